@@ -1,0 +1,52 @@
+# Helpers that keep the per-folder CMake files short. Sources are collected by
+# glob so that a new class pair needs no CMake edit.
+
+set(CORVANE_WARNINGS -Wall -Wextra)
+
+# corvane_library(<name> <folder> [DEPENDS <targets>...])
+function(corvane_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} ${scope} Threads::Threads ${ARG_DEPENDS})
+  if(sources)
+    target_compile_options(${name} PRIVATE ${CORVANE_WARNINGS})
+  endif()
+endfunction()
+
+# corvane_test_suite(<binary> <label> <folder> [DEPENDS <targets>...] [TIMEOUT <seconds>])
+# One test binary per library; every test case becomes a ctest test with the label.
+function(corvane_test_suite binary label folder)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${binary} ${sources})
+  target_compile_options(${binary} PRIVATE ${CORVANE_WARNINGS})
+  target_link_libraries(${binary} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${binary} PRIVATE
+    CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${binary}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# corvane_tool(<binary> <sources...> DEPENDS <targets>...)
+function(corvane_tool binary)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  add_executable(${binary} ${ARG_UNPARSED_ARGUMENTS})
+  target_compile_options(${binary} PRIVATE ${CORVANE_WARNINGS})
+  target_link_libraries(${binary} PRIVATE ${ARG_DEPENDS})
+endfunction()

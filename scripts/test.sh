@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. Usage: scripts/test.sh [default|asan|tsan] [ctest args...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-default}"
+shift || true
+bash scripts/deps.sh
+bash scripts/build.sh "$preset"
+case "$preset" in
+  default) build_dir=build ;;
+  *) build_dir="build-$preset" ;;
+esac
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
