@@ -1,0 +1,91 @@
+#pragma once
+
+#include "qirstream/model/IArea.h"
+#include "qirstream/model/Location.h"
+
+#include <string>
+#include <vector>
+
+namespace qirstream {
+
+// A rectangle of the floor plan over X and Y (Z is ignored). TopLeft is the
+// front-left corner (smallest X, largest Y), BottomRight the back-right one.
+class Area : public IArea {
+public:
+    static const char* const NameKey;
+    static const char* const TopLeftKey;
+    static const char* const BottomRightKey;
+    static const char* const InvertedKey;
+
+    Area() = default;
+    Area(double topLeftX, double topLeftY, double bottomRightX, double bottomRightY, const std::string& name,
+        bool inverted);
+    Area(const Location& topLeft, const Location& bottomRight, const std::string& name, bool inverted);
+    Area(const Area&) = default;
+    Area& operator=(const Area&) = default;
+    ~Area() override = default;
+
+    const Location& GetTopLeft() const { return TopLeft; }
+    void SetTopLeft(const Location& location) { TopLeft = location; }
+    const Location& GetBottomRight() const { return BottomRight; }
+    void SetBottomRight(const Location& location) { BottomRight = location; }
+    bool IsInverted() const { return Inverted; }
+    void SetInverted(bool inverted) { Inverted = inverted; }
+    const std::string& GetName() const { return Name; }
+    void SetName(const std::string& name) { Name = name; }
+
+    std::shared_ptr<IArea> Clone() const override;
+    bool IsInArea(const Location& location) const override;
+
+    void Serialize(JSONNode* node) const override;
+    void Deserialize(const JSONNode* node) override;
+    std::string GetTypeName() const override;
+
+    static const Area FrontLeft;
+    static const Area FrontCenter;
+    static const Area FrontRight;
+    static const Area CenterLeft;
+    static const Area Center;
+    static const Area CenterRight;
+    static const Area BackLeft;
+    static const Area BackCenter;
+    static const Area BackRight;
+    static const Area All;
+    static const Area FrontHalf;
+    static const Area LeftHalf;
+    static const Area BackHalf;
+    static const Area RightHalf;
+    static const Area FrontLeftQuarter;
+    static const Area FrontRightQuarter;
+    static const Area BackRightQuarter;
+    static const Area BackLeftQuarter;
+    static const Area Left;
+    static const Area CenterLR;
+    static const Area Right;
+    static const Area Front;
+    static const Area CenterFB;
+    static const Area Back;
+    static const Area FrontHalfLeft;
+    static const Area FrontHalfCenter;
+    static const Area FrontHalfRight;
+    static const Area LeftHalfFront;
+    static const Area LeftHalfCenter;
+    static const Area LeftHalfBack;
+    static const Area BackHalfLeft;
+    static const Area BackHalfCenter;
+    static const Area BackHalfRight;
+    static const Area RightHalfFront;
+    static const Area RightHalfCenter;
+    static const Area RightHalfBack;
+
+    static const std::vector<const Area*> PredefinedAreas;
+    static const Area* GetAreaByName(const std::string& name);
+
+private:
+    Location TopLeft;
+    Location BottomRight;
+    bool Inverted = false;
+    std::string Name;
+};
+
+} // namespace qirstream

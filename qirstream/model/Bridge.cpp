@@ -1,0 +1,518 @@
+#include "qirstream/model/Bridge.h"
+
+#include "qirstream/model/ApiVersion.h"
+#include "qirstream/model/BridgeAddress.h"
+#include "qirstream/model/CloneList.h"
+#include "qirstream/model/DigitRun.h"
+#include "support/json/JSONReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace qirstream {
+
+const char* const Bridge::NoSelectedGroup = "___NO_SELECTED_GROUP___";
+
+const char* const Bridge::BridgeSettingsKey = "BridgeSettings";
+const char* const Bridge::NameKey = "Name";
+const char* const Bridge::ModelIdKey = "ModelId";
+const char* const Bridge::ApiversionKey = "Apiversion";
+const char* const Bridge::SwversionKey = "Swversion";
+const char* const Bridge::IdKey = "Id";
+const char* const Bridge::IpAddressKey = "IpAddress";
+const char* const Bridge::SslPortKey = "SslPort";
+const char* const Bridge::IsValidIpKey = "IsValidIp";
+const char* const Bridge::IsAuthorizedKey = "IsAuthorized";
+const char* const Bridge::IsBusyKey = "IsBusy";
+const char* const Bridge::IsFactoryNewKey = "IsFactoryNew";
+const char* const Bridge::ClientKeyKey = "ClientKey";
+const char* const Bridge::UserKey = "User";
+const char* const Bridge::GroupsKey = "Groups";
+const char* const Bridge::SelectedGroupKey = "SelectedGroup";
+const char* const Bridge::MaxNoStreamingSessionsKey = "MaxNoStreamingSessions";
+const char* const Bridge::CertificateKey = "Certificate";
+const char* const Bridge::AppIdKey = "AppId";
+const char* const Bridge::LastHttpErrorCodeKey = "LastHttpErrorCode";
+const char* const Bridge::LastHttpStatusCodeKey = "LastHttpStatusCode";
+const char* const Bridge::LastInternalErrorCodeKey = "LastInternalErrorCode";
+const char* const Bridge::LastCurlCodeKey = "LastCurlCode";
+const char* const Bridge::ZonesKey = "Zones";
+
+namespace {
+
+const std::map<BridgeStatus, std::string>& status_tags()
+{
+    static const std::map<BridgeStatus, std::string> tags = {
+        {BRIDGE_EMPTY, "ID_NO_BRIDGE_FOUND"},
+        {BRIDGE_UNIDENTIFIED, "ID_NO_BRIDGE_FOUND"},
+        {BRIDGE_INVALID_MODEL, "ID_INVALID_MODEL"},
+        {BRIDGE_NOT_AUTHENTICATED, "ID_BRIDGE_NOT_FOUND"},
+        {BRIDGE_NOT_CONNECTED, "ID_BRIDGE_NOT_FOUND"},
+        {BRIDGE_INVALID_VERSION, "ID_INVALID_VERSION"},
+        {BRIDGE_INVALID_CLIENTKEY, "BRIDGE_INVALID_CLIENTKEY"},
+        {BRIDGE_NO_GROUP_AVAILABLE, "ID_NO_GROUP_AVAILABLE"},
+        {BRIDGE_INVALID_GROUP_SELECTED, "ID_SELECT_GROUP"},
+        {BRIDGE_BUSY, "ID_BRIDGE_BUSY"},
+        {BRIDGE_READY, "BRIDGE_READY"},
+        {BRIDGE_STREAMING, "BRIDGE_STREAMING"},
+    };
+    return tags;
+}
+
+// The digits after the first "KWZ" or "XJW" that is followed by a digit.
+std::optional<std::string_view> model_number(std::string_view modelId)
+{
+    for (std::size_t position = 0; position + 3 < modelId.size(); ++position) {
+        std::string_view prefix = modelId.substr(position, 3);
+        if ((prefix == "KWZ" || prefix == "XJW") && DigitRun::IsDigit(modelId[position + 3])) {
+            return modelId.substr(position + 3, DigitRun::Length(modelId, position + 3));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Bridge::Bridge(std::shared_ptr<BridgeSettings> bridgeSettings)
+    : Bridge("", "", false, std::move(bridgeSettings))
+{
+}
+
+Bridge::Bridge(const std::string& id, const std::string& ipAddress, bool isValidIp,
+    std::shared_ptr<BridgeSettings> bridgeSettings)
+    : Settings(std::move(bridgeSettings))
+    , Id(id)
+    , IpAddress(ipAddress)
+    , ValidIp(isValidIp)
+    , Groups(std::make_shared<GroupList>())
+    , SelectedGroup(NoSelectedGroup)
+    , Zones(std::make_shared<ZoneList>())
+{
+}
+
+std::string Bridge::StatusTag(BridgeStatus status)
+{
+    auto found = status_tags().find(status);
+    return found != status_tags().end() ? found->second : std::string("UNKNOWN");
+}
+
+void Bridge::SetUser(const std::string& user)
+{
+    User = user;
+    if (!IsVornV2()) {
+        AppId = User;
+    }
+}
+
+void Bridge::Clear()
+{
+    Name.clear();
+    Authorized = false;
+    ValidIp = false;
+    Busy = false;
+    FactoryNew = false;
+    SetUser("");
+    AppId.clear();
+    Id.clear();
+    IpAddress.clear();
+    Apiversion.clear();
+    ModelId.clear();
+    ClientKey.clear();
+    SelectedGroup.clear();
+    Groups = std::make_shared<GroupList>();
+    Zones = std::make_shared<ZoneList>();
+    LastHttpErrorCode = 0;
+    LastInternalErrorCode = 0;
+    LastCurlCode = -1;
+}
+
+void Bridge::SerializeBase(JSONNode* node) const
+{
+    Serializable::Serialize(node);
+    SerializeValue(node, NameKey, Name);
+    SerializeValue(node, ModelIdKey, ModelId);
+    SerializeValue(node, ApiversionKey, Apiversion);
+    SerializeValue(node, SwversionKey, Swversion);
+    SerializeValue(node, IdKey, Id);
+    SerializeValue(node, IpAddressKey, IpAddress);
+    SerializeValue(node, SslPortKey, SslPort);
+    SerializeValue(node, IsValidIpKey, ValidIp);
+    SerializeValue(node, IsAuthorizedKey, Authorized);
+    SerializeValue(node, ClientKeyKey, ClientKey);
+    SerializeValue(node, UserKey, User);
+    SerializeValue(node, SelectedGroupKey, SelectedGroup);
+    SerializeValue(node, MaxNoStreamingSessionsKey, MaxNoStreamingSessions);
+    SerializeValue(node, CertificateKey, Certificate);
+}
+
+void Bridge::Serialize(JSONNode* node) const
+{
+    SerializeBase(node);
+    SerializeList(node, GroupsKey, Groups);
+    SerializeList(node, ZonesKey, Zones);
+}
+
+void Bridge::DeserializeSingleValues(const JSONNode* node)
+{
+    DeserializeValue(node, NameKey, &Name, "");
+    DeserializeValue(node, ModelIdKey, &ModelId, "");
+    DeserializeValue(node, ApiversionKey, &Apiversion, "");
+    DeserializeValue(node, SwversionKey, &Swversion, "");
+    DeserializeValue(node, IdKey, &Id, "");
+    DeserializeValue(node, IpAddressKey, &IpAddress, "");
+    DeserializeValue(node, SslPortKey, &SslPort, "");
+    DeserializeValue(node, IsValidIpKey, &ValidIp, false);
+    DeserializeValue(node, IsAuthorizedKey, &Authorized, false);
+    DeserializeValue(node, ClientKeyKey, &ClientKey, "");
+    DeserializeValue(node, UserKey, &User, "");
+    DeserializeValue(node, SelectedGroupKey, &SelectedGroup, "");
+    DeserializeValue(node, MaxNoStreamingSessionsKey, &MaxNoStreamingSessions, 0);
+    DeserializeValue(node, CertificateKey, &Certificate, "");
+    AppId = User;
+}
+
+void Bridge::Deserialize(const JSONNode* node)
+{
+    DeserializeSingleValues(node);
+    DeserializeList(node, &Groups, GroupsKey);
+    DeserializeList(node, &Zones, ZonesKey);
+}
+
+std::string Bridge::GetTypeName() const
+{
+    return "qirstream.Bridge";
+}
+
+std::string Bridge::SerializeBaseToString() const
+{
+    JSONNode root = JSONNode::make_object();
+    SerializeBase(&root);
+    return root.write();
+}
+
+bool Bridge::DeserializeBaseFromString(const std::string& text)
+{
+    support::JSONParseResult parsed = support::JSONReader::parse(text);
+    DeserializeSingleValues(&parsed.node);
+    return parsed.ok;
+}
+
+BridgeStatus Bridge::GetStatus() const
+{
+    if (IsEmpty()) {
+        return BRIDGE_EMPTY;
+    }
+    if (!IsIdentified()) {
+        return BRIDGE_UNIDENTIFIED;
+    }
+    if (!IsValidModel()) {
+        return BRIDGE_INVALID_MODEL;
+    }
+    if (!IsAuthenticated()) {
+        return BRIDGE_NOT_AUTHENTICATED;
+    }
+    if (!IsConnected()) {
+        return BRIDGE_NOT_CONNECTED;
+    }
+    if (!IsValidApiVersion()) {
+        return BRIDGE_INVALID_VERSION;
+    }
+    if (!IsValidClientKey()) {
+        return BRIDGE_INVALID_CLIENTKEY;
+    }
+    if (!Groups || Groups->empty()) {
+        return BRIDGE_NO_GROUP_AVAILABLE;
+    }
+    if (!IsSelectedGroupFound()) {
+        return BRIDGE_INVALID_GROUP_SELECTED;
+    }
+    if (Busy) {
+        return BRIDGE_BUSY;
+    }
+    GroupPtr selected = FindSelectedGroup();
+    if (selected && selected->IsActive() && selected->GetOwner() == AppId) {
+        return BRIDGE_STREAMING;
+    }
+    return BRIDGE_READY;
+}
+
+std::string Bridge::GetStatusTag() const
+{
+    return StatusTag(GetStatus());
+}
+
+std::string Bridge::UrlWithPath(const std::string& path) const
+{
+    auto authority = BridgeAddress::UrlAuthority(IpAddress, SslPort);
+    if (!authority) {
+        return {};
+    }
+    return "https://" + *authority + path;
+}
+
+std::string Bridge::GetBaseUrl() const
+{
+    return UrlWithPath("");
+}
+
+std::string Bridge::GetUrl(bool useVornV2, bool eventStream) const
+{
+    if (useVornV2 && IsVornV2()) {
+        return UrlWithPath(eventStream ? "/eventstream/vorn/v2" : "/vorn/v2/resource");
+    }
+    return UrlWithPath("/api/");
+}
+
+std::string Bridge::GetApiUrl(bool useVornV2, bool eventStream) const
+{
+    std::string url = GetUrl(useVornV2, eventStream);
+    if (!url.empty() && !useVornV2 && !User.empty()) {
+        url += BridgeAddress::EncodePathSegment(User) + "/";
+    }
+    return url;
+}
+
+std::string Bridge::GetConfigUrl() const
+{
+    return UrlWithPath("/api/config/");
+}
+
+std::string Bridge::GetSelectedGroupUrl() const
+{
+    const std::string group = BridgeAddress::EncodePathSegment(SelectedGroup);
+    if (IsVornV2()) {
+        return UrlWithPath("/vorn/v2/resource/entertainment_configuration/" + group);
+    }
+    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User) + "/groups/" + group);
+}
+
+std::string Bridge::GetSelectedGroupActionUrl() const
+{
+    if (IsVornV2()) {
+        return {};
+    }
+    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User) + "/groups/"
+        + BridgeAddress::EncodePathSegment(SelectedGroup) + "/action");
+}
+
+std::string Bridge::GetAuthUrl() const
+{
+    return UrlWithPath("/auth/v1");
+}
+
+bool Bridge::IsReady() const
+{
+    return GetStatus() == BRIDGE_READY;
+}
+
+bool Bridge::IsStreaming() const
+{
+    return GetStatus() == BRIDGE_STREAMING;
+}
+
+bool Bridge::IsEmpty() const
+{
+    return IpAddress.empty();
+}
+
+bool Bridge::IsIdentified() const
+{
+    return !IsEmpty() && !Id.empty();
+}
+
+bool Bridge::IsAuthenticated() const
+{
+    return IsIdentified() && !User.empty() && Authorized && IsValidModel();
+}
+
+bool Bridge::IsConnected() const
+{
+    return IsAuthenticated() && ValidIp;
+}
+
+bool Bridge::IsValidModel() const
+{
+    if (!Settings) {
+        return false;
+    }
+    auto digits = model_number(ModelId);
+    if (!digits) {
+        return false;
+    }
+    auto number = DigitRun::ToInt(*digits);
+    return number && *number >= Settings->GetSupportedModel();
+}
+
+bool Bridge::IsValidApiVersion() const
+{
+    if (!Settings) {
+        return false;
+    }
+    const ApiVersion version(Apiversion);
+    const ApiVersion supported(Settings->GetSupportedApiVersionMajor(), Settings->GetSupportedApiVersionMinor(),
+        Settings->GetSupportedApiVersionBuild());
+    return version.IsValid() && version >= supported;
+}
+
+bool Bridge::IsValidClientKey() const
+{
+    return ClientKey.size() == 32;
+}
+
+bool Bridge::IsValid() const
+{
+    return IsIdentified() && IsValidModel() && !User.empty() && IsValidClientKey();
+}
+
+bool Bridge::IsValidAndAuthorized() const
+{
+    return IsValid() && Authorized;
+}
+
+bool Bridge::IsVornV2() const
+{
+    if (Swversion.empty() || !Settings) {
+        return false;
+    }
+    // strtoll: leading blanks and a sign allowed, stops at the first
+    // non-digit, saturates on overflow; it never throws.
+    const long long version = std::strtoll(Swversion.c_str(), nullptr, 10);
+    if (version < Settings->GetSupportedVornV2SwVersion()) {
+        return false;
+    }
+    return ModelId.empty() || IsValidModel();
+}
+
+int Bridge::GetGeneration() const
+{
+    if (ModelId == "KWZ002") {
+        return 2;
+    }
+    if (ModelId == "KWZ003" || ModelId == "KWZ002_BETA") {
+        return 3;
+    }
+    if (ModelId == "KWZ001") {
+        return 1;
+    }
+    return 0;
+}
+
+bool Bridge::SelectGroupIfOnlyOne()
+{
+    if (!Groups || Groups->size() != 1 || !Groups->front()) {
+        return false;
+    }
+    SelectedGroup = Groups->front()->GetId();
+    return true;
+}
+
+bool Bridge::SelectGroup(const std::string& groupId)
+{
+    if (!FindGroup(groupId)) {
+        return false;
+    }
+    SelectedGroup = groupId;
+    return true;
+}
+
+GroupPtr Bridge::FindSelectedGroup() const
+{
+    return FindGroup(SelectedGroup);
+}
+
+LightListPtr Bridge::GetSelectedGroupLights() const
+{
+    GroupPtr group = FindSelectedGroup();
+    if (group && group->GetLights()) {
+        return group->GetLights();
+    }
+    return std::make_shared<LightList>();
+}
+
+GroupPtr Bridge::FindGroup(const std::string& groupId) const
+{
+    if (!Groups) {
+        return {};
+    }
+    for (const GroupPtr& group : *Groups) {
+        if (group && group->GetId() == groupId) {
+            return group;
+        }
+    }
+    return {};
+}
+
+void Bridge::DeleteGroup(const std::string& groupId)
+{
+    if (!Groups) {
+        return;
+    }
+    auto found = std::find_if(
+        Groups->begin(), Groups->end(), [&](const GroupPtr& group) { return group && group->GetId() == groupId; });
+    if (found != Groups->end()) {
+        Groups->erase(found);
+    }
+}
+
+GroupListPtr Bridge::GetGroupsStreamedByOthers() const
+{
+    auto result = std::make_shared<GroupList>();
+    if (!Groups) {
+        return result;
+    }
+    for (const GroupPtr& group : *Groups) {
+        if (group && group->IsActive() && group->GetOwner() != AppId) {
+            result->push_back(group);
+        }
+    }
+    return result;
+}
+
+unsigned int Bridge::GetActiveGroupCount() const
+{
+    if (!Groups) {
+        return 0;
+    }
+    return static_cast<unsigned int>(
+        std::count_if(Groups->begin(), Groups->end(), [](const GroupPtr& group) { return group && group->IsActive(); }));
+}
+
+bool Bridge::IsGroupSelected() const
+{
+    return SelectedGroup != NoSelectedGroup;
+}
+
+bool Bridge::IsSelectedGroupFound() const
+{
+    return FindSelectedGroup() != nullptr;
+}
+
+bool Bridge::IsSelectedGroupProxyUnreachable() const
+{
+    GroupPtr group = FindSelectedGroup();
+    return group && !group->GetProxyNode().isReachable;
+}
+
+ZonePtr Bridge::FindZone(const std::string& zoneId) const
+{
+    if (!Zones) {
+        return {};
+    }
+    for (const ZonePtr& zone : *Zones) {
+        if (zone && zone->GetId() == zoneId) {
+            return zone;
+        }
+    }
+    return {};
+}
+
+std::shared_ptr<Bridge> Bridge::Clone() const
+{
+    auto copy = std::make_shared<Bridge>(*this);
+    copy->Groups = clone_list(Groups);
+    copy->Zones = clone_list(Zones);
+    return copy;
+}
+
+} // namespace qirstream

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "qirstream/model/BridgeSettings.h"
+#include "qirstream/model/Group.h"
+#include "qirstream/model/Serializable.h"
+#include "qirstream/model/Zone.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qirstream {
+
+enum BridgeStatus {
+    BRIDGE_EMPTY = 0,
+    BRIDGE_UNIDENTIFIED = 1,
+    BRIDGE_INVALID_MODEL = 2,
+    BRIDGE_NOT_AUTHENTICATED = 3,
+    BRIDGE_NOT_CONNECTED = 4,
+    BRIDGE_INVALID_VERSION = 5,
+    BRIDGE_INVALID_CLIENTKEY = 6,
+    BRIDGE_NO_GROUP_AVAILABLE = 7,
+    BRIDGE_INVALID_GROUP_SELECTED = 8,
+    BRIDGE_BUSY = 9,
+    BRIDGE_READY = 10,
+    BRIDGE_STREAMING = 11,
+};
+
+// The SDK's record of one bridge: identity, address, credentials, groups and
+// zones, with the status derived from them and the REST URLs built from them.
+class Bridge : public Serializable {
+public:
+    static const char* const NoSelectedGroup; // "___NO_SELECTED_GROUP___"
+
+    static const char* const BridgeSettingsKey;
+    static const char* const NameKey;
+    static const char* const ModelIdKey;
+    static const char* const ApiversionKey;
+    static const char* const SwversionKey;
+    static const char* const IdKey;
+    static const char* const IpAddressKey;
+    static const char* const SslPortKey;
+    static const char* const IsValidIpKey;
+    static const char* const IsAuthorizedKey;
+    static const char* const IsBusyKey;
+    static const char* const IsFactoryNewKey;
+    static const char* const ClientKeyKey;
+    static const char* const UserKey;
+    static const char* const GroupsKey;
+    static const char* const SelectedGroupKey;
+    static const char* const MaxNoStreamingSessionsKey;
+    static const char* const CertificateKey;
+    static const char* const AppIdKey;
+    static const char* const LastHttpErrorCodeKey;
+    static const char* const LastHttpStatusCodeKey;
+    static const char* const LastInternalErrorCodeKey;
+    static const char* const LastCurlCodeKey;
+    static const char* const ZonesKey;
+
+    explicit Bridge(std::shared_ptr<BridgeSettings> bridgeSettings);
+    Bridge(const std::string& id, const std::string& ipAddress, bool isValidIp,
+        std::shared_ptr<BridgeSettings> bridgeSettings);
+    // Shares the settings and the group and zone lists with the source.
+    Bridge(const Bridge&) = default;
+    Bridge& operator=(const Bridge&) = default;
+    ~Bridge() override = default;
+
+    // The tag of a status ("UNKNOWN" for a value without one).
+    static std::string StatusTag(BridgeStatus status);
+
+    const std::shared_ptr<BridgeSettings>& GetBridgeSettings() const { return Settings; }
+    void SetBridgeSettings(const std::shared_ptr<BridgeSettings>& settings) { Settings = settings; }
+    const std::string& GetName() const { return Name; }
+    void SetName(const std::string& name) { Name = name; }
+    const std::string& GetModelId() const { return ModelId; }
+    void SetModelId(const std::string& modelId) { ModelId = modelId; }
+    const std::string& GetApiversion() const { return Apiversion; }
+    void SetApiversion(const std::string& apiversion) { Apiversion = apiversion; }
+    const std::string& GetSwversion() const { return Swversion; }
+    void SetSwversion(const std::string& swversion) { Swversion = swversion; }
+    const std::string& GetId() const { return Id; }
+    void SetId(const std::string& id) { Id = id; }
+    const std::string& GetIpAddress() const { return IpAddress; }
+    void SetIpAddress(const std::string& ipAddress) { IpAddress = ipAddress; }
+    const std::string& GetSslPort() const { return SslPort; }
+    void SetSslPort(const std::string& sslPort) { SslPort = sslPort; }
+    bool IsValidIp() const { return ValidIp; }
+    void SetIsValidIp(const bool& valid) { ValidIp = valid; }
+    bool IsAuthorized() const { return Authorized; }
+    void SetIsAuthorized(const bool& authorized) { Authorized = authorized; }
+    bool IsBusy() const { return Busy; }
+    void SetIsBusy(const bool& busy) { Busy = busy; }
+    bool IsFactoryNew() const { return FactoryNew; }
+    void SetIsFactoryNew(const bool& factoryNew) { FactoryNew = factoryNew; }
+    const std::string& GetClientKey() const { return ClientKey; }
+    void SetClientKey(const std::string& clientKey) { ClientKey = clientKey; }
+    const std::string& GetUser() const { return User; }
+    // Also sets AppId to the user on a bridge that is not Vorn v2 capable.
+    void SetUser(const std::string& user);
+    const GroupListPtr& GetGroups() const { return Groups; }
+    void SetGroups(const GroupListPtr& groups) { Groups = groups; }
+    const std::string& GetSelectedGroup() const { return SelectedGroup; }
+    void SetSelectedGroup(const std::string& groupId) { SelectedGroup = groupId; }
+    const int& GetMaxNoStreamingSessions() const { return MaxNoStreamingSessions; }
+    void SetMaxNoStreamingSessions(const int& sessions) { MaxNoStreamingSessions = sessions; }
+    const std::string& GetCertificate() const { return Certificate; }
+    void SetCertificate(const std::string& certificate) { Certificate = certificate; }
+    const std::string& GetAppId() const { return AppId; }
+    void SetAppId(const std::string& appId) { AppId = appId; }
+    const int& GetLastHttpErrorCode() const { return LastHttpErrorCode; }
+    void SetLastHttpErrorCode(const int& code) { LastHttpErrorCode = code; }
+    const int& GetLastHttpStatusCode() const { return LastHttpStatusCode; }
+    void SetLastHttpStatusCode(const int& code) { LastHttpStatusCode = code; }
+    const int& GetLastInternalErrorCode() const { return LastInternalErrorCode; }
+    void SetLastInternalErrorCode(const int& code) { LastInternalErrorCode = code; }
+    const int& GetLastCurlCode() const { return LastCurlCode; }
+    void SetLastCurlCode(const int& code) { LastCurlCode = code; }
+    const ZoneListPtr& GetZones() const { return Zones; }
+    void SetZones(const ZoneListPtr& zones) { Zones = zones; }
+
+    void Clear();
+
+    void Serialize(JSONNode* node) const override;
+    void Deserialize(const JSONNode* node) override;
+    std::string GetTypeName() const override;
+
+    virtual BridgeStatus GetStatus() const;
+    virtual std::string GetStatusTag() const;
+
+    // URL builders. A URL is built only from an address that is an IP
+    // literal (with an optional port) and a valid port; otherwise the
+    // result is the empty string. Path parts taken from the record are
+    // percent-encoded.
+    virtual std::string GetApiUrl(bool useVornV2, bool eventStream) const;
+    virtual std::string GetBaseUrl() const;
+    virtual std::string GetConfigUrl() const;
+    virtual std::string GetSelectedGroupUrl() const;
+    virtual std::string GetSelectedGroupActionUrl() const;
+    virtual std::string GetAuthUrl() const;
+    std::string GetUrl(bool useVornV2, bool eventStream) const;
+
+    virtual bool IsReady() const;
+    virtual bool IsStreaming() const;
+    virtual bool IsEmpty() const;
+    virtual bool IsIdentified() const;
+    virtual bool IsAuthenticated() const;
+    virtual bool IsConnected() const;
+    virtual bool IsValidModel() const;
+    virtual bool IsValidApiVersion() const;
+    virtual bool IsValidClientKey() const;
+    virtual bool IsValid() const;
+    virtual bool IsValidAndAuthorized() const;
+    bool IsVornV2() const;
+
+    virtual bool SelectGroupIfOnlyOne();
+    virtual bool SelectGroup(const std::string& groupId);
+    virtual GroupPtr FindSelectedGroup() const;
+    virtual LightListPtr GetSelectedGroupLights() const;
+    virtual GroupPtr FindGroup(const std::string& groupId) const;
+    virtual void DeleteGroup(const std::string& groupId);
+    virtual GroupListPtr GetGroupsStreamedByOthers() const;
+    virtual unsigned int GetActiveGroupCount() const;
+    virtual bool IsGroupSelected() const;
+    virtual bool IsSelectedGroupFound() const;
+    virtual bool IsSelectedGroupProxyUnreachable() const;
+    virtual ZonePtr FindZone(const std::string& zoneId) const;
+    // 0 to 3 from the exact model id.
+    virtual int GetGeneration() const;
+    // The type and the single-valued members, without the lists.
+    virtual void SerializeBase(JSONNode* node) const;
+
+    std::string SerializeBaseToString() const;
+    bool DeserializeBaseFromString(const std::string& text);
+
+    // A bridge with its own clones of the group and zone lists.
+    std::shared_ptr<Bridge> Clone() const;
+
+private:
+    void DeserializeSingleValues(const JSONNode* node);
+    std::string UrlWithPath(const std::string& path) const;
+
+    std::shared_ptr<BridgeSettings> Settings;
+    std::string Name;
+    std::string ModelId;
+    std::string Apiversion;
+    std::string Swversion;
+    std::string Id;
+    std::string IpAddress;
+    std::string SslPort;
+    bool ValidIp = false;
+    bool Authorized = false;
+    bool Busy = false;
+    bool FactoryNew = false;
+    std::string ClientKey;
+    std::string User;
+    GroupListPtr Groups;
+    std::string SelectedGroup;
+    int MaxNoStreamingSessions = 0;
+    std::string Certificate;
+    std::string AppId;
+    int LastHttpErrorCode = 0;
+    int LastHttpStatusCode = 0;
+    int LastInternalErrorCode = 0;
+    int LastCurlCode = -1;
+    ZoneListPtr Zones;
+};
+
+using BridgePtr = std::shared_ptr<Bridge>;
+using BridgeList = std::vector<BridgePtr>;
+using BridgeListPtr = std::shared_ptr<BridgeList>;
+
+} // namespace qirstream

@@ -1,0 +1,114 @@
+#include "qirstream/model/BridgeAddress.h"
+
+#include <arpa/inet.h>
+
+#include <netinet/in.h>
+
+namespace qirstream {
+
+namespace {
+
+bool is_ipv4(const std::string& text)
+{
+    in_addr address {};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+bool is_ipv6(const std::string& text)
+{
+    in6_addr address {};
+    return inet_pton(AF_INET6, text.c_str(), &address) == 1;
+}
+
+// Splits "host:port" / "[v6]:port" / bare v6 into a URL host and a port text.
+bool split_host_port(const std::string& address, std::string& host, std::string& port)
+{
+    if (!address.empty() && address.front() == '[') {
+        const std::size_t close = address.find(']');
+        if (close == std::string::npos || !is_ipv6(address.substr(1, close - 1))) {
+            return false;
+        }
+        host = address.substr(0, close + 1);
+        const std::string rest = address.substr(close + 1);
+        if (rest.empty()) {
+            return true;
+        }
+        if (rest.front() != ':') {
+            return false;
+        }
+        port = rest.substr(1);
+        return BridgeAddress::IsValidPort(port);
+    }
+    if (is_ipv6(address)) {
+        host = "[" + address + "]";
+        return true;
+    }
+    const std::size_t colon = address.find(':');
+    host = address.substr(0, colon);
+    if (!is_ipv4(host)) {
+        return false;
+    }
+    if (colon == std::string::npos) {
+        return true;
+    }
+    port = address.substr(colon + 1);
+    return BridgeAddress::IsValidPort(port);
+}
+
+} // namespace
+
+bool BridgeAddress::IsValidPort(const std::string& port)
+{
+    if (port.empty() || port.size() > 5) {
+        return false;
+    }
+    int value = 0;
+    for (char c : port) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
+std::optional<std::string> BridgeAddress::UrlAuthority(const std::string& ipAddress, const std::string& sslPort)
+{
+    std::string host;
+    std::string port;
+    if (!split_host_port(ipAddress, host, port)) {
+        return std::nullopt;
+    }
+    if (!sslPort.empty()) {
+        if (!port.empty() || !IsValidPort(sslPort)) {
+            return std::nullopt;
+        }
+        port = sslPort;
+    }
+    return port.empty() ? host : host + ":" + port;
+}
+
+std::string BridgeAddress::EncodePathSegment(const std::string& segment)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    // "." and ".." would be removed or climb a level when the URL is
+    // normalised, so a segment made only of dots is encoded whole.
+    const bool onlyDots = !segment.empty() && segment.find_first_not_of('.') == std::string::npos;
+    std::string encoded;
+    encoded.reserve(segment.size());
+    for (char c : segment) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || (c == '.' && !onlyDots) || c == '_' || c == '~';
+        if (unreserved) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += hex[byte >> 4];
+            encoded += hex[byte & 0xF];
+        }
+    }
+    return encoded;
+}
+
+} // namespace qirstream

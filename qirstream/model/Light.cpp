@@ -1,0 +1,86 @@
+#include "qirstream/model/Light.h"
+
+namespace qirstream {
+
+const char* const Light::IdKey = "Id";
+const char* const Light::IdV1Key = "IdV1";
+const char* const Light::NameKey = "Name";
+const char* const Light::ModelKey = "Model";
+const char* const Light::ColorKey = "Color";
+const char* const Light::GradientKey = "Gradient";
+const char* const Light::PointsCapableKey = "PointsCapable";
+const char* const Light::PositionKey = "Position";
+const char* const Light::ReachableKey = "Reachable";
+const char* const Light::OnKey = "On";
+const char* const Light::BrightnessKey = "Brightness";
+const char* const Light::ArchetypeKey = "Archetype";
+const char* const Light::DynamicKey = "Dynamic";
+const char* const Light::DynamicEnabledKey = "DynamicEnabled";
+
+Light::Light(const std::string& id, const Location& position, const std::string& name, const std::string& model,
+    const std::string& archetype, bool reachable, bool on, int pointsCapable)
+    : Id(id)
+    , IdV1(id)
+    , Name(name)
+    , Model(model)
+    , PointsCapable(pointsCapable)
+    , Position(position)
+    , Reachable(reachable)
+    , On(on)
+    , Archetype(archetype)
+{
+}
+
+Light* Light::Clone() const
+{
+    return new Light(*this);
+}
+
+void Light::Serialize(JSONNode* node) const
+{
+    Serializable::Serialize(node);
+    SerializeValue(node, IdKey, Id);
+    SerializeValue(node, IdV1Key, IdV1);
+    SerializeValue(node, NameKey, Name);
+    SerializeValue(node, ModelKey, Model);
+    SerializeValue(node, ArchetypeKey, Archetype);
+    SerializeValue(node, DynamicKey, Dynamic);
+    SerializeValue(node, PointsCapableKey, PointsCapable);
+    SerializeAttribute(node, ColorKey, LightColor);
+    SerializeAttribute(node, PositionKey, Position);
+    JSONNode gradient = JSONNode::make_array(GradientKey);
+    for (const Color& color : Gradient) {
+        JSONNode element = JSONNode::make_object();
+        color.Serialize(&element);
+        gradient.push_back(std::move(element));
+    }
+    node->push_back(std::move(gradient));
+}
+
+void Light::Deserialize(const JSONNode* node)
+{
+    DeserializeValue(node, IdKey, &Id, "");
+    DeserializeValue(node, IdV1Key, &IdV1, "");
+    DeserializeValue(node, NameKey, &Name, "");
+    DeserializeValue(node, ModelKey, &Model, "");
+    DeserializeValue(node, ArchetypeKey, &Archetype, "");
+    DeserializeValue(node, DynamicKey, &Dynamic, false);
+    DeserializeValue(node, PointsCapableKey, &PointsCapable, 0);
+    DeserializeAttribute(node, ColorKey, &LightColor);
+    DeserializeAttribute(node, PositionKey, &Position);
+    Gradient.clear();
+    if (const JSONNode* gradient = node ? node->find(GradientKey) : nullptr) {
+        for (const JSONNode& element : *gradient) {
+            Color color;
+            color.Deserialize(&element);
+            Gradient.push_back(color);
+        }
+    }
+}
+
+std::string Light::GetTypeName() const
+{
+    return "qirstream.Light";
+}
+
+} // namespace qirstream

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "qirstream/model/Color.h"
+#include "qirstream/model/Location.h"
+#include "qirstream/model/Serializable.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qirstream {
+
+// One light of the bridge model: a streaming channel of a group, a physical
+// lamp, or a lamp of a scene. Reachable, On, Brightness and DynamicEnabled
+// are live state and are not persisted.
+class Light : public Serializable {
+public:
+    static const char* const IdKey;
+    static const char* const IdV1Key;
+    static const char* const NameKey;
+    static const char* const ModelKey;
+    static const char* const ColorKey;
+    static const char* const GradientKey;
+    static const char* const PointsCapableKey;
+    static const char* const PositionKey;
+    static const char* const ReachableKey;
+    static const char* const OnKey;
+    static const char* const BrightnessKey;
+    static const char* const ArchetypeKey;
+    static const char* const DynamicKey;
+    static const char* const DynamicEnabledKey;
+
+    Light() = default;
+    Light(const std::string& id, const Location& position, const std::string& name, const std::string& model,
+        const std::string& archetype, bool reachable, bool on, int pointsCapable);
+    Light(const Light&) = default;
+    Light& operator=(const Light&) = default;
+    ~Light() override = default;
+
+    const std::string& GetId() const { return Id; }
+    void SetId(const std::string& id) { Id = id; }
+    const std::string& GetIdV1() const { return IdV1; }
+    void SetIdV1(const std::string& id) { IdV1 = id; }
+    const std::string& GetName() const { return Name; }
+    void SetName(const std::string& name) { Name = name; }
+    const std::string& GetModel() const { return Model; }
+    void SetModel(const std::string& model) { Model = model; }
+    const Color& GetColor() const { return LightColor; }
+    void SetColor(const Color& color) { LightColor = color; }
+    const Colors& GetGradient() const { return Gradient; }
+    void SetGradient(const Colors& gradient) { Gradient = gradient; }
+    int GetPointsCapable() const { return PointsCapable; }
+    const Location& GetPosition() const { return Position; }
+    void SetPosition(const Location& position) { Position = position; }
+    bool IsReachable() const { return Reachable; }
+    void SetReachable(bool reachable) { Reachable = reachable; }
+    bool IsOn() const { return On; }
+    void SetOn(bool on) { On = on; }
+    double GetBrightness() const { return Brightness; }
+    void SetBrightness(double brightness) { Brightness = brightness; }
+    const std::string& GetArchetype() const { return Archetype; }
+    void SetArchetype(const std::string& archetype) { Archetype = archetype; }
+    bool IsDynamic() const { return Dynamic; }
+    void SetDynamic(bool dynamic) { Dynamic = dynamic; }
+    bool IsDynamicEnabled() const { return DynamicEnabled; }
+    void SetDynamicEnabled(bool enabled) { DynamicEnabled = enabled; }
+
+    // A plain Light copy of every field; the caller owns it.
+    Light* Clone() const;
+
+    void Serialize(JSONNode* node) const override;
+    void Deserialize(const JSONNode* node) override;
+    std::string GetTypeName() const override;
+
+private:
+    std::string Id;
+    std::string IdV1;
+    std::string Name;
+    std::string Model;
+    Color LightColor;
+    Colors Gradient;
+    int PointsCapable = 0;
+    Location Position;
+    bool Reachable = true;
+    bool On = false;
+    double Brightness = 0.0;
+    std::string Archetype;
+    bool Dynamic = false;
+    bool DynamicEnabled = false;
+};
+
+using LightPtr = std::shared_ptr<Light>;
+using LightList = std::vector<LightPtr>;
+using LightListPtr = std::shared_ptr<LightList>;
+
+} // namespace qirstream

@@ -1,0 +1,191 @@
+#include "support/json/JSONWriter.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace support {
+
+namespace {
+
+void append_integer(std::string& out, long long value)
+{
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    out.append(buffer, result.ptr);
+}
+
+void append_double(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += '0';
+        return;
+    }
+    if (value == std::trunc(value)) {
+        char buffer[400];
+        int length = std::snprintf(buffer, sizeof(buffer), "%.0f", value);
+        out.append(buffer, static_cast<std::size_t>(length));
+        if (length == 2 && buffer[0] == '-' && buffer[1] == '0') {
+            out.resize(out.size() - 2);
+            out += '0';
+        }
+        return;
+    }
+    char buffer[400];
+    int length = std::snprintf(buffer, sizeof(buffer), "%.6f", value);
+    while (length > 0 && buffer[length - 1] == '0') {
+        --length;
+    }
+    if (length > 0 && buffer[length - 1] == '.') {
+        --length;
+    }
+    std::string_view text(buffer, static_cast<std::size_t>(length));
+    if (text == "-0" || text.empty()) {
+        text = "0";
+    }
+    out.append(text);
+}
+
+void append_number(std::string& out, const JSONNode& node)
+{
+    if (node.is_integral()) {
+        append_integer(out, node.as_int());
+    } else {
+        append_double(out, node.as_float());
+    }
+}
+
+void append_scalar(std::string& out, const JSONNode& node)
+{
+    switch (node.type()) {
+    case JSONType::Null:
+        out += "null";
+        break;
+    case JSONType::String:
+        out += '"';
+        JSONWriter::append_escaped(out, node.as_string());
+        out += '"';
+        break;
+    case JSONType::Number:
+        append_number(out, node);
+        break;
+    case JSONType::Bool:
+        out += node.as_bool() ? "true" : "false";
+        break;
+    default:
+        break;
+    }
+}
+
+void append_plain(std::string& out, const JSONNode& node)
+{
+    if (!node.is_container()) {
+        append_scalar(out, node);
+        return;
+    }
+    const bool object = node.is_object();
+    out += object ? '{' : '[';
+    bool first = true;
+    for (const JSONNode& child : node) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        if (object) {
+            out += '"';
+            JSONWriter::append_escaped(out, child.name());
+            out += "\":";
+        }
+        append_plain(out, child);
+    }
+    out += object ? '}' : ']';
+}
+
+void append_formatted(std::string& out, const JSONNode& node, std::size_t depth)
+{
+    if (!node.is_container()) {
+        append_scalar(out, node);
+        return;
+    }
+    const bool object = node.is_object();
+    out += object ? '{' : '[';
+    if (node.empty()) {
+        out += object ? '}' : ']';
+        return;
+    }
+    bool first = true;
+    for (const JSONNode& child : node) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        out += '\n';
+        out.append(depth + 1, '\t');
+        if (object) {
+            out += '"';
+            JSONWriter::append_escaped(out, child.name());
+            out += "\" : ";
+        }
+        append_formatted(out, child, depth + 1);
+    }
+    out += '\n';
+    out.append(depth, '\t');
+    out += object ? '}' : ']';
+}
+
+} // namespace
+
+std::string JSONWriter::write(const JSONNode& node)
+{
+    std::string out;
+    append_plain(out, node);
+    return out;
+}
+
+std::string JSONWriter::write_formatted(const JSONNode& node)
+{
+    std::string out;
+    append_formatted(out, node, 0);
+    return out;
+}
+
+std::string JSONWriter::format_double(double value)
+{
+    std::string out;
+    append_double(out, value);
+    return out;
+}
+
+std::string JSONWriter::format_number(const JSONNode& number)
+{
+    std::string out;
+    append_number(out, number);
+    return out;
+}
+
+void JSONWriter::append_escaped(std::string& out, const std::string& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00";
+                out += hex[byte >> 4];
+                out += hex[byte & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+}
+
+} // namespace support

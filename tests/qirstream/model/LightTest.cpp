@@ -1,0 +1,108 @@
+#include "qirstream/model/Light.h"
+
+#include <gtest/gtest.h>
+
+using namespace qirstream;
+
+TEST(LightTest, DefaultLightWritesElevenAttributesInOrder)
+{
+    JSONNode node = JSONNode::make_object();
+    Light().Serialize(&node);
+    std::vector<std::string> names;
+    for (const JSONNode& child : node) {
+        names.push_back(child.name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string> {"type", "Id", "IdV1", "Name", "Model", "Archetype", "Dynamic",
+                         "PointsCapable", "Color", "Position", "Gradient"}));
+    EXPECT_EQ(node.write(),
+        R"({"type":"qirstream.Light","Id":"","IdV1":"","Name":"","Model":"","Archetype":"","Dynamic":false,)"
+        R"("PointsCapable":0,"Color":{"type":"qirstream.Color","R":0,"G":0,"B":0,"Alpha":0},)"
+        R"("Position":{"type":"qirstream.Location","X":0,"Y":0,"Z":0},"Gradient":[]})");
+}
+
+TEST(LightTest, FullConstructorSetsBothIds)
+{
+    Light light("7", Location(0.1, 0.2, 0.3), "Lamp", "LCT", "bulb", false, true, 3);
+    EXPECT_EQ(light.GetId(), "7");
+    EXPECT_EQ(light.GetIdV1(), "7");
+    EXPECT_FALSE(light.IsReachable());
+    EXPECT_TRUE(light.IsOn());
+    EXPECT_EQ(light.GetPointsCapable(), 3);
+    EXPECT_EQ(light.GetBrightness(), 0.0);
+}
+
+TEST(LightTest, LiveStateIsNotPersisted)
+{
+    Light light("7", Location(0.5, -0.5, 0), "Lamp", "LCT", "bulb", false, true, 5);
+    light.SetBrightness(0.5);
+    light.SetDynamic(true);
+    light.SetDynamicEnabled(true);
+    light.SetColor(Color(0.1, 0.2, 0.3));
+    light.SetGradient({Color(1, 0, 0), Color(0, 1, 0)});
+    Light read;
+    EXPECT_TRUE(read.DeserializeFromString(light.SerializeToString()));
+    EXPECT_EQ(read.GetId(), "7");
+    EXPECT_EQ(read.GetName(), "Lamp");
+    EXPECT_EQ(read.GetArchetype(), "bulb");
+    EXPECT_TRUE(read.IsDynamic());
+    EXPECT_EQ(read.GetPointsCapable(), 5);
+    EXPECT_EQ(read.GetColor(), Color(0.1, 0.2, 0.3));
+    EXPECT_EQ(read.GetPosition().GetX(), 0.5);
+    ASSERT_EQ(read.GetGradient().size(), 2u);
+    EXPECT_EQ(read.GetGradient()[1], Color(0, 1, 0));
+    EXPECT_TRUE(read.IsReachable());
+    EXPECT_FALSE(read.IsOn());
+    EXPECT_EQ(read.GetBrightness(), 0.0);
+    EXPECT_FALSE(read.IsDynamicEnabled());
+}
+
+TEST(LightTest, ReadingWithoutColourPositionOrGradient)
+{
+    Light light;
+    light.SetColor(Color(0.3, 0.3, 0.3));
+    light.SetPosition(Location(0.2, 0.2, 0.2));
+    light.SetGradient({Color(1, 0, 0)});
+    light.DeserializeFromString(R"({"Id":"3","PointsCapable":1,"Gradient":[{"R":1},{"G":1},{"B":1}]})");
+    EXPECT_EQ(light.GetColor(), Color(0.3, 0.3, 0.3));
+    EXPECT_EQ(light.GetPosition().GetX(), 0.2);
+    ASSERT_EQ(light.GetGradient().size(), 3u);
+    EXPECT_EQ(light.GetGradient()[2].GetB(), 1.0);
+    light.DeserializeFromString(R"({"Id":"3"})");
+    EXPECT_TRUE(light.GetGradient().empty());
+}
+
+TEST(LightTest, CloneIsIndependentAndKeepsLiveState)
+{
+    Light source("1", Location(0, 0, 0), "A", "M", "x", false, true, 0);
+    source.SetBrightness(0.4);
+    source.SetDynamicEnabled(true);
+    std::unique_ptr<Light> clone(source.Clone());
+    EXPECT_FALSE(clone->IsReachable());
+    EXPECT_TRUE(clone->IsOn());
+    EXPECT_EQ(clone->GetBrightness(), 0.4);
+    EXPECT_TRUE(clone->IsDynamicEnabled());
+    clone->SetColor(Color(1, 1, 1));
+    clone->SetPosition(Location(1, 1, 1));
+    clone->SetGradient({Color(1, 0, 0)});
+    EXPECT_EQ(source.GetColor().GetR(), 0.0);
+    EXPECT_EQ(source.GetPosition().GetX(), 0.0);
+    EXPECT_TRUE(source.GetGradient().empty());
+}
+
+TEST(LightTest, SubclassWritesAsLightAndReadsBackAsPlainLight)
+{
+    class LightInfo : public Light {
+    public:
+        std::string Extra = "x";
+    };
+    LightInfo info;
+    info.SetId("9");
+    JSONNode node = JSONNode::make_object();
+    info.Serialize(&node);
+    EXPECT_EQ(node.get("type").as_string(), "qirstream.Light");
+    auto object = Serializable::DeserializeObject(&node);
+    ASSERT_NE(std::dynamic_pointer_cast<Light>(object), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<LightInfo>(object), nullptr);
+    std::unique_ptr<Light> clone(info.Clone());
+    EXPECT_EQ(dynamic_cast<LightInfo*>(clone.get()), nullptr);
+}
