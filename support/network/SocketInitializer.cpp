@@ -1,0 +1,6 @@
+#include "support/network/SocketInitializer.h"
+
+void SocketInitializer::Init() {
+    static const SocketInitializer instance;
+    (void)instance;
+}
