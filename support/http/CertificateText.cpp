@@ -1,0 +1,84 @@
+#include "support/http/CertificateText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
+#include <vector>
+
+#include <mbedtls/base64.h>
+#include <mbedtls/oid.h>
+
+namespace support {
+
+namespace {
+
+const std::string pem_begin = "-----BEGIN CERTIFICATE-----\n";
+const std::string pem_end = "-----END CERTIFICATE-----\n";
+
+std::string base64_line(const unsigned char* data, size_t length) {
+    size_t needed = 0;
+    mbedtls_base64_encode(nullptr, 0, &needed, data, length);
+    std::vector<unsigned char> buffer(needed + 1);
+    size_t written = 0;
+    mbedtls_base64_encode(buffer.data(), buffer.size(), &written, data, length);
+    return std::string(reinterpret_cast<const char*>(buffer.data()), written) + "\n";
+}
+
+// Parses every certificate block of a PEM text into the chain (the zero byte is part of PEM
+// input for Mbed TLS).
+void parse_into(mbedtls_x509_crt& chain, const std::string& text) {
+    mbedtls_x509_crt_parse(&chain, reinterpret_cast<const unsigned char*>(text.c_str()), text.size() + 1);
+}
+
+}  // namespace
+
+std::string der_to_pem(const unsigned char* der, size_t length) {
+    return pem_begin + base64_line(der, length) + pem_end;
+}
+
+std::string get_pem_body(const std::string& text) {
+    static const std::regex body_pattern(".*?-----BEGIN CERTIFICATE-----?([\\w\\W]*?)-----END CERTIFICATE-----.*?");
+    std::string copy = text;
+    copy.erase(std::remove(copy.begin(), copy.end(), '\n'), copy.end());
+    std::smatch match;
+    if (!std::regex_match(copy, match, body_pattern)) {
+        return {};
+    }
+    return match[1].str();
+}
+
+std::string get_first_pem(const std::string& text) {
+    static const std::regex block_pattern(".*?(-----BEGIN CERTIFICATE-----[\\w\\W]*?-----END CERTIFICATE-----).*?");
+    std::smatch match;
+    if (!std::regex_search(text, match, block_pattern)) {
+        return {};
+    }
+    return match[0].str();
+}
+
+bool certificates_equal(const std::string& first, const std::string& second) {
+    mbedtls_x509_crt first_chain;
+    mbedtls_x509_crt second_chain;
+    mbedtls_x509_crt_init(&first_chain);
+    mbedtls_x509_crt_init(&second_chain);
+    parse_into(first_chain, first);
+    parse_into(second_chain, second);
+    bool equal = first_chain.raw.len != 0 && second_chain.raw.len != 0 &&
+                 first_chain.raw.len == second_chain.raw.len &&
+                 std::memcmp(first_chain.raw.p, second_chain.raw.p, first_chain.raw.len) == 0;
+    mbedtls_x509_crt_free(&first_chain);
+    mbedtls_x509_crt_free(&second_chain);
+    return equal;
+}
+
+bool certificate_has_common_name(const mbedtls_x509_crt* certificate, const std::string& name) {
+    for (const mbedtls_x509_name* entry = &certificate->subject; entry != nullptr; entry = entry->next) {
+        if (MBEDTLS_OID_CMP(MBEDTLS_OID_AT_CN, &entry->oid) == 0 && entry->val.len == name.size() &&
+            (name.empty() || std::memcmp(entry->val.p, name.data(), name.size()) == 0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace support

@@ -1,0 +1,196 @@
+#include "support/http/CurlHttpClient.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "support/http/CurlRequest.h"
+#include "support/http/HttpSwitches.h"
+#include "support/log/Log.h"
+
+namespace support {
+
+// The TLS session store that every client shares, created by the first client. Each client
+// keeps a reference, so the store outlives every multi handle that may still hold sessions.
+struct CurlHttpClient::SharedSessions {
+    std::mutex mutex;
+    CURLSH* share = nullptr;
+
+    ~SharedSessions() {
+        if (share != nullptr) {
+            curl_share_cleanup(share);
+        }
+    }
+
+    static void lock(CURL*, curl_lock_data, curl_lock_access, void* sessions) {
+        static_cast<SharedSessions*>(sessions)->mutex.lock();
+    }
+
+    static void unlock(CURL*, curl_lock_data, void* sessions) {
+        static_cast<SharedSessions*>(sessions)->mutex.unlock();
+    }
+
+    void create_once() {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (share != nullptr) {
+            return;
+        }
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &SharedSessions::lock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &SharedSessions::unlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+};
+
+namespace {
+
+using log::Component;
+using log::Level;
+
+const std::shared_ptr<CurlHttpClient::SharedSessions> shared_sessions =
+    std::make_shared<CurlHttpClient::SharedSessions>();
+
+constexpr int wait_with_wake_up_ms = 10000;
+constexpr int wait_without_wake_up_ms = 100;
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient() : _shared_sessions(shared_sessions) {
+    curl_global_init(CURL_GLOBAL_ALL);
+    _shared_sessions->create_once();
+    _multi = curl_multi_init();
+    _pipelining = is_http2_enabled() ? CURLPIPE_MULTIPLEX : CURLPIPE_HTTP1;
+    curl_multi_setopt(_multi, CURLMOPT_PIPELINING, _pipelining);
+    // Without the pair the worker still works, polling every 100 ms while transfers run.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, _wake_up) != 0) {
+        _wake_up[0] = -1;
+        _wake_up[1] = -1;
+    }
+    _worker = std::thread([this] { run(); });
+}
+
+CurlHttpClient::~CurlHttpClient() {
+    push(Message{Message::STOP, nullptr});
+    _worker.join();
+    curl_multi_cleanup(_multi);
+    for (int& end : _wake_up) {
+        if (end != -1) {
+            ::close(end);
+            end = -1;
+        }
+    }
+}
+
+void* CurlHttpClient::execute(const HttpClientRequest& request, HttpResponseCallback callback) {
+    auto* transfer = new CurlRequest(request, std::move(callback));
+    if (transfer->get_handle() != nullptr) {
+        curl_easy_setopt(transfer->get_handle(), CURLOPT_SHARE, _shared_sessions->share);
+        curl_easy_setopt(transfer->get_handle(), CURLOPT_PRIVATE, transfer);
+    }
+    push(Message{Message::ADD, transfer});
+    return transfer;
+}
+
+void CurlHttpClient::cancel(void* handle) {
+    auto* transfer = static_cast<CurlRequest*>(handle);
+    push(Message{Message::CANCEL, transfer});
+    transfer->wait_for_completion();
+    delete transfer;
+}
+
+void CurlHttpClient::push(Message message) {
+    _queue.push_back(message);
+    wake_up();
+}
+
+void CurlHttpClient::wake_up() {
+    if (_wake_up[0] == -1) {
+        return;
+    }
+    const char byte = 0;
+    // A full pair already holds bytes that will wake the worker.
+    if (::send(_wake_up[0], &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == -1 && errno != EAGAIN) {
+        log::Log::instance << Component::Network << Level::Error << "CurlHttpClient: send returned -1 errno is "
+                           << errno << log::endl;
+    }
+}
+
+void CurlHttpClient::run() {
+    for (;;) {
+        if (_running == 0) {
+            _queue.wait_for_data();
+        }
+        if (!handle_messages()) {
+            return;
+        }
+        wait_for_activity();
+        curl_multi_perform(_multi, &_running);
+        collect_finished_transfers();
+    }
+}
+
+bool CurlHttpClient::handle_messages() {
+    for (Message message = _queue.pop_front(); message.type != Message::NONE; message = _queue.pop_front()) {
+        CurlRequest* transfer = message.request;
+        switch (message.type) {
+        case Message::ADD:
+            if (transfer->get_setup_result() != CURLE_OK) {
+                transfer->send_response(transfer->get_setup_result());
+            } else {
+                curl_multi_add_handle(_multi, transfer->get_handle());
+            }
+            break;
+        case Message::CANCEL:
+            if (transfer->get_handle() != nullptr) {
+                curl_multi_remove_handle(_multi, transfer->get_handle());
+                transfer->send_response(CURLE_ABORTED_BY_CALLBACK);
+            }
+            transfer->mark_removed();
+            break;
+        case Message::STOP:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void CurlHttpClient::wait_for_activity() {
+    if (_wake_up[1] == -1) {
+        curl_multi_wait(_multi, nullptr, 0, wait_without_wake_up_ms, nullptr);
+        return;
+    }
+    curl_waitfd wake_up{_wake_up[1], CURL_WAIT_POLLIN, 0};
+    curl_multi_wait(_multi, &wake_up, 1, wait_with_wake_up_ms, nullptr);
+    if (wake_up.revents != 0) {
+        char buffer[8] = {};
+        if (::recv(_wake_up[1], buffer, sizeof(buffer), 0) == -1) {
+            log::Log::instance << Component::Network << Level::Error << "CurlHttpClient: recv returned -1 errno is "
+                               << errno << log::endl;
+        }
+    }
+}
+
+void CurlHttpClient::collect_finished_transfers() {
+    int remaining = 0;
+    do {
+        CURLMsg* message = curl_multi_info_read(_multi, &remaining);
+        if (message == nullptr || message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        curl_multi_remove_handle(_multi, easy);
+        CurlRequest* transfer = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+        if (transfer != nullptr) {
+            transfer->send_response(result);
+        }
+    } while (remaining > 0);
+}
+
+}  // namespace support

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <thread>
+
+#include "support/http/BlockingQueue.h"
+#include "support/http/IHttpClient.h"
+
+namespace support {
+
+class CurlRequest;
+
+// Carries out transfers over libcurl: one multi handle driven by one worker thread per client.
+// Callers talk to the worker through a message queue and wake it through a socket pair; TLS
+// sessions are shared by every client of the process.
+class CurlHttpClient : public IHttpClient {
+public:
+    struct Message {
+        enum Type : int { NONE = 0, ADD = 1, CANCEL = 2, STOP = 3 };
+        int type = NONE;
+        CurlRequest* request = nullptr;
+    };
+
+    CurlHttpClient();
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    // Starts a transfer and returns its handle at once; the callback runs on the dispatcher.
+    void* execute(const HttpClientRequest& request, HttpResponseCallback callback) override;
+    // Ends the transfer when it still runs (its callback then reports CANCELED), waits until its
+    // final callback has run, and frees it. Every handle must be cancelled exactly once.
+    void cancel(void* handle) override;
+
+    // The pipelining mode the multi handle was created with (CURLPIPE_MULTIPLEX or CURLPIPE_HTTP1).
+    long get_pipelining() const { return _pipelining; }
+
+    struct SharedSessions;
+
+private:
+    void push(Message message);
+    void wake_up();
+    void run();
+    bool handle_messages();
+    void wait_for_activity();
+    void collect_finished_transfers();
+
+    CURLM* _multi = nullptr;
+    std::thread _worker;
+    std::shared_ptr<SharedSessions> _shared_sessions;
+    BlockingQueue<Message> _queue;
+    int _wake_up[2] = {-1, -1};
+    long _pipelining = CURLPIPE_HTTP1;
+    int _running = 0;
+};
+
+}  // namespace support

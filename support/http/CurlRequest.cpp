@@ -1,0 +1,593 @@
+#include "support/http/CurlRequest.h"
+
+#include <arpa/inet.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/helpers/StringHelpers.h"
+#include "support/http/CertificateText.h"
+#include "support/http/HttpSwitches.h"
+#include "support/log/Log.h"
+
+namespace support {
+
+namespace {
+
+using log::Component;
+using log::Level;
+
+log::Log& network_log(Level level) {
+    return log::Log::instance << Component::Network << level;
+}
+
+constexpr long max_redirects = 5;
+
+bool has_line_break_or_nul(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+bool is_host_name(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '.';
+    });
+}
+
+// An HTTPS URL whose host is an IPv4 address literal, cut into the address, the port part
+// (":" and digits, or empty) and the rest (path, query and fragment).
+struct NumericHttpsUrl {
+    std::string address;
+    std::string port_part;
+    std::string rest;
+};
+
+bool parse_numeric_https_url(const std::string& url, NumericHttpsUrl& parsed) {
+    const std::string scheme = "https://";
+    if (url.compare(0, scheme.size(), scheme) != 0) {
+        return false;
+    }
+    const size_t authority_end = std::min(url.find_first_of("/?#", scheme.size()), url.size());
+    const std::string authority = url.substr(scheme.size(), authority_end - scheme.size());
+    const size_t colon = authority.find(':');
+    const std::string host = authority.substr(0, colon);
+    in_addr address{};
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1) {
+        return false;
+    }
+    if (colon != std::string::npos) {
+        const std::string digits = authority.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+            std::stoi(digits) == 0 || std::stoi(digits) > 65535) {
+            return false;
+        }
+        parsed.port_part = ":" + digits;
+    }
+    parsed.address = host;
+    parsed.rest = url.substr(authority_end);
+    return true;
+}
+
+int request_index() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+std::string certificate_pem(X509* certificate) {
+    unsigned char* der = nullptr;
+    const int length = i2d_X509(certificate, &der);
+    if (length <= 0) {
+        return {};
+    }
+    std::string pem = der_to_pem(der, static_cast<size_t>(length));
+    OPENSSL_free(der);
+    return pem;
+}
+
+bool der_has_common_name(X509* certificate, const std::string& name) {
+    unsigned char* der = nullptr;
+    const int length = i2d_X509(certificate, &der);
+    if (length <= 0) {
+        return false;
+    }
+    mbedtls_x509_crt parsed;
+    mbedtls_x509_crt_init(&parsed);
+    const bool found = mbedtls_x509_crt_parse_der(&parsed, der, static_cast<size_t>(length)) == 0 &&
+                       certificate_has_common_name(&parsed, name);
+    mbedtls_x509_crt_free(&parsed);
+    OPENSSL_free(der);
+    return found;
+}
+
+// The certificates of a parsed chain as one PEM bundle, the form libcurl loads as its CA blob.
+std::string pem_bundle(const mbedtls_x509_crt& chain) {
+    std::string bundle;
+    BIO* bio = BIO_new(BIO_s_mem());
+    for (const mbedtls_x509_crt* certificate = &chain; certificate != nullptr && certificate->raw.len != 0;
+         certificate = certificate->next) {
+        const unsigned char* der = certificate->raw.p;
+        X509* x509 = d2i_X509(nullptr, &der, static_cast<long>(certificate->raw.len));
+        if (x509 != nullptr) {
+            PEM_write_bio_X509(bio, x509);
+            X509_free(x509);
+        }
+    }
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    if (length > 0) {
+        bundle.assign(data, static_cast<size_t>(length));
+    }
+    BIO_free(bio);
+    return bundle;
+}
+
+}  // namespace
+
+CurlRequest::CurlRequest(const HttpClientRequest& request, HttpResponseCallback callback)
+    : _callback(std::move(callback)),
+      _removed_future(_removed.get_future()),
+      _finished_future(_finished.get_future()),
+      _dispatcher(true),
+      _verify(request.verify_ssl),
+      _expected_name(request.common_name),
+      _trusted_texts(request.trusted_certificates),
+      _progress(request.progress_callback) {
+    _error_buffer[0] = 0;
+    mbedtls_x509_crt_init(&_trusted_chain);
+    _handle = curl_easy_init();
+    if (_handle == nullptr) {
+        refuse(CURLE_OUT_OF_MEMORY, "cannot create a transfer");
+        return;
+    }
+    set_headers(request);
+    set_common_options(request);
+    set_tls_options(request);
+    if (!request.common_name.empty()) {
+        rewrite_address(request);
+    }
+    if (!request.proxy.empty()) {
+        curl_easy_setopt(_handle, CURLOPT_PROXY, request.proxy.c_str());
+        curl_easy_setopt(_handle, CURLOPT_PROXYPORT, static_cast<long>(request.proxy_port));
+    }
+    if (request.method == "POST" || request.method == "PUT") {
+        set_body(request);
+    }
+    if (has_line_break_or_nul(request.method) || request.method.find(' ') != std::string::npos) {
+        refuse(CURLE_BAD_FUNCTION_ARGUMENT, "method rejected");
+    }
+    if (!request.download_path.empty() && _setup_result == CURLE_OK) {
+        open_download(request);
+    }
+    _body_started = false;
+    _in_header = false;
+}
+
+CurlRequest::~CurlRequest() {
+    cleanup();
+    if (_download_fd >= 0) {
+        ::close(_download_fd);
+        ::unlink(_download_temporary.c_str());
+    }
+}
+
+void CurlRequest::refuse(CURLcode code, const std::string& reason) {
+    if (_setup_result == CURLE_OK) {
+        _setup_result = code;
+        std::snprintf(_error_buffer, sizeof(_error_buffer), "%s", reason.c_str());
+    }
+}
+
+void CurlRequest::set_headers(const HttpClientRequest& request) {
+    for (const auto& [name, value] : request.headers) {
+        if (has_line_break_or_nul(name) || has_line_break_or_nul(value)) {
+            refuse(CURLE_BAD_FUNCTION_ARGUMENT, "header rejected: line break or NUL in header " +
+                                                    std::string(name.c_str()));
+            continue;
+        }
+        _header_list = curl_slist_append(_header_list, (name + ": " + value).c_str());
+    }
+    if (_header_list != nullptr) {
+        curl_easy_setopt(_handle, CURLOPT_HTTPHEADER, _header_list);
+    }
+    auto accept = request.headers.find("Accept");
+    _event_stream = accept != request.headers.end() && accept->second == "text/event-stream";
+}
+
+void CurlRequest::set_common_options(const HttpClientRequest& request) {
+    const bool https = request.url.compare(0, 8, "https://") == 0;
+    curl_easy_setopt(_handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(_handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl_easy_setopt(_handle, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(_handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(_handle, CURLOPT_HEADERFUNCTION, &CurlRequest::on_header);
+    curl_easy_setopt(_handle, CURLOPT_WRITEFUNCTION,
+                     request.download_path.empty() ? &CurlRequest::on_data : &CurlRequest::on_file_data);
+    curl_easy_setopt(_handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout));
+    curl_easy_setopt(_handle, CURLOPT_TIMEOUT, static_cast<long>(request.timeout));
+    curl_easy_setopt(_handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(_handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed, but never more than a few, and never from HTTPS to plain HTTP.
+    curl_easy_setopt(_handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(_handle, CURLOPT_MAXREDIRS, max_redirects);
+    curl_easy_setopt(_handle, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl_easy_setopt(_handle, CURLOPT_ERRORBUFFER, _error_buffer);
+    if (is_http2_enabled()) {
+        curl_easy_setopt(_handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2_0));
+        curl_easy_setopt(_handle, CURLOPT_PIPEWAIT, 1L);
+    }
+    if (_event_stream) {
+        curl_easy_setopt(_handle, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(_handle, CURLOPT_TCP_KEEPIDLE, 15L);
+        curl_easy_setopt(_handle, CURLOPT_TCP_KEEPINTVL, 15L);
+    }
+    if (!is_connection_reuse_enabled()) {
+        curl_easy_setopt(_handle, CURLOPT_FORBID_REUSE, 1L);
+    }
+    if (_progress) {
+        curl_easy_setopt(_handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(_handle, CURLOPT_XFERINFOFUNCTION, &CurlRequest::on_progress);
+        curl_easy_setopt(_handle, CURLOPT_XFERINFODATA, this);
+    }
+}
+
+void CurlRequest::set_tls_options(const HttpClientRequest& request) {
+    for (const std::string& text : request.trusted_certificates) {
+        if (mbedtls_x509_crt_parse(&_trusted_chain, reinterpret_cast<const unsigned char*>(text.c_str()),
+                                   text.size() + 1) != 0) {
+            network_log(Level::Debug) << "error parsing cert" << text << log::endl;
+        }
+    }
+    // Only the request's own certificates are trusted: libcurl's default bundle and folder are
+    // switched off, and the certificates are handed over as its CA blob, which also keeps TLS
+    // sessions from being resumed across requests that trust different certificates.
+    curl_easy_setopt(_handle, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(_handle, CURLOPT_CAPATH, nullptr);
+    const std::string bundle = pem_bundle(_trusted_chain);
+    if (!bundle.empty()) {
+        curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(_handle, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    curl_easy_setopt(_handle, CURLOPT_SSL_CTX_FUNCTION, &CurlRequest::on_ssl_context);
+    curl_easy_setopt(_handle, CURLOPT_SSL_CTX_DATA, this);
+    curl_easy_setopt(_handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    if (!_verify) {
+        curl_easy_setopt(_handle, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(_handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+}
+
+void CurlRequest::rewrite_address(const HttpClientRequest& request) {
+    NumericHttpsUrl url;
+    if (!parse_numeric_https_url(request.url, url)) {
+        return;
+    }
+    // The expected name goes into the URL and the connect-to entry, so it must be a host name.
+    if (!is_host_name(request.common_name)) {
+        refuse(CURLE_URL_MALFORMAT, "expected common name is not a host name");
+        return;
+    }
+    _check_name = true;
+    if (!request.proxy.empty()) {
+        // Through a proxy the URL keeps the address; the verification callback alone checks
+        // the name, so libcurl's own check against the address is off.
+        curl_easy_setopt(_handle, CURLOPT_SSL_VERIFYHOST, 0L);
+        return;
+    }
+    const std::string port_part = url.port_part.empty() ? ":443" : url.port_part;
+    _header_list = curl_slist_append(_header_list, ("Host: " + url.address + url.port_part).c_str());
+    curl_easy_setopt(_handle, CURLOPT_HTTPHEADER, _header_list);
+    curl_easy_setopt(_handle, CURLOPT_URL, ("https://" + request.common_name + port_part + url.rest).c_str());
+    _connect_to = curl_slist_append(nullptr, (request.common_name + port_part + ":" + url.address).c_str());
+    curl_easy_setopt(_handle, CURLOPT_CONNECT_TO, _connect_to);
+}
+
+void CurlRequest::set_body(const HttpClientRequest& request) {
+    if (request.file != nullptr) {
+        _form = curl_mime_init(_handle);
+        curl_mimepart* part = curl_mime_addpart(_form);
+        curl_mime_name(part, "file");
+        curl_mime_filename(part, "file.fw");
+        curl_mime_data(part, request.file->data(), request.file->length());
+        curl_easy_setopt(_handle, CURLOPT_MIMEPOST, _form);
+        return;
+    }
+    curl_easy_setopt(_handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    curl_easy_setopt(_handle, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+}
+
+void CurlRequest::open_download(const HttpClientRequest& request) {
+    _download_path = request.download_path;
+    _downloaded_bytes = 0;
+    std::string pattern = _download_path + ".XXXXXX";
+    _download_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (_download_fd < 0) {
+        refuse(CURLE_WRITE_ERROR, "cannot create download file " + _download_path + ": " + std::strerror(errno));
+        return;
+    }
+    _download_temporary = pattern;
+    if (request.generate_md5) {
+        _digest.Init();
+    }
+}
+
+size_t CurlRequest::on_header(char* data, size_t size, size_t count, void* request) {
+    auto* self = static_cast<CurlRequest*>(request);
+    self->_in_header = true;
+    const size_t accepted = on_data(data, size, count, request);
+    self->_in_header = false;
+    return accepted;
+}
+
+size_t CurlRequest::on_data(char* data, size_t size, size_t count, void* request) {
+    return static_cast<CurlRequest*>(request)->append(data, size * count);
+}
+
+size_t CurlRequest::append(char* data, size_t length) {
+    std::string& target = _in_header ? _header_buffer : _body_buffer;
+    if (target.capacity() < target.size() + length) {
+        target.reserve(2 * (target.size() + length));
+    }
+    target.append(data, length);
+    if (!_in_header) {
+        _body_started = true;
+        if (_event_stream) {
+            send_stream_response();
+            target.clear();
+        }
+    }
+    return length;
+}
+
+size_t CurlRequest::on_file_data(char* data, size_t size, size_t count, void* request) {
+    auto* self = static_cast<CurlRequest*>(request);
+    const size_t length = size * count;
+    size_t written = 0;
+    while (written < length && self->_download_fd >= 0) {
+        const ssize_t result = ::write(self->_download_fd, data + written, length - written);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            // Anything but the full length makes libcurl end the transfer with a write error.
+            self->_download_failed = true;
+            std::snprintf(self->_error_buffer, sizeof(self->_error_buffer), "cannot write download file: %s",
+                          std::strerror(errno));
+            return 0;
+        }
+        written += static_cast<size_t>(result);
+    }
+    self->_downloaded_bytes += static_cast<int64_t>(length);
+    self->_digest.Update(reinterpret_cast<const unsigned char*>(data), length);
+    return length;
+}
+
+int CurlRequest::on_progress(void* request, curl_off_t download_total, curl_off_t downloaded,
+                             curl_off_t upload_total, curl_off_t uploaded) {
+    static_cast<CurlRequest*>(request)->_progress(download_total, downloaded, upload_total, uploaded);
+    return 0;
+}
+
+CURLcode CurlRequest::on_ssl_context(CURL*, void* ssl_context, void* request) {
+    auto* self = static_cast<CurlRequest*>(request);
+    auto* context = static_cast<SSL_CTX*>(ssl_context);
+    X509_STORE* store = X509_STORE_new();
+    // Any trusted certificate is an anchor, also one that is not self-signed (a bridge's own
+    // stored certificate, an intermediate).
+    X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
+    for (const mbedtls_x509_crt* certificate = &self->_trusted_chain;
+         certificate != nullptr && certificate->raw.len != 0; certificate = certificate->next) {
+        const unsigned char* der = certificate->raw.p;
+        X509* x509 = d2i_X509(nullptr, &der, static_cast<long>(certificate->raw.len));
+        if (x509 != nullptr) {
+            X509_STORE_add_cert(store, x509);
+            X509_free(x509);
+        }
+    }
+    SSL_CTX_set_cert_store(context, store);
+    SSL_CTX_set_ex_data(context, request_index(), self);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &CurlRequest::on_verify_certificate);
+    // The verification callback refers to this transfer, so no later handshake may run on a
+    // connection that outlives it.
+    SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
+    return CURLE_OK;
+}
+
+int CurlRequest::on_verify_certificate(int preverified, X509_STORE_CTX* store_context) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store_context, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* self = ssl == nullptr ? nullptr
+                                : static_cast<CurlRequest*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), request_index()));
+    if (self == nullptr) {
+        return 0;
+    }
+    return self->verify_certificate(preverified, store_context);
+}
+
+int CurlRequest::verify_certificate(int preverified, X509_STORE_CTX* store_context) {
+    X509* certificate = X509_STORE_CTX_get_current_cert(store_context);
+    const int depth = X509_STORE_CTX_get_error_depth(store_context);
+    const std::string pem = certificate != nullptr ? certificate_pem(certificate) : std::string();
+    if (!pem.empty() && std::find(_server_certificates.begin(), _server_certificates.end(), pem) ==
+                            _server_certificates.end()) {
+        _server_certificates.push_back(pem);
+    }
+    bool name_mismatch = false;
+    if (_check_name && depth == 0 && certificate != nullptr && !der_has_common_name(certificate, _expected_name)) {
+        name_mismatch = true;
+        preverified = 0;
+        X509_STORE_CTX_set_error(store_context, X509_V_ERR_HOSTNAME_MISMATCH);
+    }
+    if (!_verify || preverified) {
+        return 1;
+    }
+    log_verification_failure(depth, X509_STORE_CTX_get_error(store_context), pem);
+    if (depth == 0 && name_mismatch && !_expected_name.empty()) {
+        network_log(Level::Debug) << "SSL: expected common name: " << _expected_name << log::endl;
+    }
+    network_log(Level::Debug) << "SSL: certificate provided by the server: " << pem << log::endl;
+    network_log(Level::Debug) << "SSL: trusted certificates (" << static_cast<unsigned long>(_trusted_texts.size())
+                              << "):" << log::endl;
+    for (const std::string& text : _trusted_texts) {
+        network_log(Level::Debug) << text << log::endl;
+    }
+    return 0;
+}
+
+void CurlRequest::log_verification_failure(int depth, int error, const std::string& pem) {
+    const char* description = X509_verify_cert_error_string(error);
+    if (description == nullptr) {
+        network_log(Level::Debug) << "SSL: certificate at depth " << depth << " verification result: "
+                                  << static_cast<unsigned int>(error) << log::endl;
+        return;
+    }
+    network_log(Level::Warning) << "SSL: certificate at depth " << depth << " verification result: " << description
+                                << log::endl;
+    network_log(Level::Warning) << "SSL: certificate provided by the server: " << pem << log::endl;
+}
+
+void CurlRequest::send_stream_response() {
+    HttpResponse chunk;
+    long status = 0;
+    long local_port = 0;
+    curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(_handle, CURLINFO_LOCAL_PORT, &local_port);
+    chunk.set_status_code(static_cast<int>(status));
+    chunk.set_body(_body_buffer);
+    chunk.set_certificates(_server_certificates);
+    parse_headers(chunk);
+    chunk.set_local_port(local_port);
+    HttpRequestError progress("request on going stream", HttpRequestError::SUCCESS);
+    _dispatcher.post([callback = _callback, progress, chunk] { callback(progress, chunk); });
+}
+
+void CurlRequest::send_response(CURLcode code) {
+    long status = 0;
+    long local_port = 0;
+    if (_handle != nullptr) {
+        curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(_handle, CURLINFO_LOCAL_PORT, &local_port);
+    }
+    _response.set_status_code(static_cast<int>(status));
+    _response.set_body(_body_buffer);
+    _response.set_certificates(_server_certificates);
+    parse_headers(_response);
+    _response.set_local_port(local_port);
+    finish_download(code);
+    if (code != CURLE_OK && code != CURLE_ABORTED_BY_CALLBACK) {
+        network_log(Level::Warning) << "CurlRequest: curl error: " << _error_buffer << log::endl;
+    }
+    _error.set_message("request finished with curl code " + std::to_string(static_cast<int>(code)) + " (" +
+                       curl_easy_strerror(code) + ")");
+    _error.set_code(to_error_code(code, static_cast<int>(status), _body_buffer.empty()));
+    _error.set_curl_code(static_cast<int>(code));
+    cleanup();
+    _dispatcher.post([this] { _callback(_error, _response); });
+    _finished.set_value();
+}
+
+void CurlRequest::finish_download(CURLcode& code) {
+    if (_download_fd < 0) {
+        return;
+    }
+    const bool closed = ::close(_download_fd) == 0;
+    _download_fd = -1;
+    // Only a complete transfer of a document replaces the target; an error page does not.
+    const bool complete = code == CURLE_OK && !_download_failed && closed && _response.get_status_code() < 400;
+    if (complete && ::rename(_download_temporary.c_str(), _download_path.c_str()) == 0) {
+        _response.set_downloaded_size(_downloaded_bytes);
+        if (_digest.Active()) {
+            _response.set_md5_digest(_digest.Finish(true));
+        }
+        return;
+    }
+    if (code == CURLE_OK && _response.get_status_code() < 400) {
+        std::snprintf(_error_buffer, sizeof(_error_buffer), "cannot write download file %s", _download_path.c_str());
+        code = CURLE_WRITE_ERROR;
+    }
+    ::unlink(_download_temporary.c_str());
+}
+
+HttpRequestError::ErrorCode CurlRequest::to_error_code(CURLcode code, int status_code, bool body_empty) {
+    switch (code) {
+    case CURLE_OK:
+        return status_code == 0 && body_empty ? HttpRequestError::EMPTY_RESPONSE : HttpRequestError::SUCCESS;
+    case CURLE_GOT_NOTHING:
+        return HttpRequestError::EMPTY_RESPONSE;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return HttpRequestError::COULD_NOT_RESOLVE_HOST;
+    case CURLE_COULDNT_CONNECT:
+        return HttpRequestError::COULD_NOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpRequestError::TIMEOUT;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        return HttpRequestError::SSL_ERROR;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return HttpRequestError::CANCELED;
+    default:
+        return HttpRequestError::UNDEFINED;
+    }
+}
+
+void CurlRequest::parse_headers(HttpResponse& response) const {
+    size_t start = 0;
+    while (start < _header_buffer.size()) {
+        size_t end = _header_buffer.find('\n', start);
+        if (end == std::string::npos) {
+            end = _header_buffer.size();
+        }
+        const std::string line = _header_buffer.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = line.find(':');
+        if (line == "\r" || colon == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, colon);
+        const std::string value = trim(line.substr(colon + 1), " \t\r\n");
+        response.set_header(name.c_str(), value.c_str());
+    }
+}
+
+void CurlRequest::cleanup() {
+    if (_handle != nullptr) {
+        curl_easy_cleanup(_handle);
+        _handle = nullptr;
+    }
+    if (_form != nullptr) {
+        curl_mime_free(_form);
+        _form = nullptr;
+    }
+    if (_header_list != nullptr) {
+        curl_slist_free_all(_header_list);
+        _header_list = nullptr;
+    }
+    if (_connect_to != nullptr) {
+        curl_slist_free_all(_connect_to);
+        _connect_to = nullptr;
+    }
+    mbedtls_x509_crt_free(&_trusted_chain);
+    mbedtls_x509_crt_init(&_trusted_chain);
+}
+
+void CurlRequest::mark_removed() {
+    _removed.set_value();
+}
+
+void CurlRequest::wait_for_completion() {
+    _removed_future.wait();
+    _finished_future.wait();
+    _dispatcher.shutdown();
+}
+
+}  // namespace support

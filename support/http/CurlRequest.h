@@ -1,0 +1,108 @@
+#pragma once
+
+#include <curl/curl.h>
+#include <mbedtls/x509_crt.h>
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "support/execution/QueueDispatcher.h"
+#include "support/http/HashMD5.h"
+#include "support/http/HttpClientRequest.h"
+#include "support/http/HttpRequestError.h"
+#include "support/http/HttpResponse.h"
+#include "support/http/HttpResponseCallback.h"
+
+typedef struct x509_store_ctx_st X509_STORE_CTX;
+
+namespace support {
+
+// One HTTP(S) transfer of the curl client: owns its easy handle, which the constructor sets up
+// completely from the record. Its libcurl and TLS callbacks run on the client's worker; its
+// outcome is delivered on its own queue dispatcher, exactly once per transfer.
+class CurlRequest {
+public:
+    CurlRequest(const HttpClientRequest& request, HttpResponseCallback callback);
+    ~CurlRequest();
+    CurlRequest(const CurlRequest&) = delete;
+    CurlRequest& operator=(const CurlRequest&) = delete;
+
+    // Null once the transfer has ended.
+    CURL* get_handle() const { return _handle; }
+    // CURLE_OK, or the result the transfer ends with without being started because its
+    // set-up was refused (a header with a line break, a download file that cannot be created).
+    CURLcode get_setup_result() const { return _setup_result; }
+
+    void send_response(CURLcode code);
+    void send_stream_response();
+    void mark_removed();
+    // Returns once the worker has let go of the request and its final callback has run.
+    void wait_for_completion();
+
+    static HttpRequestError::ErrorCode to_error_code(CURLcode code, int status_code, bool body_empty);
+
+private:
+    static size_t on_header(char* data, size_t size, size_t count, void* request);
+    static size_t on_data(char* data, size_t size, size_t count, void* request);
+    static size_t on_file_data(char* data, size_t size, size_t count, void* request);
+    static int on_progress(void* request, curl_off_t download_total, curl_off_t downloaded, curl_off_t upload_total,
+                           curl_off_t uploaded);
+    static CURLcode on_ssl_context(CURL* handle, void* ssl_context, void* request);
+    static int on_verify_certificate(int preverified, X509_STORE_CTX* store_context);
+
+    size_t append(char* data, size_t length);
+    int verify_certificate(int preverified, X509_STORE_CTX* store_context);
+    void log_verification_failure(int depth, int error, const std::string& pem);
+
+    void set_headers(const HttpClientRequest& request);
+    void set_common_options(const HttpClientRequest& request);
+    void set_tls_options(const HttpClientRequest& request);
+    void rewrite_address(const HttpClientRequest& request);
+    void set_body(const HttpClientRequest& request);
+    void open_download(const HttpClientRequest& request);
+    void refuse(CURLcode code, const std::string& reason);
+
+    void parse_headers(HttpResponse& response) const;
+    void finish_download(CURLcode& code);
+    void cleanup();
+
+    CURL* _handle = nullptr;
+    curl_slist* _header_list = nullptr;
+    curl_mime* _form = nullptr;
+    std::string _header_buffer;
+    std::string _body_buffer;
+    HttpResponseCallback _callback;
+    HttpRequestError _error;
+    HttpResponse _response;
+    std::promise<void> _removed;
+    std::future<void> _removed_future;
+    std::promise<void> _finished;
+    std::future<void> _finished_future;
+    QueueDispatcher _dispatcher;
+    mbedtls_x509_crt _trusted_chain;
+    curl_slist* _connect_to = nullptr;
+    std::vector<std::string> _server_certificates;
+    bool _verify = true;
+    bool _check_name = false;
+    std::string _expected_name;
+    std::vector<std::string> _trusted_texts;
+    std::function<void(long long, long long, long long, long long)> _progress;
+    bool _event_stream = false;
+    bool _in_header = false;
+    bool _body_started = false;
+    char _error_buffer[CURL_ERROR_SIZE];
+    CURLcode _setup_result = CURLE_OK;
+
+    // Downloads go to a temporary file beside the target, renamed into place on success.
+    std::string _download_path;
+    std::string _download_temporary;
+    int _download_fd = -1;
+    bool _download_failed = false;
+    int64_t _downloaded_bytes = 0;
+    HashMD5 _digest;
+};
+
+}  // namespace support

@@ -1,0 +1,125 @@
+#include "support/http/HttpRequest.h"
+
+#include <utility>
+
+#include "support/http/CurlHttpClient.h"
+#include "support/http/HttpMonitor.h"
+#include "support/http/HttpRequestExecutor.h"
+#include "support/http/HttpSwitches.h"
+#include "support/http/LogRedaction.h"
+#include "support/http/TrustTable.h"
+#include "support/log/Log.h"
+
+namespace support {
+
+namespace {
+
+std::mutex default_client_mutex;
+std::shared_ptr<IHttpClient> default_client;
+
+}  // namespace
+
+HttpRequest::HttpRequest(const std::string& url, int connect_timeout, int receive_timeout, int request_timeout,
+                         bool logging_enabled, int security_level)
+    : HttpRequestBase(url, connect_timeout, receive_timeout, request_timeout, logging_enabled, security_level),
+      client(get_default_http_client()) {}
+
+HttpRequest::~HttpRequest() {
+    HttpRequest::cancel();
+}
+
+std::shared_ptr<IHttpClient> HttpRequest::get_default_http_client() {
+    std::lock_guard<std::mutex> lock(default_client_mutex);
+    if (!default_client) {
+        default_client = std::make_shared<CurlHttpClient>();
+    }
+    return default_client;
+}
+
+void HttpRequest::set_default_http_client(std::shared_ptr<IHttpClient> new_client) {
+    std::lock_guard<std::mutex> lock(default_client_mutex);
+    default_client = std::move(new_client);
+}
+
+void HttpRequest::reset_default_http_client() {
+    std::lock_guard<std::mutex> lock(default_client_mutex);
+    default_client = std::make_shared<CurlHttpClient>();
+}
+
+HttpClientRequest HttpRequest::make_client_request(const std::string& method, const std::string& body,
+                                                   File* file) const {
+    HttpClientRequest record;
+    record.url = url;
+    record.proxy = proxy_address;
+    record.proxy_port = proxy_port;
+    record.connect_timeout = connect_timeout;
+    record.timeout = request_timeout;
+    record.headers = headers;
+    record.method = method;
+    record.body = body;
+    record.file = file;
+    record.common_name = expected_common_name;
+    record.trusted_certificates = trusted_certificates;
+    record.verify_ssl = ssl_verification_enabled;
+    record.progress_callback = progress_callback;
+    record.download_path = download_file_path;
+    record.generate_md5 = md5_digest_enabled;
+    if (record.trusted_certificates.empty()) {
+        record.trusted_certificates = get_trusted_certificates_for_url(url);
+    }
+    if (is_ssl_verification_disabled()) {
+        record.verify_ssl = false;
+    }
+    return record;
+}
+
+int HttpRequest::do_request_internal(const std::string& method, const std::string& body, File* file,
+                                     HttpResponseCallback callback) {
+    if (is_logging_enabled()) {
+        log::Log::instance << log_component << log::Level::Debug << "HttpRequest: url: " << redact_url(url)
+                           << ", method: " << method << ", body: " << redact_body(body) << log::endl;
+    }
+    if (file != nullptr) {
+        set_content_type("multipart/form-data");
+    }
+    const HttpClientRequest record = make_client_request(method, body, file);
+    auto handler = [this, callback = std::move(callback)](const HttpRequestError& error,
+                                                           const IHttpResponse& response) {
+        if (is_logging_enabled()) {
+            log::Log::instance << log_component << log::Level::Debug << "HttpRequest: " << error.get_message()
+                               << ", status: " << static_cast<unsigned int>(response.get_status_code())
+                               << ", body: " << redact_body(response.get_body()) << log::endl;
+        }
+        notify_response(error, response);
+        callback(error, response);
+    };
+    std::lock_guard<std::mutex> lock(mutex);
+    if (transfer != nullptr) {
+        client->cancel(transfer);
+    }
+    transfer = client->execute(record, std::move(handler));
+    return 0;
+}
+
+void HttpRequest::notify_response(const HttpRequestError& error, const IHttpResponse& response) {
+    if (security_level != 1) {
+        HttpMonitor::notify_response_received(error, response);
+    }
+}
+
+void HttpRequest::cancel_transfer() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (transfer != nullptr) {
+        client->cancel(transfer);
+        transfer = nullptr;
+    }
+}
+
+void HttpRequest::cancel() {
+    cancel_transfer();
+    if (HttpRequestExecutor* holder = executor.load()) {
+        holder->wait_for_removal(this);
+    }
+}
+
+}  // namespace support

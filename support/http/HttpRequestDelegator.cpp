@@ -1,0 +1,101 @@
+#include "support/http/HttpRequestDelegator.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "support/http/HttpRequestDelegateProviderImpl.h"
+#include "support/http/HttpRequestExecutor.h"
+
+namespace support {
+
+namespace {
+
+std::mutex provider_mutex;
+std::shared_ptr<HttpRequestDelegateProvider> installed_provider = std::make_shared<HttpRequestDelegateProviderImpl>();
+
+}  // namespace
+
+std::shared_ptr<HttpRequestDelegateProvider> set_http_request_delegate_provider(
+    std::shared_ptr<HttpRequestDelegateProvider> provider) {
+    if (!provider) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(provider_mutex);
+    std::swap(provider, installed_provider);
+    return provider;
+}
+
+std::shared_ptr<HttpRequestDelegateProvider> get_http_request_delegate_provider() {
+    std::lock_guard<std::mutex> lock(provider_mutex);
+    return installed_provider;
+}
+
+HttpRequestDelegator::HttpRequestDelegator(const std::string& url, int connect_timeout, int receive_timeout,
+                                           int request_timeout, bool logging_enabled, int security_level)
+    : HttpRequest(url, connect_timeout, receive_timeout, request_timeout, logging_enabled, security_level) {
+    {
+        std::lock_guard<std::mutex> lock(provider_mutex);
+        _delegate = installed_provider->create(url, connect_timeout, receive_timeout, request_timeout,
+                                               logging_enabled, security_level);
+    }
+    if (_delegate == nullptr) {
+        // Kept in release builds too: a delegator without a delegate cannot do anything.
+        std::fprintf(stderr, "HttpRequestDelegator: assertion failed: _delegate != nullptr\n");
+        std::abort();
+    }
+}
+
+HttpRequestDelegator::~HttpRequestDelegator() = default;
+
+std::string HttpRequestDelegator::get_header(const std::string& name) const { return _delegate->get_header(name); }
+void HttpRequestDelegator::set_header(const std::string& name, const std::string& value) {
+    _delegate->set_header(name, value);
+}
+std::string HttpRequestDelegator::get_content_type() const { return _delegate->get_content_type(); }
+void HttpRequestDelegator::set_content_type(const std::string& type) { _delegate->set_content_type(type); }
+int HttpRequestDelegator::get_connect_timeout() const { return _delegate->get_connect_timeout(); }
+void HttpRequestDelegator::set_connect_timeout(int seconds) { _delegate->set_connect_timeout(seconds); }
+int HttpRequestDelegator::get_receive_timeout() const { return _delegate->get_receive_timeout(); }
+void HttpRequestDelegator::set_receive_timeout(int seconds) { _delegate->set_receive_timeout(seconds); }
+int HttpRequestDelegator::get_request_timeout() const { return _delegate->get_request_timeout(); }
+void HttpRequestDelegator::set_request_timeout(int seconds) { _delegate->set_request_timeout(seconds); }
+const std::string& HttpRequestDelegator::get_proxy_address() const { return _delegate->get_proxy_address(); }
+int HttpRequestDelegator::get_proxy_port() const { return _delegate->get_proxy_port(); }
+void HttpRequestDelegator::set_proxy(const std::string& address, int port) { _delegate->set_proxy(address, port); }
+void HttpRequestDelegator::set_trusted_certificates(const std::vector<std::string>& certificates) {
+    _delegate->set_trusted_certificates(certificates);
+}
+void HttpRequestDelegator::set_expected_common_name(const std::string& name) {
+    _delegate->set_expected_common_name(name);
+}
+void HttpRequestDelegator::set_ssl_verification_enabled(bool enabled) {
+    _delegate->set_ssl_verification_enabled(enabled);
+}
+int HttpRequestDelegator::do_get(HttpResponseCallback callback) { return _delegate->do_get(callback); }
+int HttpRequestDelegator::do_post(const std::string& body, File* file, HttpResponseCallback callback) {
+    return _delegate->do_post(body, file, callback);
+}
+int HttpRequestDelegator::do_put(const std::string& body, HttpResponseCallback callback) {
+    return _delegate->do_put(body, callback);
+}
+int HttpRequestDelegator::do_delete(HttpResponseCallback callback) { return _delegate->do_delete(callback); }
+int HttpRequestDelegator::do_request(const std::string& method, const std::string& body, File* file,
+                                     HttpResponseCallback callback) {
+    return _delegate->do_request(method, body, file, callback);
+}
+
+void HttpRequestDelegator::set_executor(HttpRequestExecutor* new_executor) {
+    _delegate->set_executor(new_executor);
+    HttpRequest::set_executor(new_executor);
+}
+
+void HttpRequestDelegator::cancel() {
+    _delegate->cancel();
+    if (HttpRequestExecutor* holder = executor.load()) {
+        holder->wait_for_removal(this);
+    }
+}
+
+}  // namespace support

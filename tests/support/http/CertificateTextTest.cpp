@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "HttpTestSupport.h"
+#include "support/helpers/Base64.h"
+#include "support/http/CertificateText.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The DER bytes of the first certificate of a PEM text.
+std::string der_of(const std::string& pem) {
+    mbedtls_x509_crt chain;
+    mbedtls_x509_crt_init(&chain);
+    mbedtls_x509_crt_parse(&chain, reinterpret_cast<const unsigned char*>(pem.c_str()), pem.size() + 1);
+    std::string der(reinterpret_cast<const char*>(chain.raw.p), chain.raw.len);
+    mbedtls_x509_crt_free(&chain);
+    return der;
+}
+
+class CertificateText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string dir = corvane::test::test_pki_dir();
+        ASSERT_FALSE(dir.empty()) << "test PKI could not be generated";
+        leaf = read_file(dir + "/leaf-bridge-a.pem");
+        upper = read_file(dir + "/leaf-bridge-a-upper.pem");
+        ASSERT_FALSE(der_of(leaf).empty());
+    }
+
+    std::string leaf;
+    std::string upper;
+};
+
+}  // namespace
+
+TEST_F(CertificateText, DerToPemIsThreeLinesWithTheWholeBase64OnOne) {
+    EXPECT_EQ(support::der_to_pem(nullptr, 0), "-----BEGIN CERTIFICATE-----\n\n-----END CERTIFICATE-----\n");
+    const std::string der = der_of(leaf);
+    const std::string pem = support::der_to_pem(reinterpret_cast<const unsigned char*>(der.data()), der.size());
+    const size_t first = pem.find('\n');
+    const size_t second = pem.find('\n', first + 1);
+    EXPECT_EQ(second - first - 1, 4 * ((der.size() + 2) / 3));
+    EXPECT_EQ(pem.substr(second + 1), "-----END CERTIFICATE-----\n");
+    EXPECT_EQ(support::get_pem_body(pem), pem.substr(first + 1, second - first - 1));
+    EXPECT_TRUE(support::certificates_equal(pem, leaf)) << "64-column and one-line layouts are the same certificate";
+}
+
+TEST_F(CertificateText, PemBodyAndFirstBlockCases) {
+    const std::string body = "QUJD";
+    const std::string block = "-----BEGIN CERTIFICATE-----\n" + body + "\n-----END CERTIFICATE-----";
+    EXPECT_EQ(support::get_pem_body("title\n" + block + "\n" + block + "\n"), body);
+    EXPECT_EQ(support::get_pem_body("-----BEGIN CERTIFICATE----\nQUJD\n-----END CERTIFICATE-----\n"), body);
+    EXPECT_EQ(support::get_pem_body("-----BEGIN CERTIFICATE-----\nQUJD\n"), "");
+    const std::string crlf = "-----BEGIN CERTIFICATE-----\r\nQUJD\r\n-----END CERTIFICATE-----";
+    EXPECT_EQ(support::get_pem_body(crlf + "\r\n"), "");
+    EXPECT_EQ(support::get_pem_body(crlf), "\rQUJD\r");
+
+    EXPECT_EQ(support::get_first_pem("Title one\n" + block + "\nTitle two\n" + block + "\n"), block);
+    EXPECT_EQ(support::get_first_pem("prefix " + block + "\n"), "prefix " + block);
+    EXPECT_EQ(support::get_first_pem("no certificate here"), "");
+}
+
+TEST_F(CertificateText, CertificatesEqualComparesTheFirstParsableCertificates) {
+    EXPECT_TRUE(support::certificates_equal(leaf, leaf + upper));
+    EXPECT_FALSE(support::certificates_equal(leaf, upper));
+    EXPECT_FALSE(support::certificates_equal("garbage", "garbage"));
+}
+
+TEST_F(CertificateText, CommonNameMustMatchExactly) {
+    mbedtls_x509_crt chain;
+    mbedtls_x509_crt_init(&chain);
+    ASSERT_EQ(mbedtls_x509_crt_parse(&chain, reinterpret_cast<const unsigned char*>(leaf.c_str()), leaf.size() + 1), 0);
+    EXPECT_TRUE(support::certificate_has_common_name(&chain, "bridge-a"));
+    EXPECT_FALSE(support::certificate_has_common_name(&chain, "BRIDGE-A"));
+    EXPECT_FALSE(support::certificate_has_common_name(&chain, "bridge-"));
+    EXPECT_FALSE(support::certificate_has_common_name(&chain, "Dravlen Qir")) << "only common names count";
+    mbedtls_x509_crt_free(&chain);
+}
