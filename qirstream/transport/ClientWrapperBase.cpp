@@ -1,0 +1,9 @@
+#include "qirstream/transport/ClientWrapperBase.h"
+
+namespace qirstream {
+
+ClientWrapperBase::ClientWrapperBase(const Logger& logger) : logger_(logger) {}
+
+ClientWrapperBase::~ClientWrapperBase() = default;
+
+}  // namespace qirstream

@@ -1,0 +1,80 @@
+#include "qirstream/transport/DtlsConnector.h"
+
+#include "qirstream/model/Bridge.h"
+#include "qirstream/transport/DtlsTimerProvider.h"
+#include "qirstream/transport/DtlsUdpClient.h"
+#include "qirstream/transport/MbedtlsClientPlatform.h"
+#include "qirstream/transport/MbedtlsClientWrapper.h"
+#include "qirstream/transport/PSKInfo.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qirstream {
+
+DtlsConnector::DtlsConnector(std::shared_ptr<EntropyProviderBase> entropyProvider, LogFunction logFunction)
+    : entropyProvider_(std::move(entropyProvider))
+{
+    const LogFunction log = logFunction != nullptr ? logFunction : &Logger::WriteToStandardOutput;
+    auto timer = std::make_shared<DtlsTimerProvider>();
+    auto udpClient = std::make_shared<DtlsUdpClient>();
+    auto platform = std::make_shared<MbedtlsClientPlatform>(log, entropyProvider_, timer, udpClient);
+    wrapper_ = std::make_shared<MbedtlsClientWrapper>(platform);
+    client_ = std::make_shared<DTLSClient>(wrapper_, static_cast<IClientNotifier*>(this));
+}
+
+DtlsConnector::~DtlsConnector()
+{
+    client_->Close();
+    entropyProvider_.reset();
+    wrapper_.reset();
+    client_.reset();
+}
+
+bool DtlsConnector::Connect(std::shared_ptr<Bridge> bridge, std::uint16_t port)
+{
+    if (!bridge) {
+        return false;
+    }
+    const std::string portText = std::to_string(port);
+    const std::string& identity = bridge->IsVornV2() ? bridge->GetAppId() : bridge->GetUser();
+    const PSKInfo key(identity.c_str(), DecodeHexKey(bridge->GetClientKey()));
+    if (!key.IsValid()) {
+        // The key is never truncated or padded; without 16 bytes there is no connection.
+        client_->Close();
+        return false;
+    }
+    return client_->Connect(bridge->GetIpAddress().c_str(), portText.c_str(), &key);
+}
+
+void DtlsConnector::Disconnect()
+{
+    client_->Close();
+}
+
+bool DtlsConnector::Send(const std::uint8_t* data, std::uint32_t size)
+{
+    client_->Send(data, size);
+    return true;
+}
+
+void DtlsConnector::OnHandshakeFailed()
+{
+    std::fputs(HandshakeFailedText, stdout);
+    std::fflush(stdout);
+}
+
+void DtlsConnector::OnConnectionLost() {}
+
+std::vector<std::uint8_t> DtlsConnector::DecodeHexKey(const std::string& text)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const std::string pair = text.substr(i, 2);
+        const long value = std::strtol(pair.c_str(), nullptr, 16);
+        bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    }
+    return bytes;
+}
+
+}  // namespace qirstream

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace qirstream {
+
+class Bridge;
+
+// A streaming session: activation, connection, frames, stop.
+class IStream {
+public:
+    virtual ~IStream() = default;
+
+    virtual void SetRenderCallback(std::function<void()> callback) = 0;
+    virtual bool Start(std::shared_ptr<Bridge> bridge) = 0;
+    virtual bool StartWithRenderThread(std::shared_ptr<Bridge> bridge) = 0;
+    virtual void Stop() = 0;
+    virtual void Stop(std::shared_ptr<Bridge> bridge) = 0;
+    virtual bool IsStreaming() = 0;
+    virtual void RenderFrame() = 0;
+    virtual std::uint32_t GetFrameCount() = 0;
+    virtual void UpdateGroup(std::shared_ptr<Bridge> bridge) = 0;
+};
+
+}  // namespace qirstream

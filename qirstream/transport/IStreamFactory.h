@@ -1,0 +1,19 @@
+#pragma once
+
+#include "qirstream/transport/IStreamStarter.h"
+
+#include <memory>
+
+namespace qirstream {
+
+class Bridge;
+
+// Makes a fresh stream starter for every REST start or stop of a stream.
+class IStreamFactory {
+public:
+    virtual ~IStreamFactory() = default;
+
+    virtual std::shared_ptr<IStreamStarter> CreateStreamStarter(std::shared_ptr<Bridge> bridge) = 0;
+};
+
+}  // namespace qirstream

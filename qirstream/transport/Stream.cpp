@@ -1,0 +1,287 @@
+#include "qirstream/transport/Stream.h"
+
+#include "qirstream/model/Bridge.h"
+#include "qirstream/transport/ProtocolSerializer.h"
+
+#include <utility>
+
+namespace qirstream {
+
+namespace {
+constexpr std::int64_t DefaultFramePeriodMs = 20;
+}  // namespace
+
+Stream::Stream(std::shared_ptr<StreamSettings> settings, std::shared_ptr<void> appSettings,
+               std::function<std::int32_t()> activationOverride, std::shared_ptr<ITimeManager> timeManager,
+               std::shared_ptr<IConnector> connector, std::shared_ptr<IStreamFactory> streamFactory)
+    : settings_(std::move(settings)),
+      appSettings_(std::move(appSettings)),
+      activationOverride_(std::move(activationOverride)),
+      streamFactory_(std::move(streamFactory)),
+      timeManager_(std::move(timeManager)),
+      connector_(std::move(connector))
+{
+}
+
+Stream::~Stream()
+{
+    Stop();
+}
+
+void Stream::SetRenderCallback(std::function<void()> callback)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    renderCallback_ = std::move(callback);
+}
+
+bool Stream::Start(std::shared_ptr<Bridge> bridge)
+{
+    if (!bridge) {
+        return false;
+    }
+    bridge->SetLastInternalErrorCode(ErrorNone);
+    if (StreamingTo(bridge)) {
+        return true;
+    }
+    if (running_) {
+        Stop();
+    }
+    const bool wasBusy = bridge->IsBusy();
+    bridge->SetIsBusy(false);
+    if (bridge->GetStatus() == BRIDGE_STREAMING) {
+        StopStarter(bridge);
+        timeManager_->Sleep(AttemptPauseMs);
+    }
+    if (bridge->GetStatus() != BRIDGE_READY) {
+        SetActiveBridge(nullptr);
+        bridge->SetLastInternalErrorCode(ErrorBridgeNotReady);
+        return false;
+    }
+    auto options = std::make_shared<StreamOptions>();
+    options->colorSpace = settings_->GetStreamingColorSpace();
+    options->isVornV2 = bridge->IsVornV2();
+    SetOptions(std::move(options));
+    UpdateGroup(bridge);
+
+    const bool started = ActivateAndConnect(bridge);
+    if (!started) {
+        bridge->SetIsBusy(wasBusy);
+    }
+    return started;
+}
+
+bool Stream::ActivateAndConnect(const std::shared_ptr<Bridge>& bridge)
+{
+    auto starter = streamFactory_ ? streamFactory_->CreateStreamStarter(bridge) : nullptr;
+    const bool activated = starter && starter->Start(activationOverride_());
+    starter.reset();
+    if (!activated) {
+        bridge->SetLastInternalErrorCode(ErrorActivationFailed);
+        return false;
+    }
+    SetActiveBridge(std::make_shared<Bridge>(*bridge));
+    if (!ConnectWithRetries(bridge)) {
+        Stop();
+        bridge->SetLastInternalErrorCode(ErrorConnectFailed);
+        return false;
+    }
+    sequence_ = 0;
+    frameCount_ = 0;
+    timeManager_->UpdateTime();
+    return true;
+}
+
+// A Stop from another thread while the attempts run ends them: no attempt sets
+// the running flag again after it, and a connection made meanwhile is closed.
+bool Stream::ConnectWithRetries(const std::shared_ptr<Bridge>& bridge)
+{
+    const std::uint32_t stopsBefore = stops_;
+    const auto port = static_cast<std::uint16_t>(settings_->GetStreamingPort());
+    for (int attempt = 0; attempt < ConnectAttempts; ++attempt) {
+        timeManager_->Sleep(AttemptPauseMs);
+        if (stops_ != stopsBefore) {
+            return false;
+        }
+        running_ = true;
+        if (connector_->Connect(bridge, port)) {
+            if (stops_ != stopsBefore) {
+                connector_->Disconnect();
+                return false;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Stream::StartWithRenderThread(std::shared_ptr<Bridge> bridge)
+{
+    if (StreamingTo(bridge)) {
+        return true;
+    }
+    if (!Start(bridge)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    renderThread_ = std::make_shared<support::Thread>([this] { RenderLoop(); });
+    return true;
+}
+
+void Stream::Stop()
+{
+    if (running_) {
+        Stop(GetActiveBridge());
+    }
+}
+
+void Stream::Stop(std::shared_ptr<Bridge> bridge)
+{
+    std::shared_ptr<support::Thread> renderThread;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_) {
+            return;
+        }
+        running_ = false;
+        ++stops_;
+        renderThread = std::move(renderThread_);
+    }
+    // Joined outside the lock, so that a frame in progress can finish.
+    if (renderThread) {
+        renderThread->join();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    connector_->Disconnect();
+    const auto active = GetActiveBridge();
+    if (active && !SameAsActive(bridge)) {
+        StopStarter(active);
+    }
+    if (bridge && bridge->GetStatus() == BRIDGE_STREAMING) {
+        StopStarter(bridge);
+    }
+}
+
+bool Stream::IsStreaming()
+{
+    return running_;
+}
+
+void Stream::RenderFrame()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!running_) {
+        return;
+    }
+    ++frameCount_;
+    timeManager_->UpdateTime();
+    if (renderCallback_) {
+        renderCallback_();
+    }
+    auto options = GetOptions();
+    if (!options || !options->group) {
+        return;
+    }
+    const ProtocolSerializer serializer(std::move(options));
+    const auto message = serializer.Serialize(sequence_.fetch_add(1));
+    connector_->Send(message.data(), static_cast<std::uint32_t>(message.size()));
+}
+
+std::uint32_t Stream::GetFrameCount()
+{
+    return frameCount_;
+}
+
+// The options are replaced, never changed in place: a frame in progress keeps
+// serialising the options it took.
+void Stream::UpdateGroup(std::shared_ptr<Bridge> bridge)
+{
+    if (!bridge) {
+        return;
+    }
+    auto group = bridge->FindSelectedGroup();
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!options_ || !group) {
+        return;
+    }
+    auto updated = std::make_shared<StreamOptions>(*options_);
+    updated->group = std::move(group);
+    options_ = std::move(updated);
+}
+
+void Stream::RenderLoop()
+{
+    const std::int64_t period = FramePeriodMs(settings_->GetUpdateFrequency());
+    while (running_) {
+        const std::int64_t started = Timestamp();
+        RenderFrame();
+        const std::int64_t remaining = period - (Timestamp() - started);
+        if (remaining > 0) {
+            timeManager_->Sleep(remaining);
+        }
+    }
+}
+
+std::int64_t Stream::FramePeriodMs(std::int32_t updateFrequency)
+{
+    if (updateFrequency <= 0) {
+        return DefaultFramePeriodMs;
+    }
+    return static_cast<std::int64_t>((1.0 / updateFrequency) * 1000.0);
+}
+
+bool Stream::StreamingTo(const std::shared_ptr<Bridge>& bridge)
+{
+    return running_ && SameAsActive(bridge);
+}
+
+bool Stream::SameAsActive(const std::shared_ptr<Bridge>& bridge)
+{
+    const auto active = GetActiveBridge();
+    if (!active || !bridge) {
+        return false;
+    }
+    return bridge->GetId() == active->GetId() && bridge->GetIpAddress() == active->GetIpAddress() &&
+           bridge->GetSelectedGroup() == active->GetSelectedGroup();
+}
+
+std::int64_t Stream::Timestamp()
+{
+    timeManager_->UpdateTime();
+    return timeManager_->Now();
+}
+
+void Stream::StopStarter(const std::shared_ptr<Bridge>& bridge)
+{
+    if (!streamFactory_) {
+        return;
+    }
+    if (auto starter = streamFactory_->CreateStreamStarter(bridge)) {
+        starter->Stop();
+    }
+}
+
+std::shared_ptr<Bridge> Stream::GetActiveBridge()
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return activeBridge_;
+}
+
+void Stream::SetActiveBridge(std::shared_ptr<Bridge> bridge)
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    activeBridge_ = std::move(bridge);
+}
+
+std::shared_ptr<StreamOptions> Stream::GetOptions()
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return options_;
+}
+
+void Stream::SetOptions(std::shared_ptr<StreamOptions> options)
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    options_ = std::move(options);
+}
+
+}  // namespace qirstream
