@@ -1,0 +1,21 @@
+#pragma once
+
+#include "support/execution/OperationalQueue.h"
+#include "support/execution/QueueExecutor.h"
+
+#include <memory>
+
+namespace support {
+
+// Deletes the object later, never during the call: deletions of one type run one at a time, in
+// call order, on a private executor made on first use. Deletions still pending when the process
+// exits happen when that executor is destroyed.
+template <typename T>
+void delete_later(T* object) {
+    static QueueExecutor executor(std::make_shared<OperationalQueue>());
+    // The object is owned by the posted work, so it is freed also when the work never runs.
+    std::shared_ptr<T> owned(object);
+    executor.execute([owned]() mutable { owned.reset(); }, Executor::OperationType::Cancelable);
+}
+
+}  // namespace support
