@@ -42,6 +42,7 @@ CertificateStore::CertificateStore(std::string commonName, std::string pkiDir)
 void CertificateStore::setDefaultFiles(const std::string& certFile, const std::string& keyFile) {
   defaultCert_ = certFile;
   defaultKey_ = keyFile;
+  defaultName_ = "default";
 }
 
 bool CertificateStore::useFiles(const std::string& certFile, const std::string& keyFile, const std::string& name,
@@ -90,11 +91,12 @@ bool CertificateStore::useNamed(const std::string& name, std::string& error) {
 }
 
 bool CertificateStore::useDefault(std::string& error) {
-  if (!defaultCert_.empty()) return useFiles(defaultCert_, defaultKey_, "default", error);
+  if (!defaultCert_.empty()) return useFiles(defaultCert_, defaultKey_, defaultName_, error);
   if (!pkiDir_.empty()) {
     defaultCert_ = pkiDir_ + "/leaf-" + commonName_ + ".pem";
     defaultKey_ = pkiDir_ + "/leaf-" + commonName_ + ".key";
-    return useFiles(defaultCert_, defaultKey_, "good", error);
+    defaultName_ = "good";
+    return useFiles(defaultCert_, defaultKey_, defaultName_, error);
   }
   return generateSelfSigned(error);
 }

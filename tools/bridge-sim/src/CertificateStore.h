@@ -44,6 +44,7 @@ class CertificateStore {
   Identity current_;
   std::string defaultCert_;
   std::string defaultKey_;
+  std::string defaultName_;
 };
 
 }  // namespace bridgesim

@@ -38,6 +38,7 @@ size_t numberParam(const httplib::Request& request, const char* name, size_t fal
 ControlApi::ControlApi(Parts parts) : parts_(std::move(parts)) {
   server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
   server_.set_payload_max_length(1024 * 1024);
+  server_.set_tcp_nodelay(true);
   routes();
 }
 

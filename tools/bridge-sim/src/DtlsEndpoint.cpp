@@ -152,9 +152,8 @@ void DtlsEndpoint::drive(Session& session) {
   if (!session.established) {
     const int result = SSL_do_handshake(session.ssl);
     if (result == 1) {
+      // Not printed: a parent that stopped reading our output after "ready" would block us.
       session.established = true;
-      std::printf("dtls session with %s (identity %s)\n", session.peerText.c_str(), session.identity.c_str());
-      std::fflush(stdout);
     } else {
       const int error = SSL_get_error(session.ssl, result);
       flush(session);

@@ -51,6 +51,7 @@ HttpsFrontend::HttpsFrontend(BridgeState& state, EventHub& hub, RequestLog& log,
   server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server_->set_payload_max_length(kMaxBodyBytes);
   server_->set_keep_alive_timeout(2);
+  server_->set_tcp_nodelay(true);
   server_->set_read_timeout(10);
   auto handler = [this](const httplib::Request& request, httplib::Response& response) { route(request, response); };
   server_->Get(".*", handler);

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "SimProcess.h"
+
+namespace simtest {
+namespace {
+
+class SimControl : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sim.started()) << sim.startupOutput(); }
+
+  // The subject line and exit code of a TLS handshake with the bridge, seen by openssl.
+  CommandResult handshake() const {
+    return runCommand({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(sim.port("https")),
+                       "-servername", kBridgeCn, "-CAfile", SimProcess::pkiDir() + "/roots.pem",
+                       "-verify_hostname", kBridgeCn, "-verify_return_error", "-showcerts"});
+  }
+
+  SimProcess sim{"one-area.json"};
+};
+
+TEST_F(SimControl, CertificateSwitchesChangeWhatClientsSee) {
+  struct Case {
+    const char* name;
+    std::string subjectCn;
+    bool verifies;
+  };
+  // openssl matches host names without regard to case; the upper-case leaf is for clients that
+  // compare the common name exactly.
+  const std::string upper = "A1B2C3FFFE123456";
+  std::string goodCertificate;
+  for (const Case& c : {Case{"good", kBridgeCn, true}, Case{"second", kBridgeCn, true}, Case{"r521", kBridgeCn, true},
+                        Case{"upper", upper, true}, Case{"wrongcn", "wrong-bridge-id", false},
+                        Case{"selfsigned", kBridgeCn, false}, Case{"expired", kBridgeCn, false}}) {
+    ASSERT_EQ(sim.control("POST", "/control/certificate", std::string("{\"name\":\"") + c.name + "\"}").status, 200) << c.name;
+    const auto current = sim.control("GET", "/control/certificate").json();
+    EXPECT_STREQ(current["name"].GetString(), c.name);
+    const std::string pem = current["pem"].GetString();
+    if (std::string(c.name) == "good") goodCertificate = pem;
+    if (std::string(c.name) == "second") {
+      EXPECT_NE(pem, goodCertificate);
+    }
+
+    const auto run = handshake();
+    EXPECT_NE(run.output.find("CN = " + c.subjectCn + "\n"), std::string::npos) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find(pem.substr(30, 40)), std::string::npos) << c.name;
+    EXPECT_EQ(run.exitCode == 0, c.verifies) << c.name << "\n" << run.output;
+  }
+  EXPECT_EQ(sim.control("POST", "/control/certificate", "{\"name\":\"nonsense\"}").status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/certificate", "{\"cert\":\"/nonexistent\",\"key\":\"/nonexistent\"}").status, 400);
+  ASSERT_EQ(sim.control("POST", "/control/certificate", "{\"name\":\"default\"}").status, 200);
+  EXPECT_EQ(handshake().exitCode, 0);
+}
+
+TEST_F(SimControl, FaultsApplyPerPathAndCount) {
+  ASSERT_EQ(sim.control("POST", "/control/faults",
+                        R"({"path":"/auth/v1","status":429,"body":"{\"slow\":1}","headers":{"Retry-After":"1"},"count":1})")
+                .status,
+            200);
+  const auto limited = sim.https("GET", "/auth/v1", "", {std::string("qir-application-key: ") + kUser});
+  EXPECT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.body, "{\"slow\":1}");
+  EXPECT_EQ(limited.header("Retry-After"), "1");
+  EXPECT_EQ(sim.https("GET", "/auth/v1", "", {std::string("qir-application-key: ") + kUser}).status, 200);
+
+  ASSERT_EQ(sim.control("POST", "/control/faults", R"({"path":"/api/nouser/*","action":"empty"})").status, 200);
+  ASSERT_EQ(sim.control("POST", "/control/faults", R"({"path":"/api/config/","method":"GET","action":"reset"})").status, 200);
+  EXPECT_EQ(sim.https("GET", "/api/nouser/config").curlExit, 52);  // empty reply
+  const int resetExit = sim.https("GET", "/api/config/").curlExit;
+  EXPECT_TRUE(resetExit == 56 || resetExit == 35) << resetExit;  // connection reset
+  EXPECT_EQ(sim.https("POST", "/api/config/", "{}").status, 200);  // another method: no fault
+  const auto listed = sim.control("GET", "/control/faults").json();
+  EXPECT_EQ(listed.Size(), 2u);
+
+  ASSERT_EQ(sim.control("DELETE", "/control/faults").status, 200);
+  EXPECT_EQ(sim.https("GET", "/api/nouser/config").status, 200);
+  EXPECT_EQ(sim.control("POST", "/control/faults", R"({"action":"explode"})").status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/faults", "not json").status, 400);
+}
+
+TEST_F(SimControl, ResetRestoresTheFixture) {
+  ASSERT_EQ(sim.control("POST", "/control/linkbutton", "").status, 200);
+  ASSERT_EQ(sim.https("POST", "/api/", "{\"devicetype\":\"a#b\"}").json()[0].HasMember("success"), true);
+  ASSERT_EQ(sim.control("POST", "/control/lights/1", "{\"on\":false}").status, 200);
+  ASSERT_EQ(sim.control("POST", "/control/certificate", "{\"name\":\"wrongcn\"}").status, 200);
+
+  ASSERT_EQ(sim.control("POST", "/control/reset", "").status, 200);
+  const auto state = sim.control("GET", "/control/state").json();
+  EXPECT_FALSE(state["linkbutton"].GetBool());
+  EXPECT_EQ(state["applications"].Size(), 1u);
+  EXPECT_TRUE(state["lights"][0]["on"].GetBool());
+  EXPECT_STREQ(state["certificate"].GetString(), "good");
+  EXPECT_EQ(sim.control("GET", "/control/requests").json().Size(), 0u);
+}
+
+TEST_F(SimControl, BadControlRequestsAreRefused) {
+  EXPECT_EQ(sim.control("POST", "/control/lights/99", "{\"on\":false}").status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/lights/1", "[").status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/entertainment/200", "{\"owner\":\"nobody\"}").status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/events", "{oops").status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/settings", "{\"pageSize\":-1}").status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/linkbutton", "{\"seconds\":0}").status, 400);
+  EXPECT_EQ(sim.control("GET", "/control/nothing").status, 404);
+}
+
+}  // namespace
+}  // namespace simtest

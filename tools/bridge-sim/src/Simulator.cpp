@@ -1,0 +1,109 @@
+#include "Simulator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "FixtureLoader.h"
+
+namespace bridgesim {
+
+namespace {
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+Simulator::Simulator(SimOptions options) : options_(std::move(options)) {}
+
+Simulator::~Simulator() { stop(); }
+
+bool Simulator::loadModel(BridgeModel& model, std::string& error) const {
+  if (!options_.fixture.empty() && !FixtureLoader::loadFile(options_.fixture, model, error)) return false;
+  if (options_.pageSize) model.pageSize = *options_.pageSize;
+  return true;
+}
+
+bool Simulator::open(std::string& error) {
+  BridgeModel model;
+  if (!loadModel(model, error)) return false;
+  state_.reset(model);
+  if (options_.linkPressed) state_.pressLinkButton(std::chrono::seconds(options_.linkWindowSeconds));
+
+  certificates_ = std::make_unique<CertificateStore>(lowerCase(model.bridge.id), options_.pkiDir);
+  certificates_->setDefaultFiles(options_.certFile, options_.keyFile);
+  if (!certificates_->useDefault(error)) return false;
+
+  if (options_.https.enabled) {
+    https_ = std::make_unique<HttpsFrontend>(state_, hub_, requests_, faults_, *certificates_, stopSignal_);
+    if (!bindListener("https", options_.https, https_->bind(options_.https.host, options_.https.port), error))
+      return false;
+  }
+  if (options_.dtls.enabled) {
+    dtls_ = std::make_unique<DtlsEndpoint>(state_, receiver_);
+    if (!bindListener("dtls", options_.dtls, dtls_->bind(options_.dtls.host, options_.dtls.port), error)) return false;
+  }
+  if (options_.udp.enabled) {
+    udp_ = std::make_unique<UdpEndpoint>(receiver_);
+    if (!bindListener("udp", options_.udp, udp_->bind(options_.udp.host, options_.udp.port), error)) return false;
+  }
+  ControlApi::Parts parts{state_,
+                          hub_,
+                          requests_,
+                          faults_,
+                          *certificates_,
+                          frames_,
+                          [this] { return dtls_ ? dtls_->sessionCount() : size_t{0}; },
+                          [this](std::string& resetError) { return reset(resetError); }};
+  control_ = std::make_unique<ControlApi>(std::move(parts));
+  return bindListener("control", options_.control, control_->bind(options_.control.host, options_.control.port),
+                      error);
+}
+
+bool Simulator::bindListener(const std::string& name, const SimOptions::Listener& listener, int port,
+                             std::string& error) {
+  if (port <= 0) {
+    error = "cannot listen for " + name + " on " + listener.host + ":" + std::to_string(listener.port);
+    return false;
+  }
+  const bool v6 = listener.host.find(':') != std::string::npos;
+  std::printf("%s listening on %s:%d\n", name.c_str(), (v6 ? "[" + listener.host + "]" : listener.host).c_str(), port);
+  std::fflush(stdout);
+  return true;
+}
+
+void Simulator::start() {
+  if (https_) https_->start();
+  if (dtls_) dtls_->start();
+  if (udp_) udp_->start();
+  control_->start();
+}
+
+void Simulator::stop() {
+  stopSignal_.stop();
+  hub_.endAll(EventHub::Ending::Close);
+  if (control_) control_->stop();
+  if (https_) https_->stop();
+  if (dtls_) dtls_->stop();
+  if (udp_) udp_->stop();
+}
+
+bool Simulator::reset(std::string& error) {
+  std::lock_guard<std::mutex> lock(resetMutex_);
+  BridgeModel model;
+  if (!loadModel(model, error)) return false;
+  state_.reset(model);
+  if (options_.linkPressed) state_.pressLinkButton(std::chrono::seconds(options_.linkWindowSeconds));
+  else state_.releaseLinkButton();
+  requests_.clear();
+  faults_.clear();
+  frames_.clear();
+  hub_.endAll(EventHub::Ending::Close);
+  stopSignal_.resetHappened();
+  return certificates_->useDefault(error);
+}
+
+}  // namespace bridgesim
