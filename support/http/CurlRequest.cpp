@@ -191,8 +191,7 @@ void CurlRequest::refuse(CURLcode code, const std::string& reason) {
 void CurlRequest::set_headers(const HttpClientRequest& request) {
     for (const auto& [name, value] : request.headers) {
         if (has_line_break_or_nul(name) || has_line_break_or_nul(value)) {
-            refuse(CURLE_BAD_FUNCTION_ARGUMENT, "header rejected: line break or NUL in header " +
-                                                    std::string(name.c_str()));
+            refuse(CURLE_BAD_FUNCTION_ARGUMENT, "header rejected: line break or NUL in a header");
             continue;
         }
         _header_list = curl_slist_append(_header_list, (name + ": " + value).c_str());
@@ -280,8 +279,12 @@ void CurlRequest::rewrite_address(const HttpClientRequest& request) {
     _check_name = true;
     if (!request.proxy.empty()) {
         // Through a proxy the URL keeps the address; the verification callback alone checks
-        // the name, so libcurl's own check against the address is off.
+        // the name, so libcurl's own check against the address is off. libcurl keys its
+        // connections and TLS sessions by the address, not by the expected name, so neither may
+        // be reused: a resumed session or a kept connection would skip the name check.
         curl_easy_setopt(_handle, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(_handle, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        curl_easy_setopt(_handle, CURLOPT_FORBID_REUSE, 1L);
         return;
     }
     const std::string port_part = url.port_part.empty() ? ":443" : url.port_part;

@@ -1,6 +1,3 @@
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
 #include "HttpTestPeer.h"
 
 #include <httplib.h>

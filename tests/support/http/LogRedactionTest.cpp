@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/http/LogRedaction.h"
+
+using support::redact_body;
+using support::redact_url;
+
+TEST(LogRedaction, MasksTheApiUserAndSecretQueryValues) {
+    struct Case {
+        const char* url;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://10.0.0.2/api/AbCdEf123/lights/1/state", "https://10.0.0.2/api/***/lights/1/state"},
+        {"https://10.0.0.2/api/AbCdEf123", "https://10.0.0.2/api/***"},
+        {"https://10.0.0.2/api/AbCdEf123?x=1", "https://10.0.0.2/api/***?x=1"},
+        {"https://10.0.0.2/api/config", "https://10.0.0.2/api/config"},
+        {"https://10.0.0.2/api/nouser/config", "https://10.0.0.2/api/nouser/config"},
+        {"https://10.0.0.2/api/", "https://10.0.0.2/api/"},
+        {"https://h/x?access_token=abc&page=2", "https://h/x?access_token=***&page=2"},
+        {"https://h/x?page=2&apiKey=abc#frag", "https://h/x?page=2&apiKey=***#frag"},
+        {"https://h/x?q=/api/secret", "https://h/x?q=/api/secret"},
+        {"https://h/plain/path", "https://h/plain/path"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(redact_url(c.url), c.expected) << c.url;
+    }
+}
+
+TEST(LogRedaction, MasksSecretJsonStringValues) {
+    struct Case {
+        std::string body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"({"devicetype":"app#pc","generateclientkey":true})", R"({"devicetype":"app#pc","generateclientkey":true})"},
+        {R"([{"success":{"username":"u1","clientkey":"K2"}}])", R"([{"success":{"username":"***","clientkey":"***"}}])"},
+        {R"({"access_token" : "a\"b", "on":true})", R"({"access_token" : "***", "on":true})"},
+        {R"({"password":"cut off)", R"({"password":"***)"},
+        {"not json at all", "not json at all"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(redact_body(c.body), c.expected) << c.body;
+    }
+}
