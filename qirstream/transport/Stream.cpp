@@ -123,7 +123,10 @@ bool Stream::StartWithRenderThread(std::shared_ptr<Bridge> bridge)
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    renderThread_ = std::make_shared<support::Thread>([this] { RenderLoop(); });
+    // A Stop that came in since the start leaves nothing to render.
+    if (running_ && !renderThread_) {
+        renderThread_ = std::make_shared<support::Thread>([this] { RenderLoop(); });
+    }
     return true;
 }
 
