@@ -13,9 +13,10 @@ namespace support {
 template <typename T>
 void delete_later(T* object) {
     static QueueExecutor executor(std::make_shared<OperationalQueue>());
-    // The object is owned by the posted work, so it is freed also when the work never runs.
+    // The posted work is the only owner, so the object is freed where the work runs (or is
+    // dropped), never by this call: a copy kept here could be the last one once the work ran.
     std::shared_ptr<T> owned(object);
-    executor.execute([owned]() mutable { owned.reset(); }, Executor::OperationType::Cancelable);
+    executor.execute([owned = std::move(owned)]() mutable { owned.reset(); }, Executor::OperationType::Cancelable);
 }
 
 }  // namespace support
