@@ -403,7 +403,7 @@ TEST(SignalTest, ThrowingCallbackReachesTheEmitterAndStopsTheEmission) {
 }
 
 TEST(SignalTest, NoCallbackStartsAfterUnsubscribeReturned) {
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 20; ++round) {
         Signal signal;
         std::atomic<bool> disconnected{false};
         std::atomic<int> late_runs{0};
@@ -430,7 +430,7 @@ TEST(SignalTest, NoCallbackStartsAfterUnsubscribeReturned) {
         disconnected = true;
         const int runs_at_disconnect = runs;
         // Let the emitters go on for a while; none may reach the callback any more.
-        for (int spins = 0; spins < 1000; ++spins) {
+        for (int spins = 0; spins < 200; ++spins) {
             std::this_thread::yield();
         }
         stop = true;

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "ScopedThreadName.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -107,7 +109,7 @@ TEST(ThreadPoolTest, WorkersAreNamedAfterThePool) {
 }
 
 TEST(ThreadPoolTest, PoolWithoutNameHasUnnamedWorkers) {
-    support::Thread::set_current_thread_name("pool-owner");
+    const support::testing::ScopedThreadName owner("pool-owner");
     support::ThreadPool pool(2, false, "");
     for (const auto& seen : names_of_workers(pool, 2)) {
         EXPECT_EQ("pool-owner", seen.name);  // the name a new thread inherits on Linux
@@ -265,7 +267,9 @@ TEST(ThreadPoolTest, IdleWorkersTickAboutOncePerInterval) {
     const auto ticks = recorder.snapshot();
     EXPECT_GE(ms_between(constructed, ticks[0]), 1000);
     for (std::size_t i = 1; i < 3; ++i) {
-        EXPECT_GE(ms_between(ticks[i - 1], ticks[i]), 1000);
+        // Ticks are more than an interval apart when they are emitted; the recorded times also
+        // carry the delay before each callback ran, hence the small allowance.
+        EXPECT_GE(ms_between(ticks[i - 1], ticks[i]), 950);
         EXPECT_LE(ms_between(ticks[i - 1], ticks[i]), 2500);
     }
 }

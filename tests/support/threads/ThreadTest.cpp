@@ -11,6 +11,8 @@
 #include <future>
 #include <string>
 
+#include "ScopedThreadName.h"
+
 namespace {
 
 // What the system shows for a thread of this process.
@@ -57,7 +59,7 @@ TEST(ThreadTest, LongNamesAreCutToTheSystemLimit) {
 
 TEST(ThreadTest, UnnamedThreadKeepsThePlatformName) {
     // Linux gives a new thread its creator's name.
-    support::Thread::set_current_thread_name("creator");
+    const support::testing::ScopedThreadName creator("creator");
     std::promise<std::string> seen;
     support::Thread thread([&seen] { seen.set_value(support::Thread::get_current_thread_name()); });
     EXPECT_EQ("creator", seen.get_future().get());
