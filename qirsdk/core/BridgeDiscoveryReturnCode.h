@@ -1,0 +1,13 @@
+#pragma once
+
+namespace qirsdk {
+
+// The code that comes with every delivery of a discovery method or of a whole search.
+enum class BridgeDiscoveryReturnCode : int {
+    SUCCESS = 0,
+    BUSY = -5,
+    STOPPED = -303,
+    NO_DISCOVERY_METHODS = -401,
+};
+
+}  // namespace qirsdk

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace qirsdk {
+
+// Whether a candidate's host text is a dotted-quad IPv4 literal, optionally followed by ":" and
+// a decimal port from 1 to 65535. Discovery sources (SSDP replies, mDNS, the cloud service) are
+// not trusted: anything else must never become the host of a request.
+bool is_ipv4_candidate_address(const std::string& text);
+
+}  // namespace qirsdk

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane::test {
+
+struct ControlReply {
+    int status = 0;  // 0 when no answer came
+    std::string body;
+};
+
+// One qir-bridge-sim on loopback, on ports it picks itself; stopped with SIGTERM when the object
+// goes. The simulator's output is collected on a thread of its own, so it never blocks on a full
+// pipe.
+class BridgeSimProcess {
+public:
+    // `pki_dir` is a folder made by tools/testpki/make-test-pki.sh for the bridge's id.
+    BridgeSimProcess(const std::string& binary, const std::string& pki_dir, std::vector<std::string> extra_args = {});
+    ~BridgeSimProcess();
+    BridgeSimProcess(const BridgeSimProcess&) = delete;
+    BridgeSimProcess& operator=(const BridgeSimProcess&) = delete;
+
+    bool started() const { return !ports.empty(); }
+    // The port of a listener ("https", "control"); 0 when unknown.
+    int port(const std::string& listener) const;
+    std::string output() const;
+
+    // Makes one HTTPS request with generous time-outs, so the simulator's first TLS handshake
+    // (slow in sanitizer builds) is behind it before a test applies its own time-outs.
+    bool warm_up_https() const;
+
+    // A plain HTTP request to the control API.
+    ControlReply control(const std::string& method, const std::string& target, const std::string& body = "") const;
+
+    // Runs a command to its end; returns its exit code (-1 when it could not run).
+    static int run_command(const std::vector<std::string>& argv);
+    // Makes the test PKI for a bridge id below `root` once per process; returns its folder.
+    static std::string make_pki(const std::string& source_dir, const std::string& root, const std::string& bridge_id);
+
+private:
+    void drain(int fd);
+    bool wait_for_ready();
+
+    int pid = -1;
+    std::thread reader;
+    mutable std::mutex mutex;
+    std::condition_variable output_changed;
+    std::string collected;
+    bool output_ended = false;
+    std::map<std::string, int> ports;
+};
+
+#if defined(CORVANE_SOURCE_DIR) && defined(CORVANE_BINARY_DIR)
+inline std::string bridge_sim_binary() {
+    return std::string(CORVANE_BINARY_DIR) + "/bin/qir-bridge-sim";
+}
+
+inline std::string bridge_sim_pki(const std::string& bridge_id) {
+    return BridgeSimProcess::make_pki(CORVANE_SOURCE_DIR, std::string(CORVANE_BINARY_DIR) + "/testpki", bridge_id);
+}
+#endif
+
+}  // namespace corvane::test
