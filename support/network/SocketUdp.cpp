@@ -155,6 +155,10 @@ int SocketUdp::async_send(const std::string& data, const SocketAddress& destinat
     std::unique_ptr<Thread> previous;
     try {
         std::lock_guard<std::mutex> lock(state->mutex);
+        if (!state->open) {  // closed meanwhile: `close` has already collected the workers
+            state->sending = false;
+            return -1;
+        }
         previous = std::move(state->send_worker);
         state->send_worker = std::make_unique<Thread>(
             [this, data, destination, callback = std::move(callback)] {
@@ -222,6 +226,10 @@ int SocketUdp::async_receive(std::string& output, size_t length, SocketCallback 
     std::unique_ptr<Thread> previous;
     try {
         std::lock_guard<std::mutex> lock(state->mutex);
+        if (!state->open) {  // closed meanwhile: `close` has already collected the workers
+            state->receiving = false;
+            return -1;
+        }
         previous = std::move(state->receive_worker);
         state->receive_worker = std::make_unique<Thread>(
             [this, &output, length, callback = std::move(callback)] {

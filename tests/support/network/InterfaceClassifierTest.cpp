@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "support/network/NetworkInterface.h"
+#include "support/network/NetworkInterfaces.h"
 
 namespace support {
 namespace {
@@ -78,6 +79,22 @@ TEST_F(FakeSysfs, AnEmptyRootTellsNothing) {
     const InterfaceClassifier classifier((root / "nothing-here").string());
     EXPECT_EQ(classifier.kind_of("eth0"), UNKNOWN);
     EXPECT_EQ(classifier.kind_of("wlan0"), UNKNOWN);
+}
+
+// The enumeration takes its kinds from the classifier it is given; an excluded name stays
+// unusable whatever its kind.
+TEST_F(FakeSysfs, EnumerationUsesTheGivenTree) {
+    fs::create_directory(root / "lo" / "wireless");
+    const InterfaceClassifier classifier(root.string());
+    bool loopback_listed = false;
+    for (const NetworkInterface& record : enumerate_network_interfaces(classifier)) {
+        if (record.get_name() == "lo") {
+            loopback_listed = true;
+            EXPECT_EQ(record.get_type(), WIFI) << record.get_ip();
+            EXPECT_FALSE(record.is_connected()) << record.get_ip();
+        }
+    }
+    EXPECT_TRUE(loopback_listed);
 }
 
 TEST(InterfaceClassifier, CandidatesAreRealWiredAndWifiInterfaces) {

@@ -1,6 +1,7 @@
 #include "support/network/NetworkInterface.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -27,6 +28,10 @@ struct ParseCase {
     std::uint32_t number;
 };
 
+void PrintTo(const ParseCase& test, std::ostream* out) {
+    *out << '"' << test.text << '"';
+}
+
 class ParseIpv4 : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseIpv4, GivesTheNumberOfExactlyADottedQuad) {
@@ -47,6 +52,10 @@ struct PrivateCase {
     const char* ip;
     bool is_private;
 };
+
+void PrintTo(const PrivateCase& test, std::ostream* out) {
+    *out << '"' << test.ip << '"';
+}
 
 class IsPrivate : public ::testing::TestWithParam<PrivateCase> {};
 
@@ -178,21 +187,28 @@ TEST(NetworkDelegate, ReplacementServesTheListAndHandsBackThePrevious) {
     EXPECT_NE(names_of(get_network_interfaces()), std::vector<std::string>{"fake0"});
 }
 
-// The override lasts for the rest of the process, so it runs in a child process.
+bool is_fixed_wifi_record(const std::vector<NetworkInterface>& records) {
+    if (records.size() != 1) {
+        return false;
+    }
+    const NetworkInterface& record = records.front();
+    return record.get_name() == "wlan7" && record.get_ip() == "192.168.7.3" &&
+           record.get_inet_type() == IPV4 && record.get_type() == WIFI && record.is_up() &&
+           !record.is_loopback() && record.is_connected() &&
+           !record.is_in_subnet(NetworkInterface::parse_ipv4("192.168.7.1"));  // no netmask
+}
+
+// The override lasts for the rest of the process, so it runs in a child process. The child is a
+// fresh run of this test alone: a plain fork would copy a process whose other threads (left by
+// earlier tests) are gone in the child, and its exit would then tear down their objects.
 TEST(FixedNetworkInterface, ReplacesTheSystemList) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             set_fixed_network_interface("192.168.7.3", "wlan7", IPV4);
-            const std::vector<NetworkInterface> records = enumerate_network_interfaces();
-            const bool one = records.size() == 1;
-            const NetworkInterface& record = records.front();
-            const bool fields = record.get_name() == "wlan7" && record.get_ip() == "192.168.7.3" &&
-                                record.get_inet_type() == IPV4 && record.get_type() == WIFI &&
-                                record.is_up() && !record.is_loopback() && record.is_connected() &&
-                                !record.is_in_subnet(NetworkInterface::parse_ipv4("192.168.7.1"));
-            const bool through_delegate = names_of(get_network_interfaces()) ==
-                                          std::vector<std::string>{"wlan7"};
-            std::exit(one && fields && through_delegate && has_connected_wifi() ? 0 : 1);
+            const bool listed = is_fixed_wifi_record(enumerate_network_interfaces());
+            const bool through_delegate = is_fixed_wifi_record(get_network_interfaces());
+            _exit(listed && through_delegate && has_connected_wifi() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

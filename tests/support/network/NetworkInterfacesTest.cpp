@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "NetworkTestSupport.h"
 
@@ -80,75 +80,57 @@ TEST(ProbeConnected, NeedsAnUpRealInterfaceWithABindableAddress) {
     }
 }
 
-// Runs in a child process inside a network namespace of its own: one end of a veth pair named
-// like a wired interface, with a 10.x address. Reports the records on a pipe, one per line.
-// Exit code 77: namespaces or veth links are not available here.
-std::pair<int, std::string> enumerate_in_fresh_namespace() {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) {
-        return {77, "pipe failed"};
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(pipe_ends[0]);
+// The records as the enumeration lists them inside a network namespace of its own, made for one
+// thread (a namespace belongs to the thread that enters it, and the commands it starts inherit
+// it): one end of a veth pair named like a wired interface, with a 10.x address. Binds only, no
+// traffic. Empty when namespaces or veth links are not available here.
+std::optional<std::vector<NetworkInterface>> enumerate_in_fresh_namespace() {
+    std::optional<std::vector<NetworkInterface>> records;
+    std::thread inside([&records] {
         if (unshare(CLONE_NEWNET) != 0) {
-            _exit(77);
+            return;
         }
         const int set_up = std::system(
             "ip link add eth9 type veth peer name eth9p && ip addr add 10.213.7.2/24 dev eth9 && "
             "ip link set eth9 up && ip link set eth9p up && ip link set lo up");
-        if (set_up != 0) {
-            _exit(77);
+        if (set_up == 0) {
+            records = enumerate_network_interfaces();
         }
-        std::ostringstream report;
-        for (const NetworkInterface& record : enumerate_network_interfaces()) {
-            report << record.get_name() << ' ' << (record.get_ip().empty() ? "-" : record.get_ip())
-                   << ' ' << record.get_inet_type() << ' ' << record.is_up() << ' '
-                   << record.is_connected() << '\n';
-        }
-        const std::string text = report.str();
-        const bool written = write(pipe_ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        _exit(written ? 0 : 1);
-    }
-    ::close(pipe_ends[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t count; (count = read(pipe_ends[0], buffer, sizeof(buffer))) > 0;) {
-        output.append(buffer, static_cast<size_t>(count));
-    }
-    ::close(pipe_ends[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return {1, output};
-    }
-    return {WEXITSTATUS(status), output};
+        // The namespace and its links go away with this thread.
+    });
+    inside.join();
+    return records;
 }
 
 TEST(EnumerateNetworkInterfaces, InterfaceOfAFreshNamespaceIsConnectedAndLoopbackIsNot) {
-    const auto [status, report] = enumerate_in_fresh_namespace();
-    if (status == 77) {
+    const std::optional<std::vector<NetworkInterface>> records = enumerate_in_fresh_namespace();
+    if (!records) {
         GTEST_SKIP() << "network namespaces or veth links are not available";
     }
-    ASSERT_EQ(status, 0) << report;
+    std::ostringstream report;
+    for (const NetworkInterface& record : *records) {
+        report << record.get_name() << ' ' << record.get_ip() << " up " << record.is_up()
+               << " connected " << record.is_connected() << '\n';
+    }
 
     bool wired_listed = false;
     bool loopback_listed = false;
-    std::istringstream lines(report);
-    for (std::string name, ip, inet, up, connected; lines >> name >> ip >> inet >> up >> connected;) {
-        if (name == "eth9" && ip == "10.213.7.2") {
+    for (const NetworkInterface& record : *records) {
+        EXPECT_NE(record.get_name(), "eth0") << "the host's interfaces are listed:\n" << report.str();
+        if (record.get_name() == "eth9" && record.get_ip() == "10.213.7.2") {
             wired_listed = true;
-            EXPECT_EQ(inet, "0");
-            EXPECT_EQ(up, "1");
-            EXPECT_EQ(connected, "1") << report;
+            EXPECT_EQ(record.get_inet_type(), IPV4);
+            EXPECT_TRUE(record.is_up());
+            EXPECT_TRUE(record.is_connected()) << report.str();
+            EXPECT_TRUE(record.is_private());
         }
-        if (name == "lo") {
+        if (record.get_name() == "lo") {
             loopback_listed = true;
-            EXPECT_EQ(connected, "0") << report;
+            EXPECT_FALSE(record.is_connected()) << report.str();
         }
-        EXPECT_NE(name, "eth0") << "the namespace shows the host's interfaces:\n" << report;
     }
-    EXPECT_TRUE(wired_listed) << report;
-    EXPECT_TRUE(loopback_listed) << report;
+    EXPECT_TRUE(wired_listed) << report.str();
+    EXPECT_TRUE(loopback_listed) << report.str();
 }
 
 }  // namespace

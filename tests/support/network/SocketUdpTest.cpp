@@ -113,6 +113,10 @@ struct OptionCase {
     int (SocketUdp::*get_other)();
 };
 
+void PrintTo(const OptionCase& option, std::ostream* out) {
+    *out << option.name;
+}
+
 class SocketUdpOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(SocketUdpOptions, WorkOnlyBeforeBind) {
@@ -298,6 +302,10 @@ struct ReceiveSizeCase {
     size_t expected;
 };
 
+void PrintTo(const ReceiveSizeCase& test, std::ostream* out) {
+    *out << test.datagram << " bytes into " << test.requested;
+}
+
 class AsyncReceiveSizes : public ConnectedSocketTest,
                           public ::testing::WithParamInterface<ReceiveSizeCase> {};
 
@@ -412,7 +420,7 @@ TEST(SocketUdp, SendIsNotHeldUpByAReceiveWaitingOnAnotherSocket) {
     EXPECT_EQ(sender.send("frame", 5), 5);
     const long long took = elapsed_ms(start);
     EXPECT_FALSE(wait_over) << "the send waited for the other socket's receive";
-    EXPECT_LT(took, 500);
+    EXPECT_LT(took, 50);
     RecordProperty("send_ms", static_cast<int>(took));
     waiting_thread.join();
     EXPECT_EQ(peer.receive(), std::optional<std::string>("frame"));
