@@ -244,11 +244,10 @@ std::string Bridge::GetStatusTag() const
 
 std::string Bridge::UrlWithPath(const std::string& path) const
 {
+    // An address that is not an IP literal (or a bad port) leaves the host
+    // empty, so the URL can reach no server rather than another one.
     auto authority = BridgeAddress::UrlAuthority(IpAddress, SslPort);
-    if (!authority) {
-        return {};
-    }
-    return "https://" + *authority + path;
+    return "https://" + authority.value_or(std::string()) + path;
 }
 
 std::string Bridge::GetBaseUrl() const
@@ -267,7 +266,7 @@ std::string Bridge::GetUrl(bool useVornV2, bool eventStream) const
 std::string Bridge::GetApiUrl(bool useVornV2, bool eventStream) const
 {
     std::string url = GetUrl(useVornV2, eventStream);
-    if (!url.empty() && !useVornV2 && !User.empty()) {
+    if (!useVornV2 && !User.empty()) {
         url += BridgeAddress::EncodePathSegment(User) + "/";
     }
     return url;

@@ -12,7 +12,7 @@
 
 namespace qirstream {
 
-enum BridgeStatus {
+enum BridgeStatus : int {
     BRIDGE_EMPTY = 0,
     BRIDGE_UNIDENTIFIED = 1,
     BRIDGE_INVALID_MODEL = 2,
@@ -128,10 +128,10 @@ public:
     virtual BridgeStatus GetStatus() const;
     virtual std::string GetStatusTag() const;
 
-    // URL builders. A URL is built only from an address that is an IP
-    // literal (with an optional port) and a valid port; otherwise the
-    // result is the empty string. Path parts taken from the record are
-    // percent-encoded.
+    // URL builders. The host is the address when it is an IP literal (with
+    // an optional port) and SslPort is empty or a valid port; otherwise the
+    // host is left empty, as for an empty address. Path parts taken from the
+    // record are percent-encoded.
     virtual std::string GetApiUrl(bool useVornV2, bool eventStream) const;
     virtual std::string GetBaseUrl() const;
     virtual std::string GetConfigUrl() const;

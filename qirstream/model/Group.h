@@ -12,7 +12,7 @@
 
 namespace qirstream {
 
-enum GroupClass {
+enum GroupClass : int {
     GROUPCLASS_TV = 0,
     GROUPCLASS_FREE = 1,
     GROUPCLASS_SCREEN = 2,

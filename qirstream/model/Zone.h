@@ -9,7 +9,7 @@
 
 namespace qirstream {
 
-enum ZoneArchetype {
+enum ZoneArchetype : int {
     ZONEARCHETYPE_COMPUTER = 0,
     ZONEARCHETYPE_OTHER = 1,
 };

@@ -8,7 +8,7 @@
 
 namespace support {
 
-enum class JSONType { Null, String, Number, Bool, Array, Object };
+enum class JSONType : unsigned char { Null, String, Number, Bool, Array, Object };
 
 // A small JSON document tree.
 //

@@ -4,7 +4,10 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -12,8 +15,10 @@ namespace support {
 
 namespace {
 
-// SAX handler that builds the tree. Only the innermost open container ever
-// grows, so the pointers to the enclosing containers stay valid.
+// SAX handler that builds the tree. The members of every open container are
+// gathered in a scratch list per nesting level, which keeps its capacity from
+// one container to the next; a closed container gets exactly the room it
+// needs, so building the tree does not keep regrowing child lists.
 class TreeBuilder {
 public:
     explicit TreeBuilder(JSONNode& root)
@@ -52,52 +57,92 @@ public:
     bool EndArray(rapidjson::SizeType) { return close(); }
 
 private:
+    struct Open {
+        JSONType type;
+        std::string name;
+    };
+
     bool add(JSONNode&& node)
     {
-        if (stack_.empty()) {
+        if (open_.empty()) {
             // A scalar root; refused by the caller after the parse.
             root_ = std::move(node);
             return true;
         }
-        JSONNode* parent = stack_.back();
-        if (parent->type() == JSONType::Object) {
-            node.set_name(std::move(key_));
-            key_.clear();
+        if (open_.back().type == JSONType::Object) {
+            node.set_name(key_);
         }
-        parent->children().push_back(std::move(node));
+        levels_[open_.size() - 1].push_back(std::move(node));
         return true;
     }
 
     bool open(JSONType type)
     {
-        if (stack_.size() >= JSONReader::kMaxDepth) {
+        if (open_.size() >= JSONReader::kMaxDepth) {
             too_deep_ = true;
             return false;
         }
-        if (stack_.empty()) {
-            root_ = JSONNode(type);
-            stack_.push_back(&root_);
-            return true;
+        const bool named = !open_.empty() && open_.back().type == JSONType::Object;
+        open_.push_back(Open {type, named ? key_ : std::string()});
+        if (levels_.size() < open_.size()) {
+            levels_.emplace_back();
         }
-        add(JSONNode(type));
-        stack_.push_back(&stack_.back()->children().back());
+        levels_[open_.size() - 1].clear();
         return true;
     }
 
     bool close()
     {
-        stack_.pop_back();
+        std::vector<JSONNode>& members = levels_[open_.size() - 1];
+        JSONNode container(open_.back().type, std::move(open_.back().name));
+        container.children().reserve(members.size());
+        std::move(members.begin(), members.end(), std::back_inserter(container.children()));
+        members.clear();
+        open_.pop_back();
+        if (open_.empty()) {
+            root_ = std::move(container);
+            return true;
+        }
+        levels_[open_.size() - 1].push_back(std::move(container));
         return true;
     }
 
     JSONNode& root_;
-    std::vector<JSONNode*> stack_;
+    std::vector<Open> open_;
+    std::vector<std::vector<JSONNode>> levels_;
     std::string key_;
     bool too_deep_ = false;
 };
 
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+// The recursive parse is bounded by kMaxDepth: the handler refuses a deeper
+// container before the reader descends into it. Numbers of up to fifteen
+// significant digits, which covers everything the writer produces, are read
+// exactly without the reader's slower full-precision mode.
+constexpr unsigned kParseFlags = rapidjson::kParseNoFlags;
+
+// Plain ASCII is valid UTF-8 as it stands; only text with other bytes needs
+// the reader's (slower) encoding check.
+bool is_ascii(std::string_view text)
+{
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + sizeof(any) <= text.size(); i += sizeof(any)) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof(word));
+        any |= word;
+    }
+    for (; i < text.size(); ++i) {
+        any |= static_cast<unsigned char>(text[i]);
+    }
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+template <unsigned Flags>
+rapidjson::ParseResult parse_with(rapidjson::MemoryStream& stream, TreeBuilder& builder)
+{
+    rapidjson::Reader reader;
+    return reader.Parse<Flags>(stream, builder);
+}
 
 } // namespace
 
@@ -107,8 +152,9 @@ JSONParseResult JSONReader::parse(std::string_view text)
     JSONNode tree;
     TreeBuilder builder(tree);
     rapidjson::MemoryStream stream(text.data(), text.size());
-    rapidjson::Reader reader;
-    rapidjson::ParseResult parsed = reader.Parse<kParseFlags>(stream, builder);
+    rapidjson::ParseResult parsed = is_ascii(text)
+        ? parse_with<kParseFlags>(stream, builder)
+        : parse_with<kParseFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
 
     if (parsed.IsError()) {
         result.offset = parsed.Offset();

@@ -1,0 +1,153 @@
+#include "qirstream/model/BridgeFile.h"
+#include "qirstream/model/ObjectBuilder.h"
+#include "qirstream/model/QirStreamData.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace qirstream;
+
+namespace {
+
+class BridgeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bridgefile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        path_ = (folder_ / "bridge.json").string();
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder_);
+        Serializable::SetObjectBuilder(originalBuilder_);
+    }
+
+    std::string Read() const
+    {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void Write(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
+
+    std::filesystem::path folder_;
+    std::string path_;
+    std::shared_ptr<BridgeSettings> settings_ = std::make_shared<BridgeSettings>();
+    std::shared_ptr<ObjectBuilderBase> originalBuilder_ = Serializable::GetObjectBuilder();
+};
+
+BridgePtr sample_bridge(const std::shared_ptr<BridgeSettings>& settings, int number)
+{
+    const std::string n = std::to_string(number);
+    auto bridge = std::make_shared<Bridge>("00178800000" + n, "192.168.1." + n, true, settings);
+    bridge->SetName("Bridge \"" + n + "\" – Wohnzimmer");
+    bridge->SetModelId("KWZ002");
+    bridge->SetApiversion("1.50.0");
+    bridge->SetSwversion("1944193080");
+    bridge->SetUser("user" + n);
+    bridge->SetIsAuthorized(true);
+    bridge->SetClientKey(std::string(32, static_cast<char>('A' + number)));
+    bridge->SetCertificate("-----BEGIN CERTIFICATE-----\nMIIBxTCCAWugAwIBAgIJ\n-----END CERTIFICATE-----\n");
+    for (int g = 0; g < 2; ++g) {
+        auto group = std::make_shared<Group>();
+        group->SetId("g" + std::to_string(g));
+        group->SetClassType(GROUPCLASS_SCREEN);
+        group->AddLight("0", "Left", "LCX004", "strip", true, -1.0 / 3.0, 0.123456789, 1);
+        Light gradient("1", Location(0.5, -0.25, 0), "Gradient", "LCX005", "strip", true, false, 5);
+        gradient.SetGradient({Color(1, 0, 0), Color(0, 0.5, 0.25, 0.75)});
+        group->AddLight(gradient);
+        group->GetPhysicalLights()->push_back(std::make_shared<Light>("p", Location(), "Lamp", "LCT", "bulb", true, false, 0));
+        group->GetScenes()->push_back(std::make_shared<Scene>("s" + std::to_string(g), "t", "Read", "x_r1_d2", "img"));
+        bridge->GetGroups()->push_back(group);
+    }
+    auto zone = std::make_shared<Zone>();
+    zone->SetId("z");
+    zone->SetIdV1("/groups/3");
+    zone->SetArchetype(ZONEARCHETYPE_COMPUTER);
+    bridge->GetZones()->push_back(zone);
+    bridge->SelectGroup("g1");
+    return bridge;
+}
+
+} // namespace
+
+TEST_F(BridgeFileTest, WrittenReadAndWrittenAgainIsByteIdentical)
+{
+    QirStreamData data(settings_);
+    data.SetVersion(3);
+    data.SetActiveBridge(sample_bridge(settings_, 1));
+    data.SetActiveBridge(sample_bridge(settings_, 2));
+    ASSERT_TRUE(BridgeFile::Save(data, path_));
+    const std::string first = Read();
+    EXPECT_EQ(first, data.SerializeToString());
+
+    // As the streaming facade does: bridges read back share its settings.
+    Serializable::SetObjectBuilder(std::make_shared<ObjectBuilder>(settings_));
+    QirStreamData loaded(settings_);
+    ASSERT_EQ(BridgeFile::Load(loaded, path_), BridgeFile::LoadResult::Loaded);
+    EXPECT_EQ(loaded.GetVersion(), 3);
+    ASSERT_EQ(loaded.GetBridges()->size(), 2u);
+    EXPECT_EQ(loaded.GetActiveBridge()->GetId(), "001788000002");
+    EXPECT_EQ(loaded.GetActiveBridge()->GetStatus(), BRIDGE_READY);
+    ASSERT_TRUE(BridgeFile::Save(loaded, path_));
+    EXPECT_EQ(Read(), first);
+}
+
+TEST_F(BridgeFileTest, FileIsPrivateAndLeavesNoTemporaryBehind)
+{
+    QirStreamData data(settings_);
+    ASSERT_TRUE(BridgeFile::Save(data, path_));
+    ASSERT_TRUE(BridgeFile::Save(data, path_));
+    struct stat info {};
+    ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+}
+
+TEST_F(BridgeFileTest, FailedWriteKeepsTheOldFile)
+{
+    Write("old content");
+    // The target is a folder now: rename fails and the temporary goes away.
+    const std::string folderPath = (folder_ / "sub").string();
+    std::filesystem::create_directory(folderPath);
+    std::filesystem::create_directory(folder_ / "sub" / "child");
+    EXPECT_FALSE(BridgeFile::WriteText(folderPath, "new"));
+    EXPECT_FALSE(BridgeFile::WriteText((folder_ / "missing" / "bridge.json").string(), "new"));
+    EXPECT_EQ(Read(), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2);
+}
+
+TEST_F(BridgeFileTest, DamagedFileIsReportedAndNotTakenForNoBridges)
+{
+    QirStreamData saved(settings_);
+    saved.SetActiveBridge(sample_bridge(settings_, 1));
+    const std::string text = saved.SerializeToString();
+    const std::string damaged[] = {"", text.substr(0, text.size() / 2), text.substr(0, text.size() - 1), "[]",
+        "garbage", std::string("{\"Bridges\":[]}\0tail", 19)};
+    for (const std::string& content : damaged) {
+        Write(content);
+        QirStreamData data(settings_);
+        data.SetActiveBridge(sample_bridge(settings_, 7));
+        EXPECT_EQ(BridgeFile::Load(data, path_), BridgeFile::LoadResult::Corrupt) << content.size();
+        ASSERT_EQ(data.GetBridges()->size(), 1u);
+        EXPECT_EQ(data.GetActiveBridge()->GetId(), "001788000007");
+    }
+}
+
+TEST_F(BridgeFileTest, MissingFileIsToldApart)
+{
+    QirStreamData data(settings_);
+    EXPECT_EQ(BridgeFile::Load(data, path_), BridgeFile::LoadResult::Missing);
+    EXPECT_EQ(data.GetBridges()->size(), 1u);
+    std::filesystem::create_directory(path_);
+    EXPECT_EQ(BridgeFile::Load(data, path_), BridgeFile::LoadResult::Unreadable);
+}
