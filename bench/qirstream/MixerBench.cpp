@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "AllocationCounter.h"
+
 #include "qirstream/effects/ColorAnimationEffect.h"
 #include "qirstream/effects/Mixer.h"
 #include "qirstream/effects/TimeProviderDefault.h"
@@ -7,43 +9,9 @@
 #include "support/execution/ProviderOverride.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<uint64_t> allocations{0};
-
-} // namespace
-
-// Every heap allocation of the process is counted, so that the frames can be
-// checked for allocations. (The pairing of malloc and free below is right;
-// g++ only sees the replaced operators inlined.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -140,14 +108,14 @@ void run_frames(benchmark::State& state, FrameWork frameWork)
     uint64_t frames = 0;
     for (auto _ : state) {
         scene.clock->now += 16;
-        const uint64_t before = allocations.load(std::memory_order_relaxed);
+        const uint64_t before = bench::allocation_count();
         const auto start = std::chrono::steady_clock::now();
         scene.mixer.Lock();
         frameWork(scene);
         scene.mixer.Render();
         scene.mixer.Unlock();
         const auto end = std::chrono::steady_clock::now();
-        frameAllocations += allocations.load(std::memory_order_relaxed) - before;
+        frameAllocations += bench::allocation_count() - before;
         ++frames;
         if (microseconds.size() < microseconds.capacity()) {
             microseconds.push_back(std::chrono::duration<double, std::micro>(end - start).count());

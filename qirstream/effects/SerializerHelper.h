@@ -2,6 +2,7 @@
 
 #include "support/json/JSONNode.h"
 
+#include <cstdint>
 #include <string>
 
 namespace qirstream {
@@ -11,6 +12,8 @@ public:
     // True when the node has a child whose name equals the given one exactly.
     // Scalars have no children.
     static bool IsAttributeSet(const support::JSONNode* node, const std::string& name);
+    // The member as a signed 64-bit integer; the default when it is missing.
+    static int64_t GetInt64(const support::JSONNode* node, const std::string& name, int64_t defaultValue);
 };
 
 } // namespace qirstream
