@@ -1,0 +1,132 @@
+#pragma once
+
+#include "qirstream/bridge/IBridgeHttpClient.h"
+#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/Bridge.h"
+#include "qirstream/retrieval/GroupResourceHandlers.h"
+#include "qirstream/retrieval/IConfigRetriever.h"
+#include "qirstream/retrieval/IResourceHandlerHost.h"
+#include "qirstream/retrieval/LightResourceHandlers.h"
+#include "qirstream/retrieval/ResourceStores.h"
+#include "support/execution/SynchronousExecutor.h"
+#include "support/execution/ThreadPoolExecutor.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace qirstream {
+
+// Reads a bridge's whole configuration through the version 2 resource API
+// into its own copy of the bridge: the version 1 whitelist, the application
+// id, then every resource type page by page, each resource to its handler;
+// then it opens the bridge's event stream, whose first answer ends the run.
+//
+// A run is a chain: every request is sent from the handling of the previous
+// answer, all on the thread that delivers HTTP answers. Its result arrives
+// exactly once; a failure anywhere ends the run and sends nothing more.
+// Always owned by a shared pointer.
+class BridgeConfigRetriever : public IConfigRetriever,
+                              public std::enable_shared_from_this<BridgeConfigRetriever>,
+                              private IResourceHandlerHost {
+public:
+    using ResourceHandler = std::function<void(support::JSONNode&)>;
+    using HandlerTable = std::vector<std::tuple<std::string, ResourceHandler>>;
+
+    BridgeConfigRetriever(std::shared_ptr<IBridgeHttpClient> httpClient, bool activationOverride);
+    ~BridgeConfigRetriever() override;
+
+    bool Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback, FeedbackCallback feedbackCallback) override;
+    void OnFeedbackMessage(const FeedbackMessage& message) override;
+    bool SupportsEventing() override;
+    void Refresh(ResultCallback resultCallback) override;
+
+    // Most requests of one resource type's pages before the run gives up.
+    static constexpr int MaxPagesPerResource = 1000;
+
+private:
+    using Continuation = std::function<void()>;
+
+    bool AcquireExecuteLock();
+    bool DoExecute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback, FeedbackCallback feedbackCallback);
+    void UpdateWhitelist(Continuation continuation);
+    void OnWhitelist(const support::HttpRequestError& error, const support::IHttpResponse& response,
+        const Continuation& continuation);
+    void GetApplicationId(Continuation continuation);
+    void OnApplicationId(const support::HttpRequestError& error, const support::IHttpResponse& response,
+        const Continuation& continuation);
+    void StartRetrieveResources();
+    void GetResource(const std::string& suffix);
+    void OnResource(const support::HttpRequestError& error, const support::IHttpResponse& response);
+    void OnGetResource();
+    void RestoreSelectedGroup();
+    void ListenToEvents();
+    void OnEventStream(const support::HttpRequestError& error, const support::IHttpResponse& response, unsigned stream);
+    void FinishExecute(OperationResult result, bool release);
+    bool CheckResponse(const support::HttpRequestError& error, const support::IHttpResponse& response);
+    GroupPtr FindGroupById(const std::string& id) const;
+    GroupPtr FindGroupByName(const std::string& name) const;
+    void StopEventing(bool takeExecuteLock);
+    void EndEventing();
+    // Sends a request of the run; a request the client refuses ends the run.
+    bool Send(const std::string& url, IBridgeHttpClient::ResponseCallback callback);
+    // Called with the feedback lock held.
+    void DispatchFeedback();
+
+    void AddDevice(support::JSONNode& element) { LightHandlers.AddDevice(element); }
+    void AddZigbeeConnectivity(support::JSONNode& element) { LightHandlers.AddZigbeeConnectivity(element); }
+    void AddEntertainment(support::JSONNode& element) { LightHandlers.AddEntertainment(element); }
+    void AddBridge(support::JSONNode& element) { LightHandlers.AddBridge(element); }
+    void AddLight(support::JSONNode& element) { LightHandlers.AddLight(element); }
+    void AddZone(support::JSONNode& element) { GroupHandlers.AddZone(element); }
+    void AddEntertainmentConfiguration(support::JSONNode& element) { GroupHandlers.AddEntertainmentConfiguration(element); }
+    void AddScene(support::JSONNode& element) { GroupHandlers.AddScene(element); }
+
+    // IResourceHandlerHost
+    const std::shared_ptr<Bridge>& GetBridge() const override { return RetrievedBridge; }
+    bool IsFeedbackEnabled() const override { return LiveUpdate; }
+    void SendFeedback(FeedbackMessage::Id feedbackId) override;
+    void QueueFeedback(FeedbackMessage::Id feedbackId) override;
+    std::string GetOwnerName(const std::string& applicationId, const std::string& groupId) override;
+
+    std::shared_ptr<IBridgeHttpClient> HttpClient;
+    bool ActivationOverride;
+    std::mutex CallbackMutex;
+    ResultCallback Result;
+    FeedbackCallback Feedback;
+    std::atomic<bool> Active{false};
+    std::atomic<bool> Refreshing{false};
+    std::atomic<bool> Busy{false};
+    std::atomic<bool> LiveUpdate{false};
+    std::atomic<bool> ReportReconnect{false};
+    std::atomic<bool> NoActivationRunning{true};
+    std::string StoredResponse;
+    std::shared_ptr<Bridge> RetrievedBridge;
+    ResourceStores Stores;
+    LightResourceHandlers LightHandlers;
+    GroupResourceHandlers GroupHandlers;
+    HandlerTable Handlers;
+    HandlerTable::iterator CurrentHandler;
+    int PagesOfCurrentHandler = 0;
+    std::string SelectedGroupName;
+    std::mutex StreamMutex;
+    int EventRequestId = -1;
+    unsigned StreamGeneration = 0;
+    std::atomic<bool> StreamOpen{false};
+    std::mutex FeedbackMutex;
+    std::map<FeedbackMessage::Id, bool> PendingFeedback;
+    std::chrono::steady_clock::time_point LastQueued;
+    bool DispatchScheduled = false;
+    std::unique_ptr<support::SynchronousExecutor> FeedbackExecutor;
+    // Declared last, so it is gone (its job finished or cancelled) before
+    // anything the listen job uses.
+    std::unique_ptr<support::ThreadPoolExecutor> ListenExecutor;
+};
+
+} // namespace qirstream

@@ -1,0 +1,392 @@
+#include "qirstream/retrieval/LightResourceHandlers.h"
+
+#include "support/helpers/StringHelpers.h"
+#include "support/log/Log.h"
+
+namespace qirstream {
+
+using support::JSONNode;
+using namespace support::log;
+
+namespace {
+
+// The "id" of a resource; empty (with a warning naming the handler) when it
+// is missing or not a text.
+std::string RequireId(const JSONNode& resource, const char* handler)
+{
+    const JSONNode& id = resource.get("id");
+    if (id.type() != support::JSONType::String || id.as_string().empty()) {
+        Log::instance << Component::Wrapper << Level::Warning << handler << ": resource without id skipped" << endl;
+        return {};
+    }
+    return id.as_string();
+}
+
+bool ListsService(const JSONNode& device, const std::string& rtype)
+{
+    const JSONNode& services = device.get("services");
+    if (!services.is_container()) {
+        return false;
+    }
+    for (const JSONNode& service : services) {
+        if (service.get("rtype") == rtype) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes `value` as the member `name` of `node`, replacing an older one.
+void SetMember(JSONNode& node, const std::string& name, JSONNode value)
+{
+    if (!node.is_object()) {
+        node = JSONNode::make_object(node.name());
+    }
+    value.set_name(name);
+    if (JSONNode* member = node.find(name)) {
+        *member = std::move(value);
+    } else {
+        node.push_back(std::move(value));
+    }
+}
+
+JSONNode& MemberObject(JSONNode& node, const std::string& name)
+{
+    if (!node.find(name) || !node.find(name)->is_object()) {
+        SetMember(node, name, JSONNode::make_object());
+    }
+    return *node.find(name);
+}
+
+} // namespace
+
+// What one light update event carries.
+struct LightResourceHandlers::LightChange {
+    bool name = false;
+    bool on = false;
+    bool brightness = false;
+    bool color = false;
+    bool gradient = false;
+    bool dynamics = false;
+    std::string nameValue;
+    bool onValue = false;
+    double brightnessValue = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    bool dynamicValue = false;
+};
+
+LightResourceHandlers::LightResourceHandlers(ResourceStores& stores, IResourceHandlerHost& host)
+    : Stores(stores)
+    , Host(host)
+    , Nodes(stores)
+{
+}
+
+void LightResourceHandlers::AddDevice(const JSONNode& device)
+{
+    const std::string id = RequireId(device, "AddDevice");
+    if (id.empty()) {
+        return;
+    }
+    if (ListsService(device, "light") || ListsService(device, "bridge")) {
+        Stores.devices[id] = device;
+    }
+}
+
+void LightResourceHandlers::UpdateDevice(const JSONNode& event)
+{
+    const std::string id = event.get("id").as_string();
+    auto stored = Stores.devices.find(id);
+    if (stored == Stores.devices.end()) {
+        Log::instance << Component::Wrapper << Level::Warning << "UpdateDevice: device not found: " << id << endl;
+        return;
+    }
+    std::string kind;
+    for (const JSONNode& service : stored->second.get("services")) {
+        if (service.get("rtype") == "bridge" || service.get("rtype") == "light") {
+            kind = service.get("rtype").as_string();
+            break;
+        }
+    }
+    if (!event.contains("metadata")) {
+        return;
+    }
+    const std::string name = event.get("metadata").get("name").as_string();
+    const auto& bridge = Host.GetBridge();
+    if (kind == "bridge") {
+        if (bridge && name != bridge->GetName()) {
+            bridge->SetName(name);
+            SetMember(MemberObject(stored->second, "metadata"), "name", JSONNode::make_string("", name));
+            Host.SendFeedback(FeedbackMessage::ID_BRIDGE_CHANGED);
+        }
+    } else if (kind == "light") {
+        JSONNode lightEvent = event;
+        SetMember(lightEvent, "id", JSONNode::make_string("", Nodes.GetServiceIdOfDevice(id, "light")));
+        UpdateLight(lightEvent);
+    }
+}
+
+void LightResourceHandlers::DeleteDevice(const JSONNode& device)
+{
+    Stores.devices.erase(device.get("id").as_string());
+}
+
+void LightResourceHandlers::AddZigbeeConnectivity(const JSONNode& connectivity)
+{
+    const std::string id = RequireId(connectivity, "AddZigbeeConnectivity");
+    if (!id.empty() && !Nodes.GetDeviceIdByServiceId(id).empty()) {
+        Stores.zigbeeConnectivities[id] = connectivity;
+    }
+}
+
+void LightResourceHandlers::UpdateZigbeeConnectivity(const JSONNode& event)
+{
+    const std::string id = event.get("id").as_string();
+    auto stored = Stores.zigbeeConnectivities.find(id);
+    if (stored == Stores.zigbeeConnectivities.end() || !event.contains("status")) {
+        Log::instance << Component::Wrapper << Level::Warning
+                      << "UpdateZigbeeConnectivity: zigbee connectivity not found: " << id << endl;
+        return;
+    }
+    SetMember(stored->second, "status", event.get("status"));
+    const bool connected = stored->second.get("status") == "connected";
+    const std::string lightId = Nodes.GetLightIdByServiceId(id);
+    const auto& bridge = Host.GetBridge();
+    if (lightId.empty() || !bridge || !bridge->GetGroups()) {
+        return;
+    }
+    const GroupPtr selected = bridge->FindSelectedGroup();
+    bool selectedHoldsLight = false;
+    for (const GroupPtr& group : *bridge->GetGroups()) {
+        if (!group || !group->GetPhysicalLights()) {
+            continue;
+        }
+        for (const LightPtr& light : *group->GetPhysicalLights()) {
+            if (light && light->GetId() == lightId) {
+                light->SetReachable(connected);
+                selectedHoldsLight = selectedHoldsLight || group == selected;
+                break;
+            }
+        }
+    }
+    if (Host.IsFeedbackEnabled() && selectedHoldsLight) {
+        Host.SendFeedback(FeedbackMessage::ID_LIGHTS_UPDATED);
+    }
+}
+
+void LightResourceHandlers::DeleteZigbeeConnectivity(const JSONNode& connectivity)
+{
+    Stores.zigbeeConnectivities.erase(connectivity.get("id").as_string());
+}
+
+void LightResourceHandlers::AddBridge(const JSONNode& resource)
+{
+    Stores.bridgeResource = resource;
+    const std::string deviceId = Nodes.GetDeviceIdByServiceId(resource.get("id").as_string());
+    const auto& bridge = Host.GetBridge();
+    if (deviceId.empty() || !bridge) {
+        return;
+    }
+    const JSONNode& device = Stores.devices.at(deviceId);
+    if (device.contains("metadata")) {
+        bridge->SetName(device.get("metadata").get("name").as_string());
+    }
+    bridge->SetModelId(device.get("product_data").get("model_id").as_string());
+    bridge->SetId(support::to_upper(resource.get("bridge_id").as_string()));
+
+    int sessions = 1;
+    JSONNode entertainment = JSONNode::make_object();
+    if (Nodes.GetEntertainmentNodeOfDevice("entertainment", device, entertainment) &&
+        entertainment.contains("max_streams")) {
+        sessions = static_cast<int>(entertainment.get("max_streams").as_int());
+    }
+    bridge->SetMaxNoStreamingSessions(sessions);
+}
+
+void LightResourceHandlers::AddEntertainment(const JSONNode& entertainment)
+{
+    const std::string id = RequireId(entertainment, "AddEntertainment");
+    if (!id.empty()) {
+        Stores.entertainments[id] = entertainment;
+    }
+}
+
+void LightResourceHandlers::DeleteEntertainment(const JSONNode& entertainment)
+{
+    Stores.entertainments.erase(entertainment.get("id").as_string());
+}
+
+void LightResourceHandlers::AddLight(const JSONNode& light)
+{
+    const std::string id = RequireId(light, "AddLight");
+    if (!id.empty()) {
+        Stores.lights[id] = light;
+    }
+}
+
+LightResourceHandlers::LightChange LightResourceHandlers::ApplyToStoredLight(
+    const JSONNode& event, JSONNode& stored) const
+{
+    // Every member the event carries is applied, not only the first one.
+    LightChange change;
+    const JSONNode& metadata = event.get("metadata");
+    if (metadata.contains("name")) {
+        change.name = true;
+        change.nameValue = metadata.get("name").as_string();
+        SetMember(MemberObject(stored, "metadata"), "name", metadata.get("name"));
+    }
+    const JSONNode& on = event.get("on");
+    if (on.contains("on")) {
+        change.on = true;
+        change.onValue = on.get("on").as_bool();
+        SetMember(MemberObject(stored, "on"), "on", on.get("on"));
+    }
+    const JSONNode& dimming = event.get("dimming");
+    if (dimming.contains("brightness")) {
+        change.brightness = true;
+        change.brightnessValue = dimming.get("brightness").as_float();
+        SetMember(MemberObject(stored, "dimming"), "brightness", dimming.get("brightness"));
+    }
+    if (LightNodeReader::ParseXy(event, change.x, change.y)) {
+        change.color = true;
+        SetMember(MemberObject(stored, "color"), "xy", event.get("color").get("xy"));
+    }
+    const JSONNode& dynamics = event.get("dynamics");
+    if (dynamics.contains("status")) {
+        change.dynamics = true;
+        change.dynamicValue = !(dynamics.get("status") == "none");
+        SetMember(MemberObject(stored, "dynamics"), "status", dynamics.get("status"));
+    }
+    if (event.contains("gradient")) {
+        change.gradient = true;
+        SetMember(stored, "gradient", event.get("gradient"));
+    }
+    return change;
+}
+
+void LightResourceHandlers::ApplyToLight(
+    const LightChange& change, const JSONNode& event, Light& light, bool& colorChanged) const
+{
+    if (change.name) {
+        light.SetName(change.nameValue);
+    }
+    if (change.on) {
+        light.SetOn(change.onValue);
+    }
+    if (change.brightness) {
+        light.SetBrightness(change.brightnessValue);
+    }
+    if (colorChanged) {
+        // Without "color" the light keeps its colour: a gradient-only update
+        // must not turn it black.
+        if (change.color) {
+            const Color before = light.GetColor();
+            light.SetColor(Color::FromXY(change.x, change.y, light.GetBrightness(), 100.0));
+            colorChanged = !(light.GetColor() == before);
+        }
+        if (light.GetPointsCapable() > 1 && change.gradient) {
+            Colors gradient;
+            int pointsCapable = 0;
+            LightNodeReader::ParseGradient(event, gradient, pointsCapable, light.GetBrightness());
+            colorChanged = gradient != light.GetGradient();
+            light.SetGradient(gradient);
+        }
+    }
+}
+
+void LightResourceHandlers::UpdateLight(const JSONNode& event)
+{
+    const std::string id = event.get("id").as_string();
+    auto stored = Stores.lights.find(id);
+    if (stored == Stores.lights.end()) {
+        Log::instance << Component::Wrapper << Level::Warning << "GetLightNodeById: light not found: " << id << endl;
+        Log::instance << Component::Wrapper << Level::Warning << "UpdateLight: light not found: " << id << endl;
+        return;
+    }
+    const LightChange change = ApplyToStoredLight(event, stored->second);
+    bool colorChanged = change.color || change.gradient;
+
+    const auto& bridge = Host.GetBridge();
+    if (!bridge) {
+        return;
+    }
+    const GroupPtr selected = bridge->FindSelectedGroup();
+    bool selectedHoldsLight = false;
+    bool groupStateChanged = false;
+    if (bridge->GetGroups()) {
+        for (const GroupPtr& group : *bridge->GetGroups()) {
+            if (!group || !group->GetPhysicalLights()) {
+                continue;
+            }
+            for (const LightPtr& light : *group->GetPhysicalLights()) {
+                if (!light || light->GetId() != id) {
+                    continue;
+                }
+                ApplyToLight(change, event, *light, colorChanged);
+                if (change.dynamics) {
+                    light->SetDynamicEnabled(change.dynamicValue);
+                }
+                selectedHoldsLight = selectedHoldsLight || group == selected;
+                const bool onChanged = LightNodeReader::UpdateGroupOnState(group);
+                const bool brightnessChanged = LightNodeReader::UpdateGroupBrightness(group);
+                groupStateChanged = groupStateChanged || onChanged || brightnessChanged;
+                break;
+            }
+        }
+    }
+    if (bridge->GetZones()) {
+        for (const ZonePtr& zone : *bridge->GetZones()) {
+            if (!zone || !zone->GetPhysicalLights()) {
+                continue;
+            }
+            for (const LightPtr& light : *zone->GetPhysicalLights()) {
+                if (light && light->GetId() == id) {
+                    bool zoneColorChanged = colorChanged;
+                    ApplyToLight(change, event, *light, zoneColorChanged);
+                    break;
+                }
+            }
+        }
+    }
+    if (Host.IsFeedbackEnabled() && groupStateChanged) {
+        Host.QueueFeedback(FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED);
+    }
+    if (Host.IsFeedbackEnabled() && selectedHoldsLight && !change.on && !change.brightness &&
+        (change.name || colorChanged || change.dynamics)) {
+        Host.QueueFeedback(FeedbackMessage::ID_LIGHTS_UPDATED);
+    }
+}
+
+void LightResourceHandlers::DeleteLight(const JSONNode& event)
+{
+    const std::string id = event.get("id").as_string();
+    Stores.lights.erase(id);
+    const auto& bridge = Host.GetBridge();
+    if (!bridge || !bridge->GetGroups()) {
+        return;
+    }
+    bool lost = false;
+    for (const GroupPtr& group : *bridge->GetGroups()) {
+        if (!group || !group->GetPhysicalLights()) {
+            continue;
+        }
+        auto remaining = std::make_shared<LightList>();
+        for (const LightPtr& light : *group->GetPhysicalLights()) {
+            if (light && light->GetId() == id) {
+                lost = true;
+            } else {
+                remaining->push_back(light);
+            }
+        }
+        if (remaining->size() != group->GetPhysicalLights()->size()) {
+            group->SetPhysicalLights(remaining);
+            LightNodeReader::UpdateGroupOnState(group);
+        }
+    }
+    if (lost) {
+        Host.QueueFeedback(FeedbackMessage::ID_LIGHTS_UPDATED);
+    }
+}
+
+} // namespace qirstream

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "qirstream/retrieval/IResourceHandlerHost.h"
+#include "qirstream/retrieval/LightNodeReader.h"
+#include "qirstream/retrieval/ResourceStores.h"
+
+#include <string>
+
+namespace qirstream {
+
+// The version 2 handlers of devices, zigbee connectivity, the bridge, the
+// entertainment services and lights: they keep the resources in the stores
+// and carry their changes into the bridge copy of the host.
+//
+// Elements without a usable "id" are skipped with a warning: the bridge data
+// is not trusted to be well formed.
+class LightResourceHandlers {
+public:
+    LightResourceHandlers(ResourceStores& stores, IResourceHandlerHost& host);
+
+    void AddDevice(const support::JSONNode& device);
+    void UpdateDevice(const support::JSONNode& device);
+    void DeleteDevice(const support::JSONNode& device);
+    void AddZigbeeConnectivity(const support::JSONNode& connectivity);
+    void UpdateZigbeeConnectivity(const support::JSONNode& connectivity);
+    void DeleteZigbeeConnectivity(const support::JSONNode& connectivity);
+    void AddBridge(const support::JSONNode& bridge);
+    void AddEntertainment(const support::JSONNode& entertainment);
+    void DeleteEntertainment(const support::JSONNode& entertainment);
+    void AddLight(const support::JSONNode& light);
+    void UpdateLight(const support::JSONNode& light);
+    void DeleteLight(const support::JSONNode& light);
+
+private:
+    struct LightChange;
+
+    LightChange ApplyToStoredLight(const support::JSONNode& event, support::JSONNode& stored) const;
+    void ApplyToLight(const LightChange& change, const support::JSONNode& event, Light& light, bool& colorChanged) const;
+
+    ResourceStores& Stores;
+    IResourceHandlerHost& Host;
+    LightNodeReader Nodes;
+};
+
+} // namespace qirstream

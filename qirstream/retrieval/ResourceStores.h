@@ -1,0 +1,37 @@
+#pragma once
+
+#include "support/json/JSONNode.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace qirstream {
+
+using ResourceMap = std::unordered_map<std::string, support::JSONNode>;
+
+// The version 2 resources a retrieval keeps, each as the bridge sent it (and
+// as later events changed it), keyed by the resource's "id".
+struct ResourceStores {
+    ResourceMap lights;
+    ResourceMap zigbeeConnectivities;
+    ResourceMap devices;
+    ResourceMap zones;
+    ResourceMap entertainments;
+    ResourceMap scenes;
+    // The applications registered on the bridge: application key to a record with "name".
+    support::JSONNode whitelist = support::JSONNode::make_object();
+    support::JSONNode bridgeResource = support::JSONNode::make_object();
+
+    void Clear()
+    {
+        lights.clear();
+        zigbeeConnectivities.clear();
+        devices.clear();
+        zones.clear();
+        entertainments.clear();
+        scenes.clear();
+        whitelist = support::JSONNode::make_object();
+    }
+};
+
+} // namespace qirstream

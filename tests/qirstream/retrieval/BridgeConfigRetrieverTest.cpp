@@ -1,0 +1,398 @@
+#include "qirstream/retrieval/BridgeConfigRetriever.h"
+
+#include "ResultWaiter.h"
+#include "ScriptedBridgeHttpClient.h"
+#include "V2Fixture.h"
+#include "support/log/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace qirstream;
+using namespace qirstream::test;
+using support::HttpRequestError;
+using support::JSONNode;
+using Answer = ScriptedBridgeHttpClient::Answer;
+
+namespace {
+
+FeedbackMessage Disconnected(const std::shared_ptr<Bridge>& bridge)
+{
+    return FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, FeedbackMessage::ID_BRIDGE_DISCONNECTED, bridge);
+}
+
+const char* const ResourceOrder[] = {"device", "zigbee_connectivity", "entertainment", "bridge", "light", "zone",
+    "entertainment_configuration", "scene"};
+
+// Records the SDK log lines while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        support::log::Log::instance.set_sink([this](const std::string& message, support::log::LogLevel) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(message);
+        });
+    }
+    ~LogCapture() { support::log::Log::instance.set_sink(nullptr); }
+
+    bool Contains(const std::string& text) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& line : lines) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+class BridgeConfigRetrieverTest : public ::testing::Test {
+protected:
+    BridgeConfigRetrieverTest()
+    {
+        bridge->SetModelId("KWZ003");
+        bridge->SetSwversion("1972004020");
+        bridge->SetUser("k1");
+        bridge->SetIsAuthorized(true);
+        bridge->SetIsValidIp(true);
+        ScriptFullBridge();
+    }
+
+    // Every resource type of the fixture, in two pages where it has two or more elements.
+    void ScriptFullBridge()
+    {
+        client->answers["/api/k1/config"] = {HttpRequestError::SUCCESS, 200, R"({"whitelist": {"app-9": {"name": "Other#tv"}}})"};
+        client->answers["/auth/v1"] = {HttpRequestError::SUCCESS, 200, "", {{"Qir-Application-Id", "my-app"}}};
+        const JSONNode resources = JSONNode::parse(V2BridgeResources);
+        for (const char* type : ResourceOrder) {
+            const JSONNode& list = resources.get(type);
+            const std::string path = std::string("/vorn/v2/resource/") + type;
+            if (list.size() < 2) {
+                client->answers[path] = {HttpRequestError::SUCCESS, 200, R"({"errors": [], "data": )" + list.write() + "}"};
+                continue;
+            }
+            JSONNode first = JSONNode::make_array();
+            first.push_back(list.at(0));
+            JSONNode rest = list;
+            rest.children().erase(rest.children().begin());
+            client->answers[path] = {HttpRequestError::SUCCESS, 200, R"({"data": )" + first.write() + R"(, "cursor": "p2"})"};
+            client->answers[path + "?cursor=p2"] = {HttpRequestError::SUCCESS, 200, R"({"data": )" + rest.write() + "}"};
+        }
+        client->answers["/eventstream/vorn/v2"] = {HttpRequestError::SUCCESS, 200, ": hi\n\n"};
+    }
+
+    std::vector<std::string> FullRunRequests() const
+    {
+        std::vector<std::string> expected = {"GET /api/k1/config", "GET /auth/v1"};
+        const JSONNode resources = JSONNode::parse(V2BridgeResources);
+        for (const char* type : ResourceOrder) {
+            expected.push_back(std::string("GET /vorn/v2/resource/") + type);
+            if (resources.get(type).size() >= 2) {
+                expected.push_back(std::string("GET /vorn/v2/resource/") + type + "?cursor=p2");
+            }
+        }
+        expected.push_back("GET /eventstream/vorn/v2");
+        return expected;
+    }
+
+    std::vector<std::string> RequestsUpTo(const std::string& last) const
+    {
+        std::vector<std::string> expected;
+        for (const auto& request : FullRunRequests()) {
+            expected.push_back(request);
+            if (request == last) {
+                break;
+            }
+        }
+        return expected;
+    }
+
+    std::shared_ptr<Bridge> bridge =
+        std::make_shared<Bridge>("A1B2C3FFFE123456", "127.0.0.1", true, std::make_shared<BridgeSettings>());
+    std::shared_ptr<ScriptedBridgeHttpClient> client = std::make_shared<ScriptedBridgeHttpClient>();
+    std::shared_ptr<BridgeConfigRetriever> retriever = std::make_shared<BridgeConfigRetriever>(client, false);
+    ResultWaiter waiter;
+};
+
+TEST_F(BridgeConfigRetrieverTest, RunReadsEveryPageInOrderAndReportsOnce)
+{
+    client->answers["/eventstream/vorn/v2"].reports = 3;
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    EXPECT_EQ(waiter.Result(), OPERATION_SUCCESS);
+    EXPECT_EQ(client->Requests(), FullRunRequests());
+
+    const auto copy = waiter.ResultBridge();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, bridge);
+    EXPECT_EQ(copy->GetAppId(), "my-app");
+    EXPECT_EQ(copy->GetName(), "Living Bridge");
+    EXPECT_EQ(copy->GetMaxNoStreamingSessions(), 3);
+    ASSERT_EQ(copy->GetZones()->size(), 1u);
+    EXPECT_EQ(copy->GetZones()->at(0)->GetScenes()->size(), 1u);
+    ASSERT_EQ(copy->GetGroups()->size(), 1u);
+    EXPECT_EQ(copy->GetGroups()->at(0)->GetOwnerName(), "Other#tv");
+    EXPECT_EQ(copy->GetGroups()->at(0)->GetLights()->size(), 2u);
+    // The caller's record is not touched.
+    EXPECT_EQ(bridge->GetAppId(), "");
+    EXPECT_TRUE(bridge->GetGroups()->empty());
+    EXPECT_EQ(waiter.Calls(), 1);
+}
+
+TEST_F(BridgeConfigRetrieverTest, FailuresEndTheRunWhereTheyHappen)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        Answer answer;
+        bool authorized;
+        bool validIp;
+        const char* lastRequest;
+        const char* logLine;
+    } cases[] = {
+        {"whitelist transport error", "/api/k1/config", {HttpRequestError::COULD_NOT_CONNECT, 0, ""}, true, false,
+         "GET /api/k1/config", "[BridgeConfigRetriever.UpdateWhitelist] failed: 1 0 error code: 4 status code: 0"},
+        {"whitelist not JSON", "/api/k1/config", {HttpRequestError::SUCCESS, 200, "<html>"}, true, false,
+         "GET /api/k1/config", "failed: 1 0 error code: 0 status code: 200"},
+        {"whitelist error type 1", "/api/k1/config", {HttpRequestError::SUCCESS, 200, R"([{"error": {"type": 1}}])"},
+         false, true, "GET /api/k1/config", "failed: 1 1 error code: 0"},
+        {"whitelist error type 3", "/api/k1/config", {HttpRequestError::SUCCESS, 200, R"([{"error": {"type": 3}}])"},
+         true, false, "GET /api/k1/config", "failed: 1 0 error code: 0"},
+        {"whitelist missing", "/api/k1/config", {HttpRequestError::SUCCESS, 200, R"({"config": {}})"}, false, true,
+         "GET /api/k1/config", "failed: 1 1"},
+        {"application id 401", "/auth/v1", {HttpRequestError::SUCCESS, 401, ""}, false, true, "GET /auth/v1",
+         "[BridgeConfigRetriever.GetApplicationId] failed, error code: 0 status code: 401"},
+        {"application id 403", "/auth/v1", {HttpRequestError::SUCCESS, 403, ""}, false, true, "GET /auth/v1",
+         "status code: 403"},
+        {"application id 503", "/auth/v1", {HttpRequestError::SUCCESS, 503, ""}, true, false, "GET /auth/v1",
+         "status code: 503"},
+        {"light page 401", "/vorn/v2/resource/light", {HttpRequestError::SUCCESS, 401, ""}, false, true,
+         "GET /vorn/v2/resource/light", "[BridgeConfigRetriever.GetResource] failed, error code is 0, status code is 401"},
+        {"light page 403", "/vorn/v2/resource/light", {HttpRequestError::SUCCESS, 403, ""}, false, true,
+         "GET /vorn/v2/resource/light", "status code is 403"},
+        {"second device page 503", "/vorn/v2/resource/device?cursor=p2", {HttpRequestError::SUCCESS, 503, ""}, true,
+         false, "GET /vorn/v2/resource/device?cursor=p2", "status code is 503"},
+        {"zone page unreachable", "/vorn/v2/resource/zone", {HttpRequestError::COULD_NOT_CONNECT, 0, ""}, true, true,
+         "GET /vorn/v2/resource/zone", "failed, error code is 4, status code is 0"},
+        {"scene page without data", "/vorn/v2/resource/scene", {HttpRequestError::SUCCESS, 200, R"({"errors": []})"},
+         true, false, "GET /vorn/v2/resource/scene", "[BridgeConfigRetriever.OnGetResource] failed, no data field: {\"errors\": []}"},
+        {"scene page not JSON", "/vorn/v2/resource/scene", {HttpRequestError::SUCCESS, 200, "oops"}, true, false,
+         "GET /vorn/v2/resource/scene", "no data field: oops"},
+        {"event stream 503", "/eventstream/vorn/v2", {HttpRequestError::SUCCESS, 503, "busy"}, true, true,
+         "GET /eventstream/vorn/v2", "[BridgeConfigRetriever.ListenToEvents] failed"},
+        {"event stream 401", "/eventstream/vorn/v2", {HttpRequestError::SUCCESS, 401, ""}, true, true,
+         "GET /eventstream/vorn/v2", "status code: 401"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client = std::make_shared<ScriptedBridgeHttpClient>();
+        ScriptFullBridge();
+        client->answers[c.path] = c.answer;
+        retriever = std::make_shared<BridgeConfigRetriever>(client, false);
+        ResultWaiter result;
+        LogCapture log;
+        ASSERT_TRUE(retriever->Execute(bridge, result.Callback(), nullptr));
+        ASSERT_TRUE(result.WaitFor(1));
+        EXPECT_EQ(result.Result(), OPERATION_FAILED);
+        EXPECT_EQ(result.ResultBridge()->IsAuthorized(), c.authorized);
+        EXPECT_EQ(result.ResultBridge()->IsValidIp(), c.validIp);
+        EXPECT_EQ(client->Requests(), RequestsUpTo(c.lastRequest));
+        EXPECT_TRUE(log.Contains(c.logLine)) << c.logLine;
+        EXPECT_EQ(result.Calls(), 1);
+    }
+}
+
+TEST_F(BridgeConfigRetrieverTest, WhitelistObjectCountsWhateverItsStatus)
+{
+    client->answers["/api/k1/config"].status = 500;
+    client->answers["/auth/v1"].headers.clear();
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    EXPECT_EQ(waiter.Result(), OPERATION_SUCCESS);
+    EXPECT_EQ(waiter.ResultBridge()->GetAppId(), "");
+}
+
+TEST_F(BridgeConfigRetrieverTest, RefusedRequestEndsTheRun)
+{
+    client->answers["/vorn/v2/resource/zone"].refuse = true;
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    EXPECT_EQ(waiter.Result(), OPERATION_FAILED);
+    EXPECT_EQ(client->Requests(), RequestsUpTo("GET /vorn/v2/resource/zone"));
+
+    // The retriever is free again: a new run starts.
+    client->answers["/vorn/v2/resource/zone"].refuse = false;
+    ResultWaiter second;
+    ASSERT_TRUE(retriever->Execute(bridge, second.Callback(), nullptr));
+    ASSERT_TRUE(second.WaitFor(1));
+    EXPECT_EQ(second.Result(), OPERATION_SUCCESS);
+}
+
+TEST_F(BridgeConfigRetrieverTest, CursorIsPercentEncoded)
+{
+    client->answers["/vorn/v2/resource/scene"].body = R"({"data": [], "cursor": "a b&c=d/e"})";
+    client->answers["/vorn/v2/resource/scene?cursor=a%20b%26c%3Dd%2Fe"] = {HttpRequestError::SUCCESS, 200, R"({"data": []})"};
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    EXPECT_EQ(waiter.Result(), OPERATION_SUCCESS);
+    const auto requests = client->Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2], "GET /vorn/v2/resource/scene?cursor=a%20b%26c%3Dd%2Fe");
+}
+
+TEST_F(BridgeConfigRetrieverTest, RepeatedCursorDoesNotLoopForEver)
+{
+    client->answers["/vorn/v2/resource/light?cursor=p2"].body = R"({"data": [], "cursor": "p2"})";
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    EXPECT_EQ(waiter.Result(), OPERATION_FAILED);
+    EXPECT_EQ(client->Requests().back(), "GET /vorn/v2/resource/light?cursor=p2");
+}
+
+TEST_F(BridgeConfigRetrieverTest, SameBridgeAgainAnswersAtOnceAnotherBridgeStartsOver)
+{
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    const auto watched = waiter.ResultBridge();
+    client->ClearRequests();
+
+    ResultWaiter again;
+    EXPECT_FALSE(retriever->Execute(bridge, again.Callback(), nullptr));
+    ASSERT_EQ(again.Calls(), 1);
+    EXPECT_EQ(again.Result(), OPERATION_SUCCESS);
+    EXPECT_EQ(again.ResultBridge(), watched);
+    EXPECT_TRUE(client->Requests().empty());
+
+    auto other = bridge->Clone();
+    other->SetId("0017880000000002");
+    ResultWaiter otherResult;
+    ASSERT_TRUE(retriever->Execute(other, otherResult.Callback(), nullptr));
+    ASSERT_TRUE(otherResult.WaitFor(1));
+    EXPECT_EQ(otherResult.Result(), OPERATION_SUCCESS);
+    // The first bridge's event stream was cancelled.
+    EXPECT_TRUE(client->WaitForCancelled(1));
+    EXPECT_EQ(client->Cancelled().size(), 1u);
+    EXPECT_EQ(client->Requests(), FullRunRequests());
+}
+
+TEST_F(BridgeConfigRetrieverTest, DisconnectionStopsWatchingSoTheNextExecuteReadsAgain)
+{
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    retriever->OnFeedbackMessage(Disconnected(bridge));
+    EXPECT_TRUE(client->WaitForCancelled(1));
+    // Another report of the same kind has no stream left to stop.
+    retriever->OnFeedbackMessage(Disconnected(bridge));
+    EXPECT_EQ(client->Cancelled().size(), 1u);
+
+    client->ClearRequests();
+    ResultWaiter again;
+    ASSERT_TRUE(retriever->Execute(bridge, again.Callback(), nullptr));
+    ASSERT_TRUE(again.WaitFor(1));
+    EXPECT_EQ(again.Result(), OPERATION_SUCCESS);
+    EXPECT_EQ(client->Requests(), FullRunRequests());
+}
+
+TEST_F(BridgeConfigRetrieverTest, RunForAnotherBridgeReportsTheReconnectionBeforeItsResult)
+{
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto other = bridge->Clone();
+    other->SetId("0017880000000002");
+    ResultWaiter otherResult;
+    auto resultCallback = otherResult.Callback();
+    ASSERT_TRUE(retriever->Execute(
+        other,
+        [&](OperationResult result, std::shared_ptr<Bridge> copy) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back("result");
+            }
+            resultCallback(result, copy);
+        },
+        [&](const FeedbackMessage& message) {
+            std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(FeedbackMessage::IdName(message.GetId()) + " " +
+                FeedbackMessage::RequestTypeName(message.GetRequestType()) + " " + message.GetBridge()->GetId());
+        }));
+    ASSERT_TRUE(otherResult.WaitFor(1));
+    std::lock_guard<std::mutex> lock(mutex);
+    // The resources name the bridge, so the copy carries the id read from them.
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         FeedbackMessage::IdName(FeedbackMessage::ID_BRIDGE_CONNECTED) + " " +
+                             FeedbackMessage::RequestTypeName(FeedbackMessage::REQUEST_TYPE_INTERNAL) + " A1B2C3FFFE123456",
+                         "result"}));
+}
+
+TEST_F(BridgeConfigRetrieverTest, SelectedGroupIsFoundAgainByName)
+{
+    auto old = std::make_shared<Group>();
+    old->SetId("stale-id");
+    old->SetName("TV area");
+    bridge->GetGroups()->push_back(old);
+    bridge->SetSelectedGroup("stale-id");
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    EXPECT_EQ(waiter.ResultBridge()->GetSelectedGroup(), "ec1");
+}
+
+TEST_F(BridgeConfigRetrieverTest, RefreshNeedsAWatchedBridge)
+{
+    retriever->Refresh(waiter.Callback());
+    EXPECT_TRUE(client->Requests().empty());
+    EXPECT_EQ(waiter.Calls(), 0);
+
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    client->ClearRequests();
+    ResultWaiter refreshed;
+    retriever->Refresh(refreshed.Callback());
+    ASSERT_TRUE(refreshed.WaitFor(1));
+    EXPECT_EQ(refreshed.Result(), OPERATION_SUCCESS);
+    EXPECT_EQ(client->Requests(), FullRunRequests());
+}
+
+TEST_F(BridgeConfigRetrieverTest, MalformedResourcesAreSkipped)
+{
+    client->answers["/vorn/v2/resource/device"].body =
+        R"({"data": [{"services": [{"rid": "l1", "rtype": "light"}]}, {"id": "no-services"}, 7, "text"], "cursor": "p2"})";
+    client->answers["/vorn/v2/resource/light?cursor=p2"].body = R"({"data": [{"id_v1": "/lights/9"}, {"id": "l9"}]})";
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    EXPECT_EQ(waiter.Result(), OPERATION_SUCCESS);
+    EXPECT_EQ(waiter.ResultBridge()->GetGroups()->size(), 1u);
+}
+
+TEST_F(BridgeConfigRetrieverTest, AnswerAfterTheRetrieverIsGoneDoesNothing)
+{
+    // A client that keeps the callback and answers later.
+    class LateClient : public ScriptedBridgeHttpClient {
+    public:
+        int ExecuteHttpRequestAsync(std::shared_ptr<Bridge>, const std::string&, const std::string&, const std::string&,
+            ResponseCallback callback, bool, PrepareCallback) override
+        {
+            kept = std::move(callback);
+            return 1;
+        }
+        ResponseCallback kept;
+    };
+    auto late = std::make_shared<LateClient>();
+    auto shortLived = std::make_shared<BridgeConfigRetriever>(late, false);
+    ASSERT_TRUE(shortLived->Execute(bridge, waiter.Callback(), nullptr));
+    shortLived.reset();
+    support::HttpResponse response(200, R"({"whitelist": {}})");
+    late->kept(support::HttpRequestError(), response);
+    EXPECT_EQ(waiter.Calls(), 0);
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "qirstream/bridge/IBridgeHttpClient.h"
+#include "support/http/HttpResponse.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qirstream::test {
+
+// A bridge HTTP client that answers every request at once, from a script
+// keyed by the request's path and query, and logs what was asked.
+class ScriptedBridgeHttpClient : public IBridgeHttpClient {
+public:
+    struct Answer {
+        Answer() = default;
+        Answer(support::HttpRequestError::ErrorCode errorCode, int statusCode, std::string text,
+            std::map<std::string, std::string> answerHeaders = {})
+            : code(errorCode)
+            , status(statusCode)
+            , body(std::move(text))
+            , headers(std::move(answerHeaders))
+        {
+        }
+
+        support::HttpRequestError::ErrorCode code = support::HttpRequestError::SUCCESS;
+        int status = 200;
+        std::string body;
+        std::map<std::string, std::string> headers;
+        bool refuse = false;
+        // Event streams: how many reports the stream sends.
+        int reports = 1;
+    };
+
+    std::shared_ptr<HttpRequestInfo> ExecuteHttpRequest(std::shared_ptr<Bridge>, const std::string&, const std::string&,
+        const std::string&, bool, PrepareCallback) override
+    {
+        return nullptr;
+    }
+
+    int ExecuteHttpRequestAsync(std::shared_ptr<Bridge>, const std::string& method, const std::string& url,
+        const std::string&, ResponseCallback callback, bool, PrepareCallback) override
+    {
+        const std::string path = PathOf(url);
+        Answer answer;
+        int id = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requests.push_back(method + " " + path);
+            auto found = answers.find(path);
+            answer = found == answers.end() ? Answer{support::HttpRequestError::SUCCESS, 404, "{}"} : found->second;
+            if (answer.refuse) {
+                return -1;
+            }
+            id = nextId++;
+        }
+        support::HttpResponse response(answer.code == support::HttpRequestError::SUCCESS ? answer.status : 0,
+            answer.body.c_str());
+        for (const auto& [name, value] : answer.headers) {
+            response.set_header(name.c_str(), value.c_str());
+        }
+        const support::HttpRequestError error("", answer.code);
+        for (int report = 0; report < answer.reports; ++report) {
+            callback(error, response);
+        }
+        return id;
+    }
+
+    void CancelHttpRequest(int requestId) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelled.push_back(requestId);
+        cancelledChanged.notify_all();
+    }
+
+    // True when at least `count` requests were cancelled within the time.
+    bool WaitForCancelled(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cancelledChanged.wait_for(lock, timeout, [&] { return cancelled.size() >= count; });
+    }
+
+    std::vector<std::string> Requests() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests;
+    }
+
+    std::vector<int> Cancelled() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return cancelled;
+    }
+
+    void ClearRequests()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        requests.clear();
+    }
+
+    // Set up before requests are made.
+    std::map<std::string, Answer> answers;
+
+private:
+    static std::string PathOf(const std::string& url)
+    {
+        const auto scheme = url.find("://");
+        const auto slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+        return slash == std::string::npos ? std::string() : url.substr(slash);
+    }
+
+    mutable std::mutex mutex;
+    std::vector<std::string> requests;
+    std::vector<int> cancelled;
+    std::condition_variable cancelledChanged;
+    int nextId = 0;
+};
+
+} // namespace qirstream::test

@@ -1,0 +1,353 @@
+// qir-config: reads the whole configuration of a paired bridge and prints it as JSON.
+//
+// Usage: qir-config --ip <addr[:port]> --data <folder> [options]
+//   --root <file>         PEM file with extra bridge root certificates to trust
+//   --storage-key <text>  the storage key the bridge file was enciphered with
+//   --timeout <seconds>   how long to wait for the configuration (default 30)
+//
+// The bridge (with its application key) comes from the bridge file that
+// qir-pair wrote into the folder. A bridge that speaks the version 2 API is
+// read through its resource API, any other through version 1. The keys are
+// never printed.
+#include "qirstream/bridge/AppSettings.h"
+#include "qirstream/bridge/BridgeFileStorageAccessor.h"
+#include "qirstream/bridge/BridgeHttpClient.h"
+#include "qirstream/bridge/HttpClient.h"
+#include "qirstream/model/Bridge.h"
+#include "qirstream/model/QirStreamData.h"
+#include "qirstream/retrieval/BridgeConfigRetriever.h"
+#include "qirstream/retrieval/ConfigRetriever.h"
+#include "support/http/TrustTable.h"
+#include "support/json/JSONNode.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using qirstream::Bridge;
+using support::JSONNode;
+
+struct Arguments {
+    std::string ip;
+    std::string dataFolder;
+    std::string rootFile;
+    std::string storageKey;
+    int timeoutSeconds = 30;
+};
+
+void Usage()
+{
+    std::cerr << "usage: qir-config --ip <addr[:port]> --data <folder> [--root <pem file>] [--storage-key <text>]"
+                 " [--timeout <seconds>]\n";
+}
+
+bool Parse(int argc, char** argv, Arguments& arguments)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) {
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (option == "--ip") {
+            arguments.ip = value;
+        } else if (option == "--data") {
+            arguments.dataFolder = value;
+        } else if (option == "--root") {
+            arguments.rootFile = value;
+        } else if (option == "--storage-key") {
+            arguments.storageKey = value;
+        } else if (option == "--timeout") {
+            arguments.timeoutSeconds = std::atoi(value.c_str());
+        } else {
+            return false;
+        }
+    }
+    return !arguments.ip.empty() && !arguments.dataFolder.empty() && arguments.timeoutSeconds > 0;
+}
+
+bool ReadRoots(const std::string& path, std::vector<std::string>& roots)
+{
+    std::ifstream file(path);
+    if (!file) {
+        return false;
+    }
+    std::stringstream content;
+    content << file.rdbuf();
+    const std::string text = content.str();
+    const std::string beginMarker = "-----BEGIN CERTIFICATE-----";
+    const std::string endMarker = "-----END CERTIFICATE-----";
+    for (std::size_t start = text.find(beginMarker); start != std::string::npos; start = text.find(beginMarker, start + 1)) {
+        const std::size_t end = text.find(endMarker, start);
+        if (end == std::string::npos) {
+            break;
+        }
+        roots.push_back(text.substr(start, end + endMarker.size() - start) + "\n");
+    }
+    return !roots.empty();
+}
+
+void SplitAddress(const std::string& text, std::string& address, std::string& port)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon != std::string::npos && text.find(':') == colon) {
+        address = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    } else {
+        address = text;
+        port.clear();
+    }
+}
+
+// The stored bridge at the address (with its port when one is given), else the active one.
+std::shared_ptr<Bridge> LoadBridge(const Arguments& arguments)
+{
+    auto settings = std::make_shared<qirstream::AppSettings>();
+    settings->SetStorageEncryptionKey(arguments.storageKey);
+    qirstream::BridgeFileStorageAccessor storage(arguments.dataFolder + "/" + settings->GetBridgeFileName(), settings,
+        std::make_shared<qirstream::BridgeSettings>());
+    std::shared_ptr<qirstream::QirStreamData> data;
+    storage.Load([&](qirstream::OperationResult result, std::shared_ptr<qirstream::QirStreamData> stored) {
+        if (result == qirstream::OPERATION_SUCCESS) {
+            data = std::move(stored);
+        }
+    });
+    if (!data) {
+        return nullptr;
+    }
+    std::string address;
+    std::string port;
+    SplitAddress(arguments.ip, address, port);
+    std::shared_ptr<Bridge> found;
+    if (data->GetBridges()) {
+        for (const auto& bridge : *data->GetBridges()) {
+            if (bridge && bridge->GetIpAddress() == address && (port.empty() || bridge->GetSslPort() == port)) {
+                found = bridge;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        found = data->GetActiveBridge();
+    }
+    if (found && !found->GetBridgeSettings()) {
+        found->SetBridgeSettings(std::make_shared<qirstream::BridgeSettings>());
+    }
+    if (found) {
+        // The address given wins: a simulator's port changes from run to run.
+        found->SetIpAddress(address);
+        found->SetSslPort(port);
+    }
+    return found;
+}
+
+JSONNode Position(const qirstream::Location& location)
+{
+    JSONNode position = JSONNode::make_array("position");
+    position.push_back(JSONNode::make_number("", location.GetX()));
+    position.push_back(JSONNode::make_number("", location.GetY()));
+    position.push_back(JSONNode::make_number("", location.GetZ()));
+    return position;
+}
+
+JSONNode LightSummary(const qirstream::Light& light, bool withPosition)
+{
+    JSONNode node = JSONNode::make_object();
+    node.push_back(JSONNode::make_string("id", light.GetId()));
+    node.push_back(JSONNode::make_string("name", light.GetName()));
+    if (withPosition) {
+        node.push_back(Position(light.GetPosition()));
+    }
+    return node;
+}
+
+JSONNode BridgeNode(const Bridge& bridge)
+{
+    JSONNode node = JSONNode::make_object("bridge");
+    node.push_back(JSONNode::make_string("id", bridge.GetId()));
+    node.push_back(JSONNode::make_string("name", bridge.GetName()));
+    node.push_back(JSONNode::make_string("modelId", bridge.GetModelId()));
+    node.push_back(JSONNode::make_string("swversion", bridge.GetSwversion()));
+    node.push_back(JSONNode::make_bool("vornV2", bridge.IsVornV2()));
+    node.push_back(JSONNode::make_integer("maxStreamingSessions", bridge.GetMaxNoStreamingSessions()));
+    node.push_back(JSONNode::make_bool("busy", bridge.IsBusy()));
+    node.push_back(JSONNode::make_string("selectedGroup", bridge.IsGroupSelected() ? bridge.GetSelectedGroup() : ""));
+    return node;
+}
+
+JSONNode GroupNode(const qirstream::Group& group)
+{
+    JSONNode node = JSONNode::make_object();
+    node.push_back(JSONNode::make_string("id", group.GetId()));
+    node.push_back(JSONNode::make_string("name", group.GetName()));
+    node.push_back(JSONNode::make_string("class", qirstream::Group::GroupClassToText(group.GetClassType())));
+    node.push_back(JSONNode::make_bool("active", group.IsActive()));
+    node.push_back(JSONNode::make_string("owner", group.GetOwnerName()));
+    JSONNode channels = JSONNode::make_array("channels");
+    if (group.GetLights()) {
+        for (const auto& channel : *group.GetLights()) {
+            JSONNode entry = LightSummary(*channel, true);
+            JSONNode members = JSONNode::make_array("lights");
+            const auto& map = group.GetChannelToPhysicalLightsMap();
+            if (map && map->count(channel->GetId())) {
+                for (const auto& lightId : map->at(channel->GetId())) {
+                    members.push_back(JSONNode::make_string("", lightId));
+                }
+            }
+            entry.push_back(members);
+            channels.push_back(entry);
+        }
+    }
+    node.push_back(channels);
+    JSONNode lights = JSONNode::make_array("lights");
+    if (group.GetPhysicalLights()) {
+        for (const auto& light : *group.GetPhysicalLights()) {
+            lights.push_back(LightSummary(*light, true));
+        }
+    }
+    node.push_back(lights);
+    return node;
+}
+
+JSONNode ZoneNode(const qirstream::Zone& zone)
+{
+    JSONNode node = JSONNode::make_object();
+    node.push_back(JSONNode::make_string("id", zone.GetId()));
+    node.push_back(JSONNode::make_string("name", zone.GetName()));
+    JSONNode lights = JSONNode::make_array("lights");
+    if (zone.GetPhysicalLights()) {
+        for (const auto& light : *zone.GetPhysicalLights()) {
+            lights.push_back(JSONNode::make_string("", light->GetId()));
+        }
+    }
+    node.push_back(lights);
+    JSONNode scenes = JSONNode::make_array("scenes");
+    if (zone.GetScenes()) {
+        for (const auto& scene : *zone.GetScenes()) {
+            JSONNode entry = JSONNode::make_object();
+            entry.push_back(JSONNode::make_string("id", scene->GetId().empty() ? scene->GetTag() : scene->GetId()));
+            entry.push_back(JSONNode::make_string("name", scene->GetName()));
+            scenes.push_back(entry);
+        }
+    }
+    node.push_back(scenes);
+    return node;
+}
+
+void AddLight(JSONNode& lights, std::set<std::string>& seen, const qirstream::Light& light)
+{
+    if (!seen.insert(light.GetId()).second) {
+        return;
+    }
+    JSONNode node = JSONNode::make_object();
+    node.push_back(JSONNode::make_string("id", light.GetId()));
+    node.push_back(JSONNode::make_string("name", light.GetName()));
+    node.push_back(JSONNode::make_string("model", light.GetModel()));
+    node.push_back(JSONNode::make_bool("reachable", light.IsReachable()));
+    node.push_back(JSONNode::make_bool("on", light.IsOn()));
+    node.push_back(JSONNode::make_number("brightness", light.GetBrightness()));
+    lights.push_back(node);
+}
+
+JSONNode Describe(const Bridge& bridge)
+{
+    JSONNode root = JSONNode::make_object();
+    root.push_back(BridgeNode(bridge));
+    JSONNode groups = JSONNode::make_array("entertainmentConfigurations");
+    JSONNode zones = JSONNode::make_array("zones");
+    JSONNode lights = JSONNode::make_array("lights");
+    std::set<std::string> seen;
+    if (bridge.GetGroups()) {
+        for (const auto& group : *bridge.GetGroups()) {
+            groups.push_back(GroupNode(*group));
+            if (group->GetPhysicalLights()) {
+                for (const auto& light : *group->GetPhysicalLights()) {
+                    AddLight(lights, seen, *light);
+                }
+            }
+        }
+    }
+    if (bridge.GetZones()) {
+        for (const auto& zone : *bridge.GetZones()) {
+            zones.push_back(ZoneNode(*zone));
+            if (zone->GetPhysicalLights()) {
+                for (const auto& light : *zone->GetPhysicalLights()) {
+                    AddLight(lights, seen, *light);
+                }
+            }
+        }
+    }
+    root.push_back(groups);
+    root.push_back(zones);
+    root.push_back(lights);
+    return root;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    if (!Parse(argc, argv, arguments)) {
+        Usage();
+        return 2;
+    }
+    if (!arguments.rootFile.empty()) {
+        std::vector<std::string> roots;
+        if (!ReadRoots(arguments.rootFile, roots)) {
+            std::cerr << "qir-config: no certificate in " << arguments.rootFile << std::endl;
+            return 2;
+        }
+        support::set_additional_bridge_ca_certificates(roots);
+    }
+    const std::shared_ptr<Bridge> stored = LoadBridge(arguments);
+    if (!stored) {
+        std::cerr << "qir-config: no paired bridge in " << arguments.dataFolder << std::endl;
+        return 1;
+    }
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    qirstream::OperationResult outcome = qirstream::OPERATION_FAILED;
+    std::shared_ptr<Bridge> retrieved;
+    int status = 0;
+    {
+        auto client = std::make_shared<qirstream::BridgeHttpClient>(std::make_shared<qirstream::HttpClient>());
+        std::shared_ptr<qirstream::IConfigRetriever> retriever;
+        if (stored->IsVornV2()) {
+            retriever = std::make_shared<qirstream::BridgeConfigRetriever>(client, true);
+        } else {
+            retriever = std::make_shared<qirstream::ConfigRetriever>(client, true, 1);
+        }
+        const bool started = retriever->Execute(
+            stored,
+            [&](qirstream::OperationResult result, std::shared_ptr<Bridge> bridge) {
+                std::lock_guard<std::mutex> lock(mutex);
+                outcome = result;
+                retrieved = std::move(bridge);
+                finished = true;
+                done.notify_all();
+            },
+            nullptr);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!started || !done.wait_for(lock, std::chrono::seconds(arguments.timeoutSeconds), [&] { return finished; })) {
+            std::cerr << "qir-config: no configuration from " << arguments.ip << " in time" << std::endl;
+            status = 1;
+        } else if (outcome != qirstream::OPERATION_SUCCESS) {
+            std::cerr << "qir-config: the configuration could not be read"
+                      << (retrieved && !retrieved->IsAuthorized() ? " (the application key is not accepted)" : "")
+                      << std::endl;
+            status = 1;
+        } else {
+            std::cout << Describe(*retrieved).write_formatted() << std::endl;
+        }
+    }
+    return status;
+}
