@@ -96,7 +96,12 @@ void* CurlHttpClient::execute(const HttpClientRequest& request, HttpResponseCall
 
 void CurlHttpClient::cancel(void* handle) {
     auto* transfer = static_cast<CurlRequest*>(handle);
-    push(Message{Message::CANCEL, transfer});
+    // A finished transfer is no longer known to the worker, so it needs no round trip there.
+    if (transfer->has_finished()) {
+        transfer->mark_removed();
+    } else {
+        push(Message{Message::CANCEL, transfer});
+    }
     transfer->wait_for_completion();
     delete transfer;
 }

@@ -587,6 +587,10 @@ void CurlRequest::mark_removed() {
     _removed.set_value();
 }
 
+bool CurlRequest::has_finished() const {
+    return _finished_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 void CurlRequest::wait_for_completion() {
     _removed_future.wait();
     _finished_future.wait();

@@ -39,6 +39,9 @@ public:
     void send_response(CURLcode code);
     void send_stream_response();
     void mark_removed();
+    // True once the final outcome has been handed to the dispatcher; the worker no longer
+    // touches the request after that.
+    bool has_finished() const;
     // Returns once the worker has let go of the request and its final callback has run.
     void wait_for_completion();
 

@@ -51,6 +51,12 @@ void HttpTestPeer::start() {
         throw std::runtime_error("HttpTestPeer: cannot bind 127.0.0.1");
     }
     _thread = std::thread([this] { _server->listen_after_bind(); });
+    // The server's stop() does nothing before its loop runs, so a peer destroyed at once would
+    // leave the listening thread blocked in accept and the destructor waiting for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 HttpTestPeer::~HttpTestPeer() {

@@ -121,7 +121,7 @@ TEST_F(HttpRequestTaskTest, OptionsReachTheRequest) {
     ASSERT_TRUE(counter.wait(1));
     // No proxy was used (use_proxy is false), and the short time-out applied.
     EXPECT_EQ(task.get_error()->get_code(), HttpRequestError::TIMEOUT);
-    EXPECT_EQ(peer.hits("/slow/5000"), 1);
+    EXPECT_TRUE(peer.wait_for_hits("/slow/5000", 1, std::chrono::seconds(5)));
 }
 
 TEST(HttpRequestDelegator, ForwardsToADelegateFromTheInstalledProvider) {
