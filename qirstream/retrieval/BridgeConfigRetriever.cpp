@@ -21,6 +21,10 @@ constexpr auto ExecuteLockStep = std::chrono::milliseconds(5);
 constexpr auto ExecuteLockTimeout = std::chrono::milliseconds(10000);
 // Queued feedback is delivered once no id was queued for this long.
 constexpr auto FeedbackQuietPeriod = std::chrono::milliseconds(250);
+// The message of the HTTP layer's reports of a stream that is still running; its final report differs.
+const char* const StreamChunkMessage = "request on going stream";
+// The bridge's last error code for a failed event stream.
+constexpr int InvalidEventingConnection = 9;
 
 } // namespace
 
@@ -42,16 +46,23 @@ BridgeConfigRetriever::BridgeConfigRetriever(std::shared_ptr<IBridgeHttpClient> 
     , CurrentHandler(Handlers.end())
     , FeedbackExecutor(std::make_unique<support::SynchronousExecutor>(
           support::Provider<std::shared_ptr<support::ThreadPool>>::get()))
-    , ListenExecutor(std::make_unique<support::ThreadPoolExecutor>(0))
+    , ListenExecutor(std::make_unique<support::ThreadPoolExecutor>(support::ThreadPoolExecutor::DetachOnDestruction))
 {
 }
 
 BridgeConfigRetriever::~BridgeConfigRetriever()
 {
-    FeedbackExecutor->shutdown();
-    // The listen job uses this object: it must be finished or cancelled first.
+    // The dispatch job uses this object without holding it: it must be finished or dropped first.
+    FeedbackExecutor.reset();
     ListenExecutor.reset();
     StopEventing(false);
+    std::vector<std::unique_ptr<StreamWatchdog>> watchdogs;
+    {
+        std::lock_guard<std::mutex> lock(WatchdogMutex);
+        watchdogs.swap(RetiredWatchdogs);
+        watchdogs.push_back(std::move(Watchdog));
+    }
+    watchdogs.clear();
 }
 
 bool BridgeConfigRetriever::AcquireExecuteLock()
@@ -295,7 +306,14 @@ void BridgeConfigRetriever::OnGetResource()
         return;
     }
     RestoreSelectedGroup();
-    ListenExecutor->execute([this] { ListenToEvents(); }, support::Executor::OperationType::Cancelable);
+    std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
+    ListenExecutor->execute(
+        [weak] {
+            if (auto self = weak.lock()) {
+                self->ListenToEvents();
+            }
+        },
+        support::Executor::OperationType::Cancelable);
 }
 
 void BridgeConfigRetriever::RestoreSelectedGroup()
@@ -322,18 +340,24 @@ void BridgeConfigRetriever::ListenToEvents()
         std::lock_guard<std::mutex> lock(StreamMutex);
         stream = ++StreamGeneration;
         StreamOpen = false;
+        StreamTimedOut = false;
     }
+    // Reports of the stream arrive only after the request is sent below, and
+    // nothing is left over from an earlier stream to block this one.
+    EventParser.Clear();
+    StartWatchdog(stream);
     const int requestId = HttpClient->ExecuteHttpRequestAsync(RetrievedBridge, "GET", RetrievedBridge->GetApiUrl(true, true),
         "",
-        [weak, this, stream](const HttpRequestError& error, const IHttpResponse& response) {
+        [weak, stream](const HttpRequestError& error, const IHttpResponse& response) {
             if (auto self = weak.lock()) {
-                OnEventStream(error, response, stream);
+                self->OnEventStream(error, response, stream);
             }
         },
         true, nullptr);
     if (requestId == -1) {
         Log::instance << Component::Wrapper << Level::Error << "[BridgeConfigRetriever] request refused by the HTTP client"
                       << endl;
+        DropStream(stream);
         FinishExecute(OPERATION_FAILED, true);
         return;
     }
@@ -348,31 +372,284 @@ void BridgeConfigRetriever::ListenToEvents()
     HttpClient->CancelHttpRequest(requestId);
 }
 
-void BridgeConfigRetriever::OnEventStream(const HttpRequestError& error, const IHttpResponse& response, unsigned stream)
+void BridgeConfigRetriever::StartWatchdog(unsigned stream)
 {
+    std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
+    auto watchdog = std::make_unique<StreamWatchdog>(StreamStartLimit, [weak, stream] {
+        if (auto self = weak.lock()) {
+            self->OnStreamStartTimeout(stream);
+        }
+    });
+    std::vector<std::unique_ptr<StreamWatchdog>> finished;
+    {
+        std::lock_guard<std::mutex> lock(WatchdogMutex);
+        if (Watchdog) {
+            Watchdog->Stop();
+            RetiredWatchdogs.push_back(std::move(Watchdog));
+        }
+        for (auto it = RetiredWatchdogs.begin(); it != RetiredWatchdogs.end();) {
+            if ((*it)->Finished()) {
+                finished.push_back(std::move(*it));
+                it = RetiredWatchdogs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        Watchdog = std::move(watchdog);
+    }
+    // Joined outside the lock; their threads have already ended.
+    finished.clear();
+}
+
+void BridgeConfigRetriever::StopWatchdog()
+{
+    std::lock_guard<std::mutex> lock(WatchdogMutex);
+    if (Watchdog) {
+        Watchdog->Stop();
+    }
+}
+
+void BridgeConfigRetriever::OnStreamStartTimeout(unsigned stream)
+{
+    int requestId = -1;
+    {
+        std::lock_guard<std::mutex> lock(StreamMutex);
+        if (stream != StreamGeneration || StreamOpen) {
+            return;
+        }
+        // The stream is done with: a late first report, or the cancellation below, changes nothing.
+        StreamTimedOut = true;
+        requestId = EventRequestId;
+        EventRequestId = -1;
+        ++StreamGeneration;
+    }
+    Log::instance << Component::Wrapper << Level::Error
+                  << "[BridgeConfigRetriever.ListenToEvents] Error, sse initialization timout!" << endl;
+    FinishExecute(OPERATION_FAILED, true);
+    if (requestId != -1) {
+        HttpClient->CancelHttpRequest(requestId);
+    }
+}
+
+bool BridgeConfigRetriever::OpenStream(unsigned stream, bool& first)
+{
+    std::lock_guard<std::mutex> lock(StreamMutex);
+    if (stream != StreamGeneration || StreamTimedOut) {
+        return false;
+    }
+    first = !StreamOpen;
+    StreamOpen = true;
+    return true;
+}
+
+void BridgeConfigRetriever::DropStream(unsigned stream)
+{
+    int requestId = -1;
     {
         std::lock_guard<std::mutex> lock(StreamMutex);
         if (stream != StreamGeneration) {
-            return; // a late report of a stream that was stopped
+            return;
         }
+        requestId = EventRequestId;
+        EventRequestId = -1;
+        ++StreamGeneration;
     }
-    if (StreamOpen.exchange(true)) {
+    StopWatchdog();
+    if (requestId != -1) {
+        // Also frees what the HTTP client still keeps of a stream that ended by itself.
+        HttpClient->CancelHttpRequest(requestId);
+    }
+}
+
+void BridgeConfigRetriever::OnEventStream(const HttpRequestError& error, const IHttpResponse& response, unsigned stream)
+{
+    bool opened = false;
+    {
+        std::lock_guard<std::mutex> lock(StreamMutex);
+        if (stream != StreamGeneration) {
+            return; // a late report of a stream that was stopped or given up
+        }
+        opened = StreamOpen;
+    }
+    const HttpRequestError::ErrorCode code = error.get_code();
+    if (code == HttpRequestError::CANCELED) {
+        if (!opened) {
+            DropStream(stream);
+            FinishExecute(OPERATION_FAILED, true);
+        }
         return;
     }
-    RetrievedBridge->SetLastHttpErrorCode(error.get_code());
+    if (code != HttpRequestError::SUCCESS) {
+        OnStreamFailed(error, response, opened, stream);
+        return;
+    }
+    if (!opened && response.get_status_code() != 200) {
+        OnStreamRejected(response, stream);
+        return;
+    }
+    bool first = false;
+    if (!OpenStream(stream, first)) {
+        return;
+    }
+    if (first) {
+        StopWatchdog();
+        OnStreamOpened();
+    }
+    ParseEventResponseAndExecuteCallback(response.get_body());
+    if (EventParser.Overflowed()) {
+        Log::instance << Component::Wrapper << Level::Warning
+                      << "[BridgeConfigRetriever.ParseEventResponseAndExecuteCallback] event larger than "
+                      << static_cast<long long>(EventStreamParser::DefaultLimit) << " bytes, stream dropped" << endl;
+        OnStreamFailed(HttpRequestError("event too large", HttpRequestError::SUCCESS), response, true, stream);
+        return;
+    }
+    if (error.get_message() != StreamChunkMessage) {
+        // The bridge ended the stream: no more events will come, so the copy would go stale.
+        HttpRequestError ended("event stream closed by the bridge", HttpRequestError::SUCCESS);
+        OnStreamFailed(ended, response, true, stream);
+    }
+}
+
+void BridgeConfigRetriever::OnStreamOpened()
+{
+    FinishExecute(OPERATION_SUCCESS, false);
+    LiveUpdate = true;
+    if (Refreshing) {
+        SendFeedback(FeedbackMessage::ID_BRIDGE_REFRESHED);
+        SendFeedback(FeedbackMessage::ID_ZONELIST_UPDATED);
+        SendFeedback(FeedbackMessage::ID_GROUPLIST_UPDATED);
+        SendFeedback(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
+        const std::string selected = RetrievedBridge->GetSelectedGroup();
+        if (!selected.empty() && !FindGroupById(selected)) {
+            RetrievedBridge->SetSelectedGroup("");
+            SendFeedback(FeedbackMessage::ID_SELECT_GROUP);
+        }
+        Refreshing = false;
+    }
+    Busy = false;
+}
+
+void BridgeConfigRetriever::OnStreamFailed(
+    const HttpRequestError& error, const IHttpResponse& response, bool opened, unsigned stream)
+{
+    const bool connected = RetrievedBridge->IsConnected();
+    Log::instance << Component::Wrapper << Level::Warning << "EVENTING FAILED code: "
+                  << static_cast<long long>(error.get_code()) << " - msg: " << error.get_message()
+                  << " - bridge is connected : " << (connected ? "1" : "0") << endl;
+    DropStream(stream);
+    // Once open, the run that started the stream has ended and holds nothing to release.
+    FinishExecute(OPERATION_FAILED, !opened);
+    RetrievedBridge->SetLastHttpErrorCode(InvalidEventingConnection);
     RetrievedBridge->SetLastHttpStatusCode(response.get_status_code());
     RetrievedBridge->SetLastCurlCode(error.get_curl_code());
-    if (error.get_code() == HttpRequestError::SUCCESS && response.get_status_code() == 200) {
-        LiveUpdate = true;
-        FinishExecute(OPERATION_SUCCESS, true);
-        return;
+    if (connected) {
+        SendFeedback(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION);
     }
-    // A refused or broken stream is no live configuration.
-    Log::instance << Component::Wrapper << Level::Error << "[BridgeConfigRetriever.ListenToEvents] failed, error code: "
-                  << static_cast<long long>(error.get_code())
-                  << " status code: " << static_cast<long long>(static_cast<unsigned>(response.get_status_code())) << endl;
-    StopEventing(false);
+}
+
+void BridgeConfigRetriever::OnStreamRejected(const IHttpResponse& response, unsigned stream)
+{
+    // A refused stream (401, 503 when the bridge has too many) brings no events: no live configuration.
+    Log::instance << Component::Wrapper << Level::Error << "[BridgeConfigRetriever.ListenToEvents] failed, status code: "
+                  << static_cast<long long>(response.get_status_code()) << endl;
+    DropStream(stream);
+    RetrievedBridge->SetLastHttpErrorCode(InvalidEventingConnection);
+    RetrievedBridge->SetLastHttpStatusCode(response.get_status_code());
+    RetrievedBridge->SetLastCurlCode(0);
     FinishExecute(OPERATION_FAILED, true);
+}
+
+void BridgeConfigRetriever::ParseEventResponseAndExecuteCallback(const std::string& piece)
+{
+    const std::vector<std::string> events = EventParser.Append(piece);
+    if (events.size() > 1) {
+        Log::instance << Component::Wrapper << Level::Warning
+                      << "ParseEventResponseAndExecuteCallback: more than one event received" << endl;
+    }
+    for (const std::string& payload : events) {
+        JSONNode node = JSONNode::parse(payload);
+        if (!ParseJsonEvent(node)) {
+            // One bad event is dropped; the events behind it still count.
+            Log::instance << Component::Wrapper << Level::Error
+                          << "[BridgeConfigRetriever.ParseEventResponseAndExecuteCallback] failed: " << payload << endl;
+        }
+    }
+}
+
+bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
+{
+    if (!events.is_array()) {
+        return false;
+    }
+    using Pairs = std::vector<std::pair<std::string, const JSONNode*>>;
+    std::map<std::string, Pairs> buckets;
+    std::string bridgeEventType;
+    const JSONNode* bridgeResource = nullptr;
+    long long count = 0;
+    for (const JSONNode& element : events) {
+        ++count;
+        const JSONNode* type = element.find("type");
+        if (!type) {
+            continue;
+        }
+        if (type->type() != support::JSONType::String) {
+            Log::instance << Component::Wrapper << Level::Warning << "ParseJsonEvent: node type is not string but "
+                          << static_cast<long long>(type->type()) << " iterator " << count << endl;
+            continue;
+        }
+        const JSONNode* data = element.find("data");
+        if (!data || !data->is_array()) {
+            continue;
+        }
+        for (const JSONNode& resource : *data) {
+            const std::string resourceType = resource.get("type").as_string();
+            if (resourceType.empty() || resource.get("id").as_string().empty()) {
+                continue;
+            }
+            if (resourceType == "bridge") {
+                bridgeEventType = type->as_string();
+                bridgeResource = &resource;
+            } else {
+                buckets[resourceType].emplace_back(type->as_string(), &resource);
+            }
+        }
+    }
+    using Handler = std::function<void(const JSONNode&)>;
+    auto apply = [&](const std::string& resourceType, const Handler& add, const Handler& update, const Handler& remove) {
+        for (const auto& [eventType, resource] : buckets[resourceType]) {
+            const Handler& handler = eventType == "add" ? add : eventType == "update" ? update : eventType == "delete" ? remove : Handler();
+            if (handler) {
+                handler(*resource);
+            }
+        }
+    };
+    auto& light = LightHandlers;
+    auto& group = GroupHandlers;
+    apply("device", [&](const JSONNode& r) { light.AddDevice(r); }, [&](const JSONNode& r) { light.UpdateDevice(r); },
+        [&](const JSONNode& r) { light.DeleteDevice(r); });
+    apply("zigbee_connectivity", [&](const JSONNode& r) { light.AddZigbeeConnectivity(r); },
+        [&](const JSONNode& r) { light.UpdateZigbeeConnectivity(r); },
+        [&](const JSONNode& r) { light.DeleteZigbeeConnectivity(r); });
+    if (bridgeResource && !bridgeResource->empty() && bridgeEventType == "add") {
+        light.AddBridge(*bridgeResource);
+    }
+    apply("entertainment", [&](const JSONNode& r) { light.AddEntertainment(r); }, nullptr,
+        [&](const JSONNode& r) { light.DeleteEntertainment(r); });
+    apply("light", [&](const JSONNode& r) { light.AddLight(r); }, [&](const JSONNode& r) { light.UpdateLight(r); },
+        [&](const JSONNode& r) { light.DeleteLight(r); });
+    apply("zone", [&](const JSONNode& r) { group.AddZone(r); }, [&](const JSONNode& r) { group.UpdateZone(r); },
+        [&](const JSONNode& r) { group.DeleteZone(r); });
+    const bool wasStreaming = RetrievedBridge->IsStreaming();
+    apply("entertainment_configuration", [&](const JSONNode& r) { group.AddEntertainmentConfiguration(r); },
+        [&](const JSONNode& r) { group.UpdateEntertainmentConfiguration(r); },
+        [&](const JSONNode& r) { group.DeleteEntertainmentConfiguration(r); });
+    if (NoActivationRunning && wasStreaming && !RetrievedBridge->IsStreaming()) {
+        Log::instance << Component::Wrapper << Level::Warning << "Streaming was most likely overriden " << endl;
+        SendFeedback(FeedbackMessage::ID_STREAMING_DISCONNECTED);
+    }
+    apply("scene", [&](const JSONNode& r) { group.AddScene(r); }, [&](const JSONNode& r) { group.UpdateScene(r); },
+        [&](const JSONNode& r) { group.DeleteScene(r); });
+    return true;
 }
 
 void BridgeConfigRetriever::FinishExecute(OperationResult result, bool release)
@@ -435,24 +712,28 @@ GroupPtr BridgeConfigRetriever::FindGroupByName(const std::string& name) const
     return {};
 }
 
-void BridgeConfigRetriever::StopEventing(bool takeExecuteLock)
+bool BridgeConfigRetriever::StopEventing(bool takeExecuteLock)
 {
     if (takeExecuteLock && !AcquireExecuteLock()) {
-        return;
+        return false;
     }
     int requestId = -1;
+    bool starting = false;
     {
         std::lock_guard<std::mutex> lock(StreamMutex);
         requestId = EventRequestId;
+        starting = requestId != -1 && !StreamOpen;
         EventRequestId = -1;
         ++StreamGeneration;
     }
+    StopWatchdog();
     if (requestId != -1) {
         HttpClient->CancelHttpRequest(requestId);
     }
     if (takeExecuteLock) {
         Busy = false;
     }
+    return starting;
 }
 
 void BridgeConfigRetriever::EndEventing()
@@ -460,8 +741,9 @@ void BridgeConfigRetriever::EndEventing()
     LiveUpdate = false;
     ReportReconnect = true;
     bool active = true;
-    if (Active.compare_exchange_strong(active, false)) {
-        StopEventing(false);
+    if (Active.compare_exchange_strong(active, false) && StopEventing(false)) {
+        // The run waiting for that stream gets its answer now; no report of the stream counts any more.
+        FinishExecute(OPERATION_FAILED, true);
     }
 }
 
@@ -533,34 +815,84 @@ void BridgeConfigRetriever::QueueFeedback(FeedbackMessage::Id feedbackId)
 void BridgeConfigRetriever::DispatchFeedback()
 {
     DispatchScheduled = true;
-    std::weak_ptr<BridgeConfigRetriever> weak = weak_from_this();
+    // The destructor drops the executor, and with it this job, before anything the job uses.
     FeedbackExecutor->schedule(
         std::chrono::steady_clock::now() + FeedbackQuietPeriod,
-        [weak] {
-            auto self = weak.lock();
-            if (!self) {
+        [this] {
+            std::lock_guard<std::mutex> lock(FeedbackMutex);
+            if (std::chrono::steady_clock::now() - LastQueued <= FeedbackQuietPeriod) {
+                DispatchFeedback();
                 return;
             }
-            std::lock_guard<std::mutex> lock(self->FeedbackMutex);
-            if (std::chrono::steady_clock::now() - self->LastQueued <= FeedbackQuietPeriod) {
-                self->DispatchFeedback();
-                return;
-            }
-            for (const auto& [feedbackId, pending] : self->PendingFeedback) {
+            for (const auto& [feedbackId, pending] : PendingFeedback) {
                 if (pending) {
-                    self->SendFeedback(feedbackId);
+                    SendFeedback(feedbackId);
                 }
             }
-            self->PendingFeedback.clear();
-            self->DispatchScheduled = false;
+            PendingFeedback.clear();
+            DispatchScheduled = false;
         },
         support::Executor::OperationType::Cancelable);
 }
 
-std::string BridgeConfigRetriever::GetOwnerName(const std::string& applicationId, const std::string&)
+std::string BridgeConfigRetriever::GetOwnerName(const std::string& applicationId, const std::string& groupId)
 {
-    const JSONNode* entry = Stores.whitelist.find(applicationId);
-    return entry ? entry->get("name").as_string() : std::string();
+    if (const JSONNode* entry = Stores.whitelist.find(applicationId)) {
+        return entry->get("name").as_string();
+    }
+    if (!OwnerLookupPending.exchange(true)) {
+        RequestOwnerWhitelist(applicationId, groupId);
+    }
+    return {};
+}
+
+void BridgeConfigRetriever::RequestOwnerWhitelist(const std::string& applicationId, const std::string& groupId)
+{
+    // Its own request, apart from the run: whatever becomes of it, the run and the bridge's flags stay as they are.
+    std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
+    const int requestId = HttpClient->ExecuteHttpRequestAsync(RetrievedBridge, "GET",
+        RetrievedBridge->GetApiUrl(false, false) + "config", "",
+        [weak, applicationId, groupId](const HttpRequestError& error, const IHttpResponse& response) {
+            if (auto self = weak.lock()) {
+                self->OnOwnerWhitelist(error, response, applicationId, groupId);
+            }
+        },
+        false, nullptr);
+    if (requestId == -1) {
+        OwnerLookupPending = false;
+    }
+}
+
+void BridgeConfigRetriever::OnOwnerWhitelist(const HttpRequestError& error, const IHttpResponse& response,
+    const std::string& applicationId, const std::string& groupId)
+{
+    struct ClearPending {
+        std::atomic<bool>& pending;
+        ~ClearPending() { pending = false; }
+    } clearPending{OwnerLookupPending};
+    JSONNode document;
+    if (error.get_code() == HttpRequestError::SUCCESS) {
+        document = JSONNode::parse(response.get_body());
+    }
+    const JSONNode* whitelist = document.is_object() ? document.find("whitelist") : nullptr;
+    if (!whitelist || !whitelist->is_object()) {
+        Log::instance << Component::Wrapper << Level::Warning
+                      << "[BridgeConfigRetriever.GetOwnerName] whitelist lookup failed, error code: "
+                      << static_cast<long long>(error.get_code())
+                      << " status code: " << static_cast<long long>(response.get_status_code()) << endl;
+        return;
+    }
+    Stores.whitelist = whitelist->as_node();
+    const GroupPtr group = FindGroupById(groupId);
+    if (!group) {
+        return;
+    }
+    // The lookup is still marked pending, so this finds the name or nothing without asking again.
+    const std::string name = GetOwnerName(applicationId, groupId);
+    group->SetOwnerName(name);
+    if (LiveUpdate && !name.empty()) {
+        SendFeedback(FeedbackMessage::ID_GROUPLIST_UPDATED);
+    }
 }
 
 } // namespace qirstream

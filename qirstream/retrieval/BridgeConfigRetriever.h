@@ -3,11 +3,13 @@
 #include "qirstream/bridge/IBridgeHttpClient.h"
 #include "qirstream/flow/FeedbackMessage.h"
 #include "qirstream/model/Bridge.h"
+#include "qirstream/retrieval/EventStreamParser.h"
 #include "qirstream/retrieval/GroupResourceHandlers.h"
 #include "qirstream/retrieval/IConfigRetriever.h"
 #include "qirstream/retrieval/IResourceHandlerHost.h"
 #include "qirstream/retrieval/LightResourceHandlers.h"
 #include "qirstream/retrieval/ResourceStores.h"
+#include "qirstream/retrieval/StreamWatchdog.h"
 #include "support/execution/SynchronousExecutor.h"
 #include "support/execution/ThreadPoolExecutor.h"
 
@@ -27,6 +29,9 @@ namespace qirstream {
 // into its own copy of the bridge: the version 1 whitelist, the application
 // id, then every resource type page by page, each resource to its handler;
 // then it opens the bridge's event stream, whose first answer ends the run.
+// From then on every event of the stream is applied to the copy, and the
+// changes are reported as feedback; a stream that fails or ends reports
+// ID_INVALID_EVENTING_CONNECTION so that the owner refreshes.
 //
 // A run is a chain: every request is sent from the handling of the previous
 // answer, all on the thread that delivers HTTP answers. Its result arrives
@@ -49,6 +54,8 @@ public:
 
     // Most requests of one resource type's pages before the run gives up.
     static constexpr int MaxPagesPerResource = 1000;
+    // How long a new event stream may stay silent before the run fails.
+    static constexpr std::chrono::milliseconds StreamStartLimit{5000};
 
 private:
     using Continuation = std::function<void()>;
@@ -68,11 +75,28 @@ private:
     void RestoreSelectedGroup();
     void ListenToEvents();
     void OnEventStream(const support::HttpRequestError& error, const support::IHttpResponse& response, unsigned stream);
+    // Decides under the stream lock whether this report opens the stream; false when a time-out came first.
+    bool OpenStream(unsigned stream, bool& first);
+    void OnStreamOpened();
+    void OnStreamFailed(const support::HttpRequestError& error, const support::IHttpResponse& response, bool opened,
+        unsigned stream);
+    void OnStreamRejected(const support::IHttpResponse& response, unsigned stream);
+    void OnStreamStartTimeout(unsigned stream);
+    // Ends the stream `stream` (when it is still the current one) so that none of its reports counts any more.
+    void DropStream(unsigned stream);
+    void StartWatchdog(unsigned stream);
+    void StopWatchdog();
+    void ParseEventResponseAndExecuteCallback(const std::string& piece);
+    bool ParseJsonEvent(support::JSONNode& events);
+    void RequestOwnerWhitelist(const std::string& applicationId, const std::string& groupId);
+    void OnOwnerWhitelist(const support::HttpRequestError& error, const support::IHttpResponse& response,
+        const std::string& applicationId, const std::string& groupId);
     void FinishExecute(OperationResult result, bool release);
     bool CheckResponse(const support::HttpRequestError& error, const support::IHttpResponse& response);
     GroupPtr FindGroupById(const std::string& id) const;
     GroupPtr FindGroupByName(const std::string& name) const;
-    void StopEventing(bool takeExecuteLock);
+    // True when it dropped a stream that had not opened yet.
+    bool StopEventing(bool takeExecuteLock);
     void EndEventing();
     // Sends a request of the run; a request the client refuses ends the run.
     bool Send(const std::string& url, IBridgeHttpClient::ResponseCallback callback);
@@ -118,14 +142,22 @@ private:
     std::mutex StreamMutex;
     int EventRequestId = -1;
     unsigned StreamGeneration = 0;
-    std::atomic<bool> StreamOpen{false};
+    bool StreamOpen = false;
+    bool StreamTimedOut = false;
+    // Touched only on the thread that delivers the stream's reports.
+    EventStreamParser EventParser;
+    std::mutex WatchdogMutex;
+    std::unique_ptr<StreamWatchdog> Watchdog;
+    // Stopped watchdogs whose thread may still be finishing.
+    std::vector<std::unique_ptr<StreamWatchdog>> RetiredWatchdogs;
+    // A whitelist request for an unknown owner is outstanding.
+    std::atomic<bool> OwnerLookupPending{false};
     std::mutex FeedbackMutex;
     std::map<FeedbackMessage::Id, bool> PendingFeedback;
     std::chrono::steady_clock::time_point LastQueued;
     bool DispatchScheduled = false;
     std::unique_ptr<support::SynchronousExecutor> FeedbackExecutor;
-    // Declared last, so it is gone (its job finished or cancelled) before
-    // anything the listen job uses.
+    // The listen job holds the retriever while it runs, so destruction never waits for it.
     std::unique_ptr<support::ThreadPoolExecutor> ListenExecutor;
 };
 

@@ -4,6 +4,8 @@
 //   --root <file>         PEM file with extra bridge root certificates to trust
 //   --storage-key <text>  the storage key the bridge file was enciphered with
 //   --timeout <seconds>   how long to wait for the configuration (default 30)
+//   --watch               keep the bridge's event stream open and print every change
+//                         (feedback id and the values that changed) until interrupted
 //
 // The bridge (with its application key) comes from the bridge file that
 // qir-pair wrote into the folder. A bridge that speaks the version 2 API is
@@ -20,8 +22,12 @@
 #include "support/http/TrustTable.h"
 #include "support/json/JSONNode.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -39,18 +45,25 @@ struct Arguments {
     std::string rootFile;
     std::string storageKey;
     int timeoutSeconds = 30;
+    bool watch = false;
 };
+
+std::atomic<bool> interrupted{false};
 
 void Usage()
 {
     std::cerr << "usage: qir-config --ip <addr[:port]> --data <folder> [--root <pem file>] [--storage-key <text>]"
-                 " [--timeout <seconds>]\n";
+                 " [--timeout <seconds>] [--watch]\n";
 }
 
 bool Parse(int argc, char** argv, Arguments& arguments)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--watch") {
+            arguments.watch = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return false;
         }
@@ -289,6 +302,63 @@ JSONNode Describe(const Bridge& bridge)
     return root;
 }
 
+// Prints every value that differs between two descriptions, as "path: old -> new".
+void PrintChanges(const JSONNode& before, const JSONNode& after, const std::string& path)
+{
+    if (before.is_container() && after.type() == before.type()) {
+        std::set<std::string> seen;
+        const std::size_t count = std::max(before.size(), after.size());
+        for (std::size_t index = 0; index < count; ++index) {
+            if (before.is_array()) {
+                const std::string at = path + "[" + std::to_string(index) + "]";
+                PrintChanges(index < before.size() ? before.at(index) : JSONNode(),
+                    index < after.size() ? after.at(index) : JSONNode(), at);
+                continue;
+            }
+            for (const JSONNode* side : {&before, &after}) {
+                if (index < side->size() && seen.insert(side->at(index).name()).second) {
+                    const std::string& name = side->at(index).name();
+                    const JSONNode* old = before.find(name);
+                    const JSONNode* now = after.find(name);
+                    PrintChanges(old ? *old : JSONNode(), now ? *now : JSONNode(), path.empty() ? name : path + "." + name);
+                }
+            }
+        }
+        return;
+    }
+    if (before != after) {
+        std::cout << "  " << path << ": " << (before.is_null() ? "-" : before.write()) << " -> "
+                  << (after.is_null() ? "-" : after.write()) << std::endl;
+    }
+}
+
+// Prints each feedback message and what changed with it, until interrupted or the stream fails.
+int Watch(std::deque<qirstream::FeedbackMessage::Id>& queue, std::mutex& mutex, std::condition_variable& arrived,
+    const std::shared_ptr<Bridge>& bridge)
+{
+    JSONNode last = Describe(*bridge);
+    std::cout << "watching the event stream; interrupt to stop" << std::endl;
+    while (!interrupted) {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.wait_for(lock, std::chrono::milliseconds(100), [&] { return !queue.empty(); });
+        while (!queue.empty()) {
+            const auto id = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            std::cout << "feedback " << static_cast<int>(id) << " " << qirstream::FeedbackMessage::IdName(id) << std::endl;
+            const JSONNode now = Describe(*bridge);
+            PrintChanges(last, now, "");
+            last = now;
+            if (id == qirstream::FeedbackMessage::ID_INVALID_EVENTING_CONNECTION) {
+                std::cerr << "qir-config: the event stream ended" << std::endl;
+                return 1;
+            }
+            lock.lock();
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -318,6 +388,8 @@ int main(int argc, char** argv)
     qirstream::OperationResult outcome = qirstream::OPERATION_FAILED;
     std::shared_ptr<Bridge> retrieved;
     int status = 0;
+    std::deque<qirstream::FeedbackMessage::Id> changes;
+    std::condition_variable changed;
     {
         auto client = std::make_shared<qirstream::BridgeHttpClient>(std::make_shared<qirstream::HttpClient>());
         std::shared_ptr<qirstream::IConfigRetriever> retriever;
@@ -335,7 +407,11 @@ int main(int argc, char** argv)
                 finished = true;
                 done.notify_all();
             },
-            nullptr);
+            [&](const qirstream::FeedbackMessage& message) {
+                std::lock_guard<std::mutex> lock(mutex);
+                changes.push_back(message.GetId());
+                changed.notify_all();
+            });
         std::unique_lock<std::mutex> lock(mutex);
         if (!started || !done.wait_for(lock, std::chrono::seconds(arguments.timeoutSeconds), [&] { return finished; })) {
             std::cerr << "qir-config: no configuration from " << arguments.ip << " in time" << std::endl;
@@ -347,6 +423,12 @@ int main(int argc, char** argv)
             status = 1;
         } else {
             std::cout << Describe(*retrieved).write_formatted() << std::endl;
+            if (arguments.watch) {
+                std::signal(SIGINT, [](int) { interrupted = true; });
+                std::signal(SIGTERM, [](int) { interrupted = true; });
+                lock.unlock();
+                status = Watch(changes, mutex, changed, retrieved);
+            }
         }
     }
     return status;

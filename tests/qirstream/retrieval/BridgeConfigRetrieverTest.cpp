@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <thread>
 
 using namespace qirstream;
@@ -393,6 +394,94 @@ TEST_F(BridgeConfigRetrieverTest, AnswerAfterTheRetrieverIsGoneDoesNothing)
     support::HttpResponse response(200, R"({"whitelist": {}})");
     late->kept(support::HttpRequestError(), response);
     EXPECT_EQ(waiter.Calls(), 0);
+}
+
+// Keeps the ids of the feedback a retriever sends.
+struct FeedbackIds {
+    IConfigRetriever::FeedbackCallback Callback()
+    {
+        return [this](const FeedbackMessage& message) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ids.push_back(message.GetId());
+            changed.notify_all();
+        };
+    }
+    bool WaitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return ids.size() >= count; });
+    }
+    std::vector<FeedbackMessage::Id> Get() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ids;
+    }
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<FeedbackMessage::Id> ids;
+};
+
+TEST_F(BridgeConfigRetrieverTest, StreamReportsAfterTheFirstNeverAnswerAgain)
+{
+    client->answers["/eventstream/vorn/v2"].body = ": comment only\n\n";
+    client->answers["/eventstream/vorn/v2"].reports = 4;
+    FeedbackIds feedback;
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), feedback.Callback()));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    EXPECT_EQ(waiter.Result(), OPERATION_SUCCESS);
+    EXPECT_FALSE(waiter.WaitFor(2, std::chrono::milliseconds(100)));
+    EXPECT_TRUE(feedback.Get().empty());
+}
+
+TEST_F(BridgeConfigRetrieverTest, StreamEndsAreFailures)
+{
+    struct Case {
+        const char* name;
+        Answer stream;
+        OperationResult result;
+    } cases[] = {
+        {"cannot connect before the first report", {HttpRequestError::COULD_NOT_CONNECT, 0, ""}, OPERATION_FAILED},
+        {"the bridge closes an open stream", {HttpRequestError::SUCCESS, 200, ": hi\n\n"}, OPERATION_SUCCESS},
+    };
+    cases[1].stream.closes = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        auto own = std::make_shared<BridgeConfigRetriever>(client, false);
+        client->answers["/eventstream/vorn/v2"] = c.stream;
+        FeedbackIds feedback;
+        ResultWaiter result;
+        ASSERT_TRUE(own->Execute(bridge, result.Callback(), feedback.Callback()));
+        ASSERT_TRUE(result.WaitFor(1));
+        ASSERT_TRUE(feedback.WaitFor(1));
+        EXPECT_EQ(result.Result(), c.result);
+        EXPECT_EQ(result.ResultBridge()->GetLastHttpErrorCode(), 9);
+        EXPECT_TRUE(log.Contains("EVENTING FAILED code: "));
+        EXPECT_TRUE(log.Contains(" - bridge is connected : 1"));
+        EXPECT_EQ(feedback.Get(), std::vector<FeedbackMessage::Id>{FeedbackMessage::ID_INVALID_EVENTING_CONNECTION});
+        EXPECT_EQ(result.Calls(), 1);
+    }
+}
+
+TEST_F(BridgeConfigRetrieverTest, FirstReportOfARefreshSendsTheRefreshMessagesInOrder)
+{
+    bridge->SetSelectedGroup("ec1");
+    FeedbackIds feedback;
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), feedback.Callback()));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    EXPECT_TRUE(feedback.Get().empty());
+
+    // The area has gone by the time of the refresh.
+    client->answers["/vorn/v2/resource/entertainment_configuration"].body = R"({"data": []})";
+    ResultWaiter refreshed;
+    retriever->Refresh(refreshed.Callback());
+    ASSERT_TRUE(refreshed.WaitFor(1));
+    EXPECT_EQ(refreshed.Result(), OPERATION_SUCCESS);
+    ASSERT_TRUE(feedback.WaitFor(5));
+    EXPECT_EQ(feedback.Get(), (std::vector<FeedbackMessage::Id>{FeedbackMessage::ID_BRIDGE_REFRESHED,
+                                  FeedbackMessage::ID_ZONELIST_UPDATED, FeedbackMessage::ID_GROUPLIST_UPDATED,
+                                  FeedbackMessage::ID_ZONE_SCENELIST_UPDATED, FeedbackMessage::ID_SELECT_GROUP}));
+    EXPECT_EQ(refreshed.ResultBridge()->GetSelectedGroup(), "");
 }
 
 } // namespace

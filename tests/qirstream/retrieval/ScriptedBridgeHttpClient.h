@@ -32,8 +32,9 @@ public:
         std::string body;
         std::map<std::string, std::string> headers;
         bool refuse = false;
-        // Event streams: how many reports the stream sends.
+        // Event streams: how many reports the stream sends, and whether the bridge then ends it.
         int reports = 1;
+        bool closes = false;
     };
 
     std::shared_ptr<HttpRequestInfo> ExecuteHttpRequest(std::shared_ptr<Bridge>, const std::string&, const std::string&,
@@ -43,7 +44,7 @@ public:
     }
 
     int ExecuteHttpRequestAsync(std::shared_ptr<Bridge>, const std::string& method, const std::string& url,
-        const std::string&, ResponseCallback callback, bool, PrepareCallback) override
+        const std::string&, ResponseCallback callback, bool eventStream, PrepareCallback) override
     {
         const std::string path = PathOf(url);
         Answer answer;
@@ -63,9 +64,19 @@ public:
         for (const auto& [name, value] : answer.headers) {
             response.set_header(name.c_str(), value.c_str());
         }
-        const support::HttpRequestError error("", answer.code);
+        if (!eventStream) {
+            callback(support::HttpRequestError("", answer.code), response);
+            return id;
+        }
+        // Like the HTTP layer: running-stream reports carry their own message, the final one another.
+        const support::HttpRequestError chunk(
+            answer.code == support::HttpRequestError::SUCCESS ? "request on going stream" : "", answer.code);
         for (int report = 0; report < answer.reports; ++report) {
-            callback(error, response);
+            callback(chunk, response);
+        }
+        if (answer.closes) {
+            callback(support::HttpRequestError("request finished with curl code 0", answer.code),
+                support::HttpResponse(answer.status, ""));
         }
         return id;
     }

@@ -1,0 +1,258 @@
+#include "../bridge/BridgeSimSupport.h"
+#include "ResultWaiter.h"
+
+#include "qirstream/bridge/BridgeHttpClient.h"
+#include "qirstream/bridge/HttpClient.h"
+#include "qirstream/retrieval/BridgeConfigRetriever.h"
+#include "support/log/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <dirent.h>
+
+namespace qirstream {
+namespace {
+
+using corvane::test::SimBridge;
+using qirstream::test::ResultWaiter;
+using namespace std::chrono_literals;
+
+// Records the feedback of a retriever, and on each ID_GROUPLIST_UPDATED (sent at
+// once, on the thread that applies the events) the names of the selected area's lights.
+class FeedbackRecorder {
+public:
+    IConfigRetriever::FeedbackCallback Callback()
+    {
+        return [this](const FeedbackMessage& message) {
+            std::vector<std::string> names;
+            if (message.GetId() == FeedbackMessage::ID_GROUPLIST_UPDATED && message.GetBridge()) {
+                if (const GroupPtr group = message.GetBridge()->FindSelectedGroup()) {
+                    for (const LightPtr& light : *group->GetPhysicalLights()) {
+                        names.push_back(light->GetName());
+                    }
+                }
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            ids.push_back(message.GetId());
+            if (!names.empty()) {
+                lightNames = names;
+            }
+            changed.notify_all();
+        };
+    }
+
+    bool WaitFor(FeedbackMessage::Id id, int count = 1, std::chrono::milliseconds timeout = 5s)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return CountLocked(id) >= count; });
+    }
+    int Count(FeedbackMessage::Id id) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return CountLocked(id);
+    }
+    std::vector<std::string> LightNames() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lightNames;
+    }
+
+private:
+    int CountLocked(FeedbackMessage::Id id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<FeedbackMessage::Id> ids;
+    std::vector<std::string> lightNames;
+};
+
+class LogCapture {
+public:
+    LogCapture()
+    {
+        support::log::Log::instance.set_sink([this](const std::string& message, support::log::LogLevel) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(message);
+        });
+    }
+    ~LogCapture() { support::log::Log::instance.set_sink(nullptr); }
+    int Count(const std::string& text) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<int>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+std::size_t ThreadCount()
+{
+    std::size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            count += entry->d_name[0] != '.';
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
+class EventStreamSimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim = &SimBridge::Get("two-areas-one-busy.json");
+        ASSERT_TRUE(sim->Started());
+        sim->Reset();
+        area = sim->V2Id("areas", "200");
+        ASSERT_FALSE(area.empty());
+        bridge = corvane::test::PairedBridge(*sim, true);
+        bridge->SetSelectedGroup(area);
+    }
+
+    void Start()
+    {
+        ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), feedback.Callback()));
+        ASSERT_TRUE(waiter.WaitFor(1, 8s));
+        ASSERT_EQ(waiter.Result(), OPERATION_SUCCESS);
+    }
+
+    // Gives the area to an application (empty: nobody streams it); the bridge reports it as an event.
+    void SetOwner(const std::string& owner)
+    {
+        ASSERT_EQ(sim->Control("POST", "/control/entertainment/200", R"({"owner":")" + owner + R"("})"), 200);
+    }
+
+    SimBridge* sim = nullptr;
+    std::string area;
+    std::shared_ptr<Bridge> bridge;
+    std::shared_ptr<IBridgeHttpClient> client = std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>());
+    std::shared_ptr<BridgeConfigRetriever> retriever = std::make_shared<BridgeConfigRetriever>(client, false);
+    ResultWaiter waiter;
+    FeedbackRecorder feedback;
+};
+
+TEST_F(EventStreamSimTest, FirstBytesJustInsideTheLimitOpenTheStream)
+{
+    LogCapture log;
+    ASSERT_EQ(sim->Control("POST", "/control/faults", R"({"path": "/eventstream/vorn/v2", "first_bytes_ms": 4900})"), 200);
+    Start();
+    EXPECT_EQ(waiter.Calls(), 1);
+    EXPECT_EQ(log.Count("sse initialization timout"), 0);
+}
+
+TEST_F(EventStreamSimTest, SilentStreamFailsOnceAfterTheLimit)
+{
+    LogCapture log;
+    ASSERT_EQ(sim->Control("POST", "/control/faults", R"({"path": "/eventstream/vorn/v2", "first_bytes_ms": -1})"), 200);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), feedback.Callback()));
+    ASSERT_TRUE(waiter.WaitFor(1, 8s));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(waiter.Result(), OPERATION_FAILED);
+    EXPECT_EQ(log.Count("[BridgeConfigRetriever.ListenToEvents] Error, sse initialization timout!"), 1);
+    // The cancelled stream's own report must not answer the run a second time.
+    EXPECT_FALSE(waiter.WaitFor(2, 300ms));
+}
+
+TEST_F(EventStreamSimTest, SplitAndBatchedEventsAreEachAppliedOnce)
+{
+    Start();
+    const std::string takeIt = R"([{"type":"update","data":[{"id":")" + area +
+        R"(","type":"entertainment_configuration","metadata":{"name":"Split area"}}]}])";
+    ASSERT_EQ(sim->Control("POST", "/control/events?split=40&gap_ms=200", takeIt), 200);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 1));
+
+    const auto rename = [&](const std::string& id, const std::string& name) {
+        return "id: " + id + "\ndata: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
+            "\",\"type\":\"entertainment_configuration\",\"metadata\":{\"name\":\"" + name + "\"}}]}]\n\n";
+    };
+    ASSERT_EQ(sim->Control("POST", "/control/events/raw", rename("90:0", "First") + rename("91:0", "Second")), 200);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 3));
+    EXPECT_FALSE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 4, 300ms));
+}
+
+TEST_F(EventStreamSimTest, LightNamesThatLookLikeFramingDoNotStopTheEvents)
+{
+    Start();
+    const std::string lamp = sim->V2Id("lights", "1");
+    const std::string other = sim->V2Id("lights", "2");
+    ASSERT_EQ(sim->Control("POST", "/control/lights/1", R"({"name":"Kid: lamp"})"), 200);
+    ASSERT_EQ(sim->Control("POST", "/control/lights/2", R"({"name":"id: 2\n\ndata: [] "})"), 200);
+    SetOwner(corvane::test::simOtherUser);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 1));
+    const auto names = feedback.LightNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Kid: lamp"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "id: 2\n\ndata: [] "), names.end());
+}
+
+TEST_F(EventStreamSimTest, BridgeClosingTheStreamIsAFailure)
+{
+    LogCapture log;
+    Start();
+    ASSERT_EQ(sim->Control("POST", "/control/eventstream/close"), 200);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION, 1, 2s));
+    EXPECT_EQ(log.Count("EVENTING FAILED code: 0"), 1);
+    EXPECT_EQ(waiter.Calls(), 1);
+}
+
+TEST_F(EventStreamSimTest, TakeoverByAnotherApplicationIsReportedOnce)
+{
+    LogCapture log;
+    SetOwner(corvane::test::simUser);
+    Start();
+    SetOwner(corvane::test::simOtherUser);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_STREAMING_DISCONNECTED, 1));
+    SetOwner("");
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 2));
+    EXPECT_EQ(feedback.Count(FeedbackMessage::ID_STREAMING_DISCONNECTED), 1);
+    EXPECT_EQ(log.Count("Streaming was most likely overriden "), 1);
+}
+
+TEST_F(EventStreamSimTest, LightChangesAreCoalesced)
+{
+    Start();
+    const auto before = std::chrono::steady_clock::now();
+    for (int step = 0; step < 5; ++step) {
+        ASSERT_EQ(sim->Control("POST", "/control/lights/1",
+                      R"({"brightness":)" + std::to_string(10 + 10 * step) + "}"), 200);
+    }
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED, 1, 3s));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 250ms);
+    EXPECT_FALSE(feedback.WaitFor(FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED, 2, 700ms));
+}
+
+TEST_F(EventStreamSimTest, DestroyingWhileTheStreamIsOpenIsPromptAndLeavesNoThread)
+{
+    Start();
+    const std::size_t threadsBefore = ThreadCount();
+    const auto start = std::chrono::steady_clock::now();
+    retriever.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LE(ThreadCount(), threadsBefore);
+}
+
+TEST_F(EventStreamSimTest, DestroyingBeforeTheFirstBytesIsPrompt)
+{
+    ASSERT_EQ(sim->Control("POST", "/control/faults", R"({"path": "/eventstream/vorn/v2", "first_bytes_ms": -1})"), 200);
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), feedback.Callback()));
+    // The simulator's request log is the only sign that the run has reached the stream.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    bool streamRequested = false;
+    while (!streamRequested && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& request : sim->Requests()) {
+            streamRequested = streamRequested || request.target == "/eventstream/vorn/v2";
+        }
+    }
+    ASSERT_TRUE(streamRequested);
+    const auto start = std::chrono::steady_clock::now();
+    retriever.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+} // namespace
+} // namespace qirstream
