@@ -1,6 +1,6 @@
 #include "qirstream/effects/Action.h"
 
-#include "qirstream/effects/SerializerHelper.h"
+#include "qirstream/model/SerializerHelper.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "qirstream/effects/Animation.h"
 
-#include "qirstream/effects/SerializerHelper.h"
+#include "qirstream/model/SerializerHelper.h"
 
 namespace qirstream {
 

@@ -1,6 +1,6 @@
 #include "qirstream/effects/CurveData.h"
 
-#include "qirstream/effects/SerializerHelper.h"
+#include "qirstream/model/SerializerHelper.h"
 #include "qirstream/model/QirMath.h"
 
 #include <algorithm>

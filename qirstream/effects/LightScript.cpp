@@ -1,6 +1,6 @@
 #include "qirstream/effects/LightScript.h"
 
-#include "qirstream/effects/SerializerHelper.h"
+#include "qirstream/model/SerializerHelper.h"
 
 namespace qirstream {
 

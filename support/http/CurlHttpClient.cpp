@@ -1,5 +1,6 @@
 #include "support/http/CurlHttpClient.h"
 
+#include <openssl/crypto.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -129,6 +130,9 @@ void CurlHttpClient::run() {
             _queue.wait_for_data();
         }
         if (!handle_messages()) {
+            // The worker's TLS error queue and random generator are per thread; free them now
+            // rather than rely on the library noticing that the thread ended.
+            OPENSSL_thread_stop();
             return;
         }
         wait_for_activity();

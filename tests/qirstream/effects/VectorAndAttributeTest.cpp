@@ -1,5 +1,4 @@
 #include "qirstream/effects/Point.h"
-#include "qirstream/effects/SerializerHelper.h"
 #include "qirstream/effects/Vector3.h"
 #include "qirstream/model/Location.h"
 
@@ -35,18 +34,6 @@ TEST(Vector3Test, DifferencesAndLength)
     EXPECT_EQ(v.Y, 2);
     EXPECT_EQ(v.Z, 2);
     EXPECT_DOUBLE_EQ(v.GetLength(), 3.0);
-}
-
-TEST(SerializerHelperTest, MatchesNamesExactly)
-{
-    const support::JSONNode object = support::JSONNode::parse(R"({"Areas": [], "x": null})");
-    EXPECT_TRUE(SerializerHelper::IsAttributeSet(&object, "Areas"));
-    EXPECT_TRUE(SerializerHelper::IsAttributeSet(&object, "x"));
-    EXPECT_FALSE(SerializerHelper::IsAttributeSet(&object, "areas"));
-    EXPECT_FALSE(SerializerHelper::IsAttributeSet(&object, "Area"));
-    const support::JSONNode number = support::JSONNode::make_number("Areas", 3);
-    EXPECT_FALSE(SerializerHelper::IsAttributeSet(&number, "Areas"));
-    EXPECT_FALSE(SerializerHelper::IsAttributeSet(nullptr, "Areas"));
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "qirstream/bridge/IBridgeStorageAccessor.h"
+
+#include <memory>
+#include <string>
+
+namespace qirstream {
+
+class AppSettings;
+class BridgeSettings;
+
+// Keeps the known bridges in one file: the formatted JSON text, or, when the application set a
+// storage key, that text enciphered with AES-256 under SHA-256(key prefix + storage key + NUL).
+//
+// The file is replaced atomically (temporary file, then rename) with mode 0600, and a failed
+// write is reported. A file that cannot be deciphered or is not a JSON document is reported as a
+// failure rather than read as an empty list, so that it is never overwritten by mistake.
+class BridgeFileStorageAccessor : public IBridgeStorageAccessor {
+public:
+    static const char* const DefaultKeyPrefix;  // "QZV_MORTEL_KIPA_"
+
+    BridgeFileStorageAccessor(const std::string& fileName, std::shared_ptr<AppSettings> appSettings,
+                              std::shared_ptr<BridgeSettings> bridgeSettings,
+                              const std::string& keyPrefix = DefaultKeyPrefix);
+
+    void Load(LoadCallback callback) override;
+    void Save(std::shared_ptr<QirStreamData> data, SaveCallback callback) override;
+
+private:
+    std::string GetEncryptionKey() const;
+    std::string Encrypt(const std::string& text, const std::string& key) const;
+    std::string Decrypt(const std::string& bytes, const std::string& key) const;
+
+    std::string FileName;
+    std::shared_ptr<AppSettings> Settings;
+    std::shared_ptr<BridgeSettings> BridgeSettingsPtr;
+    std::string KeyPrefix;
+};
+
+}  // namespace qirstream

@@ -1,0 +1,342 @@
+#include "qirstream/bridge/BridgeStreamingChecker.h"
+
+#include "qirstream/model/Bridge.h"
+#include "support/helpers/StringHelpers.h"
+#include "support/http/HttpRequest.h"
+#include "support/http/TrustTable.h"
+#include "support/log/Log.h"
+
+#include <cmath>
+
+namespace qirstream {
+
+namespace {
+
+using support::HttpRequestError;
+using support::log::Component;
+using support::log::Level;
+
+// Set once "too many requests" has been reported; cleared when a bridge reconnects.
+std::atomic<bool> tooManyRequestsReported{false};
+
+constexpr double colorTolerance = static_cast<double>(0.0274f);
+
+bool Differs(double first, double second) {
+    return !(first == second);  // a NaN always differs
+}
+
+bool LightsDiffer(const Light& first, const Light& second) {
+    if (first.GetId() != second.GetId()) {
+        return true;
+    }
+    if (Differs(first.GetPosition().GetX(), second.GetPosition().GetX()) ||
+        Differs(first.GetPosition().GetY(), second.GetPosition().GetY())) {
+        return true;
+    }
+    const Color& a = first.GetColor();
+    const Color& b = second.GetColor();
+    if (std::fabs(a.GetR() - b.GetR()) > colorTolerance || std::fabs(a.GetG() - b.GetG()) > colorTolerance ||
+        std::fabs(a.GetB() - b.GetB()) > colorTolerance) {
+        return true;
+    }
+    return first.IsReachable() != second.IsReachable();
+}
+
+bool IdentityDiffers(const Bridge& first, const Bridge& second) {
+    return first.GetId() != second.GetId() || first.GetName() != second.GetName() ||
+           first.GetIpAddress() != second.GetIpAddress() || first.GetModelId() != second.GetModelId() ||
+           first.GetApiversion() != second.GetApiversion() || first.GetUser() != second.GetUser() ||
+           first.GetClientKey() != second.GetClientKey();
+}
+
+std::size_t SizeOf(const GroupListPtr& groups) {
+    return groups ? groups->size() : 0;
+}
+
+bool GroupListsDiffer(const GroupListPtr& first, const GroupListPtr& second) {
+    if (SizeOf(first) != SizeOf(second)) {
+        return true;
+    }
+    for (std::size_t i = 0; i < SizeOf(first); ++i) {
+        const Group& a = *(*first)[i];
+        const Group& b = *(*second)[i];
+        if (a.GetId() != b.GetId() || a.GetName() != b.GetName() || a.IsActive() != b.IsActive() ||
+            a.GetOwner() != b.GetOwner()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LightListsDiffer(const LightListPtr& first, const LightListPtr& second) {
+    const std::size_t firstSize = first ? first->size() : 0;
+    const std::size_t secondSize = second ? second->size() : 0;
+    if (firstSize != secondSize) {
+        return true;
+    }
+    for (std::size_t i = 0; i < firstSize; ++i) {
+        if (LightsDiffer(*(*first)[i], *(*second)[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LightStateDiffers(const Bridge& oldBridge, const Bridge& newBridge) {
+    const GroupPtr newGroup = newBridge.FindSelectedGroup();
+    if (!newGroup) {
+        return false;
+    }
+    const GroupPtr oldGroup = oldBridge.FindSelectedGroup();
+    if (!oldGroup) {
+        return true;
+    }
+    return oldGroup->GetOnState() != newGroup->GetOnState() ||
+           Differs(oldGroup->GetBrightnessState(), newGroup->GetBrightnessState());
+}
+
+}  // namespace
+
+BridgeStreamingChecker::BridgeStreamingChecker(std::shared_ptr<IConfigRetriever> configRetriever,
+                                               std::shared_ptr<IBridgeHttpClient> client,
+                                               std::shared_ptr<support::HttpRequestExecutor> requestExecutor)
+    : retriever(std::move(configRetriever)), httpClient(std::move(client)), executor(std::move(requestExecutor)) {
+    if (!executor) {
+        executor = std::make_shared<support::HttpRequestExecutor>(1);
+        executor->add_retry_error(HttpRequestError::UNDEFINED);
+    }
+}
+
+BridgeStreamingChecker::~BridgeStreamingChecker() {
+    CancelEventStreamRequest();
+}
+
+void BridgeStreamingChecker::SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback) {
+    feedbackCallback = callback;
+}
+
+bool BridgeStreamingChecker::TakeIdle() {
+    bool expected = true;
+    return idle.compare_exchange_strong(expected, false);
+}
+
+void BridgeStreamingChecker::ReleaseIdle() {
+    idle.store(true);
+}
+
+void BridgeStreamingChecker::Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge) {
+    if (feedbackCallback) {
+        feedbackCallback(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, id, bridge));
+    }
+}
+
+void BridgeStreamingChecker::Check(std::shared_ptr<Bridge> bridge) {
+    if (!bridge || !bridge->IsAuthenticated() || !TakeIdle()) {
+        return;
+    }
+    std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
+    if (bridge->IsVornV2()) {
+        authStarted.store(false);
+        {
+            std::lock_guard<std::mutex> lock(streamMutex);
+            eventStreamRequestId = -1;
+        }
+        if (bridge->IsConnected()) {
+            authStarted.store(true);
+            CheckInternal(bridge);
+        } else {
+            OpenEventStream(bridge);
+        }
+        return;
+    }
+    auto started = retriever && retriever->Execute(
+                                    bridge->Clone(),
+                                    [weak, bridge](OperationResult, std::shared_ptr<Bridge> fresh) {
+                                        auto self = weak.lock();
+                                        if (!self) {
+                                            return;
+                                        }
+                                        if ((bridge->IsConnected() || (fresh && fresh->IsConnected())) && fresh) {
+                                            for (auto id : CompareBridges(bridge, fresh)) {
+                                                self->Report(id, fresh);
+                                            }
+                                        }
+                                        self->ReleaseIdle();
+                                    },
+                                    [](const FeedbackMessage&) {});
+    if (!started) {
+        // Nothing will answer a retrieval that never started.
+        ReleaseIdle();
+    }
+}
+
+void BridgeStreamingChecker::OpenEventStream(const std::shared_ptr<Bridge>& bridge) {
+    std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
+    {
+        std::lock_guard<std::mutex> lock(streamMutex);
+        streamOpening = true;
+        cancelWhenOpened = false;
+    }
+    const int id = httpClient->ExecuteHttpRequestAsync(
+        bridge, "GET", bridge->GetApiUrl(true, true), "",
+        [weak, bridge](const HttpRequestError& error, const support::IHttpResponse& response) {
+            if (auto self = weak.lock()) {
+                self->OnEventStreamData(error, response, bridge);
+            }
+        },
+        true, {});
+    bool cancelNow = false;
+    {
+        std::lock_guard<std::mutex> lock(streamMutex);
+        streamOpening = false;
+        cancelNow = cancelWhenOpened && id != -1;
+        eventStreamRequestId = cancelNow ? -1 : id;
+    }
+    if (cancelNow) {
+        httpClient->CancelHttpRequest(id);
+    }
+    if (id == -1) {
+        ReleaseIdle();
+    }
+}
+
+void BridgeStreamingChecker::OnEventStreamData(const HttpRequestError& error, const support::IHttpResponse& response,
+                                               const std::shared_ptr<Bridge>& bridge) {
+    if (error.get_code() == HttpRequestError::SUCCESS && response.get_status_code() == 200) {
+        if (!authStarted.exchange(true)) {
+            CheckInternal(bridge);
+        }
+        return;
+    }
+    if (error.get_code() == HttpRequestError::CANCELED) {
+        return;
+    }
+    CancelEventStreamRequest();
+    HandleCheckResponse(response, error, bridge);
+}
+
+void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge) {
+    const std::string url = bridge->GetAuthUrl();
+    std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
+    auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
+    request->set_content_type("application/json");
+    request->set_header("qir-application-key", bridge->GetUser());
+    request->set_ssl_verification_enabled(true);
+    std::vector<std::string> trusted = support::get_bridge_ca_certificates();
+    if (!bridge->GetCertificate().empty()) {
+        trusted.push_back(bridge->GetCertificate());
+    }
+    request->set_trusted_certificates(trusted);
+    request->set_expected_common_name(support::to_lower(bridge->GetId()));
+    const bool queued = executor->add(
+        request, support::HttpRequestExecutor::GET,
+        [weak, bridge](const HttpRequestError& error, const support::IHttpResponse& response,
+                       std::shared_ptr<support::HttpRequestExecutor::IRequestInfo>) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            self->CancelEventStreamRequest();
+            self->HandleCheckResponse(response, error, bridge);
+        },
+        url.c_str(), nullptr, nullptr);
+    if (!queued) {
+        CancelEventStreamRequest();
+        ReleaseIdle();
+    }
+}
+
+void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& response,
+                                                 const HttpRequestError& error,
+                                                 const std::shared_ptr<Bridge>& bridge) {
+    bridge->SetLastHttpErrorCode(error.get_code());
+    bridge->SetLastHttpStatusCode(response.get_status_code());
+    bridge->SetLastCurlCode(error.get_curl_code());
+    if (error.get_code() == HttpRequestError::SUCCESS && response.get_status_code() == 200) {
+        if (!bridge->IsConnected()) {
+            bridge->SetIsValidIp(true);
+            tooManyRequestsReported.store(false);
+            Report(FeedbackMessage::ID_BRIDGE_CONNECTED, bridge);
+        }
+        ReleaseIdle();
+        return;
+    }
+    if (response.get_status_code() == 429) {
+        support::log::Log::instance << Component::StreamDtls << Level::Warning
+                                    << "Check bridge connectivity failed with too many requests (429)."
+                                    << support::log::endl;
+        if (!bridge->IsConnected() && !tooManyRequestsReported.exchange(true)) {
+            Report(FeedbackMessage::ID_CANNOT_RECONNECT_TOO_MANY_REQUEST, bridge);
+        }
+    }
+    SetConnectionLost(bridge);
+    ReleaseIdle();
+}
+
+void BridgeStreamingChecker::SetConnectionLost(const std::shared_ptr<Bridge>& bridge) {
+    if (bridge->IsStreaming()) {
+        if (GroupPtr group = bridge->FindSelectedGroup()) {
+            group->SetActive(false);
+            group->SetOwner("");
+        }
+        Report(FeedbackMessage::ID_STREAMING_DISCONNECTED, bridge);
+    }
+    if (bridge->IsValidIp()) {
+        bridge->SetIsValidIp(false);
+        Report(FeedbackMessage::ID_BRIDGE_DISCONNECTED, bridge);
+    }
+}
+
+bool BridgeStreamingChecker::ReportConnectionLost(std::shared_ptr<Bridge> bridge) {
+    if (!bridge || !bridge->IsConnected()) {
+        return true;
+    }
+    if (!TakeIdle()) {
+        return false;
+    }
+    SetConnectionLost(bridge);
+    ReleaseIdle();
+    return true;
+}
+
+void BridgeStreamingChecker::CancelEventStreamRequest() {
+    int id = -1;
+    {
+        std::lock_guard<std::mutex> lock(streamMutex);
+        if (streamOpening) {
+            cancelWhenOpened = true;
+        }
+        id = eventStreamRequestId;
+        eventStreamRequestId = -1;
+    }
+    if (id != -1 && httpClient) {
+        httpClient->CancelHttpRequest(id);
+    }
+}
+
+std::vector<FeedbackMessage::Id> BridgeStreamingChecker::CompareBridges(const std::shared_ptr<Bridge>& oldBridge,
+                                                                        const std::shared_ptr<Bridge>& newBridge) {
+    std::vector<FeedbackMessage::Id> changes;
+    if (!oldBridge || !newBridge) {
+        return changes;
+    }
+    const Bridge& before = *oldBridge;
+    const Bridge& after = *newBridge;
+    if (!before.IsConnected() && after.IsConnected()) changes.push_back(FeedbackMessage::ID_BRIDGE_CONNECTED);
+    if (before.IsConnected() && !after.IsConnected()) changes.push_back(FeedbackMessage::ID_BRIDGE_DISCONNECTED);
+    if (!before.IsStreaming() && after.IsStreaming()) changes.push_back(FeedbackMessage::ID_STREAMING_CONNECTED);
+    if (before.IsStreaming() && !after.IsStreaming()) changes.push_back(FeedbackMessage::ID_STREAMING_DISCONNECTED);
+    if (IdentityDiffers(before, after)) changes.push_back(FeedbackMessage::ID_BRIDGE_CHANGED);
+    if (GroupListsDiffer(before.GetGroups(), after.GetGroups())) {
+        changes.push_back(FeedbackMessage::ID_GROUPLIST_UPDATED);
+    }
+    if (LightListsDiffer(before.GetSelectedGroupLights(), after.GetSelectedGroupLights())) {
+        changes.push_back(FeedbackMessage::ID_LIGHTS_UPDATED);
+    }
+    if (!after.IsStreaming() && LightStateDiffers(before, after)) {
+        changes.push_back(FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED);
+    }
+    return changes;
+}
+
+}  // namespace qirstream

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "qirstream/bridge/IBridgeHttpClient.h"
+#include "qirstream/bridge/IBridgeStreamingChecker.h"
+#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/retrieval/IConfigRetriever.h"
+#include "support/http/HttpRequestExecutor.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace qirstream {
+
+// Version 2 bridges: one authenticated GET of "/auth/v1" (through the event stream first when
+// the bridge is not marked connected). Version 1 bridges: a full re-read compared with the
+// stored record. At most one check runs at a time.
+class BridgeStreamingChecker : public IBridgeStreamingChecker,
+                               public std::enable_shared_from_this<BridgeStreamingChecker> {
+public:
+    BridgeStreamingChecker(std::shared_ptr<IConfigRetriever> retriever, std::shared_ptr<IBridgeHttpClient> httpClient,
+                           std::shared_ptr<support::HttpRequestExecutor> executor = nullptr);
+    ~BridgeStreamingChecker() override;
+
+    void Check(std::shared_ptr<Bridge> bridge) override;
+    void SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback) override;
+    bool ReportConnectionLost(std::shared_ptr<Bridge> bridge) override;
+
+    // The changes from the old to the new record of one bridge, in a fixed order.
+    static std::vector<FeedbackMessage::Id> CompareBridges(const std::shared_ptr<Bridge>& oldBridge,
+                                                           const std::shared_ptr<Bridge>& newBridge);
+
+private:
+    void OpenEventStream(const std::shared_ptr<Bridge>& bridge);
+    void OnEventStreamData(const support::HttpRequestError& error, const support::IHttpResponse& response,
+                           const std::shared_ptr<Bridge>& bridge);
+    void CheckInternal(const std::shared_ptr<Bridge>& bridge);
+    void HandleCheckResponse(const support::IHttpResponse& response, const support::HttpRequestError& error,
+                             const std::shared_ptr<Bridge>& bridge);
+    void SetConnectionLost(const std::shared_ptr<Bridge>& bridge);
+    void CancelEventStreamRequest();
+    void Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge);
+    bool TakeIdle();
+    void ReleaseIdle();
+
+    std::shared_ptr<IConfigRetriever> retriever;
+    std::shared_ptr<IBridgeHttpClient> httpClient;
+    std::shared_ptr<support::HttpRequestExecutor> executor;
+    std::function<void(const FeedbackMessage&)> feedbackCallback;
+    // The open event stream. A stream whose id is not known yet when the check ends is cancelled
+    // as soon as its id arrives.
+    std::mutex streamMutex;
+    int eventStreamRequestId = -1;
+    bool streamOpening = false;
+    bool cancelWhenOpened = false;
+    // One "/auth/v1" request per check, however many pieces of data the stream delivers.
+    std::atomic<bool> authStarted{false};
+    std::atomic<bool> idle{true};
+};
+
+}  // namespace qirstream

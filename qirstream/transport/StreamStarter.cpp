@@ -1,0 +1,227 @@
+#include "qirstream/transport/StreamStarter.h"
+
+#include "qirstream/bridge/IBridgeHttpClient.h"
+#include "qirstream/model/Bridge.h"
+#include "qirstream/model/BridgeAddress.h"
+#include "support/json/JSONNode.h"
+#include "support/log/Log.h"
+
+namespace qirstream {
+
+namespace {
+
+using support::JSONNode;
+using support::log::Component;
+using support::log::Level;
+
+std::string StartStopBody(bool vornV2, bool start) {
+    if (vornV2) {
+        return start ? R"({"action":"start"})" : R"({"action":"stop"})";
+    }
+    return start ? R"({"stream":{"active":true}})" : R"({"stream":{"active":false}})";
+}
+
+void ClearStreaming(const GroupPtr& group) {
+    group->SetActive(false);
+    group->SetOwner("");
+}
+
+const JSONNode* FirstElementWith(const JSONNode& list, const char* member) {
+    for (const JSONNode& element : list) {
+        if (element.is_object() && element.contains(member)) {
+            return &element;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+StreamStarter::StreamStarter(std::shared_ptr<Bridge> bridgeRecord, std::shared_ptr<IBridgeHttpClient> client)
+    : bridge(std::move(bridgeRecord)), httpClient(std::move(client)) {}
+
+bool StreamStarter::Start(bool force) {
+    return Start(static_cast<std::int32_t>(force ? 1 : 0));
+}
+
+bool StreamStarter::Start(std::int32_t activationOverride) {
+    if (bridge->IsVornV2() && !PrepareVornV2Start(activationOverride)) {
+        return false;
+    }
+    bool ok = SetStreamingState(true);
+    if (!ok && bridge->IsBusy() && activationOverride != 0) {
+        if (activationOverride == 2) {
+            StopFirstGroupStreamedByOthers(true);
+        }
+        SetStreamingState(false);
+        ok = SetStreamingState(true);
+    }
+    GroupPtr selected = bridge->FindSelectedGroup();
+    if (ok) {
+        if (selected) {
+            selected->SetActive(true);
+            selected->SetOwner(bridge->GetAppId());
+        }
+        return true;
+    }
+    if (bridge->IsBusy() && selected && activationOverride != 0) {
+        selected->SetActive(false);
+    }
+    return false;
+}
+
+bool StreamStarter::PrepareVornV2Start(std::int32_t activationOverride) {
+    auto& log = support::log::Log::instance;
+    GroupPtr selected = bridge->FindSelectedGroup();
+    if (activationOverride == 1) {
+        if (IsSelectedGroupActive()) {
+            StopGroup(selected->GetId());
+            return true;
+        }
+        if (FreeSessions()) {
+            return true;
+        }
+        log << Component::Stream << Level::Warning
+            << "StreamStarter: can't start streaming since no session available and current entertainment area is "
+               "not being streamed to."
+            << support::log::endl;
+        return false;
+    }
+    if (activationOverride == 2) {
+        if (FreeSessions()) {
+            return true;
+        }
+        if (IsSelectedGroupActive()) {
+            StopGroup(selected->GetId());
+            return true;
+        }
+        if (StopFirstGroupStreamedByOthers(false)) {
+            return true;
+        }
+        log << Component::Stream << Level::Error
+            << "StreamStarter: unexpected state, no stream session available and no entertainment area being "
+               "streamed to!"
+            << support::log::endl;
+        return false;
+    }
+    if (!FreeSessions() || IsSelectedGroupActive()) {
+        log << Component::Stream << Level::Warning
+            << "StreamStarter: can't start streaming since no session available or current entertainment area "
+               "already being streamed to."
+            << support::log::endl;
+        return false;
+    }
+    return true;
+}
+
+bool StreamStarter::FreeSessions() const {
+    const int active = static_cast<int>(bridge->GetActiveGroupCount());
+    return bridge->GetMaxNoStreamingSessions() - active != 0;
+}
+
+bool StreamStarter::IsSelectedGroupActive() const {
+    GroupPtr selected = bridge->FindSelectedGroup();
+    return selected && selected->IsActive();
+}
+
+// Stops the first area streamed by another application; false when there is none. With
+// `clearOnSuccess` the area is marked stopped in the record when the bridge accepted the stop
+// (StopGroup already does so; kept explicit for the busy retry).
+bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess) {
+    GroupListPtr others = bridge->GetGroupsStreamedByOthers();
+    if (!others || others->empty()) {
+        return false;
+    }
+    GroupPtr first = others->front();
+    if (StopGroup(first->GetId()) && clearOnSuccess) {
+        ClearStreaming(first);
+    }
+    return true;
+}
+
+void StreamStarter::Stop() {
+    if (!SetStreamingState(false)) {
+        return;
+    }
+    if (GroupPtr selected = bridge->FindSelectedGroup()) {
+        ClearStreaming(selected);
+    }
+}
+
+bool StreamStarter::StopGroup(const std::string& groupId) {
+    if (!SendRequest(GroupUrl(groupId), false)) {
+        return false;
+    }
+    if (GroupPtr group = bridge->FindGroup(groupId)) {
+        ClearStreaming(group);
+    }
+    return true;
+}
+
+std::string StreamStarter::GroupUrl(const std::string& groupId) const {
+    const std::string group = BridgeAddress::EncodePathSegment(groupId);
+    if (bridge->IsVornV2()) {
+        return bridge->GetBaseUrl() + "/vorn/v2/resource/entertainment_configuration/" + group;
+    }
+    std::string url = bridge->GetBaseUrl() + "/api/";
+    if (!bridge->GetUser().empty()) {
+        url += BridgeAddress::EncodePathSegment(bridge->GetUser()) + "/";
+    }
+    return url + "groups/" + group;
+}
+
+bool StreamStarter::SetStreamingState(bool start) {
+    return SendRequest(bridge->GetSelectedGroupUrl(), start);
+}
+
+bool StreamStarter::SendRequest(const std::string& url, bool start) {
+    auto request = httpClient->ExecuteHttpRequest(bridge, "PUT", url, StartStopBody(bridge->IsVornV2(), start), false,
+                                                  {});
+    return HandleResponse(request.get());
+}
+
+bool StreamStarter::HandleResponse(const HttpRequestInfo* request) {
+    if (request == nullptr || !request->GetSuccess()) {
+        bridge->SetIsValidIp(false);
+        return false;
+    }
+    if (request->GetStatusCode() != 200) {
+        return false;
+    }
+    const JSONNode root = JSONNode::parse(request->GetResponse());
+    if (bridge->IsVornV2()) {
+        const JSONNode* errors = root.is_object() ? root.find("errors") : nullptr;
+        const JSONNode* deciding = errors ? FirstElementWith(*errors, "http_error") : nullptr;
+        if (deciding != nullptr) {
+            const long long code = deciding->get("http_error").as_int();
+            if (code == 401) {
+                bridge->SetIsAuthorized(false);
+            } else if (code == 503 || code == 400) {
+                bridge->SetIsBusy(true);
+            }
+            return false;
+        }
+    } else {
+        if (!root.is_array()) {
+            return false;
+        }
+        if (const JSONNode* deciding = FirstElementWith(root, "error")) {
+            const JSONNode& error = deciding->get("error");
+            if (error.contains("type")) {
+                const long long type = error.get("type").as_int();
+                if (type == 1) {
+                    bridge->SetIsAuthorized(false);
+                } else if (type == 3 || type == 6) {
+                    bridge->DeleteGroup(bridge->GetSelectedGroup());
+                } else if (type == 307) {
+                    bridge->SetIsBusy(true);
+                }
+            }
+            return false;
+        }
+    }
+    bridge->SetIsBusy(false);
+    return true;
+}
+
+}  // namespace qirstream

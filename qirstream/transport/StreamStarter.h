@@ -1,0 +1,41 @@
+#pragma once
+
+#include "qirstream/transport/IStreamStarter.h"
+
+#include <memory>
+#include <string>
+
+namespace qirstream {
+
+class Bridge;
+class IBridgeHttpClient;
+class HttpRequestInfo;
+
+// Starts and stops the bridge's streaming session of the selected entertainment area over REST,
+// and writes every outcome back into the bridge record.
+class StreamStarter : public IStreamStarter {
+public:
+    StreamStarter(std::shared_ptr<Bridge> bridge, std::shared_ptr<IBridgeHttpClient> httpClient);
+
+    bool Start(std::int32_t activationOverride) override;
+    bool Start(bool force) override;
+    void Stop() override;
+    bool StopGroup(const std::string& groupId) override;
+
+private:
+    // Frees a session on a Vorn v2 bridge when the override allows it; false when the start
+    // must not take place.
+    bool PrepareVornV2Start(std::int32_t activationOverride);
+    bool FreeSessions() const;
+    bool IsSelectedGroupActive() const;
+    bool StopFirstGroupStreamedByOthers(bool clearOnSuccess);
+    bool SetStreamingState(bool start);
+    bool SendRequest(const std::string& url, bool start);
+    bool HandleResponse(const HttpRequestInfo* request);
+    std::string GroupUrl(const std::string& groupId) const;
+
+    std::shared_ptr<Bridge> bridge;
+    std::shared_ptr<IBridgeHttpClient> httpClient;
+};
+
+}  // namespace qirstream

@@ -1,0 +1,304 @@
+#include "BridgeSimSupport.h"
+
+#include "qirstream/bridge/BridgeHttpClient.h"
+#include "qirstream/bridge/BridgeStreamingChecker.h"
+#include "qirstream/bridge/HttpClient.h"
+#include "support/http/HttpSwitches.h"
+#include "support/log/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace qirstream {
+namespace {
+
+using corvane::test::SimBridge;
+using Id = FeedbackMessage::Id;
+
+class Messages {
+public:
+    void Add(const FeedbackMessage& message) {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(message.GetRequestType(), FeedbackMessage::REQUEST_TYPE_INTERNAL);
+        ids.push_back(message.GetId());
+        changed.notify_all();
+    }
+    std::vector<Id> WaitFor(std::size_t count,
+                            std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, limit, [&] { return ids.size() >= count; });
+        return ids;
+    }
+    std::vector<Id> Now() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ids;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Id> ids;
+};
+
+// A retriever that answers at once with a copy changed by the test.
+class FakeRetriever : public IConfigRetriever {
+public:
+    std::function<void(Bridge&)> change;
+    bool refuse = false;
+    int executions = 0;
+
+    bool Execute(std::shared_ptr<Bridge> bridge, ResultCallback result, FeedbackCallback) override {
+        ++executions;
+        if (refuse) return false;
+        if (change) change(*bridge);
+        result(OPERATION_SUCCESS, bridge);
+        return true;
+    }
+    void OnFeedbackMessage(const FeedbackMessage&) override {}
+    bool SupportsEventing() override { return false; }
+    void Refresh(ResultCallback) override {}
+};
+
+class BridgeStreamingCheckerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support::set_connection_reuse_enabled(false);
+        ASSERT_TRUE(sim.Started());
+        sim.Reset();
+        sim.ClearRequests();
+        checker->SetFeedbackMessageCallback([this](const FeedbackMessage& message) { messages.Add(message); });
+    }
+    void TearDown() override { support::set_connection_reuse_enabled(true); }
+
+    std::shared_ptr<Bridge> StreamingBridge() {
+        auto bridge = corvane::test::PairedBridge(sim, true);
+        auto group = std::make_shared<Group>();
+        group->SetId("area");
+        group->SetActive(true);
+        group->SetOwner(corvane::test::simAppId);
+        bridge->SetGroups(std::make_shared<GroupList>(GroupList{group}));
+        bridge->SetSelectedGroup("area");
+        return bridge;
+    }
+
+    // Waits until the running check has ended: only then does ReportConnectionLost act.
+    void WaitUntilIdle(const std::shared_ptr<Bridge>& connectedBridge) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!checker->ReportConnectionLost(connectedBridge)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::yield();
+        }
+    }
+
+    SimBridge& sim = SimBridge::Get("one-area.json");
+    std::shared_ptr<FakeRetriever> retriever = std::make_shared<FakeRetriever>();
+    std::shared_ptr<BridgeStreamingChecker> checker = std::make_shared<BridgeStreamingChecker>(
+        retriever, std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>()));
+    Messages messages;
+};
+
+TEST_F(BridgeStreamingCheckerTest, ConnectedBridgeAnsweringIsQuiet) {
+    auto bridge = corvane::test::PairedBridge(sim, true);
+    checker->Check(bridge);
+    WaitUntilIdle(bridge);
+    // The only message is the one ReportConnectionLost itself caused.
+    EXPECT_EQ(messages.Now(), (std::vector<Id>{FeedbackMessage::ID_BRIDGE_DISCONNECTED}));
+    EXPECT_EQ(bridge->GetLastHttpErrorCode(), 0);
+    EXPECT_EQ(bridge->GetLastHttpStatusCode(), 200);
+    const auto logged = sim.Requests();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].target, "/auth/v1");
+    EXPECT_EQ(logged[0].headers.at("qir-application-key"), corvane::test::simUser);
+}
+
+TEST_F(BridgeStreamingCheckerTest, DisconnectedBridgeIsApproachedThroughTheEventStream) {
+    auto bridge = corvane::test::PairedBridge(sim, true);
+    bridge->SetIsValidIp(false);
+    checker->Check(bridge);
+    EXPECT_EQ(messages.WaitFor(1), (std::vector<Id>{FeedbackMessage::ID_BRIDGE_CONNECTED}));
+    WaitUntilIdle(bridge);
+    const auto logged = sim.Requests();
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged[0].target, "/eventstream/vorn/v2");
+    EXPECT_EQ(logged[0].headers.at("accept"), "text/event-stream");
+    EXPECT_EQ(logged[1].target, "/auth/v1");
+    // The stream is closed once the answer is in.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sim.State().get("eventStreams").as_int() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(sim.State().get("eventStreams").as_int(), 0);
+}
+
+TEST_F(BridgeStreamingCheckerTest, RefusedKeyEndsStreamingThenConnection) {
+    ASSERT_EQ(sim.Control("POST", "/control/faults", R"({"path":"/auth/v1","status":403})"), 200);
+    auto bridge = StreamingBridge();
+    checker->Check(bridge);
+    EXPECT_EQ(messages.WaitFor(2),
+              (std::vector<Id>{FeedbackMessage::ID_STREAMING_DISCONNECTED, FeedbackMessage::ID_BRIDGE_DISCONNECTED}));
+    EXPECT_FALSE(bridge->FindSelectedGroup()->IsActive());
+    EXPECT_EQ(bridge->FindSelectedGroup()->GetOwner(), "");
+    EXPECT_EQ(bridge->GetLastHttpStatusCode(), 403);
+}
+
+TEST_F(BridgeStreamingCheckerTest, TooManyRequestsIsReportedOnceUntilReconnected) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int warnings = 0;
+    support::log::Log::instance.set_sink([&](const std::string& text, support::log::LogLevel) {
+        if (text.find("Check bridge connectivity failed with too many requests (429).") != std::string::npos) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++warnings;
+            changed.notify_all();
+        }
+    });
+    ASSERT_EQ(sim.Control("POST", "/control/faults", R"({"path":"/eventstream/vorn/v2","status":429,"count":2})"),
+              200);
+    auto bridge = corvane::test::PairedBridge(sim, true);
+    bridge->SetIsValidIp(false);
+    // A check asked for while the previous one still runs is dropped, so ask again until the
+    // expected outcome is seen.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int round = 1; round <= 2; ++round) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (warnings < round) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            lock.unlock();
+            checker->Check(bridge);
+            lock.lock();
+            changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return warnings >= round; });
+        }
+    }
+    // The next check gets through and reconnects; its message ends the sequence.
+    while (messages.WaitFor(2, std::chrono::milliseconds(100)).size() < 2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        checker->Check(bridge);
+    }
+    support::log::Log::instance.set_sink({});
+    EXPECT_EQ(messages.Now(), (std::vector<Id>{FeedbackMessage::ID_CANNOT_RECONNECT_TOO_MANY_REQUEST,
+                                               FeedbackMessage::ID_BRIDGE_CONNECTED}));
+}
+
+TEST_F(BridgeStreamingCheckerTest, ReportConnectionLostOnlyForConnectedBridge) {
+    auto disconnected = corvane::test::PairedBridge(sim, true);
+    disconnected->SetIsValidIp(false);
+    EXPECT_TRUE(checker->ReportConnectionLost(disconnected));
+    EXPECT_TRUE(messages.Now().empty());
+    auto streaming = StreamingBridge();
+    EXPECT_TRUE(checker->ReportConnectionLost(streaming));
+    EXPECT_EQ(messages.Now(),
+              (std::vector<Id>{FeedbackMessage::ID_STREAMING_DISCONNECTED, FeedbackMessage::ID_BRIDGE_DISCONNECTED}));
+}
+
+TEST_F(BridgeStreamingCheckerTest, Version1ReadIsComparedWithTheStoredRecord) {
+    auto bridge = corvane::test::PairedBridge(sim, false);
+    retriever->change = [](Bridge& fresh) {
+        fresh.SetName("Renamed");
+        fresh.SetIsValidIp(false);
+    };
+    checker->Check(bridge);
+    EXPECT_EQ(messages.Now(),
+              (std::vector<Id>{FeedbackMessage::ID_BRIDGE_DISCONNECTED, FeedbackMessage::ID_BRIDGE_CHANGED}));
+    EXPECT_TRUE(bridge->IsValidIp());  // the stored record is not written
+
+    // Neither connected: nothing, and the next check runs.
+    bridge->SetIsValidIp(false);
+    checker->Check(bridge);
+    EXPECT_EQ(messages.Now().size(), 2u);
+    retriever->refuse = true;
+    checker->Check(bridge);
+    retriever->refuse = false;
+    checker->Check(bridge);
+    EXPECT_EQ(retriever->executions, 4);
+}
+
+struct CompareCase {
+    const char* name;
+    std::function<void(Bridge& oldBridge, Bridge& newBridge)> change;
+    std::vector<Id> expected;
+};
+
+class CompareBridgesTable : public ::testing::TestWithParam<CompareCase> {};
+
+std::shared_ptr<Bridge> ComparedBridge() {
+    auto bridge = std::make_shared<Bridge>(std::make_shared<BridgeSettings>());
+    bridge->SetIpAddress("127.0.0.1");
+    bridge->SetId("A1B2C3FFFE123456");
+    bridge->SetModelId("KWZ002");
+    bridge->SetApiversion("1.62.0");
+    bridge->SetUser("user");
+    bridge->SetClientKey("00112233445566778899AABBCCDDEEFF");
+    bridge->SetIsAuthorized(true);
+    bridge->SetIsValidIp(true);
+    auto groups = std::make_shared<GroupList>();
+    for (const char* id : {"1", "2"}) {
+        auto group = std::make_shared<Group>();
+        group->SetId(id);
+        auto lights = std::make_shared<LightList>();
+        auto light = std::make_shared<Light>();
+        light->SetId("7");
+        light->SetColor(Color(0.5, 0.5, 0.5));
+        lights->push_back(light);
+        group->SetLights(lights);
+        groups->push_back(group);
+    }
+    bridge->SetGroups(groups);
+    bridge->SetSelectedGroup("1");
+    return bridge;
+}
+
+TEST_P(CompareBridgesTable, ListsTheChanges) {
+    auto oldBridge = ComparedBridge();
+    auto newBridge = oldBridge->Clone();
+    GetParam().change(*oldBridge, *newBridge);
+    EXPECT_EQ(BridgeStreamingChecker::CompareBridges(oldBridge, newBridge), GetParam().expected);
+}
+
+void Stream(Bridge& bridge) {
+    bridge.FindSelectedGroup()->SetActive(true);
+    bridge.FindSelectedGroup()->SetOwner(bridge.GetAppId());
+}
+
+void SetRed(Bridge& bridge, double red) {
+    bridge.FindSelectedGroup()->GetLights()->front()->SetColor(Color(red, 0.5, 0.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CompareBridgesTable,
+    ::testing::Values(
+        CompareCase{"identical", [](Bridge&, Bridge&) {}, {}},
+        CompareCase{"lostEverything",
+                    [](Bridge& o, Bridge& n) {
+                        Stream(o);
+                        Stream(n);
+                        n.SetIsValidIp(false);
+                    },
+                    {FeedbackMessage::ID_BRIDGE_DISCONNECTED, FeedbackMessage::ID_STREAMING_DISCONNECTED}},
+        CompareCase{"startedStreaming", [](Bridge&, Bridge& n) { Stream(n); },
+                    {FeedbackMessage::ID_STREAMING_CONNECTED, FeedbackMessage::ID_GROUPLIST_UPDATED}},
+        CompareCase{"smallColourShift", [](Bridge&, Bridge& n) { SetRed(n, 0.52); }, {}},
+        CompareCase{"colourShift", [](Bridge&, Bridge& n) { SetRed(n, 0.53); }, {FeedbackMessage::ID_LIGHTS_UPDATED}},
+        CompareCase{"groupsReordered",
+                    [](Bridge&, Bridge& n) { std::swap(n.GetGroups()->at(0), n.GetGroups()->at(1)); },
+                    {FeedbackMessage::ID_GROUPLIST_UPDATED}},
+        CompareCase{"softwareOnly", [](Bridge&, Bridge& n) { n.SetSwversion("1962097031"); }, {}},
+        CompareCase{"renamedAndDimmed",
+                    [](Bridge&, Bridge& n) {
+                        n.SetName("Other");
+                        n.FindSelectedGroup()->SetBrightnessState(0.5);
+                    },
+                    {FeedbackMessage::ID_BRIDGE_CHANGED, FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED}},
+        CompareCase{"dimmedWhileStreaming",
+                    [](Bridge& o, Bridge& n) {
+                        Stream(o);
+                        Stream(n);
+                        n.FindSelectedGroup()->SetOnState(false);
+                    },
+                    {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qirstream
