@@ -4,6 +4,7 @@
 #include "qirstream/transport/IConnector.h"
 #include "qirstream/transport/IStream.h"
 #include "qirstream/transport/IStreamFactory.h"
+#include "qirstream/transport/StreamFactory.h"
 #include "qirstream/transport/StreamOptions.h"
 #include "qirstream/transport/StreamSettings.h"
 
@@ -41,6 +42,15 @@ public:
            std::shared_ptr<IStreamFactory> streamFactory)
         : Stream(std::move(settings), appSettings, ActivationOverrideOf(appSettings), std::move(timeManager),
                  std::move(connector), std::move(streamFactory))
+    {
+    }
+
+    // Activates areas through the default factory, a new HTTP client stack per start or stop.
+    template <typename AppSettings>
+    Stream(std::shared_ptr<StreamSettings> settings, std::shared_ptr<AppSettings> appSettings,
+           std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnector> connector)
+        : Stream(std::move(settings), std::move(appSettings), std::move(timeManager), std::move(connector),
+                 std::make_shared<StreamFactory>())
     {
     }
 
