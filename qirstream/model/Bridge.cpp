@@ -1,5 +1,7 @@
 #include "qirstream/model/Bridge.h"
 
+#include "qirstream/bridge/IMessageTranslator.h"
+
 #include "qirstream/model/ApiVersion.h"
 #include "qirstream/model/BridgeAddress.h"
 #include "qirstream/model/CloneList.h"
@@ -240,6 +242,11 @@ BridgeStatus Bridge::GetStatus() const
 std::string Bridge::GetStatusTag() const
 {
     return StatusTag(GetStatus());
+}
+
+std::string Bridge::GetStatusText(const std::shared_ptr<IMessageTranslator>& translator) const
+{
+    return translator ? translator->Translate(GetStatusTag()) : GetStatusTag();
 }
 
 std::string Bridge::UrlWithPath(const std::string& path) const

@@ -12,6 +12,8 @@
 
 namespace qirstream {
 
+class IMessageTranslator;
+
 enum BridgeStatus : int {
     BRIDGE_EMPTY = 0,
     BRIDGE_UNIDENTIFIED = 1,
@@ -127,6 +129,8 @@ public:
 
     virtual BridgeStatus GetStatus() const;
     virtual std::string GetStatusTag() const;
+    // The user text for the status; the tag itself when no translator is given.
+    virtual std::string GetStatusText(const std::shared_ptr<IMessageTranslator>& translator) const;
 
     // URL builders. The host is the address when it is an IP literal (with
     // an optional port) and SslPort is empty or a valid port; otherwise the

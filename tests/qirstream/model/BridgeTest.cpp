@@ -1,3 +1,4 @@
+#include "qirstream/bridge/IMessageTranslator.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeAddress.h"
 
@@ -118,6 +119,16 @@ TEST(BridgeTest, StatusFollowsTheOrderOfItsTests)
         EXPECT_EQ(bridge->IsStreaming(), c.status == BRIDGE_STREAMING) << c.what;
     }
     EXPECT_EQ(Bridge::StatusTag(static_cast<BridgeStatus>(12)), "UNKNOWN");
+}
+
+TEST(BridgeTest, StatusTextAsksTheTranslatorForTheTag)
+{
+    struct RecordingTranslator : IMessageTranslator {
+        std::string Translate(std::string idName) override { return "text of " + idName; }
+    };
+    auto bridge = ready_bridge();
+    EXPECT_EQ(bridge->GetStatusText(std::make_shared<RecordingTranslator>()), "text of BRIDGE_READY");
+    EXPECT_EQ(bridge->GetStatusText(nullptr), "BRIDGE_READY");
 }
 
 TEST(BridgeTest, ModelValidity)
