@@ -19,6 +19,7 @@
 #include "qirstream/model/QirStreamData.h"
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
 #include "qirstream/retrieval/ConfigRetriever.h"
+#include "support/http/HttpRequest.h"
 #include "support/http/TrustTable.h"
 #include "support/json/JSONNode.h"
 
@@ -361,7 +362,7 @@ int Watch(std::deque<qirstream::FeedbackMessage::Id>& queue, std::mutex& mutex, 
 
 } // namespace
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     Arguments arguments;
     if (!Parse(argc, argv, arguments)) {
@@ -431,5 +432,13 @@ int main(int argc, char** argv)
             }
         }
     }
+    return status;
+}
+
+int main(int argc, char** argv)
+{
+    const int status = Run(argc, argv);
+    // Ends the HTTP layer's worker and frees its TLS state before the process exits.
+    support::HttpRequest::set_default_http_client(nullptr);
     return status;
 }

@@ -66,6 +66,16 @@ protected:
         ScriptFullBridge();
     }
 
+    // A run reports its result just before it releases the retriever, and a refresh that finds
+    // the retriever busy is dropped by design: ask again until one is taken.
+    void RefreshOnceIdle(ResultWaiter& refreshed)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            retriever->Refresh(refreshed.Callback());
+        } while (!refreshed.WaitFor(1, std::chrono::milliseconds(200)) && std::chrono::steady_clock::now() < giveUp);
+    }
+
     // Every resource type of the fixture, in two pages where it has two or more elements.
     void ScriptFullBridge()
     {
@@ -357,8 +367,8 @@ TEST_F(BridgeConfigRetrieverTest, RefreshNeedsAWatchedBridge)
     ASSERT_TRUE(waiter.WaitFor(1));
     client->ClearRequests();
     ResultWaiter refreshed;
-    retriever->Refresh(refreshed.Callback());
-    ASSERT_TRUE(refreshed.WaitFor(1));
+    RefreshOnceIdle(refreshed);
+    ASSERT_EQ(refreshed.Calls(), 1);
     EXPECT_EQ(refreshed.Result(), OPERATION_SUCCESS);
     EXPECT_EQ(client->Requests(), FullRunRequests());
 }
@@ -474,8 +484,8 @@ TEST_F(BridgeConfigRetrieverTest, FirstReportOfARefreshSendsTheRefreshMessagesIn
     // The area has gone by the time of the refresh.
     client->answers["/vorn/v2/resource/entertainment_configuration"].body = R"({"data": []})";
     ResultWaiter refreshed;
-    retriever->Refresh(refreshed.Callback());
-    ASSERT_TRUE(refreshed.WaitFor(1));
+    RefreshOnceIdle(refreshed);
+    ASSERT_EQ(refreshed.Calls(), 1);
     EXPECT_EQ(refreshed.Result(), OPERATION_SUCCESS);
     ASSERT_TRUE(feedback.WaitFor(5));
     EXPECT_EQ(feedback.Get(), (std::vector<FeedbackMessage::Id>{FeedbackMessage::ID_BRIDGE_REFRESHED,
