@@ -37,6 +37,7 @@ if [[ ! "$id" =~ ^[a-z0-9-]+$ ]]; then
 fi
 
 mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)  # the steps below change folder
 exec 9>"$dir/.lock"
 flock 9
 
