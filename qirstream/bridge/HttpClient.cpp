@@ -116,7 +116,7 @@ int HttpClient::Start(std::shared_ptr<HttpRequestInfo> request, ResponseCallback
     if (!pool || !request) {
         return -1;
     }
-    std::lock_guard<std::mutex> lock(data->lock);
+    std::unique_lock<std::mutex> lock(data->lock);
     if (data->closing) {
         return -1;
     }
@@ -142,8 +142,11 @@ int HttpClient::Start(std::shared_ptr<HttpRequestInfo> request, ResponseCallback
     }
     const int requestId = nextRequestId.fetch_add(1);
     CompletionHandler handler{request, httpRequest, std::move(callback), pool, data, requestId, eventStream};
-    httpRequest->do_request(request->GetMethod(), request->GetBody(), nullptr, handler);
+    // Listed before it starts, so that its completion finds it; started without the client's
+    // lock, which the completion takes, so the two locks are never nested the other way round.
     data->runningRequests.emplace_back(requestId, httpRequest);
+    lock.unlock();
+    httpRequest->do_request(request->GetMethod(), request->GetBody(), nullptr, handler);
     return requestId;
 }
 
