@@ -1,4 +1,4 @@
-#include "qirstream/bridge/AppSettings.h"
+#include "qirstream/facade/AppSettings.h"
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeSettings.h"
