@@ -2,10 +2,8 @@
 
 namespace qirstream {
 
-const char* const Area::NameKey = "Name";
 const char* const Area::TopLeftKey = "TopLeft";
 const char* const Area::BottomRightKey = "BottomRight";
-const char* const Area::InvertedKey = "Inverted";
 
 namespace {
 constexpr double third = 1.0 / 3.0;
@@ -60,63 +58,23 @@ const std::vector<const Area*> Area::PredefinedAreas = {
 
 Area::Area(double topLeftX, double topLeftY, double bottomRightX, double bottomRightY, const std::string& name,
     bool inverted)
-    : TopLeft(topLeftX, topLeftY, 0.0)
-    , BottomRight(bottomRightX, bottomRightY, 0.0)
-    , Inverted(inverted)
-    , Name(name)
+    : BoxArea(Location(topLeftX, topLeftY, 0.0), Location(bottomRightX, bottomRightY, 0.0), name, inverted)
 {
 }
 
 Area::Area(const Location& topLeft, const Location& bottomRight, const std::string& name, bool inverted)
-    : TopLeft(topLeft)
-    , BottomRight(bottomRight)
-    , Inverted(inverted)
-    , Name(name)
+    : BoxArea(topLeft, bottomRight, name, inverted)
 {
 }
 
 const Area* Area::GetAreaByName(const std::string& name)
 {
-    for (const Area* area : PredefinedAreas) {
-        if (area->Name == name) {
-            return area;
-        }
-    }
-    return nullptr;
+    return FindByName(PredefinedAreas, name);
 }
 
 std::shared_ptr<IArea> Area::Clone() const
 {
     return std::make_shared<Area>(*this);
-}
-
-bool Area::IsInArea(const Location& location) const
-{
-    // Inclusive bounds; any comparison with NaN fails, so NaN is outside.
-    const bool inside = location.GetX() >= TopLeft.GetX() && location.GetX() <= BottomRight.GetX()
-        && location.GetY() <= TopLeft.GetY() && location.GetY() >= BottomRight.GetY();
-    return inside != Inverted;
-}
-
-void Area::Serialize(JSONNode* node) const
-{
-    Serializable::Serialize(node);
-    SerializeValue(node, NameKey, Name);
-    SerializeAttribute(node, TopLeftKey, TopLeft);
-    SerializeAttribute(node, BottomRightKey, BottomRight);
-    SerializeValue(node, InvertedKey, Inverted);
-}
-
-void Area::Deserialize(const JSONNode* node)
-{
-    DeserializeValue(node, NameKey, &Name, "");
-    if (auto topLeft = DeserializeAttribute<Location>(node, TopLeftKey, nullptr)) {
-        TopLeft = *topLeft;
-    }
-    if (auto bottomRight = DeserializeAttribute<Location>(node, BottomRightKey, nullptr)) {
-        BottomRight = *bottomRight;
-    }
-    DeserializeValue(node, InvertedKey, &Inverted, false);
 }
 
 std::string Area::GetTypeName() const

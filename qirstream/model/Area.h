@@ -1,7 +1,6 @@
 #pragma once
 
-#include "qirstream/model/IArea.h"
-#include "qirstream/model/Location.h"
+#include "qirstream/model/BoxArea.h"
 
 #include <string>
 #include <vector>
@@ -10,12 +9,10 @@ namespace qirstream {
 
 // A rectangle of the floor plan over X and Y (Z is ignored). TopLeft is the
 // front-left corner (smallest X, largest Y), BottomRight the back-right one.
-class Area : public IArea {
+class Area : public BoxArea {
 public:
-    static const char* const NameKey;
     static const char* const TopLeftKey;
     static const char* const BottomRightKey;
-    static const char* const InvertedKey;
 
     Area() = default;
     Area(double topLeftX, double topLeftY, double bottomRightX, double bottomRightY, const std::string& name,
@@ -25,20 +22,12 @@ public:
     Area& operator=(const Area&) = default;
     ~Area() override = default;
 
-    const Location& GetTopLeft() const { return TopLeft; }
-    void SetTopLeft(const Location& location) { TopLeft = location; }
-    const Location& GetBottomRight() const { return BottomRight; }
-    void SetBottomRight(const Location& location) { BottomRight = location; }
-    bool IsInverted() const { return Inverted; }
-    void SetInverted(bool inverted) { Inverted = inverted; }
-    const std::string& GetName() const { return Name; }
-    void SetName(const std::string& name) { Name = name; }
+    const Location& GetTopLeft() const { return NearCorner; }
+    void SetTopLeft(const Location& location) { NearCorner = location; }
+    const Location& GetBottomRight() const { return FarCorner; }
+    void SetBottomRight(const Location& location) { FarCorner = location; }
 
     std::shared_ptr<IArea> Clone() const override;
-    bool IsInArea(const Location& location) const override;
-
-    void Serialize(JSONNode* node) const override;
-    void Deserialize(const JSONNode* node) override;
     std::string GetTypeName() const override;
 
     static const Area FrontLeft;
@@ -81,11 +70,10 @@ public:
     static const std::vector<const Area*> PredefinedAreas;
     static const Area* GetAreaByName(const std::string& name);
 
-private:
-    Location TopLeft;
-    Location BottomRight;
-    bool Inverted = false;
-    std::string Name;
+protected:
+    const char* NearCornerKey() const override { return TopLeftKey; }
+    const char* FarCornerKey() const override { return BottomRightKey; }
+    bool BoundsDepth() const override { return false; }
 };
 
 } // namespace qirstream

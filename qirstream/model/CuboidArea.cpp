@@ -2,10 +2,8 @@
 
 namespace qirstream {
 
-const char* const CuboidArea::NameKey = "Name";
 const char* const CuboidArea::TopFrontLeftKey = "TopFrontLeft";
 const char* const CuboidArea::BottomBackRightKey = "BottomBackRight";
-const char* const CuboidArea::InvertedKey = "Inverted";
 
 namespace {
 constexpr double third = 1.0 / 3.0;
@@ -45,56 +43,18 @@ const std::vector<const CuboidArea*> CuboidArea::PredefinedAreas = {
 
 CuboidArea::CuboidArea(const Location& topFrontLeft, const Location& bottomBackRight, const std::string& name,
     bool inverted)
-    : TopFrontLeft(topFrontLeft)
-    , BottomBackRight(bottomBackRight)
-    , Inverted(inverted)
-    , Name(name)
+    : BoxArea(topFrontLeft, bottomBackRight, name, inverted)
 {
 }
 
 const CuboidArea* CuboidArea::GetAreaByName(const std::string& name)
 {
-    for (const CuboidArea* area : PredefinedAreas) {
-        if (area->Name == name) {
-            return area;
-        }
-    }
-    return nullptr;
+    return FindByName(PredefinedAreas, name);
 }
 
 std::shared_ptr<IArea> CuboidArea::Clone() const
 {
     return std::make_shared<CuboidArea>(*this);
-}
-
-bool CuboidArea::IsInArea(const Location& location) const
-{
-    // Inclusive bounds; any comparison with NaN fails, so NaN is outside.
-    const bool inside = location.GetX() >= TopFrontLeft.GetX() && location.GetX() <= BottomBackRight.GetX()
-        && location.GetY() <= TopFrontLeft.GetY() && location.GetY() >= BottomBackRight.GetY()
-        && location.GetZ() <= TopFrontLeft.GetZ() && location.GetZ() >= BottomBackRight.GetZ();
-    return inside != Inverted;
-}
-
-void CuboidArea::Serialize(JSONNode* node) const
-{
-    Serializable::Serialize(node);
-    SerializeValue(node, NameKey, Name);
-    SerializeAttribute(node, TopFrontLeftKey, TopFrontLeft);
-    SerializeAttribute(node, BottomBackRightKey, BottomBackRight);
-    SerializeValue(node, InvertedKey, Inverted);
-}
-
-void CuboidArea::Deserialize(const JSONNode* node)
-{
-    DeserializeValue(node, NameKey, &Name, "");
-    if (auto corner = DeserializeAttribute<Location>(node, TopFrontLeftKey, nullptr)) {
-        TopFrontLeft = *corner;
-    }
-    if (auto corner = DeserializeAttribute<Location>(node, BottomBackRightKey, nullptr)) {
-        BottomBackRight = *corner;
-    }
-    DeserializeValue(node, InvertedKey, &Inverted, false);
 }
 
 std::string CuboidArea::GetTypeName() const

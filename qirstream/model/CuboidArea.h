@@ -1,7 +1,6 @@
 #pragma once
 
-#include "qirstream/model/IArea.h"
-#include "qirstream/model/Location.h"
+#include "qirstream/model/BoxArea.h"
 
 #include <string>
 #include <vector>
@@ -10,12 +9,10 @@ namespace qirstream {
 
 // An axis-aligned box of entertainment space, given by its top-front-left
 // corner (smallest X, largest Y, largest Z) and its bottom-back-right corner.
-class CuboidArea : public IArea {
+class CuboidArea : public BoxArea {
 public:
-    static const char* const NameKey;
     static const char* const TopFrontLeftKey;
     static const char* const BottomBackRightKey;
-    static const char* const InvertedKey;
 
     CuboidArea() = default;
     CuboidArea(const Location& topFrontLeft, const Location& bottomBackRight, const std::string& name, bool inverted);
@@ -23,20 +20,12 @@ public:
     CuboidArea& operator=(const CuboidArea&) = default;
     ~CuboidArea() override = default;
 
-    const Location& GetTopFrontLeft() const { return TopFrontLeft; }
-    void SetTopFrontLeft(const Location& location) { TopFrontLeft = location; }
-    const Location& GetBottomBackRight() const { return BottomBackRight; }
-    void SetBottomBackRight(const Location& location) { BottomBackRight = location; }
-    bool IsInverted() const { return Inverted; }
-    void SetInverted(bool inverted) { Inverted = inverted; }
-    const std::string& GetName() const { return Name; }
-    void SetName(const std::string& name) { Name = name; }
+    const Location& GetTopFrontLeft() const { return NearCorner; }
+    void SetTopFrontLeft(const Location& location) { NearCorner = location; }
+    const Location& GetBottomBackRight() const { return FarCorner; }
+    void SetBottomBackRight(const Location& location) { FarCorner = location; }
 
     std::shared_ptr<IArea> Clone() const override;
-    bool IsInArea(const Location& location) const override;
-
-    void Serialize(JSONNode* node) const override;
-    void Deserialize(const JSONNode* node) override;
     std::string GetTypeName() const override;
 
     static const CuboidArea All;
@@ -69,11 +58,10 @@ public:
     static const std::vector<const CuboidArea*> PredefinedAreas;
     static const CuboidArea* GetAreaByName(const std::string& name);
 
-private:
-    Location TopFrontLeft;
-    Location BottomBackRight;
-    bool Inverted = false;
-    std::string Name;
+protected:
+    const char* NearCornerKey() const override { return TopFrontLeftKey; }
+    const char* FarCornerKey() const override { return BottomBackRightKey; }
+    bool BoundsDepth() const override { return true; }
 };
 
 } // namespace qirstream

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SimProcess.h"
+#include "SimUnderTest.h"
 
 namespace simtest {
 namespace {
@@ -11,12 +11,12 @@ class SimControl : public ::testing::Test {
 
   // The subject line and exit code of a TLS handshake with the bridge, seen by openssl.
   CommandResult handshake() const {
-    return runCommand({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(sim.port("https")),
-                       "-servername", kBridgeCn, "-CAfile", SimProcess::pkiDir() + "/roots.pem",
+    return ChildProcess::run({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(sim.port("https")),
+                       "-servername", kBridgeCn, "-CAfile", corvane::test::bridge_sim_pki(kBridgeCn) + "/roots.pem",
                        "-verify_hostname", kBridgeCn, "-verify_return_error", "-showcerts"});
   }
 
-  SimProcess sim{"one-area.json"};
+  SimUnderTest sim{"one-area.json"};
 };
 
 TEST_F(SimControl, CertificateSwitchesChangeWhatClientsSee) {
@@ -44,12 +44,12 @@ TEST_F(SimControl, CertificateSwitchesChangeWhatClientsSee) {
     const auto run = handshake();
     EXPECT_NE(run.output.find("CN = " + c.subjectCn + "\n"), std::string::npos) << c.name << "\n" << run.output;
     EXPECT_NE(run.output.find(pem.substr(30, 40)), std::string::npos) << c.name;
-    EXPECT_EQ(run.exitCode == 0, c.verifies) << c.name << "\n" << run.output;
+    EXPECT_EQ(run.exit_code == 0, c.verifies) << c.name << "\n" << run.output;
   }
   EXPECT_EQ(sim.control("POST", "/control/certificate", "{\"name\":\"nonsense\"}").status, 400);
   EXPECT_EQ(sim.control("POST", "/control/certificate", "{\"cert\":\"/nonexistent\",\"key\":\"/nonexistent\"}").status, 400);
   ASSERT_EQ(sim.control("POST", "/control/certificate", "{\"name\":\"default\"}").status, 200);
-  EXPECT_EQ(handshake().exitCode, 0);
+  EXPECT_EQ(handshake().exit_code, 0);
 }
 
 TEST_F(SimControl, FaultsApplyPerPathAndCount) {

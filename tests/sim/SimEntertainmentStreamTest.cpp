@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "SimProcess.h"
+#include "SimUnderTest.h"
 
 namespace simtest {
 namespace {
@@ -64,7 +64,7 @@ class SimEntertainmentStream : public ::testing::Test {
             "-psk_identity", identity, "-psk", key, "-cipher", "PSK-AES128-GCM-SHA256", "-nocommands"};
   }
 
-  SimProcess sim{"one-area.json", {"--udp", "127.0.0.1:0"}};
+  SimUnderTest sim{"one-area.json", {"--udp", "127.0.0.1:0"}};
   std::string areaId;
 };
 
@@ -76,7 +76,7 @@ TEST_F(SimEntertainmentStream, DtlsPskSessionMessagesReachTheFrameLog) {
 
   ChildProcess client;
   ASSERT_TRUE(client.start(sClient(kApplicationId, kClientKey)));
-  ASSERT_TRUE(client.waitForOutput("Cipher is PSK-AES128-GCM-SHA256", std::chrono::seconds(10))) << client.output();
+  ASSERT_TRUE(client.wait_for_output("Cipher is PSK-AES128-GCM-SHA256", std::chrono::seconds(10))) << client.output();
   ASSERT_TRUE(client.write(message(2, 7, areaId, {{0, 0xffff, 0, 0x8000}, {2, 1, 2, 3}})));
   ASSERT_TRUE(waitForFrames(1));
   ASSERT_TRUE(client.write(message(2, 8, areaId, {{1, 0, 0xffff, 0}})));
@@ -103,7 +103,7 @@ TEST_F(SimEntertainmentStream, DtlsPskSessionMessagesReachTheFrameLog) {
 TEST_F(SimEntertainmentStream, FramesForAnAreaThatIsNotStartedAreLoggedButNotAccepted) {
   ChildProcess client;
   ASSERT_TRUE(client.start(sClient(kUser, kClientKey)));
-  ASSERT_TRUE(client.waitForOutput("Cipher is", std::chrono::seconds(10))) << client.output();
+  ASSERT_TRUE(client.wait_for_output("Cipher is", std::chrono::seconds(10))) << client.output();
   ASSERT_TRUE(client.write(message(2, 1, areaId, {{0, 1, 1, 1}})));
   ASSERT_TRUE(waitForFrames(1));
   const auto frames = sim.control("GET", "/control/frames").json();
@@ -112,8 +112,8 @@ TEST_F(SimEntertainmentStream, FramesForAnAreaThatIsNotStartedAreLoggedButNotAcc
 }
 
 TEST_F(SimEntertainmentStream, AnUnknownIdentityIsRefusedAndAWrongKeyNeverGetsASession) {
-  const auto stranger = runCommand(sClient("stranger", kClientKey), "", std::chrono::seconds(15));
-  EXPECT_NE(stranger.exitCode, 0);
+  const auto stranger = ChildProcess::run(sClient("stranger", kClientKey), "", std::chrono::seconds(15));
+  EXPECT_NE(stranger.exit_code, 0);
   EXPECT_NE(stranger.output.find("unknown psk identity"), std::string::npos) << stranger.output;
 
   // Records that fail to decrypt are dropped in DTLS, so a wrong key leaves the handshake
@@ -123,7 +123,7 @@ TEST_F(SimEntertainmentStream, AnUnknownIdentityIsRefusedAndAWrongKeyNeverGetsAS
   ASSERT_TRUE(wrongKey.write(message(2, 1, areaId, {{0, 1, 1, 1}})));
   ChildProcess good;
   ASSERT_TRUE(good.start(sClient(kApplicationId, kClientKey)));
-  ASSERT_TRUE(good.waitForOutput("Cipher is", std::chrono::seconds(10))) << good.output();
+  ASSERT_TRUE(good.wait_for_output("Cipher is", std::chrono::seconds(10))) << good.output();
   ASSERT_TRUE(good.write(message(2, 2, areaId, {{0, 2, 2, 2}})));
   ASSERT_TRUE(waitForFrames(1));
   EXPECT_EQ(wrongKey.output().find("Cipher is"), std::string::npos) << wrongKey.output();

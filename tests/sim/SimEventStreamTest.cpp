@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "SimProcess.h"
+#include "SimUnderTest.h"
 
 namespace simtest {
 namespace {
@@ -18,10 +18,10 @@ class SimEventStream : public ::testing::Test {
     args.insert(args.end(), {"-H", "Accept: text/event-stream", "-H", "qir-application-key: " + key,
                              sim.httpsBase() + "/eventstream/vorn/v2"});
     ASSERT_TRUE(stream.start(args));
-    ASSERT_TRUE(stream.waitForOutput(": hi\n\n", std::chrono::seconds(10))) << stream.output();
+    ASSERT_TRUE(stream.wait_for_output(": hi\n\n", std::chrono::seconds(10))) << stream.output();
   }
 
-  SimProcess sim{"one-area.json"};
+  SimUnderTest sim{"one-area.json"};
 };
 
 TEST_F(SimEventStream, AnEventPushedThroughTheControlApiArrivesFramed) {
@@ -29,8 +29,8 @@ TEST_F(SimEventStream, AnEventPushedThroughTheControlApiArrivesFramed) {
   open(stream);
   const std::string event = R"({"type":"update","data":[{"id":"abc","type":"light","on":{"on":false}}]})";
   ASSERT_EQ(sim.control("POST", "/control/events", event).status, 200);
-  ASSERT_TRUE(stream.waitForOutput("\n\n", std::chrono::seconds(10)));
-  ASSERT_TRUE(stream.waitForOutput("data: [" + event + "]\n\n", std::chrono::seconds(10))) << stream.output();
+  ASSERT_TRUE(stream.wait_for_output("\n\n", std::chrono::seconds(10)));
+  ASSERT_TRUE(stream.wait_for_output("data: [" + event + "]\n\n", std::chrono::seconds(10))) << stream.output();
   const std::string& text = stream.output();
   const size_t id = text.find("id: ");
   ASSERT_NE(id, std::string::npos);
@@ -41,11 +41,11 @@ TEST_F(SimEventStream, ChangesThroughRestAndTheControlApiSendUpdates) {
   ChildProcess stream;
   open(stream);
   sim.https("PUT", std::string("/api/") + kUser + "/lights/2/state", "{\"on\":false}");
-  EXPECT_TRUE(stream.waitForOutput("\"on\":{\"on\":false}", std::chrono::seconds(10))) << stream.output();
+  EXPECT_TRUE(stream.wait_for_output("\"on\":{\"on\":false}", std::chrono::seconds(10))) << stream.output();
   ASSERT_EQ(sim.control("POST", "/control/lights/1", "{\"name\":\"Renamed id: lamp\"}").status, 200);
-  EXPECT_TRUE(stream.waitForOutput("Renamed id: lamp", std::chrono::seconds(10))) << stream.output();
+  EXPECT_TRUE(stream.wait_for_output("Renamed id: lamp", std::chrono::seconds(10))) << stream.output();
   ASSERT_EQ(sim.control("POST", "/control/entertainment/200", std::string("{\"owner\":\"") + kUser + "\"}").status, 200);
-  EXPECT_TRUE(stream.waitForOutput("\"status\":\"active\"", std::chrono::seconds(10))) << stream.output();
+  EXPECT_TRUE(stream.wait_for_output("\"status\":\"active\"", std::chrono::seconds(10))) << stream.output();
 }
 
 TEST_F(SimEventStream, AnEventSplitOverTwoChunksArrivesWhole) {
@@ -53,7 +53,7 @@ TEST_F(SimEventStream, AnEventSplitOverTwoChunksArrivesWhole) {
   open(stream);
   const std::string event = R"({"type":"update","data":[{"id":"x","type":"zone"}]})";
   ASSERT_EQ(sim.control("POST", "/control/events?split=12&gap_ms=300", event).status, 200);
-  EXPECT_TRUE(stream.waitForOutput("data: [" + event + "]\n\n", std::chrono::seconds(10))) << stream.output();
+  EXPECT_TRUE(stream.wait_for_output("data: [" + event + "]\n\n", std::chrono::seconds(10))) << stream.output();
 }
 
 TEST_F(SimEventStream, CloseEndsTheStreamNormallyAndResetAbortsIt) {

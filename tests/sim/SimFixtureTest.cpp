@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SimProcess.h"
+#include "SimUnderTest.h"
 
 namespace simtest {
 namespace {
@@ -19,7 +19,7 @@ TEST(SimFixtures, ShippedFixturesServeTheirBridge) {
                         Case{"two-areas-one-busy.json", kBridgeCn, kUser, 4, 2, true},
                         Case{"generation1.json", "001788fffe0a1b2c", "olduser0123456789abcdefghijklmnopqrstuv", 2, 0, false},
                         Case{"gradient-strip.json", "a1b2c3fffe654321", kUser, 2, 1, true}}) {
-    SimProcess sim(c.file, {}, c.cn);
+    SimUnderTest sim(c.file, {}, c.cn);
     ASSERT_TRUE(sim.started()) << c.file << "\n" << sim.startupOutput();
     const auto all = sim.https("GET", std::string("/api/") + c.user + "/").json();
     ASSERT_TRUE(all.IsObject()) << c.file;
@@ -34,7 +34,7 @@ TEST(SimFixtures, ShippedFixturesServeTheirBridge) {
 }
 
 TEST(SimFixtures, GradientStripStreamsSevenSegments) {
-  SimProcess sim("gradient-strip.json", {}, "a1b2c3fffe654321");
+  SimUnderTest sim("gradient-strip.json", {}, "a1b2c3fffe654321");
   ASSERT_TRUE(sim.started()) << sim.startupOutput();
   const std::string key = std::string("qir-application-key: ") + kUser;
   const auto areas = sim.https("GET", "/vorn/v2/resource/entertainment_configuration", "", {key}).json();

@@ -3,7 +3,7 @@
 #include <regex>
 #include <set>
 
-#include "SimProcess.h"
+#include "SimUnderTest.h"
 
 namespace simtest {
 namespace {
@@ -19,7 +19,7 @@ std::string firstErrorType(const rapidjson::Document& d) {
 class SimRest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(sim.started()) << sim.startupOutput(); }
-  SimProcess sim{"one-area.json", {"--page-size", "2"}};
+  SimUnderTest sim{"one-area.json", {"--page-size", "2"}};
 };
 
 TEST_F(SimRest, PairingNeedsTheLinkButtonThenGrantsAUsernameAndClientKey) {
@@ -52,7 +52,7 @@ TEST_F(SimRest, PairingRejectsBadBodies) {
 }
 
 TEST(SimRestGeneration1, PairingWithAClientKeyOnAnOldApiIsError6) {
-  SimProcess sim("generation1.json", {"--link-pressed"}, "001788fffe0a1b2c");
+  SimUnderTest sim("generation1.json", {"--link-pressed"}, "001788fffe0a1b2c");
   ASSERT_TRUE(sim.started());
   EXPECT_EQ(firstErrorType(sim.https("POST", "/api/", kPairBody).json()), "6");
   const auto plain = sim.https("POST", "/api/", "{\"devicetype\": \"corvane#tests\"}").json();
@@ -116,7 +116,7 @@ TEST_F(SimRest, AuthAnswersTheApplicationIdForKnownKeysOnly) {
 }
 
 // Follows the cursors of one resource type; returns the ids in order.
-std::vector<std::string> readAllPages(const SimProcess& sim, const std::string& type, int& pages) {
+std::vector<std::string> readAllPages(const SimUnderTest& sim, const std::string& type, int& pages) {
   std::vector<std::string> ids;
   std::string cursor;
   pages = 0;
@@ -241,7 +241,7 @@ class SimStreamActivation : public ::testing::Test {
                      std::string("{\"stream\":{\"active\":") + (active ? "true" : "false") + "}}");
   }
 
-  SimProcess sim{"two-areas-one-busy.json"};
+  SimUnderTest sim{"two-areas-one-busy.json"};
   std::string free;
   std::string busy;
 };

@@ -3,7 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "SimProcess.h"
+#include "SimUnderTest.h"
 
 namespace simtest {
 namespace {
@@ -26,10 +26,10 @@ TEST(SimStartup, ServesOnTheGivenLoopbackPortsWithOneLinePerListenerAndStopsOnSi
   const int control = freePort(SOCK_STREAM);
   const int dtls = freePort(SOCK_DGRAM);
   ChildProcess sim;
-  ASSERT_TRUE(sim.start({SimProcess::binary(), "--fixture", SimProcess::fixture("one-area.json"), "--https",
+  ASSERT_TRUE(sim.start({corvane::test::bridge_sim_binary(), "--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--https",
                          "127.0.0.1:" + std::to_string(https), "--control", "127.0.0.1:" + std::to_string(control),
                          "--dtls", "127.0.0.1:" + std::to_string(dtls)}));
-  ASSERT_TRUE(sim.waitForOutput("ready\n", std::chrono::seconds(15))) << sim.output();
+  ASSERT_TRUE(sim.wait_for_output("ready\n", std::chrono::seconds(15))) << sim.output();
   EXPECT_EQ(sim.output(), "https listening on 127.0.0.1:" + std::to_string(https) +
                               "\ndtls listening on 127.0.0.1:" + std::to_string(dtls) +
                               "\ncontrol listening on 127.0.0.1:" + std::to_string(control) + "\nready\n");
@@ -43,14 +43,14 @@ TEST(SimStartup, ServesOnTheGivenLoopbackPortsWithOneLinePerListenerAndStopsOnSi
 }
 
 TEST(SimStartup, StopsCleanlyWithAnOpenEventStream) {
-  SimProcess sim("one-area.json");
+  SimUnderTest sim("one-area.json");
   ASSERT_TRUE(sim.started());
   std::vector<std::string> args = {"curl", "-sN"};
   for (const auto& a : sim.curlTlsArgs()) args.push_back(a);
   args.insert(args.end(), {"-H", std::string("qir-application-key: ") + kUser, sim.httpsBase() + "/eventstream/vorn/v2"});
   ChildProcess stream;
   ASSERT_TRUE(stream.start(args));
-  ASSERT_TRUE(stream.waitForOutput(": hi", std::chrono::seconds(10)));
+  ASSERT_TRUE(stream.wait_for_output(": hi", std::chrono::seconds(10)));
   EXPECT_EQ(sim.stop(), 0);
   EXPECT_EQ(stream.finish(std::chrono::seconds(10)), 0);
 }
@@ -61,26 +61,26 @@ TEST(SimStartup, RefusesAddressesBeyondLoopbackAndUnknownOptions) {
                                                std::vector<std::string>{"--dtls", "[::]:2100"},
                                                std::vector<std::string>{"--bogus", "1"},
                                                std::vector<std::string>{"--https"}}) {
-    std::vector<std::string> argv = {SimProcess::binary()};
+    std::vector<std::string> argv = {corvane::test::bridge_sim_binary()};
     argv.insert(argv.end(), args.begin(), args.end());
-    const auto run = runCommand(argv);
-    EXPECT_EQ(run.exitCode, 2) << args.front() << ": " << run.output;
+    const auto run = ChildProcess::run(argv);
+    EXPECT_EQ(run.exit_code, 2) << args.front() << ": " << run.output;
     EXPECT_EQ(run.output.find("listening"), std::string::npos);
   }
 }
 
 TEST(SimStartup, RefusesABrokenFixture) {
   const std::string path = std::string(CORVANE_BINARY_DIR) + "/testpki/broken-fixture.json";
-  runCommand({"sh", "-c", "mkdir -p \"$(dirname \"$1\")\" && printf '{\"lights\":[{\"id\":\"1\"}],\"zones\":"
+  ChildProcess::run({"sh", "-c", "mkdir -p \"$(dirname \"$1\")\" && printf '{\"lights\":[{\"id\":\"1\"}],\"zones\":"
               "[{\"id\":\"1\",\"lights\":[\"9\"]}]}' > \"$1\"", "sh", path});
-  const auto run = runCommand({SimProcess::binary(), "--fixture", path, "--https", "127.0.0.1:0"});
-  EXPECT_EQ(run.exitCode, 1);
+  const auto run = ChildProcess::run({corvane::test::bridge_sim_binary(), "--fixture", path, "--https", "127.0.0.1:0"});
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.output.find("unknown light 9"), std::string::npos) << run.output;
 }
 
 TEST(SimStartup, HelpDocumentsEveryOption) {
-  const auto run = runCommand({SimProcess::binary(), "--help"});
-  EXPECT_EQ(run.exitCode, 0);
+  const auto run = ChildProcess::run({corvane::test::bridge_sim_binary(), "--help"});
+  EXPECT_EQ(run.exit_code, 0);
   for (const char* option : {"--https", "--control", "--dtls", "--udp", "--fixture", "--page-size", "--link-pressed",
                              "--link-window", "--pki", "--cert", "--key", "--help", "SIGTERM"}) {
     EXPECT_NE(run.output.find(option), std::string::npos) << option;

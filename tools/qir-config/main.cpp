@@ -20,8 +20,8 @@
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
 #include "qirstream/retrieval/ConfigRetriever.h"
 #include "support/http/HttpRequest.h"
-#include "support/http/TrustTable.h"
 #include "support/json/JSONNode.h"
+#include "tools/common/BridgeToolOptions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,25 +29,15 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 namespace {
 
 using qirstream::Bridge;
+using corvane::tools::BridgeToolOptions;
 using support::JSONNode;
-
-struct Arguments {
-    std::string ip;
-    std::string dataFolder;
-    std::string rootFile;
-    std::string storageKey;
-    int timeoutSeconds = 30;
-    bool watch = false;
-};
 
 std::atomic<bool> interrupted{false};
 
@@ -57,74 +47,12 @@ void Usage()
                  " [--timeout <seconds>] [--watch]\n";
 }
 
-bool Parse(int argc, char** argv, Arguments& arguments)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--watch") {
-            arguments.watch = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            return false;
-        }
-        const std::string value = argv[++i];
-        if (option == "--ip") {
-            arguments.ip = value;
-        } else if (option == "--data") {
-            arguments.dataFolder = value;
-        } else if (option == "--root") {
-            arguments.rootFile = value;
-        } else if (option == "--storage-key") {
-            arguments.storageKey = value;
-        } else if (option == "--timeout") {
-            arguments.timeoutSeconds = std::atoi(value.c_str());
-        } else {
-            return false;
-        }
-    }
-    return !arguments.ip.empty() && !arguments.dataFolder.empty() && arguments.timeoutSeconds > 0;
-}
-
-bool ReadRoots(const std::string& path, std::vector<std::string>& roots)
-{
-    std::ifstream file(path);
-    if (!file) {
-        return false;
-    }
-    std::stringstream content;
-    content << file.rdbuf();
-    const std::string text = content.str();
-    const std::string beginMarker = "-----BEGIN CERTIFICATE-----";
-    const std::string endMarker = "-----END CERTIFICATE-----";
-    for (std::size_t start = text.find(beginMarker); start != std::string::npos; start = text.find(beginMarker, start + 1)) {
-        const std::size_t end = text.find(endMarker, start);
-        if (end == std::string::npos) {
-            break;
-        }
-        roots.push_back(text.substr(start, end + endMarker.size() - start) + "\n");
-    }
-    return !roots.empty();
-}
-
-void SplitAddress(const std::string& text, std::string& address, std::string& port)
-{
-    const std::size_t colon = text.rfind(':');
-    if (colon != std::string::npos && text.find(':') == colon) {
-        address = text.substr(0, colon);
-        port = text.substr(colon + 1);
-    } else {
-        address = text;
-        port.clear();
-    }
-}
-
 // The stored bridge at the address (with its port when one is given), else the active one.
-std::shared_ptr<Bridge> LoadBridge(const Arguments& arguments)
+std::shared_ptr<Bridge> LoadBridge(const BridgeToolOptions& options)
 {
     auto settings = std::make_shared<qirstream::AppSettings>();
-    settings->SetStorageEncryptionKey(arguments.storageKey);
-    qirstream::BridgeFileStorageAccessor storage(arguments.dataFolder + "/" + settings->GetBridgeFileName(), settings,
+    settings->SetStorageEncryptionKey(options.StorageKey());
+    qirstream::BridgeFileStorageAccessor storage(options.BridgeFilePath(*settings), settings,
         std::make_shared<qirstream::BridgeSettings>());
     std::shared_ptr<qirstream::QirStreamData> data;
     storage.Load([&](qirstream::OperationResult result, std::shared_ptr<qirstream::QirStreamData> stored) {
@@ -135,9 +63,8 @@ std::shared_ptr<Bridge> LoadBridge(const Arguments& arguments)
     if (!data) {
         return nullptr;
     }
-    std::string address;
-    std::string port;
-    SplitAddress(arguments.ip, address, port);
+    const std::string address = options.Address();
+    const std::string port = options.Port();
     std::shared_ptr<Bridge> found;
     if (data->GetBridges()) {
         for (const auto& bridge : *data->GetBridges()) {
@@ -364,22 +291,19 @@ int Watch(std::deque<qirstream::FeedbackMessage::Id>& queue, std::mutex& mutex, 
 
 int Run(int argc, char** argv)
 {
-    Arguments arguments;
-    if (!Parse(argc, argv, arguments)) {
+    BridgeToolOptions options(30);
+    bool watch = false;
+    options.AddFlag("--watch", watch);
+    if (!options.Parse(argc, argv)) {
         Usage();
         return 2;
     }
-    if (!arguments.rootFile.empty()) {
-        std::vector<std::string> roots;
-        if (!ReadRoots(arguments.rootFile, roots)) {
-            std::cerr << "qir-config: no certificate in " << arguments.rootFile << std::endl;
-            return 2;
-        }
-        support::set_additional_bridge_ca_certificates(roots);
+    if (!options.TrustRootFile("qir-config")) {
+        return 2;
     }
-    const std::shared_ptr<Bridge> stored = LoadBridge(arguments);
+    const std::shared_ptr<Bridge> stored = LoadBridge(options);
     if (!stored) {
-        std::cerr << "qir-config: no paired bridge in " << arguments.dataFolder << std::endl;
+        std::cerr << "qir-config: no paired bridge in " << options.DataFolder() << std::endl;
         return 1;
     }
 
@@ -414,8 +338,8 @@ int Run(int argc, char** argv)
                 changed.notify_all();
             });
         std::unique_lock<std::mutex> lock(mutex);
-        if (!started || !done.wait_for(lock, std::chrono::seconds(arguments.timeoutSeconds), [&] { return finished; })) {
-            std::cerr << "qir-config: no configuration from " << arguments.ip << " in time" << std::endl;
+        if (!started || !done.wait_for(lock, std::chrono::seconds(options.TimeoutSeconds()), [&] { return finished; })) {
+            std::cerr << "qir-config: no configuration from " << options.Ip() << " in time" << std::endl;
             status = 1;
         } else if (outcome != qirstream::OPERATION_SUCCESS) {
             std::cerr << "qir-config: the configuration could not be read"
@@ -424,7 +348,7 @@ int Run(int argc, char** argv)
             status = 1;
         } else {
             std::cout << Describe(*retrieved).write_formatted() << std::endl;
-            if (arguments.watch) {
+            if (watch) {
                 std::signal(SIGINT, [](int) { interrupted = true; });
                 std::signal(SIGTERM, [](int) { interrupted = true; });
                 lock.unlock();

@@ -18,29 +18,19 @@
 #include "qirstream/model/QirStreamData.h"
 #include "support/json/JSONNode.h"
 #include "support/http/HttpRequest.h"
-#include "support/http/TrustTable.h"
+#include "tools/common/BridgeToolOptions.h"
 
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 namespace {
 
+using corvane::tools::BridgeToolOptions;
 using qirstream::Bridge;
-
-struct Arguments {
-    std::string ip;
-    std::string dataFolder;
-    std::string rootFile;
-    std::string appName = "Corvane";
-    std::string deviceName;
-    std::string storageKey;
-    int timeoutSeconds = 60;
-};
 
 void Usage() {
     std::cerr << "usage: qir-pair --ip <addr[:port]> --data <folder> [--root <pem file>] [--app <name>]"
@@ -53,57 +43,6 @@ std::string HostName() {
         return "linux";
     }
     return name;
-}
-
-bool Parse(int argc, char** argv, Arguments& arguments) {
-    arguments.deviceName = HostName();
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc) {
-            return false;
-        }
-        const std::string value = argv[++i];
-        if (option == "--ip") {
-            arguments.ip = value;
-        } else if (option == "--data") {
-            arguments.dataFolder = value;
-        } else if (option == "--root") {
-            arguments.rootFile = value;
-        } else if (option == "--app") {
-            arguments.appName = value;
-        } else if (option == "--device") {
-            arguments.deviceName = value;
-        } else if (option == "--storage-key") {
-            arguments.storageKey = value;
-        } else if (option == "--timeout") {
-            arguments.timeoutSeconds = std::atoi(value.c_str());
-        } else {
-            return false;
-        }
-    }
-    return !arguments.ip.empty() && !arguments.dataFolder.empty() && arguments.timeoutSeconds > 0;
-}
-
-// Every PEM block of the file.
-bool ReadRoots(const std::string& path, std::vector<std::string>& roots) {
-    std::ifstream file(path);
-    if (!file) {
-        return false;
-    }
-    std::stringstream content;
-    content << file.rdbuf();
-    const std::string text = content.str();
-    const std::string endMarker = "-----END CERTIFICATE-----";
-    std::size_t start = text.find("-----BEGIN CERTIFICATE-----");
-    while (start != std::string::npos) {
-        const std::size_t end = text.find(endMarker, start);
-        if (end == std::string::npos) {
-            break;
-        }
-        roots.push_back(text.substr(start, end + endMarker.size() - start) + "\n");
-        start = text.find("-----BEGIN CERTIFICATE-----", end);
-    }
-    return !roots.empty();
 }
 
 // Reads the bridge's public configuration (no key involved) to learn its id and versions.
@@ -154,18 +93,18 @@ PairResult Pair(qirstream::Authenticator& authenticator, const std::shared_ptr<B
     }
 }
 
-bool Store(const Arguments& arguments, const std::shared_ptr<Bridge>& bridge,
+bool Store(const BridgeToolOptions& options, const std::shared_ptr<Bridge>& bridge,
            const std::shared_ptr<qirstream::AppSettings>& settings,
            const std::shared_ptr<qirstream::BridgeSettings>& bridgeSettings) {
-    qirstream::BridgeFileStorageAccessor storage(arguments.dataFolder + "/" + settings->GetBridgeFileName(), settings,
-                                                 bridgeSettings);
+    const std::string path = options.BridgeFilePath(*settings);
+    qirstream::BridgeFileStorageAccessor storage(path, settings, bridgeSettings);
     std::shared_ptr<qirstream::QirStreamData> data;
     bool loaded = false;
     storage.Load([&](qirstream::OperationResult result, std::shared_ptr<qirstream::QirStreamData> stored) {
         loaded = result == qirstream::OPERATION_SUCCESS;
         data = std::move(stored);
     });
-    std::ifstream existing(arguments.dataFolder + "/" + settings->GetBridgeFileName());
+    std::ifstream existing(path);
     if (!loaded && existing.good()) {
         std::cerr << "qir-pair: the bridge file exists but cannot be read; it is left as it is" << std::endl;
         return false;
@@ -179,49 +118,39 @@ bool Store(const Arguments& arguments, const std::shared_ptr<Bridge>& bridge,
     return saved;
 }
 
-void SplitAddress(const std::string& text, Bridge& bridge) {
-    const std::size_t colon = text.rfind(':');
-    if (colon != std::string::npos && text.find(':') == colon) {
-        bridge.SetIpAddress(text.substr(0, colon));
-        bridge.SetSslPort(text.substr(colon + 1));
-    } else {
-        bridge.SetIpAddress(text);
-    }
-}
-
 }  // namespace
 
 int Run(int argc, char** argv) {
-    Arguments arguments;
-    if (!Parse(argc, argv, arguments)) {
+    BridgeToolOptions options(60);
+    std::string appName = "Corvane";
+    std::string deviceName = HostName();
+    options.AddValue("--app", appName);
+    options.AddValue("--device", deviceName);
+    if (!options.Parse(argc, argv)) {
         Usage();
         return 2;
     }
-    if (!arguments.rootFile.empty()) {
-        std::vector<std::string> roots;
-        if (!ReadRoots(arguments.rootFile, roots)) {
-            std::cerr << "qir-pair: no certificate in " << arguments.rootFile << std::endl;
-            return 2;
-        }
-        support::set_additional_bridge_ca_certificates(roots);
+    if (!options.TrustRootFile("qir-pair")) {
+        return 2;
     }
     auto settings = std::make_shared<qirstream::AppSettings>();
-    settings->SetAppName(arguments.appName);
-    settings->SetDeviceName(arguments.deviceName);
-    settings->SetStorageEncryptionKey(arguments.storageKey);
+    settings->SetAppName(appName);
+    settings->SetDeviceName(deviceName);
+    settings->SetStorageEncryptionKey(options.StorageKey());
     auto bridgeSettings = std::make_shared<qirstream::BridgeSettings>();
     auto bridge = std::make_shared<Bridge>(bridgeSettings);
-    SplitAddress(arguments.ip, *bridge);
+    bridge->SetIpAddress(options.Address());
+    bridge->SetSslPort(options.Port());
 
     int status = 0;
     {
         auto client = std::make_shared<qirstream::BridgeHttpClient>(std::make_shared<qirstream::HttpClient>());
         if (!Identify(*client, bridge)) {
-            std::cerr << "qir-pair: no bridge answers at " << arguments.ip << std::endl;
+            std::cerr << "qir-pair: no bridge answers at " << options.Ip() << std::endl;
             return 1;
         }
         qirstream::Authenticator authenticator(client);
-        switch (Pair(authenticator, bridge, settings, arguments.timeoutSeconds)) {
+        switch (Pair(authenticator, bridge, settings, options.TimeoutSeconds())) {
             case PairResult::Paired:
                 break;
             case PairResult::NoAnswer:
@@ -231,7 +160,7 @@ int Run(int argc, char** argv) {
                 std::cerr << "qir-pair: the link button was not pressed in time" << std::endl;
                 return 1;
         }
-        if (!Store(arguments, bridge, settings, bridgeSettings)) {
+        if (!Store(options, bridge, settings, bridgeSettings)) {
             status = 1;
         }
     }

@@ -1,5 +1,7 @@
 #include "BridgeSimProcess.h"
 
+#include "ChildProcess.h"
+
 #include "support/http/HttpRequestTask.h"
 #include "support/jobs/Job.h"
 
@@ -23,28 +25,6 @@ namespace corvane::test {
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, int output_fd) {
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (output_fd >= 0) {
-            ::dup2(output_fd, STDOUT_FILENO);
-            ::dup2(output_fd, STDERR_FILENO);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
 // Waits up to `limit` for the child to end; false when it is still running then.
 bool wait_for_exit(pid_t child, std::chrono::milliseconds limit) {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
@@ -64,21 +44,21 @@ int reap(pid_t child) {
             return -1;
         }
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ChildProcess::exit_code_of(status);
 }
 
 }  // namespace
 
 BridgeSimProcess::BridgeSimProcess(const std::string& binary, const std::string& pki_dir,
-                                   std::vector<std::string> extra_args) {
-    std::vector<std::string> argv = {binary, "--https", "127.0.0.1:0", "--control", "127.0.0.1:0", "--dtls", "off",
-                                     "--pki", pki_dir};
+                                   std::vector<std::string> extra_args, Dtls dtls) {
+    std::vector<std::string> argv = {binary,   "--https", "127.0.0.1:0", "--control", "127.0.0.1:0",
+                                     "--dtls", dtls == Dtls::on ? "127.0.0.1:0" : "off", "--pki", pki_dir};
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         return;
     }
-    pid = spawn(argv, pipe_fds[1]);
+    pid = ChildProcess::spawn(argv, -1, pipe_fds[1]);
     ::close(pipe_fds[1]);
     if (pid < 0) {
         ::close(pipe_fds[0]);
@@ -108,6 +88,25 @@ BridgeSimProcess::~BridgeSimProcess() {
         }
         reap(pid);
     }
+    join_reader();
+}
+
+int BridgeSimProcess::stop() {
+    if (pid <= 0) {
+        return -1;
+    }
+    ::kill(pid, SIGTERM);
+    const bool ended = wait_for_exit(pid, std::chrono::seconds(10));
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+    }
+    const int code = reap(pid);
+    pid = -1;
+    join_reader();
+    return ended ? code : -1;
+}
+
+void BridgeSimProcess::join_reader() {
     if (reader.joinable()) {
         reader.join();
     }
@@ -205,12 +204,7 @@ bool BridgeSimProcess::warm_up_https() const {
 }
 
 int BridgeSimProcess::run_command(const std::vector<std::string>& argv) {
-    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t child = spawn(argv, null_fd);
-    if (null_fd >= 0) {
-        ::close(null_fd);
-    }
-    return child < 0 ? -1 : reap(child);
+    return ChildProcess::run(argv, "", std::chrono::minutes(2)).exit_code;
 }
 
 std::string BridgeSimProcess::make_pki(const std::string& source_dir, const std::string& root,

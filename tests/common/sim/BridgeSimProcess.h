@@ -19,8 +19,12 @@ struct ControlReply {
 // pipe.
 class BridgeSimProcess {
 public:
+    // Whether the simulator serves the entertainment stream over DTLS (on a port of its own).
+    enum class Dtls { off, on };
+
     // `pki_dir` is a folder made by tools/testpki/make-test-pki.sh for the bridge's id.
-    BridgeSimProcess(const std::string& binary, const std::string& pki_dir, std::vector<std::string> extra_args = {});
+    BridgeSimProcess(const std::string& binary, const std::string& pki_dir, std::vector<std::string> extra_args = {},
+                     Dtls dtls = Dtls::off);
     ~BridgeSimProcess();
     BridgeSimProcess(const BridgeSimProcess&) = delete;
     BridgeSimProcess& operator=(const BridgeSimProcess&) = delete;
@@ -29,6 +33,10 @@ public:
     // The port of a listener ("https", "control"); 0 when unknown.
     int port(const std::string& listener) const;
     std::string output() const;
+
+    // Stops the simulator with SIGTERM and waits for it; returns its exit code (-1 when it had to
+    // be killed or was not running).
+    int stop();
 
     // Makes one HTTPS request with generous time-outs, so the simulator's first TLS handshake
     // (slow in sanitizer builds) is behind it before a test applies its own time-outs.
@@ -45,6 +53,7 @@ public:
 private:
     void drain(int fd);
     bool wait_for_ready();
+    void join_reader();
 
     int pid = -1;
     std::thread reader;
@@ -62,6 +71,11 @@ inline std::string bridge_sim_binary() {
 
 inline std::string bridge_sim_pki(const std::string& bridge_id) {
     return BridgeSimProcess::make_pki(CORVANE_SOURCE_DIR, std::string(CORVANE_BINARY_DIR) + "/testpki", bridge_id);
+}
+
+// A fixture file of tools/bridge-sim/fixtures, for the simulator's --fixture option.
+inline std::string bridge_sim_fixture(const std::string& name) {
+    return std::string(CORVANE_SOURCE_DIR) + "/tools/bridge-sim/fixtures/" + name;
 }
 #endif
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/sim/BridgeSimProcess.h"
+#include "common/sim/ChildProcess.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "support/http/TrustTable.h"
@@ -29,6 +30,19 @@ struct LoggedRequest {
     std::string body;
     std::map<std::string, std::string> headers;  // names in lower case
 };
+
+// How a developer tool of the build ended and what it printed.
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a shell command line to its end; the output holds its standard output and whatever of its
+// errors the command line does not send elsewhere.
+inline ToolRun RunCommandLine(const std::string& commandLine) {
+    const CommandResult run = ChildProcess::run({"sh", "-c", commandLine}, "", std::chrono::minutes(2));
+    return {run.exit_code, run.output};
+}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream file(path);
@@ -114,8 +128,7 @@ public:
 
 private:
     explicit SimBridge(const std::string& fixture)
-        : process(bridge_sim_binary(), PkiDir(),
-                  {"--fixture", std::string(CORVANE_SOURCE_DIR) + "/tools/bridge-sim/fixtures/" + fixture}) {
+        : process(bridge_sim_binary(), PkiDir(), {"--fixture", bridge_sim_fixture(fixture)}) {
         support::set_additional_bridge_ca_certificates(PemBlocks(ReadFile(PkiDir() + "/roots.pem")));
     }
 

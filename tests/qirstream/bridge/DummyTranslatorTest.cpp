@@ -1,4 +1,5 @@
 #include "qirstream/bridge/DummyTranslator.h"
+#include "common/params/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys without a text, in every language.
         TranslationCase{"en", "ID_DONE_COMPLETED", "Internal error"},
         TranslationCase{"nl", "ID_INTERNAL_ERROR", "Internal error"},
-        TranslationCase{"de", "id_select_group", "Internal error"}));
+        TranslationCase{"de", "id_select_group", "Internal error"}),
+    [](const auto& row) {
+        return corvane::test::param_name(row.index, std::string(row.param.language) + "_" + row.param.key);
+    });
 
 TEST(DummyTranslator, EveryLanguageHasAllNineTexts) {
     const char* keys[] = {"ID_PRESS_PUSH_LINK",    "ID_NO_BRIDGE_FOUND", "ID_BRIDGE_NOT_FOUND",

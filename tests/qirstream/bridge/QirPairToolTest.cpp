@@ -2,35 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace qirstream {
 namespace {
 
 using corvane::test::SimBridge;
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-ToolRun RunTool(const std::string& command) {
-    ToolRun run;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    char buffer[4096];
-    for (std::size_t read; (read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
-        run.output.append(buffer, read);
-    }
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using corvane::test::ToolRun;
 
 class QirPairToolTest : public ::testing::Test {
 protected:
@@ -44,8 +23,9 @@ protected:
     void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
     ToolRun Pair(const std::string& extra = "") const {
-        return RunTool(std::string(CORVANE_BINARY_DIR) + "/bin/qir-pair --ip " + sim.Address() + " --data " + folder +
-                       " --root " + corvane::test::PkiDir() + "/roots.pem --app Corvane --device tests" + extra);
+        return corvane::test::RunCommandLine(std::string(CORVANE_BINARY_DIR) + "/bin/qir-pair --ip " + sim.Address() +
+                                             " --data " + folder + " --root " + corvane::test::PkiDir() +
+                                             "/roots.pem --app Corvane --device tests" + extra);
     }
 
     SimBridge& sim = SimBridge::Get("one-area.json");

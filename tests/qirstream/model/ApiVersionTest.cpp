@@ -1,5 +1,6 @@
 #include "qirstream/model/ApiVersion.h"
 #include "qirstream/model/BridgeSettings.h"
+#include "common/params/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ApiVersionParseTest,
         VersionCase {"x.1.2.3", true, 1, 2, 3}, VersionCase {"1..2.3.4", true, 2, 3, 4},
         // Digit runs beyond an int make no version; nothing throws.
         VersionCase {"99999999999.1.2", false, 0, 0, 0}, VersionCase {"1.2.99999999999999999999", false, 0, 0, 0},
-        VersionCase {"2147483647.0.1", true, 2147483647, 0, 1}));
+        VersionCase {"2147483647.0.1", true, 2147483647, 0, 1}),
+    [](const auto& row) { return corvane::test::param_name(row.param.text); });
 
 TEST(ApiVersionTest, SetVersionWithoutAVersionKeepsTheNumbers)
 {

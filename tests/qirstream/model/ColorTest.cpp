@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, ColorMirekTest,
         MirekCase {197, 0.372681144, 0.371764524}, MirekCase {279, 0.372681144, 0.371764524},
         MirekCase {280, 0.431628222, 0.402182599}, MirekCase {365, 0.431628222, 0.402182599},
         MirekCase {366, 0.483089605, 0.414386536}, MirekCase {454, 0.483089605, 0.414386536},
-        MirekCase {455, 0.526685851, 0.413295716}, MirekCase {500, 0.526685851, 0.413295716}));
+        MirekCase {455, 0.526685851, 0.413295716}, MirekCase {500, 0.526685851, 0.413295716}),
+    [](const auto& row) { return "mirek" + std::to_string(row.param.mirek); });
 
 TEST(ColorTest, NeighbouringMirekRangesDiffer)
 {

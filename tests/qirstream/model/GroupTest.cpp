@@ -1,6 +1,7 @@
 #include "qirstream/model/CloneList.h"
 #include "qirstream/model/Group.h"
 #include "qirstream/model/Zone.h"
+#include "common/params/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GroupOwnerNameTest,
     ::testing::Values(OwnerNameCase {"", "", "", ""}, OwnerNameCase {"App#Mac", "App", "Mac", "App (Mac)"},
         OwnerNameCase {"App", "App", "", "App"}, OwnerNameCase {"#", "", "", ""},
         OwnerNameCase {"App#", "App", "", "App"}, OwnerNameCase {"#Mac", "", "Mac", " (Mac)"},
-        OwnerNameCase {"a#b#c", "a#b#c", "", "a#b#c"}));
+        OwnerNameCase {"a#b#c", "a#b#c", "", "a#b#c"}),
+    [](const auto& row) { return corvane::test::param_name(row.param.ownerName); });
 
 TEST(GroupTest, NewGroupWritesDefaultsAndThreeEmptyArrays)
 {

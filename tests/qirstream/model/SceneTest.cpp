@@ -1,4 +1,5 @@
 #include "qirstream/model/Scene.h"
+#include "common/params/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SceneAppDataTest,
         AppDataCase {"_r1_d1\n_r2_d2", "1", 1}, AppDataCase {"none\n_r2_d2", "2", 2},
         // Digit runs too long for an int give no value and never throw.
         AppDataCase {"_r99999999999_d", "", -1}, AppDataCase {"_r2147483647_d2147483648", "2147483647", -1},
-        AppDataCase {"_r1_d99999999999999999999999999", "1", -1}));
+        AppDataCase {"_r1_d99999999999999999999999999", "1", -1}),
+    [](const auto& row) { return corvane::test::param_name(row.param.appData); });
 
 TEST(SceneTest, LongAppDataIsHandled)
 {

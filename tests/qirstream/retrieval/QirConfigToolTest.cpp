@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -12,26 +9,12 @@ namespace {
 using corvane::test::SimBridge;
 using support::JSONNode;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;
-};
+using corvane::test::ToolRun;
 
 // Runs a command; its standard output is collected, its errors dropped.
 ToolRun RunTool(const std::string& command)
 {
-    ToolRun run;
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    char buffer[4096];
-    for (std::size_t read; (read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
-        run.output.append(buffer, read);
-    }
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return corvane::test::RunCommandLine(command + " 2>/dev/null");
 }
 
 class QirConfigToolTest : public ::testing::Test {

@@ -1,13 +1,12 @@
 #include "support/json/JSONNode.h"
 #include "support/json/JSONReader.h"
 #include "support/json/JSONWriter.h"
+#include "JsonTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 using support::JSONNode;
@@ -15,22 +14,8 @@ using support::JSONReader;
 using support::JSONType;
 using support::JSONWriter;
 
-namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string data_path(const char* name)
-{
-    return std::string(CORVANE_SOURCE_DIR) + "/tests/support/json/data/" + name;
-}
-
-} // namespace
+using corvane::test::data_path;
+using corvane::test::read_file;
 
 struct RefusedCase {
     const char* label;

@@ -1,13 +1,13 @@
 #include "support/json/JSONNode.h"
 #include "support/json/JSONReader.h"
 #include "support/json/JSONWriter.h"
+#include "JsonTestFiles.h"
+#include "common/params/ParamName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 using support::JSONNode;
@@ -15,22 +15,8 @@ using support::JSONReader;
 using support::JSONType;
 using support::JSONWriter;
 
-namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string data_path(const char* name)
-{
-    return std::string(CORVANE_SOURCE_DIR) + "/tests/support/json/data/" + name;
-}
-
-} // namespace
+using corvane::test::data_path;
+using corvane::test::read_file;
 
 struct NumberCase {
     double value;
@@ -51,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Table, JSONNumberFormatTest,
         NumberCase{1.0 / 3.0, "0.333333"}, NumberCase{-1.0 / 3.0, "-0.333333"}, NumberCase{2.9999999, "3"},
         NumberCase{1e20, "100000000000000000000"}, NumberCase{1944193080, "1944193080"},
         NumberCase{std::numeric_limits<double>::quiet_NaN(), "0"},
-        NumberCase{std::numeric_limits<double>::infinity(), "0"}));
+        NumberCase{std::numeric_limits<double>::infinity(), "0"}),
+    [](const auto& row) { return corvane::test::param_name(row.index, row.param.text); });
 
 TEST(JSONWriterTest, FormattedLayoutMatchesGoldenFile)
 {

@@ -10,6 +10,7 @@
 
 #include "../helpers/ScopedTimeZone.h"
 #include "LogRecorder.h"
+#include "common/params/ParamName.h"
 #include "support/helpers/TimePoint.h"
 
 namespace support::log {
@@ -216,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{4, all_but_network, Component::Core, Level::Error, true},
                       FilterCase{4, all_but_network, Component::Support, Level::Error, true},
                       FilterCase{4, 0, Component::Core, Level::Error, false},
-                      FilterCase{4, 1, static_cast<Component>(99), Level::Error, true}));
+                      FilterCase{4, 1, static_cast<Component>(99), Level::Error, true}),
+    [](const auto& row) { return corvane::test::param_name(row.index, row.param.delivered ? "written" : "dropped"); });
 
 TEST(LogStatement, ThrowingSinkLeavesTheStatementPending) {
     LogRecorder recorder;

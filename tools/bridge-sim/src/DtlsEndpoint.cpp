@@ -155,13 +155,7 @@ void DtlsEndpoint::drive(Session& session) {
       // Not printed: a parent that stopped reading our output after "ready" would block us.
       session.established = true;
     } else {
-      const int error = SSL_get_error(session.ssl, result);
-      flush(session);
-      if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-        ERR_clear_error();
-        SSL_free(session.ssl);
-        session.ssl = nullptr;
-      }
+      flushOrDrop(session, SSL_get_error(session.ssl, result));
       return;
     }
   }
@@ -174,13 +168,17 @@ void DtlsEndpoint::drive(Session& session) {
     }
     const int error = SSL_get_error(session.ssl, size);
     if (error == SSL_ERROR_ZERO_RETURN) SSL_shutdown(session.ssl);
-    flush(session);
-    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-      ERR_clear_error();
-      SSL_free(session.ssl);
-      session.ssl = nullptr;
-    }
+    flushOrDrop(session, error);
     return;
+  }
+}
+
+void DtlsEndpoint::flushOrDrop(Session& session, int error) {
+  flush(session);
+  if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+    ERR_clear_error();
+    SSL_free(session.ssl);
+    session.ssl = nullptr;
   }
 }
 

@@ -50,6 +50,8 @@ class DtlsEndpoint {
   std::unique_ptr<Session> newSession(const sockaddr_storage& peer, socklen_t peerLength, const std::string& peerText);
   void drive(Session& session);
   void flush(Session& session);
+  // Sends what the engine has queued, then ends the session unless `error` only asks for more data.
+  void flushOrDrop(Session& session, int error);
   void serviceTimers();
   std::string cookieFor(const std::string& peerText) const;
 

@@ -3,11 +3,27 @@
 #include "SocketActions.h"
 #include "V2Api.h"
 
+#include <optional>
+
 namespace bridgesim {
 
 namespace {
 constexpr std::chrono::milliseconds kPollInterval(100);
+
+// Ends the stream as the control API asked: true after a normal close, false after a reset, and
+// nothing while it goes on.
+std::optional<bool> endStream(EventHub::Ending ending, httplib::DataSink& sink, const SSL* ssl) {
+  if (ending == EventHub::Ending::Close) {
+    sink.done();
+    return true;
+  }
+  if (ending == EventHub::Ending::Reset) {
+    SocketActions::reset(ssl);
+    return false;
+  }
+  return std::nullopt;
 }
+}  // namespace
 
 EventStreamEndpoint::EventStreamEndpoint(BridgeState& state, EventHub& hub, StopSignal& stop)
     : state_(state), hub_(hub), stop_(stop) {}
@@ -40,15 +56,7 @@ void EventStreamEndpoint::handle(const httplib::Request& request, httplib::Respo
         if (!progress->greeted) {
           const bool silent = firstBytesMs < 0;
           if (silent || std::chrono::steady_clock::now() - progress->opened < std::chrono::milliseconds(firstBytesMs)) {
-            const auto ending = subscriber->ending();
-            if (ending == EventHub::Ending::Close) {
-              sink.done();
-              return true;
-            }
-            if (ending == EventHub::Ending::Reset) {
-              SocketActions::reset(ssl);
-              return false;
-            }
+            if (const auto ended = endStream(subscriber->ending(), sink, ssl)) return *ended;
             auto wait = kPollInterval;
             if (!silent) {
               const auto due = progress->opened + std::chrono::milliseconds(firstBytesMs);
@@ -64,15 +72,7 @@ void EventStreamEndpoint::handle(const httplib::Request& request, httplib::Respo
         std::string chunk;
         EventHub::Ending ending = EventHub::Ending::None;
         if (subscriber->next(chunk, ending, kPollInterval)) return sink.write(chunk.data(), chunk.size());
-        if (ending == EventHub::Ending::Close) {
-          sink.done();
-          return true;
-        }
-        if (ending == EventHub::Ending::Reset) {
-          SocketActions::reset(ssl);
-          return false;
-        }
-        return true;
+        return endStream(ending, sink, ssl).value_or(true);
       },
       [this, subscriber](bool) { hub_.unsubscribe(subscriber); });
 }

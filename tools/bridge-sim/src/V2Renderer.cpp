@@ -1,41 +1,179 @@
 #include "V2Renderer.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace bridgesim {
 
 namespace {
 
-std::string done(rapidjson::StringBuffer& buffer) { return std::string(buffer.GetString(), buffer.GetSize()); }
+using Members = std::function<void(JsonWriter&)>;
 
-void key(JsonWriter& w, const char* name) { w.Key(name); }
+// One JSON object with the given members, as text.
+std::string object(const Members& members) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.StartObject();
+  members(w);
+  w.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
 
 void text(JsonWriter& w, const char* name, const std::string& value) {
   w.Key(name);
   w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
 }
 
+void flag(JsonWriter& w, const char* name, bool value) {
+  w.Key(name);
+  w.Bool(value);
+}
+
+void integer(JsonWriter& w, const char* name, int value) {
+  w.Key(name);
+  w.Int(value);
+}
+
+void number(JsonWriter& w, const char* name, double value) {
+  w.Key(name);
+  w.Double(value);
+}
+
+// "name": {members}
+void nested(JsonWriter& w, const char* name, const Members& members) {
+  w.Key(name);
+  w.StartObject();
+  members(w);
+  w.EndObject();
+}
+
+// "name": [items]
+void list(JsonWriter& w, const char* name, const Members& items) {
+  w.Key(name);
+  w.StartArray();
+  items(w);
+  w.EndArray();
+}
+
+void reference(JsonWriter& w, const std::string& rid, const char* rtype) {
+  w.StartObject();
+  text(w, "rid", rid);
+  text(w, "rtype", rtype);
+  w.EndObject();
+}
+
+// "name": {"rid": ..., "rtype": ...}
+void referenceMember(JsonWriter& w, const char* name, const std::string& rid, const char* rtype) {
+  w.Key(name);
+  reference(w, rid, rtype);
+}
+
+// "id" and, for resources with a version 1 counterpart, "id_v1".
+void identity(JsonWriter& w, const std::string& id, const std::string& idV1) {
+  text(w, "id", id);
+  if (!idV1.empty()) text(w, "id_v1", idV1);
+}
+
+void metadata(JsonWriter& w, const std::string& name) {
+  nested(w, "metadata", [&](JsonWriter& m) { text(m, "name", name); });
+}
+
+void metadata(JsonWriter& w, const std::string& name, const std::string& archetype) {
+  nested(w, "metadata", [&](JsonWriter& m) {
+    text(m, "name", name);
+    text(m, "archetype", archetype);
+  });
+}
+
 void xyObject(JsonWriter& w, const XY& xy) {
   w.StartObject();
-  key(w, "x");
-  w.Double(xy.x);
-  key(w, "y");
-  w.Double(xy.y);
+  number(w, "x", xy.x);
+  number(w, "y", xy.y);
   w.EndObject();
+}
+
+// "color": {"xy": {...}}
+void colorXy(JsonWriter& w, const XY& xy) {
+  nested(w, "color", [&](JsonWriter& c) {
+    c.Key("xy");
+    xyObject(c, xy);
+  });
+}
+
+// "on": {"on": ...}, "dimming": {"brightness": ...}
+void onAndDimming(JsonWriter& w, bool on, double brightness) {
+  nested(w, "on", [&](JsonWriter& o) { flag(o, "on", on); });
+  nested(w, "dimming", [&](JsonWriter& d) { number(d, "brightness", brightness); });
 }
 
 void position(JsonWriter& w, const std::array<double, 3>& p) {
   w.StartObject();
-  key(w, "x");
-  w.Double(p[0]);
-  key(w, "y");
-  w.Double(p[1]);
-  key(w, "z");
-  w.Double(p[2]);
+  number(w, "x", p[0]);
+  number(w, "y", p[1]);
+  number(w, "z", p[2]);
   w.EndObject();
 }
 
 bool isGradientModel(const Light& light) { return light.pointsCapable > 0 || !light.gradient.empty(); }
+
+const char* connectivityStatus(const Light& light) { return light.reachable ? "connected" : "connectivity_issue"; }
+
+// What a device resource shows; the bridge and every light are devices.
+struct DeviceFacts {
+  std::string id;
+  std::string idV1;
+  std::string modelId;
+  std::string productName;
+  std::string archetype;
+  std::string softwareVersion;
+  std::string name;
+  std::vector<std::pair<std::string, const char*>> services;  // rid, rtype
+};
+
+std::string deviceResource(const DeviceFacts& device) {
+  return object([&](JsonWriter& w) {
+    identity(w, device.id, device.idV1);
+    nested(w, "product_data", [&](JsonWriter& p) {
+      text(p, "model_id", device.modelId);
+      text(p, "manufacturer_name", "Dravlen Qir");
+      text(p, "product_name", device.productName);
+      text(p, "product_archetype", device.archetype);
+      flag(p, "certified", true);
+      text(p, "software_version", device.softwareVersion);
+    });
+    metadata(w, device.name, device.archetype);
+    list(w, "services", [&](JsonWriter& s) {
+      for (const auto& [rid, rtype] : device.services) reference(s, rid, rtype);
+    });
+    text(w, "type", "device");
+  });
+}
+
+// A zigbee_connectivity resource; `mac` is left out when null.
+std::string connectivityResource(const std::string& id, const std::string& idV1, const std::string& ownerId,
+                                 const char* status, const std::string* mac) {
+  return object([&](JsonWriter& w) {
+    identity(w, id, idV1);
+    referenceMember(w, "owner", ownerId, "device");
+    text(w, "status", status);
+    if (mac) text(w, "mac_address", *mac);
+    text(w, "type", "zigbee_connectivity");
+  });
+}
+
+// An entertainment service; `capacity` writes what it can render or stream.
+std::string entertainmentResource(const std::string& id, const std::string& idV1, const std::string& ownerId,
+                                  bool renders, const Members& capacity) {
+  return object([&](JsonWriter& w) {
+    identity(w, id, idV1);
+    referenceMember(w, "owner", ownerId, "device");
+    flag(w, "renderer", renders);
+    flag(w, "proxy", true);
+    flag(w, "equalizer", renders);
+    capacity(w);
+    text(w, "type", "entertainment");
+  });
+}
 
 }  // namespace
 
@@ -92,312 +230,151 @@ std::string V2Renderer::streamerId(const Area& area) const {
   return app ? app->applicationId : std::string();
 }
 
-void V2Renderer::reference(JsonWriter& w, const std::string& rid, const char* rtype) const {
-  w.StartObject();
-  text(w, "rid", rid);
-  text(w, "rtype", rtype);
-  w.EndObject();
-}
-
 std::string V2Renderer::lightEntertainmentId(const std::string& lightId) const {
   return ids_.uuid("entertainment", lightId);
 }
 
+std::string V2Renderer::lightDeviceId(const std::string& lightId) const { return ids_.uuid("device", "light/" + lightId); }
+
 std::string V2Renderer::device(const Light& l) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("device", "light/" + l.id));
-  text(w, "id_v1", "/lights/" + l.id);
-  key(w, "product_data");
-  w.StartObject();
-  text(w, "model_id", l.modelId);
-  text(w, "manufacturer_name", "Dravlen Qir");
-  text(w, "product_name", l.productName);
-  text(w, "product_archetype", l.archetype);
-  key(w, "certified");
-  w.Bool(true);
-  text(w, "software_version", "1.108.5");
-  w.EndObject();
-  key(w, "metadata");
-  w.StartObject();
-  text(w, "name", l.name);
-  text(w, "archetype", l.archetype);
-  w.EndObject();
-  key(w, "services");
-  w.StartArray();
-  reference(w, ids_.uuid("light", l.id), "light");
-  reference(w, ids_.uuid("zigbee_connectivity", l.id), "zigbee_connectivity");
-  reference(w, lightEntertainmentId(l.id), "entertainment");
-  w.EndArray();
-  text(w, "type", "device");
-  w.EndObject();
-  return done(b);
+  return deviceResource({lightDeviceId(l.id),
+                         "/lights/" + l.id,
+                         l.modelId,
+                         l.productName,
+                         l.archetype,
+                         "1.108.5",
+                         l.name,
+                         {{ids_.uuid("light", l.id), "light"},
+                          {ids_.uuid("zigbee_connectivity", l.id), "zigbee_connectivity"},
+                          {lightEntertainmentId(l.id), "entertainment"}}});
 }
 
 std::string V2Renderer::bridgeDevice() const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("device", "bridge"));
-  key(w, "product_data");
-  w.StartObject();
-  text(w, "model_id", model_.bridge.modelId);
-  text(w, "manufacturer_name", "Dravlen Qir");
-  text(w, "product_name", "Qir Bridge");
-  text(w, "product_archetype", "bridge_v2");
-  key(w, "certified");
-  w.Bool(true);
-  text(w, "software_version", model_.bridge.swVersion);
-  w.EndObject();
-  key(w, "metadata");
-  w.StartObject();
-  text(w, "name", model_.bridge.name);
-  text(w, "archetype", "bridge_v2");
-  w.EndObject();
-  key(w, "services");
-  w.StartArray();
-  reference(w, ids_.uuid("bridge", "bridge"), "bridge");
-  reference(w, ids_.uuid("zigbee_connectivity", "bridge"), "zigbee_connectivity");
-  reference(w, ids_.uuid("entertainment", "bridge"), "entertainment");
-  w.EndArray();
-  text(w, "type", "device");
-  w.EndObject();
-  return done(b);
+  return deviceResource({ids_.uuid("device", "bridge"),
+                         "",
+                         model_.bridge.modelId,
+                         "Qir Bridge",
+                         "bridge_v2",
+                         model_.bridge.swVersion,
+                         model_.bridge.name,
+                         {{ids_.uuid("bridge", "bridge"), "bridge"},
+                          {ids_.uuid("zigbee_connectivity", "bridge"), "zigbee_connectivity"},
+                          {ids_.uuid("entertainment", "bridge"), "entertainment"}}});
 }
 
 std::string V2Renderer::zigbee(const Light& l) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("zigbee_connectivity", l.id));
-  text(w, "id_v1", "/lights/" + l.id);
-  key(w, "owner");
-  reference(w, ids_.uuid("device", "light/" + l.id), "device");
-  text(w, "status", l.reachable ? "connected" : "connectivity_issue");
   const std::string hex = ids_.uuid("mac", l.id);
-  text(w, "mac_address", "00:17:88:01:" + hex.substr(0, 2) + ":" + hex.substr(2, 2) + ":" + hex.substr(4, 2) + ":" +
-                             hex.substr(6, 2));
-  text(w, "type", "zigbee_connectivity");
-  w.EndObject();
-  return done(b);
+  const std::string mac =
+      "00:17:88:01:" + hex.substr(0, 2) + ":" + hex.substr(2, 2) + ":" + hex.substr(4, 2) + ":" + hex.substr(6, 2);
+  return connectivityResource(ids_.uuid("zigbee_connectivity", l.id), "/lights/" + l.id, lightDeviceId(l.id),
+                              connectivityStatus(l), &mac);
+}
+
+std::string V2Renderer::zigbeeUpdate(const Light& l) const {
+  return connectivityResource(ids_.uuid("zigbee_connectivity", l.id), "/lights/" + l.id, lightDeviceId(l.id),
+                              connectivityStatus(l), nullptr);
 }
 
 std::string V2Renderer::bridgeZigbee() const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("zigbee_connectivity", "bridge"));
-  key(w, "owner");
-  reference(w, ids_.uuid("device", "bridge"), "device");
-  text(w, "status", "connected");
-  text(w, "mac_address", model_.bridge.mac);
-  text(w, "type", "zigbee_connectivity");
-  w.EndObject();
-  return done(b);
+  return connectivityResource(ids_.uuid("zigbee_connectivity", "bridge"), "", ids_.uuid("device", "bridge"),
+                              "connected", &model_.bridge.mac);
 }
 
 std::string V2Renderer::entertainment(const Light& l) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", lightEntertainmentId(l.id));
-  text(w, "id_v1", "/lights/" + l.id);
-  key(w, "owner");
-  reference(w, ids_.uuid("device", "light/" + l.id), "device");
-  key(w, "renderer");
-  w.Bool(true);
-  key(w, "proxy");
-  w.Bool(true);
-  key(w, "equalizer");
-  w.Bool(true);
   const int segments = isGradientModel(l) ? 7 : 1;
-  key(w, "segments");
-  w.StartObject();
-  key(w, "configurable");
-  w.Bool(false);
-  key(w, "max_segments");
-  w.Int(segments);
-  key(w, "segments");
-  w.StartArray();
-  for (int i = 0; i < segments; ++i) {
-    w.StartObject();
-    key(w, "start");
-    w.Int(i);
-    key(w, "length");
-    w.Int(1);
-    w.EndObject();
-  }
-  w.EndArray();
-  w.EndObject();
-  text(w, "type", "entertainment");
-  w.EndObject();
-  return done(b);
+  return entertainmentResource(lightEntertainmentId(l.id), "/lights/" + l.id, lightDeviceId(l.id), true,
+                               [&](JsonWriter& w) {
+                                 nested(w, "segments", [&](JsonWriter& s) {
+                                   flag(s, "configurable", false);
+                                   integer(s, "max_segments", segments);
+                                   list(s, "segments", [&](JsonWriter& items) {
+                                     for (int i = 0; i < segments; ++i) {
+                                       items.StartObject();
+                                       integer(items, "start", i);
+                                       integer(items, "length", 1);
+                                       items.EndObject();
+                                     }
+                                   });
+                                 });
+                               });
 }
 
 std::string V2Renderer::bridgeEntertainment() const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("entertainment", "bridge"));
-  key(w, "owner");
-  reference(w, ids_.uuid("device", "bridge"), "device");
-  key(w, "renderer");
-  w.Bool(false);
-  key(w, "proxy");
-  w.Bool(true);
-  key(w, "equalizer");
-  w.Bool(false);
-  key(w, "max_streams");
-  w.Int(model_.bridge.maxStreams);
-  text(w, "type", "entertainment");
-  w.EndObject();
-  return done(b);
+  return entertainmentResource(ids_.uuid("entertainment", "bridge"), "", ids_.uuid("device", "bridge"), false,
+                               [&](JsonWriter& w) { integer(w, "max_streams", model_.bridge.maxStreams); });
 }
 
 std::string V2Renderer::bridge() const {
   std::string lower = model_.bridge.id;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("bridge", "bridge"));
-  key(w, "owner");
-  reference(w, ids_.uuid("device", "bridge"), "device");
-  text(w, "bridge_id", lower);
-  key(w, "time_zone");
-  w.StartObject();
-  text(w, "time_zone", "Europe/Amsterdam");
-  w.EndObject();
-  text(w, "type", "bridge");
-  w.EndObject();
-  return done(b);
+  return object([&](JsonWriter& w) {
+    text(w, "id", ids_.uuid("bridge", "bridge"));
+    referenceMember(w, "owner", ids_.uuid("device", "bridge"), "device");
+    text(w, "bridge_id", lower);
+    nested(w, "time_zone", [](JsonWriter& t) { text(t, "time_zone", "Europe/Amsterdam"); });
+    text(w, "type", "bridge");
+  });
 }
 
 void V2Renderer::lightState(JsonWriter& w, const Light& l) const {
-  key(w, "on");
-  w.StartObject();
-  key(w, "on");
-  w.Bool(l.on);
-  w.EndObject();
-  key(w, "dimming");
-  w.StartObject();
-  key(w, "brightness");
-  w.Double(l.brightness);
-  w.EndObject();
-  key(w, "color");
-  w.StartObject();
-  key(w, "xy");
-  xyObject(w, l.xy);
-  w.EndObject();
+  onAndDimming(w, l.on, l.brightness);
+  colorXy(w, l.xy);
   if (isGradientModel(l)) {
-    key(w, "gradient");
-    w.StartObject();
-    key(w, "points");
-    w.StartArray();
-    for (const auto& point : l.gradient) {
-      w.StartObject();
-      key(w, "color");
-      w.StartObject();
-      key(w, "xy");
-      xyObject(w, point);
-      w.EndObject();
-      w.EndObject();
-    }
-    w.EndArray();
-    key(w, "points_capable");
-    w.Int(l.pointsCapable);
-    w.EndObject();
+    nested(w, "gradient", [&](JsonWriter& g) {
+      list(g, "points", [&](JsonWriter& points) {
+        for (const auto& point : l.gradient) {
+          points.StartObject();
+          colorXy(points, point);
+          points.EndObject();
+        }
+      });
+      integer(g, "points_capable", l.pointsCapable);
+    });
   }
 }
 
 std::string V2Renderer::light(const Light& l) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("light", l.id));
-  text(w, "id_v1", "/lights/" + l.id);
-  key(w, "owner");
-  reference(w, ids_.uuid("device", "light/" + l.id), "device");
-  key(w, "metadata");
-  w.StartObject();
-  text(w, "name", l.name);
-  text(w, "archetype", l.archetype);
-  w.EndObject();
-  lightState(w, l);
-  key(w, "dynamics");
-  w.StartObject();
-  text(w, "status", "none");
-  key(w, "status_values");
-  w.StartArray();
-  w.String("none");
-  w.String("dynamic_palette");
-  w.EndArray();
-  key(w, "speed");
-  w.Double(0.0);
-  key(w, "speed_valid");
-  w.Bool(false);
-  w.EndObject();
-  text(w, "mode", "normal");
-  text(w, "type", "light");
-  w.EndObject();
-  return done(b);
+  return object([&](JsonWriter& w) {
+    identity(w, ids_.uuid("light", l.id), "/lights/" + l.id);
+    referenceMember(w, "owner", lightDeviceId(l.id), "device");
+    metadata(w, l.name, l.archetype);
+    lightState(w, l);
+    nested(w, "dynamics", [](JsonWriter& d) {
+      text(d, "status", "none");
+      list(d, "status_values", [](JsonWriter& values) {
+        values.String("none");
+        values.String("dynamic_palette");
+      });
+      number(d, "speed", 0.0);
+      flag(d, "speed_valid", false);
+    });
+    text(w, "mode", "normal");
+    text(w, "type", "light");
+  });
 }
 
 std::string V2Renderer::lightUpdate(const Light& l) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("light", l.id));
-  text(w, "id_v1", "/lights/" + l.id);
-  key(w, "metadata");
-  w.StartObject();
-  text(w, "name", l.name);
-  w.EndObject();
-  lightState(w, l);
-  key(w, "owner");
-  reference(w, ids_.uuid("device", "light/" + l.id), "device");
-  text(w, "type", "light");
-  w.EndObject();
-  return done(b);
-}
-
-std::string V2Renderer::zigbeeUpdate(const Light& l) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("zigbee_connectivity", l.id));
-  text(w, "id_v1", "/lights/" + l.id);
-  key(w, "owner");
-  reference(w, ids_.uuid("device", "light/" + l.id), "device");
-  text(w, "status", l.reachable ? "connected" : "connectivity_issue");
-  text(w, "type", "zigbee_connectivity");
-  w.EndObject();
-  return done(b);
+  return object([&](JsonWriter& w) {
+    identity(w, ids_.uuid("light", l.id), "/lights/" + l.id);
+    metadata(w, l.name);
+    lightState(w, l);
+    referenceMember(w, "owner", lightDeviceId(l.id), "device");
+    text(w, "type", "light");
+  });
 }
 
 std::string V2Renderer::zone(const Zone& z) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("zone", z.id));
-  text(w, "id_v1", "/groups/" + z.id);
-  key(w, "children");
-  w.StartArray();
-  for (const auto& id : z.lights) reference(w, ids_.uuid("light", id), "light");
-  w.EndArray();
-  key(w, "services");
-  w.StartArray();
-  reference(w, ids_.uuid("grouped_light", z.id), "grouped_light");
-  w.EndArray();
-  key(w, "metadata");
-  w.StartObject();
-  text(w, "name", z.name);
-  text(w, "archetype", z.archetype);
-  w.EndObject();
-  text(w, "type", "zone");
-  w.EndObject();
-  return done(b);
+  return object([&](JsonWriter& w) {
+    identity(w, ids_.uuid("zone", z.id), "/groups/" + z.id);
+    list(w, "children", [&](JsonWriter& children) {
+      for (const auto& id : z.lights) reference(children, ids_.uuid("light", id), "light");
+    });
+    list(w, "services", [&](JsonWriter& services) {
+      reference(services, ids_.uuid("grouped_light", z.id), "grouped_light");
+    });
+    metadata(w, z.name, z.archetype);
+    text(w, "type", "zone");
+  });
 }
 
 void V2Renderer::groupedState(JsonWriter& w, const Zone& z) const {
@@ -411,184 +388,106 @@ void V2Renderer::groupedState(JsonWriter& w, const Zone& z) const {
       ++count;
     }
   }
-  key(w, "on");
-  w.StartObject();
-  key(w, "on");
-  w.Bool(anyOn);
-  w.EndObject();
-  key(w, "dimming");
-  w.StartObject();
-  key(w, "brightness");
-  w.Double(count ? sum / count : 0.0);
-  w.EndObject();
+  onAndDimming(w, anyOn, count ? sum / count : 0.0);
 }
 
 std::string V2Renderer::groupedLight(const Zone& z) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("grouped_light", z.id));
-  text(w, "id_v1", "/groups/" + z.id);
-  key(w, "owner");
-  reference(w, ids_.uuid("zone", z.id), "zone");
-  groupedState(w, z);
-  text(w, "type", "grouped_light");
-  w.EndObject();
-  return done(b);
+  return object([&](JsonWriter& w) {
+    identity(w, ids_.uuid("grouped_light", z.id), "/groups/" + z.id);
+    referenceMember(w, "owner", ids_.uuid("zone", z.id), "zone");
+    groupedState(w, z);
+    text(w, "type", "grouped_light");
+  });
 }
 
 std::string V2Renderer::groupedLightUpdate(const Zone& z) const { return groupedLight(z); }
 
-std::string V2Renderer::area(const Area& a) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("entertainment_configuration", a.id));
-  text(w, "id_v1", "/groups/" + a.id);
-  text(w, "type", "entertainment_configuration");
-  key(w, "metadata");
-  w.StartObject();
-  text(w, "name", a.name);
-  w.EndObject();
-  text(w, "name", a.name);
-  text(w, "configuration_type", a.configurationType);
+void V2Renderer::streamStatus(JsonWriter& w, const Area& a) const {
   text(w, "status", a.owner.empty() ? "inactive" : "active");
-  if (!a.owner.empty()) {
-    key(w, "active_streamer");
-    reference(w, streamerId(a), "auth_v1");
-  }
-  key(w, "stream_proxy");
-  w.StartObject();
-  text(w, "mode", a.proxy.empty() ? "auto" : "manual");
-  key(w, "node");
-  reference(w, a.proxy.empty() ? ids_.uuid("entertainment", "bridge") : lightEntertainmentId(a.proxy), "entertainment");
-  w.EndObject();
-  key(w, "channels");
-  w.StartArray();
-  for (const auto& channel : a.channels) {
-    w.StartObject();
-    key(w, "channel_id");
-    w.Int(channel.id);
-    key(w, "position");
-    position(w, channel.position);
-    key(w, "members");
-    w.StartArray();
-    for (const auto& member : channel.members) {
-      w.StartObject();
-      key(w, "service");
-      reference(w, lightEntertainmentId(member.light), "entertainment");
-      key(w, "index");
-      w.Int(member.index);
-      w.EndObject();
-    }
-    w.EndArray();
-    w.EndObject();
-  }
-  w.EndArray();
-  key(w, "locations");
-  w.StartObject();
-  key(w, "service_locations");
-  w.StartArray();
-  for (const auto& location : a.locations) {
-    w.StartObject();
-    key(w, "service");
-    reference(w, lightEntertainmentId(location.light), "entertainment");
-    key(w, "position");
-    position(w, location.position);
-    key(w, "positions");
-    w.StartArray();
-    position(w, location.position);
-    w.EndArray();
-    key(w, "equalization_factor");
-    w.Double(1.0);
-    w.EndObject();
-  }
-  w.EndArray();
-  w.EndObject();
-  key(w, "light_services");
-  w.StartArray();
-  for (const auto& location : a.locations) reference(w, ids_.uuid("light", location.light), "light");
-  w.EndArray();
-  w.EndObject();
-  return done(b);
+  if (!a.owner.empty()) referenceMember(w, "active_streamer", streamerId(a), "auth_v1");
+}
+
+std::string V2Renderer::area(const Area& a) const {
+  return object([&](JsonWriter& w) {
+    identity(w, ids_.uuid("entertainment_configuration", a.id), "/groups/" + a.id);
+    text(w, "type", "entertainment_configuration");
+    metadata(w, a.name);
+    text(w, "name", a.name);
+    text(w, "configuration_type", a.configurationType);
+    streamStatus(w, a);
+    nested(w, "stream_proxy", [&](JsonWriter& p) {
+      text(p, "mode", a.proxy.empty() ? "auto" : "manual");
+      referenceMember(p, "node", a.proxy.empty() ? ids_.uuid("entertainment", "bridge") : lightEntertainmentId(a.proxy),
+                      "entertainment");
+    });
+    list(w, "channels", [&](JsonWriter& channels) {
+      for (const auto& channel : a.channels) {
+        channels.StartObject();
+        integer(channels, "channel_id", channel.id);
+        channels.Key("position");
+        position(channels, channel.position);
+        list(channels, "members", [&](JsonWriter& members) {
+          for (const auto& member : channel.members) {
+            members.StartObject();
+            referenceMember(members, "service", lightEntertainmentId(member.light), "entertainment");
+            integer(members, "index", member.index);
+            members.EndObject();
+          }
+        });
+        channels.EndObject();
+      }
+    });
+    nested(w, "locations", [&](JsonWriter& l) {
+      list(l, "service_locations", [&](JsonWriter& locations) {
+        for (const auto& location : a.locations) {
+          locations.StartObject();
+          referenceMember(locations, "service", lightEntertainmentId(location.light), "entertainment");
+          locations.Key("position");
+          position(locations, location.position);
+          list(locations, "positions", [&](JsonWriter& positions) { position(positions, location.position); });
+          number(locations, "equalization_factor", 1.0);
+          locations.EndObject();
+        }
+      });
+    });
+    list(w, "light_services", [&](JsonWriter& services) {
+      for (const auto& location : a.locations) reference(services, ids_.uuid("light", location.light), "light");
+    });
+  });
 }
 
 std::string V2Renderer::areaStatusUpdate(const Area& a) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("entertainment_configuration", a.id));
-  text(w, "id_v1", "/groups/" + a.id);
-  text(w, "status", a.owner.empty() ? "inactive" : "active");
-  if (!a.owner.empty()) {
-    key(w, "active_streamer");
-    reference(w, streamerId(a), "auth_v1");
-  }
-  text(w, "type", "entertainment_configuration");
-  w.EndObject();
-  return done(b);
+  return object([&](JsonWriter& w) {
+    identity(w, ids_.uuid("entertainment_configuration", a.id), "/groups/" + a.id);
+    streamStatus(w, a);
+    text(w, "type", "entertainment_configuration");
+  });
 }
 
 std::string V2Renderer::scene(const Scene& s) const {
-  rapidjson::StringBuffer b;
-  JsonWriter w(b);
-  w.StartObject();
-  text(w, "id", ids_.uuid("scene", s.id));
-  text(w, "id_v1", "/scenes/" + s.id);
-  key(w, "actions");
-  w.StartArray();
-  for (const auto& action : s.lights) {
-    w.StartObject();
-    key(w, "target");
-    reference(w, ids_.uuid("light", action.light), "light");
-    key(w, "action");
-    w.StartObject();
-    key(w, "on");
-    w.StartObject();
-    key(w, "on");
-    w.Bool(action.on);
-    w.EndObject();
-    key(w, "dimming");
-    w.StartObject();
-    key(w, "brightness");
-    w.Double(action.brightness);
-    w.EndObject();
-    if (action.hasXy) {
-      key(w, "color");
-      w.StartObject();
-      key(w, "xy");
-      xyObject(w, action.xy);
-      w.EndObject();
-    }
-    w.EndObject();
-    w.EndObject();
-  }
-  w.EndArray();
-  key(w, "palette");
-  w.StartObject();
-  for (const char* name : {"color", "dimming", "color_temperature", "effects"}) {
-    key(w, name);
-    w.StartArray();
-    w.EndArray();
-  }
-  w.EndObject();
-  key(w, "metadata");
-  w.StartObject();
-  text(w, "name", s.name);
-  w.EndObject();
-  key(w, "group");
-  reference(w, ids_.uuid("zone", s.zone), "zone");
-  key(w, "speed");
-  w.Double(0.5);
-  key(w, "auto_dynamic");
-  w.Bool(false);
-  key(w, "status");
-  w.StartObject();
-  text(w, "active", "inactive");
-  w.EndObject();
-  text(w, "type", "scene");
-  w.EndObject();
-  return done(b);
+  return object([&](JsonWriter& w) {
+    identity(w, ids_.uuid("scene", s.id), "/scenes/" + s.id);
+    list(w, "actions", [&](JsonWriter& actions) {
+      for (const auto& action : s.lights) {
+        actions.StartObject();
+        referenceMember(actions, "target", ids_.uuid("light", action.light), "light");
+        nested(actions, "action", [&](JsonWriter& a) {
+          onAndDimming(a, action.on, action.brightness);
+          if (action.hasXy) colorXy(a, action.xy);
+        });
+        actions.EndObject();
+      }
+    });
+    nested(w, "palette", [](JsonWriter& p) {
+      for (const char* name : {"color", "dimming", "color_temperature", "effects"}) list(p, name, [](JsonWriter&) {});
+    });
+    metadata(w, s.name);
+    referenceMember(w, "group", ids_.uuid("zone", s.zone), "zone");
+    number(w, "speed", 0.5);
+    flag(w, "auto_dynamic", false);
+    nested(w, "status", [](JsonWriter& st) { text(st, "active", "inactive"); });
+    text(w, "type", "scene");
+  });
 }
 
 }  // namespace bridgesim

@@ -44,10 +44,11 @@ class V2Renderer {
   std::string area(const Area& area) const;
   std::string scene(const Scene& scene) const;
 
-  void reference(JsonWriter& w, const std::string& rid, const char* rtype) const;
   void lightState(JsonWriter& w, const Light& light) const;
   void groupedState(JsonWriter& w, const Zone& zone) const;
+  void streamStatus(JsonWriter& w, const Area& area) const;
   std::string lightEntertainmentId(const std::string& lightId) const;
+  std::string lightDeviceId(const std::string& lightId) const;
 
   const BridgeModel& model_;
   ResourceIds ids_;

@@ -2,14 +2,17 @@
 
 #include <rapidjson/document.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "common/sim/BridgeSimProcess.h"
+#include "common/sim/ChildProcess.h"
 
 namespace simtest {
+
+using corvane::test::ChildProcess;
+using corvane::test::CommandResult;
 
 constexpr const char* kBridgeCn = "a1b2c3fffe123456";
 constexpr const char* kUser = "testuser0123456789abcdefghijklmnopqrstuv";
@@ -27,38 +30,32 @@ struct HttpResult {
   rapidjson::Document json() const;
 };
 
-// One running qir-bridge-sim on loopback, on ports it picks itself, stopped with SIGTERM when
-// the object goes.
-class SimProcess {
+// The simulator under test: one qir-bridge-sim with every listener on loopback (DTLS included),
+// reached with the system curl so that its behaviour is checked by a client of its own.
+class SimUnderTest {
  public:
-  static std::string binary();
-  static std::string fixture(const std::string& name);
-  // The test PKI for a bridge (lower-case id), made once per test run in the build tree.
-  static std::string pkiDir(const std::string& bridgeCn = kBridgeCn);
-
   // `fixtureName` is a file of tools/bridge-sim/fixtures ("" for none); `bridgeCn` is the
   // lower-case id of its bridge.
-  explicit SimProcess(const std::string& fixtureName, std::vector<std::string> extraArgs = {},
-                      std::string bridgeCn = kBridgeCn);
-  ~SimProcess();
+  explicit SimUnderTest(const std::string& fixtureName, std::vector<std::string> extraArgs = {},
+                        std::string bridgeCn = kBridgeCn);
 
-  bool started() const { return !ports_.empty() && child_.running(); }
-  int port(const std::string& listener) const;
-  const std::string& startupOutput() const { return child_.output(); }
+  bool started() const { return process_.started(); }
+  int port(const std::string& listener) const { return process_.port(listener); }
+  std::string startupOutput() const { return process_.output(); }
   // Stops with SIGTERM; returns the exit code.
-  int stop();
+  int stop() { return process_.stop(); }
 
   // HTTPS request to the bridge, verified against the test roots with the bridge's name.
   HttpResult https(const std::string& method, const std::string& target, const std::string& body = "",
                    const std::vector<std::string>& headers = {}, const std::vector<std::string>& extraCurl = {}) const;
+  // A request to the control API; the answer has no headers.
   HttpResult control(const std::string& method, const std::string& target, const std::string& body = "") const;
   std::string httpsBase() const;
   std::vector<std::string> curlTlsArgs() const;
 
  private:
   std::string bridgeCn_;
-  ChildProcess child_;
-  std::map<std::string, int> ports_;
+  corvane::test::BridgeSimProcess process_;
 };
 
 HttpResult runCurl(std::vector<std::string> args, const std::string& input = "");

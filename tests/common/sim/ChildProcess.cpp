@@ -1,0 +1,214 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace corvane::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void close_fd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    fd = -1;
+}
+
+std::chrono::milliseconds left_until(Clock::time_point deadline) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+}
+
+}  // namespace
+
+pid_t ChildProcess::spawn(const std::vector<std::string>& argv, int input_fd, int output_fd) {
+    std::vector<char*> args;
+    for (const auto& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (input_fd >= 0) {
+            ::dup2(input_fd, STDIN_FILENO);
+        }
+        if (output_fd >= 0) {
+            ::dup2(output_fd, STDOUT_FILENO);
+            ::dup2(output_fd, STDERR_FILENO);
+        }
+        // The test binary may ignore or block signals; the child starts with the defaults.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+int ChildProcess::exit_code_of(int status) {
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        return 128 + WTERMSIG(status);
+    }
+    return -1;
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid > 0) {
+        stop(SIGKILL, std::chrono::seconds(5));
+    }
+    close_fd(stdin_fd);
+    close_fd(stdout_fd);
+}
+
+bool ChildProcess::start(const std::vector<std::string>& argv) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        return false;
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return false;
+    }
+    pid = spawn(argv, in[0], out[1]);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (pid < 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return false;
+    }
+    stdin_fd = in[1];
+    stdout_fd = out[0];
+    return true;
+}
+
+bool ChildProcess::write(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(stdin_fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void ChildProcess::close_stdin() {
+    close_fd(stdin_fd);
+}
+
+bool ChildProcess::read_some(std::chrono::milliseconds timeout) {
+    if (stdout_fd < 0) {
+        return false;
+    }
+    pollfd readable{stdout_fd, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(timeout.count()));
+    if (ready < 0) {
+        return errno == EINTR;
+    }
+    if (ready == 0) {
+        return true;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(stdout_fd, buffer, sizeof buffer);
+    if (n <= 0) {
+        close_fd(stdout_fd);
+        return false;
+    }
+    collected.append(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+bool ChildProcess::wait_for_output(const std::string& needle, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (collected.find(needle) == std::string::npos) {
+        const auto left = left_until(deadline);
+        if (left.count() <= 0 || !read_some(left)) {
+            return collected.find(needle) != std::string::npos;
+        }
+    }
+    return true;
+}
+
+int ChildProcess::reap(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (pid > 0) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            pid = -1;
+            return exit_code_of(status);
+        }
+        if (Clock::now() >= deadline) {
+            return -1;
+        }
+        // Keep draining output so that a chatty child never blocks on a full pipe.
+        if (!read_some(std::chrono::milliseconds(10))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return -1;
+}
+
+int ChildProcess::finish(std::chrono::milliseconds timeout) {
+    close_stdin();
+    const auto deadline = Clock::now() + timeout;
+    while (stdout_fd >= 0 && Clock::now() < deadline) {
+        if (!read_some(left_until(deadline))) {
+            break;
+        }
+    }
+    return reap(left_until(deadline));
+}
+
+int ChildProcess::stop(int signal, std::chrono::milliseconds timeout) {
+    if (pid <= 0) {
+        return -1;
+    }
+    ::kill(pid, signal);
+    const int code = reap(timeout);
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        reap(std::chrono::seconds(5));
+    }
+    close_stdin();
+    return code;
+}
+
+CommandResult ChildProcess::run(const std::vector<std::string>& argv, const std::string& input,
+                                std::chrono::milliseconds timeout) {
+    ChildProcess child;
+    CommandResult result;
+    if (!child.start(argv)) {
+        return result;
+    }
+    if (!input.empty()) {
+        child.write(input);
+    }
+    result.exit_code = child.finish(timeout);
+    if (child.running()) {
+        result.exit_code = child.stop(SIGKILL, std::chrono::seconds(5));
+    }
+    result.output = child.output();
+    return result;
+}
+
+}  // namespace corvane::test

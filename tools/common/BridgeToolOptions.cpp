@@ -1,0 +1,107 @@
+#include "BridgeToolOptions.h"
+
+#include "qirstream/facade/AppSettings.h"
+#include "support/http/TrustTable.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace corvane::tools {
+
+BridgeToolOptions::BridgeToolOptions(int defaultTimeoutSeconds)
+    : timeoutSeconds(defaultTimeoutSeconds)
+    , values{{"--ip", &ip}, {"--data", &dataFolder}, {"--root", &rootFile}, {"--storage-key", &storageKey}}
+{
+}
+
+void BridgeToolOptions::AddValue(const std::string& option, std::string& target)
+{
+    values[option] = &target;
+}
+
+void BridgeToolOptions::AddFlag(const std::string& option, bool& target)
+{
+    flags[option] = &target;
+}
+
+bool BridgeToolOptions::Parse(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (const auto flag = flags.find(option); flag != flags.end()) {
+            *flag->second = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (option == "--timeout") {
+            timeoutSeconds = std::atoi(value.c_str());
+        } else if (const auto target = values.find(option); target != values.end()) {
+            *target->second = value;
+        } else {
+            return false;
+        }
+    }
+    return !ip.empty() && !dataFolder.empty() && timeoutSeconds > 0;
+}
+
+bool BridgeToolOptions::TrustRootFile(const std::string& tool) const
+{
+    if (rootFile.empty()) {
+        return true;
+    }
+    std::ifstream file(rootFile);
+    std::stringstream content;
+    content << file.rdbuf();
+    const std::vector<std::string> roots = CertificateBlocks(content.str());
+    if (roots.empty()) {
+        std::cerr << tool << ": no certificate in " << rootFile << std::endl;
+        return false;
+    }
+    support::set_additional_bridge_ca_certificates(roots);
+    return true;
+}
+
+std::string BridgeToolOptions::BridgeFilePath(const qirstream::AppSettings& settings) const
+{
+    return dataFolder + "/" + settings.GetBridgeFileName();
+}
+
+std::size_t BridgeToolOptions::PortColon() const
+{
+    const std::size_t colon = ip.rfind(':');
+    return ip.find(':') == colon ? colon : std::string::npos;
+}
+
+std::string BridgeToolOptions::Address() const
+{
+    return ip.substr(0, PortColon());
+}
+
+std::string BridgeToolOptions::Port() const
+{
+    const std::size_t colon = PortColon();
+    return colon == std::string::npos ? std::string() : ip.substr(colon + 1);
+}
+
+std::vector<std::string> BridgeToolOptions::CertificateBlocks(const std::string& text)
+{
+    static const std::string beginMarker = "-----BEGIN CERTIFICATE-----";
+    static const std::string endMarker = "-----END CERTIFICATE-----";
+    std::vector<std::string> blocks;
+    for (std::size_t start = text.find(beginMarker); start != std::string::npos;) {
+        const std::size_t end = text.find(endMarker, start);
+        if (end == std::string::npos) {
+            break;
+        }
+        blocks.push_back(text.substr(start, end + endMarker.size() - start) + "\n");
+        start = text.find(beginMarker, end);
+    }
+    return blocks;
+}
+
+}  // namespace corvane::tools
