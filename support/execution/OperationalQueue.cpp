@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace support {
 
@@ -19,7 +18,7 @@ OperationalQueue::~OperationalQueue() {
     std::vector<Descriptor> abandoned;
     std::shared_ptr<ThreadPool> pool;
     {
-        std::unique_lock<std::mutex> lock(state->mutex);
+        Lock lock(state->mutex);
         if (state->closed) {
             return;
         }
@@ -35,7 +34,7 @@ OperationalQueue::~OperationalQueue() {
         }
         // Tickets that will never run: their waiters are released instead of blocking for good.
         for (auto it = state->tickets.begin(); it != state->tickets.end();) {
-            if (is_ticket_running(*state, it->second)) {
+            if (is_ticket_running(*state, *it->second)) {
                 ++it;
                 continue;
             }
@@ -46,21 +45,25 @@ OperationalQueue::~OperationalQueue() {
     }
     for (auto& descriptor : abandoned) {
         descriptor->function = nullptr;
-        descriptor->promise.set_value();
+    }
+    Lock lock(state->mutex);
+    for (auto& descriptor : abandoned) {
+        mark_finished(*state, *descriptor);
     }
 }
 
 OperationalQueue::Ticket OperationalQueue::create_ticket(std::function<void()> function) {
     auto descriptor = std::make_shared<TicketDescriptor>();
-    descriptor->handle = std::make_shared<_TicketHandle>();
     descriptor->function = std::move(function);
-    descriptor->future = descriptor->promise.get_future().share();
-    std::lock_guard<std::mutex> lock(state->mutex);
-    if (state->closed) {
-        return {};
+    Ticket ticket(descriptor, &descriptor->handle);
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (!state->closed) {
+            state->tickets.emplace(&descriptor->handle, descriptor);
+            return ticket;
+        }
     }
-    state->tickets.emplace(descriptor->handle, descriptor);
-    return descriptor->handle;
+    return {};  // the work is dropped with the descriptor, outside the lock
 }
 
 void OperationalQueue::schedule_ticket(const Ticket& ticket) {
@@ -70,12 +73,12 @@ void OperationalQueue::schedule_ticket(const Ticket& ticket) {
         if (state->closed) {
             return;
         }
-        const auto it = state->tickets.find(ticket);
-        if (it == state->tickets.end() || it->second->queued) {
+        const auto descriptor = find_ticket(*state, ticket);
+        if (!descriptor || descriptor->queued) {
             return;
         }
-        it->second->queued = true;
-        state->pending.push_back(it->second);
+        descriptor->queued = true;
+        state->pending.push_back(descriptor);
         state->work_available.notify_all();
         if (!state->loop_scheduled) {
             state->loop_scheduled = true;
@@ -88,65 +91,70 @@ void OperationalQueue::schedule_ticket(const Ticket& ticket) {
 }
 
 void OperationalQueue::cancel_ticket(const Ticket& ticket) {
+    auto shared_state = state;  // destroying the work below may run arbitrary code
     Descriptor descriptor;
     {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        const auto it = state->tickets.find(ticket);
-        if (it == state->tickets.end()) {
+        Lock lock(shared_state->mutex);
+        descriptor = find_ticket(*shared_state, ticket);
+        if (!descriptor) {
             return;
         }
-        descriptor = it->second;
-        if (is_ticket_running(*state, descriptor)) {
+        if (is_ticket_running(*shared_state, *descriptor)) {
             lock.unlock();
             wait_ticket(ticket);
             return;
         }
-        state->pending.remove(descriptor);
-        state->tickets.erase(it);
+        if (descriptor->queued) {
+            auto& pending = shared_state->pending;
+            pending.erase(std::remove(pending.begin(), pending.end(), descriptor), pending.end());
+        }
+        shared_state->tickets.erase(&descriptor->handle);
     }
     descriptor->function = nullptr;
-    descriptor->promise.set_value();
+    Lock lock(shared_state->mutex);
+    mark_finished(*shared_state, *descriptor);
 }
 
 void OperationalQueue::wait_ticket(const Ticket& ticket) {
     auto shared_state = state;  // the queue may be destroyed by a ticket run inline below
-    Descriptor descriptor;
-    bool on_processing_thread = false;
-    bool running = false;
-    {
-        std::lock_guard<std::mutex> lock(shared_state->mutex);
-        const auto it = shared_state->tickets.find(ticket);
-        if (it == shared_state->tickets.end()) {
-            return;
-        }
-        descriptor = it->second;
-        on_processing_thread = shared_state->processing_thread == std::this_thread::get_id();
-        running = on_processing_thread && is_ticket_running(*shared_state, descriptor);
-    }
-    if (!on_processing_thread) {
-        descriptor->future.wait();
+    State& s = *shared_state;
+    Lock lock(s.mutex);
+    const auto descriptor = find_ticket(s, ticket);
+    if (!descriptor) {
         return;
     }
-    if (running) {
+    if (s.processing_thread != std::this_thread::get_id()) {
+        ++s.finish_waiters;
+        s.ticket_finished.wait(lock, [&descriptor] { return descriptor->finished; });
+        --s.finish_waiters;
+        return;
+    }
+    if (is_ticket_running(s, *descriptor)) {
         return;  // the ticket is this thread's own, or an outer one waiting inline
     }
-    process_tickets(shared_state, [&shared_state, &ticket] {
-        std::lock_guard<std::mutex> lock(shared_state->mutex);
-        return shared_state->tickets.find(ticket) == shared_state->tickets.end();
-    });
+    // The descriptor is held here, so its address cannot be reused by another ticket meanwhile.
+    const _TicketHandle* awaited = &descriptor->handle;
+    process_tickets(s, lock, [&s, awaited](Lock&) { return s.tickets.count(awaited) == 0; });
 }
 
 bool OperationalQueue::has_ticket(const Ticket& ticket) {
     std::lock_guard<std::mutex> lock(state->mutex);
-    return state->tickets.find(ticket) != state->tickets.end();
+    return find_ticket(*state, ticket) != nullptr;
 }
 
 bool OperationalQueue::process_until(std::function<bool()> predicate) {
     auto shared_state = state;
-    if (!is_processing_thread(*shared_state)) {
+    Lock lock(shared_state->mutex);
+    if (shared_state->processing_thread != std::this_thread::get_id()) {
         return false;
     }
-    process_tickets(shared_state, predicate);
+    // The caller's predicate runs without the lock: it may well call back into the queue.
+    process_tickets(*shared_state, lock, [&predicate](Lock& held) {
+        held.unlock();
+        const bool done = predicate();
+        held.lock();
+        return done;
+    });
     return true;
 }
 
@@ -171,64 +179,63 @@ void OperationalQueue::schedule_processing_loop(const std::shared_ptr<State>& st
 }
 
 void OperationalQueue::run_processing_loop(const std::shared_ptr<State>& state) {
-    {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->processing_thread = std::this_thread::get_id();
-    }
-    const std::function<bool()> idle_or_closed = [&state] {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        return state->pending.empty() || state->closed;
-    };
-    for (;;) {
-        process_tickets(state, idle_or_closed);
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->loop_scheduled = !(state->pending.empty() || state->closed);
-        if (state->loop_scheduled) {
-            continue;
-        }
-        state->processing_thread = std::thread::id();
-        state->loop_finished.notify_all();
-        return;
-    }
+    State& s = *state;
+    Lock lock(s.mutex);
+    s.processing_thread = std::this_thread::get_id();
+    process_tickets(s, lock, [&s](Lock&) { return s.pending.empty() || s.closed; });
+    // Still under the hold in which the loop found no work: a ticket scheduled from now on
+    // sees the flag cleared and starts a new loop task.
+    s.loop_scheduled = false;
+    s.processing_thread = std::thread::id();
+    s.loop_finished.notify_all();
 }
 
-void OperationalQueue::process_tickets(const std::shared_ptr<State>& state, const std::function<bool()>& predicate) {
-    while (!predicate()) {
-        Descriptor descriptor;
-        {
-            std::unique_lock<std::mutex> lock(state->mutex);
-            state->work_available.wait(lock, [&state] { return !state->pending.empty() || state->closed; });
-            if (state->closed) {
-                return;
-            }
-            descriptor = std::move(state->pending.front());
-            state->pending.pop_front();
-            state->running.push_back(descriptor);
+void OperationalQueue::process_tickets(State& state, Lock& lock, const LockedPredicate& done) {
+    while (!done(lock)) {
+        state.work_available.wait(lock, [&state] { return !state.pending.empty() || state.closed; });
+        if (state.closed) {
+            return;
         }
+        Descriptor descriptor = std::move(state.pending.front());
+        state.pending.pop_front();
+        state.running.push_back(descriptor.get());
+        lock.unlock();
+
         call_and_ignore_exception(descriptor->function);
         // The loop is one long pool task; without this the tick (and the delayed work hanging on
         // it) would stall while one worker carries a long run of tickets.
-        call_and_ignore_exception([&state] { state->thread_pool->emit_tick(); });
-        bool finished_here = false;
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->running.pop_back();
-            finished_here = state->tickets.erase(descriptor->handle) > 0;
-        }
+        call_and_ignore_exception([&state] { state.thread_pool->emit_tick(); });
+
+        lock.lock();
+        state.running.pop_back();
+        const bool finished_here = state.tickets.erase(&descriptor->handle) > 0;
+        lock.unlock();
+        // The work and whatever it captured go on this thread, before any waiter is released.
         descriptor->function = nullptr;
+        lock.lock();
         if (finished_here) {
-            descriptor->promise.set_value();
+            mark_finished(state, *descriptor);
         }
     }
 }
 
-bool OperationalQueue::is_processing_thread(State& state) {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    return state.processing_thread == std::this_thread::get_id();
+OperationalQueue::Descriptor OperationalQueue::find_ticket(State& state, const Ticket& ticket) {
+    if (!ticket) {
+        return nullptr;
+    }
+    const auto it = state.tickets.find(ticket.get());
+    return it == state.tickets.end() ? nullptr : it->second;
 }
 
-bool OperationalQueue::is_ticket_running(State& state, const Descriptor& descriptor) {
-    return std::find(state.running.begin(), state.running.end(), descriptor) != state.running.end();
+bool OperationalQueue::is_ticket_running(State& state, const TicketDescriptor& descriptor) {
+    return std::find(state.running.begin(), state.running.end(), &descriptor) != state.running.end();
+}
+
+void OperationalQueue::mark_finished(State& state, TicketDescriptor& descriptor) {
+    descriptor.finished = true;
+    if (state.finish_waiters > 0) {
+        state.ticket_finished.notify_all();
+    }
 }
 
 }  // namespace support

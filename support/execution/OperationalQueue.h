@@ -4,13 +4,13 @@
 #include "support/threads/ThreadPool.h"
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
-#include <future>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace support {
 
@@ -54,11 +54,14 @@ public:
     std::shared_ptr<ThreadPool> get_thread_pool() const;
 
 private:
+    // A ticket handle points into its descriptor (shared ownership), so that a ticket costs one
+    // allocation and finding its descriptor needs no second lookup object.
     struct TicketDescriptor {
-        Ticket handle;
+        _TicketHandle handle;
         std::function<void()> function;
-        std::promise<void> promise;
-        std::shared_future<void> future;
+        // Set, under the state's mutex, once the work has been destroyed after finishing, or when
+        // the ticket is cancelled or abandoned; waiters on other threads wait for it.
+        bool finished = false;
         bool queued = false;
     };
     using Descriptor = std::shared_ptr<TicketDescriptor>;
@@ -68,20 +71,29 @@ private:
         std::thread::id processing_thread;
         std::condition_variable work_available;
         std::condition_variable loop_finished;
-        std::list<Descriptor> pending;
-        std::map<Ticket, Descriptor> tickets;  // ordered by handle address
-        std::list<Descriptor> running;
+        // Notified only while `finish_waiters` is not zero, so that finishing costs nothing
+        // when nobody waits from another thread.
+        std::condition_variable ticket_finished;
+        std::size_t finish_waiters = 0;
+        std::deque<Descriptor> pending;
+        std::map<const _TicketHandle*, Descriptor> tickets;  // ordered by handle address
+        std::vector<TicketDescriptor*> running;               // innermost last
         bool closed = false;
         bool loop_scheduled = false;
         std::shared_ptr<ThreadPool> thread_pool;
     };
+    using Lock = std::unique_lock<std::mutex>;
+    // Evaluated with the lock held; it may release and retake it.
+    using LockedPredicate = std::function<bool(Lock&)>;
 
     static void schedule_processing_loop(const std::shared_ptr<State>& state);
     static void run_processing_loop(const std::shared_ptr<State>& state);
-    static void process_tickets(const std::shared_ptr<State>& state, const std::function<bool()>& predicate);
-    static bool is_processing_thread(State& state);
+    // Called and returns with the lock held; releases it while the work runs.
+    static void process_tickets(State& state, Lock& lock, const LockedPredicate& done);
     // Called with the state's mutex held.
-    static bool is_ticket_running(State& state, const Descriptor& descriptor);
+    static Descriptor find_ticket(State& state, const Ticket& ticket);
+    static bool is_ticket_running(State& state, const TicketDescriptor& descriptor);
+    static void mark_finished(State& state, TicketDescriptor& descriptor);
 
     std::shared_ptr<State> state;
 };

@@ -38,7 +38,9 @@ Operation QueueExecutor::execute(std::function<void()> function, OperationType t
         function();
         unrecord(weak_impl, *cell);
     };
-    const auto& queue = impl->queue;
+    // Once scheduled, the work may destroy this executor before execute returns (a dispatcher
+    // freed from its own callback): from then on only locals are used.
+    const auto queue = impl->queue;
     Ticket ticket = queue->create_ticket(std::move(wrapper));
     if (!ticket) {
         return Operation(std::make_shared<QueueExecutorOperation>());

@@ -244,6 +244,14 @@ std::function<void()> Job<T>::wrap_task_execution(std::shared_ptr<JobTask> start
     };
 
     return [started_task, trigger, target = runner_target, state, completion_requested] {
+        {
+            // A cancel that has begun drops this step; when the queue reaches it first, it must
+            // behave as dropped.
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->state == JobState::cancelling || state->state == JobState::cancelled) {
+                return;
+            }
+        }
         started_task->set_task_runner([target](std::shared_ptr<JobTask> nested, TaskCallback nested_callback) {
             std::lock_guard<std::mutex> lock(target->mutex);
             if (target->job) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -223,6 +224,75 @@ TEST_F(OperationalQueueTest, AThrowingTicketFinishesAndTheNextOneRuns) {
     EXPECT_EQ(queue->ticket_count(), 0u);
 }
 
+TEST_F(OperationalQueueTest, OutsideWaitersReturnOnlyForTheirOwnTicketAndAfterItsWorkIsGone) {
+    Gate started, release, first_release;
+    block_queue(started, release);
+    auto first_token = std::make_shared<int>(1);
+    auto second_token = std::make_shared<int>(2);
+    Gate first_started;
+    auto first = schedule([&, token = first_token] {
+        first_started.open();
+        first_release.wait();
+    });
+    auto second = schedule([token = second_token] {});
+    const auto wait_then_check_gone = [this](OperationalQueue::Ticket ticket, std::weak_ptr<int> token) {
+        return std::async(std::launch::async, [this, ticket, token] {
+            queue->wait_ticket(ticket);
+            return token.expired();
+        });
+    };
+    auto first_waiter = wait_then_check_gone(first, first_token);
+    auto second_waiter = wait_then_check_gone(second, second_token);
+    first_token.reset();
+    second_token.reset();
+    EXPECT_EQ(first_waiter.wait_for(30ms), std::future_status::timeout);
+
+    // The blocking ticket finishing must not release the waiters of the tickets behind it.
+    release.open();
+    ASSERT_TRUE(first_started.wait());
+    EXPECT_EQ(first_waiter.wait_for(30ms), std::future_status::timeout);
+    EXPECT_EQ(second_waiter.wait_for(1ms), std::future_status::timeout);
+
+    first_release.open();
+    ASSERT_EQ(first_waiter.wait_for(patience), std::future_status::ready);
+    ASSERT_EQ(second_waiter.wait_for(patience), std::future_status::ready);
+    EXPECT_TRUE(first_waiter.get());
+    EXPECT_TRUE(second_waiter.get());
+}
+
+TEST_F(OperationalQueueTest, ManyThreadsSchedulingAndWaitingAtOnceAllReturnAfterTheirWork) {
+    constexpr int threads = 4;
+    constexpr int per_thread = 300;
+    std::atomic<int> ran{0};
+    std::atomic<int> early_returns{0};
+    std::vector<std::future<void>> producers;
+    for (int t = 0; t < threads; ++t) {
+        producers.push_back(std::async(std::launch::async, [&] {
+            for (int i = 0; i < per_thread; ++i) {
+                auto done = std::make_shared<std::atomic<bool>>(false);
+                auto ticket = schedule([done, &ran] {
+                    ran.fetch_add(1);
+                    done->store(true);
+                });
+                if (i % 3 == 0) {
+                    queue->cancel_ticket(ticket);
+                    continue;  // may have run already or never will; either way the wait returns
+                }
+                queue->wait_ticket(ticket);
+                if (!done->load()) {
+                    early_returns.fetch_add(1);
+                }
+            }
+        }));
+    }
+    for (auto& producer : producers) {
+        ASSERT_EQ(producer.wait_for(patience), std::future_status::ready);
+    }
+    EXPECT_EQ(early_returns, 0);
+    EXPECT_GE(ran, threads * per_thread * 2 / 3);
+    EXPECT_EQ(queue->ticket_count(), 0u);
+}
+
 TEST(OperationalQueueLoop, AnIdleQueueGivesItsWorkerBackAndRestartsOnTheNextTicket) {
     auto pool = std::make_shared<ThreadPool>(1, false, "oq-one");
     OperationalQueue queue(pool);
@@ -315,14 +385,16 @@ TEST(OperationalQueueDestruction, FromInsideItsOwnTicketClosesTheQueueWithoutDea
     auto pool = std::make_shared<ThreadPool>(1, false, "oq-self");
     auto* queue = new OperationalQueue(pool);
     std::atomic<bool> pending_ran{false};
-    Gate destroyed;
+    Gate all_scheduled, destroyed;
     auto self = queue->create_ticket([&] {
+        all_scheduled.wait();  // this thread must be done with the queue before it goes
         delete queue;
         destroyed.open();
     });
     queue->schedule_ticket(queue->create_ticket([] {}));
     queue->schedule_ticket(self);
     queue->schedule_ticket(queue->create_ticket([&] { pending_ran = true; }));
+    all_scheduled.open();
     ASSERT_TRUE(destroyed.wait());
     // The worker is free again once the destroying ticket has returned.
     auto plain = pool->add_task([] {});
