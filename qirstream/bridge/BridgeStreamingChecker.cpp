@@ -1,6 +1,7 @@
 #include "qirstream/bridge/BridgeStreamingChecker.h"
 
 #include "qirstream/model/Bridge.h"
+#include "support/execution/DeleteLater.h"
 #include "support/helpers/StringHelpers.h"
 #include "support/http/HttpRequest.h"
 #include "support/http/TrustTable.h"
@@ -18,6 +19,24 @@ using support::log::Level;
 
 // Set once "too many requests" has been reported; cleared when a bridge reconnects.
 std::atomic<bool> tooManyRequestsReported{false};
+
+// True while this thread runs one of a checker's completions. A completion may hold the last
+// reference to its checker; it runs on the thread that delivers HTTP answers, so ending the
+// request executor there, which waits for the answers still to come, could never return.
+thread_local bool inCheckerCompletion = false;
+
+// Made in each completion before the checker is locked, so that it still holds when the
+// checker's last reference goes.
+class CompletionScope {
+public:
+    CompletionScope() : outer(inCheckerCompletion) { inCheckerCompletion = true; }
+    ~CompletionScope() { inCheckerCompletion = outer; }
+    CompletionScope(const CompletionScope&) = delete;
+    CompletionScope& operator=(const CompletionScope&) = delete;
+
+private:
+    const bool outer;
+};
 
 constexpr double colorTolerance = static_cast<double>(0.0274f);
 
@@ -109,6 +128,10 @@ BridgeStreamingChecker::BridgeStreamingChecker(std::shared_ptr<IConfigRetriever>
 
 BridgeStreamingChecker::~BridgeStreamingChecker() {
     CancelEventStreamRequest();
+    if (inCheckerCompletion && executor) {
+        // Ended from inside a completion: the executor is let go on another thread.
+        support::delete_later(new std::shared_ptr<support::HttpRequestExecutor>(std::move(executor)));
+    }
 }
 
 void BridgeStreamingChecker::SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback) {
@@ -136,22 +159,25 @@ void BridgeStreamingChecker::Check(std::shared_ptr<Bridge> bridge) {
     }
     std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
     if (bridge->IsVornV2()) {
+        const std::uint64_t check = lastCheck.fetch_add(1) + 1;
         authStarted.store(false);
         {
             std::lock_guard<std::mutex> lock(streamMutex);
             eventStreamRequestId = -1;
         }
+        openCheck.store(check);
         if (bridge->IsConnected()) {
             authStarted.store(true);
-            CheckInternal(bridge);
+            CheckInternal(bridge, check);
         } else {
-            OpenEventStream(bridge);
+            OpenEventStream(bridge, check);
         }
         return;
     }
     auto started = retriever && retriever->Execute(
                                     bridge->Clone(),
                                     [weak, bridge](OperationResult, std::shared_ptr<Bridge> fresh) {
+                                        const CompletionScope scope;
                                         auto self = weak.lock();
                                         if (!self) {
                                             return;
@@ -170,7 +196,7 @@ void BridgeStreamingChecker::Check(std::shared_ptr<Bridge> bridge) {
     }
 }
 
-void BridgeStreamingChecker::OpenEventStream(const std::shared_ptr<Bridge>& bridge) {
+void BridgeStreamingChecker::OpenEventStream(const std::shared_ptr<Bridge>& bridge, std::uint64_t check) {
     std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
     {
         std::lock_guard<std::mutex> lock(streamMutex);
@@ -179,9 +205,10 @@ void BridgeStreamingChecker::OpenEventStream(const std::shared_ptr<Bridge>& brid
     }
     const int id = httpClient->ExecuteHttpRequestAsync(
         bridge, "GET", bridge->GetApiUrl(true, true), "",
-        [weak, bridge](const HttpRequestError& error, const support::IHttpResponse& response) {
+        [weak, bridge, check](const HttpRequestError& error, const support::IHttpResponse& response) {
+            const CompletionScope scope;
             if (auto self = weak.lock()) {
-                self->OnEventStreamData(error, response, bridge);
+                self->OnEventStreamData(error, response, bridge, check);
             }
         },
         true, {});
@@ -195,27 +222,45 @@ void BridgeStreamingChecker::OpenEventStream(const std::shared_ptr<Bridge>& brid
     if (cancelNow) {
         httpClient->CancelHttpRequest(id);
     }
-    if (id == -1) {
+    if (id == -1 && Close(check)) {
         ReleaseIdle();
     }
 }
 
 void BridgeStreamingChecker::OnEventStreamData(const HttpRequestError& error, const support::IHttpResponse& response,
-                                               const std::shared_ptr<Bridge>& bridge) {
+                                               const std::shared_ptr<Bridge>& bridge, std::uint64_t check) {
+    // A stream delivers several times and may still deliver after its check has ended; a late
+    // delivery must neither end nor cancel the check that runs now.
+    if (openCheck.load() != check) {
+        return;
+    }
     if (error.get_code() == HttpRequestError::SUCCESS && response.get_status_code() == 200) {
         if (!authStarted.exchange(true)) {
-            CheckInternal(bridge);
+            CheckInternal(bridge, check);
         }
         return;
     }
     if (error.get_code() == HttpRequestError::CANCELED) {
         return;
     }
+    Conclude(response, error, bridge, check);
+}
+
+bool BridgeStreamingChecker::Close(std::uint64_t check) {
+    std::uint64_t expected = check;
+    return openCheck.compare_exchange_strong(expected, 0);
+}
+
+void BridgeStreamingChecker::Conclude(const support::IHttpResponse& response, const HttpRequestError& error,
+                                      const std::shared_ptr<Bridge>& bridge, std::uint64_t check) {
+    if (!Close(check)) {
+        return;
+    }
     CancelEventStreamRequest();
     HandleCheckResponse(response, error, bridge);
 }
 
-void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge) {
+void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge, std::uint64_t check) {
     const std::string url = bridge->GetAuthUrl();
     std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
     auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
@@ -230,17 +275,17 @@ void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge
     request->set_expected_common_name(support::to_lower(bridge->GetId()));
     const bool queued = executor->add(
         request, support::HttpRequestExecutor::GET,
-        [weak, bridge](const HttpRequestError& error, const support::IHttpResponse& response,
-                       std::shared_ptr<support::HttpRequestExecutor::IRequestInfo>) {
+        [weak, bridge, check](const HttpRequestError& error, const support::IHttpResponse& response,
+                              std::shared_ptr<support::HttpRequestExecutor::IRequestInfo>) {
+            const CompletionScope scope;
             auto self = weak.lock();
             if (!self) {
                 return;
             }
-            self->CancelEventStreamRequest();
-            self->HandleCheckResponse(response, error, bridge);
+            self->Conclude(response, error, bridge, check);
         },
         url.c_str(), nullptr, nullptr);
-    if (!queued) {
+    if (!queued && Close(check)) {
         CancelEventStreamRequest();
         ReleaseIdle();
     }

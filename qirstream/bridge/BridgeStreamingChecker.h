@@ -7,6 +7,7 @@
 #include "support/http/HttpRequestExecutor.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -31,10 +32,14 @@ public:
                                                            const std::shared_ptr<Bridge>& newBridge);
 
 private:
-    void OpenEventStream(const std::shared_ptr<Bridge>& bridge);
+    void OpenEventStream(const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
     void OnEventStreamData(const support::HttpRequestError& error, const support::IHttpResponse& response,
-                           const std::shared_ptr<Bridge>& bridge);
-    void CheckInternal(const std::shared_ptr<Bridge>& bridge);
+                           const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
+    void CheckInternal(const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
+    // Ends a Vorn v2 check once: true for the first caller only.
+    bool Close(std::uint64_t check);
+    void Conclude(const support::IHttpResponse& response, const support::HttpRequestError& error,
+                  const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
     void HandleCheckResponse(const support::IHttpResponse& response, const support::HttpRequestError& error,
                              const std::shared_ptr<Bridge>& bridge);
     void SetConnectionLost(const std::shared_ptr<Bridge>& bridge);
@@ -55,6 +60,9 @@ private:
     bool cancelWhenOpened = false;
     // One "/auth/v1" request per check, however many pieces of data the stream delivers.
     std::atomic<bool> authStarted{false};
+    // Vorn v2 checks are numbered; the running one is open until its first verdict.
+    std::atomic<std::uint64_t> lastCheck{0};
+    std::atomic<std::uint64_t> openCheck{0};
     std::atomic<bool> idle{true};
 };
 

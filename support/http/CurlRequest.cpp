@@ -1,8 +1,6 @@
 #include "support/http/CurlRequest.h"
 
 #include <arpa/inet.h>
-#include <openssl/bio.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -15,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <mbedtls/pem.h>
 
 #include "support/helpers/StringHelpers.h"
 #include "support/http/CertificateText.h"
@@ -111,24 +112,25 @@ bool der_has_common_name(X509* certificate, const std::string& name) {
 }
 
 // The certificates of a parsed chain as one PEM bundle, the form libcurl loads as its CA blob.
+// This runs on the caller's thread. It is written with Mbed TLS on purpose: OpenSSL keeps error
+// state per thread, and nothing frees it on a caller thread that never says it is ending.
 std::string pem_bundle(const mbedtls_x509_crt& chain) {
+    static const char* const begin = "-----BEGIN CERTIFICATE-----\n";
+    static const char* const end = "-----END CERTIFICATE-----\n";
     std::string bundle;
-    BIO* bio = BIO_new(BIO_s_mem());
     for (const mbedtls_x509_crt* certificate = &chain; certificate != nullptr && certificate->raw.len != 0;
          certificate = certificate->next) {
-        const unsigned char* der = certificate->raw.p;
-        X509* x509 = d2i_X509(nullptr, &der, static_cast<long>(certificate->raw.len));
-        if (x509 != nullptr) {
-            PEM_write_bio_X509(bio, x509);
-            X509_free(x509);
+        size_t needed = 0;
+        mbedtls_pem_write_buffer(begin, end, certificate->raw.p, certificate->raw.len, nullptr, 0, &needed);
+        std::vector<unsigned char> pem(needed);
+        size_t written = 0;
+        if (mbedtls_pem_write_buffer(begin, end, certificate->raw.p, certificate->raw.len, pem.data(), pem.size(),
+                                     &written) == 0 &&
+            written > 0) {
+            // The written length counts the terminating zero byte.
+            bundle.append(reinterpret_cast<const char*>(pem.data()), written - 1);
         }
     }
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio, &data);
-    if (length > 0) {
-        bundle.assign(data, static_cast<size_t>(length));
-    }
-    BIO_free(bio);
     return bundle;
 }
 

@@ -73,17 +73,28 @@ void HttpRequestDelegator::set_expected_common_name(const std::string& name) {
 void HttpRequestDelegator::set_ssl_verification_enabled(bool enabled) {
     _delegate->set_ssl_verification_enabled(enabled);
 }
-int HttpRequestDelegator::do_get(HttpResponseCallback callback) { return _delegate->do_get(callback); }
+// Each call keeps its own reference to the delegate: the completion may run before the call
+// returns and release this object, which must not take the delegate away in mid-call.
+int HttpRequestDelegator::do_get(HttpResponseCallback callback) {
+    const std::shared_ptr<HttpRequest> delegate = _delegate;
+    return delegate->do_get(std::move(callback));
+}
 int HttpRequestDelegator::do_post(const std::string& body, File* file, HttpResponseCallback callback) {
-    return _delegate->do_post(body, file, callback);
+    const std::shared_ptr<HttpRequest> delegate = _delegate;
+    return delegate->do_post(body, file, std::move(callback));
 }
 int HttpRequestDelegator::do_put(const std::string& body, HttpResponseCallback callback) {
-    return _delegate->do_put(body, callback);
+    const std::shared_ptr<HttpRequest> delegate = _delegate;
+    return delegate->do_put(body, std::move(callback));
 }
-int HttpRequestDelegator::do_delete(HttpResponseCallback callback) { return _delegate->do_delete(callback); }
+int HttpRequestDelegator::do_delete(HttpResponseCallback callback) {
+    const std::shared_ptr<HttpRequest> delegate = _delegate;
+    return delegate->do_delete(std::move(callback));
+}
 int HttpRequestDelegator::do_request(const std::string& method, const std::string& body, File* file,
                                      HttpResponseCallback callback) {
-    return _delegate->do_request(method, body, file, callback);
+    const std::shared_ptr<HttpRequest> delegate = _delegate;
+    return delegate->do_request(method, body, file, std::move(callback));
 }
 
 void HttpRequestDelegator::set_executor(HttpRequestExecutor* new_executor) {

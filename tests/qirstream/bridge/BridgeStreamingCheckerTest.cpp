@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -41,6 +42,15 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Id> ids;
+};
+
+// Routes log lines to a sink for as long as it exists.
+class LogSinkScope {
+public:
+    explicit LogSinkScope(support::log::Log::Sink sink) { support::log::Log::instance.set_sink(std::move(sink)); }
+    ~LogSinkScope() { support::log::Log::instance.set_sink({}); }
+    LogSinkScope(const LogSinkScope&) = delete;
+    LogSinkScope& operator=(const LogSinkScope&) = delete;
 };
 
 // A retriever that answers at once with a copy changed by the test.
@@ -148,7 +158,8 @@ TEST_F(BridgeStreamingCheckerTest, TooManyRequestsIsReportedOnceUntilReconnected
     std::mutex mutex;
     std::condition_variable changed;
     int warnings = 0;
-    support::log::Log::instance.set_sink([&](const std::string& text, support::log::LogLevel) {
+    // Reset on every way out, as it refers to this test's locals.
+    const LogSinkScope sink([&](const std::string& text, support::log::LogLevel) {
         if (text.find("Check bridge connectivity failed with too many requests (429).") != std::string::npos) {
             std::lock_guard<std::mutex> lock(mutex);
             ++warnings;
@@ -177,9 +188,44 @@ TEST_F(BridgeStreamingCheckerTest, TooManyRequestsIsReportedOnceUntilReconnected
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         checker->Check(bridge);
     }
-    support::log::Log::instance.set_sink({});
     EXPECT_EQ(messages.Now(), (std::vector<Id>{FeedbackMessage::ID_CANNOT_RECONNECT_TOO_MANY_REQUEST,
                                                FeedbackMessage::ID_BRIDGE_CONNECTED}));
+    // One verdict per refused stream: a stream that still delivers after its check ended is not
+    // judged a second time.
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(warnings, 2);
+}
+
+// Tells when the checker that held it has been taken apart completely.
+class WatchedRetriever : public FakeRetriever {
+public:
+    ~WatchedRetriever() override { gone.set_value(); }
+    std::promise<void> gone;
+};
+
+TEST_F(BridgeStreamingCheckerTest, ReleasedWhileItsOwnAnswerRunsItEndsWithoutWaitingForItself) {
+    ASSERT_EQ(sim.Control("POST", "/control/faults", R"({"path":"/auth/v1","status":403,"count":1})"), 200);
+    auto watched = std::make_shared<WatchedRetriever>();
+    std::future<void> checkerGone = watched->gone.get_future();
+    auto owned = std::make_shared<BridgeStreamingChecker>(
+        std::move(watched), std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>()));
+    std::promise<void> answering;
+    std::promise<void> released;
+    std::shared_future<void> releasedFuture = released.get_future().share();
+    owned->SetFeedbackMessageCallback([&answering, releasedFuture](const FeedbackMessage&) {
+        answering.set_value();
+        releasedFuture.wait();
+    });
+    auto bridge = corvane::test::PairedBridge(sim, true);
+    owned->Check(bridge);
+    ASSERT_EQ(answering.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    // The answer, still running, now holds the only reference.
+    owned.reset();
+    released.set_value();
+    EXPECT_EQ(checkerGone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    // Other requests are still answered afterwards.
+    checker->Check(bridge);
+    EXPECT_EQ(messages.WaitFor(1), (std::vector<Id>{FeedbackMessage::ID_BRIDGE_CONNECTED}));
 }
 
 TEST_F(BridgeStreamingCheckerTest, ReportConnectionLostOnlyForConnectedBridge) {

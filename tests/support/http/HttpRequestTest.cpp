@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/http/HttpTestPeer.h"
 #include "support/http/CurlHttpClient.h"
 #include "support/http/HttpMonitor.h"
 #include "support/http/HttpRequest.h"
+#include "support/http/HttpRequestDelegator.h"
 #include "support/http/HttpResponse.h"
 #include "support/http/HttpSwitches.h"
 #include "support/http/TrustTable.h"
@@ -179,6 +182,42 @@ TEST_F(HttpRequestModelTest, ResponsesReachTheMonitorUnlessTheSecurityLevelIsOne
         EXPECT_EQ(watcher.methods.size(), 1u);
         EXPECT_EQ(watcher.statuses, level == 1 ? std::vector<int>{} : std::vector<int>{404});
     }
+}
+
+namespace {
+
+// Runs the held work from inside the call that started the transfer: the earliest moment an
+// answer on another thread can arrive.
+class AnsweringObserver : public support::HttpMonitorObserver {
+public:
+    void request_performed(const support::IHttpRequest&, int) override {
+        if (answer) {
+            std::exchange(answer, {})();
+        }
+    }
+    void response_received(const IHttpResponse&, const HttpRequestError&) override {}
+
+    std::function<void()> answer;
+};
+
+}  // namespace
+
+TEST_F(HttpRequestModelTest, DelegatorReleasedByItsAnswerBeforeItsCallReturns) {
+    AnsweringObserver answering;
+    support::HttpMonitor::add_observer(&answering);
+    auto* delegator = new support::HttpRequestDelegator("http://127.0.0.1:1/", 10, 30, 300, true, 0);
+    int answers = 0;
+    answering.answer = [&] { client->callbacks.at(0)(HttpRequestError(), support::HttpResponse(200, "x")); };
+    EXPECT_EQ(delegator->do_get([&](const HttpRequestError&, const IHttpResponse&) {
+        ++answers;
+        delete delegator;
+    }),
+              0);
+    support::HttpMonitor::remove_observer(&answering);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(observer.methods, (std::vector<std::string>{"GET"}));
+    // The transfer is given back once the call is over and nothing refers to the request.
+    EXPECT_EQ(client->cancelled.size(), 1u);
 }
 
 TEST_F(HttpRequestModelTest, HeadersAreExactNamesAndAuthorizationIsReplaced) {

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "qirstream/bridge/OperationResult.h"
+#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/flow/IConnectionFlow.h"
+#include "qirstream/model/Bridge.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace support {
+class Scheduler;
+}
+
+namespace qirstream {
+
+class AppSettings;
+class BridgeSettings;
+class IBridgeSearcher;
+class IBridgeStorageAccessor;
+class IConfigRetriever;
+class IConnectionFlowFactory;
+class IStream;
+class QirStreamData;
+
+// The connection procedure's state machine. Every request is queued on the factory's message
+// dispatcher; all steps and completions run there, one at a time, so the members need no lock.
+// Must be owned by a std::shared_ptr: queued work holds the flow weakly.
+class ConnectionFlow : public IConnectionFlow, public std::enable_shared_from_this<ConnectionFlow> {
+public:
+    enum State : std::int32_t {
+        Idle = 0,
+        Loading = 1,
+        Searching = 2,
+        SearchingAgain = 3,
+        Authorizing = 4,
+        Retrieving = 5,
+        Saving = 6,
+        Activating = 7,
+        Deactivating = 8,
+    };
+
+    struct AuthenticationProcessInfo {
+        AuthenticationProcessInfo() = default;
+        explicit AuthenticationProcessInfo(int position) : TaskId(position) {}
+        int FailureCount = 0;
+        int TaskId = -1;
+    };
+
+    ConnectionFlow(std::shared_ptr<IConnectionFlowFactory> factory, std::shared_ptr<IStream> stream,
+        std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<AppSettings> appSettings,
+        std::shared_ptr<IBridgeStorageAccessor> storageAccessor);
+    ~ConnectionFlow() override;
+
+    void LoadBridge() override;
+    void ConnectToBridge() override;
+    void ConnectToBridgeBackground() override;
+    void ConnectToBridgeWithIp(const std::string& address) override;
+    void ConnectToNewBridge() override;
+    void SetManualBridge(std::shared_ptr<Bridge> bridge) override;
+    void ResetBridge() override;
+    void ResetAll() override;
+    void SelectGroup(std::string groupId) override;
+    void Activate(std::shared_ptr<IStream> stream) override;
+    void Deactivate(std::shared_ptr<IStream> stream) override;
+    void Abort() override;
+    void OnBridgeMonitorEvent(const FeedbackMessage& message) override;
+    int GetState() override;
+    void DispatchFeedback(const FeedbackMessage& message) override;
+    void SetFeedbackMessageCallback(const FeedbackMessageCallback& callback) override;
+
+private:
+    using Continuation = std::function<void()>;
+    // Identifies one procedure; completions carry the number of the procedure that started them.
+    using Generation = std::uint64_t;
+
+    using JobQueuer = std::function<void(std::function<void()>)>;
+
+    // Queues a job that runs only while the flow still exists.
+    void QueueJob(std::function<void()> job);
+    // For callbacks that run on other threads: queues a job without holding the flow there.
+    JobQueuer MakeJobQueuer();
+
+    // Requests (one job each).
+    void DoLoad();
+    void DoConnectToBridge();
+    void DoConnectToBridgeBackground();
+    void DoConnectToBridgeWithIp(const std::string& address);
+    void DoConnectToNewBridge();
+    void DoSetManual(std::shared_ptr<Bridge> bridge);
+    void DoReset(bool activeBridgeOnly);
+    void ApplyReset();
+    void DoSelectGroup(const std::string& groupId);
+    void DoActivate(std::shared_ptr<IStream> stream);
+    void DoDeactivate(std::shared_ptr<IStream> stream);
+    void DoAbort();
+    void DoOnBridgeMonitorEvent(const FeedbackMessage& message);
+    void DoDispatchFeedback(const FeedbackMessage& message);
+
+    // Procedure bookkeeping.
+    bool StartFlow(FeedbackMessage::RequestType requestType, std::function<void()> retryJob = {});
+    void FinishFlow();
+    void ReportActionRequired();
+    void Report(FeedbackMessage::Id id, const BridgeListPtr& bridges = nullptr);
+    void ReportWithBridge(FeedbackMessage::Id id, const BridgePtr& bridge);
+    void StopStreamIfStreaming();
+    void KeepMonitorEvent(const FeedbackMessage& message);
+    void ReplayDeferredWork();
+    bool IsCurrent(Generation generation, State expected) const;
+    BridgePtr ActiveBridge();
+    BridgePtr MakeEmptyBridge() const;
+    Continuation ConnectContinuation();
+
+    // Loading and search.
+    void StartLoading(Continuation continuation);
+    void OnLoadCompleted(Generation generation, OperationResult result, std::shared_ptr<QirStreamData> data,
+        const Continuation& continuation);
+    void StartBridgeSearch();
+    void OnBridgeSearchCompleted(Generation generation, const BridgeListPtr& found);
+    bool TryMigrateActiveBridge(const BridgeListPtr& found);
+
+    // Push-link.
+    void StartPushLink(const BridgeListPtr& bridges);
+    void StartPushLinkForBridge(const BridgePtr& bridge);
+    void PushLinkBridge(Generation generation, const BridgePtr& bridge);
+    void OnPushLinkCompleted(Generation generation, const BridgePtr& bridge);
+    void SchedulePushLinkRetry(Generation generation, const BridgePtr& bridge, int taskId);
+    void StopPushLinkScheduler();
+
+    // Configuration retrieval.
+    void StartRetrieveSmallConfig(const BridgePtr& bridge);
+    void OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
+    void StartRetrieveFullConfig();
+    void OnRetrieveFullConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
+    void OnRetrieveFailed(const BridgePtr& bridge);
+    void DropConnectedEventsOf(const BridgePtr& bridge);
+
+    // Saving, activation, deactivation.
+    void StartSaving();
+    void OnSavingCompleted(Generation generation, OperationResult result);
+    bool IsActivationWanted() const;
+    bool IsReadyForActivation();
+    void StartActivating();
+    void StartDeactivating();
+
+    std::shared_ptr<IConnectionFlowFactory> Factory;
+    std::shared_ptr<AppSettings> AppConfig;
+    std::shared_ptr<BridgeSettings> BridgeConfig;
+    std::shared_ptr<IBridgeStorageAccessor> StorageAccessor;
+    std::shared_ptr<IBridgeSearcher> Searcher;
+    std::shared_ptr<IConfigRetriever> SmallConfigRetriever;
+    std::shared_ptr<IConfigRetriever> FullConfigRetriever;
+    // The procedure that the full retriever's running result belongs to.
+    std::shared_ptr<Generation> FullRetrievalOwner;
+    // Guards the members that DispatchFeedback reads, which may run on a caller's thread.
+    std::mutex FeedbackMutex;
+    std::atomic<std::int32_t> CurrentState{Idle};
+    FeedbackMessage::RequestType CurrentRequestType = FeedbackMessage::REQUEST_TYPE_INTERNAL;
+    Generation CurrentGeneration = 0;
+    std::size_t PendingAuthorizations = 0;
+    BridgeListPtr BackgroundSearchResult;
+    std::shared_ptr<IStream> Stream;
+    FeedbackMessageCallback FeedbackCallback;
+    std::shared_ptr<QirStreamData> StreamData;
+    BridgePtr ActiveBridgeSnapshot;
+    std::map<BridgePtr, AuthenticationProcessInfo> AuthenticationProcesses;
+    // Monitor events that arrived while a procedure ran, latest per id, in order of arrival.
+    std::vector<FeedbackMessage> DeferredMonitorEvents;
+    // The latest user request refused while an internal procedure ran.
+    std::function<void()> DeferredUserRequest;
+    std::unique_ptr<support::Scheduler> PushLinkScheduler;
+};
+
+}  // namespace qirstream

@@ -1,0 +1,152 @@
+#include "../bridge/BridgeSimSupport.h"
+
+#include "qirstream/facade/QirStream.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qirstream {
+namespace {
+
+using corvane::test::BridgeSimProcess;
+using Clock = std::chrono::steady_clock;
+
+bool AreaActive(const BridgeSimProcess& sim) {
+    const auto state = support::JSONNode::parse(sim.control("GET", "/control/state").body);
+    for (const auto& area : state.get("areas")) {
+        if (area.get("active").as_bool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t FramesReceived(const BridgeSimProcess& sim) {
+    return support::JSONNode::parse(sim.control("GET", "/control/frames").body).size();
+}
+
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto end = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class QirStreamSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.started()) << sim.output();
+        support::set_additional_bridge_ca_certificates(
+            corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::PkiDir() + "/roots.pem")));
+        ASSERT_TRUE(sim.warm_up_https());
+        folder = std::filesystem::temp_directory_path() / ("corvane-facade-sim-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+
+        auto& app = *config->GetAppSettings();
+        app.SetAutoStartAtConnection(false);
+        app.SetUseRenderThread(true);
+        app.SetBridgeFileName((folder / "bridge.json").string());
+        config->GetStreamSettings()->SetStreamingPort(sim.port("dtls"));
+        MakeFacade();
+    }
+
+    void MakeFacade() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ids.clear();
+        }
+        facade = std::make_unique<QirStream>(config);
+        facade->RegisterFeedbackCallback([this](const FeedbackMessage& message) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ids.push_back(message.GetId());
+        });
+    }
+
+    void TearDown() override {
+        if (facade) {
+            facade->ShutDown(true);
+            facade.reset();
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void ConnectAndActivate() {
+        facade->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
+        ASSERT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();
+        EXPECT_EQ(facade->GetConnectionOutcome(), ConnectionOutcome::ReadyToStream);
+        EXPECT_EQ(facade->GetActiveBridge()->GetId(), corvane::test::simBridgeId);
+        ASSERT_TRUE(facade->GetKnownBridges());
+        EXPECT_EQ(facade->GetKnownBridges()->size(), 1u);
+        EXPECT_FALSE(AreaActive(sim));
+
+        facade->Activate();
+        ASSERT_TRUE(facade->IsBridgeStreaming()) << facade->GetBridgeStatus();
+        EXPECT_TRUE(AreaActive(sim));
+        EXPECT_TRUE(Eventually([&] { return FramesReceived(sim) > 0; }));
+    }
+
+    bool Heard(int id) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int seen : ids) {
+            if (seen == id) return true;
+        }
+        return false;
+    }
+
+    BridgeSimProcess sim{corvane::test::bridge_sim_binary(), corvane::test::PkiDir(),
+        {"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--link-pressed"},
+        BridgeSimProcess::Dtls::on};
+    std::filesystem::path folder;
+    std::shared_ptr<Config> config = std::make_shared<Config>("corvane", "facadetest", "", "en", "US");
+    std::unique_ptr<QirStream> facade;
+    std::mutex mutex;
+    std::vector<int> ids;
+};
+
+TEST_F(QirStreamSimTest, ShutDownWhileStreamingLeavesTheAreaInactive) {
+    ConnectAndActivate();
+    facade->ShutDown(false);
+    EXPECT_FALSE(AreaActive(sim));
+    const auto frames = facade->GetStreamFrameCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no condition to wait for: nothing may happen
+    EXPECT_EQ(facade->GetStreamFrameCount(), frames);
+    EXPECT_TRUE(Heard(FeedbackMessage::ID_FINISH_ACTIVATING_ACTIVE));
+}
+
+TEST_F(QirStreamSimTest, ShutDownWithoutWaitingStillEndsTheSession) {
+    ConnectAndActivate();
+    facade->ShutDown(true);
+    EXPECT_FALSE(AreaActive(sim));
+    facade.reset();
+    EXPECT_FALSE(AreaActive(sim));
+}
+
+TEST_F(QirStreamSimTest, NextFacadeConnectsWithTheStoredKey) {
+    facade->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
+    ASSERT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();
+    facade->ShutDown(false);
+    facade.reset();
+    ASSERT_EQ(sim.control("DELETE", "/control/linkbutton").status, 200);
+
+    MakeFacade();
+    facade->ConnectToBridge();
+    EXPECT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();
+    EXPECT_FALSE(Heard(FeedbackMessage::ID_PRESS_PUSH_LINK));
+    EXPECT_EQ(facade->GetKnownBridges()->size(), 1u);
+}
+
+}  // namespace
+}  // namespace qirstream

@@ -1,0 +1,150 @@
+#include "../bridge/BridgeSimSupport.h"
+#include "FlowFakes.h"
+
+#include "qirstream/bridge/BridgeFileStorageAccessor.h"
+#include "qirstream/bridge/BridgeHttpClient.h"
+#include "qirstream/bridge/HttpClient.h"
+#include "qirstream/flow/ConnectionFlowFactory.h"
+#include "qirstream/model/TimeManager.h"
+#include "qirstream/transport/DtlsConnector.h"
+#include "qirstream/transport/DtlsEntropyProvider.h"
+#include "qirstream/transport/Stream.h"
+#include "qirstream/transport/StreamSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <thread>
+
+namespace qirstream::test {
+namespace {
+
+using enum FeedbackMessage::Id;
+using corvane::test::BridgeSimProcess;
+
+// The simulator serves REST and the stream on ports of its own on 127.0.0.1, and a bridge
+// connected by "address:port" carries the REST port in its address: the stream goes to the host.
+class HostOnlyConnector : public IConnector {
+public:
+    bool Connect(std::shared_ptr<Bridge> bridge, std::uint16_t port) override {
+        auto hostOnly = std::make_shared<Bridge>(*bridge);
+        hostOnly->SetIpAddress(bridge->GetIpAddress().substr(0, bridge->GetIpAddress().find(':')));
+        return inner.Connect(hostOnly, port);
+    }
+    void Disconnect() override { inner.Disconnect(); }
+    bool Send(const std::uint8_t* data, std::uint32_t size) override { return inner.Send(data, size); }
+
+private:
+    DtlsConnector inner{std::make_shared<DtlsEntropyProvider>()};
+};
+
+bool AreaActive(const BridgeSimProcess& sim) {
+    const auto state = support::JSONNode::parse(sim.control("GET", "/control/state").body);
+    for (const auto& area : state.get("areas")) {
+        if (area.get("active").as_bool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t FramesReceived(const BridgeSimProcess& sim) {
+    return support::JSONNode::parse(sim.control("GET", "/control/frames").body).size();
+}
+
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto end = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class ConnectionFlowSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.started()) << sim.output();
+        support::set_additional_bridge_ca_certificates(corvane::test::PemBlocks(
+            corvane::test::ReadFile(corvane::test::PkiDir() + "/roots.pem")));
+        ASSERT_TRUE(sim.warm_up_https());
+        folder = std::filesystem::temp_directory_path() / ("corvane-flow-sim-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+
+        appSettings->SetAppName("corvane");
+        appSettings->SetDeviceName("flowtest");
+        appSettings->SetAutoStartAtConnection(false);
+        appSettings->SetUseRenderThread(true);
+        streamSettings->SetStreamingPort(sim.port("dtls"));
+        storage = std::make_shared<BridgeFileStorageAccessor>((folder / "bridge.json").string(), appSettings, settings);
+        auto httpClient = std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>());
+        factory = std::make_shared<ConnectionFlowFactory>(settings, httpClient, dispatcher, storage);
+        stream = std::make_shared<Stream>(
+            streamSettings, appSettings, std::make_shared<TimeManager>(), std::make_shared<HostOnlyConnector>());
+        flow = std::make_shared<ConnectionFlow>(factory, stream, settings, appSettings, storage);
+        flow->SetFeedbackMessageCallback(recorder.Callback());
+        dispatcher->Execute(false);
+    }
+
+    void TearDown() override {
+        if (stream) {
+            stream->Stop();
+        }
+        dispatcher->Stop();
+        flow.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    BridgeSimProcess sim{corvane::test::bridge_sim_binary(), corvane::test::PkiDir(),
+        {"--fixture", corvane::test::bridge_sim_fixture("one-area.json")}, BridgeSimProcess::Dtls::on};
+    std::filesystem::path folder;
+    std::shared_ptr<BridgeSettings> settings = std::make_shared<BridgeSettings>();
+    std::shared_ptr<AppSettings> appSettings = std::make_shared<AppSettings>();
+    std::shared_ptr<StreamSettings> streamSettings = std::make_shared<StreamSettings>();
+    std::shared_ptr<MessageDispatcher> dispatcher = std::make_shared<MessageDispatcher>();
+    std::shared_ptr<IBridgeStorageAccessor> storage;
+    std::shared_ptr<ConnectionFlowFactory> factory;
+    std::shared_ptr<Stream> stream;
+    std::shared_ptr<ConnectionFlow> flow;
+    MessageRecorder recorder;
+};
+
+TEST_F(ConnectionFlowSimTest, ConnectByAddressThenStreamAndStopAgain) {
+    flow->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
+    ASSERT_TRUE(recorder.WaitForCount(ID_PRESS_PUSH_LINK, 1, std::chrono::seconds(20)));
+    ASSERT_EQ(sim.control("POST", "/control/linkbutton", "{}").status, 200);
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1, std::chrono::seconds(20)));
+    EXPECT_EQ(recorder.Count(ID_FINISH_AUTHORIZING_AUTHORIZED), 1);
+    EXPECT_EQ(recorder.Count(ID_FINISH_RETRIEVING_READY_TO_START), 1);
+    EXPECT_EQ(recorder.Count(ID_FINISH_SAVING_SAVED), 1);
+    EXPECT_EQ(recorder.Count(ID_DONE_COMPLETED), 1);
+    const BridgePtr connected = recorder.All().back().bridge;
+    EXPECT_EQ(connected->GetId(), corvane::test::simBridgeId);
+    EXPECT_TRUE(connected->IsReady());
+    EXPECT_TRUE(std::filesystem::exists(folder / "bridge.json"));
+    EXPECT_FALSE(AreaActive(sim));
+
+    recorder.Clear();
+    flow->Activate(nullptr);
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1, std::chrono::seconds(20)));
+    EXPECT_EQ(recorder.Count(ID_FINISH_ACTIVATING_ACTIVE), 1) << recorder.All().size();
+    EXPECT_EQ(recorder.Count(ID_STREAMING_CONNECTED), 1);
+    EXPECT_TRUE(AreaActive(sim));
+    EXPECT_TRUE(Eventually([&] { return FramesReceived(sim) > 0; }));
+
+    recorder.Clear();
+    flow->Deactivate(nullptr);
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1, std::chrono::seconds(20)));
+    EXPECT_EQ(recorder.Count(ID_STREAMING_DISCONNECTED), 1);
+    EXPECT_TRUE(Eventually([&] { return !AreaActive(sim); }));
+    EXPECT_EQ(flow->GetState(), ConnectionFlow::Idle);
+}
+
+}  // namespace
+}  // namespace qirstream::test
