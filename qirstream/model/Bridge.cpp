@@ -139,8 +139,8 @@ void Bridge::SerializeBase(JSONNode* node) const
     SerializeValue(node, IdKey, Id);
     SerializeValue(node, IpAddressKey, IpAddress);
     SerializeValue(node, SslPortKey, SslPort);
-    SerializeValue(node, IsValidIpKey, ValidIp);
-    SerializeValue(node, IsAuthorizedKey, Authorized);
+    SerializeValue(node, IsValidIpKey, ValidIp.Load());
+    SerializeValue(node, IsAuthorizedKey, Authorized.Load());
     SerializeValue(node, ClientKeyKey, ClientKey);
     SerializeValue(node, UserKey, User);
     SerializeValue(node, SelectedGroupKey, SelectedGroup);
@@ -164,8 +164,12 @@ void Bridge::DeserializeSingleValues(const JSONNode* node)
     DeserializeValue(node, IdKey, &Id, "");
     DeserializeValue(node, IpAddressKey, &IpAddress, "");
     DeserializeValue(node, SslPortKey, &SslPort, "");
-    DeserializeValue(node, IsValidIpKey, &ValidIp, false);
-    DeserializeValue(node, IsAuthorizedKey, &Authorized, false);
+    bool validIp = false;
+    DeserializeValue(node, IsValidIpKey, &validIp, false);
+    ValidIp = validIp;
+    bool authorized = false;
+    DeserializeValue(node, IsAuthorizedKey, &authorized, false);
+    Authorized = authorized;
     DeserializeValue(node, ClientKeyKey, &ClientKey, "");
     DeserializeValue(node, UserKey, &User, "");
     DeserializeValue(node, SelectedGroupKey, &SelectedGroup, "");

@@ -3,6 +3,7 @@
 #include "qirstream/model/BridgeSettings.h"
 #include "qirstream/model/Group.h"
 #include "qirstream/model/Serializable.h"
+#include "qirstream/model/SharedField.h"
 #include "qirstream/model/Zone.h"
 
 #include <map>
@@ -110,13 +111,13 @@ public:
     void SetCertificate(const std::string& certificate) { Certificate = certificate; }
     const std::string& GetAppId() const { return AppId; }
     void SetAppId(const std::string& appId) { AppId = appId; }
-    const int& GetLastHttpErrorCode() const { return LastHttpErrorCode; }
+    int GetLastHttpErrorCode() const { return LastHttpErrorCode; }
     void SetLastHttpErrorCode(const int& code) { LastHttpErrorCode = code; }
-    const int& GetLastHttpStatusCode() const { return LastHttpStatusCode; }
+    int GetLastHttpStatusCode() const { return LastHttpStatusCode; }
     void SetLastHttpStatusCode(const int& code) { LastHttpStatusCode = code; }
-    const int& GetLastInternalErrorCode() const { return LastInternalErrorCode; }
+    int GetLastInternalErrorCode() const { return LastInternalErrorCode; }
     void SetLastInternalErrorCode(const int& code) { LastInternalErrorCode = code; }
-    const int& GetLastCurlCode() const { return LastCurlCode; }
+    int GetLastCurlCode() const { return LastCurlCode; }
     void SetLastCurlCode(const int& code) { LastCurlCode = code; }
     const ZoneListPtr& GetZones() const { return Zones; }
     void SetZones(const ZoneListPtr& zones) { Zones = zones; }
@@ -192,9 +193,9 @@ private:
     std::string Id;
     std::string IpAddress;
     std::string SslPort;
-    bool ValidIp = false;
-    bool Authorized = false;
-    bool Busy = false;
+    SharedField<bool> ValidIp = false;
+    SharedField<bool> Authorized = false;
+    SharedField<bool> Busy = false;
     bool FactoryNew = false;
     std::string ClientKey;
     std::string User;
@@ -203,10 +204,10 @@ private:
     int MaxNoStreamingSessions = 0;
     std::string Certificate;
     std::string AppId;
-    int LastHttpErrorCode = 0;
-    int LastHttpStatusCode = 0;
-    int LastInternalErrorCode = 0;
-    int LastCurlCode = -1;
+    SharedField<int> LastHttpErrorCode = 0;
+    SharedField<int> LastHttpStatusCode = 0;
+    SharedField<int> LastInternalErrorCode = 0;
+    SharedField<int> LastCurlCode = -1;
     ZoneListPtr Zones;
 };
 

@@ -3,6 +3,7 @@
 #include "qirstream/model/GroupProxyNode.h"
 #include "qirstream/model/Light.h"
 #include "qirstream/model/Scene.h"
+#include "qirstream/model/SharedField.h"
 #include "qirstream/model/Serializable.h"
 
 #include <map>
@@ -111,7 +112,7 @@ private:
     GroupClass ClassType = GROUPCLASS_OTHER;
     LightListPtr Lights;
     LightListPtr PhysicalLights;
-    bool Active = false;
+    SharedField<bool> Active = false;
     std::string Owner;
     std::string OwnerName;
     GroupProxyNode ProxyNode;
