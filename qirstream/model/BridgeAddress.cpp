@@ -111,4 +111,15 @@ std::string BridgeAddress::EncodePathSegment(const std::string& segment)
     return encoded;
 }
 
+std::string BridgeAddress::HostOf(const std::string& address)
+{
+    if (!address.empty() && address.front() == '[') {
+        const std::size_t close = address.find(']');
+        return close == std::string::npos ? address : address.substr(1, close - 1);
+    }
+    const std::size_t colon = address.find(':');
+    const bool hostAndPort = colon != std::string::npos && address.find(':', colon + 1) == std::string::npos;
+    return hostAndPort ? address.substr(0, colon) : address;
+}
+
 } // namespace qirstream

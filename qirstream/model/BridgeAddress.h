@@ -17,6 +17,9 @@ public:
     // the address or the port is not acceptable.
     static std::optional<std::string> UrlAuthority(const std::string& ipAddress, const std::string& sslPort);
     static bool IsValidPort(const std::string& port);
+    // The host part of a bridge address that may carry its REST port: "192.168.1.2:443" and
+    // "[fe80::1]:443" give "192.168.1.2" and "fe80::1"; a bare IPv6 literal stays as it is.
+    static std::string HostOf(const std::string& address);
     // Percent-encodes every byte outside the unreserved set of RFC 3986.
     static std::string EncodePathSegment(const std::string& segment);
 };

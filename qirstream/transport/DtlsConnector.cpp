@@ -1,6 +1,7 @@
 #include "qirstream/transport/DtlsConnector.h"
 
 #include "qirstream/model/Bridge.h"
+#include "qirstream/model/BridgeAddress.h"
 #include "qirstream/transport/DtlsTimerProvider.h"
 #include "qirstream/transport/DtlsUdpClient.h"
 #include "qirstream/transport/MbedtlsClientPlatform.h"
@@ -31,23 +32,6 @@ DtlsConnector::~DtlsConnector()
     client_.reset();
 }
 
-namespace {
-
-// The bridge's address may carry its REST port ("192.168.1.2:443", "[fe80::1]:443"); the stream
-// goes to the host alone, on the streaming port.
-std::string HostOf(const std::string& address)
-{
-    if (!address.empty() && address.front() == '[') {
-        const std::size_t close = address.find(']');
-        return close == std::string::npos ? address : address.substr(1, close - 1);
-    }
-    const std::size_t colon = address.find(':');
-    return colon != std::string::npos && address.find(':', colon + 1) == std::string::npos ? address.substr(0, colon)
-                                                                                           : address;
-}
-
-}  // namespace
-
 bool DtlsConnector::Connect(std::shared_ptr<Bridge> bridge, std::uint16_t port)
 {
     if (!bridge) {
@@ -61,7 +45,7 @@ bool DtlsConnector::Connect(std::shared_ptr<Bridge> bridge, std::uint16_t port)
         client_->Close();
         return false;
     }
-    return client_->Connect(HostOf(bridge->GetIpAddress()).c_str(), portText.c_str(), &key);
+    return client_->Connect(BridgeAddress::HostOf(bridge->GetIpAddress()).c_str(), portText.c_str(), &key);
 }
 
 void DtlsConnector::Disconnect()

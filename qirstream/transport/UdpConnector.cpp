@@ -1,18 +1,9 @@
 #include "qirstream/transport/UdpConnector.h"
 
 #include "qirstream/model/Bridge.h"
+#include "qirstream/model/BridgeAddress.h"
 
 namespace qirstream {
-
-namespace {
-
-// The address up to its first ":", so that "192.168.1.2:443" gives "192.168.1.2".
-std::string HostOf(const std::string& address)
-{
-    return address.substr(0, address.find(':'));
-}
-
-}  // namespace
 
 UdpConnector::UdpConnector() : remoteAddress_("", 0) {}
 
@@ -33,7 +24,7 @@ bool UdpConnector::Connect(std::shared_ptr<Bridge> bridge, std::uint16_t port)
     if (!bridge) {
         return false;
     }
-    remoteAddress_.set_ip(HostOf(bridge->GetIpAddress()));
+    remoteAddress_.set_ip(BridgeAddress::HostOf(bridge->GetIpAddress()));
     remoteAddress_.set_port(port);
     if (socket_->bind() != 0) {
         return false;

@@ -290,6 +290,26 @@ TEST(BridgeTest, UrlsNeverPointElsewhere)
     EXPECT_EQ(BridgeAddress::EncodePathSegment("a b/\xc3\xa9"), "a%20b%2F%C3%A9");
 }
 
+// The stream goes to the host alone, whatever REST port the address carries.
+TEST(BridgeTest, HostOfAnAddressDropsItsPort)
+{
+    const struct {
+        const char* address;
+        const char* host;
+    } cases[] = {
+        {"192.168.1.2", "192.168.1.2"},
+        {"192.168.1.2:443", "192.168.1.2"},
+        {"127.0.0.1:49863", "127.0.0.1"},
+        {"fe80::1", "fe80::1"},
+        {"[fe80::1]", "fe80::1"},
+        {"[fe80::1]:443", "fe80::1"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BridgeAddress::HostOf(c.address), c.host) << c.address;
+    }
+}
+
 TEST(BridgeTest, GroupSelectionAndLookup)
 {
     Bridge bridge(std::make_shared<BridgeSettings>());
