@@ -22,6 +22,7 @@
 #include "qirstream/transport/StreamSettings.h"
 #include "support/execution/ProviderOverride.h"
 
+#include "MarkingStreamFactory.h"
 #include "common/dtls/DtlsTestPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -40,39 +41,11 @@ namespace {
 using namespace qirstream;
 
 constexpr double FramePeriodUs = 20000.0;
-constexpr const char* ClientKey = "00112233445566778899AABBCCDDEEFF";
-const std::vector<std::uint8_t> KeyBytes = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                            0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
 struct EndToEndAppSettings {
     std::int32_t GetActivationOverride() const { return 1; }
 };
 
-// The REST activation happens once per session, not per frame: the starter only marks the area.
-class AreaMarkingStarter : public IStreamStarter {
-public:
-    explicit AreaMarkingStarter(std::shared_ptr<Bridge> bridge) : bridge_(std::move(bridge)) {}
-    bool Start(std::int32_t) override
-    {
-        bridge_->FindSelectedGroup()->SetActive(true);
-        bridge_->FindSelectedGroup()->SetOwner(bridge_->GetAppId());
-        return true;
-    }
-    bool Start(bool force) override { return Start(std::int32_t{force}); }
-    void Stop() override { bridge_->FindSelectedGroup()->SetActive(false); }
-    bool StopGroup(const std::string&) override { return true; }
-
-private:
-    std::shared_ptr<Bridge> bridge_;
-};
-
-class AreaMarkingFactory : public IStreamFactory {
-public:
-    std::shared_ptr<IStreamStarter> CreateStreamStarter(std::shared_ptr<Bridge> bridge) override
-    {
-        return std::make_shared<AreaMarkingStarter>(std::move(bridge));
-    }
-};
 
 // A paired bridge whose selected area holds the lights in a row across the room.
 std::shared_ptr<Bridge> BridgeWithArea(int lightCount)
@@ -84,7 +57,7 @@ std::shared_ptr<Bridge> BridgeWithArea(int lightCount)
     bridge->SetUser("application-key");
     bridge->SetAppId("bench-app-id");
     bridge->SetIsAuthorized(true);
-    bridge->SetClientKey(ClientKey);
+    bridge->SetClientKey(bench::ClientKey);
     auto group = std::make_shared<Group>();
     group->SetId("9d6f2c1e-5b7a-4c3d-8e9f-0a1b2c3d4e5f");
     for (int i = 0; i < lightCount; ++i) {
@@ -113,7 +86,7 @@ double Percentile(std::vector<double>& samples, double fraction)
 // range(0): lights in the area (the demo's two-light area, and a large twenty-light one).
 void EndToEndFrame(benchmark::State& state)
 {
-    test_common::DtlsTestPeer peer({"bench-app-id", KeyBytes});
+    test_common::DtlsTestPeer peer({"bench-app-id", bench::KeyBytes});
     auto clock = std::make_shared<TimeManager>();
     support::ProviderOverride<std::shared_ptr<ITimeProvider>> playersClock(clock);
 
@@ -121,7 +94,7 @@ void EndToEndFrame(benchmark::State& state)
     settings->SetStreamingPort(peer.GetPort());
     Stream stream(settings, std::make_shared<EndToEndAppSettings>(), clock,
                   std::make_shared<DtlsConnector>(std::make_shared<DtlsEntropyProvider>(), &Quiet),
-                  std::make_shared<AreaMarkingFactory>());
+                  std::make_shared<bench::MarkingFactory>());
     auto bridge = BridgeWithArea(static_cast<int>(state.range(0)));
     if (!stream.Start(bridge)) {
         state.SkipWithError("the stream did not start");
@@ -180,14 +153,14 @@ double ThreadCpuMs()
 // callback reads the thread's CPU clock, so the peer and the bench's own thread do not count.
 void StreamingCpuPerSecond(benchmark::State& state)
 {
-    test_common::DtlsTestPeer peer({"bench-app-id", KeyBytes});
+    test_common::DtlsTestPeer peer({"bench-app-id", bench::KeyBytes});
     auto clock = std::make_shared<TimeManager>();
     support::ProviderOverride<std::shared_ptr<ITimeProvider>> playersClock(clock);
     auto settings = std::make_shared<StreamSettings>();
     settings->SetStreamingPort(peer.GetPort());
     Stream stream(settings, std::make_shared<EndToEndAppSettings>(), clock,
                   std::make_shared<DtlsConnector>(std::make_shared<DtlsEntropyProvider>(), &Quiet),
-                  std::make_shared<AreaMarkingFactory>());
+                  std::make_shared<bench::MarkingFactory>());
     auto bridge = BridgeWithArea(2);
     Mixer mixer;
     mixer.SetGroup(bridge->FindSelectedGroup());

@@ -9,6 +9,7 @@
 #include "qirstream/transport/Stream.h"
 #include "qirstream/transport/UdpConnector.h"
 
+#include "MarkingStreamFactory.h"
 #include "common/dtls/DtlsTestPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -26,39 +27,11 @@ namespace {
 
 using namespace qirstream;
 
-constexpr const char* ClientKey = "00112233445566778899AABBCCDDEEFF";
-const std::vector<std::uint8_t> KeyBytes = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                            0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
 struct BenchAppSettings {
     std::int32_t GetActivationOverride() const { return 2; }
 };
 
-// The REST activation is not part of a frame: the starter only marks the area as streaming.
-class MarkingStarter : public IStreamStarter {
-public:
-    explicit MarkingStarter(std::shared_ptr<Bridge> bridge) : bridge_(std::move(bridge)) {}
-    bool Start(std::int32_t) override
-    {
-        bridge_->FindSelectedGroup()->SetActive(true);
-        bridge_->FindSelectedGroup()->SetOwner(bridge_->GetAppId());
-        return true;
-    }
-    bool Start(bool force) override { return Start(std::int32_t{force}); }
-    void Stop() override { bridge_->FindSelectedGroup()->SetActive(false); }
-    bool StopGroup(const std::string&) override { return true; }
-
-private:
-    std::shared_ptr<Bridge> bridge_;
-};
-
-class MarkingFactory : public IStreamFactory {
-public:
-    std::shared_ptr<IStreamStarter> CreateStreamStarter(std::shared_ptr<Bridge> bridge) override
-    {
-        return std::make_shared<MarkingStarter>(std::move(bridge));
-    }
-};
 
 std::shared_ptr<Bridge> TwentyChannelBridge()
 {
@@ -69,7 +42,7 @@ std::shared_ptr<Bridge> TwentyChannelBridge()
     bridge->SetUser("application-key");
     bridge->SetAppId("bench-app-id");
     bridge->SetIsAuthorized(true);
-    bridge->SetClientKey(ClientKey);
+    bridge->SetClientKey(bench::ClientKey);
     auto group = std::make_shared<Group>();
     group->SetId("1a8d99cc-967b-44f2-9202-43f976c0fa6b");
     for (int channel = 0; channel < 20; ++channel) {
@@ -129,7 +102,7 @@ void RunFrames(benchmark::State& state, const std::shared_ptr<IConnector>& conne
     settings->SetStreamingPort(port);
     auto stream = std::make_unique<Stream>(settings, std::make_shared<BenchAppSettings>(),
                                            std::make_shared<TimeManager>(), connector,
-                                           std::make_shared<MarkingFactory>());
+                                           std::make_shared<bench::MarkingFactory>());
     auto bridge = TwentyChannelBridge();
     if (!stream->Start(bridge)) {
         state.SkipWithError("the stream did not start");
@@ -163,7 +136,7 @@ BENCHMARK(FrameOverUdp)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 void FrameOverDtls(benchmark::State& state)
 {
-    test_common::DtlsTestPeer peer({"bench-app-id", KeyBytes});
+    test_common::DtlsTestPeer peer({"bench-app-id", bench::KeyBytes});
     RunFrames(state, std::make_shared<DtlsConnector>(std::make_shared<DtlsEntropyProvider>(), &Quiet), peer.GetPort());
 }
 BENCHMARK(FrameOverDtls)->Iterations(20000)->Unit(benchmark::kMicrosecond);
@@ -171,7 +144,7 @@ BENCHMARK(FrameOverDtls)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 // A full DTLS 1.2 PSK handshake with the loopback peer (cookie round included). Target: 50 ms.
 void DtlsHandshake(benchmark::State& state)
 {
-    test_common::DtlsTestPeer peer({"bench-app-id", KeyBytes});
+    test_common::DtlsTestPeer peer({"bench-app-id", bench::KeyBytes});
     DtlsConnector connector(std::make_shared<DtlsEntropyProvider>(), &Quiet);
     auto bridge = TwentyChannelBridge();
     std::vector<double> samples;
