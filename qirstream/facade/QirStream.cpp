@@ -484,6 +484,10 @@ void QirStream::RenderStreamFrame()
     if (!LightStateListener) {
         return;
     }
+    if (RenderGroup) {
+        LightStateListener->OnLightStateUpdated(clone_list(RenderGroup->GetLights()));
+        return;
+    }
     const auto bridge = GetActiveBridge();
     if (!bridge->IsGroupSelected()) {
         return;
@@ -493,13 +497,20 @@ void QirStream::RenderStreamFrame()
     }
 }
 
+// The renderer paints a copy of the streamed area, never the active bridge itself: that one is
+// shared with the connection flow, which copies and compares it on its worker while frames are
+// rendered on the stream's thread.
 void QirStream::RefreshStreamingGroup()
 {
-    const auto bridge = GetActiveBridge();
+    const auto renderBridge = GetActiveBridge()->Clone();
     {
         MixerLock lock(*Mixer);
-        Mixer->SetGroup(bridge->FindSelectedGroup());
-        Stream->UpdateGroup(bridge);
+        const auto group = renderBridge->FindSelectedGroup();
+        Mixer->SetGroup(group);  // a mixer keeps its group when given none
+        if (group) {
+            RenderGroup = group;
+        }
+        Stream->UpdateGroup(renderBridge);
     }
     Stream->SetRenderCallback(StreamRenderCallback);
 }

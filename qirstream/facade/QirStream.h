@@ -161,6 +161,8 @@ private:
     std::shared_ptr<IStream> Stream;
     std::shared_ptr<IConnect> ConnectFront;
     std::shared_ptr<IMixer> Mixer;
+    // The copy of the streamed area that frames are rendered into; guarded by the mixer's lock.
+    GroupPtr RenderGroup;
     // Guards the active bridge and the known bridges, which feedback replaces on the worker.
     mutable std::mutex StateMutex;
     std::atomic<bool> IsShutDown{false};

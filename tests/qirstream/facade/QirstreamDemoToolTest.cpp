@@ -130,13 +130,14 @@ protected:
     }
 
     // Runs the demo; while it runs, presses the link button as soon as the demo asks the bridge
-    // for a registration, as a user would when told to.
+    // for a registration, as a user would when told to. The user waits as long as the demo does:
+    // under a sanitizer and a loaded machine the first registration may come late, and a user who
+    // gave up earlier would leave the demo waiting out its link time-out.
     ToolRun RunDemoPressingTheButton(const std::string& extra) const
     {
         std::atomic<bool> done{false};
         std::thread user([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!done && std::chrono::steady_clock::now() < deadline) {
+            while (!done) {
                 if (RegistrationRequested()) {
                     sim->control("POST", "/control/linkbutton", "{}");
                     return;

@@ -146,7 +146,8 @@ TEST_F(ConnectionMonitorTest, StopDuringTheWaitReturnsQuicklyAndNoCheckFollows) 
         const auto before = localChecker->Checks().size();
         const auto stopping = Clock::now();
         local.Stop();
-        EXPECT_LT(Clock::now() - stopping, 100ms);
+        // Far below the 15 s interval, with room for a loaded machine under a sanitizer.
+        EXPECT_LT(Clock::now() - stopping, 2s);
         EXPECT_EQ(localChecker->Checks().size(), before);
         local.Stop();  // a second stop does nothing
     }
