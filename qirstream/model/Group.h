@@ -69,7 +69,7 @@ public:
     void SetPhysicalLights(const LightListPtr& lights) { PhysicalLights = lights; }
     bool IsActive() const { return Active; }
     void SetActive(bool active) { Active = active; }
-    const std::string& GetOwner() const { return Owner; }
+    std::string GetOwner() const { return Owner; }
     void SetOwner(const std::string& owner) { Owner = owner; }
     const std::string& GetOwnerName() const { return OwnerName; }
     void SetOwnerName(const std::string& ownerName) { OwnerName = ownerName; }
@@ -113,7 +113,7 @@ private:
     LightListPtr Lights;
     LightListPtr PhysicalLights;
     SharedField<bool> Active = false;
-    std::string Owner;
+    SharedField<std::string> Owner;
     std::string OwnerName;
     GroupProxyNode ProxyNode;
     SceneListPtr Scenes;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
 
 namespace qirstream {
 
@@ -29,6 +31,40 @@ public:
 
 private:
     std::atomic<T> value;
+};
+
+// Text cannot be atomic: reads and writes take a lock of the field's own.
+template <>
+class SharedField<std::string> {
+public:
+    SharedField(std::string initial = {}) : value(std::move(initial)) {}
+    SharedField(const SharedField& other) : value(other.Load()) {}
+    SharedField& operator=(const SharedField& other)
+    {
+        Store(other.Load());
+        return *this;
+    }
+    SharedField& operator=(std::string newValue)
+    {
+        Store(std::move(newValue));
+        return *this;
+    }
+    operator std::string() const { return Load(); }
+
+    std::string Load() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return value;
+    }
+    void Store(std::string newValue)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        value = std::move(newValue);
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::string value;
 };
 
 }  // namespace qirstream

@@ -76,7 +76,6 @@ CurlHttpClient::CurlHttpClient() : _shared_sessions(shared_sessions) {
 CurlHttpClient::~CurlHttpClient() {
     push(Message{Message::STOP, nullptr});
     _worker.join();
-    curl_multi_cleanup(_multi);
     for (int& end : _wake_up) {
         if (end != -1) {
             ::close(end);
@@ -130,8 +129,11 @@ void CurlHttpClient::run() {
             _queue.wait_for_data();
         }
         if (!handle_messages()) {
-            // The worker's TLS error queue and random generator are per thread; free them now
-            // rather than rely on the library noticing that the thread ended.
+            // Closing the open connections runs TLS code; it happens here so that only this
+            // thread ever holds TLS state. Its error queue and random generator are per thread:
+            // free them now rather than rely on the library noticing that the thread ended.
+            curl_multi_cleanup(_multi);
+            _multi = nullptr;
             OPENSSL_thread_stop();
             return;
         }
