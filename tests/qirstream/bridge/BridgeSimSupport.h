@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvane::test {
@@ -42,6 +44,35 @@ struct ToolRun {
 inline ToolRun RunCommandLine(const std::string& commandLine) {
     const CommandResult run = ChildProcess::run({"sh", "-c", commandLine}, "", std::chrono::minutes(2));
     return {run.exit_code, run.output};
+}
+
+// Whether the simulator reports one of its entertainment areas as being streamed to.
+inline bool AreaActive(const BridgeSimProcess& sim) {
+    const auto state = support::JSONNode::parse(sim.control("GET", "/control/state").body);
+    for (const auto& area : state.get("areas")) {
+        if (area.get("active").as_bool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// How many stream messages the simulator has logged.
+inline std::size_t FramesReceived(const BridgeSimProcess& sim) {
+    return support::JSONNode::parse(sim.control("GET", "/control/frames").body).size();
+}
+
+// Polls a condition that another process decides, until it holds or the time is up.
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 inline std::string ReadFile(const std::string& path) {

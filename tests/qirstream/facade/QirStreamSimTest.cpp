@@ -15,34 +15,10 @@
 namespace qirstream {
 namespace {
 
+using corvane::test::AreaActive;
 using corvane::test::BridgeSimProcess;
-using Clock = std::chrono::steady_clock;
-
-bool AreaActive(const BridgeSimProcess& sim) {
-    const auto state = support::JSONNode::parse(sim.control("GET", "/control/state").body);
-    for (const auto& area : state.get("areas")) {
-        if (area.get("active").as_bool()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::size_t FramesReceived(const BridgeSimProcess& sim) {
-    return support::JSONNode::parse(sim.control("GET", "/control/frames").body).size();
-}
-
-template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using corvane::test::Eventually;
+using corvane::test::FramesReceived;
 
 class QirStreamSimTest : public ::testing::Test {
 protected:

@@ -22,49 +22,10 @@ namespace qirstream::test {
 namespace {
 
 using enum FeedbackMessage::Id;
+using corvane::test::AreaActive;
 using corvane::test::BridgeSimProcess;
-
-// The simulator serves REST and the stream on ports of its own on 127.0.0.1, and a bridge
-// connected by "address:port" carries the REST port in its address: the stream goes to the host.
-class HostOnlyConnector : public IConnector {
-public:
-    bool Connect(std::shared_ptr<Bridge> bridge, std::uint16_t port) override {
-        auto hostOnly = std::make_shared<Bridge>(*bridge);
-        hostOnly->SetIpAddress(bridge->GetIpAddress().substr(0, bridge->GetIpAddress().find(':')));
-        return inner.Connect(hostOnly, port);
-    }
-    void Disconnect() override { inner.Disconnect(); }
-    bool Send(const std::uint8_t* data, std::uint32_t size) override { return inner.Send(data, size); }
-
-private:
-    DtlsConnector inner{std::make_shared<DtlsEntropyProvider>()};
-};
-
-bool AreaActive(const BridgeSimProcess& sim) {
-    const auto state = support::JSONNode::parse(sim.control("GET", "/control/state").body);
-    for (const auto& area : state.get("areas")) {
-        if (area.get("active").as_bool()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::size_t FramesReceived(const BridgeSimProcess& sim) {
-    return support::JSONNode::parse(sim.control("GET", "/control/frames").body).size();
-}
-
-template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using corvane::test::Eventually;
+using corvane::test::FramesReceived;
 
 class ConnectionFlowSimTest : public ::testing::Test {
 protected:
@@ -85,7 +46,7 @@ protected:
         auto httpClient = std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>());
         factory = std::make_shared<ConnectionFlowFactory>(settings, httpClient, dispatcher, storage);
         stream = std::make_shared<Stream>(
-            streamSettings, appSettings, std::make_shared<TimeManager>(), std::make_shared<HostOnlyConnector>());
+            streamSettings, appSettings, std::make_shared<TimeManager>(), std::make_shared<DtlsConnector>(std::make_shared<DtlsEntropyProvider>()));
         flow = std::make_shared<ConnectionFlow>(factory, stream, settings, appSettings, storage);
         flow->SetFeedbackMessageCallback(recorder.Callback());
         dispatcher->Execute(false);
