@@ -33,6 +33,13 @@ void WaitForHttpDeliveries()
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(qirstream_demo::DemoOptions::Usage().c_str(), stdout);
+            return 0;
+        }
+    }
     qirstream_demo::DemoOptions options;
     std::string error;
     if (!qirstream_demo::DemoOptions::Parse(argc, argv, options, error)) {
