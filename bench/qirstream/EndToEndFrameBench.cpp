@@ -83,34 +83,46 @@ double Percentile(std::vector<double>& samples, double fraction)
     return samples[index];
 }
 
-// range(0): lights in the area (the demo's two-light area, and a large twenty-light one).
-void EndToEndFrame(benchmark::State& state)
-{
-    test_common::DtlsTestPeer peer({"bench-app-id", bench::KeyBytes});
-    auto clock = std::make_shared<TimeManager>();
-    support::ProviderOverride<std::shared_ptr<ITimeProvider>> playersClock(clock);
-
-    auto settings = std::make_shared<StreamSettings>();
-    settings->SetStreamingPort(peer.GetPort());
-    Stream stream(settings, std::make_shared<EndToEndAppSettings>(), clock,
-                  std::make_shared<DtlsConnector>(std::make_shared<DtlsEntropyProvider>(), &Quiet),
-                  std::make_shared<bench::MarkingFactory>());
-    auto bridge = BridgeWithArea(static_cast<int>(state.range(0)));
-    if (!stream.Start(bridge)) {
-        state.SkipWithError("the stream did not start");
-        return;
+// A stream over DTLS to a loopback peer, with the demo's sweep mixed into an area of `lightCount`
+// lights; the players read the stream's clock.
+struct SweepRig {
+    explicit SweepRig(int lightCount) : bridge(BridgeWithArea(lightCount))
+    {
+        settings->SetStreamingPort(peer.GetPort());
+        mixer.SetGroup(bridge->FindSelectedGroup());
+        auto sweep = std::make_shared<qirstream_demo::AreaSweepEffect>("sweep", 1, Color(0.0, 0.6, 1.0), 2000.0, 0.8);
+        sweep->Enable();
+        mixer.AddEffect(sweep);
     }
 
-    Mixer mixer;
-    mixer.SetGroup(bridge->FindSelectedGroup());
-    auto sweep = std::make_shared<qirstream_demo::AreaSweepEffect>("sweep", 1, Color(0.0, 0.6, 1.0), 2000.0, 0.8);
-    sweep->Enable();
-    mixer.AddEffect(sweep);
-    stream.SetRenderCallback([&mixer] {
+    void RenderMixer()
+    {
         mixer.Lock();
         mixer.Render();
         mixer.Unlock();
-    });
+    }
+
+    test_common::DtlsTestPeer peer{{"bench-app-id", bench::KeyBytes}};
+    std::shared_ptr<TimeManager> clock = std::make_shared<TimeManager>();
+    support::ProviderOverride<std::shared_ptr<ITimeProvider>> playersClock{clock};
+    std::shared_ptr<StreamSettings> settings = std::make_shared<StreamSettings>();
+    Stream stream{settings, std::make_shared<EndToEndAppSettings>(), clock,
+                  std::make_shared<DtlsConnector>(std::make_shared<DtlsEntropyProvider>(), &Quiet),
+                  std::make_shared<bench::MarkingFactory>()};
+    std::shared_ptr<Bridge> bridge;
+    Mixer mixer;
+};
+
+// range(0): lights in the area (the demo's two-light area, and a large twenty-light one).
+void EndToEndFrame(benchmark::State& state)
+{
+    SweepRig rig(static_cast<int>(state.range(0)));
+    Stream& stream = rig.stream;
+    if (!stream.Start(rig.bridge)) {
+        state.SkipWithError("the stream did not start");
+        return;
+    }
+    stream.SetRenderCallback([&rig] { rig.RenderMixer(); });
 
     std::vector<double> samples;
     samples.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -153,20 +165,8 @@ double ThreadCpuMs()
 // callback reads the thread's CPU clock, so the peer and the bench's own thread do not count.
 void StreamingCpuPerSecond(benchmark::State& state)
 {
-    test_common::DtlsTestPeer peer({"bench-app-id", bench::KeyBytes});
-    auto clock = std::make_shared<TimeManager>();
-    support::ProviderOverride<std::shared_ptr<ITimeProvider>> playersClock(clock);
-    auto settings = std::make_shared<StreamSettings>();
-    settings->SetStreamingPort(peer.GetPort());
-    Stream stream(settings, std::make_shared<EndToEndAppSettings>(), clock,
-                  std::make_shared<DtlsConnector>(std::make_shared<DtlsEntropyProvider>(), &Quiet),
-                  std::make_shared<bench::MarkingFactory>());
-    auto bridge = BridgeWithArea(2);
-    Mixer mixer;
-    mixer.SetGroup(bridge->FindSelectedGroup());
-    auto sweep = std::make_shared<qirstream_demo::AreaSweepEffect>("sweep", 1, Color(0.0, 0.6, 1.0), 2000.0, 0.8);
-    sweep->Enable();
-    mixer.AddEffect(sweep);
+    SweepRig rig(2);
+    Stream& stream = rig.stream;
 
     constexpr int WarmUpFrames = 10;
     std::atomic<int> frames{0};
@@ -175,9 +175,7 @@ void StreamingCpuPerSecond(benchmark::State& state)
     std::atomic<std::int64_t> firstWallNs{0};
     std::atomic<std::int64_t> lastWallNs{0};
     stream.SetRenderCallback([&] {
-        mixer.Lock();
-        mixer.Render();
-        mixer.Unlock();
+        rig.RenderMixer();
         const auto wall = std::chrono::steady_clock::now().time_since_epoch().count();
         if (++frames == WarmUpFrames) {
             firstCpuMs = ThreadCpuMs();
@@ -187,7 +185,7 @@ void StreamingCpuPerSecond(benchmark::State& state)
         lastWallNs = wall;
     });
     for (auto _ : state) {
-        if (!stream.StartWithRenderThread(bridge)) {
+        if (!stream.StartWithRenderThread(rig.bridge)) {
             state.SkipWithError("the stream did not start");
             return;
         }
