@@ -1,3 +1,4 @@
+#include "common/log/LogSinkCapture.h"
 #include "qirsdk/core/BridgeDiscoveryCheckIpArrayTask.h"
 #include "qirsdk/core/BridgeDiscoveryCheckIpTask.h"
 #include "common/sim/BridgeSimProcess.h"
@@ -174,16 +175,12 @@ TEST_F(CandidateVerificationTest, OnlyRepliesThatNameABridgeAreAccepted) {
     LoopbackSocket closed(false);
     LoopbackSocket silent(true);
 
-    std::vector<std::string> logged;
-    std::mutex log_mutex;
-    support::log::Log::instance.set_sink([&](const std::string& message, support::log::LogLevel) {
-        std::lock_guard<std::mutex> lock(log_mutex);
-        logged.push_back(message);
-    });
+    auto log = std::make_unique<corvane::test::LogSinkCapture>();
     const auto outcome = verify({address(valid), address(not_found), address(html), address(anonymous),
                                  "127.0.0.1:" + std::to_string(closed.port),
                                  "127.0.0.1:" + std::to_string(silent.port)});
-    support::log::Log::instance.set_sink(nullptr);
+    const auto logged = log->all();
+    log.reset();
 
     EXPECT_EQ(outcome.completions, 1);
     ASSERT_EQ(outcome.accepted.size(), 2u);
@@ -201,7 +198,6 @@ TEST_F(CandidateVerificationTest, OnlyRepliesThatNameABridgeAreAccepted) {
     EXPECT_EQ(from_valid.api_version, "1.62.0");
     EXPECT_EQ(from_valid.name, "Qir Bridge");
 
-    std::lock_guard<std::mutex> lock(log_mutex);
     EXPECT_EQ(std::count(logged.begin(), logged.end(),
                          "BridgeDiscoveryCheckIpArrayTask: done processing; calling callback -> 2 results found"),
               1);

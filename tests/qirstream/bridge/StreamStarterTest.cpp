@@ -1,4 +1,5 @@
 #include "BridgeSimSupport.h"
+#include "common/log/LogSinkCapture.h"
 
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"
@@ -116,20 +117,10 @@ TEST_P(StreamStarterDecisions, RefusesWithoutARequest) {
     ours->SetActive(row.selectedActive);
     theirs->SetActive(row.otherActive);
 
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    support::log::Log::instance.set_sink([&](const std::string& message, support::log::LogLevel) {
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.push_back(message);
-    });
+    corvane::test::LogSinkCapture log;
     auto starter = Starter(bridge);
     EXPECT_FALSE(starter.Start(std::int32_t(row.activationOverride)));
-    support::log::Log::instance.set_sink({});
-    bool found = false;
-    for (const auto& line : lines) {
-        found = found || line.find(row.logged) != std::string::npos;
-    }
-    EXPECT_TRUE(found) << row.logged;
+    EXPECT_TRUE(log.contains(row.logged)) << row.logged;
     EXPECT_TRUE(sim.Requests().empty());
 }
 

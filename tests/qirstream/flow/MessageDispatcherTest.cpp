@@ -1,7 +1,10 @@
+#include "common/log/LogSinkCapture.h"
 #include "qirstream/flow/MessageDispatcher.h"
 #include "support/log/Log.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <chrono>
 #include <condition_variable>
@@ -113,12 +116,7 @@ TEST(MessageDispatcherTest, StopWaitsForTheRunningItemAndLeavesTheRestForTheNext
 }
 
 TEST(MessageDispatcherTest, AThrowingItemIsLoggedAndTheNextOneRuns) {
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
-    support::log::Log::instance.set_sink([&](const std::string& line, support::log::LogLevel) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        logLines.push_back(line);
-    });
+    auto log = std::make_unique<corvane::test::LogSinkCapture>();
     for (bool inlineLoop : {false, true}) {
         MessageDispatcher dispatcher;
         Recorder recorder;
@@ -135,8 +133,8 @@ TEST(MessageDispatcherTest, AThrowingItemIsLoggedAndTheNextOneRuns) {
         }
         EXPECT_EQ(recorder.Values(), (std::vector<int>{1})) << "inline " << inlineLoop;
     }
-    support::log::Log::instance.set_sink(nullptr);
-    std::lock_guard<std::mutex> lock(logMutex);
+    const auto logLines = log->all();
+    log.reset();
     ASSERT_EQ(logLines.size(), 4u);
     EXPECT_NE(logLines[0].find("broken step"), std::string::npos) << logLines[0];
 }

@@ -1,5 +1,6 @@
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
 
+#include "common/log/LogSinkCapture.h"
 #include "ResultWaiter.h"
 #include "ScriptedBridgeHttpClient.h"
 #include "V2Fixture.h"
@@ -25,34 +26,6 @@ FeedbackMessage Disconnected(const std::shared_ptr<Bridge>& bridge)
 
 const char* const ResourceOrder[] = {"device", "zigbee_connectivity", "entertainment", "bridge", "light", "zone",
     "entertainment_configuration", "scene"};
-
-// Records the SDK log lines while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        support::log::Log::instance.set_sink([this](const std::string& message, support::log::LogLevel) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(message);
-        });
-    }
-    ~LogCapture() { support::log::Log::instance.set_sink(nullptr); }
-
-    bool Contains(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const auto& line : lines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex;
-    std::vector<std::string> lines;
-};
 
 class BridgeConfigRetrieverTest : public ::testing::Test {
 protected:
@@ -208,14 +181,14 @@ TEST_F(BridgeConfigRetrieverTest, FailuresEndTheRunWhereTheyHappen)
         client->answers[c.path] = c.answer;
         retriever = std::make_shared<BridgeConfigRetriever>(client, false);
         ResultWaiter result;
-        LogCapture log;
+        corvane::test::LogSinkCapture log;
         ASSERT_TRUE(retriever->Execute(bridge, result.Callback(), nullptr));
         ASSERT_TRUE(result.WaitFor(1));
         EXPECT_EQ(result.Result(), OPERATION_FAILED);
         EXPECT_EQ(result.ResultBridge()->IsAuthorized(), c.authorized);
         EXPECT_EQ(result.ResultBridge()->IsValidIp(), c.validIp);
         EXPECT_EQ(client->Requests(), RequestsUpTo(c.lastRequest));
-        EXPECT_TRUE(log.Contains(c.logLine)) << c.logLine;
+        EXPECT_TRUE(log.contains(c.logLine)) << c.logLine;
         EXPECT_EQ(result.Calls(), 1);
     }
 }
@@ -386,18 +359,7 @@ TEST_F(BridgeConfigRetrieverTest, MalformedResourcesAreSkipped)
 
 TEST_F(BridgeConfigRetrieverTest, AnswerAfterTheRetrieverIsGoneDoesNothing)
 {
-    // A client that keeps the callback and answers later.
-    class LateClient : public ScriptedBridgeHttpClient {
-    public:
-        int ExecuteHttpRequestAsync(std::shared_ptr<Bridge>, const std::string&, const std::string&, const std::string&,
-            ResponseCallback callback, bool, PrepareCallback) override
-        {
-            kept = std::move(callback);
-            return 1;
-        }
-        ResponseCallback kept;
-    };
-    auto late = std::make_shared<LateClient>();
+    auto late = std::make_shared<LateAnsweringClient>();
     auto shortLived = std::make_shared<BridgeConfigRetriever>(late, false);
     ASSERT_TRUE(shortLived->Execute(bridge, waiter.Callback(), nullptr));
     shortLived.reset();
@@ -456,7 +418,7 @@ TEST_F(BridgeConfigRetrieverTest, StreamEndsAreFailures)
     cases[1].stream.closes = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        corvane::test::LogSinkCapture log;
         auto own = std::make_shared<BridgeConfigRetriever>(client, false);
         client->answers["/eventstream/vorn/v2"] = c.stream;
         FeedbackIds feedback;
@@ -466,8 +428,8 @@ TEST_F(BridgeConfigRetrieverTest, StreamEndsAreFailures)
         ASSERT_TRUE(feedback.WaitFor(1));
         EXPECT_EQ(result.Result(), c.result);
         EXPECT_EQ(result.ResultBridge()->GetLastHttpErrorCode(), 9);
-        EXPECT_TRUE(log.Contains("EVENTING FAILED code: "));
-        EXPECT_TRUE(log.Contains(" - bridge is connected : 1"));
+        EXPECT_TRUE(log.contains("EVENTING FAILED code: "));
+        EXPECT_TRUE(log.contains(" - bridge is connected : 1"));
         EXPECT_EQ(feedback.Get(), std::vector<FeedbackMessage::Id>{FeedbackMessage::ID_INVALID_EVENTING_CONNECTION});
         EXPECT_EQ(result.Calls(), 1);
     }

@@ -126,17 +126,7 @@ TEST_F(ConfigRetrieverTest, CancelledRequestReportsNothingAndFreesTheRetriever)
 
 TEST_F(ConfigRetrieverTest, BusyRetrieverRefusesAndReleasedOneNeverCallsBack)
 {
-    class LateClient : public ScriptedBridgeHttpClient {
-    public:
-        int ExecuteHttpRequestAsync(std::shared_ptr<Bridge>, const std::string&, const std::string&, const std::string&,
-            ResponseCallback callback, bool, PrepareCallback) override
-        {
-            kept = std::move(callback);
-            return 1;
-        }
-        ResponseCallback kept;
-    };
-    auto late = std::make_shared<LateClient>();
+    auto late = std::make_shared<LateAnsweringClient>();
     auto retriever = std::make_shared<ConfigRetriever>(late, false);
     ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
     ResultWaiter second;

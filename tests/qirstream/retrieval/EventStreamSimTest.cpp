@@ -1,4 +1,5 @@
 #include "../bridge/BridgeSimSupport.h"
+#include "common/log/LogSinkCapture.h"
 #include "ResultWaiter.h"
 
 #include "qirstream/bridge/BridgeHttpClient.h"
@@ -67,28 +68,6 @@ private:
     std::vector<std::string> lightNames;
 };
 
-class LogCapture {
-public:
-    LogCapture()
-    {
-        support::log::Log::instance.set_sink([this](const std::string& message, support::log::LogLevel) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(message);
-        });
-    }
-    ~LogCapture() { support::log::Log::instance.set_sink(nullptr); }
-    int Count(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return static_cast<int>(std::count_if(
-            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
-    }
-
-private:
-    mutable std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
 std::size_t ThreadCount()
 {
     std::size_t count = 0;
@@ -138,23 +117,23 @@ protected:
 
 TEST_F(EventStreamSimTest, FirstBytesJustInsideTheLimitOpenTheStream)
 {
-    LogCapture log;
+    corvane::test::LogSinkCapture log;
     ASSERT_EQ(sim->Control("POST", "/control/faults", R"({"path": "/eventstream/vorn/v2", "first_bytes_ms": 4900})"), 200);
     Start();
     EXPECT_EQ(waiter.Calls(), 1);
-    EXPECT_EQ(log.Count("sse initialization timout"), 0);
+    EXPECT_EQ(log.count("sse initialization timout"), 0);
 }
 
 TEST_F(EventStreamSimTest, SilentStreamFailsOnceAfterTheLimit)
 {
-    LogCapture log;
+    corvane::test::LogSinkCapture log;
     ASSERT_EQ(sim->Control("POST", "/control/faults", R"({"path": "/eventstream/vorn/v2", "first_bytes_ms": -1})"), 200);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), feedback.Callback()));
     ASSERT_TRUE(waiter.WaitFor(1, 8s));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(waiter.Result(), OPERATION_FAILED);
-    EXPECT_EQ(log.Count("[BridgeConfigRetriever.ListenToEvents] Error, sse initialization timout!"), 1);
+    EXPECT_EQ(log.count("[BridgeConfigRetriever.ListenToEvents] Error, sse initialization timout!"), 1);
     // The cancelled stream's own report must not answer the run a second time.
     EXPECT_FALSE(waiter.WaitFor(2, 300ms));
 }
@@ -192,17 +171,17 @@ TEST_F(EventStreamSimTest, LightNamesThatLookLikeFramingDoNotStopTheEvents)
 
 TEST_F(EventStreamSimTest, BridgeClosingTheStreamIsAFailure)
 {
-    LogCapture log;
+    corvane::test::LogSinkCapture log;
     Start();
     ASSERT_EQ(sim->Control("POST", "/control/eventstream/close"), 200);
     ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION, 1, 2s));
-    EXPECT_EQ(log.Count("EVENTING FAILED code: 0"), 1);
+    EXPECT_EQ(log.count("EVENTING FAILED code: 0"), 1);
     EXPECT_EQ(waiter.Calls(), 1);
 }
 
 TEST_F(EventStreamSimTest, TakeoverByAnotherApplicationIsReportedOnce)
 {
-    LogCapture log;
+    corvane::test::LogSinkCapture log;
     SetOwner(corvane::test::simUser);
     Start();
     SetOwner(corvane::test::simOtherUser);
@@ -210,7 +189,7 @@ TEST_F(EventStreamSimTest, TakeoverByAnotherApplicationIsReportedOnce)
     SetOwner("");
     ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 2));
     EXPECT_EQ(feedback.Count(FeedbackMessage::ID_STREAMING_DISCONNECTED), 1);
-    EXPECT_EQ(log.Count("Streaming was most likely overriden "), 1);
+    EXPECT_EQ(log.count("Streaming was most likely overriden "), 1);
 }
 
 TEST_F(EventStreamSimTest, LightChangesAreCoalesced)

@@ -131,4 +131,16 @@ private:
     int nextId = 0;
 };
 
+// Keeps the callback of the last request instead of answering, so a test answers it later.
+class LateAnsweringClient : public ScriptedBridgeHttpClient {
+public:
+    int ExecuteHttpRequestAsync(std::shared_ptr<Bridge>, const std::string&, const std::string&, const std::string&,
+        ResponseCallback callback, bool, PrepareCallback) override
+    {
+        kept = std::move(callback);
+        return 1;
+    }
+    ResponseCallback kept;
+};
+
 } // namespace qirstream::test

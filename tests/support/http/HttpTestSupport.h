@@ -11,6 +11,7 @@
 #include "support/http/HttpRequestError.h"
 #include "support/http/HttpResponseCallback.h"
 #include "support/http/IHttpResponse.h"
+#include "common/log/LogSinkCapture.h"
 #include "support/log/Log.h"
 
 namespace corvane::test {
@@ -78,36 +79,7 @@ private:
     std::vector<Delivery> deliveries;
 };
 
-// Captures what the SDK log hands to its sink while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        support::log::Log::instance.set_sink([this](const std::string& message, support::log::LogLevel) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(message);
-        });
-    }
-    ~LogCapture() { support::log::Log::instance.set_sink({}); }
-
-    std::vector<std::string> all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return lines;
-    }
-
-    bool contains(const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const auto& line : lines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using LogCapture = corvane::test::LogSinkCapture;
 
 // The test PKI in the build tree (generated once per run by the project's script).
 inline std::string test_pki_dir() {
