@@ -50,3 +50,12 @@ function(corvane_tool binary)
   target_compile_options(${binary} PRIVATE ${CORVANE_WARNINGS})
   target_link_libraries(${binary} PRIVATE ${ARG_DEPENDS})
 endfunction()
+
+# corvane_app_library(<name> <folder> [DEPENDS <targets>...])
+# One library per program area (Source/<Area>/). Every app library is linked into the one app test
+# binary, so an area registers itself here instead of in tests/CMakeLists.txt.
+function(corvane_app_library name folder)
+  corvane_library(${name} ${folder} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  set_property(GLOBAL APPEND PROPERTY CORVANE_APP_LIBRARIES ${name})
+endfunction()

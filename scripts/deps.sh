@@ -9,6 +9,16 @@ packages=(
   libmbedtls-dev libssl-dev openssl libcurl4-openssl-dev curl
   rapidjson-dev libcpp-httplib-dev
   iproute2 util-linux valgrind
+  # The program: Qt, X11, audio, archives, crash stacks, AI inference
+  qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-l10n-tools qt6-shader-baker
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
+  qml6-module-qttest qt6-qpa-plugins libgl-dev libegl-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev libxkbcommon-x11-dev
+  libpulse-dev libpipewire-0.3-dev libzip-dev libunwind-dev libopencv-dnn-dev
+  # Test fixtures and the demo: a display, a sound server, a session bus
+  xvfb x11-xserver-utils xdotool pulseaudio pulseaudio-utils pipewire dbus trayer
+  python3-onnx python3-numpy
 )
 
 missing=()
