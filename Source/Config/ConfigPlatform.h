@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-// The few platform services the configuration needs: the data folder, the program's version,
-// version texts, the privilege question and the application log. Kept in one place so that the
-// configuration reaches the platform layer through one narrow seam.
+// The few platform services the configuration needs, over the platform layer: the data folder,
+// the program's version, version texts, the privilege question and the application log.
+// Log adds an observer that sees the configuration's own messages (the developer tool and tests).
 namespace Corvane::Config::Platform {
 
 struct Version {
