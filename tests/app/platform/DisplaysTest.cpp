@@ -34,7 +34,7 @@ TEST(Displays, TwoRandRMonitorsOfAnXvfbBecomeTwoDisplays) {
     XvfbDisplay server;
     ASSERT_TRUE(server.start({2560, 1440, 24, {}})) << server.serverOutput();
     ASSERT_TRUE(server.setMonitors({{"LEFT", 0, 0, 1280, 1440}, {"RIGHT", 1280, 0, 1280, 1440}}));
-    DisplayVariable display(server.name());
+    XvfbDisplay::ExportedDisplay exported(server);
 
     std::vector<Util::Display> displays(3);
     Util::GetDisplays(displays);
