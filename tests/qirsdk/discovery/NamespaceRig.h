@@ -46,6 +46,8 @@ public:
     CommandResult run_in_client(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
 
     const NetworkNamespacePair& namespaces() const { return pair; }
+    // The cloud peer's root certificate (PEM file), when the rig has the peer.
+    std::string cloud_root_file_path() const { return folder.empty() ? std::string() : folder + "/root.pem"; }
 
 private:
     void start(const Cloud* cloud);
