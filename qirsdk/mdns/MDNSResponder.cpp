@@ -162,7 +162,14 @@ bool MDNSResponder::ensure_socket() {
         return false;
     }
     auto opened = std::make_unique<DatagramSocket>();
-    if (!opened->open("0.0.0.0", transport.port, true) || !opened->join_group(transport.group, interface_ip)) {
+    if (!opened->open("0.0.0.0", transport.port, true)) {
+        // Another responder holds the port without sharing it: ask as a one-shot querier from a
+        // port of our own, which responders answer directly (RFC 6762 section 5.1).
+        opened = std::make_unique<DatagramSocket>();
+        if (!opened->open("0.0.0.0", 0, false) || !opened->set_multicast_interface(interface_ip)) {
+            return false;
+        }
+    } else if (!opened->join_group(transport.group, interface_ip)) {
         return false;
     }
     opened->set_multicast_ttl(255);

@@ -106,6 +106,9 @@ void BridgeDiscoveryUpnpTask::search_and_listen(std::function<void()> done) {
         if (reply.data.empty()) {
             continue;
         }
+        Log::instance << Component::Network << Level::Debug << "BridgeDiscoveryUpnp: received response: " << reply.data
+                      << ", bytes:" << static_cast<unsigned>(reply.data.size()) << support::log::endl;
+        log_debug("BridgeDiscoveryUpnp: parse partial results " + reply.data);
         for (auto& candidate : candidates_from_reply(reply.data, DatagramSocket::address_text(reply.sender))) {
             if (candidates.size() < max_candidates) {
                 candidates.push_back(std::move(candidate));
