@@ -151,6 +151,34 @@ TEST(DiscoveryInNamespace, SearchWithEveryMethodGivesOneResultPerBridge) {
     EXPECT_STREQ(delivery.results.front()->get_ip(), NetworkNamespacePair::bridge_ip);
 }
 
+// A stop ends each method's search at once with one stopped report, whatever it was doing;
+// destroying the method afterwards waits for nothing that could reach it again.
+TEST(DiscoveryInNamespace, StopEndsEachMethodWithOneStoppedReport) {
+    if (!NamespaceRig::in_client_namespace()) {
+        NamespaceRig rig;
+        rig.run_test_in_client();
+        return;
+    }
+    std::vector<std::unique_ptr<IBridgeDiscoveryMethod>> methods;
+    methods.push_back(std::make_unique<BridgeDiscoveryMDNS>());
+    methods.push_back(std::make_unique<BridgeDiscoveryUpnp>());
+    methods.push_back(std::make_unique<BridgeDiscoveryIpscan>());
+    for (auto& method : methods) {
+        auto callback = std::make_shared<RecordingCallback>();
+        method->search(callback);
+        EXPECT_TRUE(method->is_searching());
+        method->stop();
+        ASSERT_TRUE(callback->deliveries.wait_for(1, std::chrono::seconds(5)));
+        method.reset();
+        flush_dispatcher();
+        const auto deliveries = callback->deliveries.snapshot();
+        ASSERT_EQ(deliveries.size(), 1u) << static_cast<int>(deliveries.back().code);
+        EXPECT_EQ(deliveries.front().code, BridgeDiscoveryReturnCode::STOPPED);
+        EXPECT_TRUE(deliveries.front().results.empty());
+        EXPECT_EQ(deliveries.front().thread_name, "dispatcher-1");
+    }
+}
+
 // The responder reports the bridge's records as added and, once the simulator says goodbye,
 // as removed.
 struct BrowseLog {
