@@ -51,7 +51,6 @@ bool Simulator::open(std::string& error) {
     if (!bindListener("udp", options_.udp, udp_->bind(options_.udp.host, options_.udp.port), error)) return false;
   }
   if (!options_.discoveryHost.empty()) {
-    // The bridge config names the address it is found at.
     discovery_ = std::make_unique<DiscoveryPeer>(options_.discoveryHost, model.bridge);
     if (!discovery_->open(error)) return false;
   }
