@@ -10,7 +10,9 @@
 #include "qirsdk/ipscan/BridgeDiscoveryIpscan.h"
 #include "qirsdk/ipscan/BridgeDiscoveryIpscanPreCheck.h"
 #include "qirsdk/mdns/BridgeDiscoveryMDNS.h"
+#include "qirsdk/mdns/DnsWire.h"
 #include "qirsdk/mdns/MDNSResponder.h"
+#include "qirsdk/multicast/DatagramSocket.h"
 #include "qirsdk/nupnp/BridgeDiscoveryNupnp.h"
 #include "qirsdk/upnp/BridgeDiscoveryUpnp.h"
 #include "support/execution/ProviderOverride.h"
@@ -228,6 +230,80 @@ TEST(DiscoveryInNamespace, MdnsGoodbyeReportsTheInstanceRemoved) {
     std::lock_guard<std::mutex> lock(log.mutex);
     ASSERT_FALSE(log.replies.empty());
     EXPECT_EQ(log.replies.front().first, "Qir Bridge - 123456");
+}
+
+// What a resolve and a probe question of the same instance reported.
+struct ResolveLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, std::uint16_t>> resolved;  // host, port
+    int txt_answers = 0;
+
+    static void on_resolve(DNSServiceRef, std::uint32_t, std::uint32_t, std::int32_t, const char*, const char* host,
+                           std::uint16_t port, std::uint16_t, const unsigned char*, void* context) {
+        auto* log = static_cast<ResolveLog*>(context);
+        std::lock_guard<std::mutex> lock(log->mutex);
+        log->resolved.emplace_back(host, ntohs(port));
+        log->changed.notify_all();
+    }
+    static void on_txt(DNSServiceRef, std::uint32_t flags, std::uint32_t, std::int32_t, const char*, std::uint16_t,
+                       std::uint16_t, std::uint16_t, const void*, std::uint32_t, void* context) {
+        auto* log = static_cast<ResolveLog*>(context);
+        std::lock_guard<std::mutex> lock(log->mutex);
+        log->txt_answers += (flags & kDNSServiceFlagsAdd) != 0;
+        log->changed.notify_all();
+    }
+    template <typename Condition>
+    bool wait(Condition condition) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return condition(*this); });
+    }
+};
+
+// A resolve reports once both the SRV and the TXT record are known, whichever came first, and
+// names the SRV record's host and port.
+TEST(DiscoveryInNamespace, MdnsResolveWaitsForTheServiceRecord) {
+    if (!NamespaceRig::in_client_namespace()) {
+        NamespaceRig rig;
+        rig.run_test_in_client();
+        return;
+    }
+    MDNSResponder responder;
+    responder.process(std::chrono::milliseconds(1));  // opens the querier's socket on eth0
+    // A responder of the test's own on the same link (the multicast loop delivers its answers).
+    DatagramSocket peer;
+    ASSERT_TRUE(peer.open("0.0.0.0", 5353, true));
+    ASSERT_TRUE(peer.join_group("224.0.0.251", NetworkNamespacePair::client_ip));
+
+    ResolveLog log;
+    DNSServiceRef resolve = nullptr;
+    DNSServiceRef probe = nullptr;
+    ASSERT_EQ(responder.resolve(&resolve, 0, 0, "Lamp", "_test._tcp", "local.", &ResolveLog::on_resolve, &log), 0);
+    ASSERT_EQ(responder.query_record(&probe, 0, 0, "Lamp._test._tcp.local.", dns::type_txt, dns::class_in,
+                                     &ResolveLog::on_txt, &log),
+              0);
+    std::atomic<bool> polling{true};
+    std::thread poller([&] {
+        while (polling) responder.process(std::chrono::milliseconds(50));
+    });
+    const dns::Name instance{"Lamp", "_test", "_tcp", "local"};
+    dns::Record txt{instance, dns::type_txt, dns::class_in, 120, std::string("\x05id=42", 6), {}, 0};
+    dns::Record srv{instance, dns::type_srv, dns::class_in, 120, dns::srv_rdata(8080, {"lamp-host", "local"}), {}, 0};
+    peer.send_to(dns::build_response({txt}, {}), "224.0.0.251", 5353);
+    EXPECT_TRUE(log.wait([](ResolveLog& seen) { return seen.txt_answers == 1; }));
+    {
+        std::lock_guard<std::mutex> lock(log.mutex);
+        EXPECT_TRUE(log.resolved.empty());
+    }
+    peer.send_to(dns::build_response({srv}, {}), "224.0.0.251", 5353);
+    EXPECT_TRUE(log.wait([](ResolveLog& seen) { return !seen.resolved.empty(); }));
+    polling = false;
+    poller.join();
+    responder.release(resolve);
+    responder.release(probe);
+    std::lock_guard<std::mutex> lock(log.mutex);
+    ASSERT_EQ(log.resolved.size(), 1u);
+    EXPECT_EQ(log.resolved.front(), std::make_pair(std::string("lamp-host.local."), std::uint16_t{8080}));
 }
 
 }  // namespace
