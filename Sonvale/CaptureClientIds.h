@@ -15,11 +15,10 @@ public:
     CaptureClientIds(const CaptureClientIds&) = delete;
     CaptureClientIds& operator=(const CaptureClientIds&) = delete;
 
-    // IO thread: whether the client id is in the current set. Wait-free.
-    bool Contains(uint32_t clientId) const;
-
-    // IO thread: runs action when the client id is in the current set; a Replace that starts
-    // meanwhile returns only after the action has finished.
+    // IO thread: runs action when the client id is in the current set; wait-free. A Replace that
+    // starts meanwhile returns only after the action has finished. The reader count is raised
+    // before the set is loaded, so a writer that sees it at zero after swapping knows that every
+    // later reader loads the new set.
     template <typename Action> void IfContains(uint32_t clientId, Action&& action) const {
         mReaders.fetch_add(1, std::memory_order_seq_cst);
         if (SetContains(mCurrent.load(std::memory_order_seq_cst), clientId)) {
@@ -31,8 +30,6 @@ public:
     // Property threads (one at a time): publishes a new set and returns once no IO call can still
     // read the previous one, which is then freed.
     void Replace(const std::vector<int32_t>& clientIds);
-
-    std::vector<int32_t> Copy() const;
 
 private:
     struct Set {
