@@ -55,10 +55,15 @@ private:
     std::thread mWorker;
 };
 
-GlobalQueue gQueue;
+// Made on first use, which comes after the driver state exists, so that at unload the queue
+// finishes its blocks while the state they use is still there.
+GlobalQueue& Queue() {
+    static GlobalQueue queue;
+    return queue;
+}
 
 } // namespace
 
-void PostToGlobalQueue(std::function<void()> block) { gQueue.Post(std::move(block)); }
+void PostToGlobalQueue(std::function<void()> block) { Queue().Post(std::move(block)); }
 
 } // namespace Sonvale

@@ -219,10 +219,17 @@ TEST_F(SonvaleIO, RingsFollowTheFormatCurrentWhenIOStarts) {
     EXPECT_EQ(host.StopIO(1), 0);
 }
 
-TEST_F(SonvaleIO, ZeroTimeStampAdvancesOnePeriodPerCall) {
+class SonvaleClock : public SonvaleIO, public ::testing::WithParamInterface<int> {};
+
+// At 44100 Hz (entry 1) and, after a configuration change, at 96000 Hz (entry 25).
+TEST_P(SonvaleClock, ZeroTimeStampAdvancesOnePeriodPerCall) {
+    const AudioStreamBasicDescription* entry = &host.Exports().supportedFormats[GetParam()];
+    ASSERT_EQ(host.Calls().PerformDeviceConfigurationChange(host.Driver(), kObjectDevice, 0,
+                                                            const_cast<AudioStreamBasicDescription*>(entry)),
+              0);
     ASSERT_EQ(host.StartIO(1), 0);
     const uint64_t started = MonotonicNanoseconds();
-    const double period = 1e9 / 44100.0 * 2048; // host ticks are nanoseconds
+    const double period = 1e9 / entry->mSampleRate * 2048; // host ticks are nanoseconds
     double sampleTime = -1;
     uint64_t hostTime = 0, seed = 0;
     ASSERT_EQ(host.Calls().GetZeroTimeStamp(host.Driver(), kObjectDevice, 1, &sampleTime, &hostTime, &seed), 0);
@@ -244,6 +251,8 @@ TEST_F(SonvaleIO, ZeroTimeStampAdvancesOnePeriodPerCall) {
     }
     EXPECT_EQ(host.StopIO(1), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, SonvaleClock, ::testing::Values(1, 25));
 
 } // namespace
 } // namespace SonvaleTest

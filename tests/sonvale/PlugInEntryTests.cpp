@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
+#include <link.h>
+#include <set>
 
 namespace SonvaleTest {
 namespace {
@@ -164,6 +167,43 @@ TEST(SonvaleEntry, MissingIconIsAnUnspecifiedError) {
     uint32_t size = 0;
     EXPECT_EQ(host.GetRaw(kObjectDevice, SonvaleHost::Address(kAudioDevicePropertyIcon), data, sizeof data, size),
               kAudioHardwareUnspecifiedError);
+}
+
+// The libraries the plug-in file names as needed, read from its dynamic section.
+std::vector<std::string> NeededLibraries(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return {};
+    }
+    link_map* map = nullptr;
+    std::vector<std::string> needed;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0) {
+        const char* strings = nullptr;
+        for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+            if (entry->d_tag == DT_STRTAB) {
+                strings = reinterpret_cast<const char*>(entry->d_un.d_ptr);
+            }
+        }
+        for (const ElfW(Dyn)* entry = map->l_ld; strings != nullptr && entry->d_tag != DT_NULL; ++entry) {
+            if (entry->d_tag == DT_NEEDED) {
+                needed.emplace_back(strings + entry->d_un.d_val);
+            }
+        }
+    }
+    dlclose(handle);
+    return needed;
+}
+
+TEST(SonvaleEntry, PlugInNeedsOnlyTheCAndCxxRuntimes) {
+    SonvaleHost host;
+    const std::vector<std::string> needed = NeededLibraries(host.BundleFolder() + "/Sonvale.so");
+    ASSERT_FALSE(needed.empty());
+    const std::set<std::string> runtimes = {"libc.so.6", "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1"};
+    for (const std::string& library : needed) {
+        const bool sanitizerRuntime = library.rfind("libasan", 0) == 0 || library.rfind("libtsan", 0) == 0 ||
+                                      library.rfind("libubsan", 0) == 0;
+        EXPECT_TRUE(runtimes.count(library) || sanitizerRuntime) << library;
+    }
 }
 
 } // namespace
