@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace SonvaleTest {
 namespace {
@@ -66,8 +67,13 @@ TEST_F(SonvaleClients, RecordedClientsAreAnnouncedOnceEach) {
         ASSERT_EQ(change.addresses.size(), 1u);
         EXPECT_TRUE(SameAddress(change.addresses[0], SonvaleHost::Address(kSonvalePropertyClientList)));
     }
+    for (const PropertiesChange& change : host.PropertiesChanges()) {
+        EXPECT_NE(change.thread, std::this_thread::get_id()) << "announced later, never inside the client call";
+    }
     EXPECT_EQ(NotificationsAfterBarrier(), 2u);
 
+    EXPECT_EQ(host.Calls().AddDeviceClient(host.Driver(), kObjectDevice, nullptr), 0);
+    EXPECT_EQ(host.Calls().RemoveDeviceClient(host.Driver(), kObjectDevice, nullptr), 0);
     EXPECT_EQ(host.AddClient(22, 2200, SONVALE_APP_BUNDLE_ID), 0);
     EXPECT_EQ(host.AddClient(23, 2300, SONVALE_WATCHDOG_BUNDLE_ID), 0);
     EXPECT_EQ(host.RemoveClient(404, 0, "org.example.unknown"), 0);
@@ -110,6 +116,9 @@ TEST_F(SonvaleClients, MuteWritesAreAnnouncedWithTheControlsScopeAndElement) {
     EXPECT_EQ(host.Set<uint32_t>(kObjectOutputMasterMute, value, 1), 0);
     const auto changes = host.PropertiesChanges(); // called on the writing thread: already recorded
     ASSERT_EQ(changes.size(), 3u);
+    for (const PropertiesChange& change : changes) {
+        EXPECT_EQ(change.thread, std::this_thread::get_id());
+    }
     EXPECT_EQ(changes[0].objectId, uint32_t(kObjectOutputMute1 + 2));
     EXPECT_TRUE(SameAddress(changes[0].addresses.at(0), SonvaleHost::Address(kAudioBooleanControlPropertyValue, kOutput, 3)));
     EXPECT_EQ(changes[1].objectId, uint32_t(kObjectInputMute1 + 4));
@@ -213,6 +222,7 @@ TEST_F(SonvaleClients, SampleRateWriteRequestsTheEntryWithTheCurrentChannels) {
     EXPECT_EQ(changes[0].action, 0u);
     EXPECT_EQ(changes[0].format, &host.Exports().supportedFormats[8 + 1]) << "48 kHz, 2 channels";
     EXPECT_EQ(changes[0].performResult, 0);
+    EXPECT_NE(changes[0].requestThread, std::this_thread::get_id()) << "requested later, not inside the write";
     EXPECT_EQ(host.SampleRate(), 48000.0);
 }
 
@@ -239,6 +249,18 @@ TEST_F(SonvaleClients, StreamFormatWriteAppliesToAllStreams) {
         EXPECT_EQ(std::memcmp(&current, &wanted, sizeof wanted), 0) << stream;
     }
     EXPECT_EQ(host.SampleRate(), 88200.0);
+}
+
+TEST(SonvaleUnload, PendingAnnouncementsFinishBeforeThePlugInGoes) {
+    for (int round = 0; round < 5; ++round) {
+        auto host = std::make_unique<SonvaleHost>();
+        for (uint32_t id = 1; id <= 200; ++id) {
+            ASSERT_EQ(host->AddClient(id, pid_t(id), "org.example.player"), 0);
+        }
+        ASSERT_EQ(host->Set<double>(kObjectDevice, SonvaleHost::Address(kAudioDevicePropertyNominalSampleRate), 96000.0), 0);
+        host->Unload(); // with announcements still queued
+        EXPECT_EQ(host->PropertiesChanges().size(), 200u) << "every announcement was delivered";
+    }
 }
 
 } // namespace

@@ -37,18 +37,25 @@ SonvaleHost::SonvaleHost(Options options) {
 }
 
 SonvaleHost::~SonvaleHost() {
+    Unload();
+    std::error_code ignored;
+    std::filesystem::remove_all(mTemporaryFolder, ignored);
+}
+
+void SonvaleHost::Unload() {
+    if (mLibrary == nullptr) {
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mCycleMutex);
         mStopping = true;
     }
     mPendingChanged.notify_all();
     mConfigurationThread.join();
-    // Unloading runs the plug-in's own clean-up, which lets its queue finish first.
-    if (mLibrary != nullptr) {
-        dlclose(mLibrary);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(mTemporaryFolder, ignored);
+    // Unloading runs the plug-in's own clean-up, which lets its queue finish first; requests that
+    // arrive meanwhile are recorded but no longer carried out.
+    dlclose(mLibrary);
+    mLibrary = nullptr;
 }
 
 void SonvaleHost::CopyPlugIn(bool withResources) {
@@ -274,7 +281,8 @@ OSStatus SonvaleHost::OnPropertiesChanged(AudioServerPlugInHostRef host, AudioOb
     SonvaleHost& self = From(host);
     {
         std::lock_guard<std::mutex> lock(self.mRecordMutex);
-        self.mPropertiesChanges.push_back(PropertiesChange{objectId, {addresses, addresses + count}});
+        self.mPropertiesChanges.push_back(
+            PropertiesChange{objectId, {addresses, addresses + count}, std::this_thread::get_id()});
     }
     self.mRecorded.notify_all();
     return kAudioHardwareNoError;
@@ -285,7 +293,7 @@ OSStatus SonvaleHost::OnRequestConfigurationChange(AudioServerPlugInHostRef host
     SonvaleHost& self = From(host);
     {
         std::lock_guard<std::mutex> lock(self.mCycleMutex);
-        self.mPendingChanges.push_back({deviceId, {action, changeInfo}});
+        self.mPendingChanges.push_back(PendingChange{std::this_thread::get_id(), deviceId, action, changeInfo});
     }
     self.mPendingChanged.notify_all();
     return kAudioHardwareNoError;
@@ -298,14 +306,16 @@ void SonvaleHost::RunConfigurationChanges() {
         if (mPendingChanges.empty()) {
             return;
         }
-        const auto [deviceId, change] = mPendingChanges.front();
+        const PendingChange change = mPendingChanges.front();
         mPendingChanges.pop_front();
         // Holding the cycle lock: the change never lands in the middle of an IO cycle.
-        const OSStatus result = Calls().PerformDeviceConfigurationChange(mDriver, deviceId, change.first, change.second);
+        const OSStatus result =
+            Calls().PerformDeviceConfigurationChange(mDriver, change.deviceId, change.action, change.changeInfo);
         {
             std::lock_guard<std::mutex> recordLock(mRecordMutex);
             mConfigurationChanges.push_back(ConfigurationChange{
-                deviceId, change.first, static_cast<const AudioStreamBasicDescription*>(change.second), result});
+                change.requestThread, change.deviceId, change.action,
+                static_cast<const AudioStreamBasicDescription*>(change.changeInfo), result});
         }
         mRecorded.notify_all();
     }

@@ -23,9 +23,11 @@ namespace SonvaleTest {
 struct PropertiesChange {
     AudioObjectID objectId;
     std::vector<AudioObjectPropertyAddress> addresses;
+    std::thread::id thread; // the thread the plug-in called from
 };
 
 struct ConfigurationChange {
+    std::thread::id requestThread; // the thread the plug-in asked from
     AudioObjectID deviceId;
     uint64_t action;
     const AudioStreamBasicDescription* format;
@@ -80,6 +82,9 @@ public:
     AudioServerPlugInDriverInterface& Calls() const { return **mDriver; }
     AudioServerPlugInHostRef HostInterface() const { return &mHostInterface; }
     const std::string& BundleFolder() const { return mBundleFolder; }
+
+    // Unloads the plug-in (its queued work finishes first); only the recorded calls remain usable.
+    void Unload();
 
     // Loading as the server does it: factory, QueryInterface, Initialize.
     void* CreateThroughFactory(const SvUUIDBytes& type) const;
@@ -161,7 +166,13 @@ private:
 
     // Configuration changes run on the host's own thread, never inside an IO cycle.
     std::mutex mCycleMutex;
-    std::deque<std::pair<AudioObjectID, std::pair<uint64_t, void*>>> mPendingChanges;
+    struct PendingChange {
+        std::thread::id requestThread;
+        AudioObjectID deviceId;
+        uint64_t action;
+        void* changeInfo;
+    };
+    std::deque<PendingChange> mPendingChanges;
     bool mStopping = false;
     std::condition_variable mPendingChanged;
     std::thread mConfigurationThread;
