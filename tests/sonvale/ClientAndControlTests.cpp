@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 
 namespace SonvaleTest {
@@ -260,6 +261,8 @@ TEST(SonvaleUnload, PendingAnnouncementsFinishBeforeThePlugInGoes) {
         ASSERT_EQ(host->Set<double>(kObjectDevice, SonvaleHost::Address(kAudioDevicePropertyNominalSampleRate), 96000.0), 0);
         host->Unload(); // with announcements still queued
         EXPECT_EQ(host->PropertiesChanges().size(), 200u) << "every announcement was delivered";
+        EXPECT_EQ(dlopen((host->BundleFolder() + "/Sonvale.so").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+            << "the plug-in left memory";
     }
 }
 
