@@ -74,7 +74,7 @@ TEST(SonvaleStress, IOCyclesDuringPropertyWritesAndClientChanges) {
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> cycles{0};
     std::set<float> appValues, mixValues;
-    OSStatus ioFailure = 0;
+    std::atomic<OSStatus> ioFailure{0};
     std::thread io([&] {
         const std::vector<float> a(kFrames * 2, 1.0f), b(kFrames * 2, 2.0f), mix(kFrames * 2, 3.0f);
         std::vector<float> app(kFrames * 2), mixed(kFrames * 2);
@@ -96,8 +96,9 @@ TEST(SonvaleStress, IOCyclesDuringPropertyWritesAndClientChanges) {
         }
     });
 
+    // A bounded number of client changes: each one queues an announcement.
     std::thread clients([&] {
-        for (uint32_t i = 0; !stop.load(); ++i) {
+        for (uint32_t i = 0; i < 2000 && !stop.load(); ++i) {
             const uint32_t id = 100 + i % 50;
             host.AddClient(id, pid_t(id), i % 2 ? "org.example.a" : "org.example.c");
             host.ClientProcessIds();
@@ -108,7 +109,7 @@ TEST(SonvaleStress, IOCyclesDuringPropertyWritesAndClientChanges) {
     const auto mute = SonvaleHost::Address(kAudioBooleanControlPropertyValue);
     const auto volume = SonvaleHost::Address(kAudioLevelControlPropertyScalarValue);
     const auto rate = SonvaleHost::Address(kAudioDevicePropertyNominalSampleRate);
-    for (int i = 0; i < 2000 || cycles.load() < 2000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         EXPECT_EQ(host.SetCaptureFilter(i % 3 == 0 ? "org.example.a" : i % 3 == 1 ? "org.example.b" : ""), 0);
         EXPECT_EQ(host.Set<uint32_t>(kObjectOutputMasterMute, mute, i % 7 == 0), 0);
         EXPECT_EQ(host.Set<float>(kObjectOutputVolume1 + i % 8, volume, float(i % 10) / 10), 0);
@@ -117,11 +118,16 @@ TEST(SonvaleStress, IOCyclesDuringPropertyWritesAndClientChanges) {
             EXPECT_EQ(host.Set<double>(kObjectDevice, rate, i % 100 == 0 ? 48000.0 : 44100.0), 0);
         }
         host.Get<uint32_t>(kObjectDevice, SonvaleHost::Address(kAudioDevicePropertyDeviceIsRunning));
+        // Keep each choice for a couple of cycles, so that every choice is heard at least once.
+        const uint64_t seen = cycles.load();
+        while (cycles.load() < seen + 2 && ioFailure.load() == 0) {
+            std::this_thread::yield();
+        }
     }
     stop = true;
     io.join();
     clients.join();
-    EXPECT_EQ(ioFailure, 0);
+    EXPECT_EQ(ioFailure.load(), 0);
     EXPECT_EQ(host.StopIO(1), 0);
     // The application stream carried only silence or one of the two applications, never garbage.
     for (const float value : appValues) {
