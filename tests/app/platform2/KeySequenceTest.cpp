@@ -74,6 +74,8 @@ struct MatchCase {
     int expectedTriggers;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.name; }
+
 class KeySequenceMatching : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(KeySequenceMatching, TriggersAsExpected) {

@@ -15,6 +15,8 @@ struct ToXYCase {
     float x, y, brightness;
 };
 
+void PrintTo(const ToXYCase& c, std::ostream* out) { *out << c.name; }
+
 class RGBToXY : public ::testing::TestWithParam<ToXYCase> {};
 
 TEST_P(RGBToXY, GivesTheLampChromaticity) {
@@ -41,6 +43,8 @@ struct ToRGBCase {
     float x, y, brightness;
     float red, green, blue;
 };
+
+void PrintTo(const ToRGBCase& c, std::ostream* out) { *out << c.name; }
 
 class XYToRGB : public ::testing::TestWithParam<ToRGBCase> {};
 
