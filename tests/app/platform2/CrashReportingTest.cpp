@@ -81,14 +81,9 @@ TEST(CrashVictim, DISABLED_Crash) {
     FAIL() << "still alive after " << crash;
 }
 
-class CrashReporting : public ::testing::Test {
+// The report folder and the Part's operations on it, without crashing anything.
+class CrashReportFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (kSanitizerOwnsSignals) {
-            GTEST_SKIP() << "the sanitizer runtime owns the crash signals";
-        }
-    }
-
     void TearDown() override {
         CrashSignalHandler::Uninstall();
         SetAppDataFolderOverride("");
@@ -131,6 +126,16 @@ protected:
     }
 
     corvane::test::ScratchFolder mFolder;
+};
+
+// Crashing children; the sanitizer runtimes keep the crash signals to themselves.
+class CrashReporting : public CrashReportFolder {
+protected:
+    void SetUp() override {
+        if (kSanitizerOwnsSignals) {
+            GTEST_SKIP() << "the sanitizer runtime owns the crash signals";
+        }
+    }
 };
 
 TEST_F(CrashReporting, SameCrashTwiceHasTheSameSignature) {
@@ -228,7 +233,7 @@ TEST_F(CrashReporting, NextStartDeliversTheCrashAndKeepsItPendingUntilDeleted) {
     EXPECT_EQ(FilesIn(CrashFolder() + "/pending"), 0u);
 }
 
-TEST_F(CrashReporting, PendingReportIsTheNewestOfSeveral) {
+TEST_F(CrashReportFolder, PendingReportIsTheNewestOfSeveral) {
     SetAppDataFolderOverride(mFolder.path());
     StartCrashReporter(RecordCrash);
     EXPECT_EQ(GetPendingCrashReport(), "");
@@ -245,7 +250,7 @@ TEST_F(CrashReporting, PendingReportIsTheNewestOfSeveral) {
     EXPECT_EQ(FilesIn(pending), 0u);
 }
 
-TEST_F(CrashReporting, UnusableDataFolderLeavesNoDatabase) {
+TEST_F(CrashReportFolder, UnusableDataFolderLeavesNoDatabase) {
     const std::string blocker = mFolder / "file";
     corvane::test::ScratchFolder::write(blocker, "not a folder");
     SetAppDataFolderOverride(blocker);
