@@ -9,7 +9,7 @@ namespace Util {
 // SIGILL, SIGABRT, SIGTRAP) leaves a raw report in "<data folder>/crashes/new"; the next
 // StartCrashReporter turns it into a pending report "<data folder>/crashes/pending/<uuid>.crash"
 // with module offsets and the stack signature, and hands the crash to the crash callback.
-// SIGINT and SIGTERM are an ordinary quit, not a crash.
+// SIGINT and SIGTERM are an ordinary quit, not a crash (see QuitSignalHandler).
 
 // (symbol lines, their count, signature hash, signal number, null, crash reason, empty text)
 using CrashCallback = int (*)(char** symbolLines, int count, uint64_t signatureHash, int signalNumber,
