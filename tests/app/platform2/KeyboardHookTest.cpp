@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "app/platform2/GuiEventLoop.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -44,20 +43,10 @@ private:
     }
 };
 
-// The GUI thread's event loop, which the hook delivers through.
-QCoreApplication& Application() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* application =
-        QCoreApplication::instance() != nullptr ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *application;
-}
-
 class KeyboardHookX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        Application();
+        corvane::test::EnsureApplication();  // the hook delivers through its event loop
         ASSERT_TRUE(mDisplay.start()) << mDisplay.serverOutput();
         setenv("DISPLAY", mDisplay.name().c_str(), 1);
         mHook.Init(mHandler);
@@ -76,12 +65,8 @@ protected:
     }
 
     // Runs the event loop until `count` events arrived or the time-out passed.
-    bool WaitForEvents(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (mHandler->events.size() < count && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return mHandler->events.size() >= count;
+    bool WaitForEvents(std::size_t count) {
+        return corvane::test::RunEventsUntil([&] { return mHandler->events.size() >= count; });
     }
 
     corvane::test::XvfbDisplay mDisplay;
@@ -148,10 +133,7 @@ TEST_F(KeyboardHookX11, ShortcutTriggersThroughTheHook) {
     mHook.Init(forwarder);
 
     ASSERT_EQ(mDisplay.run({"xdotool", "key", "ctrl+shift+k", "k"}), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (forwarder->events < 8 && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    EXPECT_TRUE(corvane::test::RunEventsUntil([&] { return forwarder->events >= 8; }));
     EXPECT_EQ(forwarder->events, 8u);
     EXPECT_EQ(forwarder->triggered, 1);  // the second k comes after the modifiers were released
 }
