@@ -1,5 +1,7 @@
 #include "Source/Graphics/AppLog.h"
 
+#include "Source/Platform/Log.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -28,11 +30,10 @@ void AppLog(const char* format, ...)
     va_start(arguments, format);
     std::vsnprintf(buffer, sizeof(buffer), format, arguments);
     va_end(arguments);
+    Util::Log("%s", buffer);
     std::lock_guard<std::mutex> lock(SinkMutex());
     if (Sink()) {
         Sink()(buffer);
-    } else {
-        std::fputs(buffer, stdout);
     }
 }
 

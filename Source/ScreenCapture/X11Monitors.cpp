@@ -1,0 +1,79 @@
+#include "Source/ScreenCapture/X11Monitors.h"
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace ScreenCapture {
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_screen_t* FirstScreen(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+}
+
+}  // namespace
+
+std::vector<X11Monitor> ListX11Monitors(xcb_connection_t* connection, bool withNames)
+{
+    std::vector<X11Monitor> monitors;
+    if (!connection || xcb_connection_has_error(connection)) {
+        return monitors;
+    }
+    xcb_screen_t* screen = FirstScreen(connection);
+    Reply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, screen->root, 1), nullptr));
+    if (reply) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+            X11Monitor monitor;
+            monitor.id = it.data->name;
+            monitor.bounds = {it.data->x, it.data->y, it.data->x + it.data->width, it.data->y + it.data->height};
+            monitors.push_back(monitor);
+        }
+    }
+    if (monitors.empty()) {
+        if (xcb_connection_has_error(connection)) {
+            return monitors;
+        }
+        monitors.push_back({0, "screen", {0, 0, screen->width_in_pixels, screen->height_in_pixels}});
+        return monitors;
+    }
+    if (withNames) {
+        for (auto& monitor : monitors) {
+            Reply<xcb_get_atom_name_reply_t> name(
+                xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, monitor.id), nullptr));
+            if (name) {
+                monitor.name.assign(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+            }
+        }
+    }
+    return monitors;
+}
+
+std::vector<Util::Display> ListX11Displays(const std::string& displayName)
+{
+    std::vector<Util::Display> displays;
+    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
+    for (const auto& monitor : ListX11Monitors(connection, true)) {
+        Util::Display display;
+        display.displayId = monitor.id;
+        display.bounds = monitor.bounds;
+        display.width = monitor.bounds.Width();
+        display.height = monitor.bounds.Height();
+        display.name.assign(monitor.name.begin(), monitor.name.end());
+        display.identifier = display.name;
+        displays.push_back(display);
+    }
+    xcb_disconnect(connection);
+    return displays;
+}
+
+}  // namespace ScreenCapture
