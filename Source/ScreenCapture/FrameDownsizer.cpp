@@ -1,5 +1,6 @@
 #include "Source/ScreenCapture/FrameDownsizer.h"
 
+#include "Source/Graphics/AnalysisWorkers.h"
 #include "Source/Graphics/PixelBuffer.h"
 
 #include <algorithm>
@@ -8,8 +9,12 @@
 namespace ScreenCapture {
 namespace {
 constexpr int kMaxSide = 1024;
-// Rows of target pixels per accumulation pass; keeps the sums of one pass in the cache.
-constexpr int kMaxColumns = 4096;
+constexpr int kMaxColumns = 1024;
+constexpr int kMaxSourceColumns = 16384;
+constexpr std::size_t kPixelsPerBand = 4000000;
+// Largest block of source pixels behind one target pixel that the 16-bit lane sums can hold
+// (a 16384-pixel-wide zone).
+constexpr int kMaxBlock = 257;
 }  // namespace
 
 void FrameDownsizer::TargetSize(int width, int height, int& targetWidth, int& targetHeight)
@@ -60,48 +65,78 @@ std::shared_ptr<Graphics::PixelBuffer> FrameDownsizer::Downsize(const std::uint8
                                                                 std::uint32_t stride, int targetWidth,
                                                                 int targetHeight)
 {
-    if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > kMaxColumns) {
+    if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > kMaxColumns || width > kMaxSourceColumns) {
         return nullptr;
     }
     Prepare(width, height, targetWidth, targetHeight);
-    ScaleRows(source, stride, 0, targetHeight);
+    if (static_cast<int>(reciprocal_.size()) - 1 > kMaxBlock) {
+        return nullptr;
+    }
+    // Large frames are split into bands of rows, one more on an analysis worker per 4 million
+    // source pixels: measured on a busy machine, waking more workers costs more in the slow
+    // frames than it saves in the typical ones.
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t bands =
+        std::min<std::size_t>(pixels / kPixelsPerBand + 1, Graphics::AnalysisWorkers::Shared().WorkerCount() + 1);
+    auto scaleBand = [&](std::size_t band) {
+        const int first = static_cast<int>(targetHeight * band / bands);
+        const int end = static_cast<int>(targetHeight * (band + 1) / bands);
+        ScaleRows(source, stride, first, end);
+    };
+    Graphics::AnalysisWorkers::Shared().Run(bands, scaleBand);
     return target_;
 }
+
+namespace {
+
+// Adds one source row into the column sums, two channels per 32-bit word in 16-bit lanes (blue
+// and red, green and the unused byte); a block of up to 257 pixels sums without carrying into
+// the next lane. A plain loop over whole rows, which the compiler turns into vector code.
+void AddRow(const std::uint32_t* __restrict row, std::uint32_t* __restrict blueRed, std::uint32_t* __restrict greenX,
+            int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = row[x];
+        blueRed[x] += pixel & 0x00FF00FFu;
+        greenX[x] += (pixel >> 8) & 0x00FF00FFu;
+    }
+}
+
+}  // namespace
 
 void FrameDownsizer::ScaleRows(const std::uint8_t* source, std::uint32_t stride, int firstRow, int endRow)
 {
     const int targetWidth = target_->Width();
-    std::uint32_t sums[kMaxColumns * 3];
+    const int width = sourceWidth_;
+    const int* columns = columnStart_.data();
+    const std::uint32_t* reciprocal = reciprocal_.data();
+    std::uint32_t blueRed[kMaxSourceColumns];
+    std::uint32_t greenX[kMaxSourceColumns];
     for (int ty = firstRow; ty < endRow; ++ty) {
-        std::memset(sums, 0, sizeof(std::uint32_t) * 3 * targetWidth);
+        // Vertical pass: the block's rows summed per source column.
+        std::memset(blueRed, 0, sizeof(std::uint32_t) * width);
+        std::memset(greenX, 0, sizeof(std::uint32_t) * width);
         const int sy0 = rowStart_[ty];
         const int sy1 = rowStart_[ty + 1];
         for (int sy = sy0; sy < sy1; ++sy) {
-            const std::uint8_t* row = source + static_cast<std::size_t>(sy) * stride;
-            std::uint32_t* sum = sums;
-            for (int tx = 0; tx < targetWidth; ++tx, sum += 3) {
-                const std::uint8_t* pixel = row + columnStart_[tx] * 4;
-                const std::uint8_t* end = row + columnStart_[tx + 1] * 4;
-                std::uint32_t b = 0, g = 0, r = 0;
-                for (; pixel < end; pixel += 4) {
-                    b += pixel[0];
-                    g += pixel[1];
-                    r += pixel[2];
-                }
-                sum[0] += b;
-                sum[1] += g;
-                sum[2] += r;
-            }
+            AddRow(reinterpret_cast<const std::uint32_t*>(source + static_cast<std::size_t>(sy) * stride), blueRed,
+                   greenX, width);
         }
+        // Horizontal pass: the column sums of each block, averaged.
         const int blockRows = sy1 - sy0;
-        std::uint8_t* out = target_->Row(ty);
-        const std::uint32_t* sum = sums;
-        for (int tx = 0; tx < targetWidth; ++tx, sum += 3, out += 4) {
-            const std::uint32_t recip = reciprocal_[(columnStart_[tx + 1] - columnStart_[tx]) * blockRows];
-            out[0] = static_cast<std::uint8_t>((sum[0] * recip) >> 16);
-            out[1] = static_cast<std::uint8_t>((sum[1] * recip) >> 16);
-            out[2] = static_cast<std::uint8_t>((sum[2] * recip) >> 16);
-            out[3] = 0xFF;
+        auto* out = reinterpret_cast<std::uint32_t*>(target_->Row(ty));
+        for (int tx = 0; tx < targetWidth; ++tx) {
+            std::uint32_t br = 0;
+            std::uint32_t gx = 0;
+            for (int sx = columns[tx]; sx < columns[tx + 1]; ++sx) {
+                br += blueRed[sx];
+                gx += greenX[sx];
+            }
+            const std::uint32_t recip = reciprocal[(columns[tx + 1] - columns[tx]) * blockRows];
+            const std::uint32_t blue = ((br & 0xFFFFu) * recip) >> 16;
+            const std::uint32_t red = ((br >> 16) * recip) >> 16;
+            const std::uint32_t green = ((gx & 0xFFFFu) * recip) >> 16;
+            out[tx] = 0xFF000000u | (red << 16) | (green << 8) | blue;
         }
     }
 }

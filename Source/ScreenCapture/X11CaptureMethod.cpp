@@ -153,7 +153,8 @@ bool X11CaptureMethod::LocateMonitor(Util::TRect<int>& monitor)
         monitor = monitor_;
         return true;
     }
-    const auto monitors = ListX11Monitors(connection_, false);
+    ListX11Monitors(connection_, false, monitors_);
+    const auto& monitors = monitors_;
     if (monitors.empty()) {
         return false;
     }
@@ -269,8 +270,15 @@ std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::T
         FrameDownsizer::TargetSize(width, height, targetWidth, targetHeight);
     }
     if (targetWidth != width || targetHeight != height) {
-        bitmap_->SetPixelBuffer(downsizer_.Downsize(segmentData_, width, height, static_cast<std::uint32_t>(width) * 4,
-                                                    targetWidth, targetHeight));
+        auto scaled = downsizer_.Downsize(segmentData_, width, height, static_cast<std::uint32_t>(width) * 4,
+                                          targetWidth, targetHeight);
+        if (!scaled) {
+            AppLog("X11CaptureMethod: a %dx%d grab cannot be scaled to %dx%d\n", width, height, targetWidth,
+                   targetHeight);
+            error = CaptureFailed;
+            return nullptr;
+        }
+        bitmap_->SetPixelBuffer(std::move(scaled));
     } else {
         if (!fullFrame_ || fullFrame_->Width() != width || fullFrame_->Height() != height) {
             std::shared_ptr<void> keeper = segmentKeeper_;

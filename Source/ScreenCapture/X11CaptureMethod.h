@@ -2,11 +2,13 @@
 
 #include "Source/ScreenCapture/FrameDownsizer.h"
 #include "Source/ScreenCapture/IScreenCaptureMethod.h"
+#include "Source/ScreenCapture/X11Monitors.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -63,6 +65,7 @@ private:
     std::shared_ptr<void> segmentKeeper_;              // keeps the segment mapped
     std::shared_ptr<Graphics::PixelBuffer> fullFrame_;  // wraps the segment for frames kept at full size
 
+    std::vector<X11Monitor> monitors_;  // reused by every monitor check
     Util::TRect<int> monitor_;
     bool monitorKnown_ = false;
     std::chrono::steady_clock::time_point monitorCheckedAt_;

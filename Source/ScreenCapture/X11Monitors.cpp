@@ -25,26 +25,32 @@ xcb_screen_t* FirstScreen(xcb_connection_t* connection)
 std::vector<X11Monitor> ListX11Monitors(xcb_connection_t* connection, bool withNames)
 {
     std::vector<X11Monitor> monitors;
+    ListX11Monitors(connection, withNames, monitors);
+    return monitors;
+}
+
+void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X11Monitor>& monitors)
+{
+    monitors.clear();
     if (!connection || xcb_connection_has_error(connection)) {
-        return monitors;
+        return;
     }
     xcb_screen_t* screen = FirstScreen(connection);
     Reply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, screen->root, 1), nullptr));
     if (reply) {
         for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
-            X11Monitor monitor;
-            monitor.id = it.data->name;
-            monitor.bounds = {it.data->x, it.data->y, it.data->x + it.data->width, it.data->y + it.data->height};
-            monitors.push_back(monitor);
+            monitors.emplace_back();
+            monitors.back().id = it.data->name;
+            monitors.back().bounds = {it.data->x, it.data->y, it.data->x + it.data->width,
+                                      it.data->y + it.data->height};
         }
     }
     if (monitors.empty()) {
-        if (xcb_connection_has_error(connection)) {
-            return monitors;
+        if (!xcb_connection_has_error(connection)) {
+            monitors.push_back({0, "screen", {0, 0, screen->width_in_pixels, screen->height_in_pixels}});
         }
-        monitors.push_back({0, "screen", {0, 0, screen->width_in_pixels, screen->height_in_pixels}});
-        return monitors;
+        return;
     }
     if (withNames) {
         for (auto& monitor : monitors) {
@@ -55,7 +61,6 @@ std::vector<X11Monitor> ListX11Monitors(xcb_connection_t* connection, bool withN
             }
         }
     }
-    return monitors;
 }
 
 std::vector<Util::Display> ListX11Displays(const std::string& displayName)

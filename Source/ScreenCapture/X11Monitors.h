@@ -21,6 +21,8 @@ struct X11Monitor {
 // The monitors of the connection's first screen (RandR 1.5); the whole root window as one
 // monitor named "screen" when RandR lists none. Empty when the connection has failed.
 std::vector<X11Monitor> ListX11Monitors(xcb_connection_t* connection, bool withNames);
+// The same into a list the caller keeps, so that a periodic check reuses its storage.
+void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X11Monitor>& monitors);
 
 // The displays of the X server named by `displayName` (empty: $DISPLAY), as the capture road
 // describes them; empty when the server cannot be reached.
