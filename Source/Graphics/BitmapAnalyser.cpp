@@ -86,6 +86,12 @@ void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t 
 
 }  // namespace
 
+bool BitmapAnalyser::PaysToSplit(std::size_t items, long long samples)
+{
+    constexpr long long kSamplesWorthSplitting = 40000;
+    return items >= 2 && samples >= kSamplesWorthSplitting;
+}
+
 std::shared_ptr<BitmapAnalyser> BitmapAnalyser::Create(const BitmapAnalyserSettings& settings)
 {
     auto analyser = std::make_shared<BitmapAnalyser>();
@@ -218,7 +224,7 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector
                               windows_[i].budget, useRandomSampling_, descriptor, areas[i].pixelFilter.get(), data);
             return ComputeTrimean(areaData_[i]);
         };
-        if (async_ && areas.size() >= kParallelAreaThreshold) {
+        if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
             results_.resize(areas.size());
             auto job = [&](std::size_t i) { results_[i] = analyseArea(i); };
             AnalysisWorkers::Shared().Run(areas.size(), job);
@@ -270,7 +276,7 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::
         SampleInto<true>(window.origin, view.stride, window.width, window.height, window.budget, useRandomSampling_,
                          descriptor, nullptr, *data[i]);
     };
-    if (async_ && areas.size() >= kParallelAreaThreshold) {
+    if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
         AnalysisWorkers::Shared().Run(areas.size(), job);
     } else {
         for (std::size_t i = 0; i < areas.size(); ++i) {

@@ -33,8 +33,11 @@ public:
     AnalysisResult ComputeTrimean(const std::shared_ptr<TrimeanData>& data) override;
     void SetResult(AnalyzedArea& area, const AnalysisResult& result) override;
 
-    // Areas analysed by one Analyze call are spread over worker threads from this count on.
-    static constexpr std::size_t kParallelAreaThreshold = 4;
+    // Whether work of this many samples is spread over the worker threads. Waking workers costs
+    // tens of microseconds and, on a busy machine, milliseconds in the slowest frames, while 5000
+    // samples take well under 0.1 ms on one thread: only much larger budgets are split. The
+    // colours are the same either way.
+    static bool PaysToSplit(std::size_t items, long long samples);
 
 private:
     // One area's place in the view: first pixel, size and sample budget.

@@ -1,6 +1,7 @@
 #include "Source/Graphics/MultiBitmapAnalyzer.h"
 
 #include "Source/Graphics/AnalysisWorkers.h"
+#include "Source/Graphics/BitmapAnalyser.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/IBitmapAnalyser.h"
 #include "Source/Graphics/IGraphicsDriver.h"
@@ -160,10 +161,13 @@ void MultiBitmapAnalyzer::Analyze(const std::vector<DisplayFrame>& displays, std
         Entry& entry = entries_[d];
         entry.analyser->Analyze(bitmap, entry.pieces, perDisplay, entry.accumulators);
     };
-    if (multiDisplay_) {
+    if (multiDisplay_ && BitmapAnalyser::PaysToSplit(displays.size(), static_cast<long long>(maxSamples_) *
+                                                                             static_cast<long long>(displays.size()))) {
         AnalysisWorkers::Shared().Run(displays.size(), analyseDisplay);
-    } else if (!displays.empty()) {
-        analyseDisplay(0);
+    } else {
+        for (std::size_t d = 0; d < displays.size(); ++d) {
+            analyseDisplay(d);
+        }
     }
 
     std::size_t lastValid = displays.size();

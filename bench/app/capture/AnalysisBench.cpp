@@ -104,7 +104,9 @@ void BM_AreasSerialOrParallel(benchmark::State& state)
 {
     const bool parallel = state.range(0) != 0;
     auto bitmap = NoiseFrame(1024, 576, 5);
-    auto analyser = BitmapAnalyser::Create({});
+    BitmapAnalyserSettings settings;
+    settings.maxSamples = static_cast<int>(state.range(1));
+    auto analyser = BitmapAnalyser::Create(settings);
     auto areas = FourteenAreas(0, 1);
     capturebench::Percentiles times(1 << 16);
     for (auto _ : state) {
@@ -112,7 +114,14 @@ void BM_AreasSerialOrParallel(benchmark::State& state)
     }
     times.Report(state);
 }
-BENCHMARK(BM_AreasSerialOrParallel)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_AreasSerialOrParallel)
+    ->ArgNames({"async", "samples"})
+    ->Args({0, 5000})
+    ->Args({1, 5000})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 // What a new thread per area costs by itself: 14 std::async tasks that do nothing.
 void BM_ThreadPerAreaSpawnCost(benchmark::State& state)

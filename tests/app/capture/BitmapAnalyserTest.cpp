@@ -141,8 +141,12 @@ TEST(Trimean, ParallelAndSerialAnalysisGiveTheSameColours)
         serial.emplace_back(AreaRect{i / 14.0f, 0.1f, (i + 1) / 14.0f, 0.9f});
     }
     auto parallel = serial;
-    BitmapAnalyser::Create({})->Analyze(bitmap, serial, {true, false});
-    BitmapAnalyser::Create({})->Analyze(bitmap, parallel, {true, true});
+    // A budget large enough to be split over the worker threads.
+    BitmapAnalyserSettings settings;
+    settings.maxSamples = 200000;
+    ASSERT_TRUE(BitmapAnalyser::PaysToSplit(serial.size(), settings.maxSamples));
+    BitmapAnalyser::Create(settings)->Analyze(bitmap, serial, {true, false});
+    BitmapAnalyser::Create(settings)->Analyze(bitmap, parallel, {true, true});
     for (std::size_t i = 0; i < serial.size(); ++i) {
         EXPECT_EQ(serial[i].trimeanColor, parallel[i].trimeanColor) << i;
         EXPECT_EQ(serial[i].meanColor, parallel[i].meanColor) << i;

@@ -192,6 +192,7 @@ TEST_F(MultiBitmap, ParallelDisplaysGiveStableResults)
     const std::vector<DisplayFrame> displays{{DisplayAt(0, 0, 1920, 1080, L"a"), left},
                                              {DisplayAt(1920, 0, 3840, 1080, L"b"), green},
                                              {DisplayAt(3840, 0, 5760, 1080, L"c"), blue}};
+    analyzer->SetMaxSamples(60000);  // large enough for one worker task per display
     analyzer->Analyze(displays, areas, {true, false});
     const auto first = areas;
     for (int pass = 0; pass < 50; ++pass) {
