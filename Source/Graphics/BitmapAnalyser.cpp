@@ -6,6 +6,10 @@
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/PixelSampler.h"
 #include "Source/Graphics/TrimeanData.h"
+#include "Source/Config/CoreConfig.h"
+#include "Source/Config/ICoreConfigProvider.h"
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/Platform/ICoreHandler.h"
 
 #include <algorithm>
 #include <atomic>
@@ -97,6 +101,40 @@ std::shared_ptr<BitmapAnalyser> BitmapAnalyser::Create(const BitmapAnalyserSetti
     auto analyser = std::make_shared<BitmapAnalyser>();
     analyser->Init(settings);
     return analyser;
+}
+
+BitmapAnalyserSettings BitmapAnalyser::SettingsFrom(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+                                                    bool withBlackBars)
+{
+    BitmapAnalyserSettings settings;
+    std::weak_ptr<Core::ICoreHandler> handler = coreAccess->GetCoreHandler();
+    settings.captureZone = [handler]() -> Util::TRect<int> {
+        if (auto locked = handler.lock()) {
+            return locked->GetCaptureZone();
+        }
+        return {};
+    };
+    auto& core = coreAccess->GetConfiguration()->GetCoreConfig();
+    const auto& budgets = core.GetTrimeanMaxSamples();
+    const unsigned index = core.GetTrimeanSamplesDefault();
+    if (index >= budgets.Size()) {
+        throw std::out_of_range("TrimeanSamplesDefault beyond TrimeanMaxSamples");
+    }
+    settings.maxSamples = static_cast<int>(budgets[index].Get());
+    if (withBlackBars) {
+        const auto& bars = core.GetBlackBarDetector();
+        settings.blackBars = BlackBarDetectorOptions{bars.GetHistorySize(),      bars.GetColorThreshold(),
+                                                     bars.GetLeftOffsetRatio(),  bars.GetRightOffsetRatio(),
+                                                     bars.GetTopOffsetRatio(),   bars.GetBottomOffsetRatio(),
+                                                     bars.GetRowSizeRatio()};
+    }
+    return settings;
+}
+
+std::shared_ptr<BitmapAnalyser> BitmapAnalyser::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+                                                       bool withBlackBars)
+{
+    return Create(SettingsFrom(coreAccess, withBlackBars));
 }
 
 void BitmapAnalyser::Init(const BitmapAnalyserSettings& settings)

@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace Core {
+class ICoreAccess;
+}
+
 namespace Graphics {
 
 class IBlackBarDetector;
@@ -19,6 +23,12 @@ class IBlackBarDetector;
 class BitmapAnalyser : public IBitmapAnalyser {
 public:
     static std::shared_ptr<BitmapAnalyser> Create(const BitmapAnalyserSettings& settings);
+    // The program's analyser: sample budget and letterbox options from the Core settings, the
+    // manual capture zone from the core handler. A missing setting throws std::out_of_range.
+    static std::shared_ptr<BitmapAnalyser> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+                                                  bool withBlackBars);
+    static BitmapAnalyserSettings SettingsFrom(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+                                               bool withBlackBars);
 
     void Init(const BitmapAnalyserSettings& settings);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Source/Graphics/BlackBarDetectorOptions.h"
-#include "Source/Graphics/Geometry.h"
+#include "Source/Platform/Display.h"
+#include "Source/Platform/Rect.h"
 
 #include <functional>
 #include <optional>

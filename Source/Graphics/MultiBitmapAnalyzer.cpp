@@ -6,6 +6,7 @@
 #include "Source/Graphics/IBitmapAnalyser.h"
 #include "Source/Graphics/IGraphicsDriver.h"
 #include "Source/Graphics/TrimeanData.h"
+#include "Source/Platform/ICoreAccess.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,19 @@ std::shared_ptr<MultiBitmapAnalyzer> MultiBitmapAnalyzer::Create(AnalyserFactory
 {
     auto analyzer = std::make_shared<MultiBitmapAnalyzer>();
     analyzer->Init(std::move(createAnalyser), driver);
+    return analyzer;
+}
+
+std::shared_ptr<MultiBitmapAnalyzer> MultiBitmapAnalyzer::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
+{
+    std::weak_ptr<Core::ICoreAccess> weakAccess = coreAccess;
+    auto analyzer = Create(
+        [weakAccess]() -> std::shared_ptr<IBitmapAnalyser> {
+            auto access = weakAccess.lock();
+            return access ? BitmapAnalyser::Create(access, true) : nullptr;
+        },
+        coreAccess->GetGraphicsDriver());
+    analyzer->coreAccessAlive_ = [weakAccess] { return !weakAccess.expired(); };
     return analyzer;
 }
 
@@ -77,7 +91,7 @@ bool MultiBitmapAnalyzer::NeedsRebuild(const std::vector<DisplayFrame>& displays
 
 bool MultiBitmapAnalyzer::Rebuild(const std::vector<DisplayFrame>& displays, const std::vector<AnalyzedArea>& areas)
 {
-    if (!createAnalyser_) {
+    if (!createAnalyser_ || !coreAccessAlive_()) {
         return false;
     }
     identifiers_.clear();

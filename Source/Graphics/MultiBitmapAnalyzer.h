@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace Core {
+class ICoreAccess;
+}
+
 namespace Graphics {
 
 class IBitmapAnalyser;
@@ -24,6 +28,10 @@ public:
 
     static std::shared_ptr<MultiBitmapAnalyzer> Create(AnalyserFactory createAnalyser,
                                                        const std::shared_ptr<IGraphicsDriver>& driver);
+
+    // The program's analyser: per-display analysers from the core access's settings, rebuilt when
+    // the graphics driver reports a display change. Nothing is analysed once the core access is gone.
+    static std::shared_ptr<MultiBitmapAnalyzer> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
 
     void Init(AnalyserFactory createAnalyser, const std::shared_ptr<IGraphicsDriver>& driver);
 
@@ -48,6 +56,7 @@ private:
     bool Rebuild(const std::vector<DisplayFrame>& displays, const std::vector<AnalyzedArea>& areas);
 
     AnalyserFactory createAnalyser_;
+    std::function<bool()> coreAccessAlive_ = [] { return true; };  // a rebuild needs the program
     std::vector<Entry> entries_;
     std::vector<std::shared_ptr<TrimeanData>> accumulators_;
     std::vector<std::wstring> identifiers_;

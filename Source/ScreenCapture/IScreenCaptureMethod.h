@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Source/ScreenCapture/CaptureError.h"
-#include "Source/Graphics/Geometry.h"
+#include "Source/Platform/Display.h"
+#include "Source/Platform/Rect.h"
 
 #include <memory>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Source/Graphics/Geometry.h"
+#include "Source/Platform/Display.h"
+#include "Source/Platform/Rect.h"
 
 #include <memory>
 

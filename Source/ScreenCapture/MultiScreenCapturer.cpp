@@ -10,6 +10,11 @@
 
 namespace ScreenCapture {
 
+std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
+{
+    return Create(CapturerEnvironment::From(coreAccess));
+}
+
 std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const CapturerEnvironment& environment)
 {
     return Create([environment]() -> std::shared_ptr<IScreenCapturer> { return ScreenCapturer::Create(environment); },

@@ -24,6 +24,7 @@ public:
     using CapturerFactory = std::function<std::shared_ptr<IScreenCapturer>()>;
 
     static std::shared_ptr<MultiScreenCapturer> Create(const CapturerEnvironment& environment);
+    static std::shared_ptr<MultiScreenCapturer> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
     static std::shared_ptr<MultiScreenCapturer> Create(CapturerFactory createCapturer, bool screenCaptureIsAsync,
                                                        std::function<void(std::function<void()>)> queueOnMainThread);
 

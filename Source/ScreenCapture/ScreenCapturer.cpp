@@ -25,6 +25,11 @@ std::chrono::nanoseconds SaturatedMilliseconds(std::int64_t milliseconds)
 
 }  // namespace
 
+std::shared_ptr<ScreenCapturer> ScreenCapturer::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
+{
+    return Create(CapturerEnvironment::From(coreAccess));
+}
+
 std::shared_ptr<ScreenCapturer> ScreenCapturer::Create(const CapturerEnvironment& environment)
 {
     auto capturer = std::make_shared<ScreenCapturer>();

@@ -20,6 +20,7 @@ class IScreenCaptureMethod;
 class ScreenCapturer : public IScreenCapturer, public std::enable_shared_from_this<ScreenCapturer> {
 public:
     static std::shared_ptr<ScreenCapturer> Create(const CapturerEnvironment& environment);
+    static std::shared_ptr<ScreenCapturer> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
 
     ScreenCapturer() = default;
     ~ScreenCapturer() override;

@@ -63,22 +63,4 @@ void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X
     }
 }
 
-std::vector<Util::Display> ListX11Displays(const std::string& displayName)
-{
-    std::vector<Util::Display> displays;
-    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
-    for (const auto& monitor : ListX11Monitors(connection, true)) {
-        Util::Display display;
-        display.displayId = monitor.id;
-        display.bounds = monitor.bounds;
-        display.width = monitor.bounds.Width();
-        display.height = monitor.bounds.Height();
-        display.name.assign(monitor.name.begin(), monitor.name.end());
-        display.identifier = display.name;
-        displays.push_back(display);
-    }
-    xcb_disconnect(connection);
-    return displays;
-}
-
 }  // namespace ScreenCapture

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Source/Graphics/Geometry.h"
+#include "Source/Platform/Display.h"
+#include "Source/Platform/Rect.h"
 
 #include <cstdint>
 #include <string>
@@ -23,9 +24,5 @@ struct X11Monitor {
 std::vector<X11Monitor> ListX11Monitors(xcb_connection_t* connection, bool withNames);
 // The same into a list the caller keeps, so that a periodic check reuses its storage.
 void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X11Monitor>& monitors);
-
-// The displays of the X server named by `displayName` (empty: $DISPLAY), as the capture road
-// describes them; empty when the server cannot be reached.
-std::vector<Util::Display> ListX11Displays(const std::string& displayName = {});
 
 }  // namespace ScreenCapture

@@ -5,7 +5,7 @@
 #include "Source/ScreenCapture/MultiScreenCapturer.h"
 #include "Source/ScreenCapture/ScreenCaptureMethodFactory.h"
 #include "Source/ScreenCapture/X11CaptureMethod.h"
-#include "Source/ScreenCapture/X11Monitors.h"
+#include "Source/Platform/Displays.h"
 #include "tests/common/display/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +67,15 @@ protected:
     {
         const int w = width / 2, h = height / 2;
         pattern->paint({{0, 0, w, h, kRed}, {w, 0, w, h, kGreen}, {0, h, w, h, kBlue}, {w, h, w, h, kWhite}});
+    }
+
+    // The displays as the program lists them (from the server in DISPLAY).
+    std::vector<Util::Display> Displays()
+    {
+        setenv("DISPLAY", server.name().c_str(), 1);
+        std::vector<Util::Display> displays;
+        Util::GetDisplays(displays);
+        return displays;
     }
 
     XvfbDisplay server;
@@ -163,9 +172,9 @@ TEST_F(X11Capture, TwoMonitorsGiveOneFrameSetOfTwoFramesOfTheirSizes)
     ASSERT_TRUE(server.setMonitors({{"LEFT", 0, 0, 1600, 1440}, {"RIGHT", 1600, 0, 960, 1440}}));
     pattern->paint({{0, 0, 1600, 1440, kRed}, {1600, 0, 960, 1440, kBlue}});
 
-    const auto displays = ListX11Displays(server.name());
+    const auto displays = Displays();
     ASSERT_EQ(displays.size(), 2u);
-    EXPECT_EQ(displays[0].name, L"LEFT");
+    EXPECT_EQ(displays[0].bounds, (Util::TRect<int>{0, 0, 1600, 1440}));
     EXPECT_EQ(displays[1].bounds, (Util::TRect<int>{1600, 0, 2560, 1440}));
 
     CapturerEnvironment environment;
@@ -189,7 +198,7 @@ TEST_F(X11Capture, VanishedMonitorIsWaitedForThenSourceLost)
 {
     StartServer(1920, 1080);
     ASSERT_TRUE(server.setMonitors({{"LEFT", 0, 0, 960, 1080}, {"RIGHT", 960, 0, 960, 1080}}));
-    const auto displays = ListX11Displays(server.name());
+    const auto displays = Displays();
     ASSERT_EQ(displays.size(), 2u);
     X11CaptureMethod method(nullptr, server.name());
     method.SetTimings(std::chrono::milliseconds(300), std::chrono::milliseconds(0));
@@ -212,7 +221,7 @@ TEST_F(X11Capture, VanishedMonitorIsWaitedForThenSourceLost)
 
     // The monitor comes back: captures go on silently.
     ASSERT_TRUE(server.setMonitors({{"LEFT", 0, 0, 960, 1080}, {"RIGHT", 960, 0, 960, 1080}}));
-    const auto again = ListX11Displays(server.name());
+    const auto again = Displays();
     method.SetDisplay(again[1]);
     EXPECT_TRUE(method.Capture(error, {}, true));
     EXPECT_EQ(error, None);
