@@ -98,6 +98,7 @@ BENCHMARK(BM_X11GrabAndDownsize)
     ->Args({2560, 1440, 1})
     ->Args({3840, 2160, 1})
     ->Args({2560, 1440, 0})
+    ->Args({3840, 2160, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);
 
