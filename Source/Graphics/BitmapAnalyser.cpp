@@ -3,6 +3,7 @@
 #include "Source/Graphics/AnalysisWorkers.h"
 #include "Source/Graphics/AppLog.h"
 #include "Source/Graphics/BlackBarDetector.h"
+#include "Source/Graphics/IPixelFilter.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/PixelSampler.h"
 #include "Source/Graphics/TrimeanData.h"

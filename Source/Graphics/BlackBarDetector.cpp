@@ -2,7 +2,7 @@
 
 #include "Source/Graphics/AppLog.h"
 #include "Source/Graphics/IBitmap.h"
-#include "Source/Graphics/PixelSampler.h"
+#include "Source/Graphics/MinStdRandom.h"
 
 #include <algorithm>
 #include <cmath>
