@@ -55,8 +55,12 @@ void AudioService::Notify(Kind kind, const AudioDevice& device, std::int32_t cha
     if (!queue) {
         return;
     }
-    // The queued call keeps the service alive until it has been delivered.
-    auto self = shared_from_this();
+    // The queued call keeps the service alive until it has been delivered. A service already being
+    // destroyed (its worker finishing a refresh) has nobody left to tell.
+    auto self = weak_from_this().lock();
+    if (!self) {
+        return;
+    }
     queue([self, kind, device, change] { self->Deliver(kind, device, change); });
 }
 
