@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Source/Platform/IExecute.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Util {
+
+// Moves work between threads. Any thread may queue main-thread work (actions and functions) that
+// the GUI thread runs once per update tick, and background functions that one worker thread
+// ("Executor") runs one after the other in queuing order. None of the queuing calls waits.
+class Executor {
+public:
+    // Starts the worker thread.
+    Executor();
+    // Stops the worker after the function it runs (if any) and joins it; everything still queued
+    // is dropped without running.
+    ~Executor();
+    Executor(const Executor&) = delete;
+    Executor& operator=(const Executor&) = delete;
+
+    // Main-thread work for the next pass: all actions run before all functions.
+    void QueueExecute(const std::shared_ptr<IExecute>& action);
+    void QueueTask(const std::function<void()>& task);
+    // Background work for the worker thread, run in FIFO order.
+    void QueueAsyncTask(const std::function<void()>& task);
+
+    // One main-thread pass (GUI thread only): runs what was queued before the pass began, actions
+    // first, each kind in queuing order. Work queued during the pass waits for the next one. An
+    // exception leaves the pass (the rest of it is dropped) and reaches the caller.
+    void RunMainThreadTasks();
+
+private:
+    void RunWorker();
+
+    std::vector<std::shared_ptr<IExecute>> deferredActions;
+    std::vector<std::function<void()>> deferredFunctions;
+    std::mutex listMutex;
+
+    std::mutex queueMutex;
+    std::condition_variable queueSignal;
+    std::deque<std::function<void()>> workerQueue;
+    bool stopping = false;
+    // Declared last: it starts once every member above exists.
+    std::thread worker;
+};
+
+}  // namespace Util

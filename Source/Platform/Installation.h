@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+namespace Util {
+
+// The program as an installed application: its version, thread names, updates and restarts.
+
+// The program's version text: the build's version with every run of lower-case letters
+// replaced by one "." (2.5.0b7 gives 2.5.0.7).
+std::wstring GetAppVersion();
+// The rule above, for any version text.
+std::wstring MakeAppVersionText(const std::string& versionText);
+
+// Names the calling thread; the handle is not used. The system keeps at most 15 bytes, so
+// longer names are cut there.
+void SetThreadName(void* threadHandle, const char* name);
+
+// Opens a downloaded update. A ".zip" is unpacked into a fresh private folder inside the
+// temporary folder (an archive with unsafe entries is refused and logged), the program inside it,
+// <folder>/<appName>/<appName>, gets execute permission and is started. Any other file is handed
+// to the desktop's opener.
+void InstallUpdate(const std::string& downloadedPath, const std::string& appName);
+
+// Restarts the program: writes a script into the private temporary folder that waits until no
+// process of this user carries the executable's name, then starts the executable with the
+// arguments (split at spaces), and runs it detached. The caller quits right after.
+void RestartApp(const std::string& executablePath, const std::string& arguments);
+// The restart script for an executable, its arguments and the file that takes its output.
+std::string MakeRestartScript(const std::string& executablePath, const std::string& arguments,
+                              const std::string& outputPath);
+// The value in single quotes for the shell, so that it stays one word and nothing in it expands.
+std::string ShellQuote(const std::string& value);
+
+// Whether a window's content is hidden from capture: X11 windows never are.
+template <typename ProcessRecord>
+bool IsWindowSharingDisabled(const ProcessRecord& /*process*/) {
+    return false;
+}
+
+// The program never runs with elevated privileges here.
+bool AppHasElevatedPrivileges();
+
+}  // namespace Util

@@ -1,0 +1,234 @@
+#include "Source/Platform/Folders.h"
+#include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+#include "Source/Platform/UpdateArchive.h"
+#include "tests/app/platform/ScratchFolder.h"
+#include "tests/common/sim/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using corvane::test::ChildProcess;
+using corvane::test::ScratchFolder;
+
+// Waits (bounded) until a file exists and has content.
+bool WaitForFile(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) > 0 && !error) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A script that writes its arguments, one per line, into `marker`.
+std::string MarkerScript(const std::string& marker) {
+    return "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + Util::ShellQuote(marker + ".part") + "\nmv " +
+           Util::ShellQuote(marker + ".part") + " " + Util::ShellQuote(marker) + "\n";
+}
+
+TEST(RestartScript, QuotesTheProgramAndItsArgumentsAndWaitsForTheUsersOwnProcess) {
+    const std::string expected =
+        "#! /bin/bash\n"
+        "function LaunchApp\n"
+        "{\n"
+        "running=$(pgrep -u \"$(id -u)\" -x 'Corvane')\n"
+        "while [ \"${running}\" != \"\" ];\n"
+        "do\n"
+        "\trunning=$(pgrep -u \"$(id -u)\" -x 'Corvane')\n"
+        "\tsleep 1\n"
+        "done\n"
+        "'/opt/My App'\\''$x/Corvane' 'a' 'b'\n"
+        "}\n"
+        "export -f LaunchApp\n"
+        "nohup bash -c LaunchApp &>'/run/user/0/Corvane/pelum.log' &\n"
+        "exit 0";
+    const std::string script =
+        Util::MakeRestartScript("/opt/My App'$x/Corvane", "a  b", "/run/user/0/Corvane/pelum.log");
+    EXPECT_EQ(script, expected);
+    const corvane::test::CommandResult syntax = ChildProcess::run({"bash", "-n"}, script);
+    EXPECT_EQ(syntax.exit_code, 0) << syntax.output;
+
+    const std::string withoutArguments = Util::MakeRestartScript("/opt/Corvane", "", "/tmp/x");
+    EXPECT_NE(withoutArguments.find("\ndone\n'/opt/Corvane'\n}"), std::string::npos) << withoutArguments;
+}
+
+TEST(RestartScript, RestartStartsTheProgramFromThePrivateFolder) {
+    ScratchFolder scratch;
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::string oldRuntime = previous ? previous : "";
+    setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
+
+    // A program whose name no running process carries, in a folder with awkward characters.
+    const std::string folder = scratch / "it's a \"$dir\"";
+    std::filesystem::create_directories(folder);
+    const std::string program = folder + "/probe" + std::to_string(getpid());
+    const std::string marker = scratch / "arguments";
+    ScratchFolder::write(program, MarkerScript(marker));
+    chmod(program.c_str(), 0700);
+
+    Util::RestartApp(program, "-silent $HOME 'x'");
+    ASSERT_TRUE(WaitForFile(marker));
+    EXPECT_EQ(ScratchFolder::read(marker), "-silent\n$HOME\n'x'\n");
+    struct stat status {};
+    ASSERT_EQ(lstat((scratch / "Corvane/restartApp").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    previous ? setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+}
+
+struct ArchiveEntry {
+    std::string name;
+    std::string content;
+    mode_t mode;  // with the file type bits; 0 writes no Unix attributes
+};
+
+void MakeZip(const std::string& path, const std::vector<ArchiveEntry>& entries) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const ArchiveEntry& entry : entries) {
+        zip_int64_t index = -1;
+        if (!entry.name.empty() && entry.name.back() == '/') {
+            index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
+        } else {
+            zip_source_t* source = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
+            index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        }
+        ASSERT_GE(index, 0) << entry.name;
+        if (entry.mode != 0) {
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(entry.mode) << 16);
+        }
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST(UpdateArchive, UnpacksIntoAFreshPrivateFolder) {
+    ScratchFolder scratch;
+    const std::string archive = scratch / "update.zip";
+    MakeZip(archive, {{"Corvane/", "", S_IFDIR | 0755},
+                      {"Corvane/Corvane", "#!/bin/sh\n", S_IFREG | 04755},
+                      {"Corvane/share/readme.txt", "text", S_IFREG | 0644},
+                      {"plain", "no attributes", 0}});
+    std::string folder;
+    std::string error;
+    ASSERT_TRUE(Util::UpdateArchive::Unpack(archive, scratch.path(), folder, error)) << error;
+    EXPECT_EQ(std::filesystem::path(folder).parent_path(), std::filesystem::path(scratch.path()));
+    struct stat status {};
+    ASSERT_EQ(stat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((folder + "/Corvane/Corvane").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u) << "execute kept, set-id and group/other rights dropped";
+    EXPECT_EQ(ScratchFolder::read(folder + "/Corvane/share/readme.txt"), "text");
+    EXPECT_EQ(ScratchFolder::read(folder + "/plain"), "no attributes");
+
+    std::string second;
+    ASSERT_TRUE(Util::UpdateArchive::Unpack(archive, scratch.path(), second, error));
+    EXPECT_NE(second, folder) << "every unpacking gets a new folder";
+}
+
+TEST(UpdateArchive, HostileEntriesRejectTheWholeArchive) {
+    const std::vector<std::pair<const char*, std::vector<ArchiveEntry>>> cases = {
+        {"parent folder", {{"ok.txt", "x", 0}, {"../evil", "x", 0}}},
+        {"parent folder deeper", {{"a/../../evil", "x", 0}}},
+        {"absolute path", {{"/tmp/evil", "x", 0}}},
+        {"symbolic link", {{"Corvane/link", "/etc/passwd", S_IFLNK | 0777}, {"Corvane/link/evil", "x", 0}}},
+        {"device node", {{"dev", "", S_IFCHR | 0600}}},
+    };
+    for (const auto& [what, entries] : cases) {
+        ScratchFolder scratch;
+        const std::string parent = scratch / "downloads";
+        std::filesystem::create_directories(parent + "/inner");
+        const std::string archive = scratch / "hostile.zip";
+        MakeZip(archive, entries);
+        std::string folder = "unchanged";
+        std::string error;
+        EXPECT_FALSE(Util::UpdateArchive::Unpack(archive, parent + "/inner", folder, error)) << what;
+        EXPECT_FALSE(error.empty()) << what;
+        EXPECT_EQ(folder, "") << what;
+        EXPECT_TRUE(std::filesystem::is_empty(parent + "/inner")) << what << ": nothing is left behind";
+        EXPECT_FALSE(std::filesystem::exists(parent + "/evil")) << what;
+    }
+
+    ScratchFolder scratch;
+    std::string folder;
+    std::string error;
+    ScratchFolder::write(scratch / "broken.zip", "PK not really");
+    EXPECT_FALSE(Util::UpdateArchive::Unpack(scratch / "broken.zip", scratch.path(), folder, error));
+    EXPECT_FALSE(Util::UpdateArchive::Unpack(scratch / "missing.zip", scratch.path(), folder, error));
+}
+
+class InstallUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* previous = std::getenv("XDG_RUNTIME_DIR");
+        hadRuntime = previous != nullptr;
+        oldRuntime = hadRuntime ? previous : "";
+        setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
+        std::filesystem::create_directories(scratch / "runtime");
+        Util::SetAppDataFolderOverride(scratch.path());
+        Util::EnableLogging(true);
+        testing::internal::CaptureStdout();
+    }
+    void TearDown() override {
+        testing::internal::GetCapturedStdout();
+        Util::EnableLogging(false);
+        Util::SetAppDataFolderOverride("");
+        hadRuntime ? setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    ScratchFolder scratch;
+    bool hadRuntime = false;
+    std::string oldRuntime;
+};
+
+TEST_F(InstallUpdate, AZipFromAFolderWithQuotesIsUnpackedPrivatelyAndStarted) {
+    const std::string downloads = scratch / "my \"downloads\" 'here'";
+    std::filesystem::create_directories(downloads);
+    const std::string marker = scratch / "started";
+    // Stored without execute permission: the install adds it.
+    MakeZip(downloads + "/Corvane-2.0.zip", {{"Corvane/Corvane", MarkerScript(marker), S_IFREG | 0644}});
+
+    Util::InstallUpdate(downloads + "/Corvane-2.0.zip", "Corvane");
+    ASSERT_TRUE(WaitForFile(marker)) << ScratchFolder::read(scratch / "log.txt");
+    std::vector<std::filesystem::path> unpacked;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "runtime/Corvane")) {
+        unpacked.push_back(entry.path());
+    }
+    ASSERT_EQ(unpacked.size(), 1u);
+    EXPECT_EQ(unpacked[0].filename().string().rfind("update-", 0), 0u);
+    EXPECT_EQ(std::filesystem::directory_iterator(downloads)->path().filename(), "Corvane-2.0.zip")
+        << "nothing is unpacked beside the download";
+}
+
+TEST_F(InstallUpdate, AHostileZipIsRefusedAndNothingStarts) {
+    const std::string marker = scratch / "started";
+    MakeZip(scratch / "evil.zip", {{"Corvane/Corvane", MarkerScript(marker), S_IFREG | 0755}, {"../x", "x", 0}});
+    Util::InstallUpdate(scratch / "evil.zip", "Corvane");
+    const std::string log = ScratchFolder::read(scratch / "log.txt");
+    EXPECT_NE(log.find("Unable to unzip file " + (scratch / "evil.zip") + ": unsafe entry name \"../x\""),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "runtime/Corvane"));
+
+    MakeZip(scratch / "other.zip", {{"Other/Other", "x", S_IFREG | 0755}});
+    Util::InstallUpdate(scratch / "other.zip", "Corvane");
+    EXPECT_NE(ScratchFolder::read(scratch / "log.txt").find("Unable to chmod file "), std::string::npos);
+}
+
+}  // namespace

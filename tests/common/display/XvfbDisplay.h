@@ -1,0 +1,71 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// A private X server for tests: `Xvfb -noreset` on a display number that the server picks
+// itself (so parallel suites never collide), ready to accept connections when start() returns.
+// Stopped with SIGTERM when the object goes. The test decides whether to export DISPLAY.
+class XvfbDisplay {
+public:
+    struct Options {
+        int width = 1920;
+        int height = 1080;
+        int depth = 24;
+        // Appended to the server's command line (for example "+extension", "RECORD").
+        std::vector<std::string> extraArguments;
+    };
+
+    // One RandR monitor: a rectangle of the screen in pixels, with the name the server reports.
+    struct Monitor {
+        std::string name;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    XvfbDisplay() = default;
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    // Starts the server and waits until it accepts connections; false (with the server's output
+    // in serverOutput()) when it did not come up within the time-out.
+    bool start(const Options& options, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    bool start() { return start(Options{}); }
+    // Stops the server and waits for it; does nothing when it is not running.
+    void stop();
+
+    bool running() const { return pid > 0; }
+    int number() const { return displayNumber; }
+    // ":N", the value for DISPLAY.
+    std::string name() const;
+    // What the server printed (warnings, errors).
+    std::string serverOutput() const;
+
+    // Replaces the server's monitors with these (`xrandr --setmonitor`); the first one takes the
+    // screen's output, so exactly these monitors are listed. RandR sends no event for this change.
+    bool setMonitors(const std::vector<Monitor>& monitors);
+    // The monitor names `xrandr --listmonitors` reports, in its order.
+    std::vector<std::string> monitorNames() const;
+
+    // Runs a command with DISPLAY set to this server; returns its exit code (128 + signal when
+    // killed, -1 when it could not run) and fills `output` with its stdout and stderr.
+    int run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
+
+private:
+    bool waitForDisplayNumber(int readFd, std::chrono::milliseconds timeout);
+    bool acceptsConnections(std::chrono::milliseconds timeout) const;
+
+    pid_t pid = -1;
+    int displayNumber = -1;
+    std::string outputPath;
+};
+
+}  // namespace corvane::test
