@@ -1,0 +1,268 @@
+#include "Source/Config/Configuration.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "Source/Config/AtomicFile.h"
+#include "Source/Config/ConfigHash.h"
+#include "Source/Config/ConfigJsonWriter.h"
+#include "Source/Config/ConfigPlatform.h"
+
+namespace Corvane::Config {
+
+using namespace Core::Config;
+
+namespace {
+
+// Deeply nested input must not exhaust the stack: the iterative parser keeps its own.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+uint64_t ReadStoredHash(const std::vector<char>& bytes) {
+    size_t index = 0;
+    while (index < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[index]))) {
+        ++index;
+    }
+    uint64_t value = 0;
+    for (; index < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[index])); ++index) {
+        value = value * 10 + static_cast<uint64_t>(bytes[index] - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+bool ParseConfigurationText(const std::vector<char>& bytes, JsonDocument& document) {
+    std::vector<char> text(bytes);
+    text.push_back('\0');
+    document.Parse<kParseFlags>(text.data());
+    return !document.HasParseError();
+}
+
+Configuration::Configuration(const CoreConfig& core, const PrivateAppConfig& app, const std::string& fileName,
+                             const std::string& hashFileName, bool usePublicSettings)
+    : Configuration(core, app, fileName, hashFileName, usePublicSettings, Platform::AppDataFolder()) {}
+
+Configuration::Configuration(const CoreConfig& core, const PrivateAppConfig& app, const std::string& fileName,
+                             const std::string& hashFileName, bool usePublicSettings, const std::string& dataFolder)
+    : m_usePublicSettings(usePublicSettings) {
+    AddClone("Core", core);
+    AddClone("App", app);
+    AddScalar<std::string>("Version", Platform::ProgramVersion(), NoModification<std::string>());
+    ResolvePaths(dataFolder, fileName, hashFileName);
+}
+
+Configuration::Configuration(WithoutChildren, const std::string& fileName, const std::string& hashFileName,
+                             bool usePublicSettings, const std::string& dataFolder)
+    : m_usePublicSettings(usePublicSettings) {
+    ResolvePaths(dataFolder, fileName, hashFileName);
+}
+
+void Configuration::ResolvePaths(const std::string& dataFolder, const std::string& fileName,
+                                 const std::string& hashFileName) {
+    Platform::CreateFolder(dataFolder);
+    m_configPath = dataFolder + "/" + fileName;
+    m_hashPath = dataFolder + "/" + hashFileName;
+}
+
+CoreConfig& Configuration::GetCoreConfig() {
+    return GetChildAs<CoreConfig>("Core");
+}
+
+std::string Configuration::ToText() const {
+    JsonDocument document;
+    const JsonValue value = ToJson(document.GetAllocator());
+    return PrettyJsonText(value);
+}
+
+void Configuration::Load() {
+    ConfigurationChanged = true;
+    if (m_usePublicSettings) {
+        LoadPublicSettings();
+    }
+    LoadBytes(ReadFile(m_configPath));
+}
+
+void Configuration::LoadBytes(std::vector<char> bytes) {
+    m_loadReport.clear();
+    if (bytes.empty()) {
+        Platform::Log("Error parsing json file: %s %d %u\n", m_configPath.c_str(), 0, 0u);
+        KeepUnreadableFile();
+        return;
+    }
+    JsonDocument document;
+    if (!ParseConfigurationText(bytes, document)) {
+        Platform::Log("Error parsing json file: %s %d %u\n", m_configPath.c_str(),
+                      static_cast<int>(document.GetParseError()), static_cast<unsigned>(document.GetErrorOffset()));
+        KeepUnreadableFile();
+        return;
+    }
+    {
+        LoadReport report;
+        ReadDocument(document);
+        for (const LoadReport::Entry& entry : report.Entries()) {
+            // "Version" always holds the running program's version; the file's is read by Load itself.
+            if (entry.path != "/Version") {
+                m_loadReport.push_back(entry);
+            }
+        }
+    }
+    LogLoadReport();
+    if (UseHashFile()) {
+        CheckHashFile();
+    }
+}
+
+void Configuration::ReadDocument(const JsonDocument& document) {
+    std::string fileVersion;
+    if (document.IsObject()) {
+        const auto version = document.FindMember("Version");
+        if (version != document.MemberEnd() && version->value.IsString()) {
+            fileVersion.assign(version->value.GetString(), version->value.GetStringLength());
+        }
+    }
+    if (fileVersion.empty()) {
+        FromJson(document, document, "", "");
+        return;
+    }
+    const std::string programVersion = GetVersion();
+    m_versionComparison = Platform::CompareVersions(programVersion, fileVersion);
+    const Platform::Version parsed = Platform::ParseVersion(fileVersion);
+    if (parsed.major == 1 && parsed.minor <= 1) {
+        // Versions 1.0 and 1.1 kept the members of "Core" and "App" at the top level.
+        GetChild("Core").FromJson(document, document, fileVersion, programVersion);
+        GetChild("App").FromJson(document, document, fileVersion, programVersion);
+        return;
+    }
+    FromJson(document, document, fileVersion, programVersion);
+}
+
+void Configuration::CheckHashFile() {
+    std::vector<char> stored;
+    if (!ReadWholeFile(m_hashPath, 4096, stored)) {
+        return;
+    }
+    m_edited = ReadStoredHash(stored) != ConfigHash(ToText());
+}
+
+// A file that cannot be read as a configuration is kept beside it before defaults are saved over it.
+void Configuration::KeepUnreadableFile() {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(m_configPath, error) || std::filesystem::file_size(m_configPath, error) == 0) {
+        return;
+    }
+    const std::string keptPath = m_configPath + ".bad";
+    std::filesystem::copy_file(m_configPath, keptPath, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        Platform::Log("[Configuration::Load] Unable to keep unreadable file as %s\n", keptPath.c_str());
+    } else {
+        std::filesystem::permissions(keptPath, std::filesystem::perms(m_fileMode), error);
+        Platform::Log("[Configuration::Load] Unreadable file kept as %s\n", keptPath.c_str());
+    }
+}
+
+void Configuration::LogLoadReport() const {
+    for (const LoadReport::Entry& entry : m_loadReport) {
+        Platform::Log("[Configuration::Load] %s %s: %s\n", m_configPath.c_str(), entry.path.c_str(), entry.reason.c_str());
+    }
+}
+
+void Configuration::Save(bool force) {
+    if (!ConfigurationChanged && !force) {
+        return;
+    }
+    const std::string text = ToText();
+    const bool written = WriteFile(text.data(), text.size(), m_configPath);
+    if (written && UseHashFile()) {
+        const std::string hash = std::to_string(ConfigHash(text));
+        if (!WriteFileAtomically(m_hashPath, hash.data(), hash.size(), m_fileMode)) {
+            Platform::Log("Unable to open hash file %s\n", m_hashPath.c_str());
+        }
+    }
+    if (m_usePublicSettings && m_publicSettings && Platform::HasElevatedPrivileges()) {
+        SavePublicSettings();
+    }
+    // A failed write leaves the change pending, so the next tick tries again.
+    if (written) {
+        ConfigurationChanged = false;
+    }
+}
+
+std::vector<char> Configuration::ReadFile(const std::string& path) {
+    std::vector<char> bytes;
+    if (!ReadWholeFile(path, kMaximumFileLength, bytes)) {
+        Platform::Log("Unable to read config file %s\n", path.c_str());
+        bytes.clear();
+    }
+    return bytes;
+}
+
+bool Configuration::WriteFile(const char* text, size_t length, const std::string& path) {
+    if (!WriteFileAtomically(path, text, length, m_fileMode)) {
+        if (!m_writeFailing) {
+            Platform::Log("Unable to write config file %s\n", path.c_str());
+        }
+        m_writeFailing = true;
+        return false;
+    }
+    m_writeFailing = false;
+    return true;
+}
+
+bool Configuration::PublicSettingsReadable() const {
+    return !m_publicSettingsPath.empty() && ::access(m_publicSettingsPath.c_str(), R_OK) == 0;
+}
+
+void Configuration::LinkPublicSettings(std::shared_ptr<PublicAppConfig> publicSettings) {
+    m_publicSettings = std::move(publicSettings);
+    if (auto* app = dynamic_cast<AppConfig*>(&GetAppConfig())) {
+        app->SetPublicSettings(m_publicSettings);
+    }
+}
+
+void Configuration::LoadPublicSettings() {
+    if (!PublicSettingsReadable()) {
+        return;
+    }
+    std::vector<char> bytes;
+    JsonDocument document;
+    if (!ReadWholeFile(m_publicSettingsPath, kMaximumFileLength, bytes) || bytes.empty() ||
+        !ParseConfigurationText(bytes, document)) {
+        Platform::Log("Error parsing json file: %s %d %u\n", m_publicSettingsPath.c_str(),
+                      static_cast<int>(document.GetParseError()), static_cast<unsigned>(document.GetErrorOffset()));
+        return;
+    }
+    auto publicSettings = CreateDefaultPublicAppConfig();
+    const std::string programVersion = GetVersion();
+    publicSettings->FromJson(document, document, programVersion, programVersion);
+    LinkPublicSettings(std::move(publicSettings));
+}
+
+void Configuration::SavePublicSettings() {
+    if (!m_publicSettings) {
+        return;
+    }
+    JsonDocument document;
+    const std::string text = PrettyJsonText(m_publicSettings->ToJson(document.GetAllocator()));
+    WriteFile(text.data(), text.size(), m_publicSettingsPath);
+}
+
+void Configuration::ProtectPublicSettings() {
+    if (PublicSettingsReadable() || !Platform::HasElevatedPrivileges()) {
+        return;
+    }
+    LinkPublicSettings(CreatePublicAppConfig(GetAppConfig()));
+    SavePublicSettings();
+}
+
+void Configuration::UnprotectPublicSettings() {
+    if (!PublicSettingsReadable() || !Platform::HasElevatedPrivileges()) {
+        return;
+    }
+    LinkPublicSettings(nullptr);
+    ::unlink(m_publicSettingsPath.c_str());
+}
+
+}  // namespace Corvane::Config

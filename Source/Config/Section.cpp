@@ -1,0 +1,111 @@
+#include "Source/Config/Section.h"
+
+#include "Source/Config/LoadReport.h"
+
+namespace Core::Config {
+
+Section::Section(const Section& other) : Field(other) {
+    for (const auto& [key, child] : other.m_children) {
+        m_children.emplace(key, child->Clone());
+    }
+    ConfigurationChanged = true;
+}
+
+Section& Section::operator=(const Section& other) {
+    if (this == &other) {
+        return *this;
+    }
+    Children copies;
+    for (const auto& [key, child] : other.m_children) {
+        copies.emplace(key, child->Clone());
+    }
+    m_children = std::move(copies);
+    ConfigurationChanged = true;
+    return *this;
+}
+
+bool Section::IsDefault() const {
+    for (const auto& [key, child] : m_children) {
+        if (!child->IsDefault()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Section::Validate() const {
+    for (const auto& [key, child] : m_children) {
+        if (!child->Validate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Section::Reset() {
+    for (auto& [key, child] : m_children) {
+        child->Reset();
+    }
+}
+
+void Section::ValidateOrReset() {
+    for (auto& [key, child] : m_children) {
+        child->ValidateOrReset();
+    }
+}
+
+JsonValue Section::ToJson(JsonAllocator& allocator) const {
+    JsonValue object(rapidjson::kObjectType);
+    for (const auto& [key, child] : m_children) {
+        JsonValue name(key.data(), static_cast<rapidjson::SizeType>(key.size()), allocator);
+        object.AddMember(name, child->ToJson(allocator), allocator);
+    }
+    return object;
+}
+
+void Section::FromJson(const JsonDocument& document, const JsonValue& value, const std::string& fileVersion,
+                       const std::string& programVersion) {
+    if (!value.IsObject()) {
+        LoadReport::Note("not a JSON object, defaults used");
+        Reset();
+        return;
+    }
+    for (auto& [key, child] : m_children) {
+        LoadReport::PathSegment segment(key);
+        // FindMember returns the first of several members with the same name.
+        const auto member =
+            value.FindMember(JsonValue(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size()))));
+        if (member == value.MemberEnd()) {
+            LoadReport::Note("missing, default used");
+            child->Reset();
+        } else {
+            child->FromJson(document, member->value, fileVersion, programVersion);
+        }
+    }
+}
+
+Field& Section::GetChild(const std::string& key) {
+    const auto found = m_children.find(key);
+    if (found == m_children.end()) {
+        throw std::out_of_range("map::at:  key not found");
+    }
+    return *found->second;
+}
+
+const Field& Section::GetChild(const std::string& key) const {
+    const auto found = m_children.find(key);
+    if (found == m_children.end()) {
+        throw std::out_of_range("map::at:  key not found");
+    }
+    return *found->second;
+}
+
+void Section::AddChild(const std::string& key, std::unique_ptr<Field> child) {
+    m_children[key] = std::move(child);
+}
+
+void Section::RemoveChild(const std::string& key) {
+    m_children.erase(key);
+}
+
+}  // namespace Core::Config
