@@ -23,6 +23,11 @@ std::shared_ptr<IAudioAnalyser> AudioAnalyser::Create(Clock clock)
     return std::make_shared<AudioAnalyser>(std::move(clock));
 }
 
+std::shared_ptr<IAudioAnalyser> AudioAnalyser::Create(const std::shared_ptr<Core::ICoreAccess>&)
+{
+    return Create(Clock{});
+}
+
 AudioAnalyser::AudioAnalyser(Clock clock) : clock(clock ? std::move(clock) : Clock(&Util::GetMonotonicTimeMs))
 {
     Init();

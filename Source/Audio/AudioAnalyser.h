@@ -7,6 +7,10 @@
 #include <functional>
 #include <mutex>
 
+namespace Core {
+class ICoreAccess;
+}
+
 namespace Audio {
 
 // Energy and beat analysis over 1024-frame blocks: energy flux against a slowly adapting ultimate
@@ -21,6 +25,8 @@ public:
 
     // The clock gives monotonic milliseconds (the monotonic system clock unless a test passes its own).
     static std::shared_ptr<IAudioAnalyser> Create(Clock clock = {});
+    // The program's form: the core access is not kept.
+    static std::shared_ptr<IAudioAnalyser> Create(const std::shared_ptr<Core::ICoreAccess>& access);
 
     explicit AudioAnalyser(Clock clock);
 

@@ -1,5 +1,7 @@
 #include "Source/Audio/AudioLog.h"
 
+#include "Source/Platform/Log.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -32,7 +34,7 @@ void Log(const char* format, ...)
     if (Receiver()) {
         Receiver()(text);
     } else {
-        std::fputs(text, stdout);
+        Util::Log("%s", text);
     }
 }
 

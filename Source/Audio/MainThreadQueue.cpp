@@ -1,5 +1,7 @@
 #include "Source/Audio/MainThreadQueue.h"
 
+#include "Source/Platform/Executor.h"
+
 #include <atomic>
 
 namespace Audio {
@@ -24,6 +26,14 @@ std::thread::id MainThreadId()
 bool OnMainThread()
 {
     return std::this_thread::get_id() == MainThreadId();
+}
+
+MainThreadQueue QueueOn(std::shared_ptr<Util::Executor> executor)
+{
+    if (!executor) {
+        return {};
+    }
+    return [executor](std::function<void()> function) { executor->QueueTask(function); };
 }
 
 void SetMainThreadId(std::thread::id id)

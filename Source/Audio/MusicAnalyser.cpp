@@ -45,6 +45,12 @@ std::shared_ptr<MusicAnalyser> MusicAnalyser::Create(const MusicAnalyserOptions&
     return analyser;
 }
 
+std::shared_ptr<IMusicAnalyser> MusicAnalyser::Create(const std::shared_ptr<Core::ICoreAccess>&,
+                                                      const MusicAnalyserOptions* options)
+{
+    return Create(options ? *options : MusicAnalyserOptions{}, Clock{}, true);
+}
+
 MusicAnalyser::MusicAnalyser(const MusicAnalyserOptions& newOptions, Clock newClock)
     : clock(newClock ? std::move(newClock) : Clock(&Util::GetMonotonicTimeMs)), options(newOptions),
       util(AudioUtil::Create(kBlockSize)), random(std::random_device{}())

@@ -11,6 +11,10 @@
 #include <mutex>
 #include <random>
 
+namespace Core {
+class ICoreAccess;
+}
+
 namespace Audio {
 
 // The music analyser: per 512-frame block a peak follower normalises the signal, adaptive thresholds
@@ -27,6 +31,9 @@ public:
     // Starts the interpolation thread unless `threaded` is false (then the owner calls Interpolate).
     static std::shared_ptr<MusicAnalyser> Create(const MusicAnalyserOptions& options, Clock clock = {},
                                                  bool threaded = true);
+    // The program's form: the core access is not kept.
+    static std::shared_ptr<IMusicAnalyser> Create(const std::shared_ptr<Core::ICoreAccess>& access,
+                                                  const MusicAnalyserOptions* options);
 
     MusicAnalyser(const MusicAnalyserOptions& options, Clock clock);
     ~MusicAnalyser() override;

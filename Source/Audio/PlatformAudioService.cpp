@@ -1,7 +1,8 @@
 #include "Source/Audio/PlatformAudioService.h"
 
 #include "Source/Audio/AudioLog.h"
-#include "Source/Audio/TextConversion.h"
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/Platform/TextConversions.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -15,8 +16,8 @@ constexpr auto kReconnectInterval = std::chrono::milliseconds(250);
 AudioDevice ApplicationEntry(const PulseSinkInput& input)
 {
     AudioDevice device;
-    device.name = Utf8ToWide(input.applicationName);
-    device.id = Utf8ToWide(input.applicationId);
+    device.name = Util::ToWide(input.applicationName);
+    device.id = Util::ToWide(input.applicationId);
     device.icon = input.iconName.empty() ? std::string() : "Image://Icon/" + input.iconName;
     device.isOutput = true;
     device.isApplication = true;
@@ -29,6 +30,11 @@ bool Contains(const std::vector<AudioDevice>& list, const std::wstring& id)
 }
 
 }  // namespace
+
+std::shared_ptr<PlatformAudioService> PlatformAudioService::Create(Core::ICoreAccess* access, std::int32_t& code)
+{
+    return Create(access ? QueueOn(access->GetExecutor()) : MainThreadQueue(), code);
+}
 
 std::shared_ptr<PlatformAudioService> PlatformAudioService::Create(MainThreadQueue mainThreadQueue, std::int32_t& code)
 {

@@ -6,6 +6,10 @@
 #include "support/threads/Thread.h"
 
 #include <condition_variable>
+
+namespace Core {
+class ICoreAccess;
+}
 #include <memory>
 
 namespace Audio {
@@ -18,7 +22,9 @@ class PlatformAudioService : public AudioService {
 public:
     static constexpr const char* kThreadName = "AudioService";
 
-    // Makes and initialises the service; an empty pointer with the code when Init fails.
+    // Makes and initialises the service; an empty pointer with the code when Init fails. The core
+    // access gives the executor whose main-thread list carries the notifications.
+    static std::shared_ptr<PlatformAudioService> Create(Core::ICoreAccess* access, std::int32_t& code);
     static std::shared_ptr<PlatformAudioService> Create(MainThreadQueue mainThreadQueue, std::int32_t& code);
 
     ~PlatformAudioService() override;

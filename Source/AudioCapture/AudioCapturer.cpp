@@ -1,7 +1,12 @@
 #include "Source/AudioCapture/AudioCapturer.h"
 
 #include "Source/Audio/AudioLog.h"
-#include "Source/Audio/TextConversion.h"
+#include "Source/AudioCapture/PulseCaptureMethod.h"
+#include "Source/Config/CoreConfig.h"
+#include "Source/Config/ICoreConfigProvider.h"
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/Platform/ICoreHandler.h"
+#include "Source/Platform/TextConversions.h"
 
 #include <algorithm>
 
@@ -9,6 +14,41 @@ namespace AudioCapture {
 
 using Audio::AudioDevice;
 using Audio::Log;
+
+std::shared_ptr<IAudioCaptureMethod> CreateAudioCaptureMethod(AudioCapturer&, const std::shared_ptr<Core::ICoreAccess>&)
+{
+    return std::make_shared<PulseCaptureMethod>();
+}
+
+std::shared_ptr<AudioCapturer> AudioCapturer::Create(const std::shared_ptr<Core::ICoreAccess>& access,
+                                                     std::int32_t& code)
+{
+    AudioCapturerContext context;
+    if (access) {
+        context.audioService = access->GetAudioService();
+        context.mainThreadQueue = Audio::QueueOn(access->GetExecutor());
+        std::weak_ptr<Core::Config::ICoreConfigProvider> configuration = access->GetConfiguration();
+        context.settings = [configuration] {
+            AudioDeviceSettings settings;
+            if (auto provider = configuration.lock()) {
+                auto& core = provider->GetCoreConfig();
+                settings.automaticAudioDevice = core.GetAutomaticAudioDevice();
+                settings.preferredAudioDevice = core.GetPreferredAudioDevice();
+            }
+            return settings;
+        };
+        std::weak_ptr<Core::ICoreHandler> coreHandler = access->GetCoreHandler();
+        context.reportAudioError = [coreHandler](CaptureError error) {
+            if (auto handler = coreHandler.lock()) {
+                handler->OnAudioError(static_cast<int>(error));
+            }
+        };
+        context.createCaptureMethod = [access](AudioCapturer& capturer) {
+            return CreateAudioCaptureMethod(capturer, access);
+        };
+    }
+    return Create(std::move(context), code);
+}
 
 std::shared_ptr<AudioCapturer> AudioCapturer::Create(AudioCapturerContext context, std::int32_t& code)
 {
@@ -34,7 +74,7 @@ std::int32_t AudioCapturer::Init(AudioCapturerContext newContext)
 {
     context = std::move(newContext);
     const AudioDeviceSettings settings = context.settings ? context.settings() : AudioDeviceSettings{};
-    const std::wstring preferred = Audio::Utf8ToWide(settings.preferredAudioDevice);
+    const std::wstring preferred = Util::ToWide(settings.preferredAudioDevice);
     if (context.audioService) {
         context.audioService->GetAudioDevices(devices);
     }

@@ -10,7 +10,16 @@
 #include <mutex>
 #include <vector>
 
+namespace Core {
+class ICoreAccess;
+}
+
 namespace AudioCapture {
+
+// The platform's capture method for a capturer (the method over the sound server); not initialised.
+std::shared_ptr<IAudioCaptureMethod> CreateAudioCaptureMethod(AudioCapturer& capturer,
+                                                             const std::shared_ptr<Core::ICoreAccess>& access);
+
 
 // Chooses the device to capture from the settings and the audio service's list, drives the capture
 // method and hands every format, buffer and error to its sinks (errors on the main thread). Follows
@@ -21,7 +30,10 @@ class AudioCapturer : public IAudioCapturer,
                       public std::enable_shared_from_this<AudioCapturer> {
 public:
     static bool IsSupported() { return true; }
-    // Makes and initialises the capturer; empty with the code when Init fails.
+    // Makes and initialises the capturer over the program's services; empty with the code when Init
+    // fails.
+    static std::shared_ptr<AudioCapturer> Create(const std::shared_ptr<Core::ICoreAccess>& access,
+                                                 std::int32_t& code);
     static std::shared_ptr<AudioCapturer> Create(AudioCapturerContext context, std::int32_t& code);
 
     AudioCapturer() = default;

@@ -1,7 +1,7 @@
 #include "Source/AudioCapture/PulseCaptureMethod.h"
 
 #include "Source/Audio/AudioLog.h"
-#include "Source/Audio/TextConversion.h"
+#include "Source/Platform/TextConversions.h"
 
 #include <cmath>
 #include <cstring>
@@ -179,7 +179,7 @@ bool PulseCaptureMethod::FindTargetLocked(Target& target)
         return {};
     };
     if (device.isApplication) {
-        const std::string id = Audio::WideToUtf8(device.id);
+        const std::string id = Util::ToUtf8(device.id);
         if (const auto inputs = connection->SinkInputs()) {
             const int ownProcess = static_cast<int>(getpid());
             for (const auto& input : *inputs) {
@@ -203,7 +203,7 @@ void PulseCaptureMethod::RetargetLocked()
         return;
     }
     if (device.isApplication && target.monitoredInput == PA_INVALID_INDEX && !(current == target && stream)) {
-        Log("Unable to find app with id %s, capturing desktop audio instead.\n", Audio::WideToUtf8(device.id).c_str());
+        Log("Unable to find app with id %s, capturing desktop audio instead.\n", Util::ToUtf8(device.id).c_str());
     }
     if (stream && !streamFailed && target == current) {
         return;
