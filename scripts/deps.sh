@@ -19,6 +19,8 @@ packages=(
   # Test fixtures and the demo: a display, a sound server, a session bus
   xvfb x11-xserver-utils xdotool pulseaudio pulseaudio-utils pipewire dbus trayer
   python3-onnx python3-numpy
+  # Reference onset detection for the audio benchmarks
+  aubio-tools
   # Platform tests read back the archives they make
   unzip
 )
