@@ -124,7 +124,7 @@ TEST_F(Capturer, VideoSyncStandsInTheDefaultForAMicrophone)
     capturer->Start(false);
     EXPECT_EQ(method->log, (std::vector<std::string>{"device output", "start"}));
     method->handler.lock()->OnAudioData(nullptr, 0, 0.003f, 1.0f);
-    EXPECT_FALSE(recorder->lastFromInput);
+    EXPECT_FALSE(recorder->Latest().fromInput);
 
     // A choice made meanwhile waits for the stop.
     capturer->SetAudioDevice(Entry(L"player", false, true));
@@ -137,7 +137,7 @@ TEST_F(Capturer, VideoSyncStandsInTheDefaultForAMicrophone)
     capturer->Start(true);
     EXPECT_EQ(method->log, (std::vector<std::string>{"device input", "start"}));
     method->handler.lock()->OnAudioData(nullptr, 0, 0.05f, 1.0f);
-    EXPECT_TRUE(recorder->lastFromInput);
+    EXPECT_TRUE(recorder->Latest().fromInput);
     capturer->SetAudioDevice(Entry(L"input", false, false));
     EXPECT_EQ(method->log.size(), 2u) << "the same id leaves the method alone";
 }

@@ -43,6 +43,18 @@ public:
         errors.push_back(error);
     }
 
+    struct Last {
+        float gain = 0;
+        float noiseFloor = 0;
+        bool fromInput = false;
+        int infos = 0;
+    };
+    Last Latest()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return Last{lastGain, lastNoiseFloor, lastFromInput, infos};
+    }
+
     int Buffers()
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -230,9 +230,9 @@ TEST_F(PulseAudio, OutputCaptureHearsASineAtItsLevelOneBufferPerCycle)
     const double rmsDb = 20.0 * std::log10(CaptureRecorder::Rms(samples));
     EXPECT_NEAR(rmsDb, -9.0 - 3.01, 1.0) << "a sine's RMS lies 3 dB below its peak";
     EXPECT_GT(CaptureRecorder::ToneRms(samples, 440.0), 0.9 * CaptureRecorder::Rms(samples));
-    EXPECT_FALSE(recorder->lastFromInput);
-    EXPECT_FLOAT_EQ(recorder->lastGain, 1.0f);
-    EXPECT_FLOAT_EQ(recorder->lastNoiseFloor, 0.003f);
+    EXPECT_FALSE(recorder->Latest().fromInput);
+    EXPECT_FLOAT_EQ(recorder->Latest().gain, 1.0f);
+    EXPECT_FLOAT_EQ(recorder->Latest().noiseFloor, 0.003f);
 
     // About 47 buffers a second: each capture cycle delivers one buffer.
     const auto start = std::chrono::steady_clock::now();
@@ -281,10 +281,26 @@ TEST_F(PulseAudio, InputCaptureCorrectsTheLevelForTheSourceVolume)
     ASSERT_TRUE(capturer);
     capturer->Start(true);
     ASSERT_TRUE(WaitForBuffers(5));
-    EXPECT_TRUE(recorder->lastFromInput);
-    EXPECT_NEAR(recorder->lastGain, 3.98f, 0.02f);
-    EXPECT_NEAR(recorder->lastNoiseFloor, 0.0126f, 0.0002f);
+    EXPECT_TRUE(recorder->Latest().fromInput);
+    EXPECT_NEAR(recorder->Latest().gain, 3.98f, 0.02f);
+    EXPECT_NEAR(recorder->Latest().noiseFloor, 0.0126f, 0.0002f);
     EXPECT_EQ(method->CapturedSource(), "microphone");
+}
+
+TEST_F(PulseAudio, InputCaptureFollowsANewDefaultInput)
+{
+    StartServer();
+    MakeService();
+    auto capturer = MakeCapturer("input");
+    ASSERT_TRUE(capturer);
+    capturer->Start(true);
+    ASSERT_TRUE(WaitForBuffers(5));
+    const int formats = recorder->Latest().infos;
+    ASSERT_EQ(server.Pactl({"load-module", "module-null-source", "source_name=headset"}).exit_code, 0);
+    ASSERT_EQ(server.Pactl({"set-default-source", "headset"}).exit_code, 0);
+    ASSERT_TRUE(mainThread.RunUntil([&] { return method->CapturedSource() == "headset"; }, kWait));
+    EXPECT_TRUE(WaitForBuffers(5));
+    EXPECT_GT(recorder->Latest().infos, formats) << "the new device's format is reported";
 }
 
 TEST_F(PulseAudio, VideoSyncCapturesPlayedAudioWhileAMicrophoneIsSelected)
@@ -295,12 +311,12 @@ TEST_F(PulseAudio, VideoSyncCapturesPlayedAudioWhileAMicrophoneIsSelected)
     ASSERT_TRUE(capturer);
     capturer->Start(false);
     ASSERT_TRUE(WaitForBuffers(5));
-    EXPECT_FALSE(recorder->lastFromInput);
+    EXPECT_FALSE(recorder->Latest().fromInput);
     EXPECT_EQ(method->CapturedSource(), "speakers.monitor");
     capturer->Stop();
     capturer->Start(true);
     ASSERT_TRUE(WaitForBuffers(5));
-    EXPECT_TRUE(recorder->lastFromInput);
+    EXPECT_TRUE(recorder->Latest().fromInput);
     EXPECT_EQ(method->CapturedSource(), "microphone");
 }
 
