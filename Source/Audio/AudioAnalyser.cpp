@@ -47,7 +47,7 @@ void AudioAnalyser::Init()
 void AudioAnalyser::SetAudioInfo(const AudioInfo& newInfo)
 {
     info = newInfo;
-    vocalRemover.Setup(info.sampleRate, 120.0f, 9000.0f);
+    vocalRemover.Setup(info.sampleRate, 120.0f, 9000.0f, n);
     channelLevels.resize(info.channels, 0.0f);
 }
 

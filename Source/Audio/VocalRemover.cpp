@@ -17,8 +17,19 @@ VocalRemover::VocalRemover()
 {
 }
 
-void VocalRemover::Setup(unsigned sampleRate, float lowCorner, float highCorner)
+void VocalRemover::Allocate(unsigned count)
 {
+    low = std::make_unique<float[]>(count);
+    high = std::make_unique<float[]>(count);
+    difference = std::make_unique<float[]>(count);
+    capacity = count;
+}
+
+void VocalRemover::Setup(unsigned sampleRate, float lowCorner, float highCorner, unsigned blockSize)
+{
+    if (blockSize > 0 && !low) {
+        Allocate(blockSize);
+    }
     for (std::size_t i = 0; i < kButterworthQ.size(); ++i) {
         lowPass[i].SetParameters(sampleRate, lowCorner, kButterworthQ[i], 0.0f);
         highPass[i].SetParameters(sampleRate, highCorner, kButterworthQ[i], 0.0f);
@@ -29,10 +40,7 @@ void VocalRemover::Process(const std::unique_ptr<float[]>& first, const std::uni
                            std::unique_ptr<float[]>& output, unsigned count)
 {
     if (!low) {
-        low = std::make_unique<float[]>(count);
-        high = std::make_unique<float[]>(count);
-        difference = std::make_unique<float[]>(count);
-        capacity = count;
+        Allocate(count);
     }
     count = std::min(count, capacity);
     for (unsigned i = 0; i < count; ++i) {

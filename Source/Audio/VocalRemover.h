@@ -13,12 +13,15 @@ class VocalRemover {
 public:
     VocalRemover();
 
-    void Setup(unsigned sampleRate, float lowCorner, float highCorner);
+    // blockSize, when given, allocates the working blocks now instead of at the first Process.
+    void Setup(unsigned sampleRate, float lowCorner, float highCorner, unsigned blockSize = 0);
     // count must not exceed the count of the first call (the owner always passes its block size).
     void Process(const std::unique_ptr<float[]>& first, const std::unique_ptr<float[]>& second,
                  std::unique_ptr<float[]>& output, unsigned count);
 
 private:
+    void Allocate(unsigned count);
+
     std::array<BiQuadFilter, 4> lowPass;
     std::array<BiQuadFilter, 4> highPass;
     std::unique_ptr<float[]> low;

@@ -55,19 +55,22 @@ void EnergyBeatPer1024Frames(benchmark::State& state)
     Audio::AudioAnalyserOptions options;
     std::vector<float> levels(2);
     std::size_t at = 0;
-    std::uint64_t buffers = 0;
-    // Warm up past the first block (which resets) before counting allocations.
+    // Warm up past the first block (which resets), then count the allocations of 2000 buffers.
     analyser->Analyse(Audio::AudioData{signal.data(), 1024}, options, levels, options.fluxThreshold);
     const auto allocationsBefore = corvane::bench::AllocationCount();
+    for (int i = 0; i < 2000; ++i) {
+        now += 21;
+        analyser->Analyse(Audio::AudioData{signal.data() + 2 * at, 1024}, options, levels, options.fluxThreshold);
+        at = (at + 1024) % (frames - 1024);
+    }
+    state.counters["allocs_per_buffer"] =
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / 2000.0;
     for (auto _ : state) {
         now += 21;
         analyser->Analyse(Audio::AudioData{signal.data() + 2 * at, 1024}, options, levels, options.fluxThreshold);
         benchmark::DoNotOptimize(levels.data());
         at = (at + 1024) % (frames - 1024);
-        ++buffers;
     }
-    state.counters["allocs_per_buffer"] =
-        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(buffers);
     Audio::SetLogReceiver({});
 }
 BENCHMARK(EnergyBeatPer1024Frames)->Unit(benchmark::kMicrosecond);
@@ -88,18 +91,21 @@ void MusicPer512FramesWith20Bands(benchmark::State& state)
     bool minor = false;
     bool major = false;
     analyser->Analyse(Audio::AudioData{signal.data(), 512}, params, channels, minor, major, outputs);
-    const auto allocationsBefore = corvane::bench::AllocationCount();
     std::size_t at = 0;
-    std::uint64_t buffers = 0;
+    const auto allocationsBefore = corvane::bench::AllocationCount();
+    for (int i = 0; i < 2000; ++i) {
+        now += 11;
+        analyser->Analyse(Audio::AudioData{signal.data() + 2 * at, 512}, params, channels, minor, major, outputs);
+        at = (at + 512) % (frames - 512);
+    }
+    state.counters["allocs_per_buffer"] =
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / 2000.0;
     for (auto _ : state) {
         now += 11;
         analyser->Analyse(Audio::AudioData{signal.data() + 2 * at, 512}, params, channels, minor, major, outputs);
         benchmark::DoNotOptimize(outputs.data());
         at = (at + 512) % (frames - 512);
-        ++buffers;
     }
-    state.counters["allocs_per_buffer"] =
-        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(buffers);
     Audio::SetLogReceiver({});
 }
 // 0: the analysis alone; 1: with the smoothing thread running beside it (the program's set-up).

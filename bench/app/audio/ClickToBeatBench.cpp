@@ -3,6 +3,8 @@
 // sink, the capturer and the analyser in its sink. The same click signal also goes through
 // `aubioonset` (Debian aubio-tools) as a reference onset detector, and through the analyser offline.
 
+#include "AudioAllocationCounter.h"
+
 #include "Source/Audio/AudioAnalyser.h"
 #include "Source/Audio/AudioLog.h"
 #include "Source/Audio/AudioUtil.h"
@@ -69,6 +71,13 @@ public:
     {
         const auto delivered = Clock::now();
         std::lock_guard<std::mutex> lock(mutex);
+        // Heap allocations of the whole process over 500 buffers of steady capture.
+        ++buffers;
+        if (buffers == 200) {
+            allocationsAt200 = corvane::bench::AllocationCount();
+        } else if (buffers == 700) {
+            allocationsPerBuffer = static_cast<double>(corvane::bench::AllocationCount() - allocationsAt200) / 500.0;
+        }
         const auto* samples = static_cast<const float*>(data.samples);
         for (std::uint32_t i = 0; i < data.frames; ++i) {
             const bool loud = std::fabs(samples[2 * i]) > 0.05f;
@@ -103,6 +112,9 @@ public:
     bool clickPending = false;
     int clicks = 0;
     int beats = 0;
+    int buffers = 0;
+    std::uint64_t allocationsAt200 = 0;
+    double allocationsPerBuffer = -1.0;
     std::vector<double> latenciesMs;
 };
 
@@ -147,6 +159,7 @@ void ClickToBeatReportLive(benchmark::State& state)
         const auto summary = Summarise(timer->latenciesMs);
         state.counters["clicks"] = timer->clicks;
         state.counters["beats"] = timer->beats;
+        state.counters["allocs_per_buffer"] = timer->allocationsPerBuffer;
         state.counters["click_to_beat_mean_ms"] = summary.mean;
         state.counters["click_to_beat_median_ms"] = summary.median;
         state.counters["click_to_beat_max_ms"] = summary.max;
