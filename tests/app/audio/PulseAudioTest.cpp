@@ -263,13 +263,15 @@ TEST_F(PulseAudio, ApplicationCaptureHearsOnlyThatApplication)
     ASSERT_TRUE(WaitForBuffers(10));
     auto samples = FreshSamples();
     const double rms = CaptureRecorder::Rms(samples);
-    EXPECT_NEAR(rms, 0.3 / std::sqrt(2.0), 0.03);
-    EXPECT_GT(CaptureRecorder::ToneRms(samples, 440.0), 0.95 * rms) << "no noise of the other application";
+    // The sine alone has an RMS of 0.21; with the other application's noise (0.29) it would be 0.36.
+    EXPECT_NEAR(rms, 0.3 / std::sqrt(2.0), 0.04) << "no noise of the other application";
+    EXPECT_GT(CaptureRecorder::ToneRms(samples, 440.0), 0.75 * rms);
 
     // Back to everything: the noise is heard too.
     capturer->SetAudioDevice(Audio::PlatformAudioService::OutputEntry());
     samples = FreshSamples();
-    EXPECT_LT(CaptureRecorder::ToneRms(samples, 440.0), 0.8 * CaptureRecorder::Rms(samples));
+    EXPECT_GT(CaptureRecorder::Rms(samples), 0.3);
+    EXPECT_LT(CaptureRecorder::ToneRms(samples, 440.0), 0.7 * CaptureRecorder::Rms(samples));
 }
 
 TEST_F(PulseAudio, InputCaptureCorrectsTheLevelForTheSourceVolume)

@@ -14,6 +14,19 @@
 #include <random>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+// libpulse recycles its packets and tag structures through process-wide lock-free free lists, built
+// without the race detector: a block released by one connection's thread and taken by another's is
+// reported as a race inside those functions.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:pa_packet_new_data\n"
+           "race:pa_tagstruct_puts\n"
+           "race:pa_iochannel_read_with_ancil_data\n"
+           "race:pa_srbchannel_read\n";
+}
+#endif
+
 namespace corvane::test {
 namespace {
 
@@ -88,11 +101,17 @@ bool PulseServer::Restart()
     std::filesystem::remove(folder + "/native");
 
     const int logFile = ::open((folder + "/pa.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid = ChildProcess::spawn({"env", "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder,
-                               "DBUS_SESSION_BUS_ADDRESS=disabled:", "pulseaudio", "-n", "-F", folder + "/test.pa",
-                               "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
-                               "--high-priority=no", "--disallow-exit", "--log-target=stderr"},
-                              -1, logFile);
+    std::vector<std::string> command = {"env", "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder,
+                                        "DBUS_SESSION_BUS_ADDRESS=disabled:", "pulseaudio", "-n", "-F",
+                                        folder + "/test.pa", "--daemonize=no", "--exit-idle-time=-1",
+                                        "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--disallow-exit",
+                                        "--log-target=stderr"};
+#if defined(__SANITIZE_THREAD__)
+    // libpulse (not built with the race detector) shares lock-free rings with the server in shared
+    // memory, which the detector reports as races; under it the clients talk over the socket only.
+    command.push_back("--disable-shm=yes");
+#endif
+    pid = ChildProcess::spawn(command, -1, logFile);
     if (logFile >= 0) {
         ::close(logFile);
     }
