@@ -163,8 +163,13 @@ bool PulseCaptureMethod::FindTargetLocked(Target& target)
         return false;
     }
     if (!device.isOutput) {
-        target.source = server->defaultSource;
-        return !target.source.empty();
+        // Without a real input the server falls back to a monitor: that is played audio, not an input.
+        const auto source = server->defaultSource.empty() ? std::nullopt : connection->SourceInfo(server->defaultSource);
+        if (!source || source->isMonitor) {
+            return false;
+        }
+        target.source = source->name;
+        return true;
     }
     const auto sinks = connection->Sinks();
     if (!sinks) {

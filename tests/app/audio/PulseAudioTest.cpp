@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -360,6 +361,64 @@ TEST_F(PulseAudio, ServerBackWithinFiveSecondsIsNotAnError)
     EXPECT_TRUE(reported.empty());
 }
 
+// The index of the module that loaded `name` (a sink_name= or source_name= argument).
+std::string ModuleIndex(const PulseServer& server, const std::string& argument)
+{
+    std::istringstream modules(server.Pactl({"list", "short", "modules"}).output);
+    std::string line;
+    while (std::getline(modules, line)) {
+        if (line.find(argument) != std::string::npos) {
+            return line.substr(0, line.find('\t'));
+        }
+    }
+    return {};
+}
+
+TEST_F(PulseAudio, LostOutputDeviceIsReportedAfterFiveSecondsAndCaptureResumes)
+{
+    StartServer();
+    MakeService();
+    auto capturer = MakeCapturer();
+    ASSERT_TRUE(capturer);
+    capturer->Start(true);
+    ASSERT_TRUE(WaitForBuffers(5));
+
+    // The only sink goes: nothing can be captured until a sink returns.
+    ASSERT_EQ(server.Pactl({"unload-module", ModuleIndex(server, "sink_name=speakers ")}).exit_code, 0);
+    const auto lost = std::chrono::steady_clock::now();
+    ASSERT_TRUE(mainThread.RunUntil([&] { return !recorder->Errors().empty(); }, std::chrono::seconds(8)));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count();
+    EXPECT_GE(seconds, 4.9);
+    EXPECT_LE(seconds, 6.0);
+    EXPECT_EQ(recorder->Errors(), std::vector<CaptureError>{CaptureError::SourceLost});
+    EXPECT_EQ(method->CapturedSource(), "");
+
+    ASSERT_EQ(server.Pactl({"load-module", "module-null-sink", "sink_name=speakers", "norewinds=1"}).exit_code, 0);
+    EXPECT_TRUE(WaitForBuffers(10)) << "capture resumes when a sink returns";
+    EXPECT_EQ(method->CapturedSource(), "speakers.monitor");
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+TEST_F(PulseAudio, RemovedInputFallsBackToPlayedAudio)
+{
+    StartServer();
+    MakeService();
+    auto capturer = MakeCapturer("input");
+    ASSERT_TRUE(capturer);
+    capturer->Start(true);
+    ASSERT_TRUE(WaitForBuffers(5));
+    ASSERT_TRUE(recorder->Latest().fromInput);
+
+    // The capturer hears that "input" went and selects the default device; a sink's monitor that the
+    // server now offers as its default source is never taken for an input.
+    ASSERT_EQ(server.Pactl({"unload-module", ModuleIndex(server, "source_name=microphone")}).exit_code, 0);
+    ASSERT_TRUE(mainThread.RunUntil([&] { return capturer->GetAudioDevice().id == L"output"; }, kWait));
+    ASSERT_TRUE(WaitForBuffers(5));
+    EXPECT_FALSE(recorder->Latest().fromInput);
+    EXPECT_EQ(method->CapturedSource(), "speakers.monitor");
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(PulseAudio, VanishedDefaultSinkMovesCaptureToTheNewDefault)
 {
     PulseServerOptions options;
@@ -372,14 +431,7 @@ TEST_F(PulseAudio, VanishedDefaultSinkMovesCaptureToTheNewDefault)
     ASSERT_TRUE(WaitForBuffers(5));
     ASSERT_EQ(method->CapturedSource(), "speakers.monitor");
 
-    const auto modules = server.Pactl({"list", "short", "modules"}).output;
-    const auto line = modules.find("sink_name=speakers");
-    ASSERT_NE(line, std::string::npos);
-    const auto start = modules.rfind('\n', line);
-    const std::string index = modules.substr(start == std::string::npos ? 0 : start + 1,
-                                             modules.find('\t', start == std::string::npos ? 0 : start + 1) -
-                                                 (start == std::string::npos ? 0 : start + 1));
-    ASSERT_EQ(server.Pactl({"unload-module", index}).exit_code, 0);
+    ASSERT_EQ(server.Pactl({"unload-module", ModuleIndex(server, "sink_name=speakers ")}).exit_code, 0);
     ASSERT_TRUE(mainThread.RunUntil([&] { return method->CapturedSource() == "headphones.monitor"; }, kWait));
     EXPECT_TRUE(WaitForBuffers(10));
     EXPECT_TRUE(reported.empty());
