@@ -208,7 +208,8 @@ void PulseCaptureMethod::RetargetLocked()
         return;
     }
     if (device.isApplication && target.monitoredInput == PA_INVALID_INDEX && !(current == target && stream)) {
-        Log("Unable to find app with id %s, capturing desktop audio instead.\n", Util::ToUtf8(device.id).c_str());
+        Log("ASCKCaptureMethodInternal: unable to find app with id %s, capturing desktop audio instead.\n",
+            Util::ToUtf8(device.id).c_str());
     }
     if (stream && !streamFailed && target == current) {
         return;
@@ -353,7 +354,7 @@ void PulseCaptureMethod::RunWorker()
         } else if (!outageReported && now - outageSince >= kRecoveryTime) {
             outageReported = true;
             work.unlock();
-            Log("Audio capture source lost and not back within 5 seconds\n");
+            Log("[ASCKCaptureMethod.OnAudioDataError] Timeout, failed to recover from stream was stopped no source.\n");
             ReportError(CaptureError::SourceLost);
         }
     }

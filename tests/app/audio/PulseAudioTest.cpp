@@ -325,6 +325,7 @@ TEST_F(PulseAudio, VideoSyncCapturesPlayedAudioWhileAMicrophoneIsSelected)
 
 TEST_F(PulseAudio, LostServerIsReportedAfterFiveSecondsAndCaptureResumes)
 {
+    corvane::test::AudioLogRecorder log;
     StartServer();
     MakeService();
     auto capturer = MakeCapturer();
@@ -340,6 +341,7 @@ TEST_F(PulseAudio, LostServerIsReportedAfterFiveSecondsAndCaptureResumes)
     EXPECT_LE(seconds, 6.0);
     EXPECT_EQ(reported, std::vector<CaptureError>{CaptureError::SourceLost});
     EXPECT_EQ(recorder->Errors(), std::vector<CaptureError>{CaptureError::SourceLost});
+    EXPECT_EQ(log.Count("Timeout, failed to recover from stream was stopped no source.\n"), 1);
 
     ASSERT_TRUE(server.Restart());
     EXPECT_TRUE(WaitForBuffers(10)) << "capture resumes when the server returns";
