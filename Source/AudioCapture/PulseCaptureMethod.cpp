@@ -42,6 +42,7 @@ std::int32_t PulseCaptureMethod::Init(const Audio::AudioDevice& newDevice,
     {
         std::lock_guard<std::mutex> control(controlMutex);
         handler = std::move(newHandler);
+        handlerPointer = handler.lock().get();
         device = newDevice;
         if (!ConnectLocked()) {
             Log("Sound server not reachable, capture starts when it is\n");
@@ -136,9 +137,14 @@ std::string PulseCaptureMethod::CapturedSource()
     return stream ? current.source : std::string();
 }
 
+IAudioCaptureMethodHandler* PulseCaptureMethod::LiveHandler() const
+{
+    return handler.expired() ? nullptr : handlerPointer;
+}
+
 void PulseCaptureMethod::ReportInfo()
 {
-    if (auto receiver = handler.lock()) {
+    if (auto* receiver = LiveHandler()) {
         std::uint32_t bits = 0;
         std::uint32_t rate = 0;
         std::uint32_t channels = 0;
@@ -151,7 +157,7 @@ void PulseCaptureMethod::ReportInfo()
 
 void PulseCaptureMethod::ReportError(CaptureError error)
 {
-    if (auto receiver = handler.lock()) {
+    if (auto* receiver = LiveHandler()) {
         receiver->OnAudioDataError(error);
     }
 }
@@ -400,7 +406,7 @@ void PulseCaptureMethod::Append(const float* samples, std::uint32_t frames)
         frames -= take;
         if (stagedFrames == kFramesPerBuffer) {
             stagedFrames = 0;
-            if (auto receiver = handler.lock()) {
+            if (auto* receiver = LiveHandler()) {
                 receiver->OnAudioData(staging.get(), kFramesPerBuffer, noiseFloor.load(), gain.load());
             }
         }

@@ -57,6 +57,7 @@ private:
     bool HealthyLocked();
     void ReportInfo();
     void ReportError(CaptureError error);
+    IAudioCaptureMethodHandler* LiveHandler() const;
 
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
@@ -65,7 +66,12 @@ private:
     // Serialises every change of connection, stream and device (main thread and the worker).
     std::mutex controlMutex;
     Audio::AudioDevice device;
+    // The handler is called through its plain pointer while the weak one has not expired: taking a
+    // strong reference on the loop's thread or the worker could make that thread release the handler
+    // (the capturer that owns this method) and so destroy the method from inside its own callbacks.
+    // An owner that is being destroyed stops the method first, which waits for a running callback.
     std::weak_ptr<IAudioCaptureMethodHandler> handler;
+    IAudioCaptureMethodHandler* handlerPointer = nullptr;
     std::shared_ptr<Audio::PulseConnection> connection;
     pa_stream* stream = nullptr;
     Target current;
