@@ -247,12 +247,9 @@ void PlatformAudioService::GetAudioDevices(std::vector<AudioDevice>& result)
 
 void PlatformAudioService::RefreshApplicationList()
 {
-    std::unique_lock<std::mutex> lock(deviceMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        // The list is being read; look again once it is free.
-        RequestRefresh(true, false);
-        return;
-    }
+    // The service's own thread waits for a reader of the list (bounded by its query) rather than
+    // dropping the change.
+    std::lock_guard<std::mutex> lock(deviceMutex);
     std::vector<AudioDevice> fresh;
     if (!BuildApplicationList(fresh)) {
         Log("Timeout retrieving audio device list!\n");
@@ -276,11 +273,7 @@ void PlatformAudioService::RefreshApplicationList()
 
 void PlatformAudioService::RefreshDefaultInput()
 {
-    std::unique_lock<std::mutex> lock(deviceMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        RequestRefresh(false, true);
-        return;
-    }
+    std::lock_guard<std::mutex> lock(deviceMutex);
     bool present = false;
     const bool read = ReadDefaultInput(present);
     AudioDevice record;
