@@ -101,7 +101,8 @@ bool PulseServer::Restart()
     std::filesystem::remove(folder + "/native");
 
     const int logFile = ::open((folder + "/pa.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::vector<std::string> command = {"env", "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder,
+    // The daemon dies with the test process even when that one aborts.
+    std::vector<std::string> command = {"setpriv", "--pdeathsig", "KILL", "env", "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder,
                                         "DBUS_SESSION_BUS_ADDRESS=disabled:", "pulseaudio", "-n", "-F",
                                         folder + "/test.pa", "--daemonize=no", "--exit-idle-time=-1",
                                         "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--disallow-exit",
