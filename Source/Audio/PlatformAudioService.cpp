@@ -5,6 +5,7 @@
 #include "Source/Platform/TextConversions.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 #include <utility>
 
@@ -269,6 +270,49 @@ void PlatformAudioService::RefreshApplicationList()
             ++it;
         }
     }
+}
+
+std::string PlatformAudioService::FindLoopbackDevice()
+{
+    std::shared_ptr<PulseConnection> current;
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        current = connection;
+    }
+    const auto sinks = current ? current->Sinks() : std::nullopt;
+    if (!sinks) {
+        return {};
+    }
+    for (const auto& sink : *sinks) {
+        if (sink.description == "Corvane Audio") {
+            return sink.name;
+        }
+    }
+    return {};
+}
+
+std::int32_t PlatformAudioService::GetDriverVersion()
+{
+    const std::string name = FindLoopbackDevice();
+    if (name.empty()) {
+        return -1;
+    }
+    std::shared_ptr<PulseConnection> current;
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        current = connection;
+    }
+    const auto sink = current ? current->SinkInfo(name) : std::nullopt;
+    if (!sink || sink->driverVersion.empty()) {
+        Log("Failed to get audio driver version: %d\n", -1);
+        return -1;
+    }
+    char* end = nullptr;
+    const long version = std::strtol(sink->driverVersion.c_str(), &end, 10);
+    if (end == sink->driverVersion.c_str() || *end != '\0') {
+        return -1;
+    }
+    return static_cast<std::int32_t>(version);
 }
 
 void PlatformAudioService::RefreshDefaultInput()

@@ -36,6 +36,13 @@ public:
     static AudioDevice OutputEntry();
     static AudioDevice InputEntry();
 
+    // The loopback device "Corvane Audio": the name of the first sink whose description is exactly that
+    // text, empty when there is none.
+    std::string FindLoopbackDevice();
+    // The loopback driver's version (the sink's property "corvane.driver.version" as a decimal
+    // number); -1 when there is no loopback device or the value is not a number.
+    std::int32_t GetDriverVersion();
+
 private:
     void RunWorker();
     bool ConnectLocked();

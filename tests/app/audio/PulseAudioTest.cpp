@@ -158,6 +158,33 @@ TEST_F(PulseAudio, WithoutARealInputTheListHasNoInputEntry)
     EXPECT_EQ(devices[0].id, L"output");
 }
 
+struct LoopbackCase {
+    std::string description;
+    std::string version;
+    std::string expectedSink;
+    std::int32_t expectedVersion;
+};
+
+class LoopbackDevice : public PulseAudio, public ::testing::WithParamInterface<LoopbackCase> {};
+
+TEST_P(LoopbackDevice, IsFoundByItsExactDescriptionWithItsDriverVersion)
+{
+    PulseServerOptions options;
+    options.extraLines.push_back("load-module module-null-sink sink_name=corvane_audio sink_properties=\"device.description='" +
+                                 GetParam().description + "' corvane.driver.version=" + GetParam().version +
+                                 "\" norewinds=1");
+    StartServer(options);
+    MakeService();
+    EXPECT_EQ(service->FindLoopbackDevice(), GetParam().expectedSink);
+    EXPECT_EQ(service->GetDriverVersion(), GetParam().expectedVersion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, LoopbackDevice,
+                         ::testing::Values(LoopbackCase{"Corvane Audio", "1", "corvane_audio", 1},
+                                           LoopbackCase{"Corvane Audio", "2", "corvane_audio", 2},
+                                           LoopbackCase{"Corvane Audio", "one", "corvane_audio", -1},
+                                           LoopbackCase{"Corvane Audio Extra", "1", "", -1}));
+
 TEST_F(PulseAudio, ApplicationsComingAndGoingAreReportedOnTheMainThread)
 {
     StartServer();
