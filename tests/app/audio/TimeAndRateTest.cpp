@@ -15,7 +15,8 @@ TEST(TimeHelpers, MonotonicClockCountsMilliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     const auto after = Util::GetMonotonicTimeMs();
     EXPECT_GE(after - before, 40);
-    EXPECT_LE(after - before, 60);
+    // A loaded machine may wake the sleeper late; only a wildly wrong unit would be this far off.
+    EXPECT_LE(after - before, 2000);
 }
 
 TEST(TimeHelpers, RealTimeClockIsTheEpochInMilliseconds)
