@@ -5,8 +5,10 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -115,33 +117,74 @@ private:
 };
 
 // The recursive parse is bounded by kMaxDepth: the handler refuses a deeper
-// container before the reader descends into it. Numbers of up to fifteen
-// significant digits, which covers everything the writer produces, are read
-// exactly without the reader's slower full-precision mode.
-constexpr unsigned kParseFlags = rapidjson::kParseNoFlags;
+// container before the reader descends into it. Numbers are read with full
+// precision, so that every number the writer produces reads back to the same
+// double. Text is taken as it comes; the tree replaces ill-formed UTF-8
+// (raw bytes, or escapes such as an unpaired surrogate) with U+FFFD.
+constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
 
-// Plain ASCII is valid UTF-8 as it stands; only text with other bytes needs
-// the reader's (slower) encoding check.
-bool is_ascii(std::string_view text)
+std::optional<unsigned> hex4(std::string_view text, std::size_t position)
 {
-    std::uint64_t any = 0;
-    std::size_t i = 0;
-    for (; i + sizeof(any) <= text.size(); i += sizeof(any)) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, sizeof(word));
-        any |= word;
+    if (position + 4 > text.size()) {
+        return std::nullopt;
     }
-    for (; i < text.size(); ++i) {
-        any |= static_cast<unsigned char>(text[i]);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data() + position, text.data() + position + 4, value, 16);
+    if (error != std::errc() || end != text.data() + position + 4) {
+        return std::nullopt;
     }
-    return (any & 0x8080808080808080ULL) == 0;
+    return value;
 }
 
-template <unsigned Flags>
-rapidjson::ParseResult parse_with(rapidjson::MemoryStream& stream, TreeBuilder& builder)
+bool is_surrogate(unsigned unit, unsigned first)
 {
+    return unit >= first && unit <= first + 0x3FF;
+}
+
+// The text with every escape of a lone surrogate (a high one that no low one
+// follows, or a low one on its own) rewritten as the escape of U+FFFD, the
+// one rule for ill-formed text; the reader would refuse the first kind and
+// decode the second into bytes that are not UTF-8. Both escapes are six
+// characters long, so offsets into the text stay valid.
+std::string with_lone_surrogates_replaced(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const std::optional<unsigned> unit = text[i + 1] == 'u' ? hex4(text, i + 2) : std::nullopt;
+        if (!unit || (*unit & 0xF800) != 0xD800) {
+            out.append(text.substr(i, 2));
+            ++i;
+            continue;
+        }
+        const std::optional<unsigned> next = text.substr(i + 6, 2) == "\\u" ? hex4(text, i + 8) : std::nullopt;
+        const bool pair = is_surrogate(*unit, 0xD800) && next && is_surrogate(*next, 0xDC00);
+        out.append(pair ? text.substr(i, 12) : std::string_view("\\uFFFD"));
+        i += pair ? 11 : 5;
+    }
+    return out;
+}
+
+struct TreeParse {
+    rapidjson::ParseResult result;
+    bool too_deep = false;
+    std::size_t consumed = 0;
+};
+
+TreeParse parse_into(std::string_view text, JSONNode& tree)
+{
+    TreeBuilder builder(tree);
+    rapidjson::MemoryStream stream(text.data(), text.size());
     rapidjson::Reader reader;
-    return reader.Parse<Flags>(stream, builder);
+    TreeParse parse;
+    parse.result = reader.Parse<kParseFlags>(stream, builder);
+    parse.too_deep = builder.too_deep();
+    parse.consumed = stream.Tell();
+    return parse;
 }
 
 } // namespace
@@ -149,21 +192,23 @@ rapidjson::ParseResult parse_with(rapidjson::MemoryStream& stream, TreeBuilder& 
 JSONParseResult JSONReader::parse(std::string_view text)
 {
     JSONParseResult result;
+    std::string repaired;
+    if (text.find("\\u") != std::string_view::npos) {
+        repaired = with_lone_surrogates_replaced(text);
+        text = repaired;
+    }
     JSONNode tree;
-    TreeBuilder builder(tree);
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    rapidjson::ParseResult parsed = is_ascii(text)
-        ? parse_with<kParseFlags>(stream, builder)
-        : parse_with<kParseFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
+    const TreeParse parse = parse_into(text, tree);
+    const rapidjson::ParseResult& parsed = parse.result;
 
     if (parsed.IsError()) {
         result.offset = parsed.Offset();
-        result.error = builder.too_deep() ? "nesting too deep" : rapidjson::GetParseError_En(parsed.Code());
+        result.error = parse.too_deep ? "nesting too deep" : rapidjson::GetParseError_En(parsed.Code());
         return result;
     }
-    if (stream.Tell() != text.size()) {
+    if (parse.consumed != text.size()) {
         // The reader stops at a NUL byte; anything after it is not JSON.
-        result.offset = stream.Tell();
+        result.offset = parse.consumed;
         result.error = "unexpected NUL character";
         return result;
     }
