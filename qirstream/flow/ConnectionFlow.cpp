@@ -518,7 +518,10 @@ void ConnectionFlow::OnLoadCompleted(
         result = OPERATION_FAILED;
     }
     StreamData = std::move(data);
-    if (result == OPERATION_FAILED) {
+    if (result == OPERATION_FAILED_DAMAGED_DATA_KEPT) {
+        Report(FeedbackMessage::ID_STORED_BRIDGES_DAMAGED);
+    }
+    if (result != OPERATION_SUCCESS) {
         Report(FeedbackMessage::ID_FINISH_LOADING_NO_BRIDGE_CONFIGURED);
         ActiveBridge()->Clear();
     } else {
