@@ -236,7 +236,7 @@ void ConnectionFlow::DoConnectToBridgeWithIp(const std::string& address) {
         return;
     }
     BridgePtr bridge = MakeEmptyBridge();
-    bridge->SetIpAddress(address);
+    bridge->SetAddress(address);
     // The address goes into request URLs that carry the application key: anything but an IP
     // literal with an optional port fails like an address that does not answer, without a request.
     const bool acceptable = IsAcceptableAddress(address);
@@ -846,6 +846,12 @@ void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge) {
     // timeout, a late event stream). That says nothing about the credentials, so keep them.
     bridge->SetIsValidIp(false);
     ReportActionRequired();
+    if (ActiveBridge()->IsEmpty()) {
+        // Nothing known was touched (a connect by address that found no bridge): a save would
+        // only store an empty bridge record.
+        FinishFlow();
+        return;
+    }
     StartSaving();
 }
 
