@@ -19,6 +19,8 @@ packages=(
   # Test fixtures and the demo: a display, a sound server, a session bus
   xvfb x11-xserver-utils xdotool pulseaudio pulseaudio-utils pipewire dbus trayer
   python3-onnx python3-numpy
+  # The fuzz preset: clang with libFuzzer and its sanitizers
+  clang libclang-rt-14-dev
 )
 
 missing=()
