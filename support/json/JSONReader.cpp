@@ -17,6 +17,67 @@ namespace support {
 
 namespace {
 
+// The decimal magnitude of a JSON number's text: the power of ten of its first significant digit
+// (0 for 1 to 9.99, -1 for 0.1 to 0.99), clamped far beyond what a double holds.
+long long decimal_magnitude(std::string_view text)
+{
+    constexpr long long far = 1000000;
+    const std::size_t e = text.find_first_of("eE");
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+            digits.remove_prefix(1);
+        }
+        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+        if (parsed.ec != std::errc() || exponent > far) {
+            exponent = far;
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    std::string_view mantissa = text.substr(0, e);
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        mantissa.remove_prefix(1);
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos) {
+        return -far; // zero
+    }
+    const long long position = first < point ? static_cast<long long>(point - first - 1)
+                                             : -static_cast<long long>(first - point);
+    return std::clamp(position, -far, far) + exponent;
+}
+
+// Numbers reach the tree as their text, read here with correct rounding: RapidJSON's own
+// full-precision conversion reads out of bounds on some long numbers. A whole number that fits
+// a 64-bit integer stays an integer; a value too large for a double is refused, one too small
+// becomes 0.
+std::optional<JSONNode> read_number(std::string_view text)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        long long integer = 0;
+        const auto parsed = std::from_chars(first, last, integer);
+        if (parsed.ec == std::errc() && parsed.ptr == last) {
+            return JSONNode::make_integer({}, integer);
+        }
+    }
+    double value = 0.0;
+    const auto parsed = std::from_chars(first, last, value);
+    if (parsed.ec == std::errc::result_out_of_range) {
+        if (decimal_magnitude(text) >= 0) {
+            return std::nullopt;
+        }
+        value = text.front() == '-' ? -0.0 : 0.0;
+    } else if (parsed.ec != std::errc() || parsed.ptr != last) {
+        return std::nullopt;
+    }
+    return JSONNode::make_number({}, value);
+}
+
 // SAX handler that builds the tree. The members of every open container are
 // gathered in a scratch list per nesting level, which keeps its capacity from
 // one container to the next; a closed container gets exactly the room it
@@ -29,6 +90,7 @@ public:
     }
 
     bool too_deep() const { return too_deep_; }
+    bool too_big() const { return too_big_; }
 
     bool Null() { return add(JSONNode::make_null()); }
     bool Bool(bool value) { return add(JSONNode::make_bool({}, value)); }
@@ -43,7 +105,15 @@ public:
         return add(JSONNode::make_integer({}, static_cast<long long>(value)));
     }
     bool Double(double value) { return add(JSONNode::make_number({}, value)); }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        std::optional<JSONNode> number = read_number(std::string_view(text, length));
+        if (!number) {
+            too_big_ = true;
+            return false;
+        }
+        return add(std::move(*number));
+    }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
         return add(JSONNode::make_string({}, std::string(text, length)));
@@ -114,14 +184,16 @@ private:
     std::vector<std::vector<JSONNode>> levels_;
     std::string key_;
     bool too_deep_ = false;
+    bool too_big_ = false;
 };
 
 // The recursive parse is bounded by kMaxDepth: the handler refuses a deeper
-// container before the reader descends into it. Numbers are read with full
-// precision, so that every number the writer produces reads back to the same
-// double. Text is taken as it comes; the tree replaces ill-formed UTF-8
-// (raw bytes, or escapes such as an unpaired surrogate) with U+FFFD.
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
+// container before the reader descends into it. Numbers come as their text and
+// are read with full precision (read_number), so that every number the writer
+// produces reads back to the same double. Text is taken as it comes; the tree
+// replaces ill-formed UTF-8 (raw bytes, or escapes such as an unpaired
+// surrogate) with U+FFFD.
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
 
 std::optional<unsigned> hex4(std::string_view text, std::size_t position)
 {
@@ -172,6 +244,7 @@ std::string with_lone_surrogates_replaced(std::string_view text)
 struct TreeParse {
     rapidjson::ParseResult result;
     bool too_deep = false;
+    bool too_big = false;
     std::size_t consumed = 0;
 };
 
@@ -183,6 +256,7 @@ TreeParse parse_into(std::string_view text, JSONNode& tree)
     TreeParse parse;
     parse.result = reader.Parse<kParseFlags>(stream, builder);
     parse.too_deep = builder.too_deep();
+    parse.too_big = builder.too_big();
     parse.consumed = stream.Tell();
     return parse;
 }
@@ -203,7 +277,9 @@ JSONParseResult JSONReader::parse(std::string_view text)
 
     if (parsed.IsError()) {
         result.offset = parsed.Offset();
-        result.error = parse.too_deep ? "nesting too deep" : rapidjson::GetParseError_En(parsed.Code());
+        result.error = parse.too_deep ? "nesting too deep"
+            : parse.too_big           ? "number too big for a double"
+                                      : rapidjson::GetParseError_En(parsed.Code());
         return result;
     }
     if (parse.consumed != text.size()) {

@@ -73,6 +73,30 @@ TEST(JSONWriterTest, NumbersSurviveWriteAndReadUnchanged)
     }
 }
 
+// Numbers far outside what a double holds, or written with hundreds of digits: too large is
+// refused, too small is 0, and long digit runs read to the nearest double without reading past
+// the text (the library's own full-precision conversion did, found by fuzzing).
+TEST(JSONReaderPrecisionTest, ExtremeAndLongNumbers)
+{
+    EXPECT_FALSE(JSONReader::parse("[9e308]").ok);
+    EXPECT_FALSE(JSONReader::parse("[-1e400]").ok);
+    EXPECT_FALSE(JSONReader::parse("[" + std::string(400, '9') + "]").ok);
+    const support::JSONParseResult tiny = JSONReader::parse("[1e-400, -1e-400, 0." + std::string(700, '0') + "5]");
+    ASSERT_TRUE(tiny.ok) << tiny.error;
+    EXPECT_EQ(tiny.node.at(0).as_float(), 0.0);
+    EXPECT_EQ(tiny.node.at(1).as_float(), 0.0);
+    EXPECT_EQ(tiny.node.at(2).as_float(), 0.0);
+    const support::JSONParseResult longer =
+        JSONReader::parse("[0." + std::string(300, '0') + "49444444445, 123456789012345678901234567890, -9223372036854775808]");
+    ASSERT_TRUE(longer.ok) << longer.error;
+    EXPECT_EQ(longer.node.at(0).as_float(), 4.9444444445e-301);
+    EXPECT_EQ(longer.node.at(1).as_float(), 123456789012345678901234567890.0);
+    EXPECT_TRUE(longer.node.at(2).is_integral());
+    EXPECT_EQ(longer.node.at(2).as_int(), std::numeric_limits<long long>::min());
+    // The input that the fuzzer found: refused as the text it is, without a crash.
+    EXPECT_FALSE(JSONReader::parse(read_file(data_path("long-fraction-number.json"))).ok);
+}
+
 // Text with 16 and 17 significant digits, as another program may write it, reads exactly.
 TEST(JSONReaderPrecisionTest, ReadsLongDecimalsToTheNearestDouble)
 {
