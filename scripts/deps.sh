@@ -25,6 +25,8 @@ packages=(
   unzip procps
   # Reference onset detection for the audio benchmarks
   aubio-tools
+  # The fuzz preset: clang with libFuzzer and its sanitizers
+  clang libclang-rt-14-dev
 )
 
 missing=()
