@@ -83,7 +83,8 @@ TEST_F(CommandSenderTest, OnThenBriForAVersion1GroupReachTheBridgeInOneBody) {
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[1].target, action);
     EXPECT_EQ(writes[1].body, R"({"on":true,"bri":127})");
-    for (const auto& light : sim.State().get("lights")) {
+    const auto state = sim.State();
+    for (const auto& light : state.get("lights")) {
         EXPECT_TRUE(light.get("on").as_bool());
         EXPECT_NEAR(light.get("brightness").as_float(), 50.0, 0.5);
     }
@@ -145,7 +146,8 @@ TEST_F(CommandSenderTest, GroupedLightAndLightBodiesKeepTheirNumberKinds) {
     EXPECT_EQ(writes[0].target, Root() + "/grouped_light/" + model.zone->GetGroupedLightId());
     EXPECT_EQ(writes[0].body, R"({"dimming":{"brightness":13},"on":{"on":false}})");
     EXPECT_EQ(writes[1].body, R"({"dimming":{"brightness":12.5}})");
-    for (const auto& light : sim.State().get("lights")) {
+    const auto state = sim.State();
+    for (const auto& light : state.get("lights")) {
         EXPECT_FALSE(light.get("on").as_bool());
     }
     EXPECT_FALSE(model.zone->GetOnState());
