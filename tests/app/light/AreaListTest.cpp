@@ -148,13 +148,20 @@ TEST_F(AreaListTest, ALinkedZoneIsKeptInLineWithItsAreaInOneRequest) {
     model.zone->SetPhysicalLights(Qir::test::MakeLights({model.lightIds[0]}));
     model.zone->SetName("Living room");
     model.zone->SetArchetype(qirstream::ZONEARCHETYPE_OTHER);
+    // Keep the sender busy, so that the three zone commands all wait in the queue together.
+    ASSERT_EQ(sim.Control("POST", "/control/faults",
+                          R"({"method":"PUT","path":"/vorn/v2/resource/light/)" + model.lightIds[2] +
+                              R"(","delay_ms":300,"count":1})"),
+              200);
+    rig.api->GetController()->SetLightOn("", model.lightIds[2], true);
+    ASSERT_TRUE(corvane::test::Eventually([&] { return !Qir::test::ResourceWrites(sim).empty(); }));
     FinishConnect();
     rig.api->GetController()->Stop();
 
     const auto writes = Qir::test::ResourceWrites(sim);
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0].target, "/vorn/v2/resource/zone/" + model.zone->GetId());
-    const auto body = support::JSONNode::parse(writes[0].body);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1].target, "/vorn/v2/resource/zone/" + model.zone->GetId());
+    const auto body = support::JSONNode::parse(writes[1].body);
     EXPECT_EQ(body.get("children").size(), 3u);
     EXPECT_EQ(body.get("metadata").get("name").as_string(), "TV area");
     EXPECT_EQ(body.get("metadata").get("archetype").as_string(), "computer");

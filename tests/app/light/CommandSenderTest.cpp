@@ -137,15 +137,18 @@ TEST_F(CommandSenderTest, StopSendsEverythingQueuedButStopWithinDropsWhatIsLeftA
 
 TEST_F(CommandSenderTest, GroupedLightAndLightBodiesKeepTheirNumberKinds) {
     controller.SetActiveBridge(model.bridge);
+    SlowDown(Root() + "/light/" + model.lightIds[2], 300);
+    controller.SetLightOn("", model.lightIds[2], false);
+    WaitUntilArrived(1);
     controller.SetZoneBrightness(model.zone->GetId(), 0.125);
     controller.SetLightBrightness("", model.lightIds[0], 0.125);
     controller.SetZoneOn(model.zone->GetId(), false);
     controller.Stop();
     const auto writes = ResourceWrites(sim);
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0].target, Root() + "/grouped_light/" + model.zone->GetGroupedLightId());
-    EXPECT_EQ(writes[0].body, R"({"dimming":{"brightness":13},"on":{"on":false}})");
-    EXPECT_EQ(writes[1].body, R"({"dimming":{"brightness":12.5}})");
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[1].target, Root() + "/grouped_light/" + model.zone->GetGroupedLightId());
+    EXPECT_EQ(writes[1].body, R"({"dimming":{"brightness":13},"on":{"on":false}})");
+    EXPECT_EQ(writes[2].body, R"({"dimming":{"brightness":12.5}})");
     const auto state = sim.State();
     for (const auto& light : state.get("lights")) {
         EXPECT_FALSE(light.get("on").as_bool());
