@@ -148,10 +148,11 @@ TEST_F(ReachabilityProbeTest, AHandshakeIsReachedASilentServerTimesOutAndAClosed
     ReachabilityProbe::Target closed{"127.0.0.1", corvane::test::unused_loopback_port(), "", ""};
     EXPECT_EQ(ReachabilityProbe(closed).Check("", std::chrono::milliseconds(300)), ReachabilityProbe::Result::Failed);
 
-    // The monitor probes a link that is up at once, logs the change and stops without another probe.
+    // The monitor probes the links that are up on every pass and logs a change; destroyed while it
+    // waits for the next pass, it ends at once.
     auto source = std::make_shared<ScriptedPathSource>();
     {
-        PlatformNetworkMonitor::ProbeSettings settings{target, std::chrono::hours(1), std::chrono::seconds(5)};
+        PlatformNetworkMonitor::ProbeSettings settings{target, std::chrono::milliseconds(100), std::chrono::seconds(5)};
         PlatformNetworkMonitor monitor(source, settings);
         monitor.AddCallbacks([](bool, bool) {}, {});
         source->Report(true, false);
