@@ -240,3 +240,61 @@ TEST_F(CommandSenderTest, ScenesAreCreatedRecalledAndDeletedOnTheBridge) {
 
 }  // namespace
 }  // namespace Qir
+
+namespace Qir {
+namespace {
+
+// The application's built-in scenes, as the application object hands them out.
+class SceneTable : public Core::ICoreHandler {
+public:
+    void OnAudioError(int) override {}
+    Util::TRect<int> GetCaptureZone() override { return {}; }
+    void GetSceneLightData(Core::SceneLightData& scenes) override {
+        ++requests;
+        scenes["built-in"] = {{0.5f, 0.1f, 0.2f}, {1.0f, 0.3f, 0.4f}};
+    }
+    int requests = 0;
+};
+
+TEST_F(CommandSenderTest, BuiltInScenesColourTheLightsFromLeftToRightAndOthersAreNotSentToVersion2Bridges) {
+    auto table = std::make_shared<SceneTable>();
+    QirGroupLightController withScenes(MakeBridgeHttpClient(), table);
+    withScenes.SetActiveBridge(model.bridge);
+    // MakeLights puts the three lights at X = -0.5, 0 and 0.5; list them out of that order.
+    auto& lights = *model.area->GetPhysicalLights();
+    std::swap(lights[0], lights[2]);
+    withScenes.SetScene("built-in");
+    withScenes.SetScene("not-a-built-in-scene");
+    withScenes.Stop();
+    EXPECT_EQ(table->requests, 1);
+
+    const auto writes = ResourceWrites(sim);
+    ASSERT_EQ(writes.size(), 3u);
+    const std::vector<std::string> expected = {
+        R"({"dimming":{"brightness":50},"on":{"on":true},"color":{"xy":{"x":0.1,"y":0.2}}})",
+        R"({"dimming":{"brightness":100},"on":{"on":true},"color":{"xy":{"x":0.3,"y":0.4}}})",
+        R"({"dimming":{"brightness":50},"on":{"on":true},"color":{"xy":{"x":0.1,"y":0.2}}})",
+    };
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        EXPECT_EQ(writes[i].target, Root() + "/light/" + model.lightIds[i]);
+        EXPECT_EQ(writes[i].body, expected[i]);
+    }
+    EXPECT_TRUE(model.area->GetOnState());
+    EXPECT_DOUBLE_EQ(model.area->GetBrightnessState(), (0.5 + 1.0 + 0.5) / 3);
+}
+
+TEST_F(CommandSenderTest, WhenTheApplicationIsGoneNoBuiltInSceneIsKnownAndNothingIsSent) {
+    std::weak_ptr<Core::ICoreHandler> gone;
+    {
+        auto shortLived = std::make_shared<SceneTable>();
+        gone = shortLived;
+    }
+    QirGroupLightController noScenes(MakeBridgeHttpClient(), gone);
+    noScenes.SetActiveBridge(model.bridge);
+    noScenes.SetScene("built-in");
+    noScenes.Stop();
+    EXPECT_TRUE(ResourceWrites(sim).empty());
+}
+
+}  // namespace
+}  // namespace Qir
