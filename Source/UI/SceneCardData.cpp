@@ -114,3 +114,16 @@ const std::vector<SceneCardData>& SpecialScenes() {
 }
 
 }  // namespace Corvane
+
+namespace Corvane {
+
+SceneImageInfo GetBuiltInSceneImage(const std::string& imageId) {
+    for (const SceneCardData& row : BuiltInScenes()) {
+        if (row.imageId == imageId) {
+            return SceneImageInfo{row.imageSrc, row.sceneKey, row.large};
+        }
+    }
+    return SceneImageInfo{QString(), imageId, false};
+}
+
+}  // namespace Corvane

@@ -40,3 +40,16 @@ const std::vector<SceneCardData>& BuiltInScenes();
 const std::vector<SceneCardData>& SpecialScenes();
 
 }  // namespace Corvane
+
+namespace Corvane {
+
+// The picture of a bridge scene from its image id: for a built-in scene's picture its icon and key,
+// and whether it is one of the colour (picture) scenes; for an unknown id no icon and the id as key.
+struct SceneImageInfo {
+    QString iconPath;
+    std::string sceneKey;
+    bool pictureScene = false;
+};
+SceneImageInfo GetBuiltInSceneImage(const std::string& imageId);
+
+}  // namespace Corvane

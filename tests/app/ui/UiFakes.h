@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Source/Config/Configuration.h"
+#include "Source/Config/DefaultConfiguration.h"
+#include "Source/Platform/Executor.h"
+#include "Source/UI/ISceneCardHost.h"
+#include "Source/UI/ISceneLightApi.h"
+
+namespace UiTest {
+
+// Runs the executor's main-thread passes (as the application's update tick does) and Qt events
+// until the condition holds or the time is up.
+inline bool PumpUntil(Util::Executor& executor, const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        executor.RunMainThreadTasks();
+        QCoreApplication::processEvents();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Runs everything queued so far on the worker, then the main-thread passes that it produced.
+inline void Drain(Util::Executor& executor) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    executor.QueueAsyncTask([done] { done->store(true); });
+    PumpUntil(executor, [done] { return done->load(); });
+    executor.RunMainThreadTasks();
+    executor.RunMainThreadTasks();
+}
+
+// The English catalogue's few texts that tests read.
+class EnglishTranslator : public QTranslator {
+public:
+    QString translate(const char*, const char* source, const char*, int) const override {
+        const QString text = QString::fromUtf8(source);
+        if (text == "L-Scene %s%d") {
+            return "Scene %s%d";
+        }
+        if (text == "L-Create scene") {
+            return "Create scene";
+        }
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// The application object's side of the scene screens, with a real default configuration.
+class FakeSceneHost : public Corvane::ISceneCardHost {
+public:
+    explicit FakeSceneHost(const std::string& folder)
+        : configuration(Corvane::Config::CreateDefaultConfiguration(folder)) {}
+
+    std::shared_ptr<Corvane::Config::Configuration> GetConfiguration() override { return configuration; }
+    int AddWarningMessage(const QString& text) override {
+        warnings.push_back(text);
+        return static_cast<int>(warnings.size()) - 1;
+    }
+    void ShowWarningMessage(int index) override { shownWarnings.push_back(index); }
+    void UpdateScenesCount() override { ++scenesCountUpdates; }
+
+    std::shared_ptr<Corvane::Config::Configuration> configuration;
+    std::vector<QString> warnings;
+    std::vector<int> shownWarnings;
+    int scenesCountUpdates = 0;
+};
+
+// Records the light API calls; the zone's scenes and lights are set by the test. Thread-safe:
+// the controller calls it from the worker too.
+class FakeSceneLightApi : public Corvane::ISceneLightApi {
+public:
+    qirstream::SceneListPtr GetZoneScenes() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        return scenes ? std::make_shared<qirstream::SceneList>(*scenes) : nullptr;
+    }
+    qirstream::LightListPtr GetZoneLights() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lights;
+    }
+    void CreateZoneScene(const std::string& name, const Corvane::SceneLightStates& states,
+                         const std::string& imageId) override {
+        Record("CreateZoneScene " + name + " " + imageId);
+        std::lock_guard<std::mutex> lock(mutex);
+        created = states;
+    }
+    void CreateZoneSceneFromColors(const std::string& name, const std::vector<Corvane::SceneLightColor>& colors,
+                                   const std::string& imageId) override {
+        Record("CreateZoneSceneFromColors " + name + " " + std::to_string(colors.size()) + " " + imageId);
+    }
+    void UpdateScene(const std::string& id, const Corvane::SceneLightStates& states, const std::string& name) override {
+        Record("UpdateScene " + id + " " + name + " " + std::to_string(states.size()));
+    }
+    void DeleteScene(const std::string& id) override { Record("DeleteScene " + id); }
+    void RecallScene(const std::string& id) override { Record("RecallScene " + id); }
+    void RecallDynamicScene(const std::string& id) override { Record("RecallDynamicScene " + id); }
+    void SetLightBrightness(const std::string& id, float brightness) override {
+        Record("SetLightBrightness " + id + " " + std::to_string(brightness));
+    }
+    void SetAreaBrightness(double brightness) override { Record("SetAreaBrightness " + std::to_string(brightness)); }
+    void SetLightColor(const std::string& id, double, double) override { Record("SetLightColor " + id); }
+    void SetLightGradient(const std::string& id, const std::vector<std::pair<double, double>>& points) override {
+        Record("SetLightGradient " + id + " " + std::to_string(points.size()));
+    }
+    void SetLightColorAndBrightness(const std::string& id, double, double, double brightness) override {
+        Record("SetLightColorAndBrightness " + id + " " + std::to_string(brightness));
+    }
+    void SetLightOn(const std::string& id, bool on) override { Record("SetLightOn " + id + (on ? " on" : " off")); }
+
+    std::vector<std::string> Calls() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+    void SetScenes(qirstream::SceneListPtr list) {
+        std::lock_guard<std::mutex> lock(mutex);
+        scenes = std::move(list);
+    }
+    void SetLights(qirstream::LightListPtr list) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lights = std::move(list);
+    }
+
+    std::mutex mutex;
+    qirstream::SceneListPtr scenes;
+    qirstream::LightListPtr lights;
+    std::vector<std::string> calls;
+    Corvane::SceneLightStates created;
+
+private:
+    void Record(const std::string& call) {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(call);
+    }
+};
+
+}  // namespace UiTest
