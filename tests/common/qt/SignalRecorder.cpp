@@ -7,21 +7,25 @@
 
 namespace TestQt {
 
-SignalRecorder::SignalRecorder(QObject* watched) : m_watched(watched) {
+void SignalRelay::OnSignal() {
+    m_recorder->Record(m_name);
+}
+
+SignalRecorder::SignalRecorder(QObject* watched) {
     const QMetaObject* meta = watched->metaObject();
-    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("OnAnySignal()"));
+    const QMetaObject& relayMeta = SignalRelay::staticMetaObject;
+    const QMetaMethod slot = relayMeta.method(relayMeta.indexOfSlot("OnSignal()"));
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
         if (method.methodType() == QMetaMethod::Signal && method.enclosingMetaObject() != &QObject::staticMetaObject) {
-            QObject::connect(watched, method, this, slot, Qt::DirectConnection);
+            m_relays.push_back(std::make_unique<SignalRelay>(this, method.name().toStdString()));
+            QObject::connect(watched, method, m_relays.back().get(), slot, Qt::DirectConnection);
         }
     }
 }
 
-void SignalRecorder::OnAnySignal() {
-    const int index = senderSignalIndex();
-    const QMetaMethod method = m_watched->metaObject()->method(index);
-    Emission emission{method.name().toStdString(), {}, std::this_thread::get_id()};
+void SignalRecorder::Record(const std::string& name) {
+    Emission emission{name, std::this_thread::get_id()};
     std::lock_guard<std::mutex> lock(m_mutex);
     m_emissions.push_back(std::move(emission));
 }
