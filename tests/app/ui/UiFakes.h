@@ -149,3 +149,30 @@ private:
 };
 
 }  // namespace UiTest
+
+#include "Source/UI/IPreferencesHost.h"
+
+namespace UiTest {
+
+class FakeBackgroundLighting : public Corvane::IBackgroundLighting {
+public:
+    void SetBackgroundLighting(bool enabled, const std::string& modeName) override { values[modeName] = enabled; }
+    bool GetBackgroundLighting(const std::string& modeName) override { return values[modeName]; }
+    std::map<std::string, bool> values;
+};
+
+// The application object's side of the preference screens, recording usage events.
+class FakePreferencesHost : public Corvane::IPreferencesHost {
+public:
+    explicit FakePreferencesHost(const std::string& folder)
+        : configuration(Corvane::Config::CreateDefaultConfiguration(folder)) {}
+    std::shared_ptr<Corvane::Config::Configuration> GetConfiguration() override { return configuration; }
+    void TrackEvent(unsigned int eventId) override { events.push_back(eventId); }
+    std::shared_ptr<Corvane::IBackgroundLighting> GetBackgroundLighting() override { return lighting; }
+
+    std::shared_ptr<Corvane::Config::Configuration> configuration;
+    std::shared_ptr<FakeBackgroundLighting> lighting = std::make_shared<FakeBackgroundLighting>();
+    std::vector<unsigned int> events;
+};
+
+}  // namespace UiTest
