@@ -176,3 +176,48 @@ public:
 };
 
 }  // namespace UiTest
+
+#include "Source/UI/IUserMessageHost.h"
+
+namespace UiTest {
+
+class FakeUserMessageHost : public Corvane::IUserMessageHost {
+public:
+    explicit FakeUserMessageHost(const std::string& folder)
+        : configuration(Corvane::Config::CreateDefaultConfiguration(folder)) {}
+    std::shared_ptr<Corvane::Config::Configuration> GetConfiguration() override { return configuration; }
+    bool IsStreaming() override { return streaming; }
+    bool FetchMessages(const std::function<void(bool, unsigned int)>&) override {
+        ++fetches;
+        return true;
+    }
+    void ShowMainWindow() override { calls.emplace_back("ShowMainWindow", std::chrono::steady_clock::now()); }
+    void OpenSettings(int section) override {
+        calls.emplace_back("OpenSettings " + std::to_string(section), std::chrono::steady_clock::now());
+    }
+
+    std::shared_ptr<Corvane::Config::Configuration> configuration;
+    bool streaming = false;
+    int fetches = 0;
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> calls;
+};
+
+// Shows nothing; keeps each notification and its click handler.
+class FakeNotificationClient : public Corvane::INotificationClient {
+public:
+    struct Shown {
+        std::string title;
+        std::string message;
+        Corvane::OSNotificationType type;
+        int durationMs;
+        std::function<void(const std::string&)> onClick;
+    };
+    void ShowNotification(const std::string& title, const std::string& message, Corvane::OSNotificationType type,
+                          int durationMs, const std::function<void(const std::string&)>& onClick,
+                          const std::string&) override {
+        shown.push_back({title, message, type, durationMs, onClick});
+    }
+    std::vector<Shown> shown;
+};
+
+}  // namespace UiTest
