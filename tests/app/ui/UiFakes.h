@@ -221,3 +221,33 @@ public:
 };
 
 }  // namespace UiTest
+
+#include "Source/UI/ISettingsHost.h"
+
+namespace UiTest {
+
+class FakeSettingsHost : public Corvane::ISettingsHost {
+public:
+    explicit FakeSettingsHost(const std::string& folder)
+        : configuration(Corvane::Config::CreateDefaultConfiguration(folder)) {}
+    std::shared_ptr<Corvane::Config::Configuration> GetConfiguration() override { return configuration; }
+    void TrackEvent(unsigned int eventId) override { events.push_back(eventId); }
+    std::shared_ptr<Corvane::IBackgroundLighting> GetBackgroundLighting() override { return lighting; }
+    bool SetSyncDelay(int frames) override {
+        syncDelays.push_back(frames);
+        configuration->GetCoreConfig().SetSyncDelay(static_cast<unsigned int>(frames));
+        return true;
+    }
+    std::optional<std::vector<Corvane::InferenceAdapter>> GetInferenceAdapters() override { return adapters; }
+    void AppScaleReseted(float scale) override { resetScales.push_back(scale); }
+
+    std::shared_ptr<Corvane::Config::Configuration> configuration;
+    std::shared_ptr<FakeBackgroundLighting> lighting = std::make_shared<FakeBackgroundLighting>();
+    std::optional<std::vector<Corvane::InferenceAdapter>> adapters =
+        std::vector<Corvane::InferenceAdapter>{{1, "CPU only"}, {2, "CPU and GPU"}};
+    std::vector<unsigned int> events;
+    std::vector<int> syncDelays;
+    std::vector<float> resetScales;
+};
+
+}  // namespace UiTest

@@ -1,0 +1,285 @@
+#include "Source/UI/Settings.h"
+
+#include <QCoreApplication>
+#include <QQmlContext>
+
+#include <cmath>
+
+#include "Source/Config/Configuration.h"
+#include "Source/UI/AdapterDataObject.h"
+
+namespace Corvane {
+
+namespace {
+
+enum AnalyticsEvent : unsigned int {
+    kDisplayWirelessDelay = 61,
+    kGeneralBetaUser = 74,
+    kMessagesProductsAndServices = 81,
+    kMessagesTipsAndRecommendations = 82,
+    kGamePrefsAutoAdd = 87,
+    kGamePrefsAIDetectGameEvents = 90,
+    kGamePrefsAIDeviceSelect = 91,
+    kGamePrefsAIIntensitySelect = 92,
+};
+
+uint32_t AdapterIdOf(QObject* row) {
+    return static_cast<AdapterDataObject*>(row)->GetAdapterId();
+}
+
+}  // namespace
+
+Settings::Settings(QObject* parent) : QObject(parent) {
+    setObjectName("Settings");
+}
+
+Settings::~Settings() {
+    if (m_adapters) {
+        qDeleteAll(*m_adapters);
+    }
+}
+
+void Settings::Init(const std::shared_ptr<ISettingsHost>& host, QQmlContext* context) {
+    m_host = host;
+    m_context = context;
+    if (m_context) {
+        m_context->setContextProperty("settings", this);
+    }
+    m_generalPreferences = new GeneralPreferences(this);
+    m_generalPreferences->Init(host, context);
+}
+
+Config::PrivateAppConfig& Settings::App() const {
+    return m_host->GetConfiguration()->GetAppConfig();
+}
+
+void Settings::Track(bool userAction, unsigned int eventId) {
+    if (userAction) {
+        m_host->TrackEvent(eventId);
+    }
+}
+
+void Settings::RefreshLists() {
+    m_generalPreferences->Refresh();
+    UpdateAdapterList();
+    const int stored = static_cast<int>(m_host->GetConfiguration()->GetCoreConfig().GetSyncDelay());
+    if (stored != m_syncDelay) {
+        m_syncDelay = stored;
+        m_host->SetSyncDelay(stored);
+        emit SyncDelayChanged();
+    }
+}
+
+void Settings::UpdateAdapterList() {
+    const bool firstCall = !m_adapters;
+    if (firstCall) {
+        m_adapters = std::make_unique<QList<QObject*>>();
+    }
+    const std::optional<std::vector<InferenceAdapter>> adapters = m_host->GetInferenceAdapters();
+    if (!adapters) {
+        return;
+    }
+    auto rows = std::make_unique<QList<QObject*>>();
+    rows->append(new AdapterDataObject(
+        0, QCoreApplication::translate("Corvane::Settings", "L-Auto detect best adapter"), this));
+    for (const InferenceAdapter& adapter : *adapters) {
+        rows->append(new AdapterDataObject(adapter.id, adapter.name, this));
+    }
+    if (m_context) {
+        m_context->setContextProperty("modelAdapterList", QVariant::fromValue(*rows));
+    }
+    bool same = rows->size() == m_adapters->size();
+    for (qsizetype i = 0; same && i < rows->size(); ++i) {
+        same = AdapterIdOf(rows->at(i)) == AdapterIdOf(m_adapters->at(i));
+    }
+    qDeleteAll(*m_adapters);
+    m_adapters = std::move(rows);
+    if (!firstCall && !same) {
+        emit AISelectedAdapterChanged();
+    }
+}
+
+void Settings::ResetToDefaults() {
+    m_generalPreferences->ResetToDefaults();
+    if (m_syncDelay != 0) {
+        m_syncDelay = 0;
+        m_host->SetSyncDelay(0);
+        emit SyncDelayChanged();
+    }
+    SetAIDetectGameEventsEnabled(false, false);
+    SetAISelectedAdapter(0, true);
+
+    auto& app = App();
+    const float previousScale = app.GetAppScale();
+    app.ResetTipsAndRecommendationsEnabled();
+    app.ResetProductsAndServicesEnabled();
+    app.ResetAutoAddGamesToSync();
+    app.ResetAppScale();
+    app.ResetBetaUser();
+    emit TipsAndRecommendationsEnabledChanged();
+    emit ProductsAndServicesEnabledChanged();
+    emit AutoAddGamesChanged();
+    emit BetaUserChanged();
+    emit AIDetectGameEventsEnabledChanged();
+    if (app.GetAppScale() != previousScale) {
+        emit AppScaleChanged();
+        m_host->AppScaleReseted(app.GetAppScale());
+    }
+}
+
+bool Settings::GetProductsAndServicesEnabled() const {
+    return App().GetProductsAndServicesEnabled();
+}
+bool Settings::GetTipsAndRecommendationsEnabled() const {
+    return App().GetTipsAndRecommendationsEnabled();
+}
+QString Settings::GetLastFeedbackSentTime() const {
+    return QString::fromStdString(App().GetFeedback().GetLastFeedbackSentTime());
+}
+bool Settings::GetAutoAddGames() const {
+    return App().GetAutoAddGamesToSync();
+}
+float Settings::GetAppScale() const {
+    return App().GetAppScale();
+}
+bool Settings::GetDontAskAgainFeedback() const {
+    return App().GetFeedback().GetDontAskAgain();
+}
+bool Settings::GetAutoStartCorvaneSuggestion() const {
+    return App().GetAutoStartCorvaneSuggestion();
+}
+bool Settings::GetBetaUser() const {
+    return App().GetBetaUser();
+}
+bool Settings::GetAIDetectGameEventsEnabled() const {
+    return App().GetAI().GetDetectGameEventsEnabled();
+}
+uint32_t Settings::GetAIEffectIntensity() const {
+    return App().GetAI().GetEffectIntensity();
+}
+
+uint32_t Settings::GetAISelectedAdapter() const {
+    if (!m_adapters) {
+        return 0;
+    }
+    const uint32_t stored = App().GetAI().GetPreferedAdapter();
+    for (qsizetype row = 0; row < m_adapters->size(); ++row) {
+        if (AdapterIdOf(m_adapters->at(row)) == stored) {
+            return static_cast<uint32_t>(row);
+        }
+    }
+    return 0;
+}
+
+void Settings::SetSyncDelay(int value, bool userAction) {
+    if (value == m_syncDelay) {
+        return;
+    }
+    m_syncDelay = value;
+    m_host->SetSyncDelay(value);
+    Track(userAction, kDisplayWirelessDelay);
+    emit SyncDelayChanged();
+}
+
+void Settings::SetProductsAndServicesEnabled(bool value, bool userAction) {
+    if (App().GetProductsAndServicesEnabled() == value) {
+        return;
+    }
+    App().SetProductsAndServicesEnabled(value);
+    Track(userAction, kMessagesProductsAndServices);
+    emit ProductsAndServicesEnabledChanged();
+}
+
+void Settings::SetTipsAndRecommendationsEnabled(bool value, bool userAction) {
+    if (App().GetTipsAndRecommendationsEnabled() == value) {
+        return;
+    }
+    App().SetTipsAndRecommendationsEnabled(value);
+    Track(userAction, kMessagesTipsAndRecommendations);
+    emit TipsAndRecommendationsEnabledChanged();
+}
+
+void Settings::SetLastFeedbackSentTime(const QString& value) {
+    App().GetFeedback().SetLastFeedbackSentTime(value.toStdString());
+    emit LastFeedbackSentTimeChanged();
+}
+
+void Settings::SetAutoAddGames(bool value) {
+    if (App().GetAutoAddGamesToSync() == value) {
+        return;
+    }
+    App().SetAutoAddGamesToSync(value);
+    m_host->TrackEvent(kGamePrefsAutoAdd);
+    emit AutoAddGamesChanged();
+}
+
+void Settings::SetAppScale(float value) {
+    const float stored = App().GetAppScale();
+    if (stored == value && !std::isnan(value) && !std::isnan(stored)) {
+        return;
+    }
+    App().SetAppScale(value);
+    emit AppScaleChanged();
+}
+
+void Settings::SetDontAskAgainFeedback(bool value) {
+    if (App().GetFeedback().GetDontAskAgain() == value) {
+        return;
+    }
+    App().GetFeedback().SetDontAskAgain(value);
+    emit DontAskAgainFeedbackChanged();
+}
+
+void Settings::SetAutoStartCorvaneSuggestion(bool value) {
+    if (App().GetAutoStartCorvaneSuggestion() == value) {
+        return;
+    }
+    App().SetAutoStartCorvaneSuggestion(value);
+    emit AutoStartCorvaneSuggestionChanged();
+}
+
+void Settings::SetBetaUser(bool value, bool userAction) {
+    if (App().GetBetaUser() == value) {
+        return;
+    }
+    App().SetBetaUser(value);
+    Track(userAction, kGeneralBetaUser);
+    emit BetaUserChanged();
+}
+
+void Settings::SetAIDetectGameEventsEnabled(bool value, bool userAction) {
+    if (App().GetAI().GetDetectGameEventsEnabled() == value) {
+        return;
+    }
+    App().GetAI().SetDetectGameEventsEnabled(value);
+    Track(userAction, kGamePrefsAIDetectGameEvents);
+    emit AIDetectGameEventsEnabledChanged();
+}
+
+void Settings::SetAISelectedAdapter(uint32_t row, bool userAction) {
+    if (!m_adapters || row >= static_cast<uint32_t>(m_adapters->size())) {
+        return;
+    }
+    const uint32_t adapterId = AdapterIdOf(m_adapters->at(static_cast<qsizetype>(row)));
+    if (App().GetAI().GetPreferedAdapter() == adapterId) {
+        return;
+    }
+    App().GetAI().SetPreferedAdapter(adapterId);
+    Track(userAction, kGamePrefsAIDeviceSelect);
+    emit AISelectedAdapterChanged();
+}
+
+void Settings::SetAIEffectIntensity(uint32_t value, bool userAction) {
+    if (App().GetAI().GetEffectIntensity() == value) {
+        return;
+    }
+    App().GetAI().SetEffectIntensity(value);
+    Track(userAction, kGamePrefsAIIntensitySelect);
+    emit AIEffectIntensityChanged();
+}
+
+void Settings::OnAppIsAboutToQuit() {
+    m_context = nullptr;
+}
+
+}  // namespace Corvane
