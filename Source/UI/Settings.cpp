@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QQmlContext>
+#include <QVariantMap>
 
 #include <cmath>
 
 #include "Source/Config/Configuration.h"
+#include "Source/Platform/Log.h"
+#include "Source/Platform/TextConversions.h"
 #include "Source/UI/AdapterDataObject.h"
 
 namespace Corvane {
@@ -61,6 +64,7 @@ void Settings::Track(bool userAction, unsigned int eventId) {
 
 void Settings::RefreshLists() {
     m_generalPreferences->Refresh();
+    UpdateDisplayList(false);
     UpdateAdapterList();
     const int stored = static_cast<int>(m_host->GetConfiguration()->GetCoreConfig().GetSyncDelay());
     if (stored != m_syncDelay) {
@@ -101,6 +105,7 @@ void Settings::UpdateAdapterList() {
 
 void Settings::ResetToDefaults() {
     m_generalPreferences->ResetToDefaults();
+    SetAutomaticDisplay(true, true);
     if (m_syncDelay != 0) {
         m_syncDelay = 0;
         m_host->SetSyncDelay(0);
@@ -280,6 +285,215 @@ void Settings::SetAIEffectIntensity(uint32_t value, bool userAction) {
 
 void Settings::OnAppIsAboutToQuit() {
     m_context = nullptr;
+}
+
+}  // namespace Corvane
+
+namespace Corvane {
+
+namespace {
+
+constexpr unsigned int kScreenSelect = 24;
+constexpr unsigned int kScreenListChanged = 27;
+constexpr unsigned int kScreenAutodetect = 28;
+
+bool SameIdentity(const Util::Display& a, const Util::Display& b) {
+    return a.displayId == b.displayId && a.index == b.index && a.name == b.name;
+}
+
+bool SameGeometry(const Util::Display& a, const Util::Display& b) {
+    return a.width == b.width && a.height == b.height && a.localRect == b.localRect && a.bounds == b.bounds;
+}
+
+Core::Config::Scalar<std::string> MonitorEntry(const std::string& identifier) {
+    return Core::Config::Scalar<std::string>(identifier, Core::Config::NoValidation<std::string>());
+}
+
+}  // namespace
+
+QVariantList Settings::GetDisplayList() const {
+    const auto& preferred = App().GetPreferredMonitor();
+    QVariantList list;
+    for (size_t i = 0; i < m_displays.size(); ++i) {
+        const Util::Display& display = m_displays[i];
+        const std::string identifier = Util::ToUtf8(display.identifier);
+        bool selected = false;
+        for (size_t p = 0; p < preferred.Size() && !selected; ++p) {
+            selected = preferred[p].Get() == identifier;
+        }
+        QVariantMap map;
+        map["width"] = static_cast<unsigned int>(display.width);
+        map["height"] = static_cast<unsigned int>(display.height);
+        map["x"] = display.bounds.x1;
+        map["y"] = display.bounds.y1;
+        map["desc"] = QString::fromStdWString(display.name);
+        map["selected"] = selected;
+        map["primary"] = i == 0;
+        list.append(map);
+    }
+    return list;
+}
+
+bool Settings::GetAutomaticDisplay() const {
+    return m_host->GetConfiguration()->GetCoreConfig().GetAutomaticDisplay();
+}
+
+Util::Display Settings::Primary() const {
+    return m_displays.empty() ? Util::Display() : m_displays.front();
+}
+
+void Settings::HandToCapturer(const std::vector<Util::Display>& displays) {
+    // The capturer refuses an empty list and keeps its displays; the synchroniser's screen count
+    // must then stay as it is too.
+    const auto capture = m_host->GetDisplayCapture();
+    if (!capture || displays.empty()) {
+        return;
+    }
+    capture->SetDisplays(displays);
+    m_host->SetScreenCount(static_cast<int>(displays.size()));
+}
+
+void Settings::SetAutomaticDisplay(bool value, bool userAction) {
+    m_host->GetConfiguration()->GetCoreConfig().SetAutomaticDisplay(value);
+    auto& preferred = App().GetPreferredMonitor();
+    if (userAction && value) {
+        m_host->TrackEvent(kScreenAutodetect);
+        preferred.Assign({});
+    }
+    const Util::Display primary = Primary();
+    if (!value) {
+        preferred.Assign({MonitorEntry(Util::ToUtf8(primary.identifier))});
+    }
+    HandToCapturer({primary});
+    emit AutomaticDisplayChanged();
+}
+
+void Settings::selectDisplay(int aIdx, bool aSelected, bool aUserAction) {
+    if (aIdx < 0 || aIdx >= static_cast<int>(m_displays.size())) {
+        return;
+    }
+    const std::string identifier = Util::ToUtf8(m_displays[static_cast<size_t>(aIdx)].identifier);
+    auto& preferred = App().GetPreferredMonitor();
+    if (aSelected) {
+        preferred.Add(MonitorEntry(identifier));
+    } else {
+        for (size_t i = 0; i < preferred.Size(); ++i) {
+            if (preferred[i].Get() == identifier) {
+                preferred.Remove(i);
+                break;
+            }
+        }
+    }
+    if (aUserAction) {
+        m_host->TrackEvent(kScreenSelect);
+    }
+    if (!m_batch) {
+        ApplyPreferredDisplays(aUserAction);
+    }
+}
+
+std::vector<Util::Display> Settings::PreferredCaptureList(size_t& entries) const {
+    const auto& preferred = App().GetPreferredMonitor();
+    entries = preferred.Size();
+    std::vector<Util::Display> list;
+    for (size_t p = 0; p < preferred.Size(); ++p) {
+        for (const Util::Display& display : m_displays) {
+            if (Util::ToUtf8(display.identifier) == preferred[p].Get()) {
+                list.push_back(display);
+                break;
+            }
+        }
+    }
+    return list;
+}
+
+void Settings::ApplyPreferredDisplays(bool userAction) {
+    size_t entries = 0;
+    const std::vector<Util::Display> list = PreferredCaptureList(entries);
+    m_host->SetCaptureZoneResetted(true);
+    HandToCapturer(list);
+    if (!userAction) {
+        emit DisplayListChanged();
+    }
+    m_batch = false;
+}
+
+bool Settings::RestorePreferredDisplays() {
+    size_t entries = 0;
+    const std::vector<Util::Display> found = PreferredCaptureList(entries);
+    if (entries == 0 || found.size() != entries) {
+        return false;
+    }
+    App().GetPreferredMonitor().Assign({});
+    m_host->GetConfiguration()->GetCoreConfig().SetAutomaticDisplay(false);
+    emit AutomaticDisplayChanged();
+    m_batch = true;
+    for (const Util::Display& display : found) {
+        selectDisplay(display.index, true, false);
+    }
+    ApplyPreferredDisplays(false);
+    return true;
+}
+
+void Settings::OnDisplaysChanged() {
+    if (m_context) {
+        UpdateDisplayList(true);
+    }
+}
+
+void Settings::UpdateDisplayList(bool report) {
+    const auto capture = m_host->GetDisplayCapture();
+    if (!capture) {
+        return;
+    }
+    const std::vector<Util::Display> previous = m_displays;
+    m_displays = m_host->EnumerateDisplays();
+    if (m_displays.empty()) {
+        Util::Log("Error, no display detected!\n");
+        capture->SetDisplays({Util::Display()});
+        return;
+    }
+    bool changed = previous.size() != m_displays.size();
+    for (size_t i = 0; !changed && i < m_displays.size(); ++i) {
+        changed = !SameIdentity(previous[i], m_displays[i]);
+    }
+    if (changed && report) {
+        m_host->TrackEvent(kScreenListChanged);
+    }
+
+    if (GetAutomaticDisplay()) {
+        if (RestorePreferredDisplays()) {
+            return;
+        }
+        const Util::Display oldPrimary = previous.empty() ? Util::Display() : previous.front();
+        const Util::Display& newPrimary = m_displays.front();
+        if (!SameIdentity(oldPrimary, newPrimary)) {
+            if (!SameGeometry(oldPrimary, newPrimary)) {
+                m_host->SetCaptureZoneResetted(true);
+            }
+            HandToCapturer({newPrimary});
+            if (report) {
+                m_host->TrackEvent(kScreenSelect);
+            }
+        } else if (!SameGeometry(oldPrimary, newPrimary)) {
+            m_host->SetCaptureZoneResetted(true);
+            HandToCapturer({newPrimary});
+        } else if (capture->GetDisplays().empty()) {
+            HandToCapturer({newPrimary});
+        }
+        emit DisplayListChanged();
+        return;
+    }
+
+    m_host->SetCaptureZoneResetted(true);
+    size_t entries = 0;
+    const std::vector<Util::Display> list = PreferredCaptureList(entries);
+    if (list.size() == entries) {
+        HandToCapturer(list);
+    } else {
+        SetAutomaticDisplay(true, false);
+    }
+    emit DisplayListChanged();
 }
 
 }  // namespace Corvane

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,8 @@ class Settings : public QObject {
     Q_PROPERTY(bool dontAskAgainFeedback READ GetDontAskAgainFeedback WRITE SetDontAskAgainFeedback NOTIFY DontAskAgainFeedbackChanged)
     Q_PROPERTY(bool autoStartCorvaneSuggestion READ GetAutoStartCorvaneSuggestion WRITE SetAutoStartCorvaneSuggestion NOTIFY AutoStartCorvaneSuggestionChanged)
     Q_PROPERTY(bool betaUser READ GetBetaUser WRITE WriteBetaUser NOTIFY BetaUserChanged)
+    Q_PROPERTY(QVariantList displayList READ GetDisplayList NOTIFY DisplayListChanged)
+    Q_PROPERTY(bool automaticDisplay READ GetAutomaticDisplay WRITE WriteAutomaticDisplay NOTIFY AutomaticDisplayChanged)
     Q_PROPERTY(bool aiDetectGameEventsEnabled READ GetAIDetectGameEventsEnabled WRITE WriteAIDetectGameEventsEnabled NOTIFY AIDetectGameEventsEnabledChanged)
     Q_PROPERTY(uint32_t aiSelectedAdapter READ GetAISelectedAdapter WRITE WriteAISelectedAdapter NOTIFY AISelectedAdapterChanged)
     Q_PROPERTY(uint32_t aiEffectIntensity READ GetAIEffectIntensity WRITE WriteAIEffectIntensity NOTIFY AIEffectIntensityChanged)
@@ -75,6 +78,15 @@ public:
     void SetAISelectedAdapter(uint32_t row, bool userAction);
     void SetAIEffectIntensity(uint32_t value, bool userAction);
 
+    QVariantList GetDisplayList() const;
+    bool GetAutomaticDisplay() const;
+    void SetAutomaticDisplay(bool value, bool userAction);
+    Q_INVOKABLE void selectDisplay(int aIdx, bool aSelected, bool aUserAction = true);
+    // Re-enumerates the displays and adapts the capture; report sends the usage events.
+    void UpdateDisplayList(bool report);
+    // The platform's display-change callback: handled only while the QML context is set.
+    void OnDisplaysChanged();
+
 signals:
     void SyncDelayChanged();
     void ProductsAndServicesEnabledChanged();
@@ -85,6 +97,8 @@ signals:
     void DontAskAgainFeedbackChanged();
     void AutoStartCorvaneSuggestionChanged();
     void BetaUserChanged();
+    void DisplayListChanged();
+    void AutomaticDisplayChanged();
     void AIDetectGameEventsEnabledChanged();
     void AISelectedAdapterChanged();
     void AIEffectIntensityChanged();
@@ -102,10 +116,18 @@ private:
     void WriteAIEffectIntensity(uint32_t value) { SetAIEffectIntensity(value, true); }
     void Track(bool userAction, unsigned int eventId);
     Config::PrivateAppConfig& App() const;
+    void WriteAutomaticDisplay(bool value) { SetAutomaticDisplay(value, true); }
+    void ApplyPreferredDisplays(bool userAction);
+    bool RestorePreferredDisplays();
+    void HandToCapturer(const std::vector<Util::Display>& displays);
+    std::vector<Util::Display> PreferredCaptureList(size_t& entries) const;
+    Util::Display Primary() const;
 
     QPointer<QQmlContext> m_context;
     std::shared_ptr<ISettingsHost> m_host;
     int m_syncDelay = 0;
+    std::vector<Util::Display> m_displays;
+    bool m_batch = false;
     std::unique_ptr<QList<QObject*>> m_adapters;
     GeneralPreferences* m_generalPreferences = nullptr;
 };

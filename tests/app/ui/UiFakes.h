@@ -240,6 +240,25 @@ public:
     }
     std::optional<std::vector<Corvane::InferenceAdapter>> GetInferenceAdapters() override { return adapters; }
     void AppScaleReseted(float scale) override { resetScales.push_back(scale); }
+    std::vector<Util::Display> EnumerateDisplays() override { return displays; }
+    std::shared_ptr<Corvane::IDisplayCapture> GetDisplayCapture() override { return capture; }
+    void SetScreenCount(int count) override { screenCount = count; }
+    void SetCaptureZoneResetted(bool resetted) override { zoneResets += resetted ? 1 : 0; }
+
+    class FakeCapture : public Corvane::IDisplayCapture {
+    public:
+        void SetDisplays(const std::vector<Util::Display>& list) override {
+            if (!list.empty()) {
+                captured = list;
+            }
+        }
+        std::vector<Util::Display> GetDisplays() override { return captured; }
+        std::vector<Util::Display> captured;
+    };
+    std::vector<Util::Display> displays;
+    std::shared_ptr<FakeCapture> capture = std::make_shared<FakeCapture>();
+    int screenCount = -1;
+    int zoneResets = 0;
 
     std::shared_ptr<Corvane::Config::Configuration> configuration;
     std::shared_ptr<FakeBackgroundLighting> lighting = std::make_shared<FakeBackgroundLighting>();
