@@ -145,14 +145,18 @@ void SceneCardController::CreateInitialCardList(const AreaDataObject& area) {
     std::shared_ptr<Util::Executor> executor = m_executor;
     const bool linked = area.GetLinkedToZone();
     SceneCardController* self = this;
-    m_executor->QueueAsyncTask([shared, alive, self, generation, linked, sequence, executor] {
-        RunBuild(shared, alive, self, generation, linked, sequence, executor);
+    // Configuration objects are copied on the GUI thread only (copying marks the configuration
+    // changed); the worker passes this one on untouched.
+    auto stored = std::make_shared<const Config::SceneSequence>(sequence);
+    m_executor->QueueAsyncTask([shared, alive, self, generation, linked, stored, executor] {
+        RunBuild(shared, alive, self, generation, linked, stored, executor);
     });
 }
 
 void SceneCardController::RunBuild(const std::shared_ptr<Shared>& shared, const std::weak_ptr<int>& alive,
                                    SceneCardController* self, int generation, bool linkedToZone,
-                                   Config::SceneSequence sequence, std::shared_ptr<Util::Executor> executor) {
+                                   std::shared_ptr<const Config::SceneSequence> sequence,
+                                   std::shared_ptr<Util::Executor> executor) {
     unsigned char expected = 0;
     if (!shared->listLock.compare_exchange_strong(expected, 1)) {
         return;
@@ -192,9 +196,7 @@ void SceneCardController::RunBuild(const std::shared_ptr<Shared>& shared, const 
             SceneDataObject* createCard = MakeCreateSceneCard(*shared);
             post([createCard](SceneCardController& controller) { controller.AppendBuiltCard(createCard); },
                  [createCard] { delete createCard; });
-            const std::string areaId = sequence.GetEntertainmentGroupId();
-            post([sequence, areaId](SceneCardController& controller) { controller.ApplyStoredOrder(sequence, areaId); },
-                 [] {});
+            post([sequence](SceneCardController& controller) { controller.ApplyStoredOrder(*sequence); }, [] {});
         }
     }
 
@@ -297,7 +299,9 @@ void SceneCardController::AppendBuiltCard(SceneDataObject* card) {
     m_cardModel->AddCard(card, -1, false);
 }
 
-void SceneCardController::ApplyStoredOrder(Config::SceneSequence sequence, const std::string& areaId) {
+void SceneCardController::ApplyStoredOrder(const Config::SceneSequence& stored) {
+    Config::SceneSequence sequence = stored;
+    const std::string areaId = sequence.GetEntertainmentGroupId();
     m_cardModel->ApplyOrder(sequence.GetSequence());
     if (!m_host) {
         return;

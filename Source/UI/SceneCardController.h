@@ -107,12 +107,13 @@ private:
     static SceneDataObject* MakeCreateSceneCard(Shared& shared);
     static void RunBuild(const std::shared_ptr<Shared>& shared, const std::weak_ptr<int>& alive,
                          SceneCardController* self, int generation, bool linkedToZone,
-                         Config::SceneSequence sequence, std::shared_ptr<Util::Executor> executor);
+                         std::shared_ptr<const Config::SceneSequence> sequence,
+                         std::shared_ptr<Util::Executor> executor);
 
     void QueueOnGui(const std::function<void(SceneCardController&)>& task, const std::function<void()>& dropped);
     bool IsCurrent(int generation) const { return generation == m_generation; }
     void AppendBuiltCard(SceneDataObject* card);
-    void ApplyStoredOrder(Config::SceneSequence sequence, const std::string& areaId);
+    void ApplyStoredOrder(const Config::SceneSequence& stored);
     void PublishList(const char* name, const ObjectList* list);
     void SetLoading(bool loading);
     void SetCreatingNewScene(bool creating);

@@ -43,14 +43,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(TestQt::EnsureGuiApplication());
         configuration = Corvane::Config::CreateDefaultConfiguration(folder.path().toStdString());
-        engine = std::make_unique<QQmlEngine>();
+        context = std::make_unique<QQmlContext>(TestQt::SharedQmlEngine()->rootContext());
     }
     void Start() {
-        configurator.Init(engine->rootContext(), configuration);
+        configurator.Init(context.get(), configuration);
         configurator.OnAppIsInitialized(host);
     }
     QList<QObject*> Palettes() {
-        return engine->rootContext()->contextProperty("modelColorPalette").value<QList<QObject*>>();
+        return context.get()->contextProperty("modelColorPalette").value<QList<QObject*>>();
     }
     std::vector<int> Indexes() {
         std::vector<int> indexes;
@@ -69,7 +69,7 @@ protected:
 
     QTemporaryDir folder;
     std::shared_ptr<Corvane::Config::Configuration> configuration;
-    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlContext> context;
     std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
     MusicConfigurator configurator;
 };

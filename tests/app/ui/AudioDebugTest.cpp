@@ -210,6 +210,7 @@ TEST_F(UiAudioDebugClient, RefusedConnectionEndsNotConnectedAndCanBeRetried) {
 
     client->SetServerPort(server.Port());
     Connect();
+    client->disconnect();  // joins the worker before the recorder goes
 }
 
 TEST_F(UiAudioDebugClient, ServerClosingMidStreamLeavesTheProgramRunning) {

@@ -32,9 +32,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(TestQt::EnsureGuiApplication());
         host = std::make_shared<UiTest::FakeSettingsHost>(folder.path().toStdString());
-        engine = std::make_unique<QQmlEngine>();
+        context = std::make_unique<QQmlContext>(TestQt::SharedQmlEngine()->rootContext());
         host->displays = {Display(L"1-1-1", 0, 0), Display(L"2-2-2", 1, 1920), Display(L"3-3-3", 2, 3840)};
-        settings.Init(host, engine->rootContext());
+        settings.Init(host, context.get());
         settings.RefreshLists();
     }
     std::vector<std::wstring> Captured() {
@@ -63,7 +63,7 @@ protected:
 
     QTemporaryDir folder;
     std::shared_ptr<UiTest::FakeSettingsHost> host;
-    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlContext> context;
     Settings settings;
 };
 

@@ -53,11 +53,11 @@ protected:
         ASSERT_TRUE(TestQt::EnsureGuiApplication());
         ASSERT_TRUE(folder.isValid());
         host = std::make_shared<UiTest::FakeSceneHost>(folder.path().toStdString());
-        engine = std::make_unique<QQmlEngine>();
+        context = std::make_unique<QQmlContext>(TestQt::SharedQmlEngine()->rootContext());
         controller = std::make_unique<SceneCardController>();
         tester = std::make_unique<QAbstractItemModelTester>(controller->GetCardModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
-        controller->Init(engine->rootContext(), host, lightApi, executor);
+        controller->Init(context.get(), host, lightApi, executor);
     }
 
     void TearDown() override {
@@ -73,7 +73,7 @@ protected:
     }
 
     QList<QObject*> Published(const char* name) {
-        return engine->rootContext()->contextProperty(name).value<QList<QObject*>>();
+        return context.get()->contextProperty(name).value<QList<QObject*>>();
     }
 
     std::vector<std::string> CardIds() {
@@ -112,7 +112,7 @@ protected:
     std::shared_ptr<UiTest::FakeSceneHost> host;
     std::shared_ptr<UiTest::FakeSceneLightApi> lightApi = std::make_shared<UiTest::FakeSceneLightApi>();
     std::shared_ptr<Util::Executor> executor = std::make_shared<Util::Executor>();
-    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlContext> context;
     std::unique_ptr<SceneCardController> controller;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };

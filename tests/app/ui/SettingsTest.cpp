@@ -20,24 +20,24 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(TestQt::EnsureGuiApplication());
         host = std::make_shared<UiTest::FakeSettingsHost>(folder.path().toStdString());
-        engine = std::make_unique<QQmlEngine>();
-        settings.Init(host, engine->rootContext());
+        context = std::make_unique<QQmlContext>(TestQt::SharedQmlEngine()->rootContext());
+        settings.Init(host, context.get());
     }
     QList<QObject*> Adapters() {
-        return engine->rootContext()->contextProperty("modelAdapterList").value<QList<QObject*>>();
+        return context.get()->contextProperty("modelAdapterList").value<QList<QObject*>>();
     }
 
     QTemporaryDir folder;
     std::shared_ptr<UiTest::FakeSettingsHost> host;
-    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlContext> context;
     Settings settings;
 };
 
 }  // namespace
 
 TEST_F(UiSettings, PublishesItselfAndTheGeneralPreferences) {
-    EXPECT_EQ(engine->rootContext()->contextProperty("settings").value<QObject*>(), &settings);
-    EXPECT_NE(engine->rootContext()->contextProperty("generalPreferences").value<QObject*>(), nullptr);
+    EXPECT_EQ(context.get()->contextProperty("settings").value<QObject*>(), &settings);
+    EXPECT_NE(context.get()->contextProperty("generalPreferences").value<QObject*>(), nullptr);
 }
 
 TEST_F(UiSettings, QmlWritesReportTheirEventsOnlyOnChanges) {

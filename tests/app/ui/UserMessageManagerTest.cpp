@@ -21,8 +21,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(TestQt::EnsureGuiApplication());
         host = std::make_shared<UiTest::FakeUserMessageHost>(folder.path().toStdString());
-        engine = std::make_unique<QQmlEngine>();
-        manager.Init(engine->rootContext(), host, notifications, executor);
+        context = std::make_unique<QQmlContext>(TestQt::SharedQmlEngine()->rootContext());
+        manager.Init(context.get(), host, notifications, executor);
         for (int i = 0; i < 10; ++i) {
             manager.AddErrorMessage(QString("Error %1").arg(i));
         }
@@ -32,14 +32,14 @@ protected:
 
     QList<QObject*> Week() {
         executor->RunMainThreadTasks();
-        return engine->rootContext()->contextProperty("modelWeekMessage").value<QList<QObject*>>();
+        return context.get()->contextProperty("modelWeekMessage").value<QList<QObject*>>();
     }
 
     QTemporaryDir folder;
     std::shared_ptr<UiTest::FakeUserMessageHost> host;
     std::shared_ptr<UiTest::FakeNotificationClient> notifications = std::make_shared<UiTest::FakeNotificationClient>();
     std::shared_ptr<Util::Executor> executor = std::make_shared<Util::Executor>();
-    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlContext> context;
     UserMessageManager manager;
 };
 

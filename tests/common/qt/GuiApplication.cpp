@@ -1,6 +1,7 @@
 #include "tests/common/qt/GuiApplication.h"
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 
 namespace TestQt {
 
@@ -14,6 +15,11 @@ bool EnsureGuiApplication() {
     static char* argv[] = {name, nullptr};
     new QGuiApplication(argc, argv);
     return true;
+}
+
+QQmlEngine* SharedQmlEngine() {
+    static QQmlEngine* engine = EnsureGuiApplication() ? new QQmlEngine() : nullptr;
+    return engine;
 }
 
 }  // namespace TestQt
