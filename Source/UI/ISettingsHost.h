@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Source/Platform/Display.h"
+#include "Source/UI/IAudioSources.h"
 #include "Source/UI/IPreferencesHost.h"
 
 namespace Corvane {
@@ -44,6 +45,9 @@ public:
     virtual void SetScreenCount(int count) = 0;
     // Resets the user's capture area to the whole display.
     virtual void SetCaptureZoneResetted(bool resetted) = 0;
+    // Empty without an audio service, or without an audio capturer.
+    virtual std::shared_ptr<IAudioSourceService> GetAudioService() = 0;
+    virtual std::shared_ptr<IAudioSourceCapture> GetAudioCapture() = 0;
 };
 
 }  // namespace Corvane

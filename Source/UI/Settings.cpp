@@ -10,6 +10,7 @@
 #include "Source/Platform/Log.h"
 #include "Source/Platform/TextConversions.h"
 #include "Source/UI/AdapterDataObject.h"
+#include "Source/UI/AudioDeviceDataObject.h"
 
 namespace Corvane {
 
@@ -32,11 +33,47 @@ uint32_t AdapterIdOf(QObject* row) {
 
 }  // namespace
 
+// Passes the audio service's events on to the controller while it exists.
+class Settings::AudioNotificationSink : public IAudioSourceSink {
+public:
+    explicit AudioNotificationSink(Settings* owner) : m_owner(owner) {}
+    void Detach() { m_owner = nullptr; }
+    void OnAudioDeviceAdded(const AudioSource& source) override {
+        if (m_owner) {
+            m_owner->OnAudioDeviceAdded(source);
+        }
+    }
+    void OnAudioDeviceRemoved(const AudioSource& source) override {
+        if (m_owner) {
+            m_owner->OnAudioDeviceRemoved(source);
+        }
+    }
+    void OnDefaultAudioDeviceChanged(const AudioSource& source) override {
+        if (m_owner) {
+            m_owner->OnDefaultAudioDeviceChanged(source);
+        }
+    }
+    void OnAudioDeviceChanged(const AudioSource& source, int kind) override {
+        if (m_owner) {
+            m_owner->OnAudioDeviceChanged(source, kind);
+        }
+    }
+
+private:
+    Settings* m_owner;
+};
+
 Settings::Settings(QObject* parent) : QObject(parent) {
     setObjectName("Settings");
 }
 
 Settings::~Settings() {
+    if (m_audioSink) {
+        m_audioSink->Detach();
+    }
+    if (m_audioRows) {
+        qDeleteAll(*m_audioRows);
+    }
     if (m_adapters) {
         qDeleteAll(*m_adapters);
     }
@@ -65,7 +102,9 @@ void Settings::Track(bool userAction, unsigned int eventId) {
 void Settings::RefreshLists() {
     m_generalPreferences->Refresh();
     UpdateDisplayList(false);
+    UpdateAudioDeviceList();
     UpdateAdapterList();
+    RestoreAudioSelection();
     const int stored = static_cast<int>(m_host->GetConfiguration()->GetCoreConfig().GetSyncDelay());
     if (stored != m_syncDelay) {
         m_syncDelay = stored;
@@ -106,6 +145,7 @@ void Settings::UpdateAdapterList() {
 void Settings::ResetToDefaults() {
     m_generalPreferences->ResetToDefaults();
     SetAutomaticDisplay(true, true);
+    SetSelectedAudioDevice(0, false);
     if (m_syncDelay != 0) {
         m_syncDelay = 0;
         m_host->SetSyncDelay(0);
@@ -494,6 +534,183 @@ void Settings::UpdateDisplayList(bool report) {
         SetAutomaticDisplay(true, false);
     }
     emit DisplayListChanged();
+}
+
+}  // namespace Corvane
+
+namespace Corvane {
+
+namespace {
+
+constexpr unsigned int kAudioDeviceSelect = 94;
+constexpr unsigned int kAudioDeviceAutodetect = 95;
+
+}  // namespace
+
+QObject* Settings::MakeAudioRow(const AudioSource& source) {
+    QString title = QString::fromStdWString(source.name);
+    if (source.uid == L"output") {
+        title = m_systemOutputTitle;
+    } else if (source.uid == L"input") {
+        title = m_systemInputTitle;
+    }
+    QString icon = QString::fromStdString(source.icon);
+    if (icon.isEmpty()) {
+        icon = source.isOutput ? "../Images/DailyUI/ICO_speaker.png" : "../Images/DailyUI/ICO_micro.png";
+    }
+    return new AudioDeviceDataObject(title, icon, this);
+}
+
+void Settings::PublishAudioRows() {
+    if (m_context && m_audioRows) {
+        m_context->setContextProperty("modelAudioDevicesList", QVariant::fromValue(*m_audioRows));
+    }
+}
+
+int Settings::FindAudioSource(const std::wstring& uid) const {
+    for (size_t i = 0; i < m_audioSources.size(); ++i) {
+        if (m_audioSources[i].uid == uid) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void Settings::UpdateAudioDeviceList() {
+    if (!m_audioRows) {
+        m_audioRows = std::make_unique<QList<QObject*>>();
+    }
+    const auto service = m_host->GetAudioService();
+    if (!service) {
+        return;
+    }
+    if (m_systemOutputTitle.isEmpty()) {
+        m_systemInputTitle = QCoreApplication::translate("Corvane::Settings", "L-Default system input");
+        m_systemOutputTitle = QCoreApplication::translate("Corvane::Settings", "L-Default system output");
+    }
+    m_audioSources = service->GetSources();
+    if (!m_audioSink) {
+        m_audioSink = std::make_shared<AudioNotificationSink>(this);
+    }
+    service->RegisterSink(m_audioSink);
+    for (const AudioSource& source : m_audioSources) {
+        m_audioRows->append(MakeAudioRow(source));
+    }
+    PublishAudioRows();
+}
+
+void Settings::RestoreAudioSelection() {
+    if (!m_host->GetAudioCapture()) {
+        return;
+    }
+    const std::string preferred = m_host->GetConfiguration()->GetCoreConfig().GetPreferredAudioDevice();
+    const int found = preferred.empty() ? -1 : FindAudioSource(Util::ToWide(preferred));
+    SetSelectedAudioDevice(found >= 0 ? found : 0, false);
+}
+
+void Settings::SetSelectedAudioDevice(int row, bool userAction) {
+    if (row == m_selectedAudioDevice || row < 0 || row >= static_cast<int>(m_audioSources.size())) {
+        return;
+    }
+    m_selectedAudioDevice = row;
+    auto& core = m_host->GetConfiguration()->GetCoreConfig();
+    const auto capture = m_host->GetAudioCapture();
+    if (row != 0) {
+        const AudioSource& source = m_audioSources[static_cast<size_t>(row)];
+        if (core.GetAutomaticAudioDevice()) {
+            core.SetAutomaticAudioDevice(false);
+            Track(userAction, kAudioDeviceAutodetect);
+        }
+        core.SetPreferredAudioDevice(Util::ToUtf8(source.uid));
+        if (capture) {
+            capture->SetAudioSource(source);
+            Track(userAction, kAudioDeviceSelect);
+        }
+    } else {
+        if (!core.GetAutomaticAudioDevice()) {
+            core.SetAutomaticAudioDevice(true);
+            Track(userAction, kAudioDeviceAutodetect);
+        }
+        if (userAction) {
+            core.SetPreferredAudioDevice("");
+        }
+        if (capture) {
+            for (const AudioSource& source : m_audioSources) {
+                if (source.isDefault) {
+                    capture->SetAudioSource(source);
+                    break;
+                }
+            }
+        }
+    }
+    emit SelectedAudioDeviceChanged();
+}
+
+void Settings::OnAudioDeviceAdded(const AudioSource& source) {
+    if (!m_audioRows || FindAudioSource(source.uid) >= 0) {
+        return;
+    }
+    size_t position = 0;
+    while (position < m_audioSources.size() &&
+           (!m_audioSources[position].isApplication || m_audioSources[position].name < source.name)) {
+        ++position;
+    }
+    m_audioSources.insert(m_audioSources.begin() + static_cast<std::ptrdiff_t>(position), source);
+    m_audioRows->insert(static_cast<qsizetype>(position), MakeAudioRow(source));
+    PublishAudioRows();
+
+    const int row = static_cast<int>(position);
+    if (m_selectedAudioDevice == 0) {
+        const std::string preferred = m_host->GetConfiguration()->GetCoreConfig().GetPreferredAudioDevice();
+        if (!preferred.empty() && Util::ToWide(preferred) == source.uid) {
+            SetSelectedAudioDevice(row, false);
+        }
+    } else if (row <= m_selectedAudioDevice) {
+        SetSelectedAudioDevice(m_selectedAudioDevice + 1, false);
+    }
+}
+
+void Settings::OnAudioDeviceRemoved(const AudioSource& source) {
+    int defaultRow = -1;
+    for (size_t i = 0; i < m_audioSources.size() && defaultRow < 0; ++i) {
+        if (m_audioSources[i].isDefault) {
+            defaultRow = static_cast<int>(i);
+        }
+    }
+    const int row = FindAudioSource(source.uid);
+    if (row < 0 || !m_audioRows) {
+        return;
+    }
+    m_audioSources.erase(m_audioSources.begin() + row);
+    QObject* removed = m_audioRows->takeAt(row);
+    PublishAudioRows();
+    // QML has dropped the row with the republished list; without this the rows of every
+    // application that ever played sound would pile up for the whole session.
+    removed->deleteLater();
+
+    if (row == m_selectedAudioDevice || (m_selectedAudioDevice == 0 && row == defaultRow)) {
+        m_selectedAudioDevice = -1;
+        SetSelectedAudioDevice(0, false);
+    } else if (row < m_selectedAudioDevice) {
+        const int same = m_selectedAudioDevice - 1;
+        m_selectedAudioDevice = -1;
+        SetSelectedAudioDevice(same, false);
+    }
+}
+
+void Settings::OnDefaultAudioDeviceChanged(const AudioSource& source) {
+    for (AudioSource& entry : m_audioSources) {
+        entry.isDefault = entry.uid == source.uid;
+    }
+}
+
+void Settings::OnAudioDeviceChanged(const AudioSource& source, int kind) {
+    const int row = FindAudioSource(source.uid);
+    if (kind != 0 || row < 0 || !m_audioRows) {
+        return;
+    }
+    m_audioSources[static_cast<size_t>(row)] = source;
+    static_cast<AudioDeviceDataObject*>(m_audioRows->at(row))->SetTitle(QString::fromStdWString(source.name));
 }
 
 }  // namespace Corvane

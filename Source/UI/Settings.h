@@ -33,6 +33,7 @@ class Settings : public QObject {
     Q_PROPERTY(float appScale READ GetAppScale WRITE SetAppScale NOTIFY AppScaleChanged)
     Q_PROPERTY(bool dontAskAgainFeedback READ GetDontAskAgainFeedback WRITE SetDontAskAgainFeedback NOTIFY DontAskAgainFeedbackChanged)
     Q_PROPERTY(bool autoStartCorvaneSuggestion READ GetAutoStartCorvaneSuggestion WRITE SetAutoStartCorvaneSuggestion NOTIFY AutoStartCorvaneSuggestionChanged)
+    Q_PROPERTY(int selectedAudioDevice READ GetSelectedAudioDevice WRITE WriteSelectedAudioDevice NOTIFY SelectedAudioDeviceChanged)
     Q_PROPERTY(bool betaUser READ GetBetaUser WRITE WriteBetaUser NOTIFY BetaUserChanged)
     Q_PROPERTY(QVariantList displayList READ GetDisplayList NOTIFY DisplayListChanged)
     Q_PROPERTY(bool automaticDisplay READ GetAutomaticDisplay WRITE WriteAutomaticDisplay NOTIFY AutomaticDisplayChanged)
@@ -87,6 +88,15 @@ public:
     // The platform's display-change callback: handled only while the QML context is set.
     void OnDisplaysChanged();
 
+    int GetSelectedAudioDevice() const { return m_selectedAudioDevice; }
+    void SetSelectedAudioDevice(int row, bool userAction);
+    void UpdateAudioDeviceList();
+    // The audio service's events (GUI thread).
+    void OnAudioDeviceAdded(const AudioSource& source);
+    void OnAudioDeviceRemoved(const AudioSource& source);
+    void OnDefaultAudioDeviceChanged(const AudioSource& source);
+    void OnAudioDeviceChanged(const AudioSource& source, int kind);
+
 signals:
     void SyncDelayChanged();
     void ProductsAndServicesEnabledChanged();
@@ -96,6 +106,7 @@ signals:
     void AppScaleChanged();
     void DontAskAgainFeedbackChanged();
     void AutoStartCorvaneSuggestionChanged();
+    void SelectedAudioDeviceChanged();
     void BetaUserChanged();
     void DisplayListChanged();
     void AutomaticDisplayChanged();
@@ -117,6 +128,12 @@ private:
     void Track(bool userAction, unsigned int eventId);
     Config::PrivateAppConfig& App() const;
     void WriteAutomaticDisplay(bool value) { SetAutomaticDisplay(value, true); }
+    void WriteSelectedAudioDevice(int row) { SetSelectedAudioDevice(row, true); }
+    void RestoreAudioSelection();
+    QObject* MakeAudioRow(const AudioSource& source);
+    void PublishAudioRows();
+    int FindAudioSource(const std::wstring& uid) const;
+    class AudioNotificationSink;
     void ApplyPreferredDisplays(bool userAction);
     bool RestorePreferredDisplays();
     void HandToCapturer(const std::vector<Util::Display>& displays);
@@ -127,6 +144,12 @@ private:
     std::shared_ptr<ISettingsHost> m_host;
     int m_syncDelay = 0;
     std::vector<Util::Display> m_displays;
+    std::shared_ptr<AudioNotificationSink> m_audioSink;
+    std::vector<AudioSource> m_audioSources;
+    std::unique_ptr<QList<QObject*>> m_audioRows;
+    int m_selectedAudioDevice = 0;
+    QString m_systemInputTitle;
+    QString m_systemOutputTitle;
     bool m_batch = false;
     std::unique_ptr<QList<QObject*>> m_adapters;
     GeneralPreferences* m_generalPreferences = nullptr;

@@ -255,6 +255,23 @@ public:
         std::vector<Util::Display> GetDisplays() override { return captured; }
         std::vector<Util::Display> captured;
     };
+    std::shared_ptr<Corvane::IAudioSourceService> GetAudioService() override { return audioService; }
+    std::shared_ptr<Corvane::IAudioSourceCapture> GetAudioCapture() override { return audioCapture; }
+
+    class FakeAudioService : public Corvane::IAudioSourceService {
+    public:
+        std::vector<Corvane::AudioSource> GetSources() override { return sources; }
+        void RegisterSink(const std::weak_ptr<Corvane::IAudioSourceSink>& registered) override { sink = registered; }
+        std::vector<Corvane::AudioSource> sources;
+        std::weak_ptr<Corvane::IAudioSourceSink> sink;
+    };
+    class FakeAudioCapture : public Corvane::IAudioSourceCapture {
+    public:
+        void SetAudioSource(const Corvane::AudioSource& source) override { chosen.push_back(source.uid); }
+        std::vector<std::wstring> chosen;
+    };
+    std::shared_ptr<FakeAudioService> audioService = std::make_shared<FakeAudioService>();
+    std::shared_ptr<FakeAudioCapture> audioCapture = std::make_shared<FakeAudioCapture>();
     std::vector<Util::Display> displays;
     std::shared_ptr<FakeCapture> capture = std::make_shared<FakeCapture>();
     int screenCount = -1;
