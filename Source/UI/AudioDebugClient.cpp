@@ -78,6 +78,7 @@ void AudioDebugClient::StopWorker() {
 
 void AudioDebugClient::CloseSocket() {
     std::lock_guard<std::mutex> lock(m_sendMutex);
+    m_pending.clear();
     if (m_socket >= 0) {
         ::shutdown(m_socket, SHUT_RDWR);
         ::close(m_socket);
@@ -181,22 +182,48 @@ void AudioDebugClient::disconnect() {
 }
 
 void AudioDebugClient::Send(const Message& message) {
-    const std::vector<uint8_t>& bytes = message.Bytes();
     std::unique_lock<std::mutex> lock(m_sendMutex);
     if (m_socket < 0 || m_state.load() != Connected) {
         return;
     }
-    const ssize_t sent = ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent == static_cast<ssize_t>(bytes.size())) {
+    // The tail of a message that the socket took only in part goes first; while it cannot, new
+    // messages are dropped whole. The stream therefore always carries whole messages, in order.
+    if (!Write(m_pending)) {
+        return Broken(lock);
+    }
+    if (!m_pending.empty()) {
         return;
     }
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        return;  // the server is slow: this message is dropped whole, the stream stays in step
+    m_pending = message.Bytes();
+    if (!Write(m_pending)) {
+        return Broken(lock);
     }
-    // The server is gone, or only part of the message went out and the stream is out of step.
+    if (m_pending.size() == message.Bytes().size()) {
+        m_pending.clear();  // nothing went out: this message is dropped, the stream stays in step
+    }
+}
+
+bool AudioDebugClient::Write(std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) {
+        return true;
+    }
+    const ssize_t sent = ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) {
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    bytes.erase(bytes.begin(), bytes.begin() + sent);
+    return true;
+}
+
+void AudioDebugClient::Broken(std::unique_lock<std::mutex>& lock) {
+    if (m_socket < 0) {
+        return;
+    }
+    // The server is gone: no message may follow on this connection.
     ::shutdown(m_socket, SHUT_RDWR);
     ::close(m_socket);
     m_socket = -1;
+    m_pending.clear();
     lock.unlock();
     SetState(NotConnected);
 }

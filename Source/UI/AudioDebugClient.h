@@ -22,8 +22,9 @@ namespace Corvane {
 
 // Streams the music analysis' internal values to an external debug server over TCP ("audioDebugClient").
 // Every message is: type (u8), total length (u64), payload; numbers little-endian, no padding.
-// Senders never wait for a slow server: a message that the socket cannot take at once is dropped,
-// and a broken connection (or a partly written message) ends the connection.
+// Senders never wait for a slow server: a message that the socket cannot take at once is dropped
+// whole (the tail of a message it took in part is sent before anything else), and a broken
+// connection ends the connection.
 class AudioDebugClient : public QObject {
     Q_OBJECT
     Q_PROPERTY(int serverConnectionState READ GetServerConnectionState NOTIFY ServerConnectionStateChanged)
@@ -67,6 +68,9 @@ private:
     void SetState(State state);
     void ConnectOnWorker(std::string address, float minFF, float maxFF, float anchorPitch, double bufferDuration);
     void Send(const Message& message);
+    // Sends what the socket takes now; false when the connection is broken.
+    bool Write(std::vector<uint8_t>& bytes);
+    void Broken(std::unique_lock<std::mutex>& lock);
     void CloseSocket();
     void StopWorker();
 
@@ -77,7 +81,8 @@ private:
     std::atomic<int> m_state{NotConnected};
     std::atomic<bool> m_cancelConnect{false};
     std::mutex m_sendMutex;
-    int m_socket = -1;  // guarded by m_sendMutex
+    int m_socket = -1;               // guarded by m_sendMutex
+    std::vector<uint8_t> m_pending;  // guarded by m_sendMutex: the unsent tail of the last message
     std::thread m_worker;
 };
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -60,6 +61,8 @@ public:
     }
     // Closes the current connection from the server's side.
     void DropConnection() { m_drop = true; }
+    // Stops reading (the connection's buffers fill up) or reads again.
+    void Pause(bool paused) { m_paused = paused; }
 
 private:
     void Serve() {
@@ -78,7 +81,10 @@ private:
                 continue;
             }
             pollfd watch{connection, POLLIN, 0};
-            if (::poll(&watch, 1, 20) <= 0) {
+            if (m_paused || ::poll(&watch, 1, 20) <= 0) {
+                if (m_paused) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
                 continue;
             }
             uint8_t buffer[65536];
@@ -100,6 +106,7 @@ private:
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_drop{false};
+    std::atomic<bool> m_paused{false};
     std::mutex m_mutex;
     std::vector<uint8_t> m_bytes;
     std::thread m_thread;
@@ -110,6 +117,22 @@ T Read(const std::vector<uint8_t>& bytes, size_t offset) {
     T value{};
     std::memcpy(&value, bytes.data() + offset, sizeof(T));
     return value;
+}
+
+// Walks the stream by the stated lengths: true when it ends exactly after a message of that type.
+bool EndsWithWholeMessage(const std::vector<uint8_t>& bytes, uint8_t lastType) {
+    size_t offset = 0;
+    uint8_t type = 0xff;
+    while (offset + 9 <= bytes.size()) {
+        type = bytes[offset];
+        uint64_t length = 0;
+        std::memcpy(&length, bytes.data() + offset + 1, sizeof(length));
+        if (type > 7 || length < 9) {
+            return false;
+        }
+        offset += length;
+    }
+    return offset == bytes.size() && type == lastType;
 }
 
 class UiAudioDebugClient : public ::testing::Test {
@@ -224,6 +247,29 @@ TEST_F(UiAudioDebugClient, ServerClosingMidStreamLeavesTheProgramRunning) {
             return client->GetServerConnectionState() == 0;
         },
         10000));
+}
+
+TEST_F(UiAudioDebugClient, StalledServerMakesSendersDropWholeMessages) {
+    Connect();
+    server.Clear();
+    server.Pause(true);
+    std::vector<float> band(1024, 0.5f);
+    std::vector<const float*> bands(10, band.data());
+    // Far more than the connection's buffers hold: a blocking send would hang here.
+    for (int i = 0; i < 2000; ++i) {
+        client->OnFilteredBuffers(bands, 1024);
+    }
+    EXPECT_EQ(client->GetServerConnectionState(), 2) << "dropped messages keep the connection";
+    server.Pause(false);
+    // Once the server reads again, a level report gets through after whatever was under way.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            client->OnLevel(0.25f, 0.5f);
+            return EndsWithWholeMessage(server.Bytes(), 4);
+        },
+        10000))
+        << "the stream holds whole messages only";
+    EXPECT_EQ(client->GetServerConnectionState(), 2);
 }
 
 TEST_F(UiAudioDebugClient, DisconnectWhileThreadsSendIsClean) {
