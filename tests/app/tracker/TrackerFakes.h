@@ -5,6 +5,9 @@
 #include "Source/Tracker/IAppControl.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
 
 #include <future>
 #include <map>
@@ -156,5 +159,23 @@ struct SignalRecord {
     int count = 0;
     Argument last{};
 };
+
+}  // namespace corvane::test
+
+namespace corvane::test {
+
+// Polls a condition (with the Qt events of the thread) until it holds or the time-out passes.
+template <typename Predicate>
+bool WaitForCondition(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 }  // namespace corvane::test
