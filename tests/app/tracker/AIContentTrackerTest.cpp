@@ -321,6 +321,7 @@ TEST_F(AIContentTrackerTest, DeinitWaitsForTheRunningInference) {
 
 TEST_F(AIContentTrackerTest, RealDetectorResultsReachTheEffectAndTheDebugObserverWithMappingLabels) {
     SetDetectFps(60);
+    corvane::test::RunOpenCvOnCallingThreadUnderSanitizer();
     tracker = AIContentTracker::Create(coreAccess, configuration, settings, {}, [this] { return effect; });
     tracker->SetEnabled(true);
     tracker->PreInit(0);

@@ -90,6 +90,7 @@ TEST(OpenCvInference, DecodesConfidenceAndCoordinatesAsTheGeneratorComputedThem)
     const auto plain = AIModelFile::DecryptModel(*AIModelFile::ReadFile(AIModelPath("detector_64.model")),
                                                  corvane::test::TestModelSettings("detector_64.onnx"));
     ASSERT_TRUE(plain);
+    corvane::test::RunOpenCvOnCallingThreadUnderSanitizer();
     OpenCvInference engine;
     ASSERT_TRUE(engine.Init(plain->data(), plain->size(), 0));
     EXPECT_EQ(engine.GetModelInputWidth(), 64u);
@@ -125,6 +126,7 @@ TEST(OpenCvInference, DecodesConfidenceAndCoordinatesAsTheGeneratorComputedThem)
 
 TEST(OpenCvInference, OutputsWithoutFourCoordinatesPerScoreGiveNoDetection) {
     const auto model = ReadBytes(AIModelPath("mismatch.onnx"));
+    corvane::test::RunOpenCvOnCallingThreadUnderSanitizer();
     OpenCvInference engine;
     ASSERT_TRUE(engine.Init(model.data(), model.size(), 0));
     auto input = std::make_shared<ModelInputBitmap>(32, 32);

@@ -2,6 +2,8 @@
 
 #include "Source/Tracker/AIModelSettings.h"
 
+#include <opencv2/core.hpp>
+
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -11,6 +13,15 @@
 #include <vector>
 
 namespace corvane::test {
+
+// OpenCV runs its layers on a TBB worker pool that the thread sanitizer cannot see into (TBB is
+// not instrumented), so sanitizer builds run them on the calling thread instead; the program's own
+// threads are still checked.
+inline void RunOpenCvOnCallingThreadUnderSanitizer() {
+#if defined(__SANITIZE_THREAD__)
+    cv::setNumThreads(0);
+#endif
+}
 
 // The models that the build generates for the AI tests (tests/app/tracker/make_test_models.py).
 inline std::string AIModelPath(const std::string& name) {
