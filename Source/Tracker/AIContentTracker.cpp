@@ -87,6 +87,13 @@ void AIContentTracker::SetEnabled(bool value) {
     }
 }
 
+void AIContentTracker::SetEffectIntensity(int32_t intensity) {
+    effectIntensity = intensity;
+    if (initialised && effect) {
+        effect->SetIntensity(intensity);
+    }
+}
+
 void AIContentTracker::PreInit(unsigned adapter) {
     if (initialised || !TryLock()) {
         return;
@@ -136,7 +143,9 @@ void AIContentTracker::InitInternal(unsigned adapter) {
     if (effectFactory) {
         effect = effectFactory();
         if (effect) {
-            effect->SetIntensity(static_cast<int32_t>(configuration->GetAppConfig().GetAI().GetEffectIntensity()));
+            const int32_t chosen = effectIntensity;
+            effect->SetIntensity(chosen >= 0 ? chosen
+                                             : static_cast<int32_t>(configuration->GetAppConfig().GetAI().GetEffectIntensity()));
             effect->SetEnabled(enabled);
         }
     }

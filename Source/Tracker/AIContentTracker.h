@@ -62,6 +62,9 @@ public:
     void OnCaptureData(const ScreenCapture::FrameSet& frames) override;
 
     void SetEnabled(bool enabled);
+    // The effect's intensity from now on, also for an effect made by a later initialisation (which
+    // otherwise takes "EffectIntensity").
+    void SetEffectIntensity(int32_t intensity);
     bool IsEnabled() const { return enabled; }
     bool IsInitialised() const { return initialised; }
     std::shared_ptr<IAIEffect> GetEffect() const { return effect; }
@@ -116,6 +119,7 @@ private:
     std::future<AIResult> pendingInference;
     std::chrono::steady_clock::time_point lastInferenceStart{};
     std::shared_ptr<IAIEffect> effect;
+    std::atomic<int32_t> effectIntensity{-1};
 
     support::JSONNode mapping;
     std::map<std::string, MappedEntry> mappedEffects;

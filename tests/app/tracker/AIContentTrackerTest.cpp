@@ -2,6 +2,8 @@
 #include "Source/Platform/Executor.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/Tracker/AIContentTracker.h"
+#include "Source/Tracker/AIContentTrackerHelper.h"
+#include "Source/Tracker/GameCardDataObject.h"
 #include "Source/Tracker/IAIEffect.h"
 #include "Source/Tracker/IInference.h"
 #include "app/capture/TestFrames.h"
@@ -26,6 +28,7 @@ using namespace std::chrono_literals;
 class FakeEngine : public IInference {
 public:
     bool Init(const uint8_t*, std::size_t length, unsigned aAdapter) override {
+        ++inits;
         modelLength = length;
         adapter = aAdapter;
         return initResult;
@@ -74,6 +77,7 @@ public:
     bool initResult = true;
     std::atomic<bool> reportError{false};
     std::chrono::milliseconds runTime{0};
+    std::atomic<int> inits{0};
     std::atomic<int> runs{0};
     std::atomic<int> finished{0};
     std::atomic<int> running{0};
@@ -373,6 +377,115 @@ TEST_F(AIContentTrackerTest, ClassMapping) {
 
     tracker->InitMappingFromText("not json");
     EXPECT_TRUE(tracker->GetMapping().is_null());
+}
+
+
+class AIContentTrackerHelperTest : public AIContentTrackerTest {
+protected:
+    void SetUp() override {
+        AIContentTrackerTest::SetUp();
+        StartTracker();
+        helper = std::make_unique<AIContentTrackerHelper>(nullptr, tracker, &application, nullptr, configuration);
+        QObject::connect(helper.get(), &AIContentTrackerHelper::EnabledForSyncChanged, [this] { ++followChanges; });
+    }
+    void TearDown() override {
+        helper.reset();
+        AIContentTrackerTest::TearDown();
+    }
+    std::unique_ptr<GameCardDataObject> Card(bool aiOn, uint64_t adapter, int intensity) {
+        auto record = std::make_shared<ProcessToTrack>();
+        record->aiDetectGameEventsEnabled = aiOn;
+        record->aiSelectedAdapter = adapter;
+        record->aiEffectIntensity = intensity;
+        return std::make_unique<GameCardDataObject>(record, nullptr);
+    }
+    void WaitForRestart(int initsBefore) {
+        ASSERT_TRUE(WaitFor([&] { return engine->inits > initsBefore && tracker->IsInitialised(); }));
+    }
+
+    corvane::test::FakeAppControl application;
+    std::unique_ptr<AIContentTrackerHelper> helper;
+    int followChanges = 0;
+};
+
+TEST_F(AIContentTrackerHelperTest, DetectionFollowsTheSwitchOnlyInGamesMode) {
+    configuration->GetAppConfig().GetAI().SetDetectGameEventsEnabled(true);
+    application.appMode = 3;  // Video
+    helper->OnAIDetectGameEventsEnabledChanged();
+    EXPECT_FALSE(tracker->IsEnabled());
+    application.appMode = 1;
+    helper->OnAppModeChanged();
+    EXPECT_TRUE(tracker->IsEnabled());
+    configuration->GetAppConfig().GetAI().SetDetectGameEventsEnabled(false);
+    helper->OnAIDetectGameEventsEnabledChanged();
+    EXPECT_FALSE(tracker->IsEnabled());
+}
+
+TEST_F(AIContentTrackerHelperTest, AGameWithItsAISwitchOnTakesOverUntilItStops) {
+    application.appMode = 1;
+    auto card = Card(true, 3, 1);
+    const int initsBefore = engine->inits;
+    helper->OnAutoStartSync(card.get());
+    WaitForRestart(initsBefore);
+    EXPECT_EQ(engine->adapter, 3u);
+    EXPECT_EQ(effect->intensity, 1);
+    EXPECT_TRUE(tracker->IsEnabled());  // although the global switch is off
+    EXPECT_TRUE(helper->IsEnabledForAutoSync());
+    EXPECT_EQ(followChanges, 1);
+
+    // The global settings wait while the game is followed.
+    configuration->GetAppConfig().GetAI().SetEffectIntensity(0);
+    helper->OnAIEffectIntensityChanged();
+    helper->OnAppModeChanged();
+    EXPECT_EQ(effect->intensity, 1);
+    EXPECT_TRUE(tracker->IsEnabled());
+
+    card->SetAIEffectIntensity(-1);  // not set: unchanged
+    EXPECT_EQ(effect->intensity, 1);
+    card->SetAIDetectGameEventsEnabled(false);
+    EXPECT_FALSE(tracker->IsEnabled());
+
+    helper->OnAutoStopSync();
+    EXPECT_FALSE(helper->IsEnabledForAutoSync());
+    EXPECT_EQ(followChanges, 2);
+    card->SetAIDetectGameEventsEnabled(true);  // no longer followed
+    EXPECT_FALSE(tracker->IsEnabled());
+    helper->OnSyncingChanged(true);  // a sync started by hand uses the settings again
+    EXPECT_EQ(effect->intensity, 0);
+}
+
+TEST_F(AIContentTrackerHelperTest, GameWithoutCardOrWithoutAIStaysWithTheSettings) {
+    configuration->GetAppConfig().GetAI().SetDetectGameEventsEnabled(true);
+    application.appMode = 1;
+    helper->OnAutoStartSync(nullptr);
+    EXPECT_FALSE(tracker->IsEnabled());
+    EXPECT_FALSE(helper->IsEnabledForAutoSync());
+
+    auto card = Card(false, 0, 1);
+    helper->OnAutoStartSync(card.get());
+    EXPECT_FALSE(tracker->IsEnabled());
+    EXPECT_FALSE(helper->IsEnabledForAutoSync());
+    EXPECT_EQ(followChanges, 0);
+}
+
+TEST_F(AIContentTrackerHelperTest, DefaultAdapterOnTheDefaultAdapterDoesNotRestart) {
+    const int initsBefore = engine->inits;
+    auto card = Card(true, 0, -1);
+    helper->OnAutoStartSync(card.get());
+    EXPECT_EQ(engine->inits, initsBefore);
+    EXPECT_TRUE(tracker->IsInitialised());
+}
+
+TEST_F(AIContentTrackerHelperTest, DeveloperOperations) {
+    const std::string mapping = configuration->GetAppConfig().GetAI().GetMapping();
+    helper->setModelFilePath("/tmp/other-model");
+    EXPECT_EQ(configuration->GetAppConfig().GetAI().GetModel(), "/tmp/other-model");
+    EXPECT_EQ(configuration->GetAppConfig().GetAI().GetMapping(), mapping);
+    effect->enabled = true;
+    helper->toggleExplosionEffect();
+    EXPECT_FALSE(effect->enabled);
+    helper->toggleExplosionEffect();
+    EXPECT_TRUE(effect->enabled);
 }
 
 }  // namespace
