@@ -450,7 +450,10 @@ TEST_F(AIContentTrackerHelperTest, AGameWithItsAISwitchOnTakesOverUntilItStops) 
     EXPECT_EQ(followChanges, 2);
     card->SetAIDetectGameEventsEnabled(true);  // no longer followed
     EXPECT_FALSE(tracker->IsEnabled());
+    const int initsBeforeManualSync = engine->inits;
     helper->OnSyncingChanged(true);  // a sync started by hand uses the settings again
+    WaitForRestart(initsBeforeManualSync);
+    EXPECT_EQ(engine->adapter, 0u);
     EXPECT_EQ(effect->intensity, 0);
 }
 
