@@ -80,7 +80,13 @@ unsigned AIContentTracker::GetDefaultAdapter() const {
     return current ? current->GetDefaultAdapter() : 0;
 }
 
+std::shared_ptr<IAIEffect> AIContentTracker::GetEffect() const {
+    std::lock_guard<std::mutex> lock(effectMutex);
+    return effect;
+}
+
 void AIContentTracker::SetEnabled(bool value) {
+    std::lock_guard<std::mutex> lock(effectMutex);
     enabled = value;
     if (effect) {
         effect->SetEnabled(value);
@@ -88,8 +94,9 @@ void AIContentTracker::SetEnabled(bool value) {
 }
 
 void AIContentTracker::SetEffectIntensity(int32_t intensity) {
+    std::lock_guard<std::mutex> lock(effectMutex);
     effectIntensity = intensity;
-    if (initialised && effect) {
+    if (effect) {
         effect->SetIntensity(intensity);
     }
 }
@@ -141,6 +148,7 @@ void AIContentTracker::InitInternal(unsigned adapter) {
     }
     InitMapping();
     if (effectFactory) {
+        std::lock_guard<std::mutex> lock(effectMutex);
         effect = effectFactory();
         if (effect) {
             const int32_t chosen = effectIntensity;
@@ -257,8 +265,8 @@ void AIContentTracker::TakeFinishedResult(const std::shared_ptr<Graphics::IBitma
     if (!image) {
         return;
     }
-    if (effect) {
-        effect->Apply(result, image);
+    if (const auto current = GetEffect()) {
+        current->Apply(result, image);
     }
     if (resultObserver) {
         FillLabels(result);

@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Core {
@@ -67,7 +68,7 @@ public:
     void SetEffectIntensity(int32_t intensity);
     bool IsEnabled() const { return enabled; }
     bool IsInitialised() const { return initialised; }
-    std::shared_ptr<IAIEffect> GetEffect() const { return effect; }
+    std::shared_ptr<IAIEffect> GetEffect() const;
     std::shared_ptr<IInference> GetEngine() const { return engine; }
     unsigned GetCurrentAdapter() const;
     unsigned GetDefaultAdapter() const;
@@ -118,6 +119,9 @@ private:
     std::shared_ptr<IInference> inputBoundTo;
     std::future<AIResult> pendingInference;
     std::chrono::steady_clock::time_point lastInferenceStart{};
+    // The effect is replaced by each initialisation (executor thread) while the GUI thread steers
+    // it: the pointer and every call that configures it are made under this lock.
+    mutable std::mutex effectMutex;
     std::shared_ptr<IAIEffect> effect;
     std::atomic<int32_t> effectIntensity{-1};
 

@@ -177,6 +177,16 @@ protected:
 
     ScreenCapture::FrameSet OneDisplay() { return {{Util::Display{}, frame}}; }
 
+    // Delivers frames, as the capture does continuously, until the condition holds. (A frame that
+    // meets the end of an initialisation still holding its lock is dropped.)
+    template <typename Predicate>
+    bool FeedUntil(Predicate done) {
+        return WaitFor([&] {
+            tracker->OnCaptureData(OneDisplay());
+            return done();
+        });
+    }
+
     void SetDetectFps(unsigned fps) { configuration->GetAppConfig().GetAI().SetDetectFPS(fps); }
 
     corvane::test::ScratchFolder folder;
@@ -224,8 +234,7 @@ TEST_F(AIContentTrackerTest, AtMostOneInferenceRunsAndFramesArriveMeanwhileAreDr
     SetDetectFps(60);
     StartTracker();
     engine->Hold();
-    tracker->OnCaptureData(OneDisplay());
-    ASSERT_TRUE(WaitFor([&] { return engine->runs == 1; }));
+    ASSERT_TRUE(FeedUntil([&] { return engine->runs == 1; }));
     for (int index = 0; index < 50; ++index) {
         tracker->OnCaptureData(OneDisplay());  // returns at once: the detector is busy
     }
@@ -288,11 +297,8 @@ TEST_F(AIContentTrackerTest, AnErrorResultIsReportedOncePerInitialisation) {
     int errors = 0;
     tracker->SetErrorHandler([&] { ++errors; });
     engine->reportError = true;
-    for (int round = 0; round < 3; ++round) {
-        tracker->OnCaptureData(OneDisplay());
-        ASSERT_TRUE(WaitFor([&] { return engine->finished == round + 1; }));
-        std::this_thread::sleep_for(20ms);
-    }
+    ASSERT_TRUE(FeedUntil([&] { return engine->finished >= 3; }));
+    std::this_thread::sleep_for(20ms);
     tracker->OnCaptureData(OneDisplay());
     EXPECT_EQ(errors, 1);
     EXPECT_TRUE(effect->applied.empty());
@@ -300,20 +306,15 @@ TEST_F(AIContentTrackerTest, AnErrorResultIsReportedOncePerInitialisation) {
     tracker->Deinit();
     tracker->PreInit(0);
     ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
-    const int before = engine->finished;
-    std::this_thread::sleep_for(20ms);  // the last start before the stop was less than 1/60 s ago
-    tracker->OnCaptureData(OneDisplay());
-    ASSERT_TRUE(WaitFor([&] { return engine->finished == before + 1; }));
-    std::this_thread::sleep_for(20ms);
-    tracker->OnCaptureData(OneDisplay());
+    EXPECT_TRUE(FeedUntil([&] { return errors == 2; }));
+    ASSERT_TRUE(FeedUntil([&] { return engine->finished >= 8; }));
     EXPECT_EQ(errors, 2);
 }
 
 TEST_F(AIContentTrackerTest, DeinitWaitsForTheRunningInference) {
     StartTracker();
     engine->Hold();
-    tracker->OnCaptureData(OneDisplay());
-    ASSERT_TRUE(WaitFor([&] { return engine->runs == 1; }));
+    ASSERT_TRUE(FeedUntil([&] { return engine->runs == 1; }));
     std::thread releaser([&] {
         std::this_thread::sleep_for(100ms);
         engine->Release();
