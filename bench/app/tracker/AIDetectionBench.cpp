@@ -96,8 +96,9 @@ void BM_AIDetectOneFrame(benchmark::State& state) {
 BENCHMARK(BM_AIDetectOneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The capture road's frame rate: capture passes of one 1920 x 1080 display (downsized to
-// 1024 x 576) paced at 60 a second for 3 seconds, without (0) and with (1) the AI content tracker
-// as a sink running the detector at its default 20 inferences a second.
+// 1024 x 576) for 3 seconds, without (first argument 0) and with (1) the AI content tracker as a
+// sink running the detector at its default 20 inferences a second; paced at 60 passes a second
+// (second argument 1) or as fast as the road goes (0).
 void BM_CaptureRoadWithAI(benchmark::State& state) {
     static corvane::test::XvfbDisplay server;
     static bool ok = server.start({1920, 1080, 24, {}});
@@ -153,8 +154,10 @@ void BM_CaptureRoadWithAI(benchmark::State& state) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - passStart).count();
             slowestPassMs = std::max(slowestPassMs, passMs);
             ++passes;
-            next += std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
+            if (state.range(1) == 1) {
+                next += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+            }
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -167,6 +170,6 @@ void BM_CaptureRoadWithAI(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     cv::setNumThreads(-1);
 }
-BENCHMARK(BM_CaptureRoadWithAI)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaptureRoadWithAI)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
