@@ -184,7 +184,11 @@ void AIContentTracker::Deinit(bool fromDestructor) {
 }
 
 void AIContentTracker::OnCaptureData(const ScreenCapture::FrameSet& frames) {
-    if (!enabled || frames.empty()) {
+    if (!enabled) {
+        return;
+    }
+    ApplyAreaBrightness();
+    if (frames.empty()) {
         return;
     }
     if (frames.size() >= 2) {
@@ -227,6 +231,27 @@ void AIContentTracker::OnCaptureData(const ScreenCapture::FrameSet& frames) {
         result.inputMs = inputMs;
         return result;
     });
+}
+
+void AIContentTracker::ApplyAreaBrightness() {
+    if (!areaBrightness) {
+        return;
+    }
+    const double brightness = areaBrightness();
+    if (brightness == lastAreaBrightness) {
+        return;
+    }
+    for (auto& [key, entry] : mappedEffects) {
+        if (entry.effect) {
+            entry.effect->SetIntensity(brightness);
+        }
+    }
+    for (auto& [key, entry] : mappedLightScripts) {
+        if (entry.lightScript) {
+            entry.lightScript->SetIntensity(brightness);
+        }
+    }
+    lastAreaBrightness = brightness;
 }
 
 bool AIContentTracker::PrepareInput(Graphics::IBitmap& frame) {

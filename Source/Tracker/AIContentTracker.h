@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <future>
 #include <map>
 #include <memory>
@@ -87,6 +88,9 @@ public:
     // Called when the capture delivers more than one display (the detector works on one): the
     // application raises its warning and switches to the automatic display.
     void SetMultipleDisplaysHandler(std::function<void()> handler) { multipleDisplays = std::move(handler); }
+    // The selected entertainment area's brightness (light API); every capture callback passes a
+    // changed value on to the mapped effects and light scripts as their intensity.
+    void SetAreaBrightnessSource(std::function<double()> source) { areaBrightness = std::move(source); }
     // Called once per initialisation when a result reports an engine error.
     void SetErrorHandler(std::function<void()> handler) { errorHandler = std::move(handler); }
     // Called on the GUI thread with every result after it was applied, and the model-input image.
@@ -129,6 +133,10 @@ private:
     std::map<std::string, MappedEntry> mappedEffects;
     std::map<std::string, MappedEntry> mappedLightScripts;
 
+    void ApplyAreaBrightness();
+
+    std::function<double()> areaBrightness;
+    double lastAreaBrightness = std::numeric_limits<double>::min();
     std::function<void()> multipleDisplays;
     std::function<void()> errorHandler;
     std::function<void(const AIResult&, const std::shared_ptr<Graphics::IBitmap>&)> resultObserver;
