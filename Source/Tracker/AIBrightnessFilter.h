@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Source/Graphics/AnalysisTypes.h"
+#include "Source/Graphics/IPixelFilter.h"
 
 #include <cstdint>
 #include <memory>
