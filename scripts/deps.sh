@@ -19,8 +19,8 @@ packages=(
   # Test fixtures and the demo: a display, a sound server, a session bus
   xvfb x11-xserver-utils xdotool pulseaudio pulseaudio-utils pipewire dbus trayer
   python3-onnx python3-numpy
-  # Platform tests read back the archives they make
-  unzip
+  # Platform tests read back the archives they make; the restart script waits with pgrep
+  unzip procps
 )
 
 missing=()

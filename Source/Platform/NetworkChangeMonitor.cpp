@@ -1,6 +1,9 @@
 #include "Source/Platform/NetworkChangeMonitor.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -8,7 +11,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <mutex>
+#include <cerrno>
 
 namespace Util {
 namespace {
@@ -81,14 +84,26 @@ void NetworkChangeMonitor::OnReadable() {
     }
 }
 
-void RegisterNetworkChangeCallback(const std::function<void()>& callback) {
-    // One monitor for the life of the process; a new registration replaces it. It is never
-    // destroyed at exit, where the event loop it belongs to is already gone.
-    static std::mutex mutex;
+namespace {
+
+// One monitor for the life of the process, owned by the GUI thread; a new registration replaces
+// it. It is never destroyed at exit, where the event loop it belongs to is already gone.
+void ReplaceMonitor(const std::function<void()>& callback) {
     static NetworkChangeMonitor* monitor = nullptr;
-    std::lock_guard<std::mutex> lock(mutex);
     delete monitor;
     monitor = new NetworkChangeMonitor(callback);
+}
+
+}  // namespace
+
+void RegisterNetworkChangeCallback(const std::function<void()>& callback) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr && QThread::currentThread() != application->thread()) {
+        // Made on the GUI thread, whose event loop watches the socket and calls back.
+        QMetaObject::invokeMethod(application, [callback] { ReplaceMonitor(callback); }, Qt::QueuedConnection);
+        return;
+    }
+    ReplaceMonitor(callback);
 }
 
 }  // namespace Util

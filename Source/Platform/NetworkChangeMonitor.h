@@ -30,9 +30,9 @@ private:
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
-// Calls `callback` whenever the IPv4 state of any network interface changes, on the calling
-// thread (the GUI thread, whose event loop delivers it). A later registration replaces the
-// earlier one. Failures are not reported: the callback then never comes.
+// Calls `callback` on the GUI thread whenever the IPv4 state of any network interface changes.
+// Called off the GUI thread, the registration itself is handed to the GUI thread. A later
+// registration replaces the earlier one. Failures are not reported: the callback then never comes.
 void RegisterNetworkChangeCallback(const std::function<void()>& callback);
 
 }  // namespace Util

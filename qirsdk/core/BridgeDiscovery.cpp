@@ -1,6 +1,10 @@
 #include "qirsdk/core/BridgeDiscovery.h"
 
 #include "qirsdk/core/BridgeDiscoveryMethodFactory.h"
+#include "qirsdk/ipscan/BridgeDiscoveryIpscan.h"
+#include "qirsdk/mdns/BridgeDiscoveryMDNS.h"
+#include "qirsdk/nupnp/BridgeDiscoveryNupnp.h"
+#include "qirsdk/upnp/BridgeDiscoveryUpnp.h"
 #include "support/log/Log.h"
 
 namespace qirsdk {
@@ -111,8 +115,17 @@ void BridgeDiscovery::post(const Callback& callback, std::vector<std::shared_ptr
     _dispatcher.post([callback, results = std::move(results), code] { callback(results, code); });
 }
 
-std::unique_ptr<IBridgeDiscoveryMethod> create_bridge_discovery_method(IBridgeDiscovery::Option) {
-    // Each discovery method joins here as its folder is added beside this one.
+std::unique_ptr<IBridgeDiscoveryMethod> create_bridge_discovery_method(IBridgeDiscovery::Option option) {
+    switch (option) {
+    case IBridgeDiscovery::Option::MDNS:
+        return std::make_unique<BridgeDiscoveryMDNS>();
+    case IBridgeDiscovery::Option::IPSCAN:
+        return std::make_unique<BridgeDiscoveryIpscan>();
+    case IBridgeDiscovery::Option::UPNP:
+        return std::make_unique<BridgeDiscoveryUpnp>();
+    case IBridgeDiscovery::Option::NUPNP:
+        return std::make_unique<BridgeDiscoveryNupnp>();
+    }
     return nullptr;
 }
 

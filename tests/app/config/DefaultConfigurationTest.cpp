@@ -58,6 +58,24 @@ TEST_F(DefaultConfiguration, TheDeveloperToolPrintsIt) {
     EXPECT_EQ(printed, configuration->ToText());
 }
 
+TEST_F(DefaultConfiguration, TheDeveloperToolChecksAFile) {
+    std::string text = configuration->ToText();
+    text.replace(text.find("\"SyncDelay\": 0"), 14, "\"SyncDelay\": 99999");
+    text.replace(text.find("\"Language\": -1"), 14, "\"Language\": \"de\"");
+    corvane::test::WriteText(folder.File("config.json"), text);
+    const std::string tool = std::string(CORVANE_BINARY_DIR) + "/bin/corvane-config --check ";
+    const std::string printed = RunCommand(tool + folder.File("config.json"));
+
+    auto loaded = CreateDefaultConfiguration(folder.Path());
+    loaded->Load();
+    EXPECT_EQ(printed, "/App/Language: wrong JSON type, default used\n"
+                       "/Core/SyncDelay: value 99999 not accepted, holds 9000\n"
+                       "hash: " + std::to_string(ConfigHash(loaded->ToText())) + "\n");
+
+    corvane::test::WriteText(folder.File("broken.json"), "{\"Core\": ");
+    EXPECT_NE(std::system((tool + folder.File("broken.json") + " > /dev/null 2>&1").c_str()), 0);
+}
+
 TEST_F(DefaultConfiguration, TheIndependentReferenceHashesItAlike) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 not available";

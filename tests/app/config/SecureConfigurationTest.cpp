@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -74,6 +75,11 @@ TEST_F(SecureFile, AFileWrittenWithAnotherKeyOrDamagedLeavesTheIdEmpty) {
         WriteText(SavePath(), damaged);
         EXPECT_EQ(Open()->GetAnalyticsId3(), "");
     }
+    // A file far larger than any save file is not read.
+    WriteText(SavePath(), file);
+    ASSERT_EQ(::truncate(SavePath().c_str(), static_cast<off_t>(Configuration::kMaximumFileLength + 16)), 0);
+    EXPECT_EQ(Open()->GetAnalyticsId3(), "");
+
     // Bytes after the last block decrypt behind the zero padding, which ends the text.
     WriteText(SavePath(), file + "xyz");
     EXPECT_EQ(Open()->GetAnalyticsId3(), "device-1234");

@@ -48,8 +48,8 @@ TEST_F(AppBundles, DesktopEntryGivesNameIconAndExecutable) {
     EXPECT_EQ(Util::GetAppDisplayName(L"file:///usr/games/tetris"), L"tetris");
     EXPECT_EQ(Util::GetAppIconPath(wide), scratch / "share/icons/hicolor/48x48/apps/game-icon.png");
     EXPECT_FALSE(Util::IsSteamLink(game));
-    EXPECT_EQ(Util::GetAppBundlePath(L"/Applications/My.app.backup/Contents/MacOS/My"),
-              L"/Applications/My.app.backup/Contents/MacOS/My");
+    EXPECT_EQ(Util::GetAppBundlePath(L"/opt/My.app.backup/bin/My"),
+              L"/opt/My.app.backup/bin/My");
 }
 
 TEST_F(AppBundles, MissingIconsAndEntriesFallBack) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
 #include <cstdlib>
 
 namespace {
@@ -34,7 +37,7 @@ TEST(Displays, TwoRandRMonitorsOfAnXvfbBecomeTwoDisplays) {
     XvfbDisplay server;
     ASSERT_TRUE(server.start({2560, 1440, 24, {}})) << server.serverOutput();
     ASSERT_TRUE(server.setMonitors({{"LEFT", 0, 0, 1280, 1440}, {"RIGHT", 1280, 0, 1280, 1440}}));
-    DisplayVariable display(server.name());
+    XvfbDisplay::ExportedDisplay exported(server);
 
     std::vector<Util::Display> displays(3);
     Util::GetDisplays(displays);
@@ -129,6 +132,51 @@ TEST(Edid, ReadsIdentityAndProductName) {
     EXPECT_FALSE(Util::Edid::Parse(broken, edid));
     EXPECT_EQ(edid.vendor, 0u);
     EXPECT_FALSE(Util::Edid::Parse({0x00, 0xFF}, edid)) << "too short";
+}
+
+// Gives the screen's output of the X server in DISPLAY an EDID property, as a monitor would.
+bool SetOutputEdid(const std::vector<uint8_t>& edid) {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    bool done = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_randr_get_screen_resources_current_reply_t* resources = xcb_randr_get_screen_resources_current_reply(
+            connection, xcb_randr_get_screen_resources_current(connection, screen->root), nullptr);
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 4, "EDID"), nullptr);
+        if (resources != nullptr && atom != nullptr &&
+            xcb_randr_get_screen_resources_current_outputs_length(resources) > 0) {
+            const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
+            xcb_generic_error_t* error = xcb_request_check(
+                connection, xcb_randr_change_output_property_checked(connection, output, atom->atom, XCB_ATOM_INTEGER, 8,
+                                                                      XCB_PROP_MODE_REPLACE,
+                                                                      static_cast<uint32_t>(edid.size()), edid.data()));
+            done = error == nullptr;
+            std::free(error);
+        }
+        std::free(resources);
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return done;
+}
+
+TEST(Displays, AMonitorWithAnEdidIsNamedAndIdentifiedByIt) {
+    XvfbDisplay server;
+    ASSERT_TRUE(server.start({1920, 1080, 24, {}})) << server.serverOutput();
+    ASSERT_TRUE(server.setMonitors({{"LEFT", 0, 0, 960, 1080}, {"RIGHT", 960, 0, 960, 1080}}));
+    XvfbDisplay::ExportedDisplay exported(server);
+    ASSERT_TRUE(SetOutputEdid(MakeEdid(0x10AC, 0xA0C4, 4242, "DELL U2415")));
+
+    std::vector<Util::Display> displays;
+    Util::GetDisplays(displays);
+    ASSERT_EQ(displays.size(), 2u);
+    // The first monitor holds the screen's output; the second has none, so no EDID.
+    EXPECT_EQ(displays[0].name, L"DELL U2415");
+    EXPECT_EQ(displays[0].identifier, L"4242-4268-41156");
+    EXPECT_EQ(displays[1].name, L"960x1080");
+    EXPECT_EQ(displays[1].identifier, L"0-0-0");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -110,6 +111,12 @@ TEST_F(AppLog, MissingFolderSkipsTheFileButNotTheOutput) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "still printed\n");
     EXPECT_FALSE(std::filesystem::exists(dataFolder / "not-there"));
     EXPECT_EQ(Util::OpenLogFile(), nullptr);
+}
+
+TEST(AppLogPath, EmptyUntilTheLogIsFirstEnabled) {
+    // A fresh process, where the log has never been prepared.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(Util::GetLogFilePath().empty() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST(AppLogPrefix, FillsThirteenCharactersAndGrowsInsteadOfOverflowing) {

@@ -67,6 +67,33 @@ TEST(NetworkChange, CallbackFiresOnTheGuiThreadWhenLoopbackGoesUpInAFreshNamespa
     Util::RegisterNetworkChangeCallback(nullptr);
 }
 
+TEST(NetworkChange, ARegistrationFromAnotherThreadStillCallsBackOnTheGuiThread) {
+    NetworkNamespace networkNamespace;
+    if (!networkNamespace.valid()) {
+        GTEST_SKIP() << "no network namespace here: " << networkNamespace.error();
+    }
+    EventLoopApplication application;
+    QEventLoop loop;
+    std::thread::id calledOn;
+    std::thread registering([&] {
+        Util::RegisterNetworkChangeCallback([&] {
+            calledOn = std::this_thread::get_id();
+            loop.quit();
+        });
+    });
+    registering.join();
+    {
+        // The GUI thread makes the monitor when its loop runs: inside the namespace this time.
+        NetworkNamespace::Entered entered(networkNamespace);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(networkNamespace.setLinkUp("lo", true));
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(calledOn, std::this_thread::get_id());
+    Util::RegisterNetworkChangeCallback(nullptr);
+}
+
 TEST(NetworkInfo, LocalAddressSkipsLoopbackAndNamespacesWithoutAddressGiveNone) {
     NetworkNamespace networkNamespace;
     if (!networkNamespace.valid()) {

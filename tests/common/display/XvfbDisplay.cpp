@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,21 @@ int XvfbDisplay::run(const std::vector<std::string>& argv, std::string* output) 
         *output = result.output;
     }
     return result.exit_code;
+}
+
+XvfbDisplay::ExportedDisplay::ExportedDisplay(const XvfbDisplay& server) {
+    const char* previous = std::getenv("DISPLAY");
+    hadValue = previous != nullptr;
+    oldValue = hadValue ? previous : "";
+    setenv("DISPLAY", server.name().c_str(), 1);
+}
+
+XvfbDisplay::ExportedDisplay::~ExportedDisplay() {
+    if (hadValue) {
+        setenv("DISPLAY", oldValue.c_str(), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
 }
 
 std::vector<std::string> XvfbDisplay::monitorNames() const {

@@ -59,6 +59,20 @@ public:
     // killed, -1 when it could not run) and fills `output` with its stdout and stderr.
     int run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
 
+    // Points this process's DISPLAY at the server while it lives, then restores the old value.
+    // Set it before any thread reads the environment (Qt reads it when its application starts).
+    class ExportedDisplay {
+    public:
+        explicit ExportedDisplay(const XvfbDisplay& server);
+        ~ExportedDisplay();
+        ExportedDisplay(const ExportedDisplay&) = delete;
+        ExportedDisplay& operator=(const ExportedDisplay&) = delete;
+
+    private:
+        bool hadValue = false;
+        std::string oldValue;
+    };
+
 private:
     bool waitForDisplayNumber(int readFd, std::chrono::milliseconds timeout);
     bool acceptsConnections(std::chrono::milliseconds timeout) const;

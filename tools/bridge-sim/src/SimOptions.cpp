@@ -1,10 +1,18 @@
 #include "SimOptions.h"
 
+#include <arpa/inet.h>
+
+#include "DiscoveryPeer.h"
 #include "NetAddress.h"
 
 namespace bridgesim {
 
 namespace {
+
+// Loopback always; any address only where nothing but a test's own network can be reached.
+bool isAllowedHost(const std::string& host) {
+  return NetAddress::isLoopback(host) || DiscoveryPeer::isInsidePrivateNetworkNamespace();
+}
 
 bool readListener(const std::string& value, SimOptions::Listener& listener, std::string& error) {
   if (value == "off") {
@@ -15,8 +23,9 @@ bool readListener(const std::string& value, SimOptions::Listener& listener, std:
     error = "expected HOST:PORT, got " + value;
     return false;
   }
-  if (!NetAddress::isLoopback(listener.host)) {
-    error = "the simulator listens on loopback addresses only, not " + listener.host;
+  if (!isAllowedHost(listener.host)) {
+    error = "the simulator listens on loopback addresses only (or any inside a private network namespace), not " +
+            listener.host;
     return false;
   }
   listener.enabled = true;
@@ -62,6 +71,13 @@ bool SimOptions::parse(int argc, char** argv, std::string& error) {
       good = readListener(value, dtls, error);
     } else if (option == "--udp") {
       good = readListener(value, udp, error);
+    } else if (option == "--discovery") {
+      in_addr parsed{};
+      if (inet_pton(AF_INET, value.c_str(), &parsed) != 1 || !isAllowedHost(value)) {
+        error = "--discovery takes an IPv4 address of this host inside a private network namespace, not " + value;
+        return false;
+      }
+      discoveryHost = value;
     } else if (option == "--pki") {
       pkiDir = value;
     } else if (option == "--cert") {
@@ -102,6 +118,11 @@ Listeners (loopback addresses only; port 0 picks a free port and prints it):
   --control HOST:PORT   control API, plain HTTP (default 127.0.0.1:0)
   --dtls HOST:PORT|off  entertainment stream, DTLS 1.2 PSK (default 127.0.0.1:0)
   --udp HOST:PORT|off   entertainment stream, plain UDP, for simulator mode (default off)
+
+Discovery (inside a network namespace of the test's own; see tests/common/netns):
+  --discovery ADDRESS   be findable at this IPv4 address of an interface: answer multicast DNS
+                        ("_qir._tcp" PTR/SRV/TXT/A, goodbye at stop) and SSDP M-SEARCH, and accept
+                        silent TCP connections on port 80. Listen with --https ADDRESS:443 too.
 
 Bridge:
   --fixture FILE        bridge state (identity, applications, lights, zones, entertainment areas,

@@ -15,6 +15,7 @@ class SimOptions {
   };
 
   std::string fixture;
+  std::string discoveryHost;  // empty: the bridge is not findable by discovery
   Listener https{true};
   Listener control{true};
   Listener dtls{true};

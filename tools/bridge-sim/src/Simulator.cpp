@@ -50,6 +50,10 @@ bool Simulator::open(std::string& error) {
     udp_ = std::make_unique<UdpEndpoint>(receiver_);
     if (!bindListener("udp", options_.udp, udp_->bind(options_.udp.host, options_.udp.port), error)) return false;
   }
+  if (!options_.discoveryHost.empty()) {
+    discovery_ = std::make_unique<DiscoveryPeer>(options_.discoveryHost, model.bridge);
+    if (!discovery_->open(error)) return false;
+  }
   ControlApi::Parts parts{state_,
                           hub_,
                           requests_,
@@ -80,9 +84,11 @@ void Simulator::start() {
   if (dtls_) dtls_->start();
   if (udp_) udp_->start();
   control_->start();
+  if (discovery_) discovery_->start();
 }
 
 void Simulator::stop() {
+  if (discovery_) discovery_->stop();
   stopSignal_.stop();
   hub_.endAll(EventHub::Ending::Close);
   if (control_) control_->stop();

@@ -8,6 +8,7 @@
 #include "BridgeState.h"
 #include "CertificateStore.h"
 #include "ControlApi.h"
+#include "DiscoveryPeer.h"
 #include "DtlsEndpoint.h"
 #include "EventHub.h"
 #include "FaultInjector.h"
@@ -51,6 +52,7 @@ class Simulator {
   std::unique_ptr<DtlsEndpoint> dtls_;
   std::unique_ptr<UdpEndpoint> udp_;
   std::unique_ptr<ControlApi> control_;
+  std::unique_ptr<DiscoveryPeer> discovery_;
   std::mutex resetMutex_;
 };
 

@@ -1,0 +1,411 @@
+#include "qirsdk/mdns/MDNSResponder.h"
+
+#include "qirsdk/core/BridgeDiscoveryMethodUtil.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+namespace qirsdk {
+
+namespace {
+
+constexpr std::chrono::seconds first_interval(1);
+constexpr std::chrono::seconds longest_interval(60);
+constexpr std::size_t max_questions_per_packet = 16;
+constexpr std::size_t max_packets_per_process = 64;
+constexpr std::int32_t unknown_error = -65537;
+
+std::string record_key(const dns::Record& record) {
+    return dns::key_of(record.name) + '/' + std::to_string(record.type) + '/' + record.rdata;
+}
+
+// PTR and SRV data may use compression pointers into the packet; keep them in plain form so
+// that equal records compare equal whatever packet they came in.
+void normalise_rdata(dns::Record& record) {
+    if (record.type == dns::type_ptr) {
+        record.rdata = dns::encode_name(record.target);
+    } else if (record.type == dns::type_srv) {
+        record.rdata = record.rdata.substr(0, 6) + dns::encode_name(record.target);
+    }
+}
+
+bool is_wanted_type(std::uint16_t type) {
+    return type == dns::type_ptr || type == dns::type_srv || type == dns::type_txt || type == dns::type_a;
+}
+
+std::string chosen_interface_ip() {
+    const auto chosen = BridgeDiscoveryMethodUtil::get_network_interface();
+    return chosen ? chosen->get_ip() : std::string();
+}
+
+}  // namespace
+
+struct MDNSResponder::Request {
+    enum class Kind { browse, resolve, query };
+
+    Kind kind = Kind::browse;
+    void* context = nullptr;
+    BrowseReply browse_reply = nullptr;
+    ResolveReply resolve_reply = nullptr;
+    QueryRecordReply query_reply = nullptr;
+    std::vector<Question> questions;
+    std::string service_key;  // browse: the key of the service type in its domain
+    std::optional<dns::Record> srv;
+    std::optional<dns::Record> txt;
+};
+
+MDNSResponder::MDNSResponder() : MDNSResponder(Transport{"224.0.0.251", 5353, chosen_interface_ip}) {}
+
+MDNSResponder::MDNSResponder(Transport transport) : transport(std::move(transport)) {}
+
+MDNSResponder::~MDNSResponder() = default;
+
+DNSServiceRef MDNSResponder::add_request(std::unique_ptr<Request> request) {
+    const auto now = Clock::now();
+    for (auto& question : request->questions) {
+        question.key = dns::key_of(question.name);
+        question.next_send = now;
+        question.interval = first_interval;
+    }
+    Request* raw = request.get();
+    requests.emplace(raw, std::move(request));
+    unanswered.push_back(raw);
+    return reinterpret_cast<DNSServiceRef>(raw);
+}
+
+std::int32_t MDNSResponder::browse(DNSServiceRef* reference, std::uint32_t, std::uint32_t, const char* service_type,
+                                   const char* domain, BrowseReply reply, void* context) {
+    if (reference == nullptr || service_type == nullptr || *service_type == '\0') {
+        return kDNSServiceErr_BadParam;
+    }
+    const auto type = dns::parse_presentation(service_type);
+    const auto place = dns::parse_presentation(domain == nullptr || *domain == '\0' ? "local." : domain);
+    if (!type || !place || type->size() != 2) {
+        return kDNSServiceErr_BadParam;
+    }
+    auto request = std::make_unique<Request>();
+    request->kind = Request::Kind::browse;
+    request->browse_reply = reply;
+    request->context = context;
+    dns::Name service = *type;
+    service.insert(service.end(), place->begin(), place->end());
+    request->service_key = dns::key_of(service);
+    request->questions.push_back(Question{service, {}, dns::type_ptr, {}, {}});
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    *reference = add_request(std::move(request));
+    return 0;
+}
+
+std::int32_t MDNSResponder::resolve(DNSServiceRef* reference, std::uint32_t, std::uint32_t, const char* name,
+                                    const char* service_type, const char* domain, ResolveReply reply,
+                                    void* context) {
+    if (reference == nullptr || name == nullptr || *name == '\0' || service_type == nullptr ||
+        *service_type == '\0' || domain == nullptr || *domain == '\0') {
+        return kDNSServiceErr_BadParam;
+    }
+    const std::string instance(name);
+    const auto type = dns::parse_presentation(service_type);
+    const auto place = dns::parse_presentation(domain);
+    if (instance.size() > dns::max_label_length || !type || type->size() != 2 || !place) {
+        return kDNSServiceErr_BadParam;
+    }
+    dns::Name full{instance};
+    full.insert(full.end(), type->begin(), type->end());
+    full.insert(full.end(), place->begin(), place->end());
+    if (dns::encode_name(full).size() > dns::max_name_length) {
+        return kDNSServiceErr_BadParam;
+    }
+    auto request = std::make_unique<Request>();
+    request->kind = Request::Kind::resolve;
+    request->resolve_reply = reply;
+    request->context = context;
+    request->questions.push_back(Question{full, {}, dns::type_srv, {}, {}});
+    request->questions.push_back(Question{full, {}, dns::type_txt, {}, {}});
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    *reference = add_request(std::move(request));
+    return 0;
+}
+
+std::int32_t MDNSResponder::query_record(DNSServiceRef* reference, std::uint32_t, std::uint32_t,
+                                         const char* full_name, std::uint16_t record_type, std::uint16_t,
+                                         QueryRecordReply reply, void* context) {
+    const auto name = dns::parse_presentation(full_name == nullptr ? "" : full_name);
+    if (reference == nullptr || !name) {
+        return unknown_error;
+    }
+    auto request = std::make_unique<Request>();
+    request->kind = Request::Kind::query;
+    request->query_reply = reply;
+    request->context = context;
+    request->questions.push_back(Question{*name, {}, record_type, {}, {}});
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    *reference = add_request(std::move(request));
+    return 0;
+}
+
+void MDNSResponder::release(DNSServiceRef reference) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto* raw = reinterpret_cast<Request*>(reference);
+    unanswered.erase(std::remove(unanswered.begin(), unanswered.end(), raw), unanswered.end());
+    requests.erase(raw);
+}
+
+bool MDNSResponder::ensure_socket() {
+    if (socket && socket->is_open()) {
+        return true;
+    }
+    const std::string interface_ip = transport.interface_ip ? transport.interface_ip() : std::string();
+    if (interface_ip.empty()) {
+        return false;
+    }
+    auto opened = std::make_unique<DatagramSocket>();
+    if (!opened->open("0.0.0.0", transport.port, true)) {
+        // Another responder holds the port without sharing it: ask as a one-shot querier from a
+        // port of our own, which responders answer directly (RFC 6762 section 5.1).
+        opened = std::make_unique<DatagramSocket>();
+        if (!opened->open("0.0.0.0", 0, false) || !opened->set_multicast_interface(interface_ip)) {
+            return false;
+        }
+    } else if (!opened->join_group(transport.group, interface_ip)) {
+        return false;
+    }
+    opened->set_multicast_ttl(255);
+    socket = std::move(opened);
+    return true;
+}
+
+void MDNSResponder::process(const std::chrono::milliseconds& timeout) {
+    std::chrono::milliseconds wait = std::max(timeout, std::chrono::milliseconds(0));
+    DatagramSocket* reader = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (ensure_socket()) {
+            const auto now = Clock::now();
+            expire(now);
+            answer_new_requests();
+            send_due_questions(now);
+            const auto until_next = std::chrono::duration_cast<std::chrono::milliseconds>(next_event() - Clock::now());
+            wait = std::clamp(until_next, std::chrono::milliseconds(1), std::max(wait, std::chrono::milliseconds(1)));
+            reader = socket.get();
+        }
+    }
+    if (reader == nullptr) {
+        // Without a socket there is nothing to wait for; waiting the time-out anyway keeps a
+        // caller that polls in a loop from spinning.
+        std::this_thread::sleep_for(wait);
+        return;
+    }
+    // The socket is replaced only under the lock by `ensure_socket` when it is closed, which
+    // nothing does while the responder lives, so it is safe to wait on it without the lock.
+    DatagramSocket::Datagram datagram;
+    auto status = reader->receive(datagram, max_packet_size, wait);
+    for (std::size_t packets = 0; status == DatagramSocket::ReceiveStatus::received && packets < max_packets_per_process;
+         ++packets) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            handle_packet(datagram);
+        }
+        status = reader->receive(datagram, max_packet_size, std::chrono::milliseconds(0));
+    }
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    expire(Clock::now());
+    answer_new_requests();
+}
+
+void MDNSResponder::send_due_questions(Clock::time_point now) {
+    std::vector<dns::Question> due;
+    std::set<std::string> asked;
+    for (auto& [raw, request] : requests) {
+        for (auto& question : request->questions) {
+            if (question.next_send > now) {
+                continue;
+            }
+            question.next_send = now + question.interval;
+            question.interval = std::min(question.interval * 2, longest_interval);
+            if (asked.insert(question.key + '/' + std::to_string(question.type)).second) {
+                due.push_back(dns::Question{question.name, question.type, false});
+            }
+        }
+    }
+    for (std::size_t first = 0; first < due.size(); first += max_questions_per_packet) {
+        const auto last = std::min(due.size(), first + max_questions_per_packet);
+        socket->send_to(dns::build_query({due.begin() + static_cast<long>(first), due.begin() + static_cast<long>(last)}),
+                        transport.group, transport.port);
+    }
+}
+
+MDNSResponder::Clock::time_point MDNSResponder::next_event() const {
+    auto next = Clock::now() + longest_interval;
+    for (const auto& [raw, request] : requests) {
+        for (const auto& question : request->questions) {
+            next = std::min(next, question.next_send);
+        }
+    }
+    for (const auto& [key, entry] : cache) {
+        next = std::min(next, entry.expires);
+    }
+    return next;
+}
+
+void MDNSResponder::handle_packet(const DatagramSocket::Datagram& datagram) {
+    // Multicast-DNS answers come from the mDNS port (RFC 6762 section 6); the querier's own
+    // questions come back through the multicast loop and are not answers.
+    if (ntohs(datagram.sender.sin_port) != transport.port || datagram.truncated) {
+        return;
+    }
+    auto message = dns::parse_message(datagram.data);
+    if (!message || !message->is_response) {
+        return;
+    }
+    const auto now = Clock::now();
+    for (auto& record : message->records) {
+        if (!is_wanted_type(record.type) || record.rrclass != dns::class_in) {
+            continue;
+        }
+        normalise_rdata(record);
+        add_or_refresh(record, now);
+    }
+}
+
+void MDNSResponder::add_or_refresh(const dns::Record& record, Clock::time_point now) {
+    const std::string key = record_key(record);
+    auto found = cache.find(key);
+    if (record.ttl == 0) {
+        if (found != cache.end()) {
+            const dns::Record withdrawn = found->second.record;
+            cache.erase(found);
+            deliver(withdrawn, false);
+        }
+        return;
+    }
+    const auto expires = now + std::chrono::seconds(record.ttl);
+    if (found != cache.end()) {
+        found->second.expires = expires;
+        return;
+    }
+    if (cache.size() >= max_cache_entries) {
+        return;
+    }
+    cache.emplace(key, CacheEntry{record, expires});
+    deliver(record, true);
+}
+
+void MDNSResponder::expire(Clock::time_point now) {
+    std::vector<dns::Record> expired;
+    for (auto entry = cache.begin(); entry != cache.end();) {
+        if (entry->second.expires <= now) {
+            expired.push_back(entry->second.record);
+            entry = cache.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    for (const auto& record : expired) {
+        deliver(record, false);
+    }
+}
+
+void MDNSResponder::answer_new_requests() {
+    const std::vector<Request*> waiting = std::move(unanswered);
+    unanswered.clear();
+    for (Request* raw : waiting) {
+        std::vector<dns::Record> known;
+        for (const auto& [key, entry] : cache) {
+            known.push_back(entry.record);
+        }
+        for (const auto& record : known) {
+            const auto alive = requests.find(raw);
+            if (alive == requests.end()) {
+                break;
+            }
+            deliver_to(*alive->second, record, true);
+        }
+    }
+}
+
+void MDNSResponder::deliver(const dns::Record& record, bool added) {
+    std::vector<Request*> targets;
+    for (const auto& [raw, request] : requests) {
+        targets.push_back(raw);
+    }
+    for (Request* raw : targets) {
+        const auto alive = requests.find(raw);
+        if (alive != requests.end()) {
+            deliver_to(*alive->second, record, added);
+        }
+    }
+}
+
+void MDNSResponder::deliver_to(Request& request, const dns::Record& record, bool added) {
+    const std::string key = dns::key_of(record.name);
+    const bool asked = std::any_of(request.questions.begin(), request.questions.end(), [&](const Question& question) {
+        return question.key == key && (question.type == record.type || question.type == dns::type_any);
+    });
+    if (!asked) {
+        return;
+    }
+    const auto reference = reinterpret_cast<DNSServiceRef>(&request);
+    const std::uint32_t flags = added ? kDNSServiceFlagsAdd : kDNSServiceFlagsRemoved;
+    switch (request.kind) {
+    case Request::Kind::browse: {
+        // The pointer names an instance of the browsed type: one label in front of the type.
+        if (record.type != dns::type_ptr || record.target.size() < 4) {
+            return;
+        }
+        const dns::Name rest(record.target.begin() + 1, record.target.end());
+        if (dns::key_of(rest) != request.service_key) {
+            return;
+        }
+        const std::string instance = record.target.front();
+        const std::string type = dns::to_presentation(dns::Name(rest.begin(), rest.begin() + 2));
+        const std::string domain = dns::to_presentation(dns::Name(rest.begin() + 2, rest.end()));
+        if (request.browse_reply != nullptr) {
+            request.browse_reply(reference, flags, 0, 0, instance.c_str(), type.c_str(), domain.c_str(),
+                                 request.context);
+        }
+        return;
+    }
+    case Request::Kind::resolve: {
+        auto& current = record.type == dns::type_srv ? request.srv : request.txt;
+        if (!added) {
+            if (current && record_key(*current) == record_key(record)) {
+                current.reset();
+            }
+            return;
+        }
+        current = record;
+        if (!request.srv || !request.txt || request.resolve_reply == nullptr) {
+            return;
+        }
+        const dns::Record srv = *request.srv;
+        const dns::Record txt = *request.txt;
+        const std::string full_name = dns::to_presentation(record.name);
+        const std::string host = dns::to_presentation(srv.target);
+        request.resolve_reply(reference, 0, 0, 0, full_name.c_str(), host.c_str(), htons(srv.port),
+                              static_cast<std::uint16_t>(txt.rdata.size()),
+                              reinterpret_cast<const unsigned char*>(txt.rdata.data()), request.context);
+        return;
+    }
+    case Request::Kind::query: {
+        if (request.query_reply == nullptr) {
+            return;
+        }
+        const std::string full_name = dns::to_presentation(record.name);
+        const dns::Record copy = record;
+        request.query_reply(reference, flags, 0, 0, full_name.c_str(), copy.type, copy.rrclass,
+                            static_cast<std::uint16_t>(copy.rdata.size()), copy.rdata.data(), copy.ttl,
+                            request.context);
+        return;
+    }
+    }
+}
+
+}  // namespace qirsdk
+
+std::shared_ptr<qirsdk::IMDNSResponder>
+default_object<std::shared_ptr<qirsdk::IMDNSResponder>, support::detail::DefaultContext>::get() {
+    return std::make_shared<qirsdk::MDNSResponder>();
+}
