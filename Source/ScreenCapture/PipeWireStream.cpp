@@ -251,6 +251,11 @@ void PipeWireStream::SetRequest(const Util::TRect<int>& zone, bool downsize)
     request_.downsize = downsize;
 }
 
+PipeWireStream::State PipeWireStream::GetState() const
+{
+    return connection_->IsBroken() ? State::Failed : state_.load();
+}
+
 void PipeWireStream::GetVideoSize(int& width, int& height) const
 {
     width = width_;

@@ -59,7 +59,7 @@ public:
     // first. The buffer stays untouched until the next call.
     std::shared_ptr<Graphics::PixelBuffer> TakeNewestFrame(FrameInfo* info = nullptr);
 
-    State GetState() const { return state_.load(); }
+    State GetState() const;
     std::uint32_t NodeId() const { return nodeId_; }
     // Size of the negotiated video; 0 x 0 before the format is known.
     void GetVideoSize(int& width, int& height) const;

@@ -85,3 +85,128 @@ TEST_F(PipeWireStreamTest, EveryAcceptedFormatArrivesAsExactBgra)
         EXPECT_EQ(stream->GetState(), PipeWireStream::State::Streaming);
     }
 }
+
+// A 1920 x 1080 source is scaled to 1024 x 576 with its quadrants intact; a zone is cut out first.
+TEST_F(PipeWireStreamTest, DownsizesAndCropsOnTheWay)
+{
+    VideoProducerOptions options;
+    options.width = 1920;
+    options.height = 1080;
+    options.colour = 0x0000FF;
+    auto producer = server.AddProducer(options);
+    ASSERT_TRUE(producer);
+    producer->SetRectangle(0, 0, 960, 540, 0xFF0000);
+    auto stream = Consume(*producer);
+    ASSERT_TRUE(stream);
+
+    stream->SetRequest({}, true);
+    auto frame = WaitForColour(*stream, 0xFF0000);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Width(), 1024);
+    EXPECT_EQ(frame->Height(), 576);
+    EXPECT_EQ(PixelAt(*frame, 511, 287), 0xFF0000u);
+    EXPECT_EQ(PixelAt(*frame, 512, 287), 0x0000FFu);
+    EXPECT_EQ(PixelAt(*frame, 511, 288), 0x0000FFu);
+
+    // A 400 x 300 zone straddling the red quadrant's corner, kept at full size.
+    stream->SetRequest({760, 340, 1160, 640}, true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((!frame || frame->Width() != 400) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frame = stream->TakeNewestFrame();
+    }
+    ASSERT_EQ(frame->Width(), 400);
+    ASSERT_EQ(frame->Height(), 300);
+    EXPECT_EQ(PixelAt(*frame, 199, 199), 0xFF0000u);
+    EXPECT_EQ(PixelAt(*frame, 200, 199), 0x0000FFu);
+    EXPECT_EQ(PixelAt(*frame, 199, 200), 0x0000FFu);
+}
+
+// A slow consumer gets the newest frame, never a backlog; the buffer it holds is left alone.
+TEST_F(PipeWireStreamTest, KeepsOnlyTheNewestFrame)
+{
+    auto producer = server.AddProducer({});
+    ASSERT_TRUE(producer);
+    auto stream = Consume(*producer);
+    ASSERT_TRUE(stream);
+    stream->SetRequest({}, true);
+    producer->SetColour(0x010203);
+    auto held = WaitForColour(*stream, 0x010203);
+    ASSERT_TRUE(held);
+    PipeWireStream::FrameInfo first;
+    stream->TakeNewestFrame(&first);
+
+    producer->SetColour(0xA0B0C0);
+    const std::uint64_t sent = producer->FramesSent();
+    ASSERT_TRUE(producer->WaitForFrames(sent + 10, std::chrono::seconds(5)));
+    // Held across ten frames of another colour: still the old picture.
+    EXPECT_EQ(PixelAt(*held, 5, 5), 0x010203u);
+
+    auto newest = WaitForColour(*stream, 0xA0B0C0);
+    ASSERT_TRUE(newest);
+    PipeWireStream::FrameInfo info;
+    stream->TakeNewestFrame(&info);
+    EXPECT_GT(info.sequence, first.sequence);
+    EXPECT_GT(info.producerTimeNs, 0);
+    EXPECT_GE(info.readyTimeNs, info.producerTimeNs);
+    // Ten frames later the next take jumps straight to the newest one.
+    EXPECT_GE(info.sequence, first.sequence + 5);
+}
+
+// The source changing its size mid-stream: the consumer follows with the new size.
+TEST_F(PipeWireStreamTest, FollowsAFormatChange)
+{
+    auto producer = server.AddProducer({});
+    ASSERT_TRUE(producer);
+    auto stream = Consume(*producer);
+    ASSERT_TRUE(stream);
+    stream->SetRequest({}, true);
+    producer->SetColour(0x112233);
+    ASSERT_TRUE(WaitForColour(*stream, 0x112233));
+
+    producer->ChangeFormat(640, 360, SPA_VIDEO_FORMAT_RGBA);
+    producer->SetColour(0x445566);
+    auto frame = WaitForColour(*stream, 0x445566);
+    ASSERT_TRUE(frame);
+    int width = 0, height = 0;
+    stream->GetVideoSize(width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+    EXPECT_EQ(frame->Width(), 640);
+    EXPECT_EQ(PixelAt(*frame, 639, 359), 0x445566u);
+}
+
+// The source going away is a lost source; the server going away is a failed stream.
+TEST_F(PipeWireStreamTest, ReportsALostSourceAndABrokenServer)
+{
+    auto producer = server.AddProducer({});
+    ASSERT_TRUE(producer);
+    auto stream = Consume(*producer);
+    ASSERT_TRUE(stream);
+    producer->SetColour(0x00FF00);
+    ASSERT_TRUE(WaitForColour(*stream, 0x00FF00));
+
+    producer.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (stream->GetState() != PipeWireStream::State::SourceLost && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(stream->GetState(), PipeWireStream::State::SourceLost);
+    // The last picture stays available.
+    auto last = stream->TakeNewestFrame();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(PixelAt(*last, 0, 0), 0x00FF00u);
+
+    auto second = server.AddProducer({});
+    ASSERT_TRUE(second);
+    auto other = Consume(*second);
+    ASSERT_TRUE(other);
+    second->SetColour(0x0000FF);
+    ASSERT_TRUE(WaitForColour(*other, 0x0000FF));
+    server.KillDaemon();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (other->GetState() != PipeWireStream::State::Failed && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(other->GetState(), PipeWireStream::State::Failed);
+}
