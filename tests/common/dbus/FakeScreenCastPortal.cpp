@@ -175,8 +175,15 @@ private:
                 record.lastSender = message.service().toStdString();
                 openSessions.emplace_back(sessionPath, message.service());
             }
+            bool answers;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                answers = behaviour.sessionAnswers;
+            }
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(requestPath))));
-            Respond(message, requestPath, 0, {{QStringLiteral("session_handle"), sessionPath}}, 0);
+            if (answers) {
+                Respond(message, requestPath, 0, {{QStringLiteral("session_handle"), sessionPath}}, 0);
+            }
             return true;
         }
         if (member == QLatin1String("SelectSources")) {

@@ -35,6 +35,7 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
     };
     struct Behaviour {
+        bool sessionAnswers = true;  // false: CreateSession gets its request path but never a Response
         StartAnswer start = StartAnswer::Grant;
         int startDelayMs = 0;  // time "the user" takes
         std::vector<Stream> streams;
