@@ -1,5 +1,7 @@
 #include "Source/Graphics/AnalysisWorkers.h"
 
+#include "Source/Platform/Installation.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -99,6 +101,7 @@ void AnalysisWorkers::TakeItems(void* context, Trampoline trampoline, std::size_
 
 void AnalysisWorkers::WorkerLoop()
 {
+    Util::SetThreadName(nullptr, "AnalysisWorker");
     insideWorker = true;
     std::uint64_t seen = 0;
     for (;;) {

@@ -1,8 +1,9 @@
 #include "Source/Graphics/BitmapAnalyser.h"
 
 #include "Source/Graphics/AnalysisWorkers.h"
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/Graphics/BlackBarDetector.h"
+#include "Source/Graphics/IPixelFilter.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/PixelSampler.h"
 #include "Source/Graphics/TrimeanData.h"
@@ -194,7 +195,7 @@ bool BitmapAnalyser::ViewTooSmall(const ViewPixels& view, std::size_t areaCount)
 {
     const auto minimum = static_cast<long long>(3 * areaCount);
     if (view.width < minimum || view.height < minimum) {
-        AppLog("Trying to analyze a bitmap with a view too small: w:%u h:%u\n", static_cast<unsigned>(view.width),
+        Util::Log("Trying to analyze a bitmap with a view too small: w:%u h:%u\n", static_cast<unsigned>(view.width),
                static_cast<unsigned>(view.height));
         return true;
     }

@@ -1,6 +1,6 @@
 #include "Source/Graphics/BitmapImage.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/Graphics/IGraphicsAPI.h"
 #include "Source/Graphics/PixelBuffer.h"
 
@@ -17,7 +17,7 @@ void BitmapImage::ReleaseBaseAddress()
 {
     if (baseAddress_) {
         if (!buffer_->UnlockBaseAddress()) {
-            AppLog("Unable to release pixel data!\n");
+            Util::Log("Unable to release pixel data!\n");
         }
         baseAddress_ = nullptr;
     }
@@ -30,7 +30,7 @@ bool BitmapImage::Lock()
     }
     ReleaseBaseAddress();
     if (!buffer_ || !buffer_->LockBaseAddress()) {
-        AppLog("Unable to aquire pixel data!\n");
+        Util::Log("Unable to aquire pixel data!\n");
         locked_ = false;
         return false;
     }
@@ -96,7 +96,7 @@ void BitmapImage::SetView(const Util::TRect<int>& view)
         return;
     }
     if (view.x2 < view.x1 || view.y2 < view.y1) {
-        AppLog("Trying to set an invalid bitmap view: %d %d %d %d\n", view.x1, view.y1, view.x2, view.y2);
+        Util::Log("Trying to set an invalid bitmap view: %d %d %d %d\n", view.x1, view.y1, view.x2, view.y2);
         return;
     }
     const int width = buffer_->Width();
@@ -104,7 +104,7 @@ void BitmapImage::SetView(const Util::TRect<int>& view)
     const bool inside = view.Width() <= width && view.Height() <= height && view.x1 >= 0 && view.y1 >= 0 &&
                         view.x2 <= width && view.y2 <= height;
     if (!inside) {
-        AppLog("Trying to set a view larger than the current bitmap: %d %d %lu %lu\n", view.Width(), view.Height(),
+        Util::Log("Trying to set a view larger than the current bitmap: %d %d %lu %lu\n", view.Width(), view.Height(),
                static_cast<unsigned long>(width), static_cast<unsigned long>(height));
         return;
     }

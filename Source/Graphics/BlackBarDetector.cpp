@@ -1,8 +1,8 @@
 #include "Source/Graphics/BlackBarDetector.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/Graphics/IBitmap.h"
-#include "Source/Graphics/PixelSampler.h"
+#include "Source/Graphics/MinStdRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,12 +58,12 @@ void BlackBarDetector::Init(const BlackBarDetectorOptions& options)
     options_.BottomOffsetRatio = ClampRatio(options_.BottomOffsetRatio);
     options_.RowSizeRatio = ClampRatio(options_.RowSizeRatio);
     if (options_.LeftOffsetRatio > options_.RightOffsetRatio) {
-        AppLog("Error: BlackBarDetector bad left and right offset ratio values.\n");
+        Util::Log("Error: BlackBarDetector bad left and right offset ratio values.\n");
         options_.LeftOffsetRatio = 0.4f;
         options_.RightOffsetRatio = 0.6f;
     }
     if (options_.TopOffsetRatio > options_.BottomOffsetRatio) {
-        AppLog("Error: BlackBarDetector bad top and bottom offset ratio values.\n");
+        Util::Log("Error: BlackBarDetector bad top and bottom offset ratio values.\n");
         options_.TopOffsetRatio = 0.4f;
         options_.BottomOffsetRatio = 0.6f;
     }

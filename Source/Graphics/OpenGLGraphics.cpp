@@ -1,6 +1,6 @@
 #include "Source/Graphics/OpenGLGraphics.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/OpenGLRenderTarget.h"
 #include "Source/Graphics/PixelBuffer.h"
@@ -97,14 +97,14 @@ bool OpenGLGraphics::EnsureContext()
     }
     auto context = std::make_unique<QOpenGLContext>();
     if (!context->create()) {
-        AppLog("OpenGLGraphics: no OpenGL context can be made\n");
+        Util::Log("OpenGLGraphics: no OpenGL context can be made\n");
         return false;
     }
     auto surface = std::make_unique<QOffscreenSurface>();
     surface->setFormat(context->format());
     surface->create();
     if (!context->makeCurrent(surface.get())) {
-        AppLog("OpenGLGraphics: the OpenGL context cannot be made current\n");
+        Util::Log("OpenGLGraphics: the OpenGL context cannot be made current\n");
         return false;
     }
     surface_ = std::move(surface);
@@ -133,7 +133,7 @@ bool OpenGLGraphics::SetRenderTarget(const std::shared_ptr<OpenGLRenderTarget>& 
     gl->glViewport(0, 0, buffer->Width(), buffer->Height());
     const GLenum status = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        AppLog("Framebuffer is incomplete: %u\n", status);
+        Util::Log("Framebuffer is incomplete: %u\n", status);
         return false;
     }
     target_ = target;

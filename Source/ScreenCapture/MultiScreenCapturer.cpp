@@ -1,6 +1,6 @@
 #include "Source/ScreenCapture/MultiScreenCapturer.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/Platform/Installation.h"
 #include "Source/ScreenCapture/ScreenCapturer.h"
 
@@ -115,7 +115,7 @@ CaptureError MultiScreenCapturer::Capture(const Util::TRect<int>& zone)
 CaptureError MultiScreenCapturer::CapturePass(const Util::TRect<int>& zone)
 {
     if (!firstPass_ && capturers_.size() >= 2 && frameCount_ != capturers_.size()) {
-        Graphics::AppLog(
+        Util::Log(
             "Warning, screen capture sinks were not called because not all capturers returned a bitmap: expected %u "
             "got %u\n",
             static_cast<unsigned>(capturers_.size()), static_cast<unsigned>(frameCount_));

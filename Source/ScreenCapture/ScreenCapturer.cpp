@@ -1,6 +1,6 @@
 #include "Source/ScreenCapture/ScreenCapturer.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Platform/Installation.h"
 #include "Source/ScreenCapture/IScreenCaptureMethod.h"
@@ -142,7 +142,7 @@ std::shared_ptr<Graphics::IBitmap> ScreenCapturer::CapturePrivate(int& error, co
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!frame) {
-        Graphics::AppLog("Unable to do a private capture!\n");
+        Util::Log("Unable to do a private capture!\n");
     }
     busy_.store(false);
     return frame;

@@ -1,6 +1,6 @@
 #include "Source/ScreenCapture/X11CaptureMethod.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/Graphics/BitmapImage.h"
 #include "Source/Graphics/PixelBuffer.h"
 #include "Source/ScreenCapture/X11Monitors.h"
@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-using Graphics::AppLog;
 
 namespace ScreenCapture {
 namespace {
@@ -66,19 +65,19 @@ bool X11CaptureMethod::Connect()
 {
     connection_ = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), nullptr);
     if (xcb_connection_has_error(connection_)) {
-        AppLog("X11CaptureMethod: unable to connect to the X server\n");
+        Util::Log("X11CaptureMethod: unable to connect to the X server\n");
         Disconnect();
         return false;
     }
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     if (!shm || !shm->present) {
-        AppLog("X11CaptureMethod: the X server offers no MIT-SHM\n");
+        Util::Log("X11CaptureMethod: the X server offers no MIT-SHM\n");
         Disconnect();
         return false;
     }
     if (!HasUsablePixelFormat(connection_, screen)) {
-        AppLog("X11CaptureMethod: the root window has no 32-bit little-endian pixel format\n");
+        Util::Log("X11CaptureMethod: the root window has no 32-bit little-endian pixel format\n");
         Disconnect();
         return false;
     }
@@ -118,14 +117,14 @@ bool X11CaptureMethod::EnsureSegment(std::size_t bytes)
     ReleaseSegment();
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0) {
-        AppLog("X11CaptureMethod: unable to create a shared-memory segment of %zu bytes\n", bytes);
+        Util::Log("X11CaptureMethod: unable to create a shared-memory segment of %zu bytes\n", bytes);
         return false;
     }
     auto mapped = std::make_shared<MappedSegment>();
     void* address = shmat(id, nullptr, 0);
     if (address == reinterpret_cast<void*>(-1)) {
         shmctl(id, IPC_RMID, nullptr);
-        AppLog("X11CaptureMethod: unable to map a shared-memory segment\n");
+        Util::Log("X11CaptureMethod: unable to map a shared-memory segment\n");
         return false;
     }
     mapped->data = static_cast<std::uint8_t*>(address);
@@ -135,7 +134,7 @@ bool X11CaptureMethod::EnsureSegment(std::size_t bytes)
     // Marked for removal now: it disappears once the server and this process have detached.
     shmctl(id, IPC_RMID, nullptr);
     if (error) {
-        AppLog("X11CaptureMethod: the X server refused the shared-memory segment (error %d)\n", error->error_code);
+        Util::Log("X11CaptureMethod: the X server refused the shared-memory segment (error %d)\n", error->error_code);
         std::free(error);
         return false;
     }
@@ -185,20 +184,20 @@ bool X11CaptureMethod::LocateMonitor(Util::TRect<int>& monitor)
 std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::NoFrame(int& error)
 {
     if (xcb_connection_has_error(connection_)) {
-        AppLog("X11CaptureMethod: the connection to the X server was lost\n");
+        Util::Log("X11CaptureMethod: the connection to the X server was lost\n");
         Disconnect();
         error = CaptureFailed;
         return nullptr;
     }
     const auto now = std::chrono::steady_clock::now();
     if (!restarting_) {
-        AppLog("X11CaptureMethod: the monitor of display %u went away\n", display_.displayId);
+        Util::Log("X11CaptureMethod: the monitor of display %u went away\n", display_.displayId);
         restarting_ = true;
         restartTime_ = now;
         return nullptr;
     }
     if (now - restartTime_ > restartTimeout_) {
-        AppLog("Timeout waiting for stream to restart!\n");
+        Util::Log("Timeout waiting for stream to restart!\n");
         restarting_ = false;
         error = SourceLost;
     }
@@ -221,12 +220,12 @@ bool X11CaptureMethod::Grab(const Util::TRect<int>& rect)
     std::free(reply);
     if (error || !reply) {
         if (error) {
-            AppLog("X11CaptureMethod: the grab of %dx%d at %d,%d failed (error %d)\n", rect.Width(), rect.Height(),
+            Util::Log("X11CaptureMethod: the grab of %dx%d at %d,%d failed (error %d)\n", rect.Width(), rect.Height(),
                    rect.x1, rect.y1, error->error_code);
             std::free(error);
             monitorKnown_ = false;  // the monitors may have changed under us
         } else {
-            AppLog("X11CaptureMethod: the connection to the X server was lost\n");
+            Util::Log("X11CaptureMethod: the connection to the X server was lost\n");
             Disconnect();
         }
         return false;
@@ -273,7 +272,7 @@ std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::T
         auto scaled = downsizer_.Downsize(segmentData_, width, height, static_cast<std::uint32_t>(width) * 4,
                                           targetWidth, targetHeight);
         if (!scaled) {
-            AppLog("X11CaptureMethod: a %dx%d grab cannot be scaled to %dx%d\n", width, height, targetWidth,
+            Util::Log("X11CaptureMethod: a %dx%d grab cannot be scaled to %dx%d\n", width, height, targetWidth,
                    targetHeight);
             error = CaptureFailed;
             return nullptr;

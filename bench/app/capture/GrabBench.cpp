@@ -2,6 +2,10 @@
 #include "Percentiles.h"
 
 #include "Source/Graphics/IBitmap.h"
+#include "Source/Platform/Displays.h"
+#include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
+#include "Source/ScreenCapture/MultiScreenCapturer.h"
+#include "Source/ScreenCapture/ScreenCaptureMethodFactory.h"
 #include "Source/ScreenCapture/X11CaptureMethod.h"
 #include "tests/common/display/XvfbDisplay.h"
 
@@ -94,6 +98,7 @@ BENCHMARK(BM_X11GrabAndDownsize)
     ->Args({2560, 1440, 1})
     ->Args({3840, 2160, 1})
     ->Args({2560, 1440, 0})
+    ->Args({3840, 2160, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);
 
@@ -149,5 +154,55 @@ void BM_Downsize(benchmark::State& state)
     times.Report(state);
 }
 BENCHMARK(BM_Downsize)->Args({2560, 1440})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+namespace {
+
+class CountingSink : public ScreenCapture::IMultiScreenCaptureSink {
+public:
+    void OnCaptureData(const ScreenCapture::FrameSet& frames) override { displays += frames.size(); }
+    std::size_t displays = 0;
+};
+
+// A whole capture pass of the multi-display capturer over two monitors, sinks included: the
+// frame set is refilled in place, so a pass allocates nothing.
+void BM_CapturePassTwoDisplays(benchmark::State& state)
+{
+    static corvane::test::XvfbDisplay server;
+    static bool ok = server.start({2560, 1440, 24, {}}) &&
+                     server.setMonitors({{"LEFT", 0, 0, 1280, 1440}, {"RIGHT", 1280, 0, 1280, 1440}});
+    if (!ok) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    setenv("DISPLAY", server.name().c_str(), 1);
+    std::vector<Util::Display> displays;
+    Util::GetDisplays(displays);
+    ScreenCapture::CapturerEnvironment environment;
+    const std::string name = server.name();
+    environment.createMethod = [name] { return ScreenCapture::CreateScreenCaptureMethod(nullptr, 0, name); };
+    auto capturer = ScreenCapture::MultiScreenCapturer::Create(environment);
+    auto sink = std::make_shared<CountingSink>();
+    capturer->AddSink(sink);
+    capturer->SetDisplays(displays);
+    capturer->Start(16, {}, {});
+    for (int warmUp = 0; warmUp < 5; ++warmUp) {
+        capturer->Capture({});
+    }
+    capturebench::Percentiles times(1 << 14);
+    const auto allocationsBefore = capturebench::AllocationCount();
+    std::int64_t passes = 0;
+    for (auto _ : state) {
+        times.Time([&] { capturer->Capture({}); });
+        ++passes;
+    }
+    state.counters["allocs_per_pass"] =
+        static_cast<double>(capturebench::AllocationCount() - allocationsBefore) / static_cast<double>(passes);
+    state.counters["displays"] = static_cast<double>(displays.size());
+    times.Report(state);
+    capturer->Stop();
+}
+BENCHMARK(BM_CapturePassTwoDisplays)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "TestFrames.h"
 
 #include "Source/Graphics/BitmapAnalyser.h"
+#include "Source/Graphics/IPixelFilter.h"
 #include "Source/Graphics/TrimeanData.h"
 
 #include <gtest/gtest.h>

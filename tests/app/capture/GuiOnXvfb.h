@@ -40,6 +40,13 @@ inline QApplication* GuiOnXvfb(XvfbDisplay::Options options = {2560, 1440, 24, {
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     application = new QApplication(argc, argv);
+    // The application goes before its server, and the server (a child process) with the test.
+    std::atexit([] {
+        delete application;
+        application = nullptr;
+        delete GuiServer();
+        GuiServer() = nullptr;
+    });
     return application;
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 using namespace ScreenCapture;
 using corvane::test::AppLogCapture;
 using corvane::test::FakeCaptureMethod;
@@ -152,4 +155,49 @@ TEST_F(MultiScreenCapturerTest, DisplayNotAcceptedIsAnsweredAndLaterDisplaysStay
     EXPECT_EQ(capturer->SetDisplays(Displays({4, 5})), DisplayTimeout);
     ASSERT_EQ(methods.size(), 2u);
     EXPECT_EQ(methods[1]->lastDisplay.displayId, 2u) << "the later display is left as it was";
+}
+
+TEST(MultiScreenCapturerThread, PollingMethodsGetTheOwnThreadWhichReportsErrorsOnTheMainThread)
+{
+    std::vector<std::shared_ptr<FakeCaptureMethod>> methods;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::function<void()>> mainThread;
+    CapturerEnvironment environment;
+    environment.screenCaptureIsAsync = true;
+    environment.createMethod = [&] {
+        auto method = std::make_shared<FakeCaptureMethod>();
+        method->asynchronous = false;
+        methods.push_back(method);
+        return method;
+    };
+    environment.queueOnMainThread = [&](std::function<void()> task) {
+        std::lock_guard<std::mutex> lock(mutex);
+        mainThread.push_back(std::move(task));
+        changed.notify_all();
+    };
+    auto capturer = MultiScreenCapturer::Create(environment);
+    ASSERT_TRUE(capturer->IsAsync());
+    auto sink = std::make_shared<SetRecorder>();
+    capturer->AddSink(sink);
+    Util::Display display;
+    display.displayId = 4;
+    ASSERT_EQ(capturer->SetDisplays({display}), None);
+    methods[0]->Queue({{true, 0}, {true, 0}, {false, 15}});
+    std::vector<CaptureError> reported;
+    capturer->Start(1, {}, [&](CaptureError error) { reported.push_back(error); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return !mainThread.empty(); }));
+    }
+    capturer->Stop();
+    EXPECT_GE(methods[0]->captures, 3);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(mainThread.size(), 1u) << "one report at a time";
+        mainThread[0]();
+    }
+    EXPECT_EQ(reported, (std::vector<CaptureError>{CaptureFailed}));
+    ASSERT_GE(sink->sets.size(), 2u);
+    EXPECT_EQ(sink->sets[0], (std::vector<std::uint32_t>{4}));
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "Source/Graphics/AppLog.h"
 #include "Source/Graphics/BitmapImage.h"
 #include "Source/Graphics/PixelBuffer.h"
+#include "Source/Platform/Folders.h"
+#include "Source/Platform/Log.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,33 +47,50 @@ inline std::shared_ptr<Graphics::BitmapImage> BitmapOf(std::shared_ptr<Graphics:
     return bitmap;
 }
 
-// Keeps every application-log line written while it lives.
+// The application log while it lives: logging on, into a folder of its own; Lines() are the
+// messages written so far, without their time prefix.
 class AppLogCapture {
 public:
     AppLogCapture()
     {
-        Graphics::SetAppLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
+        char pattern[] = "/tmp/capture-log-XXXXXX";
+        folder_ = mkdtemp(pattern) ? pattern : "";
+        Util::SetAppDataFolderOverride(folder_);
+        Util::EnableLogging(true);
     }
-    ~AppLogCapture() { Graphics::SetAppLogSink({}); }
+    ~AppLogCapture()
+    {
+        Util::EnableLogging(false);
+        Util::SetAppDataFolderOverride("");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    AppLogCapture(const AppLogCapture&) = delete;
+    AppLogCapture& operator=(const AppLogCapture&) = delete;
 
     std::vector<std::string> Lines() const
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
+        static const std::regex entry(R"(^\d+\.\d{6}: (.*)$)");
+        std::vector<std::string> lines;
+        std::ifstream file(folder_ + "/log.txt");
+        std::string line;
+        std::smatch match;
+        while (std::getline(file, line)) {
+            if (std::regex_match(line, match, entry)) {
+                lines.push_back(match[1].str() + "\n");
+            }
+        }
+        return lines;
     }
     int Count(const std::string& text) const
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+        const auto lines = Lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                               [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    std::string folder_;
 };
 
 }  // namespace corvane::test
