@@ -1,13 +1,12 @@
 #include "Source/ScreenCapture/PipeWireCaptureMethod.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/Graphics/BitmapImage.h"
 #include "Source/Graphics/PixelBuffer.h"
 #include "Source/ScreenCapture/PipeWireConnection.h"
 #include "Source/ScreenCapture/PipeWireStream.h"
 #include "Source/ScreenCapture/ScreenCastSession.h"
 
-using Graphics::AppLog;
 
 namespace ScreenCapture {
 
@@ -36,7 +35,7 @@ CaptureError PipeWireCaptureMethod::SetDisplay(const Util::Display& display)
     session_->Request();
     // The session is set up without the user; only a portal that does not answer times out here.
     if (!session_->WaitUntilAsked(portalWait_)) {
-        AppLog("Timeout trying to set display to capture! Screen capture not available\n");
+        Util::Log("Timeout trying to set display to capture! Screen capture not available\n");
         return DisplayTimeout;
     }
     displayChosen_ = true;
@@ -62,7 +61,7 @@ void PipeWireCaptureMethod::Start()
     // The user may still be looking at the permission dialog: the answer then comes later and
     // surfaces at a capture.
     if (!session_->WaitForAnswer(portalWait_)) {
-        AppLog("Timeout trying to start screen capture!\n");
+        Util::Log("Timeout trying to start screen capture!\n");
         return;
     }
     EnsureStream();
@@ -99,7 +98,7 @@ ScreenCastStreamInfo PipeWireCaptureMethod::ChooseStream(const std::vector<Scree
         }
     }
     if (streams.size() > 1 || display_.bounds.Width() > 0) {
-        AppLog("PipeWireCaptureMethod: unable to find display with id %u, using default display instead.\n",
+        Util::Log("PipeWireCaptureMethod: unable to find display with id %u, using default display instead.\n",
                display_.displayId);
     }
     return streams.front();
@@ -134,13 +133,13 @@ int PipeWireCaptureMethod::TakePendingError()
         const std::string message = session_->Message();
         switch (state) {
         case ScreenCastSession::State::Refused:
-            AppLog("PipeWireCaptureMethod: screen capture is not permitted: %s\n", message.c_str());
+            Util::Log("PipeWireCaptureMethod: screen capture is not permitted: %s\n", message.c_str());
             return NotPermitted;
         case ScreenCastSession::State::Closed:
-            AppLog("PipeWireCaptureMethod: stream stopped: %s\n", message.c_str());
+            Util::Log("PipeWireCaptureMethod: stream stopped: %s\n", message.c_str());
             return StoppedByUser;
         default:
-            AppLog("PipeWireCaptureMethod: screen capture failed: %s\n", message.c_str());
+            Util::Log("PipeWireCaptureMethod: screen capture failed: %s\n", message.c_str());
             return CaptureFailed;
         }
     }
@@ -148,10 +147,10 @@ int PipeWireCaptureMethod::TakePendingError()
         switch (stream_->GetState()) {
         case PipeWireStream::State::SourceLost:
             streamErrorReported_ = true;
-            AppLog("PipeWireCaptureMethod: stream stopped: the monitor of display %u went away\n", display_.displayId);
+            Util::Log("PipeWireCaptureMethod: stream stopped: the monitor of display %u went away\n", display_.displayId);
             return SourceLost;
         case PipeWireStream::State::Failed:
-            AppLog("PipeWireCaptureMethod: stream stopped: the PipeWire stream of display %u failed\n",
+            Util::Log("PipeWireCaptureMethod: stream stopped: the PipeWire stream of display %u failed\n",
                    display_.displayId);
             stream_.reset();
             return CaptureFailed;
@@ -198,7 +197,7 @@ std::shared_ptr<Graphics::IBitmap> PipeWireCaptureMethod::Capture(int& error, Ut
         if (stream_ && stream_->GetState() == PipeWireStream::State::Streaming) {
             restarting_ = false;
         } else if (std::chrono::steady_clock::now() - restartTime_ > restartTimeout_) {
-            AppLog("Timeout waiting for stream to restart!\n");
+            Util::Log("Timeout waiting for stream to restart!\n");
             restarting_ = false;
             error = SourceLost;
             return nullptr;
@@ -211,7 +210,7 @@ std::shared_ptr<Graphics::IBitmap> PipeWireCaptureMethod::Capture(int& error, Ut
         frame = stream_->TakeNewestFrame();
     }
     if (!frame) {
-        AppLog("No capture buffer produced for screen %u %ux%u\n", display_.displayId,
+        Util::Log("No capture buffer produced for screen %u %ux%u\n", display_.displayId,
                static_cast<unsigned>(display_.bounds.Width()), static_cast<unsigned>(display_.bounds.Height()));
     } else {
         bitmap_->SetPixelBuffer(std::move(frame));

@@ -1,6 +1,6 @@
 #include "Source/ScreenCapture/PipeWireConnection.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 
 #include <pipewire/pipewire.h>
 
@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 
-using Graphics::AppLog;
 
 namespace ScreenCapture {
 
@@ -25,25 +24,25 @@ std::shared_ptr<PipeWireConnection> PipeWireConnection::Open(int fd)
     std::shared_ptr<PipeWireConnection> connection(new PipeWireConnection());
     connection->loop_ = pw_thread_loop_new("PWCaptureLoop", nullptr);
     if (!connection->loop_) {
-        AppLog("PipeWireConnection: unable to create the loop thread\n");
+        Util::Log("PipeWireConnection: unable to create the loop thread\n");
         close(fd);
         return nullptr;
     }
     connection->context_ = pw_context_new(pw_thread_loop_get_loop(connection->loop_), nullptr, 0);
     if (!connection->context_) {
-        AppLog("PipeWireConnection: unable to create a context\n");
+        Util::Log("PipeWireConnection: unable to create a context\n");
         close(fd);
         return nullptr;
     }
     if (pw_thread_loop_start(connection->loop_) < 0) {
-        AppLog("PipeWireConnection: unable to start the loop thread\n");
+        Util::Log("PipeWireConnection: unable to start the loop thread\n");
         close(fd);
         return nullptr;
     }
     Lock lock(*connection);
     connection->core_ = pw_context_connect_fd(connection->context_, fd, nullptr, 0);
     if (!connection->core_) {
-        AppLog("PipeWireConnection: unable to connect to the PipeWire remote: %s\n", std::strerror(errno));
+        Util::Log("PipeWireConnection: unable to connect to the PipeWire remote: %s\n", std::strerror(errno));
         return nullptr;
     }
     static const pw_core_events events = [] {
@@ -81,7 +80,7 @@ void PipeWireConnection::OnCoreError(void* data, std::uint32_t id, int /*seq*/, 
 {
     auto* self = static_cast<PipeWireConnection*>(data);
     if (id == PW_ID_CORE) {
-        AppLog("PipeWireConnection: the PipeWire remote reported an error: %s (%s)\n", message ? message : "",
+        Util::Log("PipeWireConnection: the PipeWire remote reported an error: %s (%s)\n", message ? message : "",
                std::strerror(-res));
         self->broken_ = true;
     }

@@ -1,6 +1,6 @@
 #include "Source/ScreenCapture/PipeWireStream.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/Graphics/PixelBuffer.h"
 #include "Source/ScreenCapture/PipeWireConnection.h"
 
@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstring>
 
-using Graphics::AppLog;
 
 namespace ScreenCapture {
 namespace {
@@ -84,7 +83,7 @@ struct PipeWireStreamCallbacks {
         auto* self = static_cast<PipeWireStream*>(data);
         switch (state) {
         case PW_STREAM_STATE_ERROR:
-            AppLog("PipeWireStream: the stream of node %u failed: %s\n", self->nodeId_, error ? error : "");
+            Util::Log("PipeWireStream: the stream of node %u failed: %s\n", self->nodeId_, error ? error : "");
             self->state_ = PipeWireStream::State::Failed;
             break;
         case PW_STREAM_STATE_STREAMING:
@@ -115,7 +114,7 @@ struct PipeWireStreamCallbacks {
     {
         auto* self = static_cast<PipeWireStream*>(data);
         if (id == self->nodeId_) {
-            AppLog("PipeWireStream: node %u went away\n", id);
+            Util::Log("PipeWireStream: node %u went away\n", id);
             self->state_ = PipeWireStream::State::SourceLost;
         }
     }
@@ -183,7 +182,7 @@ bool PipeWireStream::Connect()
                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                               PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     if (!stream_) {
-        AppLog("PipeWireStream: unable to create a stream for node %u\n", nodeId_);
+        Util::Log("PipeWireStream: unable to create a stream for node %u\n", nodeId_);
         state_ = State::Failed;
         return false;
     }
@@ -212,7 +211,7 @@ bool PipeWireStream::Connect()
                                                                       PW_STREAM_FLAG_MAP_BUFFERS),
                                          params, 1);
     if (result < 0) {
-        AppLog("PipeWireStream: unable to connect to node %u: %s\n", nodeId_, std::strerror(-result));
+        Util::Log("PipeWireStream: unable to connect to node %u: %s\n", nodeId_, std::strerror(-result));
         state_ = State::Failed;
         return false;
     }

@@ -1,6 +1,6 @@
 #include "Source/ScreenCapture/ScreenCastPortal.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 #include "Source/ScreenCapture/ScreenCastPortalWorker.h"
 
 #include <QCoreApplication>
@@ -32,7 +32,7 @@ void ScreenCastPortal::Open()
 {
     if (!QCoreApplication::instance()) {
         // Qt's bus connections and the portal thread's event loop need the application object.
-        Graphics::AppLog("ScreenCastPortal: no Qt application object, the desktop portal cannot be asked\n");
+        Util::Log("ScreenCastPortal: no Qt application object, the desktop portal cannot be asked\n");
         if (finished_) {
             ScreenCastResult result;
             result.message = "the desktop portal cannot be asked without a Qt application object";

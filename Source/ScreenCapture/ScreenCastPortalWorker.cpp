@@ -1,6 +1,6 @@
 #include "Source/ScreenCapture/ScreenCastPortalWorker.h"
 
-#include "Source/Graphics/AppLog.h"
+#include "Source/Platform/Log.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
@@ -12,7 +12,6 @@
 
 #include <atomic>
 
-using Graphics::AppLog;
 
 namespace ScreenCapture {
 namespace {
@@ -262,7 +261,7 @@ void ScreenCastPortalWorker::Finish(ScreenCastResult::Outcome outcome, const std
         return;
     }
     finished_ = true;
-    AppLog("ScreenCastPortal: %s\n", message.c_str());
+    Util::Log("ScreenCastPortal: %s\n", message.c_str());
     if (handlers_.finished) {
         ScreenCastResult result;
         result.outcome = outcome;
@@ -276,7 +275,7 @@ void ScreenCastPortalWorker::OnSessionClosed(const QDBusMessage& message)
     if (message.path() != sessionPath_) {
         return;
     }
-    AppLog("ScreenCastPortal: the screen-cast session was closed\n");
+    Util::Log("ScreenCastPortal: the screen-cast session was closed\n");
     sessionPath_.clear();
     if (!finished_) {
         Finish(ScreenCastResult::Outcome::Failed, "the screen-cast session was closed before it started");
