@@ -125,8 +125,9 @@ void ScreenCastPortalWorker::Request(Step step, const QString& method, const QLi
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kObjectPath, kScreenCast, method);
     call.setArguments(arguments);
+    const int serial = ++requestSerial_;
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher* finished) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method, serial](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         QDBusPendingReply<QDBusObjectPath> reply = *finished;
         if (reply.isError()) {
@@ -135,9 +136,10 @@ void ScreenCastPortalWorker::Request(Step step, const QString& method, const QLi
                                                           reply.error().message().toStdString());
             return;
         }
-        // An older portal may pick another path than the one announced.
+        // An older portal may pick another path than the one announced (unless its answer came
+        // first and the exchange moved on).
         const QString path = reply.value().path();
-        if (path != responsePath_) {
+        if (serial == requestSerial_ && !responsePath_.isEmpty() && path != responsePath_) {
             UnsubscribeResponse();
             SubscribeResponse(path);
         }

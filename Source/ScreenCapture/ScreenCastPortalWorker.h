@@ -48,6 +48,7 @@ private:
     QString responsePath_;
     QString sessionPath_;
     int tokenCounter_ = 0;
+    int requestSerial_ = 0;
     bool finished_ = false;
 };
 
