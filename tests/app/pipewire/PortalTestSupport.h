@@ -57,10 +57,9 @@ private:
     template <typename Change>
     void Note(Change change)
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            change();
-        }
+        // Notified under the lock: the waiter may destroy this object as soon as it sees the change.
+        std::lock_guard<std::mutex> lock(mutex);
+        change();
         changed.notify_all();
     }
 };
