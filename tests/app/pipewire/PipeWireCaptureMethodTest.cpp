@@ -349,3 +349,40 @@ TEST_F(PipeWireCaptureMethodTest, StoppedCastAndLostMonitor)
     left->Capture(error, {}, true);
     EXPECT_EQ(error, None);
 }
+
+// A scaled desktop: the display list gives the monitor's logical size, the stream carries twice as
+// many pixels. The monitor is still found by its position, and a zone in display coordinates is
+// cut at the stream's scale.
+TEST_F(PipeWireCaptureMethodTest, ScaledMonitorIsFoundAndZonesFollowTheScale)
+{
+    VideoProducerOptions hidpi;
+    hidpi.width = 1280;
+    hidpi.height = 720;
+    hidpi.colour = 0x000000;
+    first = pipewire.AddProducer(hidpi);
+    ASSERT_TRUE(first);
+    first->SetRectangle(200, 100, 600, 400, 0xFFFF00);
+    FakeScreenCastPortal::Behaviour behaviour;
+    behaviour.streams = {{first->NodeId(), 0, 0, 640, 360}};
+    portal->SetBehaviour(behaviour);
+    auto method = NewMethod(NewSession());
+    ASSERT_EQ(method->SetDisplay(DisplayAt(3, 0, 0, 640, 360)), None);
+    method->Start();
+    ASSERT_TRUE(CaptureColour(*method, 0x000000));
+
+    std::shared_ptr<Graphics::IBitmap> zoned;
+    int x = 0, y = 0, w = 0, h = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline && (w != 400 || h != 300)) {
+        int error = -1;
+        zoned = method->Capture(error, {100, 50, 300, 200}, true);
+        if (zoned) {
+            zoned->GetRect(x, y, w, h, false);
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(w, 400);
+    ASSERT_EQ(h, 300);
+    EXPECT_EQ(PixelAt(*zoned, 0, 0), 0xFFFF00u);
+    EXPECT_EQ(PixelAt(*zoned, 399, 299), 0xFFFF00u);
+}
