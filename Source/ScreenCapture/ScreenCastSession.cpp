@@ -110,17 +110,31 @@ void ScreenCastSession::OnClosed(std::uint64_t generation)
     changed_.notify_all();
 }
 
-bool ScreenCastSession::WaitUntilAsked(std::chrono::milliseconds timeout)
+template <typename Done>
+bool ScreenCastSession::WaitUnlessOverdue(std::chrono::milliseconds timeout, Done done)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [this] { return state_ != State::Asking; });
+    if (done()) {
+        return true;
+    }
+    if (overdueGeneration_ == generation_) {
+        return false;
+    }
+    if (changed_.wait_for(lock, timeout, done)) {
+        return true;
+    }
+    overdueGeneration_ = generation_;
+    return false;
+}
+
+bool ScreenCastSession::WaitUntilAsked(std::chrono::milliseconds timeout)
+{
+    return WaitUnlessOverdue(timeout, [this] { return state_ != State::Asking; });
 }
 
 bool ScreenCastSession::WaitForAnswer(std::chrono::milliseconds timeout)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout,
-                             [this] { return state_ != State::Asking && state_ != State::AwaitingUser; });
+    return WaitUnlessOverdue(timeout, [this] { return state_ != State::Asking && state_ != State::AwaitingUser; });
 }
 
 ScreenCastSession::State ScreenCastSession::GetState() const

@@ -49,8 +49,11 @@ public:
     // Asks the portal unless a request runs or the cast is granted.
     void Request();
     // Waits at most `timeout` until the portal is past setting up the session; false on timeout.
+    // Once a wait of the current request timed out, the next ones answer at once: the displays'
+    // methods do not each hold their caller for the whole time-out.
     bool WaitUntilAsked(std::chrono::milliseconds timeout);
-    // Waits at most `timeout` for the portal's answer; false on timeout.
+    // Waits at most `timeout` for the portal's answer (the user's choice); false on timeout, and at
+    // once after a timed-out wait of the same request.
     bool WaitForAnswer(std::chrono::milliseconds timeout);
 
     State GetState() const;
@@ -65,12 +68,15 @@ public:
 private:
     void OnFinished(ScreenCastResult result);
     void OnClosed(std::uint64_t generation);
+    template <typename Done>
+    bool WaitUnlessOverdue(std::chrono::milliseconds timeout, Done done);
 
     Options options_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     State state_ = State::Idle;
     std::uint64_t generation_ = 0;
+    std::uint64_t overdueGeneration_ = 0;  // the request that a wait already gave up on
     std::string message_;
     std::shared_ptr<PipeWireConnection> connection_;
     std::vector<ScreenCastStreamInfo> streams_;

@@ -247,27 +247,38 @@ TEST_F(PipeWireCaptureMethodTest, RefusalIsErrorFourteenOnce)
 }
 
 // A dialog left open: Start and the captures return within their bounds, answering no frame; the
-// grant that follows brings frames.
+// other display's Start does not wait a second time for the same dialog; the grant that follows
+// brings frames.
 TEST_F(PipeWireCaptureMethodTest, AnOpenDialogNeverHangs)
 {
     AddTwoMonitors();
     FakeScreenCastPortal::Behaviour behaviour = {};
-    behaviour.streams = {{first->NodeId(), 0, 0, 320, 180}};
-    behaviour.startDelayMs = 1500;
+    behaviour.streams = {{first->NodeId(), 0, 0, 320, 180}, {second->NodeId(), 320, 0, 640, 360}};
+    behaviour.startDelayMs = 2500;
     portal->SetBehaviour(behaviour);
     AppLogCapture log;
-    auto method = NewMethod(NewSession());
-    method->SetTimeouts(200ms, 300ms);
-    ASSERT_EQ(method->SetDisplay(DisplayAt(1, 0, 0, 320, 180)), None);
-    const auto started = std::chrono::steady_clock::now();
-    method->Start();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-    EXPECT_EQ(log.Count("Timeout trying to start screen capture!"), 1);
+    auto session = NewSession();
+    auto left = NewMethod(session);
+    auto right = NewMethod(session);
+    left->SetTimeouts(600ms, 300ms);
+    right->SetTimeouts(600ms, 300ms);
+    ASSERT_EQ(left->SetDisplay(DisplayAt(1, 0, 0, 320, 180)), None);
+    ASSERT_EQ(right->SetDisplay(DisplayAt(2, 320, 0, 640, 360)), None);
+    auto started = std::chrono::steady_clock::now();
+    left->Start();
+    const auto firstWait = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(firstWait, 600ms);
+    EXPECT_LT(firstWait, 2s);
+    started = std::chrono::steady_clock::now();
+    right->Start();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms);
+    EXPECT_EQ(log.Count("Timeout trying to start screen capture!"), 2);
     int error = -1;
-    EXPECT_FALSE(method->Capture(error, {}, true));
+    EXPECT_FALSE(left->Capture(error, {}, true));
     EXPECT_EQ(error, None);
     EXPECT_GE(log.Count("No capture buffer produced for screen 1 320x180"), 1);
-    EXPECT_TRUE(CaptureColour(*method, 0xFF0000));
+    EXPECT_TRUE(CaptureColour(*left, 0xFF0000));
+    EXPECT_TRUE(CaptureColour(*right, 0x00FF00));
 }
 
 // A portal that does not set up the session: choosing the display times out with 16, each time it
