@@ -23,6 +23,10 @@ packages=(
   python3-onnx python3-numpy
   # Platform tests read back the archives they make; the restart script waits with pgrep
   unzip procps
+  # Reference onset detection for the audio benchmarks
+  aubio-tools
+  # The fuzz preset: clang with libFuzzer and its sanitizers
+  clang libclang-rt-14-dev
 )
 
 missing=()

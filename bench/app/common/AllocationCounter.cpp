@@ -8,14 +8,14 @@ namespace {
 std::atomic<std::uint64_t> allocations{0};
 }
 
-namespace capturebench {
+namespace corvane::bench {
 
 std::uint64_t AllocationCount()
 {
     return allocations.load(std::memory_order_relaxed);
 }
 
-}  // namespace capturebench
+}  // namespace corvane::bench
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
