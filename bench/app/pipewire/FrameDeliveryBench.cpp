@@ -1,7 +1,7 @@
 // Frame delivery of the PipeWire screen cast: a test source at 60 frames a second on a private
 // daemon, the program's consumer keeping the newest frame (cropped, downsized, BGRA), and a
 // capture timer at 60 Hz taking it into the capture bitmap.
-#include "../capture/AllocationCounter.h"
+#include "bench/app/common/AllocationCounter.h"
 
 #include "Source/Graphics/BitmapImage.h"
 #include "Source/Graphics/PixelBuffer.h"
@@ -101,7 +101,7 @@ void BM_PipeWireFrameDelivery(benchmark::State& state)
     transportMs.reserve(4096);
     const std::uint64_t convertedBefore = stream.FramesConverted();
     const std::int64_t conversionCpuBefore = stream.ConversionCpuNs();
-    const std::uint64_t allocationsBefore = capturebench::AllocationCount();
+    const std::uint64_t allocationsBefore = corvane::bench::AllocationCount();
     const std::int64_t processCpuBefore = ProcessCpuNs();
     const std::uint64_t sentBefore = producer->FramesSent();
     auto tick = std::chrono::steady_clock::now();
@@ -120,7 +120,7 @@ void BM_PipeWireFrameDelivery(benchmark::State& state)
         repeated += info.sequence == lastSequence ? 1 : 0;
         lastSequence = info.sequence;
     }
-    const std::uint64_t allocationsAfter = capturebench::AllocationCount();
+    const std::uint64_t allocationsAfter = corvane::bench::AllocationCount();
     const std::int64_t processCpuAfter = ProcessCpuNs();
     const double converted = static_cast<double>(stream.FramesConverted() - convertedBefore);
     const double sent = static_cast<double>(producer->FramesSent() - sentBefore);
