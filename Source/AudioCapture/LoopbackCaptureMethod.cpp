@@ -490,6 +490,9 @@ void LoopbackCaptureMethod::RunWorker()
         if (!connection || !connection->IsReady()) {
             connection.reset();
             if (!ConnectLocked()) {
+                if (started && !std::exchange(failureReported, true)) {
+                    ReportError(CaptureError::CaptureFailed);
+                }
                 continue;
             }
             event = true;

@@ -153,6 +153,24 @@ TEST_F(LoopbackTest, StartWithoutTheDeviceReportsCaptureFailed)
     EXPECT_EQ(log.Count("Cannot start audio capture without proper audio device.\n"), 1);
 }
 
+TEST_F(LoopbackTest, LostSoundServerIsReportedAndCaptureResumesWhenItReturns)
+{
+    PulseServerOptions options;
+    options.extraLines = {DeviceLine(1)};
+    StartServer(options);
+    auto capturer = MakeCapturer();
+    ASSERT_TRUE(capturer);
+    capturer->Start(true);
+    ASSERT_TRUE(WaitForBuffers(5));
+    server.Kill();
+    ASSERT_TRUE(WaitForError(CaptureError::CaptureFailed));
+    ASSERT_TRUE(server.Restart());
+    ASSERT_TRUE(WaitForBuffers(20));
+    EXPECT_TRUE(mainThread.RunUntil([&] { return method->OutputDevice() == "speakers"; }, kWait));
+    EXPECT_EQ(recorder->Errors().size(), 1u) << "one report per outage";
+    capturer->Stop();
+}
+
 TEST_F(LoopbackTest, PassThroughMakesWhatIsPlayedIntoTheDeviceAudibleOnTheOutput)
 {
     StartServer();
