@@ -78,6 +78,11 @@ TEST_F(LoopbackTest, DeliversOneBufferPerCycleAtTheOutputsFormatAndSilenceForACh
     StartServer(options);
     auto capturer = MakeCapturer();
     ASSERT_TRUE(capturer);
+    // Before the first start the format is not known yet.
+    const auto before = capturer->GetAudioInfo();
+    EXPECT_EQ(before.format, Audio::AudioSampleFormat::Unknown);
+    EXPECT_EQ(before.sampleRate, 0u);
+    EXPECT_TRUE(std::isinf(before.bufferDurationMs));
     capturer->Start(true);
     ASSERT_TRUE(WaitForBuffers(20));
     const auto info = recorder->Info();
@@ -192,6 +197,14 @@ TEST_F(LoopbackTest, PassThroughMakesWhatIsPlayedIntoTheDeviceAudibleOnTheOutput
     const auto heard = Heard();
     EXPECT_NEAR(Db(CaptureRecorder::Rms(heard)), -9.0 - 3.01, 1.0);
     EXPECT_GT(CaptureRecorder::ToneRms(heard, 440.0), 0.9 * CaptureRecorder::Rms(heard));
+
+    // The device's own volume and mute act on what is passed through (a volume of 50% is -18 dB).
+    ASSERT_EQ(server.Pactl({"set-sink-volume", "corvane_audio", "50%"}).exit_code, 0);
+    Heard();
+    EXPECT_NEAR(Db(CaptureRecorder::Rms(Heard())), -9.0 - 3.01 - 18.06, 1.5);
+    ASSERT_EQ(server.Pactl({"set-sink-mute", "corvane_audio", "1"}).exit_code, 0);
+    Heard();
+    EXPECT_LT(Db(CaptureRecorder::Rms(Heard())), -60.0);
 
     capturer->Stop();
     EXPECT_EQ(method->OutputDevice(), "");
