@@ -401,10 +401,11 @@ bool LoopbackCaptureMethod::OpenPlaybackLocked()
     if (playback == nullptr) {
         return false;
     }
-    // The server holds two buffers; the delay is the queue's, which starts playing at 10 buffers.
+    // The whole delay is set by the queue, which starts playing at 10 buffers: what the server holds
+    // comes out of the queue. Four buffers there ride out a late loop thread without a gap.
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(2 * BufferBytes(channels.load()));
+    attributes.tlength = static_cast<std::uint32_t>(4 * BufferBytes(channels.load()));
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
     pa_stream_set_state_callback(playback, &LoopbackCaptureMethod::OnStreamState, this);

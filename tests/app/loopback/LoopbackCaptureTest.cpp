@@ -10,6 +10,7 @@ using corvane::test::LoopbackTest;
 using corvane::test::PulsePlayer;
 using corvane::test::PulseServer;
 using corvane::test::PulseServerOptions;
+using corvane::test::ToneLevel;
 
 double Db(double rms)
 {
@@ -42,7 +43,7 @@ TEST_F(LoopbackTest, ApplicationCaptureThroughTheLoadedDeviceHearsOnlyThatApplic
     double rms = CaptureRecorder::Rms(samples);
     // The sine alone has an RMS of 0.21; with the other application's noise (0.29) it would be 0.36.
     EXPECT_NEAR(rms, 0.3 / std::sqrt(2.0), 0.04) << "no noise of the other application";
-    EXPECT_GT(CaptureRecorder::ToneRms(samples, 440.0, rate), 0.75 * rms);
+    EXPECT_GT(ToneLevel(samples, 440.0, rate), 0.75 * rms);
     EXPECT_EQ(service->GetApplicationToCapture(), "alpha");
 
     // The whole device: both applications.
@@ -52,7 +53,7 @@ TEST_F(LoopbackTest, ApplicationCaptureThroughTheLoadedDeviceHearsOnlyThatApplic
     samples = FreshSamples();
     rms = CaptureRecorder::Rms(samples);
     EXPECT_GT(rms, 0.3);
-    EXPECT_LT(CaptureRecorder::ToneRms(samples, 440.0, rate), 0.7 * rms);
+    EXPECT_LT(ToneLevel(samples, 440.0, rate), 0.7 * rms);
 
     // The other application alone: noise, no tone.
     Audio::AudioDevice zedDevice;
@@ -64,7 +65,7 @@ TEST_F(LoopbackTest, ApplicationCaptureThroughTheLoadedDeviceHearsOnlyThatApplic
     samples = FreshSamples();
     rms = CaptureRecorder::Rms(samples);
     EXPECT_NEAR(rms, 0.5 / std::sqrt(3.0), 0.05);
-    EXPECT_LT(CaptureRecorder::ToneRms(samples, 440.0, rate), 0.1 * rms);
+    EXPECT_LT(ToneLevel(samples, 440.0, rate), 0.1 * rms);
     capturer->Stop();
 }
 
@@ -196,7 +197,7 @@ TEST_F(LoopbackTest, PassThroughMakesWhatIsPlayedIntoTheDeviceAudibleOnTheOutput
     Heard();
     const auto heard = Heard();
     EXPECT_NEAR(Db(CaptureRecorder::Rms(heard)), -9.0 - 3.01, 1.0);
-    EXPECT_GT(CaptureRecorder::ToneRms(heard, 440.0), 0.9 * CaptureRecorder::Rms(heard));
+    EXPECT_GT(ToneLevel(heard, 440.0, 48000.0), 0.9 * CaptureRecorder::Rms(heard)) << testing::PrintToString(log.All());
 
     // The device's own volume and mute act on what is passed through (a volume of 50% is -18 dB).
     ASSERT_EQ(server.Pactl({"set-sink-volume", "corvane_audio", "50%"}).exit_code, 0);

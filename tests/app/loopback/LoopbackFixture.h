@@ -21,6 +21,24 @@
 
 namespace corvane::test {
 
+// The level of one tone as the median over 50 ms blocks: a player that misses its deadline under load
+// shifts the tone's phase, which would lower a measurement over the whole window.
+inline double ToneLevel(const std::vector<float>& samples, double frequency, double rate)
+{
+    const auto block = static_cast<std::size_t>(rate / 20.0);
+    std::vector<double> levels;
+    for (std::size_t at = 0; at + block <= samples.size(); at += block) {
+        const std::vector<float> part(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                      samples.begin() + static_cast<std::ptrdiff_t>(at + block));
+        levels.push_back(CaptureRecorder::ToneRms(part, frequency, rate));
+    }
+    if (levels.empty()) {
+        return 0.0;
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    return levels[levels.size() / 2];
+}
+
 // Receives a capture method's buffers directly (left channel of the latest half second).
 class SampleProbe : public AudioCapture::IAudioCaptureMethodHandler {
 public:
@@ -191,6 +209,11 @@ protected:
         if (listener) {
             listener->Stop();
         }
+        // Queued notifications hold the service: stop its thread, then let them go while the list lives.
+        if (service) {
+            service->UnInit();
+        }
+        mainThread.RunPending();
     }
 
     PulseServer server;
