@@ -69,6 +69,48 @@ TEST_F(LoopbackTest, ApplicationCaptureThroughTheLoadedDeviceHearsOnlyThatApplic
     capturer->Stop();
 }
 
+TEST_F(LoopbackTest, ApplicationWithTwoStreamsIsHeardAsTheirSum)
+{
+    StartServer();
+    ASSERT_TRUE(service->LoadAudioCaptureDriver());
+    PulsePlayer low;
+    PulsePlayer high;
+    PulsePlayer zed;
+    const std::string sink = Audio::LoopbackDevice::kSinkName;
+    ASSERT_TRUE(low.Start(server, {"alpha", "alpha", ""}, Signal(PulseServer::Signal::Sine, 0.2f, 440.0f), sink));
+    ASSERT_TRUE(high.Start(server, {"alpha", "alpha", ""}, Signal(PulseServer::Signal::Sine, 0.2f, 1000.0f), sink));
+    ASSERT_TRUE(Play(zed, "zed", PulseServer::Signal::Noise, 0.5f));
+    ASSERT_TRUE(WaitForStreams(3));
+    ASSERT_TRUE(mainThread.RunUntil(
+        [&] {
+            std::vector<Audio::AudioDevice> devices;
+            service->GetAudioDevices(devices);
+            return devices.size() >= 4;
+        },
+        kWait));
+    auto capturer = MakeCapturer("alpha");
+    ASSERT_TRUE(capturer);
+    capturer->Start(true);
+    ASSERT_TRUE(WaitForBuffers(10));
+    EXPECT_EQ(service->GetCapturedStreams().size(), 2u);
+    const double rate = recorder->Info().sampleRate;
+    const auto samples = FreshSamples();
+    const double tone = 0.2 / std::sqrt(2.0);
+    EXPECT_NEAR(ToneLevel(samples, 440.0, rate), tone, 0.02);
+    EXPECT_NEAR(ToneLevel(samples, 1000.0, rate), tone, 0.02);
+    EXPECT_NEAR(CaptureRecorder::Rms(samples), std::sqrt(2.0) * tone, 0.03) << "both tones, no noise";
+
+    // One of the streams ends: the other goes on alone.
+    high.Stop();
+    ASSERT_TRUE(mainThread.RunUntil(
+        [&] {
+            const auto now = FreshSamples();
+            return ToneLevel(now, 1000.0, rate) < 0.01 && ToneLevel(now, 440.0, rate) > 0.12;
+        },
+        kWait));
+    capturer->Stop();
+}
+
 TEST_F(LoopbackTest, DeliversOneBufferPerCycleAtTheOutputsFormatAndSilenceForAChosenApplicationThatIsGone)
 {
     PulseServerOptions options;
