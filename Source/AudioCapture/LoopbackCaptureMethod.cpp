@@ -253,8 +253,10 @@ void LoopbackCaptureMethod::StartLocked()
         knownSinks.insert(sink.index);
     }
     std::string target = server->defaultSink;
-    if (target == loopback.name) {
-        Log("Corvane already selected, reverting to system built-in.\n");
+    if (target == loopback.name || target.empty()) {
+        if (!target.empty()) {
+            Log("Corvane already selected, reverting to system built-in.\n");
+        }
         target = FallbackOutputLocked(*sinks);
         if (target.empty()) {
             Log("Failed to determine default device.\n");
