@@ -39,7 +39,8 @@ std::optional<PulseSinkInfo> LoopbackDevice::Find(PulseConnection& connection)
 
 std::vector<std::string> LoopbackDevice::LoadArguments()
 {
-    const std::string name = std::string("sink_name=") + kSinkName;
+    // Float samples, as the device carries them to capture and pass-through without a loss of precision.
+    const std::string name = std::string("sink_name=") + kSinkName + " format=float32le";
     const std::string version = std::string(kVersionProperty) + "=" + std::to_string(kDriverVersion);
     // Without norewinds a null sink's monitor delivers nothing while idle and per-stream monitors lag.
     return {

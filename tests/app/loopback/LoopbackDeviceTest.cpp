@@ -105,6 +105,7 @@ TEST_F(LoopbackTest, LoadActionMakesTheDeviceTheServiceFindsOnceEvenWhenRepeated
     const auto sinks = server.Pactl({"list", "sinks"}).output;
     EXPECT_NE(sinks.find("Description: Corvane Audio\n"), std::string::npos) << sinks;
     EXPECT_NE(sinks.find("corvane.driver.version = \"1\""), std::string::npos);
+    EXPECT_NE(sinks.find("Sample Specification: float32le"), std::string::npos);
     EXPECT_EQ(server.Pactl({"get-default-sink"}).output, "speakers\n") << "loading does not take the output";
 }
 
