@@ -87,15 +87,29 @@ std::vector<int> LoopbackDevice::Clients(const std::vector<PulseSinkInput>& inpu
     return clients;
 }
 
-std::vector<std::uint32_t> LoopbackDevice::StreamsOf(const std::vector<PulseSinkInput>& inputs,
-                                                     std::uint32_t sinkIndex, const std::string& applicationId)
+std::vector<std::uint32_t> LoopbackDevice::ConnectionsOf(const std::vector<PulseSinkInput>& inputs,
+                                                         std::uint32_t sinkIndex, const std::string& applicationId)
 {
-    std::vector<std::uint32_t> streams;
+    std::vector<std::uint32_t> connections;
     if (applicationId.empty()) {
-        return streams;
+        return connections;
     }
     for (const auto& input : InCreationOrder(inputs)) {
-        if (Playing(input, sinkIndex) && input.applicationId == applicationId) {
+        if (Playing(input, sinkIndex) && input.applicationId == applicationId && input.client != PA_INVALID_INDEX &&
+            std::find(connections.begin(), connections.end(), input.client) == connections.end()) {
+            connections.push_back(input.client);
+        }
+    }
+    return connections;
+}
+
+std::vector<std::uint32_t> LoopbackDevice::StreamsOf(const std::vector<PulseSinkInput>& inputs, std::uint32_t sinkIndex,
+                                                     const std::vector<std::uint32_t>& connections)
+{
+    std::vector<std::uint32_t> streams;
+    for (const auto& input : InCreationOrder(inputs)) {
+        if (Playing(input, sinkIndex) &&
+            std::find(connections.begin(), connections.end(), input.client) != connections.end()) {
             streams.push_back(input.index);
         }
     }

@@ -31,10 +31,13 @@ public:
     // made; streams without an application and those of this process are left out.
     static std::vector<int> Clients(const std::vector<PulseSinkInput>& inputs, std::uint32_t sinkIndex);
 
-    // The playback streams into the device of the application with this id (none for an empty id),
-    // leaving out this process.
+    // The server connections of the application with this id that play into the device (none for an
+    // empty id), leaving out this process.
+    static std::vector<std::uint32_t> ConnectionsOf(const std::vector<PulseSinkInput>& inputs, std::uint32_t sinkIndex,
+                                                    const std::string& applicationId);
+    // The playback streams into the device made over these connections, in the order they were made.
     static std::vector<std::uint32_t> StreamsOf(const std::vector<PulseSinkInput>& inputs, std::uint32_t sinkIndex,
-                                                const std::string& applicationId);
+                                                const std::vector<std::uint32_t>& connections);
 
     // The arguments of module-null-sink that make the device, in the order they are tried.
     static std::vector<std::string> LoadArguments();

@@ -314,7 +314,7 @@ bool PlatformAudioService::SetApplicationToCapture(const std::string& applicatio
     }
     std::lock_guard<std::mutex> lock(captureMutex);
     applicationToCapture = applicationId;
-    capturedStreams = LoopbackDevice::StreamsOf(*inputs, sink->index, applicationId);
+    capturedConnections = LoopbackDevice::ConnectionsOf(*inputs, sink->index, applicationId);
     return true;
 }
 
@@ -326,8 +326,18 @@ std::string PlatformAudioService::GetApplicationToCapture()
 
 std::vector<std::uint32_t> PlatformAudioService::GetCapturedStreams()
 {
-    std::lock_guard<std::mutex> lock(captureMutex);
-    return capturedStreams;
+    std::vector<std::uint32_t> connections;
+    {
+        std::lock_guard<std::mutex> lock(captureMutex);
+        connections = capturedConnections;
+    }
+    if (connections.empty()) {
+        return {};
+    }
+    const auto current = CurrentConnection();
+    const auto sink = current ? LoopbackDevice::Find(*current) : std::nullopt;
+    const auto inputs = sink ? current->SinkInputs() : std::nullopt;
+    return inputs ? LoopbackDevice::StreamsOf(*inputs, sink->index, connections) : std::vector<std::uint32_t>();
 }
 
 std::int32_t PlatformAudioService::GetDriverVersion()

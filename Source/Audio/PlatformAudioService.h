@@ -50,11 +50,12 @@ public:
     // this process is left out. Empty without the device.
     std::vector<int> GetLoopbackClients();
     // Chooses the application whose sound the loopback device's application stream carries ("" for
-    // none). The streams it plays into the device now are taken; streams it opens later join only when
-    // the application is chosen again. False (nothing changed) without the device or the server.
+    // none). Its processes that play into the device now are taken, with every stream they play into
+    // it later; a process that starts playing after the choice joins only when the application is
+    // chosen again. False (nothing changed) without the device or the server.
     bool SetApplicationToCapture(const std::string& applicationId);
     std::string GetApplicationToCapture();
-    // The playback streams taken by the last choice.
+    // The streams the taken processes play into the device now, in the order they were made.
     std::vector<std::uint32_t> GetCapturedStreams();
 
 private:
@@ -84,7 +85,7 @@ private:
 
     std::mutex captureMutex;
     std::string applicationToCapture;
-    std::vector<std::uint32_t> capturedStreams;
+    std::vector<std::uint32_t> capturedConnections;
 };
 
 }  // namespace Audio

@@ -211,6 +211,7 @@ std::optional<std::vector<PulseSinkInput>> PulseConnection::SinkInputs(std::chro
                 PulseSinkInput input;
                 input.index = info->index;
                 input.sink = info->sink;
+                input.client = info->client;
                 input.applicationName = Property(info->proplist, PA_PROP_APPLICATION_NAME);
                 input.applicationId = Property(info->proplist, PA_PROP_APPLICATION_ID);
                 if (input.applicationId.empty()) {

@@ -23,6 +23,7 @@ struct PulseServerInfo {
 struct PulseSinkInput {
     std::uint32_t index = PA_INVALID_INDEX;
     std::uint32_t sink = PA_INVALID_INDEX;
+    std::uint32_t client = PA_INVALID_INDEX;  // the connection of the process that plays it
     std::string applicationName;
     std::string applicationId;  // application.id, else the process binary, else the name
     std::string iconName;

@@ -84,7 +84,8 @@ bool LoopbackCaptureMethod::ConnectLocked()
     }
     auto fresh = std::make_shared<Audio::PulseConnection>("Corvane", "LoopbackLp");
     fresh->SetEventHandler(
-        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
+                                            PA_SUBSCRIPTION_MASK_SINK_INPUT),
         [this](pa_subscription_event_type_t, std::uint32_t) { Wake(); });
     fresh->SetLostHandler([this] {
         std::lock_guard<std::mutex> work(workMutex);
@@ -370,7 +371,6 @@ bool LoopbackCaptureMethod::OpenCaptureLocked()
     streamFailed = false;
     mixFrames = 0;
     filtered = !applicationToCapture.empty();
-    std::fill_n(applicationMix.get(), kFramesPerBuffer * channels.load(), 0.0f);
     std::fill_n(silence.get(), kFramesPerBuffer * channels.load(), 0.0f);
     mixStream = NewRecordStream("Corvane loopback", PA_INVALID_INDEX);
     if (mixStream == nullptr) {
@@ -378,9 +378,21 @@ bool LoopbackCaptureMethod::OpenCaptureLocked()
     }
     pa_stream_set_state_callback(mixStream, &LoopbackCaptureMethod::OnStreamState, this);
     pa_stream_set_read_callback(mixStream, &LoopbackCaptureMethod::OnMixRead, this);
-    for (const std::uint32_t input : chosen) {
+    OpenApplicationStreamsLocked(chosen);
+    return true;
+}
+
+void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::uint32_t>& inputs)
+{
+    for (auto& entry : applicationStreams) {
+        CloseStream(entry->stream);
+    }
+    applicationStreams.clear();
+    std::fill_n(applicationMix.get(), kFramesPerBuffer * channels.load(), 0.0f);
+    for (const std::uint32_t input : inputs) {
         auto entry = std::make_unique<ApplicationStream>();
         entry->owner = this;
+        entry->input = input;
         entry->staging = std::make_unique<float[]>(kFramesPerBuffer * channels.load());
         entry->stream = NewRecordStream("Corvane application loopback", input);
         if (entry->stream == nullptr) {
@@ -391,7 +403,27 @@ bool LoopbackCaptureMethod::OpenCaptureLocked()
         pa_stream_set_read_callback(entry->stream, &LoopbackCaptureMethod::OnApplicationRead, entry.get());
         applicationStreams.push_back(std::move(entry));
     }
-    return true;
+}
+
+void LoopbackCaptureMethod::FollowApplicationLocked()
+{
+    if (!started || !filtered || mixStream == nullptr || !service) {
+        return;
+    }
+    // The chosen processes opened or closed streams: capture exactly the ones they play now.
+    const std::vector<std::uint32_t> wanted = service->GetCapturedStreams();
+    std::vector<std::uint32_t> open;
+    {
+        Audio::PulseConnection::Lock lock(*connection);
+        for (const auto& entry : applicationStreams) {
+            if (!entry->ended) {
+                open.push_back(entry->input);
+            }
+        }
+        if (wanted != open) {
+            OpenApplicationStreamsLocked(wanted);
+        }
+    }
 }
 
 bool LoopbackCaptureMethod::OpenPlaybackLocked()
@@ -502,6 +534,7 @@ void LoopbackCaptureMethod::RunWorker()
         }
         if (event) {
             FollowDevicesLocked();
+            FollowApplicationLocked();
         }
         if (started && (streamFailed || mixStream == nullptr || playback == nullptr)) {
             RecoverLocked();

@@ -24,8 +24,9 @@ namespace AudioCapture {
 // through to the real output device (the default sink when capture starts, never the loopback device
 // itself) at the output's rate and channel count, through a bounded queue; the pass-through follows
 // the output device when the user picks another default, attaches a new one or removes it. An input
-// device is captured through the sound-server method. Buffers hold 1024 float frames and are handed
-// over on the server loop's thread.
+// device is captured through the sound-server method. The chosen application's processes are taken
+// when it is chosen; the streams they open and close later are followed. Buffers hold 1024 float
+// frames and are handed over on the server loop's thread.
 class LoopbackCaptureMethod : public IAudioCaptureMethod {
 public:
     static constexpr std::uint32_t kFramesPerBuffer = 1024;
@@ -51,6 +52,7 @@ private:
     struct ApplicationStream {
         LoopbackCaptureMethod* owner = nullptr;
         pa_stream* stream = nullptr;
+        std::uint32_t input = PA_INVALID_INDEX;
         std::unique_ptr<float[]> staging;
         std::uint32_t stagedFrames = 0;
         bool contributed = false;
@@ -69,6 +71,10 @@ private:
     void SetOutputLocked(const std::string& sinkName);
     bool OpenCaptureLocked();
     bool OpenPlaybackLocked();
+    // With the loop's lock held.
+    void OpenApplicationStreamsLocked(const std::vector<std::uint32_t>& inputs);
+
+    void FollowApplicationLocked();
     pa_stream* NewRecordStream(const char* name, std::uint32_t monitoredInput);
     void CloseStreamsLocked();
     void CloseStream(pa_stream*& stream);

@@ -1,5 +1,7 @@
 #include "LoopbackFixture.h"
 
+#include "common/pulse/PulseStreamsClient.h"
+
 #include <cmath>
 
 namespace {
@@ -108,6 +110,54 @@ TEST_F(LoopbackTest, ApplicationWithTwoStreamsIsHeardAsTheirSum)
             return ToneLevel(now, 1000.0, rate) < 0.01 && ToneLevel(now, 440.0, rate) > 0.12;
         },
         kWait));
+    capturer->Stop();
+}
+
+TEST_F(LoopbackTest, ChosenProcessIsFollowedToItsNextStreamButALaterProcessWaitsForTheNextChoice)
+{
+    StartServer();
+    ASSERT_TRUE(service->LoadAudioCaptureDriver());
+    corvane::test::PulseStreamsClient player;
+    ASSERT_TRUE(player.Start(server, "alpha",
+                             {Signal(PulseServer::Signal::Sine, 0.2f, 440.0f), Signal(PulseServer::Signal::Sine, 0.2f, 1000.0f)},
+                             Audio::LoopbackDevice::kSinkName));
+    ASSERT_TRUE(mainThread.RunUntil(
+        [&] {
+            std::vector<Audio::AudioDevice> devices;
+            service->GetAudioDevices(devices);
+            return devices.size() >= 3;
+        },
+        kWait));
+    auto capturer = MakeCapturer("alpha");
+    ASSERT_TRUE(capturer);
+    capturer->Start(true);
+    ASSERT_TRUE(WaitForBuffers(10));
+    const double rate = recorder->Info().sampleRate;
+    const double tone = 0.2 / std::sqrt(2.0);
+    EXPECT_NEAR(ToneLevel(FreshSamples(), 440.0, rate), tone, 0.02);
+
+    // The same process opens its next stream (a new track): it is heard without choosing again.
+    ASSERT_TRUE(player.OpenNext());
+    EXPECT_TRUE(mainThread.RunUntil([&] { return ToneLevel(FreshSamples(), 1000.0, rate) > 0.12; }, kWait));
+
+    // Another process of the application starts later: not heard until the application is chosen again.
+    PulsePlayer later;
+    ASSERT_TRUE(later.Start(server, {"alpha", "alpha", ""}, Signal(PulseServer::Signal::Noise, 0.5f),
+                            Audio::LoopbackDevice::kSinkName));
+    ASSERT_TRUE(WaitForStreams(4));
+    ASSERT_TRUE(WaitForBuffers(10));
+    auto samples = FreshSamples();
+    EXPECT_NEAR(CaptureRecorder::Rms(samples), std::sqrt(2.0) * tone, 0.03) << "no noise of the later process";
+    capturer->Stop();
+    capturer->SetAudioDevice(Audio::PlatformAudioService::OutputEntry());
+    Audio::AudioDevice alpha;
+    alpha.id = L"alpha";
+    alpha.isOutput = true;
+    alpha.isApplication = true;
+    capturer->SetAudioDevice(alpha);
+    capturer->Start(true);
+    ASSERT_TRUE(WaitForBuffers(10));
+    EXPECT_GT(CaptureRecorder::Rms(FreshSamples()), 0.3) << "chosen again: the later process is heard";
     capturer->Stop();
 }
 

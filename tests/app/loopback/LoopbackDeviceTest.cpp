@@ -11,11 +11,13 @@ using corvane::test::PulsePlayer;
 using corvane::test::PulseServer;
 using corvane::test::PulseServerOptions;
 
-PulseSinkInput Input(std::uint32_t index, std::uint32_t sink, const std::string& name, int pid)
+PulseSinkInput Input(std::uint32_t index, std::uint32_t sink, const std::string& name, int pid,
+                     std::uint32_t client = PA_INVALID_INDEX)
 {
     PulseSinkInput input;
     input.index = index;
     input.sink = sink;
+    input.client = client == PA_INVALID_INDEX ? static_cast<std::uint32_t>(pid) : client;
     input.applicationName = name;
     input.applicationId = name;
     input.processId = pid;
@@ -32,19 +34,29 @@ TEST(LoopbackDeviceLists, ClientsAndChosenStreamsKeepCreationOrderAndLeaveOutOth
         Input(6, 3, "Corvane", self), // this process
         Input(7, 3, "", 700),         // no application
         Input(8, 3, "alpha", 400),    // a second stream of alpha
+        Input(10, 3, "alpha", 410),   // another alpha process
+        Input(11, 1, "x", 400),       // alpha's process on another sink
     };
-    EXPECT_EQ(LoopbackDevice::Clients(inputs, 3), (std::vector<int>{400, 400, 900}));
+    EXPECT_EQ(LoopbackDevice::Clients(inputs, 3), (std::vector<int>{400, 400, 900, 410}));
     EXPECT_EQ(LoopbackDevice::Clients(inputs, 2), std::vector<int>());
 
     struct Case {
         std::string application;
+        std::vector<std::uint32_t> connections;
         std::vector<std::uint32_t> streams;
     };
     const std::vector<Case> cases = {
-        {"alpha", {4, 8}}, {"zed", {9}}, {"beta", {}}, {"Corvane", {}}, {"", {}}, {"Alpha", {}},
+        {"alpha", {400, 410}, {4, 8, 10}},
+        {"zed", {900}, {9}},
+        {"beta", {}, {}},
+        {"Corvane", {}, {}},
+        {"", {}, {}},
+        {"Alpha", {}, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LoopbackDevice::StreamsOf(inputs, 3, c.application), c.streams) << c.application;
+        const auto connections = LoopbackDevice::ConnectionsOf(inputs, 3, c.application);
+        EXPECT_EQ(connections, c.connections) << c.application;
+        EXPECT_EQ(LoopbackDevice::StreamsOf(inputs, 3, connections), c.streams) << c.application;
     }
 }
 
