@@ -388,12 +388,12 @@ void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::
         CloseStream(entry->stream);
     }
     applicationStreams.clear();
-    std::fill_n(applicationMix.get(), kFramesPerBuffer * channels.load(), 0.0f);
     for (const std::uint32_t input : inputs) {
         auto entry = std::make_unique<ApplicationStream>();
         entry->owner = this;
         entry->input = input;
         entry->staging = std::make_unique<float[]>(kFramesPerBuffer * channels.load());
+        entry->pending = std::make_unique<float[]>(kStreamLead * kFramesPerBuffer * channels.load());
         entry->stream = NewRecordStream("Corvane application loopback", input);
         if (entry->stream == nullptr) {
             Log("Failed to capture stream %u of %s\n", input, applicationToCapture.c_str());
@@ -678,7 +678,7 @@ void LoopbackCaptureMethod::OnApplicationStreamState(pa_stream* stream, void* us
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
         // The application closed that stream: the mix goes on with its other streams, or silence.
         entry->ended = true;
-        entry->owner->ApplicationStreamEnded();
+        entry->owner->DeliverApplicationMixes();
     }
 }
 
@@ -751,42 +751,54 @@ void LoopbackCaptureMethod::MixBufferCaptured()
 
 void LoopbackCaptureMethod::ApplicationBufferCaptured(ApplicationStream& entry)
 {
-    // A stream that is a whole buffer ahead of another closes the current mix.
-    if (entry.contributed) {
-        DeliverApplicationMix();
-    }
     const std::size_t samples = static_cast<std::size_t>(kFramesPerBuffer) * channels.load();
-    float* mix = applicationMix.get();
-    for (std::size_t i = 0; i < samples; ++i) {
-        mix[i] += entry.staging[i];
-    }
-    entry.contributed = true;
-    const bool all = std::all_of(applicationStreams.begin(), applicationStreams.end(),
-                                 [](const auto& other) { return other->ended || other->contributed; });
-    if (all) {
+    if (entry.waiting == kStreamLead) {
+        // Another stream is late by the whole lead: mix without it.
         DeliverApplicationMix();
     }
+    const std::size_t slot = (entry.first + entry.waiting) % kStreamLead;
+    std::memcpy(entry.pending.get() + slot * samples, entry.staging.get(), samples * sizeof(float));
+    ++entry.waiting;
+    DeliverApplicationMixes();
 }
 
-void LoopbackCaptureMethod::ApplicationStreamEnded()
+void LoopbackCaptureMethod::DeliverApplicationMixes()
 {
-    const bool anyContributed = std::any_of(applicationStreams.begin(), applicationStreams.end(),
-                                            [](const auto& other) { return other->contributed; });
-    const bool all = std::all_of(applicationStreams.begin(), applicationStreams.end(),
-                                 [](const auto& other) { return other->ended || other->contributed; });
-    if (anyContributed && all) {
+    // A mix is complete when every live stream has its part of it.
+    const auto complete = [this] {
+        bool any = false;
+        for (const auto& entry : applicationStreams) {
+            if (entry->waiting > 0) {
+                any = true;
+            } else if (!entry->ended) {
+                return false;
+            }
+        }
+        return any;
+    };
+    while (complete()) {
         DeliverApplicationMix();
     }
 }
 
 void LoopbackCaptureMethod::DeliverApplicationMix()
 {
-    if (auto* receiver = LiveHandler()) {
-        receiver->OnAudioData(applicationMix.get(), kFramesPerBuffer, kNoiseFloor, 1.0f);
+    const std::size_t samples = static_cast<std::size_t>(kFramesPerBuffer) * channels.load();
+    float* mix = applicationMix.get();
+    std::fill_n(mix, samples, 0.0f);
+    for (auto& entry : applicationStreams) {
+        if (entry->waiting == 0) {
+            continue;
+        }
+        const float* part = entry->pending.get() + entry->first * samples;
+        for (std::size_t i = 0; i < samples; ++i) {
+            mix[i] += part[i];
+        }
+        entry->first = (entry->first + 1) % kStreamLead;
+        --entry->waiting;
     }
-    std::fill_n(applicationMix.get(), static_cast<std::size_t>(kFramesPerBuffer) * channels.load(), 0.0f);
-    for (auto& other : applicationStreams) {
-        other->contributed = false;
+    if (auto* receiver = LiveHandler()) {
+        receiver->OnAudioData(mix, kFramesPerBuffer, kNoiseFloor, 1.0f);
     }
 }
 

@@ -55,9 +55,14 @@ private:
         std::uint32_t input = PA_INVALID_INDEX;
         std::unique_ptr<float[]> staging;
         std::uint32_t stagedFrames = 0;
-        bool contributed = false;
+        // Whole buffers waiting for the other streams, oldest at `first`.
+        std::unique_ptr<float[]> pending;
+        std::size_t first = 0;
+        std::size_t waiting = 0;
         bool ended = false;
     };
+    // Buffers a stream may run ahead of a late one before the late one counts as silent.
+    static constexpr std::size_t kStreamLead = 4;
 
     bool ConnectLocked();
     bool RefreshLoopbackLocked();
@@ -100,7 +105,7 @@ private:
                       Deliver deliver);
     void MixBufferCaptured();
     void ApplicationBufferCaptured(ApplicationStream& entry);
-    void ApplicationStreamEnded();
+    void DeliverApplicationMixes();
     void DeliverApplicationMix();
 
     // Serialises every change of device, connection and streams (callers and the worker).

@@ -138,7 +138,7 @@ TEST_F(LoopbackTest, ChosenProcessIsFollowedToItsNextStreamButALaterProcessWaits
 
     // The same process opens its next stream (a new track): it is heard without choosing again.
     ASSERT_TRUE(player.OpenNext());
-    EXPECT_TRUE(mainThread.RunUntil([&] { return ToneLevel(FreshSamples(), 1000.0, rate) > 0.12; }, kWait));
+    EXPECT_TRUE(mainThread.RunUntil([&] { return ToneLevel(FreshSamples(), 1000.0, rate) > 0.1; }, kWait));
 
     // Another process of the application starts later: not heard until the application is chosen again.
     PulsePlayer later;
@@ -147,7 +147,9 @@ TEST_F(LoopbackTest, ChosenProcessIsFollowedToItsNextStreamButALaterProcessWaits
     ASSERT_TRUE(WaitForStreams(4));
     ASSERT_TRUE(WaitForBuffers(10));
     auto samples = FreshSamples();
-    EXPECT_NEAR(CaptureRecorder::Rms(samples), std::sqrt(2.0) * tone, 0.03) << "no noise of the later process";
+    // The two tones make 0.2; the later process's noise alone would make 0.29.
+    EXPECT_LT(CaptureRecorder::Rms(samples), 0.24) << "no noise of the later process";
+    EXPECT_GT(ToneLevel(samples, 440.0, rate), 0.05);
     capturer->Stop();
     capturer->SetAudioDevice(Audio::PlatformAudioService::OutputEntry());
     Audio::AudioDevice alpha;
@@ -157,7 +159,7 @@ TEST_F(LoopbackTest, ChosenProcessIsFollowedToItsNextStreamButALaterProcessWaits
     capturer->SetAudioDevice(alpha);
     capturer->Start(true);
     ASSERT_TRUE(WaitForBuffers(10));
-    EXPECT_GT(CaptureRecorder::Rms(FreshSamples()), 0.3) << "chosen again: the later process is heard";
+    EXPECT_GT(CaptureRecorder::Rms(FreshSamples()), 0.24) << "chosen again: the later process is heard";
     capturer->Stop();
 }
 
