@@ -1,6 +1,7 @@
 #include "Source/Audio/PlatformAudioService.h"
 
 #include "Source/Audio/AudioLog.h"
+#include "Source/Audio/LoopbackDevice.h"
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/TextConversions.h"
 
@@ -272,23 +273,71 @@ void PlatformAudioService::RefreshApplicationList()
     }
 }
 
+std::shared_ptr<PulseConnection> PlatformAudioService::CurrentConnection()
+{
+    std::lock_guard<std::mutex> work(workMutex);
+    return connection;
+}
+
 std::string PlatformAudioService::FindLoopbackDevice()
 {
-    std::shared_ptr<PulseConnection> current;
-    {
-        std::lock_guard<std::mutex> work(workMutex);
-        current = connection;
+    const auto current = CurrentConnection();
+    const auto sink = current ? LoopbackDevice::Find(*current) : std::nullopt;
+    return sink ? sink->name : std::string();
+}
+
+bool PlatformAudioService::LoadAudioCaptureDriver()
+{
+    const auto current = CurrentConnection();
+    if (!current || !current->IsReady()) {
+        Log("Cannot load the audio driver without a sound server\n");
+        return false;
     }
-    const auto sinks = current ? current->Sinks() : std::nullopt;
-    if (!sinks) {
+    return LoopbackDevice::Load(*current);
+}
+
+std::vector<int> PlatformAudioService::GetLoopbackClients()
+{
+    const auto current = CurrentConnection();
+    const auto sink = current ? LoopbackDevice::Find(*current) : std::nullopt;
+    const auto inputs = sink ? current->SinkInputs() : std::nullopt;
+    return inputs ? LoopbackDevice::Clients(*inputs, sink->index) : std::vector<int>();
+}
+
+bool PlatformAudioService::SetApplicationToCapture(const std::string& applicationId)
+{
+    const auto current = CurrentConnection();
+    const auto sink = current ? LoopbackDevice::Find(*current) : std::nullopt;
+    const auto inputs = sink ? current->SinkInputs() : std::nullopt;
+    if (!inputs) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(captureMutex);
+    applicationToCapture = applicationId;
+    capturedConnections = LoopbackDevice::ConnectionsOf(*inputs, sink->index, applicationId);
+    return true;
+}
+
+std::string PlatformAudioService::GetApplicationToCapture()
+{
+    std::lock_guard<std::mutex> lock(captureMutex);
+    return applicationToCapture;
+}
+
+std::vector<std::uint32_t> PlatformAudioService::GetCapturedStreams()
+{
+    std::vector<std::uint32_t> connections;
+    {
+        std::lock_guard<std::mutex> lock(captureMutex);
+        connections = capturedConnections;
+    }
+    if (connections.empty()) {
         return {};
     }
-    for (const auto& sink : *sinks) {
-        if (sink.description == "Corvane Audio") {
-            return sink.name;
-        }
-    }
-    return {};
+    const auto current = CurrentConnection();
+    const auto sink = current ? LoopbackDevice::Find(*current) : std::nullopt;
+    const auto inputs = sink ? current->SinkInputs() : std::nullopt;
+    return inputs ? LoopbackDevice::StreamsOf(*inputs, sink->index, connections) : std::vector<std::uint32_t>();
 }
 
 std::int32_t PlatformAudioService::GetDriverVersion()
@@ -297,11 +346,7 @@ std::int32_t PlatformAudioService::GetDriverVersion()
     if (name.empty()) {
         return -1;
     }
-    std::shared_ptr<PulseConnection> current;
-    {
-        std::lock_guard<std::mutex> work(workMutex);
-        current = connection;
-    }
+    const auto current = CurrentConnection();
     const auto sink = current ? current->SinkInfo(name) : std::nullopt;
     if (!sink || sink->driverVersion.empty()) {
         Log("Failed to get audio driver version: %d\n", -1);

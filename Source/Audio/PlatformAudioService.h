@@ -43,7 +43,23 @@ public:
     // number); -1 when there is no loopback device or the value is not a number.
     std::int32_t GetDriverVersion();
 
+    // The program's "load the audio driver" action: loads "Corvane Audio" on the sound server as the
+    // user (nothing to do when it exists); true when the device exists afterwards.
+    bool LoadAudioCaptureDriver();
+    // The process ids of the applications playing into "Corvane Audio", in the order they started;
+    // this process is left out. Empty without the device.
+    std::vector<int> GetLoopbackClients();
+    // Chooses the application whose sound the loopback device's application stream carries ("" for
+    // none). Its processes that play into the device now are taken, with every stream they play into
+    // it later; a process that starts playing after the choice joins only when the application is
+    // chosen again. False (nothing changed) without the device or the server.
+    bool SetApplicationToCapture(const std::string& applicationId);
+    std::string GetApplicationToCapture();
+    // The streams the taken processes play into the device now, in the order they were made.
+    std::vector<std::uint32_t> GetCapturedStreams();
+
 private:
+    std::shared_ptr<PulseConnection> CurrentConnection();
     void RunWorker();
     bool ConnectLocked();
     void RequestRefresh(bool applications, bool input);
@@ -66,6 +82,10 @@ private:
     bool connectionLost = false;
     bool stopping = false;
     std::unique_ptr<support::Thread> worker;
+
+    std::mutex captureMutex;
+    std::string applicationToCapture;
+    std::vector<std::uint32_t> capturedConnections;
 };
 
 }  // namespace Audio

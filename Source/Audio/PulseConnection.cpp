@@ -211,6 +211,7 @@ std::optional<std::vector<PulseSinkInput>> PulseConnection::SinkInputs(std::chro
                 PulseSinkInput input;
                 input.index = info->index;
                 input.sink = info->sink;
+                input.client = info->client;
                 input.applicationName = Property(info->proplist, PA_PROP_APPLICATION_NAME);
                 input.applicationId = Property(info->proplist, PA_PROP_APPLICATION_ID);
                 if (input.applicationId.empty()) {
@@ -267,6 +268,9 @@ PulseSinkInfo ToSinkInfo(const pa_sink_info* info)
     sink.monitorSource = info->monitor_source_name ? info->monitor_source_name : "";
     sink.description = info->description ? info->description : "";
     sink.driverVersion = Property(info->proplist, "corvane.driver.version");
+    sink.sampleRate = info->sample_spec.rate;
+    sink.channels = info->sample_spec.channels;
+    sink.ownerModule = info->owner_module;
     return sink;
 }
 
@@ -305,6 +309,59 @@ std::optional<PulseSinkInfo> PulseConnection::SinkInfo(const std::string& name, 
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Finishes a query that only reports success.
+template <typename Q>
+void FinishSuccess(pa_context*, int success, void* userdata)
+{
+    std::unique_ptr<std::shared_ptr<Q>> owned(static_cast<std::shared_ptr<Q>*>(userdata));
+    auto& query = **owned;
+    {
+        std::lock_guard<std::mutex> lock(query.mutex);
+        query.result = success != 0;
+    }
+    query.Finish(success == 0);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> PulseConnection::LoadModule(const std::string& name, const std::string& arguments,
+                                                         std::chrono::milliseconds timeout)
+{
+    using Q = Query<std::uint32_t>;
+    return Run<std::uint32_t>(timeout, [&](pa_context* c, std::shared_ptr<Q>* reference) {
+        return pa_context_load_module(
+            c, name.c_str(), arguments.c_str(),
+            [](pa_context*, std::uint32_t index, void* userdata) {
+                std::unique_ptr<std::shared_ptr<Q>> owned(static_cast<std::shared_ptr<Q>*>(userdata));
+                auto& query = **owned;
+                {
+                    std::lock_guard<std::mutex> lock(query.mutex);
+                    query.result = index;
+                }
+                query.Finish(index == PA_INVALID_INDEX);
+            },
+            reference);
+    });
+}
+
+bool PulseConnection::UnloadModule(std::uint32_t index, std::chrono::milliseconds timeout)
+{
+    using Q = Query<bool>;
+    return Run<bool>(timeout, [index](pa_context* c, std::shared_ptr<Q>* reference) {
+               return pa_context_unload_module(c, index, &FinishSuccess<Q>, reference);
+           }).value_or(false);
+}
+
+bool PulseConnection::SetDefaultSink(const std::string& name, std::chrono::milliseconds timeout)
+{
+    using Q = Query<bool>;
+    return Run<bool>(timeout, [&name](pa_context* c, std::shared_ptr<Q>* reference) {
+               return pa_context_set_default_sink(c, name.c_str(), &FinishSuccess<Q>, reference);
+           }).value_or(false);
 }
 
 }  // namespace Audio

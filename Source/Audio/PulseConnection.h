@@ -23,6 +23,7 @@ struct PulseServerInfo {
 struct PulseSinkInput {
     std::uint32_t index = PA_INVALID_INDEX;
     std::uint32_t sink = PA_INVALID_INDEX;
+    std::uint32_t client = PA_INVALID_INDEX;  // the connection of the process that plays it
     std::string applicationName;
     std::string applicationId;  // application.id, else the process binary, else the name
     std::string iconName;
@@ -42,6 +43,9 @@ struct PulseSinkInfo {
     std::string monitorSource;
     std::string description;
     std::string driverVersion;  // the property "corvane.driver.version", empty when absent
+    std::uint32_t sampleRate = 0;
+    std::uint8_t channels = 0;
+    std::uint32_t ownerModule = PA_INVALID_INDEX;
 };
 
 // A client connection to the sound server (PulseAudio, or PipeWire's pulse server) on its own
@@ -73,6 +77,12 @@ public:
     std::optional<std::vector<PulseSinkInfo>> Sinks(std::chrono::milliseconds timeout = kDefaultTimeout);
     std::optional<PulseSinkInfo> SinkInfo(const std::string& name,
                                           std::chrono::milliseconds timeout = kDefaultTimeout);
+
+    // Loads a module on the server; its index, or nothing when the server refused it.
+    std::optional<std::uint32_t> LoadModule(const std::string& name, const std::string& arguments,
+                                            std::chrono::milliseconds timeout = kDefaultTimeout);
+    bool UnloadModule(std::uint32_t index, std::chrono::milliseconds timeout = kDefaultTimeout);
+    bool SetDefaultSink(const std::string& name, std::chrono::milliseconds timeout = kDefaultTimeout);
 
     pa_threaded_mainloop* Loop() const { return loop; }
     pa_context* Context() const { return context; }

@@ -1,6 +1,8 @@
 #include "Source/AudioCapture/AudioCapturer.h"
 
 #include "Source/Audio/AudioLog.h"
+#include "Source/Audio/PlatformAudioService.h"
+#include "Source/AudioCapture/LoopbackCaptureMethod.h"
 #include "Source/AudioCapture/PulseCaptureMethod.h"
 #include "Source/Config/CoreConfig.h"
 #include "Source/Config/ICoreConfigProvider.h"
@@ -15,8 +17,14 @@ namespace AudioCapture {
 using Audio::AudioDevice;
 using Audio::Log;
 
-std::shared_ptr<IAudioCaptureMethod> CreateAudioCaptureMethod(AudioCapturer&, const std::shared_ptr<Core::ICoreAccess>&)
+std::shared_ptr<IAudioCaptureMethod> CreateAudioCaptureMethod(AudioCapturer&, const std::shared_ptr<Core::ICoreAccess>& access)
 {
+    // Once the user has loaded the audio driver, played audio goes through "Corvane Audio" and is passed
+    // on to the real output; without it the output's monitor is captured directly.
+    auto platform = std::dynamic_pointer_cast<Audio::PlatformAudioService>(access ? access->GetAudioService() : nullptr);
+    if (platform && !platform->FindLoopbackDevice().empty()) {
+        return std::make_shared<LoopbackCaptureMethod>(std::move(platform));
+    }
     return std::make_shared<PulseCaptureMethod>();
 }
 

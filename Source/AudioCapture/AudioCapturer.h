@@ -16,7 +16,8 @@ class ICoreAccess;
 
 namespace AudioCapture {
 
-// The platform's capture method for a capturer (the method over the sound server); not initialised.
+// The platform's capture method for a capturer, not initialised: the loopback method when "Corvane Audio"
+// exists, else the method over the sound server's own monitors.
 std::shared_ptr<IAudioCaptureMethod> CreateAudioCaptureMethod(AudioCapturer& capturer,
                                                              const std::shared_ptr<Core::ICoreAccess>& access);
 

@@ -4,6 +4,9 @@
 //        [--channels C]          "input" or an application's id) and prints the level, the beats of
 //        [--wav FILE]            the energy and beat analyser and the music analyser's outputs and
 //                                events; --wav also writes the captured mix as a WAVE file
+//        [--loopback]            captures played audio through "Corvane Audio" and passes it on to the
+//                                real output instead of reading the output's monitor
+//   --load-driver                loads the loopback device "Corvane Audio" (as the program's action does)
 // The sound server is the one libpulse finds (PULSE_SERVER or the user's default).
 
 #include "Source/Audio/AudioAnalyser.h"
@@ -12,6 +15,7 @@
 #include "Source/Audio/MusicAnalyser.h"
 #include "Source/Audio/PlatformAudioService.h"
 #include "Source/AudioCapture/AudioCapturer.h"
+#include "Source/AudioCapture/LoopbackCaptureMethod.h"
 #include "Source/AudioCapture/PulseCaptureMethod.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/TextConversions.h"
@@ -32,12 +36,15 @@ int Usage(FILE* stream, int code)
 {
     std::fprintf(stream,
                  "usage: corvane-audio --list\n"
-                 "       corvane-audio --capture ID [--seconds N] [--channels C] [--wav FILE]\n"
+                 "       corvane-audio --capture ID [--seconds N] [--channels C] [--wav FILE] [--loopback]\n"
+                 "       corvane-audio --load-driver\n"
                  "  --list          print the capturable sources: id, name and flags\n"
                  "  --capture ID    capture the source with that id (output, input or an application id)\n"
                  "  --seconds N     how long to capture (default 5)\n"
                  "  --channels C    light channels of the music analyser (default 4)\n"
-                 "  --wav FILE      also write what was captured (mean of left and right) as a WAVE file\n");
+                 "  --wav FILE      also write what was captured (mean of left and right) as a WAVE file\n"
+                 "  --loopback      capture through \"Corvane Audio\", passing the sound on to the output\n"
+                 "  --load-driver   load the loopback device \"Corvane Audio\" on the sound server\n");
     return code;
 }
 
@@ -162,19 +169,29 @@ int List(const std::shared_ptr<Audio::PlatformAudioService>& service)
         Flags(device);
         std::printf("%s%s\n", device.icon.empty() ? "" : " icon=", device.icon.c_str());
     }
+    const std::string loopback = service->FindLoopbackDevice();
+    if (!loopback.empty()) {
+        std::printf("loopback device %s, driver version %d, clients:", loopback.c_str(), service->GetDriverVersion());
+        for (const int client : service->GetLoopbackClients()) {
+            std::printf(" %d", client);
+        }
+        std::printf("\n");
+    }
     return 0;
 }
 
 int Capture(const std::shared_ptr<Audio::PlatformAudioService>& service, const std::shared_ptr<Util::Executor>& executor,
-            const std::string& id, double seconds, std::uint32_t channels, const std::string& wavPath)
+            const std::string& id, double seconds, std::uint32_t channels, const std::string& wavPath, bool loopback)
 {
     auto sink = std::make_shared<AnalysingSink>(channels, static_cast<std::size_t>(seconds * 48000.0));
     AudioCapture::AudioCapturerContext context;
     context.audioService = service;
     context.mainThreadQueue = Audio::QueueOn(executor);
     context.settings = [id] { return AudioCapture::AudioDeviceSettings{false, id}; };
-    context.createCaptureMethod = [](AudioCapture::AudioCapturer&) {
-        return std::make_shared<AudioCapture::PulseCaptureMethod>();
+    context.createCaptureMethod = [service, loopback](AudioCapture::AudioCapturer&) {
+        return loopback ? std::shared_ptr<AudioCapture::IAudioCaptureMethod>(
+                              std::make_shared<AudioCapture::LoopbackCaptureMethod>(service))
+                        : std::make_shared<AudioCapture::PulseCaptureMethod>();
     };
     std::int32_t code = 0;
     auto capturer = AudioCapture::AudioCapturer::Create(std::move(context), code);
@@ -206,6 +223,8 @@ int Capture(const std::shared_ptr<Audio::PlatformAudioService>& service, const s
 int main(int argc, char** argv)
 {
     bool list = false;
+    bool loadDriver = false;
+    bool loopback = false;
     std::string captureId;
     std::string wavPath;
     double seconds = 5.0;
@@ -223,6 +242,10 @@ int main(int argc, char** argv)
             channels = std::strtol(argv[++i], nullptr, 10);
         } else if (argument == "--wav" && hasValue) {
             wavPath = argv[++i];
+        } else if (argument == "--loopback") {
+            loopback = true;
+        } else if (argument == "--load-driver") {
+            loadDriver = true;
         } else if (argument == "--help" || argument == "-h") {
             return Usage(stdout, 0);
         } else {
@@ -230,7 +253,8 @@ int main(int argc, char** argv)
             return Usage(stderr, 2);
         }
     }
-    if (list == !captureId.empty() || !(seconds > 0.0 && seconds <= 3600.0) || channels < 1 || channels > 32) {
+    if (static_cast<int>(list) + static_cast<int>(loadDriver) + static_cast<int>(!captureId.empty()) != 1 ||
+        (loopback && captureId.empty()) || !(seconds > 0.0 && seconds <= 3600.0) || channels < 1 || channels > 32) {
         return Usage(stderr, 2);
     }
     // The tool's messages go to its standard output.
@@ -242,8 +266,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "corvane-audio: audio service failed (code %d)\n", code);
         return 1;
     }
-    const int result = list ? List(service)
-                            : Capture(service, executor, captureId, seconds, static_cast<std::uint32_t>(channels), wavPath);
+    int result = 0;
+    if (loadDriver) {
+        result = service->LoadAudioCaptureDriver() ? 0 : 1;
+        std::printf("loopback device: %s\n", result == 0 ? service->FindLoopbackDevice().c_str() : "not loaded");
+    } else if (list) {
+        result = List(service);
+    } else {
+        result = Capture(service, executor, captureId, seconds, static_cast<std::uint32_t>(channels), wavPath, loopback);
+    }
     service->UnInit();
     return result;
 }

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "Source/Audio/PlatformAudioService.h"
+#include "Source/Audio/PulseConnection.h"
+#include "Source/AudioCapture/IAudioCaptureMethod.h"
+#include "Source/AudioCapture/LoopbackPassThroughQueue.h"
+#include "Source/AudioCapture/PulseCaptureMethod.h"
+
+#include "support/threads/Thread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace AudioCapture {
+
+// Captures played audio through the loopback device "Corvane Audio": applications play into it, the
+// method records its monitor (everything played into it) and hands those buffers to the handler, or,
+// with an application chosen, the sum of that application's streams only. The same audio is passed
+// through to the real output device (the default sink when capture starts, never the loopback device
+// itself) at the output's rate and channel count, through a bounded queue; the pass-through follows
+// the output device when the user picks another default, attaches a new one or removes it. An input
+// device is captured through the sound-server method. The chosen application's processes are taken
+// when it is chosen; the streams they open and close later are followed. Buffers hold 1024 float
+// frames and are handed over on the server loop's thread.
+class LoopbackCaptureMethod : public IAudioCaptureMethod {
+public:
+    static constexpr std::uint32_t kFramesPerBuffer = 1024;
+    static constexpr std::uint8_t kMaxChannels = 8;
+    static constexpr float kNoiseFloor = 0.003f;
+    static constexpr const char* kThreadName = "LoopbackCapture";
+
+    explicit LoopbackCaptureMethod(std::shared_ptr<Audio::PlatformAudioService> service);
+    ~LoopbackCaptureMethod() override;
+
+    std::int32_t Init(const Audio::AudioDevice& device, std::weak_ptr<IAudioCaptureMethodHandler> handler) override;
+    void Start() override;
+    void Stop() override;
+    void SetAudioDevice(const Audio::AudioDevice& device) override;
+    void GetAudioInfo(std::uint32_t& bitsPerSample, std::uint32_t& sampleRate, std::uint32_t& channels,
+                      Audio::AudioSampleFormat& format, double& bufferDurationMs) override;
+
+    // The sink the pass-through plays on ("" while none); for the developer tool and tests.
+    std::string OutputDevice();
+
+private:
+    // One monitored playback stream of the chosen application.
+    struct ApplicationStream {
+        LoopbackCaptureMethod* owner = nullptr;
+        pa_stream* stream = nullptr;
+        std::uint32_t input = PA_INVALID_INDEX;
+        std::unique_ptr<float[]> staging;
+        std::uint32_t stagedFrames = 0;
+        // Whole buffers waiting for the other streams, oldest at `first`.
+        std::unique_ptr<float[]> pending;
+        std::size_t first = 0;
+        std::size_t waiting = 0;
+        bool ended = false;
+    };
+    // Buffers a stream may run ahead of a late one before the late one counts as silent.
+    static constexpr std::size_t kStreamLead = 4;
+
+    bool ConnectLocked();
+    bool RefreshLoopbackLocked();
+    bool ValidLocked() const;
+    std::int32_t DriverVersionLocked();
+    void StartLocked();
+    void StopLocked();
+    void PrepareInputMethodLocked();
+    void ChooseApplicationLocked();
+    std::string FallbackOutputLocked(const std::vector<Audio::PulseSinkInfo>& sinks);
+    void SetOutputLocked(const std::string& sinkName);
+    bool OpenCaptureLocked();
+    bool OpenPlaybackLocked();
+    // With the loop's lock held.
+    void OpenApplicationStreamsLocked(const std::vector<std::uint32_t>& inputs);
+
+    void FollowApplicationLocked();
+    pa_stream* NewRecordStream(const char* name, std::uint32_t monitoredInput);
+    void CloseStreamsLocked();
+    void CloseStream(pa_stream*& stream);
+
+    void RunWorker();
+    void Wake();
+    void FollowDevicesLocked();
+    void DefaultOutputChangedLocked(const std::string& newDefault);
+    void RecoverLocked();
+
+    void ReportInfo();
+    void ReportError(CaptureError error);
+    IAudioCaptureMethodHandler* LiveHandler() const;
+
+    // On the server loop's thread.
+    static void OnStreamState(pa_stream* stream, void* self);
+    static void OnApplicationStreamState(pa_stream* stream, void* entry);
+    static void OnMixRead(pa_stream* stream, std::size_t bytes, void* self);
+    static void OnApplicationRead(pa_stream* stream, std::size_t bytes, void* entry);
+    static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
+    template <typename Deliver>
+    static void Stage(pa_stream* stream, float* staging, std::uint32_t& stagedFrames, std::uint32_t channels,
+                      Deliver deliver);
+    void MixBufferCaptured();
+    void ApplicationBufferCaptured(ApplicationStream& entry);
+    void DeliverApplicationMixes();
+    void DeliverApplicationMix();
+
+    // Serialises every change of device, connection and streams (callers and the worker).
+    std::mutex controlMutex;
+    std::shared_ptr<Audio::PlatformAudioService> service;
+    Audio::AudioDevice device;
+    // Called through the plain pointer while the weak one lives, as the sound-server method does: the
+    // owner is never released from the loop's thread.
+    std::weak_ptr<IAudioCaptureMethodHandler> handler;
+    IAudioCaptureMethodHandler* handlerPointer = nullptr;
+    bool initialised = false;
+    std::shared_ptr<PulseCaptureMethod> inputMethod;
+
+    std::shared_ptr<Audio::PulseConnection> connection;
+    Audio::PulseSinkInfo loopback;  // index PA_INVALID_INDEX while the device is missing
+    std::string applicationToCapture;
+    bool started = false;
+    std::string outputSink;
+    std::uint32_t outputIndex = PA_INVALID_INDEX;
+    std::set<std::uint32_t> knownSinks;
+    std::string lastDefaultSink;
+    bool skipNextDefaultOutputChange = false;
+    bool failureReported = false;
+    std::atomic<std::uint32_t> rate{0};
+    std::atomic<std::uint32_t> channels{0};
+
+    // Streams and buffers, used on the loop's thread while the streams exist.
+    pa_stream* mixStream = nullptr;
+    pa_stream* playback = nullptr;
+    std::vector<std::unique_ptr<ApplicationStream>> applicationStreams;
+    bool filtered = false;
+    std::unique_ptr<float[]> mixStaging;
+    std::uint32_t mixFrames = 0;
+    std::unique_ptr<float[]> applicationMix;
+    std::unique_ptr<float[]> silence;
+    LoopbackPassThroughQueue queue;
+    std::atomic<bool> streamFailed{false};
+
+    std::mutex workMutex;
+    std::condition_variable workChanged;
+    bool eventPending = false;
+    bool connectionLost = false;
+    bool stopping = false;
+    std::unique_ptr<support::Thread> worker;
+};
+
+}  // namespace AudioCapture

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace AudioCapture {
+
+// The captured buffers waiting to be played on the real output. Playing waits until 10 buffers are
+// queued (after a start, a reset or whenever the queue ran empty) and drops the oldest when more than
+// 20 wait, so the delay stays bounded. Slots are allocated by Reset only: pushing and filling never
+// allocate. Not thread-safe: capture and playback use it on one thread.
+class LoopbackPassThroughQueue {
+public:
+    static constexpr std::size_t kStartThreshold = 10;
+    static constexpr std::size_t kLatencyLimit = 20;
+    static constexpr std::size_t kCapacity = 32;
+
+    // Sizes the slots for buffers of at most `bufferBytes` and empties the queue.
+    void Reset(std::size_t bufferBytes);
+    // Empties the queue; playing waits for fresh buffers.
+    void Clear();
+    // Appends a copy of one captured buffer (cut to the slot size); with every slot taken the oldest
+    // buffer is dropped first.
+    void Push(const void* bytes, std::size_t size);
+    // Fills one output buffer with queued bytes, or with silence while buffering.
+    void Fill(void* out, std::size_t size);
+
+    std::size_t Queued() const { return count; }
+    bool Buffering() const { return buffering; }
+
+private:
+    struct Slot {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+
+    void DropOldest();
+    std::uint8_t* SlotBytes(std::size_t slot) { return storage.data() + slot * slotBytes; }
+
+    std::vector<std::uint8_t> storage;
+    std::size_t slotBytes = 0;
+    std::array<Slot, kCapacity> slots{};
+    std::size_t head = 0;
+    std::size_t count = 0;
+    bool buffering = true;
+};
+
+}  // namespace AudioCapture
