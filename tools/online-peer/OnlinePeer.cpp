@@ -51,7 +51,11 @@ OnlinePeer::OnlinePeer(const Options& options) : m_options(options) {
     if (m_httpsPort <= 0 || m_s3Port <= 0) throw std::runtime_error("online peer: cannot listen on 127.0.0.1");
     m_httpsThread = std::thread([this] { m_https->listen_after_bind(); });
     m_s3Thread = std::thread([this] { m_s3->listen_after_bind(); });
-    // Both sockets are bound: connections wait in the backlog until the threads accept them.
+    // Both sockets are bound, so connections already wait in the backlog; but a stop before the
+    // loops run would be lost, so the constructor returns only once they do.
+    while (!m_https->is_running() || !m_s3->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 OnlinePeer::~OnlinePeer() {
