@@ -244,6 +244,7 @@ void AnalyticsClient::Enqueue(std::unique_ptr<AnalyticsEvent> event, uint64_t ti
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push_back(std::shared_ptr<AnalyticsEvent>(std::move(event)));
+        ++m_wakeUps;
         // Without a limit, a long spell without delivery would grow the queue for good.
         while (m_queue.size() > m_settings.maxQueue) m_queue.pop_front();
     }
@@ -254,6 +255,7 @@ void AnalyticsClient::Flush() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sendingAllowed = true;
+        ++m_wakeUps;
     }
     m_wakeUp.notify_one();
 }
@@ -303,12 +305,14 @@ void AnalyticsClient::ThreadMethod() {
     Util::SetThreadName(nullptr, "Analytics");
     while (m_running) {
         std::vector<std::shared_ptr<AnalyticsEvent>> batch;
+        uint64_t wakeUpsBefore = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (!m_sendingAllowed || m_queue.empty() || m_settings.apiKey.empty()) {
                 m_wakeUp.wait(lock);
                 continue;
             }
+            wakeUpsBefore = m_wakeUps;
             for (const auto& event : m_queue) {
                 if (batch.size() >= m_settings.maxBatch) break;
                 batch.push_back(event);
@@ -331,7 +335,7 @@ void AnalyticsClient::ThreadMethod() {
                 if (!m_queue.empty() && m_queue.front() == sent) m_queue.pop_front();
             }
         } else {
-            m_wakeUp.wait_for(lock, m_settings.backOff);
+            m_wakeUp.wait_for(lock, m_settings.backOff, [&] { return m_wakeUps != wakeUpsBefore || !m_running; });
         }
     }
 }

@@ -111,6 +111,8 @@ private:
     std::condition_variable m_wakeUp;
     std::deque<std::shared_ptr<AnalyticsEvent>> m_queue;
     bool m_sendingAllowed = false;
+    // Counts enqueues and flushes, so that one that comes while a post runs still ends the back-off.
+    uint64_t m_wakeUps = 0;
     std::atomic<bool> m_running{true};
     std::shared_ptr<PostOutcome> m_inFlight;
     std::thread m_worker;

@@ -116,7 +116,12 @@ void OnlinePeer::InstallHttpsRoutes() {
         Seen seen = MakeSeen(request);
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return !m_holdPosts || m_stopping; });
+            if (m_holdPosts) {
+                ++m_heldPosts;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return !m_holdPosts || m_stopping; });
+                --m_heldPosts;
+            }
             if (m_failPosts > 0) {
                 --m_failPosts;
                 seen.status = m_failStatus;
@@ -201,6 +206,11 @@ void OnlinePeer::HoldAnalyticsPosts(bool hold) {
         m_holdPosts = hold;
     }
     m_changed.notify_all();
+}
+
+bool OnlinePeer::WaitForHeldPosts(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_heldPosts >= count; });
 }
 
 std::vector<OnlinePeer::Seen> OnlinePeer::Requests(const std::string& pathPrefix) const {

@@ -68,6 +68,9 @@ public:
     // While set, analytics posts are held unanswered (until cleared or the peer stops).
     void HoldAnalyticsPosts(bool hold);
 
+    // Waits until `count` analytics posts are being held.
+    bool WaitForHeldPosts(int count, std::chrono::milliseconds timeout) const;
+
     std::vector<Seen> Requests(const std::string& pathPrefix) const;
     std::vector<std::string> AnalyticsBodies(bool acceptedOnly) const;
     bool WaitForRequests(const std::string& pathPrefix, size_t count, std::chrono::milliseconds timeout) const;
@@ -99,6 +102,7 @@ private:
     int m_failPosts = 0;
     int m_failStatus = 500;
     bool m_holdPosts = false;
+    int m_heldPosts = 0;
     std::vector<Seen> m_seen;
     std::vector<StoredObject> m_objects;
     int m_s3Rejections = 0;
