@@ -65,11 +65,10 @@ private:
 template <typename T>
 class Inbox {
 public:
+    // Notifies under the lock: a waiter that sees the value may destroy the inbox right after.
     void Put(T value) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            values.push_back(std::move(value));
-        }
+        std::lock_guard<std::mutex> lock(mutex);
+        values.push_back(std::move(value));
         changed.notify_all();
     }
     bool WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
