@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -260,6 +262,56 @@ TEST_F(AnalyticsClientTest, ActiveBridgeGoesOutOnlyAsAnAnonymousGroup) {
     EXPECT_EQ(body.find("ecb5fafffe0a1b2c"), std::string::npos);
     const Posted posted = Parse(body);
     EXPECT_EQ(std::string(posted.document["events"][0]["groups"]["bridge_id"].GetString()).size(), 36u);
+}
+
+}  // namespace
+
+#include "Source/Analytics/SettingsUserProperties.h"
+#include "Source/Config/DefaultConfiguration.h"
+
+namespace {
+
+TEST_F(AnalyticsClientTest, SettingsPropertiesTravelWithTheNextEventOnly) {
+    auto configuration = Corvane::Config::CreateDefaultConfiguration(scratch / "config");
+    configuration->GetCoreConfig().SetTrimeanSamplesDefault(7);
+    configuration->GetAppConfig().SetSyncStartupMode(1);
+    configuration->GetAppConfig().SetPublicControlEnabled(true);
+    auto settings = std::make_shared<Analytics::SettingsUserProperties>(configuration);
+    host.refreshUserProperties = [settings](const std::string& what, Analytics::AnalyticsClient& client) {
+        settings->Refresh(what, client);
+    };
+    auto client = MakeClient(true);
+    client->TrackEvent(62);  // general_performance
+    client->TrackEvent(69);  // general_auto_start_sync_mode
+    client->TrackEvent(1);
+    client->TrackEvent(28);  // screen_autodetect
+    // The user properties of every delivered event, in order.
+    auto collect = [this] {
+        std::vector<std::string> found;
+        for (const std::string& body : peer->AnalyticsBodies(true)) {
+            rapidjson::Document document;
+            document.Parse(body.c_str());
+            for (const auto& event : document["events"].GetArray()) {
+                rapidjson::StringBuffer buffer;
+                rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                event["user_properties"].Accept(writer);
+                found.push_back(buffer.GetString());
+            }
+        }
+        return found;
+    };
+    // The four events may arrive in one post or several.
+    std::vector<std::string> userProperties;
+    for (size_t posts = 1; posts <= 4 && userProperties.size() < 4; ++posts) {
+        ASSERT_TRUE(peer->WaitForRequests("/2/httpapi", posts, 10s));
+        userProperties = collect();
+    }
+    EXPECT_EQ(userProperties, (std::vector<std::string>{
+                                  R"({"performance_mode":"cpu_high"})",
+                                  R"({"system_auto_start_sync_enabled":false,"system_auto_start_sync_mode":"Music"})",
+                                  "{}",
+                                  R"({"screen_detect_enabled":"true"})",
+                              }));
 }
 
 }  // namespace
