@@ -18,9 +18,15 @@ packages=(
   libpulse-dev libpipewire-0.3-dev libzip-dev libunwind-dev libopencv-dnn-dev
   # Test fixtures and the demo: a display, a sound server, a session bus
   xvfb x11-xserver-utils xdotool pulseaudio pulseaudio-utils pipewire dbus trayer
+  # The screen-grab benchmark's reference (xwd)
+  x11-apps
   python3-onnx python3-numpy
   # Platform tests read back the archives they make; the restart script waits with pgrep
   unzip procps
+  # Reference onset detection for the audio benchmarks
+  aubio-tools
+  # The fuzz preset: clang with libFuzzer and its sanitizers
+  clang libclang-rt-14-dev
 )
 
 missing=()

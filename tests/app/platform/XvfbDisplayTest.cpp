@@ -29,7 +29,7 @@ TEST(XvfbFixture, StartsOnAFreeDisplaySetsMonitorsAndStops) {
     EXPECT_TRUE(std::filesystem::exists(socket));
     first.stop();
     EXPECT_FALSE(first.running());
-    EXPECT_FALSE(std::filesystem::exists(socket));
+    // The socket's absence is not checked: a server started in parallel may take the freed number.
 }
 
 }  // namespace

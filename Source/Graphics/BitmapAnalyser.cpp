@@ -1,0 +1,378 @@
+#include "Source/Graphics/BitmapAnalyser.h"
+
+#include "Source/Graphics/AnalysisWorkers.h"
+#include "Source/Platform/Log.h"
+#include "Source/Graphics/BlackBarDetector.h"
+#include "Source/Graphics/IPixelFilter.h"
+#include "Source/Graphics/IBitmap.h"
+#include "Source/Graphics/PixelSampler.h"
+#include "Source/Graphics/TrimeanData.h"
+#include "Source/Config/CoreConfig.h"
+#include "Source/Config/ICoreConfigProvider.h"
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/Platform/ICoreHandler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace Graphics {
+namespace {
+
+const AnalysisResult kBlackResult{Color{0, 0, 0, 0, 8}, Color{0, 0, 0, 0, 8}};
+
+AreaRect LimitedToView(const AreaRect& rect)
+{
+    AreaRect limited;
+    limited.x1 = std::clamp(rect.x1, 0.0f, 1.0f);
+    limited.y1 = std::clamp(rect.y1, 0.0f, 1.0f);
+    limited.x2 = std::clamp(rect.x2, limited.x1, 1.0f);
+    limited.y2 = std::clamp(rect.y2, limited.y1, 1.0f);
+    return limited;
+}
+
+AreaColor Normalised(const Color& color)
+{
+    const float scale = color.bitDepth == 8 ? 255.0f : 1023.0f;
+    return AreaColor{static_cast<float>(color.r) / scale, static_cast<float>(color.g) / scale,
+                     static_cast<float>(color.b) / scale, static_cast<float>(color.a) / scale, 1};
+}
+
+template <bool Atomic>
+void Add(std::uint32_t& target, std::uint32_t value)
+{
+    if constexpr (Atomic) {
+        std::atomic_ref<std::uint32_t>(target).fetch_add(value, std::memory_order_relaxed);
+    } else {
+        target += value;
+    }
+}
+
+// Reads the sampled pixels of one area into an accumulator.
+template <bool Atomic>
+void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
+                std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
+                TrimeanData& data)
+{
+    PixelSampler sampler;
+    sampler.Init(random, width, height, budget);
+    unsigned x = 0;
+    unsigned y = 0;
+    unsigned count = 0;
+    std::uint32_t sums[3] = {0, 0, 0};
+    std::uint32_t samples = 0;
+    for (;;) {
+        const bool more = random ? sampler.NextRandom(x, y, count) : sampler.NextGrid(x, y, count);
+        if (!more) {
+            break;
+        }
+        std::uint32_t word;
+        std::memcpy(&word, origin + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
+        const std::uint32_t red = (word & static_cast<std::uint32_t>(d.redMask)) >> d.redShift;
+        const std::uint32_t green = (word & static_cast<std::uint32_t>(d.greenMask)) >> d.greenShift;
+        const std::uint32_t blue = (word & static_cast<std::uint32_t>(d.blueMask)) >> d.blueShift;
+        if (filter && filter->Reject(red, green, blue)) {
+            continue;
+        }
+        Add<Atomic>(data.histogram[0][red & 1023], 1);
+        Add<Atomic>(data.histogram[1][green & 1023], 1);
+        Add<Atomic>(data.histogram[2][blue & 1023], 1);
+        sums[0] += red;
+        sums[1] += green;
+        sums[2] += blue;
+        ++samples;
+    }
+    // The totals are added once per area; the result equals one add per sample.
+    Add<Atomic>(data.sum[0], sums[0]);
+    Add<Atomic>(data.sum[1], sums[1]);
+    Add<Atomic>(data.sum[2], sums[2]);
+    Add<Atomic>(data.count, samples);
+}
+
+}  // namespace
+
+bool BitmapAnalyser::PaysToSplit(std::size_t items, long long samples)
+{
+    constexpr long long kSamplesWorthSplitting = 40000;
+    return items >= 2 && samples >= kSamplesWorthSplitting;
+}
+
+std::shared_ptr<BitmapAnalyser> BitmapAnalyser::Create(const BitmapAnalyserSettings& settings)
+{
+    auto analyser = std::make_shared<BitmapAnalyser>();
+    analyser->Init(settings);
+    return analyser;
+}
+
+BitmapAnalyserSettings BitmapAnalyser::SettingsFrom(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+                                                    bool withBlackBars)
+{
+    BitmapAnalyserSettings settings;
+    std::weak_ptr<Core::ICoreHandler> handler = coreAccess->GetCoreHandler();
+    settings.captureZone = [handler]() -> Util::TRect<int> {
+        if (auto locked = handler.lock()) {
+            return locked->GetCaptureZone();
+        }
+        return {};
+    };
+    auto& core = coreAccess->GetConfiguration()->GetCoreConfig();
+    const auto& budgets = core.GetTrimeanMaxSamples();
+    const unsigned index = core.GetTrimeanSamplesDefault();
+    if (index >= budgets.Size()) {
+        throw std::out_of_range("TrimeanSamplesDefault beyond TrimeanMaxSamples");
+    }
+    settings.maxSamples = static_cast<int>(budgets[index].Get());
+    if (withBlackBars) {
+        const auto& bars = core.GetBlackBarDetector();
+        settings.blackBars = BlackBarDetectorOptions{bars.GetHistorySize(),      bars.GetColorThreshold(),
+                                                     bars.GetLeftOffsetRatio(),  bars.GetRightOffsetRatio(),
+                                                     bars.GetTopOffsetRatio(),   bars.GetBottomOffsetRatio(),
+                                                     bars.GetRowSizeRatio()};
+    }
+    return settings;
+}
+
+std::shared_ptr<BitmapAnalyser> BitmapAnalyser::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+                                                       bool withBlackBars)
+{
+    return Create(SettingsFrom(coreAccess, withBlackBars));
+}
+
+void BitmapAnalyser::Init(const BitmapAnalyserSettings& settings)
+{
+    captureZone_ = settings.captureZone;
+    SetMaxSamples(settings.maxSamples);
+    if (settings.blackBars) {
+        blackBarDetector_ = BlackBarDetector::Create(*settings.blackBars);
+    }
+}
+
+double BitmapAnalyser::GetAnalysisRate()
+{
+    return 0.0;
+}
+
+void BitmapAnalyser::Refresh() {}
+
+void BitmapAnalyser::SetMaxSamples(int samples)
+{
+    if (samples != maxSamples_) {
+        maxSamples_ = samples == 0 ? 1 : samples;
+    }
+}
+
+int BitmapAnalyser::GetMaxSamples()
+{
+    return maxSamples_;
+}
+
+bool BitmapAnalyser::ApplyLetterbox(const std::shared_ptr<IBitmap>& bitmap, bool relockOnChange)
+{
+    if (!blackBarDetector_) {
+        return true;
+    }
+    if (captureZone_) {
+        const Util::TRect<int> zone = captureZone_();
+        if (zone.Width() * zone.Height() != 0) {
+            return true;
+        }
+    }
+    Util::TRect<int> picture{0, 0, 0, 0};
+    blackBarDetector_->Detect(bitmap, picture);
+    if (!relockOnChange) {
+        bitmap->SetView(picture);
+        return true;
+    }
+    if (picture == bitmap->GetView()) {
+        return true;
+    }
+    bitmap->Unlock();
+    bitmap->SetView(picture);
+    return bitmap->Lock();
+}
+
+bool BitmapAnalyser::ViewTooSmall(const ViewPixels& view, std::size_t areaCount) const
+{
+    const auto minimum = static_cast<long long>(3 * areaCount);
+    if (view.width < minimum || view.height < minimum) {
+        Util::Log("Trying to analyze a bitmap with a view too small: w:%u h:%u\n", static_cast<unsigned>(view.width),
+               static_cast<unsigned>(view.height));
+        return true;
+    }
+    return false;
+}
+
+BitmapAnalyser::AreaWindow BitmapAnalyser::WindowOf(const ViewPixels& view, const AreaRect& areaRect) const
+{
+    const AreaRect rect = LimitedToView(areaRect);
+    const float viewWidth = static_cast<float>(view.width);
+    const float viewHeight = static_cast<float>(view.height);
+    AreaWindow window;
+    const auto left = static_cast<int>(rect.x1 * viewWidth);
+    const auto top = static_cast<int>(rect.y1 * viewHeight);
+    const int width = std::min(static_cast<int>((rect.x2 - rect.x1) * viewWidth), view.width - left);
+    const int height = std::min(static_cast<int>((rect.y2 - rect.y1) * viewHeight), view.height - top);
+    if (width < 3 || height < 3) {
+        return window;
+    }
+    const float share = static_cast<float>(width * height) / static_cast<float>(view.width * view.height);
+    const auto viewShare = static_cast<long long>(static_cast<float>(maxSamples_) * share);
+    const long long interior = static_cast<long long>(width - 2) * (height - 2);
+    window.budget = static_cast<std::uint32_t>(std::max(0LL, std::min(interior, viewShare)));
+    window.width = static_cast<std::uint32_t>(width);
+    window.height = static_cast<std::uint32_t>(height);
+    window.origin = view.first + static_cast<std::size_t>(top) * view.stride +
+                    static_cast<std::size_t>(left) * static_cast<std::size_t>(view.bytesPerPixel);
+    window.tooSmall = false;
+    return window;
+}
+
+void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector<AnalyzedArea>& areas,
+                             TrimeanOptions options)
+{
+    const bool wasLocked = bitmap->IsLocked();
+    if (!wasLocked && !bitmap->Lock()) {
+        return;
+    }
+    ApplyLetterbox(bitmap, false);
+    useRandomSampling_ = options.useRandomSampling;
+    async_ = options.async;
+
+    ViewPixels view;
+    view.first = bitmap->GetPixels(view.stride, view.width, view.height, view.format, view.bytesPerPixel);
+    if (view.first && !ViewTooSmall(view, areas.size())) {
+        if (areaData_.size() < areas.size()) {
+            areaData_.resize(areas.size());
+        }
+        windows_.resize(areas.size());
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            windows_[i] = WindowOf(view, areas[i].rect);
+            if (!areaData_[i]) {
+                areaData_[i] = std::make_shared<TrimeanData>();
+            }
+        }
+        const PixelFormatDescriptor descriptor = PixelFormatDescriptor::For(view.format);
+        auto analyseArea = [&](std::size_t i) -> AnalysisResult {
+            if (windows_[i].tooSmall) {
+                return kBlackResult;
+            }
+            TrimeanData& data = *areaData_[i];
+            data.Zero();
+            data.descriptor = descriptor;
+            SampleInto<false>(windows_[i].origin, view.stride, windows_[i].width, windows_[i].height,
+                              windows_[i].budget, useRandomSampling_, descriptor, areas[i].pixelFilter.get(), data);
+            return ComputeTrimean(areaData_[i]);
+        };
+        if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
+            results_.resize(areas.size());
+            auto job = [&](std::size_t i) { results_[i] = analyseArea(i); };
+            AnalysisWorkers::Shared().Run(areas.size(), job);
+            for (std::size_t i = 0; i < areas.size(); ++i) {
+                SetResult(areas[i], results_[i]);
+            }
+        } else {
+            for (std::size_t i = 0; i < areas.size(); ++i) {
+                SetResult(areas[i], analyseArea(i));
+            }
+        }
+    }
+    if (!wasLocked) {
+        bitmap->Unlock();
+    }
+}
+
+void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::vector<AnalyzedArea>& areas,
+                             TrimeanOptions options, std::vector<std::shared_ptr<TrimeanData>>& data)
+{
+    if (data.size() != areas.size()) {
+        return;
+    }
+    if (!bitmap->Lock()) {
+        return;
+    }
+    if (!ApplyLetterbox(bitmap, true)) {
+        return;
+    }
+    useRandomSampling_ = options.useRandomSampling;
+    async_ = options.async;
+
+    ViewPixels view;
+    view.first = bitmap->GetPixels(view.stride, view.width, view.height, view.format, view.bytesPerPixel);
+    if (!view.first || ViewTooSmall(view, areas.size())) {
+        bitmap->Unlock();
+        return;
+    }
+    windows_.resize(areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        windows_[i] = WindowOf(view, areas[i].rect);
+    }
+    const PixelFormatDescriptor descriptor = PixelFormatDescriptor::For(view.format);
+    auto job = [&](std::size_t i) {
+        const AreaWindow& window = windows_[i];
+        if (window.tooSmall || !data[i]) {
+            return;
+        }
+        SampleInto<true>(window.origin, view.stride, window.width, window.height, window.budget, useRandomSampling_,
+                         descriptor, nullptr, *data[i]);
+    };
+    if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
+        AnalysisWorkers::Shared().Run(areas.size(), job);
+    } else {
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            job(i);
+        }
+    }
+    bitmap->Unlock();
+}
+
+AnalysisResult BitmapAnalyser::ComputeTrimean(const std::shared_ptr<TrimeanData>& data)
+{
+    const TrimeanData& d = *data;
+    const std::uint32_t n = d.count;
+    if (n == 0) {
+        return kBlackResult;
+    }
+    const std::uint32_t ranks[3] = {static_cast<std::uint32_t>(static_cast<float>(n) * 0.25f),
+                                    static_cast<std::uint32_t>(static_cast<float>(n) * 0.5f),
+                                    static_cast<std::uint32_t>(static_cast<float>(n) * 0.75f)};
+    const int levels = d.descriptor.levels > 0 && d.descriptor.levels <= 1024 ? d.descriptor.levels : 1024;
+    const bool even = n % 2 == 0;
+    std::uint32_t trimean[3];
+    for (int channel = 0; channel < 3; ++channel) {
+        const std::uint32_t* bins = d.histogram[channel];
+        std::uint32_t quantile[3] = {0, 0, 0};
+        int found = 0;
+        std::uint32_t cumulative = 0;
+        int lastFilled = -1;  // nearest lower bin holding a sample
+        for (int bin = 0; bin < levels && found < 3; ++bin) {
+            const std::uint32_t below = cumulative;
+            cumulative += bins[bin];
+            while (found < 3 && cumulative >= ranks[found] + 1) {
+                std::uint32_t index = static_cast<std::uint32_t>(bin);
+                if (even && below >= ranks[found]) {
+                    const std::uint32_t previous = lastFilled >= 0 ? static_cast<std::uint32_t>(lastFilled) : 0;
+                    index = (index + previous) / 2;
+                }
+                quantile[found++] = index;
+            }
+            if (bins[bin] != 0) {
+                lastFilled = bin;
+            }
+        }
+        const float combined = static_cast<float>((2 * quantile[1] + quantile[0]) + quantile[2]);
+        trimean[channel] = static_cast<std::uint32_t>(combined * 0.25f + 0.5f);
+    }
+    const auto depth = static_cast<std::uint32_t>(d.descriptor.bitDepth);
+    return {Color{trimean[0], trimean[1], trimean[2], 0, depth},
+            Color{d.sum[0] / n, d.sum[1] / n, d.sum[2] / n, 0, depth}};
+}
+
+void BitmapAnalyser::SetResult(AnalyzedArea& area, const AnalysisResult& result)
+{
+    area.previousTrimeanColor = area.trimeanColor;
+    area.trimeanColor = Normalised(std::get<0>(result));
+    area.previousMeanColor = area.meanColor;
+    area.meanColor = Normalised(std::get<1>(result));
+}
+
+}  // namespace Graphics

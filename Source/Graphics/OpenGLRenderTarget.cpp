@@ -1,0 +1,17 @@
+#include "Source/Graphics/OpenGLRenderTarget.h"
+
+#include "Source/Graphics/PixelBuffer.h"
+
+#include <QOpenGLFramebufferObject>
+
+namespace Graphics {
+
+OpenGLRenderTarget::OpenGLRenderTarget(std::unique_ptr<QOpenGLFramebufferObject> framebuffer,
+                                       std::shared_ptr<PixelBuffer> pixelBuffer)
+    : framebuffer_(std::move(framebuffer)), pixelBuffer_(std::move(pixelBuffer))
+{
+}
+
+OpenGLRenderTarget::~OpenGLRenderTarget() = default;
+
+}  // namespace Graphics

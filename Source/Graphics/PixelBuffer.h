@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Source/Graphics/PixelFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace Graphics {
+
+// A block of 4-byte pixels: the frame store that bitmaps wrap. It either owns its memory or
+// borrows memory kept alive by its producer (a shared-memory segment, a GPU read-back area).
+class PixelBuffer {
+public:
+    // Owned memory of width x height pixels, rows 64-byte aligned, contents undefined.
+    static std::shared_ptr<PixelBuffer> Create(int width, int height, PixelFormat format);
+    // Borrowed memory; `release` runs when the buffer is destroyed (may be empty).
+    static std::shared_ptr<PixelBuffer> Wrap(std::uint8_t* data, int width, int height, std::uint32_t stride,
+                                             PixelFormat format, std::function<void()> release);
+
+    ~PixelBuffer();
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::uint32_t Stride() const { return stride_; }
+    PixelFormat Format() const { return format_; }
+    std::uint8_t* Data() { return data_; }
+    const std::uint8_t* Data() const { return data_; }
+    std::uint8_t* Row(int y) { return data_ + static_cast<std::size_t>(y) * stride_; }
+
+    // Locking stands in for the platform's read-only mapping; a test may make it refuse.
+    bool LockBaseAddress();
+    bool UnlockBaseAddress();
+    void SetRefuseLock(bool refuse) { refuseLock_ = refuse; }
+
+private:
+    PixelBuffer() = default;
+
+    std::uint8_t* data_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::uint32_t stride_ = 0;
+    PixelFormat format_ = PixelFormat::BGRA;
+    bool owned_ = false;
+    bool refuseLock_ = false;
+    std::function<void()> release_;
+};
+
+}  // namespace Graphics

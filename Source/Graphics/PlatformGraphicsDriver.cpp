@@ -1,0 +1,59 @@
+#include "Source/Graphics/PlatformGraphicsDriver.h"
+
+#include "Source/Graphics/OpenGLGraphics.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace Graphics {
+
+std::shared_ptr<PlatformGraphicsDriver> PlatformGraphicsDriver::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
+{
+    auto driver = std::make_shared<PlatformGraphicsDriver>();
+    driver->Init(coreAccess);
+    return driver;
+}
+
+PlatformGraphicsDriver::PlatformGraphicsDriver() = default;
+
+PlatformGraphicsDriver::~PlatformGraphicsDriver()
+{
+    observer_.reset();  // disconnects before the callbacks go
+}
+
+void PlatformGraphicsDriver::Init(const std::shared_ptr<Core::ICoreAccess>&)
+{
+    observer_ = std::make_unique<QObject>();
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(application, &QGuiApplication::screenAdded, observer_.get(), [this](QScreen* screen) {
+            WatchScreen(screen);
+            NotifyDisplayChanged();
+        });
+        QObject::connect(application, &QGuiApplication::screenRemoved, observer_.get(),
+                         [this](QScreen*) { NotifyDisplayChanged(); });
+        for (QScreen* screen : QGuiApplication::screens()) {
+            WatchScreen(screen);
+        }
+    }
+    openGLGraphics_ = std::make_shared<OpenGLGraphics>();
+    graphicsApi_ = openGLGraphics_;
+}
+
+void PlatformGraphicsDriver::WatchScreen(QScreen* screen)
+{
+    QObject::connect(screen, &QScreen::geometryChanged, observer_.get(), [this](const QRect&) { NotifyDisplayChanged(); });
+}
+
+void PlatformGraphicsDriver::GetAdapters(std::vector<Adapter>& adapters)
+{
+    adapters.push_back({1, L"CPU only"});
+    adapters.push_back({2, L"CPU and GPU"});
+}
+
+std::wstring PlatformGraphicsDriver::GetAdapterName(std::uint64_t)
+{
+    // No device registry ids on this platform: no id names a device.
+    return {};
+}
+
+}  // namespace Graphics

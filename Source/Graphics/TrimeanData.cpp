@@ -1,0 +1,36 @@
+#include "Source/Graphics/TrimeanData.h"
+
+#include <cstring>
+
+namespace Graphics {
+
+PixelFormatDescriptor PixelFormatDescriptor::For(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::RGBA:
+        return {0xFF, 0, 0xFF0000, 16, 0xFF00, 8, 256, 8};
+    case PixelFormat::BGRA:
+        return {0xFF0000, 16, 0xFF, 0, 0xFF00, 8, 256, 8};
+    case PixelFormat::RGB10A2:
+        return {0x3FF, 0, 0x3FF00000, 20, 0xFFC00, 10, 1024, 10};
+    }
+    PixelFormatDescriptor other;
+    return other;
+}
+
+void TrimeanData::Clear()
+{
+    Zero();
+    descriptor.levels = 256;
+    descriptor.bitDepth = 8;
+}
+
+void TrimeanData::Zero()
+{
+    std::memset(histogram, 0, sizeof(histogram));
+    std::memset(sum, 0, sizeof(sum));
+    count = 0;
+    descriptor = {0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+}  // namespace Graphics

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Source/Graphics/PixelFormat.h"
+
+#include <cstdint>
+
+namespace Graphics {
+
+// How a 32-bit pixel word splits into channels; blue comes before green, as stored.
+struct PixelFormatDescriptor {
+    std::int32_t redMask = 0;
+    std::int32_t redShift = 0;
+    std::int32_t blueMask = 0;
+    std::int32_t blueShift = 0;
+    std::int32_t greenMask = 0;
+    std::int32_t greenShift = 0;
+    std::int32_t levels = 256;
+    std::int32_t bitDepth = 8;
+
+    // The descriptor of a format; values outside the three known ones read as 8-bit BGRA levels.
+    static PixelFormatDescriptor For(PixelFormat format);
+};
+
+// Sample accumulator of one area. Several analysis threads may add into one accumulator at once,
+// so every update goes through an atomic add.
+struct TrimeanData {
+    std::uint32_t histogram[3][1024] = {};
+    std::uint32_t sum[3] = {};
+    std::uint32_t count = 0;
+    PixelFormatDescriptor descriptor;
+
+    // All zero except levels 256 and bit depth 8.
+    void Clear();
+    // Zero including the descriptor.
+    void Zero();
+};
+
+}  // namespace Graphics

@@ -1,0 +1,33 @@
+#include "Source/ScreenCapture/CapturerEnvironment.h"
+
+#include "Source/Config/CoreConfig.h"
+#include "Source/Config/ICoreConfigProvider.h"
+#include "Source/Graphics/IGraphicsDriver.h"
+#include "Source/Platform/Executor.h"
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/ScreenCapture/ScreenCaptureMethodFactory.h"
+
+namespace ScreenCapture {
+
+CapturerEnvironment CapturerEnvironment::From(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
+{
+    CapturerEnvironment environment;
+    auto& core = coreAccess->GetConfiguration()->GetCoreConfig();
+    environment.downsizeCapture = core.GetDownsizeCapture();
+    environment.screenCaptureIsAsync = core.GetScreenCaptureIsAsync();
+    const int mode = static_cast<int>(core.GetScreenCaptureMode());
+    std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi;
+    if (auto driver = coreAccess->GetGraphicsDriver()) {
+        graphicsApi = driver->GetGraphicsAPI();
+    }
+    environment.createMethod = [graphicsApi, mode] { return CreateScreenCaptureMethod(graphicsApi, mode); };
+    std::weak_ptr<Util::Executor> executor = coreAccess->GetExecutor();
+    environment.queueOnMainThread = [executor](std::function<void()> task) {
+        if (auto locked = executor.lock()) {
+            locked->QueueTask(task);
+        }
+    };
+    return environment;
+}
+
+}  // namespace ScreenCapture

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace Core {
+class ICoreAccess;
+}
+
+namespace ScreenCapture {
+
+class IScreenCaptureMethod;
+
+// What a capturer takes from the program when it is created: the platform's capture method, the
+// Core capture settings and the main-thread queue for error reports.
+struct CapturerEnvironment {
+    std::function<std::shared_ptr<IScreenCaptureMethod>()> createMethod;
+    bool downsizeCapture = true;      // Core setting DownsizeCapture
+    bool screenCaptureIsAsync = false;  // Core setting ScreenCaptureIsAsync
+    // Runs the function on the main thread at its next update pass (the executor's task list).
+    std::function<void(std::function<void()>)> queueOnMainThread;
+
+    // The program's environment: the capture method chosen for the session and the Core setting
+    // ScreenCaptureMode (drawing through the graphics driver's API), the Core settings read now,
+    // and the executor's main-thread task list.
+    static CapturerEnvironment From(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
+};
+
+}  // namespace ScreenCapture

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Source/ScreenCapture/CaptureError.h"
+#include "Source/Platform/Display.h"
+#include "Source/Platform/Rect.h"
+
+#include <memory>
+
+namespace Graphics {
+class IBitmap;
+}
+
+namespace ScreenCapture {
+
+// The back end that turns one display into frames.
+class IScreenCaptureMethod {
+public:
+    virtual ~IScreenCaptureMethod() = default;
+
+    // The newest frame of the display for the zone (display coordinates; empty = whole display),
+    // downsized to at most 1024 on the larger side when asked; null when there is no frame.
+    virtual std::shared_ptr<Graphics::IBitmap> Capture(int& error, Util::TRect<int> zone, bool downsize) = 0;
+    virtual CaptureError SetDisplay(const Util::Display& display) = 0;
+    virtual double GetCaptureRate() = 0;
+    // True when frames are available without a polling thread of the capturer.
+    virtual bool IsAsynchronous() = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual void Reset() = 0;
+};
+
+}  // namespace ScreenCapture

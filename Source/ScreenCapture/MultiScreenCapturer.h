@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Source/ScreenCapture/CapturerEnvironment.h"
+#include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
+#include "Source/ScreenCapture/IMultiScreenCapturer.h"
+#include "Source/ScreenCapture/IScreenCaptureSink.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace ScreenCapture {
+
+class ScreenCapturer;
+
+// Keeps one display capturer per display, captures them all per pass and calls its sinks once
+// per complete frame set, with the display capturer's lock and then its own sink lock held.
+class MultiScreenCapturer : public IMultiScreenCapturer,
+                            public IScreenCaptureSink,
+                            public std::enable_shared_from_this<MultiScreenCapturer> {
+public:
+    // Makes the display capturers; the default makes ScreenCapturer objects from the environment.
+    using CapturerFactory = std::function<std::shared_ptr<IScreenCapturer>()>;
+
+    static std::shared_ptr<MultiScreenCapturer> Create(const CapturerEnvironment& environment);
+    static std::shared_ptr<MultiScreenCapturer> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
+    static std::shared_ptr<MultiScreenCapturer> Create(CapturerFactory createCapturer, bool screenCaptureIsAsync,
+                                                       std::function<void(std::function<void()>)> queueOnMainThread);
+
+    MultiScreenCapturer() = default;
+    ~MultiScreenCapturer() override;
+    void Init(CapturerFactory createCapturer, bool screenCaptureIsAsync,
+              std::function<void(std::function<void()>)> queueOnMainThread);
+
+    void GetDisplays(std::vector<Util::Display>& displays) override;
+    CaptureError SetDisplays(const std::vector<Util::Display>& displays) override;
+    CaptureError Capture(const Util::TRect<int>& zone) override;
+    std::shared_ptr<Graphics::IBitmap> CapturePrivate(int& error, const Util::TRect<int>& zone) override;
+    void SetZone(const Util::TRect<int>& zone) override;
+    void SetInterval(const std::int64_t& milliseconds) override;
+    bool IsAsync() override;
+    void Start(const std::int64_t& interval, const Util::TRect<int>& zone, CaptureErrorCallback callback) override;
+    void Stop() override;
+    void AddSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink) override;
+    void RemoveSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink) override;
+
+    void OnCaptureData(std::shared_ptr<Graphics::IBitmap> frame, const Util::Display& display) override;
+
+private:
+    std::shared_ptr<IScreenCapturer> NewCapturer(bool keepLastFrame);
+    CaptureError CapturePass(const Util::TRect<int>& zone);
+    void CaptureLoop();
+
+    CapturerFactory createCapturer_;
+    std::function<void(std::function<void()>)> queueOnMainThread_;
+    std::vector<std::shared_ptr<IScreenCapturer>> capturers_;
+    std::vector<std::weak_ptr<IMultiScreenCaptureSink>> sinks_;
+    std::mutex sinkMutex_;
+    // Serialises capture passes with display changes; always taken before any capturer's lock.
+    std::mutex passMutex_;
+    FrameSet frameSet_;           // entries are reassigned in place, so a pass allocates nothing
+    std::size_t frameCount_ = 0;  // frames delivered in the current pass
+    bool async_ = false;
+    std::atomic<bool> stopped_{true};
+    std::atomic<bool> errorReportingArmed_{true};
+    bool firstPass_ = true;
+    std::int64_t interval_ = 16;
+    Util::TRect<int> zone_;
+    CaptureErrorCallback errorCallback_;
+    std::thread captureThread_;
+    std::condition_variable stopSignal_;
+};
+
+}  // namespace ScreenCapture

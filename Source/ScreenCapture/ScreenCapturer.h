@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Source/ScreenCapture/CapturerEnvironment.h"
+#include "Source/ScreenCapture/IScreenCapturer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ScreenCapture {
+
+class IScreenCaptureMethod;
+
+// Captures one display through its capture method. Overlapping captures answer Busy; a capture
+// that yields no frame can re-deliver the previous frame with its previous view, so that a
+// multi-display frame set stays complete. A capture thread of its own exists for methods that
+// need polling.
+class ScreenCapturer : public IScreenCapturer, public std::enable_shared_from_this<ScreenCapturer> {
+public:
+    static std::shared_ptr<ScreenCapturer> Create(const CapturerEnvironment& environment);
+    static std::shared_ptr<ScreenCapturer> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
+
+    ScreenCapturer() = default;
+    ~ScreenCapturer() override;
+    void Init(const CapturerEnvironment& environment);
+
+    const Util::Display& GetDisplay() override;
+    CaptureError SetDisplay(const Util::Display& display) override;
+    CaptureError Capture(const Util::TRect<int>& zone) override;
+    std::shared_ptr<Graphics::IBitmap> CapturePrivate(int& error, const Util::TRect<int>& zone) override;
+    void SetZone(const Util::TRect<int>& zone) override;
+    void SetInterval(const std::int64_t& milliseconds) override;
+    void SetKeepLastFrame(bool keep) override;
+    double GetCaptureRate() override;
+    bool IsAsync() override;
+    void Start(const std::int64_t& interval, const Util::TRect<int>& zone, CaptureErrorCallback callback) override;
+    void Stop() override;
+    void Reset() override;
+    bool NeedsCaptureThread() override;
+    void SetAsync(bool async) override;
+    void AddSink(const std::shared_ptr<IScreenCaptureSink>& sink) override;
+    void RemoveSink(const std::shared_ptr<IScreenCaptureSink>& sink) override;
+
+private:
+    void Deliver(std::shared_ptr<Graphics::IBitmap> frame);
+    void CaptureLoop();
+    void StopThread();
+
+    std::shared_ptr<IScreenCaptureMethod> method_;
+    std::vector<std::weak_ptr<IScreenCaptureSink>> sinks_;
+    Util::Display display_;
+    bool displayPending_ = true;
+    bool downsize_ = true;
+    std::thread captureThread_;
+    std::atomic<bool> stopped_{true};
+    bool async_ = false;
+    Util::TRect<int> zone_;
+    std::mutex mutex_;
+    std::condition_variable stopSignal_;
+    std::int64_t interval_ = 16;
+    std::atomic<bool> busy_{false};
+    CaptureErrorCallback errorCallback_;
+    std::function<void(std::function<void()>)> queueOnMainThread_;
+    std::atomic<bool> errorReportingArmed_{true};
+    bool keepLastFrame_ = false;
+    std::shared_ptr<Graphics::IBitmap> lastFrame_;
+    Util::TRect<int> lastView_;
+};
+
+}  // namespace ScreenCapture

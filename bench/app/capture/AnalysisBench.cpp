@@ -1,0 +1,167 @@
+#include "bench/app/common/AllocationCounter.h"
+#include "Percentiles.h"
+
+#include "Source/Graphics/BitmapAnalyser.h"
+#include "Source/Graphics/BitmapImage.h"
+#include "Source/Graphics/BlackBarDetector.h"
+#include "Source/Graphics/MultiBitmapAnalyzer.h"
+#include "Source/Graphics/PixelBuffer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <future>
+
+using namespace Graphics;
+
+namespace {
+
+std::shared_ptr<BitmapImage> NoiseFrame(int width, int height, unsigned seed)
+{
+    auto buffer = PixelBuffer::Create(width, height, PixelFormat::BGRA);
+    std::uint32_t state = seed;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(buffer->Row(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = state >> 8;
+        }
+    }
+    auto bitmap = std::make_shared<BitmapImage>(nullptr);
+    bitmap->SetPixelBuffer(buffer);
+    return bitmap;
+}
+
+// 14 areas spread like an entertainment layout: a ring of 12 along the edges and 2 in the middle.
+std::vector<AnalyzedArea> FourteenAreas(float left, float right)
+{
+    std::vector<AnalyzedArea> areas;
+    const float width = right - left;
+    for (int i = 0; i < 5; ++i) {
+        areas.emplace_back(AreaRect{left + width * i / 5, 0, left + width * (i + 1) / 5, 0.25f});
+        areas.emplace_back(AreaRect{left + width * i / 5, 0.75f, left + width * (i + 1) / 5, 1});
+    }
+    areas.emplace_back(AreaRect{left, 0.25f, left + width * 0.2f, 0.75f});
+    areas.emplace_back(AreaRect{right - width * 0.2f, 0.25f, right, 0.75f});
+    areas.emplace_back(AreaRect{left + width * 0.3f, 0.3f, left + width * 0.5f, 0.7f});
+    areas.emplace_back(AreaRect{left + width * 0.5f, 0.3f, left + width * 0.7f, 0.7f});
+    return areas;
+}
+
+Util::Display DisplayAt(int index)
+{
+    Util::Display display;
+    display.bounds = {index * 2560, 0, (index + 1) * 2560, 1440};
+    display.width = 2560;
+    display.height = 1440;
+    display.identifier = L"display-" + std::to_wstring(index);
+    return display;
+}
+
+// The analysis of a frame set as the light synchroniser runs it: displays x 14 areas, letterbox
+// detection on, 5000 samples per display.
+void BM_MultiBitmapAnalysis(benchmark::State& state)
+{
+    const int displayCount = static_cast<int>(state.range(0));
+    const bool random = state.range(1) != 0;
+    std::vector<DisplayFrame> displays;
+    for (int d = 0; d < displayCount; ++d) {
+        displays.emplace_back(DisplayAt(d), NoiseFrame(1024, 576, 17 + d));
+    }
+    auto analyzer = MultiBitmapAnalyzer::Create(
+        [] {
+            BitmapAnalyserSettings settings;
+            settings.blackBars = BlackBarDetectorOptions{};
+            return BitmapAnalyser::Create(settings);
+        },
+        nullptr);
+    auto areas = FourteenAreas(0, 1);
+    for (int warmUp = 0; warmUp < 20; ++warmUp) {
+        analyzer->Analyze(displays, areas, {random, false});
+    }
+    capturebench::Percentiles times(1 << 16);
+    const auto allocationsBefore = corvane::bench::AllocationCount();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        times.Time([&] { analyzer->Analyze(displays, areas, {random, false}); });
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(frames);
+    times.Report(state);
+    benchmark::DoNotOptimize(areas.data());
+}
+BENCHMARK(BM_MultiBitmapAnalysis)
+    ->ArgNames({"displays", "random"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
+
+// One display's 14 areas analysed on the calling thread only, or spread over the worker threads:
+// whether the parallel pass pays.
+void BM_AreasSerialOrParallel(benchmark::State& state)
+{
+    const bool parallel = state.range(0) != 0;
+    auto bitmap = NoiseFrame(1024, 576, 5);
+    BitmapAnalyserSettings settings;
+    settings.maxSamples = static_cast<int>(state.range(1));
+    auto analyser = BitmapAnalyser::Create(settings);
+    auto areas = FourteenAreas(0, 1);
+    capturebench::Percentiles times(1 << 16);
+    for (auto _ : state) {
+        times.Time([&] { analyser->Analyze(bitmap, areas, {true, parallel}); });
+    }
+    times.Report(state);
+}
+BENCHMARK(BM_AreasSerialOrParallel)
+    ->ArgNames({"async", "samples"})
+    ->Args({0, 5000})
+    ->Args({1, 5000})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+
+// What a new thread per area costs by itself: 14 std::async tasks that do nothing.
+void BM_ThreadPerAreaSpawnCost(benchmark::State& state)
+{
+    capturebench::Percentiles times(1 << 16);
+    for (auto _ : state) {
+        times.Time([] {
+            std::future<int> tasks[14];
+            for (auto& task : tasks) {
+                task = std::async(std::launch::async, [] { return 1; });
+            }
+            int sum = 0;
+            for (auto& task : tasks) {
+                sum += task.get();
+            }
+            benchmark::DoNotOptimize(sum);
+        });
+    }
+    times.Report(state);
+}
+BENCHMARK(BM_ThreadPerAreaSpawnCost)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_BlackBarDetect(benchmark::State& state)
+{
+    auto bitmap = NoiseFrame(1024, 576, 3);
+    auto detector = BlackBarDetector::Create({});
+    bitmap->Lock();
+    Util::TRect<int> picture;
+    capturebench::Percentiles times(1 << 20);
+    const auto allocationsBefore = corvane::bench::AllocationCount();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        times.Time([&] { detector->Detect(bitmap, picture); });
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(frames);
+    times.Report(state);
+    bitmap->Unlock();
+}
+BENCHMARK(BM_BlackBarDetect)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace

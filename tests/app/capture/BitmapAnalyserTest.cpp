@@ -1,0 +1,293 @@
+#include "TestFrames.h"
+
+#include "Source/Graphics/BitmapAnalyser.h"
+#include "Source/Graphics/IPixelFilter.h"
+#include "Source/Graphics/TrimeanData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Graphics;
+using corvane::test::AppLogCapture;
+using corvane::test::BitmapOf;
+using corvane::test::Bgra;
+using corvane::test::FillRect;
+using corvane::test::SolidBuffer;
+
+namespace {
+
+std::shared_ptr<TrimeanData> RedSamples(std::initializer_list<std::uint32_t> values, int bitDepth = 8)
+{
+    auto data = std::make_shared<TrimeanData>();
+    data->descriptor.bitDepth = bitDepth;
+    data->descriptor.levels = bitDepth == 8 ? 256 : 1024;
+    for (std::uint32_t v : values) {
+        data->histogram[0][v] += 1;
+        data->histogram[1][0] += 1;
+        data->histogram[2][0] += 1;
+        data->sum[0] += v;
+        data->count += 1;
+    }
+    return data;
+}
+
+std::vector<AnalyzedArea> Areas(std::initializer_list<AreaRect> rects)
+{
+    std::vector<AnalyzedArea> areas;
+    for (const auto& r : rects) {
+        areas.emplace_back(r);
+    }
+    return areas;
+}
+
+}  // namespace
+
+TEST(Trimean, QuantileTable)
+{
+    struct Case {
+        std::initializer_list<std::uint32_t> samples;
+        std::uint32_t trimean;
+        std::uint32_t mean;
+    };
+    const Case cases[] = {
+        {{77}, 77, 77},                    // N = 1: every quantile is the sample
+        {{10, 20, 30, 40}, 25, 25},        // Q1 15, Q2 25, Q3 35
+        {{10, 40}, 20, 25},                // Q1 averages with bin 0: 5, Q2 = Q3 = 25
+        {{10, 10, 10, 10}, 10, 10},        // one bin: no lower bin to average with below rank k
+        {{0, 100, 200}, 100, 100},         // odd N: ranks 0, 1, 2 stay
+        {{255, 255, 0, 0, 0}, 64, 102},   // ranks 1, 2, 3: Q1 = Q2 = 0, Q3 = 255
+    };
+    BitmapAnalyser analyser;
+    for (const auto& c : cases) {
+        const auto [trimean, mean] = analyser.ComputeTrimean(RedSamples(c.samples));
+        EXPECT_EQ(trimean.r, c.trimean) << c.samples.size() << " samples from " << *c.samples.begin();
+        EXPECT_EQ(mean.r, c.mean);
+        EXPECT_EQ(trimean.a, 0u);
+        EXPECT_EQ(trimean.bitDepth, 8u);
+    }
+    const auto [black, blackMean] = analyser.ComputeTrimean(std::make_shared<TrimeanData>());
+    EXPECT_EQ(black, (Color{0, 0, 0, 0, 8}));
+    EXPECT_EQ(blackMean, (Color{0, 0, 0, 0, 8}));
+}
+
+TEST(Trimean, SetResultNormalisesAndShiftsThePreviousColours)
+{
+    BitmapAnalyser analyser;
+    AnalyzedArea area;
+    analyser.SetResult(area, {Color{255, 0, 51, 0, 8}, Color{1023, 0, 0, 0, 10}});
+    EXPECT_EQ(area.trimeanColor, (AreaColor{1.0f, 0.0f, 0.2f, 0.0f, 1}));
+    EXPECT_EQ(area.meanColor, (AreaColor{1.0f, 0.0f, 0.0f, 0.0f, 1}));
+    EXPECT_EQ(area.previousTrimeanColor, (AreaColor{0, 0, 0, 0, 1}));
+    analyser.SetResult(area, {Color{255, 0, 51, 0, 8}, Color{1023, 0, 0, 0, 10}});
+    EXPECT_EQ(area.previousTrimeanColor, area.trimeanColor);
+    EXPECT_EQ(area.previousMeanColor, area.meanColor);
+    analyser.SetResult(area, analyser.ComputeTrimean(std::make_shared<TrimeanData>()));
+    EXPECT_EQ(area.trimeanColor, (AreaColor{0, 0, 0, 0, 1}));
+}
+
+TEST(Trimean, ChannelOrderFollowsThePixelFormat)
+{
+    // Bytes 64, 128, 255, 0 in memory.
+    const std::uint32_t word = 64u | (128u << 8) | (255u << 16);
+    struct Case {
+        PixelFormat format;
+        AreaColor expected;
+    };
+    for (const Case c : {Case{PixelFormat::BGRA, {1.0f, 128 / 255.0f, 64 / 255.0f, 0, 1}},
+                         Case{PixelFormat::RGBA, {64 / 255.0f, 128 / 255.0f, 1.0f, 0, 1}}}) {
+        auto bitmap = BitmapOf(SolidBuffer(60, 40, word, c.format));
+        auto analyser = BitmapAnalyser::Create({});
+        auto areas = Areas({{0, 0, 1, 1}});
+        analyser->Analyze(bitmap, areas, {true, false});
+        EXPECT_EQ(areas[0].trimeanColor, c.expected) << static_cast<int>(c.format);
+        EXPECT_EQ(areas[0].meanColor, c.expected);
+        EXPECT_FALSE(bitmap->IsLocked());
+    }
+}
+
+TEST(Trimean, AreasSampleOnlyTheirPartOfTheView)
+{
+    auto buffer = SolidBuffer(400, 200, Bgra(255, 0, 0));
+    FillRect(*buffer, 200, 0, 400, 200, Bgra(0, 0, 255));
+    FillRect(*buffer, 0, 100, 200, 200, Bgra(0, 255, 0));
+    auto bitmap = BitmapOf(buffer);
+    auto analyser = BitmapAnalyser::Create({});
+    auto areas = Areas({{0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 1}, {0, 0.5f, 0.5f, 1}, {0.25f, 0, 0.75f, 0.5f}});
+    for (bool random : {true, false}) {
+        for (bool async : {false, true}) {
+            analyser->Analyze(bitmap, areas, {random, async});
+            EXPECT_EQ(areas[0].trimeanColor, (AreaColor{1, 0, 0, 0, 1}));
+            EXPECT_EQ(areas[1].trimeanColor, (AreaColor{0, 0, 1, 0, 1}));
+            EXPECT_EQ(areas[2].trimeanColor, (AreaColor{0, 1, 0, 0, 1}));
+            // Half red, half blue: the mean sits between, as does the trimean of each channel.
+            EXPECT_NEAR(areas[3].meanColor.r, 0.5f, 0.1f);
+            EXPECT_NEAR(areas[3].meanColor.b, 0.5f, 0.1f);
+        }
+    }
+}
+
+TEST(Trimean, ParallelAndSerialAnalysisGiveTheSameColours)
+{
+    auto buffer = SolidBuffer(1024, 576, 0);
+    for (int y = 0; y < 576; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(buffer->Row(y));
+        for (int x = 0; x < 1024; ++x) {
+            row[x] = Bgra(x * 7 % 256, y * 3 % 256, (x ^ y) % 256);
+        }
+    }
+    auto bitmap = BitmapOf(buffer);
+    std::vector<AnalyzedArea> serial;
+    for (int i = 0; i < 14; ++i) {
+        serial.emplace_back(AreaRect{i / 14.0f, 0.1f, (i + 1) / 14.0f, 0.9f});
+    }
+    auto parallel = serial;
+    // A budget large enough to be split over the worker threads.
+    BitmapAnalyserSettings settings;
+    settings.maxSamples = 200000;
+    ASSERT_TRUE(BitmapAnalyser::PaysToSplit(serial.size(), settings.maxSamples));
+    BitmapAnalyser::Create(settings)->Analyze(bitmap, serial, {true, false});
+    BitmapAnalyser::Create(settings)->Analyze(bitmap, parallel, {true, true});
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+        EXPECT_EQ(serial[i].trimeanColor, parallel[i].trimeanColor) << i;
+        EXPECT_EQ(serial[i].meanColor, parallel[i].meanColor) << i;
+    }
+}
+
+TEST(Trimean, SampleBudgetIsTheAreasShareOfTheView)
+{
+    class CountingFilter : public IPixelFilter {
+    public:
+        bool Reject(unsigned, unsigned, unsigned) override
+        {
+            ++seen;
+            return false;
+        }
+        int seen = 0;
+    };
+    auto bitmap = BitmapOf(SolidBuffer(1000, 500, Bgra(1, 2, 3)));
+    auto analyser = BitmapAnalyser::Create({});
+    struct Case {
+        AreaRect rect;
+        int maxSamples;
+        int expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1}, 5000, 5000},
+        {{0, 0, 0.5f, 0.5f}, 5000, 1250},
+        {{0, 0, 0.1f, 0.01f}, 5000, 5},            // 100 x 5: share 5, interior 98 x 3
+        {{0, 0, 0.004f, 0.01f}, 1000000, 6},     // 4 x 5: capped at the 2 x 3 interior pixels
+        {{0, 0, 1, 1}, 0, 1},                    // SetMaxSamples(0) stores 1
+    };
+    for (const auto& c : cases) {
+        analyser->SetMaxSamples(c.maxSamples);
+        auto filter = std::make_shared<CountingFilter>();
+        auto areas = Areas({c.rect});
+        areas[0].pixelFilter = filter;
+        analyser->Analyze(bitmap, areas, {true, false});
+        EXPECT_EQ(filter->seen, c.expected) << c.rect.x2 << " x " << c.rect.y2 << " of " << c.maxSamples;
+    }
+    EXPECT_EQ(analyser->GetMaxSamples(), 1);
+}
+
+TEST(Trimean, RejectedPixelsAreLeftOut)
+{
+    class RejectRed : public IPixelFilter {
+    public:
+        bool Reject(unsigned r, unsigned, unsigned) override { return r > 128; }
+    };
+    auto buffer = SolidBuffer(100, 100, Bgra(255, 0, 0));
+    FillRect(*buffer, 0, 50, 100, 100, Bgra(0, 0, 255));
+    auto areas = Areas({{0, 0, 1, 1}});
+    areas[0].pixelFilter = std::make_shared<RejectRed>();
+    BitmapAnalyser::Create({})->Analyze(BitmapOf(buffer), areas, {false, false});
+    EXPECT_EQ(areas[0].trimeanColor, (AreaColor{0, 0, 1, 0, 1}));
+}
+
+TEST(Trimean, TooSmallViewsAndAreas)
+{
+    AppLogCapture log;
+    auto analyser = BitmapAnalyser::Create({});
+    std::vector<AnalyzedArea> twelve;
+    for (int i = 0; i < 12; ++i) {
+        twelve.emplace_back(AreaRect{0, 0, 1, 1});
+        twelve.back().trimeanColor = {0.5f, 0.5f, 0.5f, 0, 1};
+    }
+    auto bitmap = BitmapOf(SolidBuffer(400, 30, Bgra(255, 255, 255)));
+    analyser->Analyze(bitmap, twelve, {true, false});
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Trying to analyze a bitmap with a view too small: w:400 h:30\n"}));
+    EXPECT_EQ(twelve[0].trimeanColor, (AreaColor{0.5f, 0.5f, 0.5f, 0, 1}));
+    EXPECT_FALSE(bitmap->IsLocked());
+
+    auto narrow = Areas({{0, 0, 0.02f, 1}, {0.5f, 0, 1, 1}});
+    narrow[0].trimeanColor = {1, 1, 1, 0, 1};
+    analyser->Analyze(BitmapOf(SolidBuffer(100, 100, Bgra(255, 255, 255))), narrow, {true, false});
+    EXPECT_EQ(narrow[0].trimeanColor, (AreaColor{0, 0, 0, 0, 1})) << "a 2 x 100 area turns black";
+    EXPECT_EQ(narrow[1].trimeanColor, (AreaColor{1, 1, 1, 0, 1}));
+}
+
+TEST(Trimean, LockedBitmapStaysLockedAndFailedLockLeavesAreas)
+{
+    auto buffer = SolidBuffer(50, 50, Bgra(255, 255, 255));
+    auto bitmap = BitmapOf(buffer);
+    auto analyser = BitmapAnalyser::Create({});
+    auto areas = Areas({{0, 0, 1, 1}});
+    ASSERT_TRUE(bitmap->Lock());
+    analyser->Analyze(bitmap, areas, {true, false});
+    EXPECT_TRUE(bitmap->IsLocked());
+    bitmap->Unlock();
+    EXPECT_EQ(areas[0].trimeanColor, (AreaColor{1, 1, 1, 0, 1}));
+
+    buffer->SetRefuseLock(true);
+    AppLogCapture log;
+    auto untouched = Areas({{0, 0, 1, 1}});
+    analyser->Analyze(bitmap, untouched, {true, false});
+    EXPECT_EQ(untouched[0].previousTrimeanColor, (AreaColor{0, 0, 0, 0, 1}));
+    EXPECT_EQ(untouched[0].trimeanColor, (AreaColor{0, 0, 0, 0, 1}));
+}
+
+TEST(Trimean, LetterboxNarrowsTheViewUnlessAManualZoneIsSet)
+{
+    auto buffer = SolidBuffer(640, 360, Bgra(0, 255, 0));
+    FillRect(*buffer, 0, 0, 640, 60, 0);
+    FillRect(*buffer, 0, 300, 640, 360, 0);
+    auto bitmap = BitmapOf(buffer);
+    Util::TRect<int> zone{0, 0, 0, 0};
+    BitmapAnalyserSettings settings;
+    BlackBarDetectorOptions bars;
+    bars.HistorySize = 1;
+    settings.blackBars = bars;
+    settings.captureZone = [&zone] { return zone; };
+    auto analyser = BitmapAnalyser::Create(settings);
+    auto areas = Areas({{0, 0, 1, 0.1f}});
+
+    zone = {10, 10, 100, 100};
+    analyser->Analyze(bitmap, areas, {true, false});
+    EXPECT_EQ(bitmap->GetView(), (Util::TRect<int>{0, 0, 640, 360}));
+    EXPECT_EQ(areas[0].trimeanColor, (AreaColor{0, 0, 0, 0, 1})) << "top band is the black bar";
+
+    zone = {0, 0, 0, 0};
+    analyser->Analyze(bitmap, areas, {true, false});
+    EXPECT_EQ(bitmap->GetView(), (Util::TRect<int>{0, 60, 640, 300}));
+    EXPECT_EQ(areas[0].trimeanColor, (AreaColor{0, 1, 0, 0, 1})) << "top band of the picture";
+}
+
+TEST(Trimean, AccumulatingOverloadAddsWithoutClearing)
+{
+    auto bitmap = BitmapOf(SolidBuffer(100, 100, Bgra(200, 100, 50)));
+    auto analyser = BitmapAnalyser::Create({});
+    auto areas = Areas({{0, 0, 1, 1}, {0, 0, 0.01f, 1}});
+    std::vector<std::shared_ptr<TrimeanData>> data{std::make_shared<TrimeanData>(), std::make_shared<TrimeanData>()};
+    analyser->SetMaxSamples(100);
+    analyser->Analyze(bitmap, areas, {true, false}, data);
+    analyser->Analyze(bitmap, areas, {false, true}, data);
+    EXPECT_EQ(data[0]->count, 200u);
+    EXPECT_EQ(data[0]->histogram[0][200], 200u);
+    EXPECT_EQ(data[0]->sum[2], 200u * 50u);
+    EXPECT_EQ(data[1]->count, 0u) << "a 1-pixel-wide area is skipped";
+    EXPECT_FALSE(bitmap->IsLocked());
+
+    std::vector<std::shared_ptr<TrimeanData>> wrongSize{std::make_shared<TrimeanData>()};
+    analyser->Analyze(bitmap, areas, {true, false}, wrongSize);
+    EXPECT_EQ(wrongSize[0]->count, 0u);
+}

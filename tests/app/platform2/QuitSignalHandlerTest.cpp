@@ -1,0 +1,32 @@
+#include "Source/Platform/QuitSignalHandler.h"
+
+#include <gtest/gtest.h>
+
+#include "app/platform2/GuiEventLoop.h"
+
+#include <csignal>
+#include <thread>
+
+namespace Util {
+namespace {
+
+TEST(QuitSignalHandler, InterruptAndTerminateAskTheGuiThreadToQuit) {
+    corvane::test::EnsureApplication();
+    int quits = 0;
+    std::thread::id quitThread;
+    QuitSignalHandler::Install([&] {
+        ++quits;
+        quitThread = std::this_thread::get_id();
+    });
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        const int before = quits;
+        std::thread([signalNumber] { std::raise(signalNumber); }).join();  // from another thread
+        corvane::test::RunEventsUntil([&] { return quits > before; });
+        EXPECT_EQ(quits, before + 1) << signalNumber;
+        EXPECT_EQ(quitThread, std::this_thread::get_id());
+    }
+    QuitSignalHandler::Uninstall();
+}
+
+}  // namespace
+}  // namespace Util
