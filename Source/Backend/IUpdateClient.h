@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Backend {
+
+// The application's entry point for self-updates. Handlers run on backend threads.
+class IUpdateClient {
+public:
+    using CheckHandler = std::function<void(bool updateAvailable, const std::string& versionName, bool mandatory)>;
+    using DoneHandler = std::function<void(bool success, const std::string& packagePath)>;
+    using ProgressHandler = std::function<void(uint32_t percent)>;
+    using NotesHandler = std::function<void(const std::string& notes)>;
+
+    virtual ~IUpdateClient() = default;
+    virtual bool CheckForUpdate(CheckHandler handler, const std::string& supportCode) = 0;
+    virtual void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) = 0;
+    virtual uint32_t GetDownloadProgress() = 0;
+    virtual bool IsBetaUser() = 0;
+    virtual bool FetchReleaseNotes(NotesHandler handler, const std::string& supportCode, const std::string& language) = 0;
+    virtual bool IsReleaseChannel() = 0;
+};
+
+}  // namespace Backend

@@ -1,0 +1,418 @@
+#include "Source/Backend/KestromBackend.h"
+
+#include "Source/Platform/Log.h"
+#include "Source/Platform/Versions.h"
+#include "support/http/HttpRequest.h"
+
+#include <rapidjson/document.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace Backend {
+
+namespace {
+
+using support::HttpRequestError;
+using support::IHttpResponse;
+using namespace std::chrono_literals;
+
+constexpr uint32_t kAnyVersion = 999999999;
+
+uint32_t BuildNumber(const std::string& appVersion) {
+    uint32_t major = 0, minor = 0, patch = 0, build = 0;
+    Util::ParseVersion(appVersion, major, minor, patch, build);
+    return build;
+}
+
+// Query values are percent-encoded: a support code must not be able to add parameters.
+std::string EncodeQueryValue(const std::string& value) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 15];
+        }
+    }
+    return encoded;
+}
+
+bool Failed(const HttpRequestError& error, const IHttpResponse& response) {
+    return error.get_code() != HttpRequestError::SUCCESS || response.get_status_code() != 200;
+}
+
+uint32_t ReadUint32(const rapidjson::Value& value) {
+    if (value.IsUint()) return value.GetUint();
+    if (value.IsInt()) return static_cast<uint32_t>(value.GetInt());
+    if (value.IsInt64()) return static_cast<uint32_t>(value.GetInt64());
+    if (value.IsUint64()) return static_cast<uint32_t>(value.GetUint64());
+    return static_cast<uint32_t>(static_cast<int64_t>(value.GetDouble()));
+}
+
+std::string ReadString(const rapidjson::Value& object, const char* name) {
+    auto member = object.FindMember(name);
+    if (member == object.MemberEnd() || !member->value.IsString()) return {};
+    return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+
+// The "updates" array of an update service answer, or null when the answer has none.
+const rapidjson::Value* UpdatesArray(rapidjson::Document& document, const std::string& body) {
+    document.Parse(body.c_str(), body.size());
+    if (document.HasParseError() || !document.IsObject()) return nullptr;
+    auto updates = document.FindMember("updates");
+    if (updates == document.MemberEnd() || !updates->value.IsArray()) return nullptr;
+    return &updates->value;
+}
+
+}  // namespace
+
+KestromBackend::KestromBackend(CloudSettings settings) : m_settings(std::move(settings)) {}
+
+KestromBackend::~KestromBackend() {
+    std::shared_future<void> task;
+    {
+        std::lock_guard<std::mutex> lock(m_betaTaskMutex);
+        task = m_betaTask;
+    }
+    if (task.valid()) {
+        task.wait_until(std::chrono::steady_clock::now() + 5s);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_progressMutex);
+        m_progress = nullptr;
+    }
+    std::shared_ptr<support::HttpRequest> request;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        request.swap(m_currentRequest);
+    }
+}
+
+void KestromBackend::Take(std::atomic<bool>& flag) {
+    bool expected = false;
+    while (!flag.compare_exchange_weak(expected, true)) {
+        expected = false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void KestromBackend::Stop() {
+    if (!m_running.exchange(false)) return;
+    Take(m_responseBusy);
+    Take(m_downloadBusy);
+    {
+        std::lock_guard<std::mutex> lock(m_progressMutex);
+        m_progress = nullptr;
+    }
+    m_downloadBusy = false;
+    m_responseBusy = false;
+}
+
+std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::string& url,
+                                                                  const std::vector<std::string>& roots,
+                                                                  const std::string& commonName) {
+    auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
+    if (!roots.empty()) request->set_trusted_certificates(roots);
+    if (!commonName.empty()) request->set_expected_common_name(commonName);
+    request->set_ssl_verification_enabled(true);
+    std::shared_ptr<support::HttpRequest> previous;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        previous = m_currentRequest;
+        m_currentRequest = request;
+    }
+    // Releasing the previous request (outside the lock) cancels it when it still runs.
+    previous.reset();
+    return request;
+}
+
+std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::string& url, bool releaseChannel) {
+    return releaseChannel ? MakeRequest(url, m_settings.releaseServiceRoots, m_settings.releaseServiceCommonName)
+                          : MakeRequest(url, m_settings.testServiceRoots, m_settings.testServiceCommonName);
+}
+
+template <typename Handler>
+void KestromBackend::Send(const std::shared_ptr<support::HttpRequest>& request, std::atomic<bool>& busy,
+                          Handler handler) {
+    std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
+    if (weakSelf.expired()) throw std::bad_weak_ptr();
+    std::atomic<bool>* busyFlag = &busy;
+    request->do_get([weakSelf, busyFlag, handler](const HttpRequestError& error, const IHttpResponse& response) mutable {
+        auto self = weakSelf.lock();
+        // A request replaced by a newer one is dropped without an answer.
+        if (!self || error.get_code() == HttpRequestError::CANCELED || !self->m_running) return;
+        Take(*busyFlag);
+        if (self->m_running) handler(*self, error, response);
+        *busyFlag = false;
+    });
+}
+
+std::string KestromBackend::MakeUpdateUrl(const std::string& appVersion, bool releaseChannel, bool beta,
+                                          bool notes) const {
+    const uint32_t build = BuildNumber(appVersion);
+    std::string url = releaseChannel ? m_settings.releaseUpdateBase + "/v1/checkUpdate?"
+                                     : m_settings.testUpdateBase + "/deviceupdate/v1/checkUpdate?";
+    url += "deviceTypeId=" + m_settings.deviceType + (beta ? "-beta" : "");
+    url += "&version=";
+    url += notes ? std::to_string(static_cast<int32_t>(build) - 1) : std::to_string(build);
+    return url;
+}
+
+std::string KestromBackend::MakeBetaUrl(const std::string& supportCode) const {
+    return m_settings.betaAccessBase + "/lomrBetaWhitelist?supportCode=" + EncodeQueryValue(supportCode);
+}
+
+bool KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
+                                UpdatesCompletion completion) {
+    if (!m_running) return false;
+    if (supportCode.empty() || m_betaQueried) {
+        GetUpdates(appVersion, releaseChannel, m_betaUser.load(), completion);
+        return true;
+    }
+    return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool answered) {
+        if (!answered) completion(false, self.m_betaUser, {});
+        self.GetUpdates(appVersion, releaseChannel, self.m_betaUser.load(), completion);
+    });
+}
+
+bool KestromBackend::GetReleaseNotes(const std::string& appVersion, bool releaseChannel,
+                                     const std::string& supportCode, NotesCompletion completion) {
+    if (!m_running) return false;
+    if (supportCode.empty() || m_betaQueried) {
+        GetReleaseNotes(appVersion, releaseChannel, m_betaUser.load(), completion);
+        return true;
+    }
+    return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool answered) {
+        if (!answered) completion(false, std::string());
+        self.GetReleaseNotes(appVersion, releaseChannel, self.m_betaUser.load(), completion);
+    });
+}
+
+bool KestromBackend::StartBetaTask(const std::string& supportCode,
+                                   std::function<void(KestromBackend&, bool)> followUp) {
+    std::lock_guard<std::mutex> lock(m_betaTaskMutex);
+    // A task whose query was dropped unanswered (cancelled by a later request) has ended without
+    // learning anything; a new one may ask again instead of refusing beta users for good.
+    if (m_betaTask.valid() && m_betaTask.wait_for(0s) != std::future_status::ready) return false;
+    auto finished = std::make_shared<std::promise<void>>();
+    m_betaTask = finished->get_future().share();
+    std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
+    std::thread([weakSelf, supportCode, followUp, finished] {
+        std::shared_future<bool> outcome;
+        if (auto self = weakSelf.lock()) outcome = self->FetchBetaStatus(supportCode);
+        bool answered = false;
+        try {
+            answered = outcome.valid() && outcome.get();
+            if (outcome.valid()) {
+                if (auto self = weakSelf.lock()) followUp(*self, answered);
+            }
+        } catch (const std::future_error&) {
+            // The query was dropped without an answer: nothing is reported.
+        }
+        finished->set_value();
+    }).detach();
+    return true;
+}
+
+void KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, bool beta,
+                                UpdatesCompletion completion) {
+    if (!m_running) return;
+    auto request = MakeRequest(MakeUpdateUrl(appVersion, releaseChannel, beta, false), releaseChannel);
+    request->set_connect_timeout(20);
+    Send(request, m_responseBusy,
+         [completion](KestromBackend& self, const HttpRequestError& error, const IHttpResponse& response) {
+             self.OnUpdatesAnswer(error, response, completion);
+         });
+}
+
+void KestromBackend::GetReleaseNotes(const std::string& appVersion, bool releaseChannel, bool beta,
+                                     NotesCompletion completion) {
+    if (!m_running) {
+        completion(false, std::string());
+        return;
+    }
+    const uint32_t build = BuildNumber(appVersion);
+    auto request = MakeRequest(MakeUpdateUrl(appVersion, releaseChannel, beta, true), releaseChannel);
+    request->set_connect_timeout(20);
+    Send(request, m_responseBusy,
+         [completion, build](KestromBackend& self, const HttpRequestError& error, const IHttpResponse& response) {
+             self.OnNotesAnswer(error, response, build, completion);
+         });
+}
+
+void KestromBackend::OnUpdatesAnswer(const HttpRequestError& error, const IHttpResponse& response,
+                                     const UpdatesCompletion& completion) {
+    if (Failed(error, response)) {
+        Util::Log("Error calling getting updates, error code is %d and http status code is %d\n",
+                  static_cast<int>(error.get_code()), response.get_status_code());
+        completion(false, m_betaUser, {});
+        return;
+    }
+    rapidjson::Document document;
+    const rapidjson::Value* updates = UpdatesArray(document, response.get_body());
+    if (updates == nullptr) {
+        completion(false, m_betaUser, {});
+        return;
+    }
+    std::vector<UpdateInfo> list;
+    for (const rapidjson::Value& element : updates->GetArray()) {
+        if (!element.IsObject()) continue;
+        auto version = element.FindMember("version");
+        auto versionName = element.FindMember("versionName");
+        auto binaryUrl = element.FindMember("binaryUrl");
+        if (version == element.MemberEnd() || !version->value.IsNumber() || versionName == element.MemberEnd() ||
+            !versionName->value.IsString() || binaryUrl == element.MemberEnd() || !binaryUrl->value.IsString()) {
+            continue;
+        }
+        UpdateInfo info;
+        info.index = static_cast<int32_t>(list.size());
+        info.version = ReadUint32(version->value);
+        info.versionName = versionName->value.GetString();
+        info.binaryUrl = binaryUrl->value.GetString();
+        info.md5 = ReadString(element, "md5");
+        auto fileSize = element.FindMember("fileSize");
+        if (fileSize != element.MemberEnd() && fileSize->value.IsNumber()) info.fileSize = ReadUint32(fileSize->value);
+        info.releaseNotes = ReadString(element, "releaseNotes");
+        list.push_back(std::move(info));
+    }
+    completion(true, m_betaUser, list);
+}
+
+void KestromBackend::OnNotesAnswer(const HttpRequestError& error, const IHttpResponse& response, uint32_t build,
+                                   const NotesCompletion& completion) {
+    if (Failed(error, response)) {
+        Util::Log("Error calling getting release notes, error code is %d and http status code is %d\n",
+                  static_cast<int>(error.get_code()), response.get_status_code());
+        completion(false, std::string());
+        return;
+    }
+    rapidjson::Document document;
+    const rapidjson::Value* updates = UpdatesArray(document, response.get_body());
+    if (updates == nullptr) {
+        completion(false, std::string());
+        return;
+    }
+    std::string notes;
+    for (const rapidjson::Value& element : updates->GetArray()) {
+        if (!element.IsObject()) continue;
+        auto version = element.FindMember("version");
+        if (version == element.MemberEnd() || !version->value.IsNumber()) continue;
+        const uint32_t number = ReadUint32(version->value);
+        if (number == build || number == kAnyVersion) {
+            notes = ReadString(element, "releaseNotes");
+            break;
+        }
+    }
+    completion(true, notes);
+}
+
+std::shared_future<bool> KestromBackend::FetchBetaStatus(const std::string& supportCode) {
+    auto promise = std::make_shared<std::promise<bool>>();
+    std::shared_future<bool> future = promise->get_future().share();
+    if (!m_running) {
+        promise->set_value(false);
+        return future;
+    }
+    auto request = MakeRequest(MakeBetaUrl(supportCode), m_settings.betaAccessRoots, m_settings.betaAccessCommonName);
+    request->set_header("Content-Type", "application/json");
+    std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
+    if (weakSelf.expired()) throw std::bad_weak_ptr();
+    request->do_get([weakSelf, promise](const HttpRequestError& error, const IHttpResponse& response) {
+        auto self = weakSelf.lock();
+        if (!self || error.get_code() == HttpRequestError::CANCELED) return;
+        self->m_betaQueried = true;
+        if (!self->m_running) return;
+        Take(self->m_responseBusy);
+        if (self->m_running) self->OnBetaAnswer(error, response, *promise);
+        self->m_responseBusy = false;
+    });
+    return future;
+}
+
+void KestromBackend::OnBetaAnswer(const HttpRequestError& error, const IHttpResponse& response,
+                                  std::promise<bool>& promise) {
+    if (Failed(error, response)) {
+        Util::Log("Error checking for beta access, error code is %d and http status code is %d\n",
+                  static_cast<int>(error.get_code()), response.get_status_code());
+        promise.set_value(false);
+        return;
+    }
+    rapidjson::Document document;
+    const std::string body = response.get_body();
+    document.Parse(body.c_str(), body.size());
+    if (document.HasParseError() || !document.IsObject()) {
+        promise.set_value(false);
+        return;
+    }
+    auto beta = document.FindMember("beta");
+    if (beta == document.MemberEnd() || !beta->value.IsBool()) {
+        promise.set_value(false);
+        return;
+    }
+    m_betaUser = beta->value.GetBool();
+    promise.set_value(true);
+}
+
+void KestromBackend::DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,
+                                  const std::string& md5, uint32_t size, DoneHandler done, ProgressHandler progress) {
+    if (!m_running) return;
+    auto request = MakeRequest(url, releaseChannel);
+    request->set_download_file_path(destinationPath);
+    std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
+    request->set_progress_callback([weakSelf](long long toDownload, long long downloaded, long long toUpload,
+                                              long long uploaded) {
+        if (auto self = weakSelf.lock()) self->OnDownloadProgress(toDownload, downloaded, toUpload, uploaded);
+    });
+    request->set_md5_digest_enabled(!md5.empty());
+    {
+        std::lock_guard<std::mutex> lock(m_progressMutex);
+        m_progress = std::move(progress);
+    }
+    Send(request, m_downloadBusy,
+         [destinationPath, md5, size, done](KestromBackend& self, const HttpRequestError& error,
+                                             const IHttpResponse& response) {
+             self.OnDownloadAnswer(error, response, destinationPath, md5, size, done);
+         });
+}
+
+void KestromBackend::OnDownloadAnswer(const HttpRequestError& error, const IHttpResponse& response,
+                                      const std::string& path, const std::string& md5, uint32_t size,
+                                      const DoneHandler& done) {
+    bool verified = false;
+    if (Failed(error, response)) {
+        Util::Log("Error downloading file, error code is %d and http status code is %d\n",
+                  static_cast<int>(error.get_code()), response.get_status_code());
+    } else if (!md5.empty() && response.get_md5_digest() != md5) {
+        Util::Log("Error downloading file, md5 checksum validation failed\n");
+    } else if (size != 0 && response.get_downloaded_size() != static_cast<int64_t>(size)) {
+        Util::Log("Error downloading file, size validation failed\n");
+    } else {
+        verified = true;
+    }
+    // A file that failed its checks is removed, so that nothing can pick it up by mistake.
+    if (!verified) std::remove(path.c_str());
+    done(verified);
+}
+
+void KestromBackend::OnDownloadProgress(int64_t toDownload, int64_t downloaded, int64_t, int64_t) {
+    if (!m_running || toDownload == 0) return;
+    // Busy flag before the handler's mutex, in the order Stop takes them.
+    Take(m_downloadBusy);
+    ProgressHandler progress;
+    {
+        std::lock_guard<std::mutex> lock(m_progressMutex);
+        progress = m_progress;
+    }
+    if (m_running && progress) {
+        progress(static_cast<uint32_t>(static_cast<float>(downloaded) / static_cast<float>(toDownload) * 100.0f));
+    }
+    m_downloadBusy = false;
+}
+
+}  // namespace Backend

@@ -1,0 +1,119 @@
+#include "Source/Backend/UpdateClient.h"
+
+#include "Source/Backend/ReleaseNotesMarkup.h"
+#include "Source/Platform/Folders.h"
+#include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+#include "Source/Platform/TextConversions.h"
+#include "Source/Platform/Versions.h"
+
+#include <unistd.h>
+
+#include <cctype>
+
+namespace Backend {
+
+namespace {
+
+constexpr const char* kAppName = "Corvane";
+constexpr const char* kTestUpdateMarker = "TestUpdate.pin";
+
+}  // namespace
+
+void UpdateClient::Stop() {
+    if (m_backend) m_backend->Stop();
+}
+
+std::string UpdateClient::AppVersion() { return Util::ToUtf8(Util::GetAppVersion()); }
+
+bool UpdateClient::IsReleaseChannel() {
+    const std::string home = Util::GetHomeFolder();
+    Util::Log("Home dir is %s\n", home.c_str());
+    if (home.empty()) return true;
+    const std::string marker = home + "/" + kTestUpdateMarker;
+    return ::access(marker.c_str(), R_OK) != 0;
+}
+
+bool UpdateClient::ChooseOffered(UpdateInfo& chosen) {
+    std::lock_guard<std::mutex> lock(m_updatesMutex);
+    const UpdateInfo* best = nullptr;
+    for (const UpdateInfo& info : m_updates) {
+        if (best == nullptr || info.version < best->version) best = &info;
+    }
+    if (best == nullptr) return false;
+    chosen = *best;
+    return true;
+}
+
+bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& supportCode) {
+    {
+        std::lock_guard<std::mutex> lock(m_updatesMutex);
+        m_updates.clear();
+    }
+    const bool releaseChannel = IsReleaseChannel();
+    Util::Log("Checking for update on %d\n", 2 - (releaseChannel ? 1 : 0));
+    return m_backend->GetUpdates(AppVersion(), releaseChannel, supportCode,
+                                 [this, handler](bool, bool betaUser, const std::vector<UpdateInfo>& updates) {
+                                     {
+                                         std::lock_guard<std::mutex> lock(m_updatesMutex);
+                                         m_updates = updates;
+                                     }
+                                     m_betaUser = betaUser;
+                                     UpdateInfo chosen;
+                                     if (!ChooseOffered(chosen)) {
+                                         handler(false, std::string(), false);
+                                         return;
+                                     }
+                                     const ReleaseNotesMarkup markup = ReleaseNotesMarkup::Parse(chosen.releaseNotes);
+                                     if (!markup.minimumSystemVersion.empty() &&
+                                         !Util::IsOSVersionAtLeast(markup.minimumSystemVersion)) {
+                                         handler(false, std::string(), markup.mandatory);
+                                         return;
+                                     }
+                                     handler(true, chosen.versionName, markup.mandatory);
+                                 });
+}
+
+bool UpdateClient::IsSafeVersionName(const std::string& versionName) {
+    if (versionName.empty() || versionName.find("..") != std::string::npos) return false;
+    for (unsigned char c : versionName) {
+        if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+void UpdateClient::DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) {
+    m_downloadProgress = 0;
+    UpdateInfo chosen;
+    if (!ChooseOffered(chosen)) {
+        onDone(false, std::string());
+        return;
+    }
+    // The version name comes from the service: it may name the file only when it cannot leave
+    // the folder, and the folder is the user's private temporary folder, not a shared one.
+    const std::string folder = Util::GetTempFolder();
+    if (folder.empty() || !IsSafeVersionName(chosen.versionName)) {
+        Util::Log("Update download refused: unsafe version name or no private folder\n");
+        onDone(false, std::string());
+        return;
+    }
+    const std::string path = folder + kAppName + "_" + chosen.versionName + ".zip";
+    m_backend->DownloadFile(
+        chosen.binaryUrl, IsReleaseChannel(), path, chosen.md5, chosen.fileSize,
+        [onDone, path](bool success) { onDone(success, path); },
+        [this, onProgress](uint32_t percent) {
+            m_downloadProgress = percent;
+            if (onProgress) onProgress(percent);
+        });
+}
+
+bool UpdateClient::FetchReleaseNotes(NotesHandler handler, const std::string& supportCode,
+                                     const std::string& language) {
+    return m_backend->GetReleaseNotes(AppVersion(), IsReleaseChannel(), supportCode,
+                                      [handler, language](bool, const std::string& notes) {
+                                          const ReleaseNotesMarkup markup = ReleaseNotesMarkup::Parse(notes);
+                                          handler(ReleaseNotesMarkup::NotesFor(markup.notesJson, language));
+                                      });
+}
+
+}  // namespace Backend

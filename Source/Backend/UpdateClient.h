@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Source/Backend/IBackend.h"
+#include "Source/Backend/IUpdateClient.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Backend {
+
+// Asks the update backend what exists for this version, offers the entry with the smallest
+// version, downloads it into the private temporary folder (checked by the backend against its
+// size and MD5) and fetches the localised release notes.
+class UpdateClient : public IUpdateClient {
+public:
+    void SetBackend(std::shared_ptr<IBackend> backend) { m_backend = std::move(backend); }
+    void Stop();
+
+    bool CheckForUpdate(CheckHandler handler, const std::string& supportCode) override;
+    void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) override;
+    uint32_t GetDownloadProgress() override { return m_downloadProgress; }
+    bool IsBetaUser() override { return m_betaUser; }
+    bool FetchReleaseNotes(NotesHandler handler, const std::string& supportCode, const std::string& language) override;
+    bool IsReleaseChannel() override;
+
+    // Whether a version name may become part of a file name: letters, digits, ".", "_" and "-",
+    // and no "..".
+    static bool IsSafeVersionName(const std::string& versionName);
+
+private:
+    static std::string AppVersion();
+    // The entry with the smallest version (the first of equals); false for an empty list.
+    bool ChooseOffered(UpdateInfo& chosen);
+
+    std::shared_ptr<IBackend> m_backend;
+    std::mutex m_updatesMutex;
+    std::vector<UpdateInfo> m_updates;
+    std::atomic<uint32_t> m_downloadProgress{0};
+    std::atomic<bool> m_betaUser{false};
+};
+
+}  // namespace Backend

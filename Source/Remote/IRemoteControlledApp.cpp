@@ -1,0 +1,1 @@
+#include "Source/Remote/IRemoteControlledApp.h"

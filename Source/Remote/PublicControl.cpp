@@ -1,0 +1,347 @@
+#include "Source/Remote/PublicControl.h"
+
+#include "Source/Platform/Executor.h"
+#include "Source/Platform/Log.h"
+#include "Source/Remote/BrightnessCurve.h"
+#include "Source/Remote/IRemoteControlledApp.h"
+
+#include <rapidjson/document.h>
+
+#include <QHostAddress>
+#include <QMetaType>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+#include <QWebSocketServer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+constexpr int kRemoteSyncReason = 3;
+
+const char* ModeName(int mode) {
+    switch (mode) {
+        case 1: return "games";
+        case 3: return "video";
+        case 2: return "music";
+        default: return "scenes";
+    }
+}
+
+const char* IntensityName(int preset) {
+    switch (preset) {
+        case 0: return "subtle";
+        case 1: return "moderate";
+        case 2: return "high";
+        default: return "extreme";
+    }
+}
+
+std::string StringMember(const rapidjson::Value& data, const char* name) {
+    if (!data.IsObject()) return {};
+    auto member = data.FindMember(name);
+    if (member == data.MemberEnd() || !member->value.IsString()) return {};
+    return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+
+double NumberMember(const rapidjson::Value& data, const char* name) {
+    if (!data.IsObject()) return 0.0;
+    auto member = data.FindMember(name);
+    if (member == data.MemberEnd() || !member->value.IsNumber()) return 0.0;
+    return member->value.GetDouble();
+}
+
+}  // namespace
+
+PublicControl::PublicControl(QObject* parent) : QObject(parent) {}
+
+PublicControl::~PublicControl() { Stop(); }
+
+void PublicControl::Init(const std::shared_ptr<IRemoteControlledApp>& application,
+                         const std::shared_ptr<Util::Executor>& executor) {
+    m_application = application;
+    m_executor = executor;
+    qRegisterMetaType<QList<QSslError>>("QList<QSslError>");
+
+    if (application) {
+        connect(application.get(), &IRemoteControlledApp::ConnectedChanged, this, &PublicControl::OnQirConnectedChanged);
+        connect(application.get(), &IRemoteControlledApp::StreamingChanged, this, &PublicControl::OnQirStreamingChanged);
+        connect(application.get(), &IRemoteControlledApp::AppModeChanged, this, &PublicControl::OnAppModeChanged);
+        connect(application.get(), &IRemoteControlledApp::PresetChanged, this, &PublicControl::OnPresetChanged);
+        connect(application.get(), &IRemoteControlledApp::StreamingBrightnessChanged, this,
+                &PublicControl::OnStreamingBrightnessChanged);
+        connect(application.get(), &IRemoteControlledApp::GroupBrightnessChanged, this,
+                &PublicControl::OnBrightnessChanged);
+    }
+
+    m_server = new QWebSocketServer(QStringLiteral("Corvane Public Control"), QWebSocketServer::NonSecureMode, this);
+
+    if (application) {
+        connect(application.get(), &IRemoteControlledApp::PublicControlEnabledChanged, this,
+                &PublicControl::OnPublicControlEnabledChanged);
+    }
+    connect(m_server, &QWebSocketServer::newConnection, this, &PublicControl::OnNewConnection);
+    connect(m_server, &QWebSocketServer::sslErrors, this, &PublicControl::OnSslErrors);
+    connect(m_server, &QWebSocketServer::peerVerifyError, this, &PublicControl::OnPeerVerifyError);
+    connect(m_server, &QWebSocketServer::preSharedKeyAuthenticationRequired, this,
+            &PublicControl::OnPreSharedKeyAuthenticationRequired);
+    connect(m_server, &QWebSocketServer::handshakeInterruptedOnError, this,
+            &PublicControl::OnHandshakeInterruptedOnError);
+    // Must answer inside the handshake, so the connection is direct.
+    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
+            &PublicControl::OnOriginAuthenticationRequired, Qt::DirectConnection);
+
+    if (application && application->IsPublicControlEnabled()) {
+        Start();
+    }
+}
+
+void PublicControl::Start() {
+    auto application = m_application.lock();
+    if (!application || m_server == nullptr) return;
+    const unsigned int port = application->GetPublicControlPort();
+    // A port outside 1..65535 would otherwise be cut to its low 16 bits and listen elsewhere.
+    if (port == 0 || port > 65535) {
+        Util::Print("[PublicControl::Start] Invalid port %u\n", port);
+        return;
+    }
+    if (m_server->listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port))) {
+        Util::Print("[PublicControl::Start] Listening for remote connections!\n");
+    } else {
+        Util::Print("[PublicControl::Start] Unable to listen on selected port!\n");
+    }
+}
+
+void PublicControl::Stop() {
+    m_stopping = true;
+    for (QWebSocket* client : m_clients) {
+        client->close(QWebSocketProtocol::CloseCodeNormal, QString());
+    }
+    if (m_server != nullptr) {
+        m_server->close();
+    }
+    m_stopping = false;
+    // Clients whose disconnection was reported inside the loop leave now; the others leave when
+    // their close handshake ends.
+    const QList<QWebSocket*> clients = m_clients;
+    for (QWebSocket* client : clients) {
+        if (client->state() == QAbstractSocket::UnconnectedState) {
+            DropClient(client);
+        }
+    }
+}
+
+quint16 PublicControl::ListeningPort() const {
+    return (m_server != nullptr && m_server->isListening()) ? m_server->serverPort() : 0;
+}
+
+void PublicControl::OnPublicControlEnabledChanged() {
+    auto application = m_application.lock();
+    if (!application) return;
+    if (application->IsPublicControlEnabled()) {
+        Start();
+    } else {
+        Stop();
+    }
+}
+
+void PublicControl::OnOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator) {
+    // Browsers always send Origin; local programs do not. Refusing every Origin keeps web pages
+    // from driving the lights through the user's browser.
+    if (!authenticator->origin().isEmpty()) {
+        Util::Print("[PublicControl::OnOriginAuthenticationRequired] Refused origin: %s\n",
+                    authenticator->origin().toUtf8().constData());
+        authenticator->setAllowed(false);
+    }
+}
+
+void PublicControl::OnNewConnection() {
+    QWebSocket* client = m_server->nextPendingConnection();
+    if (client == nullptr) return;
+    Util::Print("[PublicControl::OnNewConnection] Client connected!\n");
+    connect(client, &QWebSocket::textMessageReceived, this, &PublicControl::OnProcessMessage);
+    connect(client, &QWebSocket::disconnected, this, &PublicControl::OnSocketDisconnected);
+    client->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageSize);
+    m_clients.append(client);
+    std::string state;
+    BuildStateMessage(state);
+    client->sendTextMessage(QString::fromStdString(state));
+}
+
+void PublicControl::OnSocketDisconnected() {
+    Util::Print("[PublicControl::OnProcessMessage] Client disconnected\n");
+    if (m_stopping) return;
+    if (auto* client = qobject_cast<QWebSocket*>(sender())) {
+        DropClient(client);
+    }
+}
+
+void PublicControl::DropClient(QWebSocket* client) {
+    if (m_clients.removeAll(client) > 0) {
+        client->deleteLater();
+    }
+}
+
+void PublicControl::OnProcessMessage(const QString& message) {
+    const QByteArray text = message.toUtf8();
+    Util::Print("[PublicControl::OnProcessMessage] Received: %s\n", text.constData());
+
+    rapidjson::Document document;
+    document.Parse(text.constData(), static_cast<size_t>(text.size()));
+    const bool isObject = !document.HasParseError() && document.IsObject();
+    auto command = isObject ? document.FindMember("command") : document.MemberEnd();
+    if (!isObject || command == document.MemberEnd()) {
+        Util::Print("[PublicControl::OnProcessMessage] Unknown message: %s\n", text.constData());
+        return;
+    }
+    if (!command->value.IsString()) return;
+    const std::string name(command->value.GetString(), command->value.GetStringLength());
+
+    static const rapidjson::Value kNoData;
+    auto dataMember = document.FindMember("data");
+    const rapidjson::Value& data = dataMember != document.MemberEnd() ? dataMember->value : kNoData;
+
+    if (name == "start_sync") {
+        const std::string mode = StringMember(data, "mode");
+        const std::string intensity = StringMember(data, "intensity");
+        QueueTask([this, mode, intensity](IRemoteControlledApp& application) {
+            SetMode(mode);
+            application.SetStreaming(true, kRemoteSyncReason, true, true);
+            if (!intensity.empty()) SetIntensity(intensity);
+        });
+    } else if (name == "stop_sync") {
+        QueueTask([](IRemoteControlledApp& application) {
+            application.SetStreaming(false, kRemoteSyncReason, true, true);
+        });
+    } else if (name == "inc_bri") {
+        const double step = NumberMember(data, "step");
+        QueueTask([this, step](IRemoteControlledApp& application) { StepBrightness(application, step); });
+    } else if (name == "set_intensity" || name == "set_app_mode") {
+        auto application = m_application.lock();
+        if (!application || !application->IsStreaming()) return;
+        if (name == "set_intensity") {
+            const std::string intensity = StringMember(data, "intensity");
+            QueueTask([this, intensity](IRemoteControlledApp&) { SetIntensity(intensity); });
+        } else {
+            const std::string mode = StringMember(data, "mode");
+            QueueTask([this, mode](IRemoteControlledApp&) { SetMode(mode); });
+        }
+    } else {
+        Util::Print("[PublicControl::OnProcessMessage] Unknown command: %s\n", name.c_str());
+    }
+}
+
+void PublicControl::QueueTask(std::function<void(IRemoteControlledApp&)> task) {
+    if (!m_executor) return;
+    std::weak_ptr<IRemoteControlledApp> weakApplication = m_application;
+    m_executor->QueueTask([weakApplication, task = std::move(task)] {
+        if (auto application = weakApplication.lock()) task(*application);
+    });
+}
+
+void PublicControl::StepBrightness(IRemoteControlledApp& application, double step) {
+    const float delta = static_cast<float>(step) / 100.0f;
+    if (!application.IsStreaming()) {
+        application.SetSelectedAreaEnabled(true, true);
+        application.ChangeBrightness(delta);
+        return;
+    }
+    const float gain = application.GetStreamingBrightness();
+    const float target = Brightness::SliderToGain(Brightness::GainToSlider(gain) + delta);
+    application.ChangeBrightness(target - gain);
+}
+
+void PublicControl::SetIntensity(const std::string& name) {
+    auto application = m_application.lock();
+    if (!application) return;
+    static const char* const kNames[] = {"subtle", "moderate", "high", "extreme"};
+    for (int preset = 0; preset < 4; ++preset) {
+        if (name == kNames[preset]) {
+            application->SetPreset(preset);
+            return;
+        }
+    }
+    Util::Print("[PublicControl::SetIntensity] Unknown intensity: %s\n", name.c_str());
+}
+
+void PublicControl::SetMode(const std::string& name) {
+    auto application = m_application.lock();
+    if (!application) return;
+    if (name == "video") {
+        application->SetAppMode(3);
+    } else if (name == "games") {
+        application->SetAppMode(1);
+    } else if (name == "music") {
+        application->SetAppMode(2);
+    } else {
+        application->SetStartupAppMode();
+    }
+}
+
+void PublicControl::BuildStateMessage(std::string& message) {
+    message.clear();
+    auto application = m_application.lock();
+    if (!application) return;
+    const bool streaming = application->IsStreaming();
+    const char* state = streaming ? "syncing" : (application->IsConnected() ? "bridge_connected" : "bridge_disconnected");
+
+    m_lastMode = application->GetAppMode();
+    const char* intensity = "none";
+    if (m_lastMode != 0) {
+        m_lastIntensity = application->GetPreset();
+        intensity = IntensityName(m_lastIntensity);
+    } else {
+        m_lastIntensity = -1;
+    }
+
+    const float x = streaming ? Brightness::GainToSlider(application->GetStreamingBrightness())
+                              : application->GetGroupBrightness();
+    const long bri = std::clamp(std::lround(x * 100.0f), 0L, 100L);
+
+    message = std::string("{\"event\":\"app_state_update\", \"data\":{\"state\":\"") + state + "\", \"mode\":\"" +
+              ModeName(m_lastMode) + "\", \"intensity\":\"" + intensity + "\", \"bri\":" + std::to_string(bri) + "}}";
+}
+
+void PublicControl::BroadcastState() {
+    std::string message;
+    BuildStateMessage(message);
+    const QString text = QString::fromStdString(message);
+    for (QWebSocket* client : m_clients) {
+        client->sendTextMessage(text);
+    }
+}
+
+void PublicControl::OnSslErrors(const QList<QSslError>&) { Util::Print("[PublicControl::OnSslErrors] SSL error\n"); }
+
+void PublicControl::OnPeerVerifyError(const QSslError&) { Util::Print("[PublicControl::OnPeerVerifyError]\n"); }
+
+void PublicControl::OnPreSharedKeyAuthenticationRequired(QSslPreSharedKeyAuthenticator*) {
+    Util::Print("[PublicControl::OnPreSharedKeyAuthenticationRequired]\n");
+}
+
+void PublicControl::OnHandshakeInterruptedOnError(const QSslError&) {
+    Util::Print("[PublicControl::OnHandshakeInterruptedOnError]\n");
+}
+
+void PublicControl::OnQirConnectedChanged() { BroadcastState(); }
+
+void PublicControl::OnQirStreamingChanged(int) { BroadcastState(); }
+
+void PublicControl::OnAppModeChanged() {
+    auto application = m_application.lock();
+    if (application && application->GetAppMode() != m_lastMode) BroadcastState();
+}
+
+void PublicControl::OnPresetChanged() {
+    auto application = m_application.lock();
+    if (application && m_lastMode != 0 && application->GetPreset() != m_lastIntensity) BroadcastState();
+}
+
+void PublicControl::OnStreamingBrightnessChanged() { BroadcastState(); }
+
+void PublicControl::OnBrightnessChanged() { BroadcastState(); }
+
+}  // namespace Corvane

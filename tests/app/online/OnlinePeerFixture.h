@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Source/Backend/CloudSettings.h"
+#include "app/platform/ScratchFolder.h"
+#include "tools/online-peer/OnlinePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace corvane::test {
+
+// The test PKI for the online peer (certificates for the name "localhost"), made once per build.
+inline std::string OnlinePkiDir() {
+    static const std::string dir = [] {
+        const std::string folder = std::string(CORVANE_BINARY_DIR) + "/testpki-online";
+        const std::string command = "bash " + std::string(CORVANE_SOURCE_DIR) + "/tools/testpki/make-test-pki.sh " +
+                                    folder + " localhost >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? folder : std::string();
+    }();
+    return dir;
+}
+
+inline std::string Md5Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
+    static const char* const hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < size; ++i) {
+        const unsigned char byte = digest[i];
+        text += hex[byte >> 4];
+        text += hex[byte & 15];
+    }
+    return text;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name(name) {
+        if (const char* old = std::getenv(name)) previous = old, hadPrevious = true;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (hadPrevious) ::setenv(name, previous.c_str(), 1);
+        else ::unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadPrevious = false;
+};
+
+// Collects values handed over on other threads and lets the test wait for them.
+template <typename T>
+class Inbox {
+public:
+    // Notifies under the lock: a waiter that sees the value may destroy the inbox right after.
+    void Put(T value) {
+        std::lock_guard<std::mutex> lock(mutex);
+        values.push_back(std::move(value));
+        changed.notify_all();
+    }
+    bool WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return values.size() >= count; });
+    }
+    std::vector<T> Values() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return values;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<T> values;
+};
+
+// A running online peer with the test PKI, a private home and runtime folder, and cloud settings
+// that point every service at the peer and trust only the test root.
+class OnlinePeerTest : public ::testing::Test {
+protected:
+    static constexpr const char* kS3KeyId = "AKIDTESTONLY";
+    static constexpr const char* kS3Secret = "test-only-secret/+=";
+
+    void SetUp() override {
+        pki = OnlinePkiDir();
+        ASSERT_FALSE(pki.empty()) << "the test PKI could not be made";
+        corvane::peer::OnlinePeer::Options options;
+        options.certificateFile = pki + "/leaf-localhost.pem";
+        options.privateKeyFile = pki + "/leaf-localhost.key";
+        options.s3AccessKeyId = kS3KeyId;
+        options.s3SecretKey = kS3Secret;
+        peer = std::make_unique<corvane::peer::OnlinePeer>(options);
+        home = std::make_unique<ScopedEnv>("HOME", scratch.path());
+        runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", scratch.path());
+        data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", scratch / "data");
+    }
+
+    Backend::CloudSettings Settings() const {
+        Backend::CloudSettings settings;
+        settings.releaseUpdateBase = peer->HttpsBase();
+        settings.testUpdateBase = peer->HttpsBase();
+        settings.betaAccessBase = peer->HttpsBase() + "/default";
+        settings.deviceType = "CorvaneLinux";
+        const std::vector<std::string> roots = {ScratchFolder::read(pki + "/root-p256.pem")};
+        settings.releaseServiceRoots = roots;
+        settings.testServiceRoots = roots;
+        settings.betaAccessRoots = roots;
+        settings.releaseServiceCommonName = "localhost";
+        settings.testServiceCommonName = "localhost";
+        settings.betaAccessCommonName = "localhost";
+        return settings;
+    }
+
+    std::string pki;
+    ScratchFolder scratch;
+    std::unique_ptr<corvane::peer::OnlinePeer> peer;
+    std::unique_ptr<ScopedEnv> home, runtime, data;
+};
+
+}  // namespace corvane::test

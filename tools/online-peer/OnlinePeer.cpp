@@ -1,0 +1,259 @@
+#include "tools/online-peer/OnlinePeer.h"
+
+#include "tools/online-peer/SigV4.h"
+
+#include <httplib.h>
+
+#include <stdexcept>
+
+namespace corvane::peer {
+
+namespace {
+
+OnlinePeer::Seen MakeSeen(const httplib::Request& request) {
+    OnlinePeer::Seen seen;
+    seen.method = request.method;
+    seen.path = request.path;
+    seen.target = request.target;
+    for (const auto& [name, value] : request.headers) seen.headers.emplace(name, value);
+    seen.body = request.body;
+    return seen;
+}
+
+std::string QueryOf(const std::string& target) {
+    const size_t question = target.find('?');
+    return question == std::string::npos ? std::string() : target.substr(question + 1);
+}
+
+std::string PathOf(const std::string& target) { return target.substr(0, target.find('?')); }
+
+}  // namespace
+
+std::string OnlinePeer::Seen::header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    }
+    return {};
+}
+
+OnlinePeer::OnlinePeer(const Options& options) : m_options(options) {
+    auto https = std::make_unique<httplib::SSLServer>(options.certificateFile.c_str(), options.privateKeyFile.c_str());
+    if (!https->is_valid()) throw std::runtime_error("online peer: cannot load the TLS certificate or key");
+    m_https = std::move(https);
+    m_s3 = std::make_unique<httplib::Server>();
+    // One request per connection: a kept-alive connection would hold the peer's stop for seconds.
+    m_https->set_keep_alive_max_count(1);
+    m_s3->set_keep_alive_max_count(1);
+    InstallHttpsRoutes();
+    InstallS3Routes();
+    m_httpsPort = m_https->bind_to_any_port("127.0.0.1");
+    m_s3Port = m_s3->bind_to_any_port("127.0.0.1");
+    if (m_httpsPort <= 0 || m_s3Port <= 0) throw std::runtime_error("online peer: cannot listen on 127.0.0.1");
+    m_httpsThread = std::thread([this] { m_https->listen_after_bind(); });
+    m_s3Thread = std::thread([this] { m_s3->listen_after_bind(); });
+    // Both sockets are bound, so connections already wait in the backlog; but a stop before the
+    // loops run would be lost, so the constructor returns only once they do.
+    while (!m_https->is_running() || !m_s3->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+OnlinePeer::~OnlinePeer() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_https->stop();
+    m_s3->stop();
+    m_httpsThread.join();
+    m_s3Thread.join();
+}
+
+void OnlinePeer::Record(const Seen& seen) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back(seen);
+    }
+    m_changed.notify_all();
+}
+
+void OnlinePeer::InstallHttpsRoutes() {
+    auto update = [this](const httplib::Request& request, httplib::Response& response) {
+        Seen seen = MakeSeen(request);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            seen.status = m_updateStatus;
+            response.set_content(m_updateBody, "application/json");
+        }
+        response.status = seen.status;
+        Record(seen);
+    };
+    m_https->Get("/v1/checkUpdate", update);
+    m_https->Get("/deviceupdate/v1/checkUpdate", update);
+    m_https->Get("/default/lomrBetaWhitelist", [this](const httplib::Request& request, httplib::Response& response) {
+        Seen seen = MakeSeen(request);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            seen.status = m_betaStatus;
+            response.set_content(m_betaBody, "application/json");
+        }
+        response.status = seen.status;
+        Record(seen);
+    });
+    m_https->Get(R"(/packages/([A-Za-z0-9._-]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        Seen seen = MakeSeen(request);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto found = m_packages.find(request.matches[1].str());
+            seen.status = found == m_packages.end() ? 404 : 200;
+            if (found != m_packages.end()) response.set_content(found->second, "application/zip");
+        }
+        response.status = seen.status;
+        Record(seen);
+    });
+    m_https->Post("/2/httpapi", [this](const httplib::Request& request, httplib::Response& response) {
+        Seen seen = MakeSeen(request);
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_holdPosts) {
+                ++m_heldPosts;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return !m_holdPosts || m_stopping; });
+                --m_heldPosts;
+            }
+            if (m_failPosts > 0) {
+                --m_failPosts;
+                seen.status = m_failStatus;
+            } else {
+                seen.status = 200;
+            }
+        }
+        response.status = seen.status;
+        response.set_content(seen.status == 200 ? "{\"code\":200}" : "{\"code\":500}", "application/json");
+        Record(seen);
+    });
+}
+
+void OnlinePeer::InstallS3Routes() {
+    m_s3->Put(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        Seen seen = MakeSeen(request);
+        SigV4Request signedRequest;
+        signedRequest.method = request.method;
+        signedRequest.path = PathOf(request.target);
+        signedRequest.query = QueryOf(request.target);
+        for (const auto& [name, value] : request.headers) signedRequest.headers.emplace_back(name, value);
+        signedRequest.payloadHash = request.get_header_value("x-amz-content-sha256");
+        if (signedRequest.payloadHash.empty()) signedRequest.payloadHash = Sha256Hex(request.body);
+        const std::string refusal =
+            VerifySignature(signedRequest, request.get_header_value("Authorization"),
+                            request.get_header_value("x-amz-date"), m_options.s3AccessKeyId, m_options.s3SecretKey);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (refusal.empty()) {
+                m_objects.push_back({signedRequest.path.substr(1), request.body,
+                                     request.get_header_value("x-amz-tagging"),
+                                     request.get_header_value("Content-Type")});
+                seen.status = 200;
+            } else {
+                ++m_s3Rejections;
+                m_lastRefusal = refusal;
+                seen.status = 403;
+            }
+        }
+        response.status = seen.status;
+        if (!refusal.empty()) {
+            response.set_content("<Error><Code>SignatureDoesNotMatch</Code></Error>", "application/xml");
+        }
+        Record(seen);
+    });
+    // Any other request is recorded and refused, so that a signer can be checked against a
+    // published example by reading the Authorization header it sent.
+    m_s3->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        Seen seen = MakeSeen(request);
+        seen.status = 404;
+        response.status = 404;
+        Record(seen);
+    });
+}
+
+void OnlinePeer::SetUpdateAnswer(int status, const std::string& body) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_updateStatus = status;
+    m_updateBody = body;
+}
+
+void OnlinePeer::SetBetaAnswer(int status, const std::string& body) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_betaStatus = status;
+    m_betaBody = body;
+}
+
+void OnlinePeer::SetPackage(const std::string& name, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_packages[name] = bytes;
+}
+
+void OnlinePeer::FailAnalyticsPosts(int count, int status) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failPosts = count;
+    m_failStatus = status;
+}
+
+void OnlinePeer::HoldAnalyticsPosts(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdPosts = hold;
+    }
+    m_changed.notify_all();
+}
+
+bool OnlinePeer::WaitForHeldPosts(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_heldPosts >= count; });
+}
+
+std::vector<OnlinePeer::Seen> OnlinePeer::Requests(const std::string& pathPrefix) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<Seen> found;
+    for (const Seen& seen : m_seen) {
+        if (seen.path.compare(0, pathPrefix.size(), pathPrefix) == 0) found.push_back(seen);
+    }
+    return found;
+}
+
+std::vector<std::string> OnlinePeer::AnalyticsBodies(bool acceptedOnly) const {
+    std::vector<std::string> bodies;
+    for (const Seen& seen : Requests("/2/httpapi")) {
+        if (!acceptedOnly || seen.status == 200) bodies.push_back(seen.body);
+    }
+    return bodies;
+}
+
+bool OnlinePeer::WaitForRequests(const std::string& pathPrefix, size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] {
+        size_t seen = 0;
+        for (const Seen& request : m_seen) {
+            if (request.path.compare(0, pathPrefix.size(), pathPrefix) == 0) ++seen;
+        }
+        return seen >= count;
+    });
+}
+
+std::vector<OnlinePeer::StoredObject> OnlinePeer::Objects() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_objects;
+}
+
+int OnlinePeer::S3Rejections() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_s3Rejections;
+}
+
+std::string OnlinePeer::LastS3Refusal() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastRefusal;
+}
+
+}  // namespace corvane::peer

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace corvane::peer {
+
+// Loopback stand-in for the online services, on 127.0.0.1 and free ports:
+//   HTTPS (the given certificate):
+//     GET  /v1/checkUpdate, /deviceupdate/v1/checkUpdate   the update answer (SetUpdateAnswer)
+//     GET  /default/lomrBetaWhitelist                      the beta answer (SetBetaAnswer)
+//     GET  /packages/<name>                                a package's bytes (SetPackage)
+//     POST /2/httpapi                                      analytics ingestion: records the body
+//   HTTP:
+//     PUT  /<key>   an S3 bucket: stores the object when its SigV4 signature is valid for the
+//                   configured credentials, else 403
+// Every request is recorded.
+class OnlinePeer {
+public:
+    struct Options {
+        std::string certificateFile;
+        std::string privateKeyFile;
+        std::string s3AccessKeyId;
+        std::string s3SecretKey;
+    };
+
+    struct Seen {
+        std::string method;
+        std::string path;
+        std::string target;  // path and query as sent
+        std::multimap<std::string, std::string> headers;
+        std::string body;
+        int status = 0;
+        std::string header(const std::string& name) const;
+    };
+
+    struct StoredObject {
+        std::string key;
+        std::string body;
+        std::string tagging;
+        std::string contentType;
+    };
+
+    explicit OnlinePeer(const Options& options);
+    ~OnlinePeer();
+    OnlinePeer(const OnlinePeer&) = delete;
+    OnlinePeer& operator=(const OnlinePeer&) = delete;
+
+    int HttpsPort() const { return m_httpsPort; }
+    int S3Port() const { return m_s3Port; }
+    std::string HttpsBase() const { return "https://127.0.0.1:" + std::to_string(m_httpsPort); }
+
+    void SetUpdateAnswer(int status, const std::string& body);
+    void SetBetaAnswer(int status, const std::string& body);
+    void SetPackage(const std::string& name, const std::string& bytes);
+    // The next `count` analytics posts are answered with `status`; later ones with 200 again.
+    void FailAnalyticsPosts(int count, int status);
+    // While set, analytics posts are held unanswered (until cleared or the peer stops).
+    void HoldAnalyticsPosts(bool hold);
+
+    // Waits until `count` analytics posts are being held.
+    bool WaitForHeldPosts(int count, std::chrono::milliseconds timeout) const;
+
+    std::vector<Seen> Requests(const std::string& pathPrefix) const;
+    std::vector<std::string> AnalyticsBodies(bool acceptedOnly) const;
+    bool WaitForRequests(const std::string& pathPrefix, size_t count, std::chrono::milliseconds timeout) const;
+    std::vector<StoredObject> Objects() const;
+    int S3Rejections() const;
+    std::string LastS3Refusal() const;
+
+private:
+    void InstallHttpsRoutes();
+    void InstallS3Routes();
+    void Record(const Seen& seen);
+
+    std::unique_ptr<httplib::Server> m_https;
+    std::unique_ptr<httplib::Server> m_s3;
+    std::thread m_httpsThread;
+    std::thread m_s3Thread;
+    int m_httpsPort = 0;
+    int m_s3Port = 0;
+    Options m_options;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_stopping = false;
+    int m_updateStatus = 200;
+    std::string m_updateBody = "{\"updates\":[]}";
+    int m_betaStatus = 200;
+    std::string m_betaBody = "{\"beta\":false}";
+    std::map<std::string, std::string> m_packages;
+    int m_failPosts = 0;
+    int m_failStatus = 500;
+    bool m_holdPosts = false;
+    int m_heldPosts = 0;
+    std::vector<Seen> m_seen;
+    std::vector<StoredObject> m_objects;
+    int m_s3Rejections = 0;
+    std::string m_lastRefusal;
+};
+
+}  // namespace corvane::peer
