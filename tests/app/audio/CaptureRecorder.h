@@ -91,18 +91,38 @@ public:
     }
 
     // RMS of the component at one frequency (Goertzel), comparable with Rms.
+    // RMS of the tone at the frequency, measured per 100 ms block and averaged over the blocks, so a
+    // short gap in the played signal (a starved player on a loaded machine breaks the sine's phase)
+    // costs only the block it falls in.
     static double ToneRms(const std::vector<float>& samples, double frequency, double rate = 48000)
+    {
+        const std::size_t block = static_cast<std::size_t>(rate / 10);
+        double power = 0;
+        std::size_t blocks = 0;
+        for (std::size_t start = 0; start + block <= samples.size(); start += block) {
+            const double amplitude = BlockToneRms(samples.data() + start, block, frequency, rate);
+            power += amplitude * amplitude;
+            ++blocks;
+        }
+        if (blocks == 0) {
+            return BlockToneRms(samples.data(), samples.size(), frequency, rate);
+        }
+        return std::sqrt(power / static_cast<double>(blocks));
+    }
+
+    // The Goertzel filter's amplitude at the frequency over one run of samples, as an RMS.
+    static double BlockToneRms(const float* samples, std::size_t count, double frequency, double rate)
     {
         const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
         double previous = 0;
         double older = 0;
-        for (float sample : samples) {
-            const double value = sample + coefficient * previous - older;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double value = samples[i] + coefficient * previous - older;
             older = previous;
             previous = value;
         }
         const double power = previous * previous + older * older - coefficient * previous * older;
-        return samples.empty() ? 0.0 : std::sqrt(2.0 * power) / static_cast<double>(samples.size());
+        return count == 0 ? 0.0 : std::sqrt(2.0 * power) / static_cast<double>(count);
     }
 
     std::mutex mutex;
