@@ -19,6 +19,9 @@ public:
     virtual ~ProtocolSerializer() = default;
 
     std::vector<std::uint8_t> Serialize(std::uint8_t sequenceNumber) const;
+    // The same message written over `message`, whose capacity is kept: a caller that
+    // reuses one buffer allocates nothing once it has grown to the message size.
+    void SerializeInto(std::vector<std::uint8_t>& message, std::uint8_t sequenceNumber) const;
 
     // The channel number of a light id: its leading decimal digits (after blanks and
     // one '+'), kept to the low 16 bits. Empty when the id does not start with a

@@ -185,8 +185,8 @@ void Stream::RenderFrame()
         return;
     }
     const ProtocolSerializer serializer(std::move(options));
-    const auto message = serializer.Serialize(sequence_.fetch_add(1));
-    connector_->Send(message.data(), static_cast<std::uint32_t>(message.size()));
+    serializer.SerializeInto(message_, sequence_.fetch_add(1));
+    connector_->Send(message_.data(), static_cast<std::uint32_t>(message_.size()));
 }
 
 std::uint32_t Stream::GetFrameCount()
