@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<uint64_t> allocations{0};
+thread_local uint64_t threadAllocations = 0;
 
 } // namespace
 
@@ -15,6 +16,11 @@ namespace bench {
 uint64_t allocation_count()
 {
     return allocations.load(std::memory_order_relaxed);
+}
+
+uint64_t thread_allocation_count()
+{
+    return threadAllocations;
 }
 
 } // namespace bench
@@ -27,6 +33,7 @@ uint64_t allocation_count()
 void* operator new(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
     }

@@ -128,11 +128,11 @@ void EndToEndFrame(benchmark::State& state)
     samples.reserve(static_cast<std::size_t>(state.max_iterations));
     std::uint64_t allocations = 0;
     for (auto _ : state) {
-        const std::uint64_t before = bench::allocation_count();
+        const std::uint64_t before = bench::thread_allocation_count();
         const auto started = std::chrono::steady_clock::now();
         stream.RenderFrame();
         samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
-        allocations += bench::allocation_count() - before;
+        allocations += bench::thread_allocation_count() - before;
     }
     const std::uint32_t frames = stream.GetFrameCount();
     stream.Stop();

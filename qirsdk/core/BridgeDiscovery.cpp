@@ -46,7 +46,7 @@ void BridgeDiscovery::search(Options options, IBridgeDiscoveryCallback* callback
         return;
     }
     search(options, [callback](std::vector<std::shared_ptr<BridgeDiscoveryResult>> results, ReturnCode code) {
-        callback->on_search_result(results, static_cast<BridgeDiscoveryReturnCode>(code));
+        callback->on_search_result(results, code);
     });
 }
 

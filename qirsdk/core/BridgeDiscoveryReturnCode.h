@@ -2,7 +2,8 @@
 
 namespace qirsdk {
 
-// The code that comes with every delivery of a discovery method or of a whole search.
+// The code that comes with every delivery of a discovery method or of a whole search
+// (also named IBridgeDiscovery::ReturnCode).
 enum class BridgeDiscoveryReturnCode : int {
     SUCCESS = 0,
     BUSY = -5,

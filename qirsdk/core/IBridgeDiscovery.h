@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qirsdk/core/BridgeDiscoveryResult.h"
+#include "qirsdk/core/BridgeDiscoveryReturnCode.h"
 #include "qirsdk/core/EnumSet.h"
 
 #include <functional>
@@ -22,12 +23,8 @@ public:
     };
     using Options = EnumSet<Option>;
 
-    enum class ReturnCode : int {
-        SUCCESS = 0,
-        BUSY = -5,
-        STOPPED = -303,
-        NO_DISCOVERY_METHODS = -401,
-    };
+    // The search's code is the one the discovery methods deliver: one enumeration under two names.
+    using ReturnCode = BridgeDiscoveryReturnCode;
 
     using Callback = std::function<void(std::vector<std::shared_ptr<BridgeDiscoveryResult>>, ReturnCode)>;
 

@@ -107,16 +107,25 @@ void Connect::OnBridgeMonitorEvent(const FeedbackMessage& message)
     Flow->OnBridgeMonitorEvent(message);
 }
 
+// The callback runs after the lock is released: it may take locks of its own (the
+// facade's takes the mixer lock) that a thread holds while it makes a request here.
+// A waiter returns only once every delivery in progress has reached the callback,
+// so it never sees the procedure finished before the callback has seen the message.
 void Connect::OnFeedbackMessage(const FeedbackMessage& message)
 {
-    std::lock_guard<std::mutex> guard(Lock);
-    const bool wasFinished = Finished;
-    UpdateFromMessage(message);
-    if (FeedbackCallback) {
-        FeedbackCallback(message);
+    std::function<void(const FeedbackMessage&)> callback;
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        UpdateFromMessage(message);
+        callback = FeedbackCallback;
+        ++DeliveriesInProgress;
     }
-    // Every time the flag becomes true, so that no waiter sleeps past a finished procedure.
-    if (Finished && (!wasFinished || message.GetId() == FeedbackMessage::ID_USERPROCEDURE_FINISHED)) {
+    if (callback) {
+        callback(message);
+    }
+    std::lock_guard<std::mutex> guard(Lock);
+    --DeliveriesInProgress;
+    if (Finished && DeliveriesInProgress == 0) {
         FinishedSignal.notify_all();
     }
 }
@@ -175,13 +184,14 @@ int Connect::OutcomeFromStatus(int status, int current)
 
 void Connect::SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback)
 {
+    std::lock_guard<std::mutex> guard(Lock);
     FeedbackCallback = callback;
 }
 
 void Connect::WaitUntilFinished()
 {
     std::unique_lock<std::mutex> guard(Lock);
-    FinishedSignal.wait(guard, [this] { return Finished; });
+    FinishedSignal.wait(guard, [this] { return Finished && DeliveriesInProgress == 0; });
 }
 
 bool Connect::IsFinished()

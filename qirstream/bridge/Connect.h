@@ -17,9 +17,9 @@ class IBridgeStorageAccessor;
 class IConnectionFlow;
 class IMessageDispatcher;
 
-// The facade's door to the connection flow. Requests, queries and the delivery of each feedback
-// message are serialised by one non-recursive lock; the feedback callback runs inside it, so it
-// must not call back into this object.
+// The facade's door to the connection flow. Requests, queries and the state update of each
+// feedback message are serialised by one non-recursive lock; the feedback callback runs after
+// that lock is released, so it may take its own locks and call back into this object.
 class Connect : public IConnect {
 public:
     // Makes the connection-flow factory and the flow over these collaborators.
@@ -62,6 +62,7 @@ private:
     std::mutex Lock;
     std::condition_variable FinishedSignal;
     bool Finished = true;
+    int DeliveriesInProgress = 0;  // messages whose callback has not returned yet
     int Outcome = ConnectionOutcome::None;
     std::function<void(const FeedbackMessage&)> FeedbackCallback;
     std::shared_ptr<IConnectionFlow> Flow;

@@ -1,5 +1,7 @@
 #include "qirstream/effects/SequenceAnimation.h"
 
+#include <typeinfo>
+
 namespace qirstream {
 
 namespace {
@@ -56,8 +58,11 @@ std::string SequenceAnimation::GetTypeName() const
 double SequenceAnimation::CountedLength(const Animation& child)
 {
     double length = child.GetTotalLength();
-    if (child.GetTypeName() == SequenceTypeName) {
-        length += static_cast<const TriggerableAnimation&>(child).GetTriggerMarker();
+    // Runs every frame: the exact type is tested first, so that the common case builds no name.
+    const auto* sequence = dynamic_cast<const SequenceAnimation*>(&child);
+    if (sequence != nullptr
+        && (typeid(child) == typeid(SequenceAnimation) || child.GetTypeName() == SequenceTypeName)) {
+        length += sequence->GetTriggerMarker();
     }
     return length;
 }

@@ -22,13 +22,13 @@ DTLSClient::DTLSClient(std::shared_ptr<ClientWrapperBase> wrapper, IClientNotifi
 }
 
 DTLSClient::DTLSClient(std::shared_ptr<ClientWrapperBase> wrapper, IClientNotifier* notifier)
-    : DTLSClient(std::move(wrapper), notifier, &Logger::WriteToStandardOutput)
+    : DTLSClient(std::move(wrapper), notifier, &Logger::WriteToSdkLog)
 {
 }
 
 DTLSClient::DTLSClient(std::shared_ptr<ClientWrapperBase> wrapper, int maximumTimeoutMs, int minimumTimeoutMs,
                        IClientNotifier* notifier)
-    : DTLSClient(std::move(wrapper), maximumTimeoutMs, minimumTimeoutMs, notifier, &Logger::WriteToStandardOutput)
+    : DTLSClient(std::move(wrapper), maximumTimeoutMs, minimumTimeoutMs, notifier, &Logger::WriteToSdkLog)
 {
 }
 

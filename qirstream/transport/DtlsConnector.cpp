@@ -8,7 +8,8 @@
 #include "qirstream/transport/MbedtlsClientWrapper.h"
 #include "qirstream/transport/PSKInfo.h"
 
-#include <cstdio>
+#include "support/log/Log.h"
+
 #include <cstdlib>
 
 namespace qirstream {
@@ -16,7 +17,7 @@ namespace qirstream {
 DtlsConnector::DtlsConnector(std::shared_ptr<EntropyProviderBase> entropyProvider, LogFunction logFunction)
     : entropyProvider_(std::move(entropyProvider))
 {
-    const LogFunction log = logFunction != nullptr ? logFunction : &Logger::WriteToStandardOutput;
+    const LogFunction log = logFunction != nullptr ? logFunction : &Logger::WriteToSdkLog;
     auto timer = std::make_shared<DtlsTimerProvider>();
     auto udpClient = std::make_shared<DtlsUdpClient>();
     auto platform = std::make_shared<MbedtlsClientPlatform>(log, entropyProvider_, timer, udpClient);
@@ -61,8 +62,8 @@ bool DtlsConnector::Send(const std::uint8_t* data, std::uint32_t size)
 
 void DtlsConnector::OnHandshakeFailed()
 {
-    std::fputs(HandshakeFailedText, stdout);
-    std::fflush(stdout);
+    using namespace support::log;
+    Log::instance << Component::StreamDtls << Level::Error << HandshakeFailedText << endl;
 }
 
 void DtlsConnector::OnConnectionLost() {}

@@ -18,9 +18,9 @@ namespace qirstream {
 // both are read from the bridge at every Connect and never stored or logged.
 class DtlsConnector : public IConnector, public IClientNotifier {
 public:
-    static constexpr const char* HandshakeFailedText = "HANDSHAKE FAILED!\n";
+    static constexpr const char* HandshakeFailedText = "HANDSHAKE FAILED!";
 
-    // Without a log function, the DTLS lines go to standard output.
+    // Without a log function, the DTLS lines go to the SDK log.
     explicit DtlsConnector(std::shared_ptr<EntropyProviderBase> entropyProvider, LogFunction logFunction = nullptr);
     ~DtlsConnector() override;
 

@@ -14,7 +14,10 @@ class Logger {
 public:
     Logger(LogFunction logFunction, std::string prefix);
 
-    // Writes the text unchanged to standard output; the default log function.
+    // Writes the text as one debug statement of the SDK log (component StreamDtls), without
+    // its final line feed; the default log function.
+    static int WriteToSdkLog(const char* text);
+    // Writes the text unchanged to standard output (for command-line tools).
     static int WriteToStandardOutput(const char* text);
 
     std::string appendPrefixIfSet(const std::string& text) const;

@@ -51,8 +51,7 @@ bool MbedtlsClientWrapper::Seed()
                                             platform_->GetEntropyProvider().get(), EntropyThreshold,
                                             MBEDTLS_ENTROPY_SOURCE_STRONG);
     if (result != 0) {
-        std::printf("mbedtls_entropy_add_source returned -0x%04x\n", static_cast<unsigned>(-result));
-        std::fflush(stdout);
+        logger_.Log("mbedtls_entropy_add_source returned -0x%04x", static_cast<unsigned>(-result));
         return false;
     }
     result = mbedtls_ctr_drbg_seed(&ctrDrbg_, mbedtls_entropy_func, &entropy_,

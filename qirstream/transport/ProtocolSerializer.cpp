@@ -28,6 +28,13 @@ ProtocolSerializer::ProtocolSerializer(std::shared_ptr<StreamOptions> options) :
 std::vector<std::uint8_t> ProtocolSerializer::Serialize(std::uint8_t sequenceNumber) const
 {
     std::vector<std::uint8_t> message;
+    SerializeInto(message, sequenceNumber);
+    return message;
+}
+
+void ProtocolSerializer::SerializeInto(std::vector<std::uint8_t>& message, std::uint8_t sequenceNumber) const
+{
+    message.clear();
     const bool version2 = options_->isVornV2;
     for (const char* c = ProtocolName; *c != '\0'; ++c) {
         message.push_back(static_cast<std::uint8_t>(*c));
@@ -42,7 +49,7 @@ std::vector<std::uint8_t> ProtocolSerializer::Serialize(std::uint8_t sequenceNum
 
     const auto& group = options_->group;
     if (!group) {
-        return message;
+        return;
     }
     if (version2) {
         for (const char c : group->GetId()) {
@@ -51,7 +58,7 @@ std::vector<std::uint8_t> ProtocolSerializer::Serialize(std::uint8_t sequenceNum
     }
     const auto lights = group->GetLights();
     if (!lights) {
-        return message;
+        return;
     }
     for (const auto& light : *lights) {
         if (!light) {
@@ -76,7 +83,6 @@ std::vector<std::uint8_t> ProtocolSerializer::Serialize(std::uint8_t sequenceNum
         AppendWord(message, ToComponent(color.GetG()));
         AppendWord(message, ToComponent(color.GetB()));
     }
-    return message;
 }
 
 std::optional<std::uint16_t> ProtocolSerializer::ParseChannel(const std::string& id)

@@ -185,8 +185,8 @@ void Stream::RenderFrame()
         return;
     }
     const ProtocolSerializer serializer(std::move(options));
-    const auto message = serializer.Serialize(sequence_.fetch_add(1));
-    connector_->Send(message.data(), static_cast<std::uint32_t>(message.size()));
+    serializer.SerializeInto(message_, sequence_.fetch_add(1));
+    connector_->Send(message_.data(), static_cast<std::uint32_t>(message_.size()));
 }
 
 std::uint32_t Stream::GetFrameCount()
@@ -211,16 +211,23 @@ void Stream::UpdateGroup(std::shared_ptr<Bridge> bridge)
     options_ = std::move(updated);
 }
 
+// Frames start on a fixed schedule of deadlines one period apart, so the time a
+// frame takes and the lateness of each wake-up do not add up into drift. A frame
+// that ends past its successor's deadline is followed at once by the next one and
+// the schedule restarts from there: time lost is not made up by a burst of frames.
 void Stream::RenderLoop()
 {
     const std::int64_t period = FramePeriodMs(settings_->GetUpdateFrequency());
+    std::int64_t deadline = Timestamp();
     while (running_) {
-        const std::int64_t started = Timestamp();
         RenderFrame();
-        const std::int64_t remaining = period - (Timestamp() - started);
-        if (remaining > 0) {
-            timeManager_->Sleep(remaining);
+        deadline += period;
+        const std::int64_t now = Timestamp();
+        if (now >= deadline) {
+            deadline = now;
+            continue;
         }
+        timeManager_->Sleep(deadline - now);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace qirstream {
 
@@ -111,6 +112,7 @@ private:
     std::shared_ptr<StreamOptions> options_;
     std::shared_ptr<IConnector> connector_;
     std::mutex mutex_;
+    std::vector<std::uint8_t> message_;  // under mutex_: reused by every frame, so frames do not allocate
     std::atomic<std::uint32_t> frameCount_{0};
     std::mutex stateMutex_;               // leaf lock: options_ and activeBridge_
     std::atomic<std::uint32_t> stops_{0};  // Stop calls so far; a Start gives up when it changes

@@ -56,6 +56,21 @@ std::string get_first_pem(const std::string& text) {
     return match[0].str();
 }
 
+std::vector<std::string> pem_certificate_blocks(const std::string& text) {
+    static const std::string begin_marker = "-----BEGIN CERTIFICATE-----";
+    static const std::string end_marker = "-----END CERTIFICATE-----";
+    std::vector<std::string> blocks;
+    for (std::size_t start = text.find(begin_marker); start != std::string::npos;) {
+        const std::size_t end = text.find(end_marker, start);
+        if (end == std::string::npos) {
+            break;
+        }
+        blocks.push_back(text.substr(start, end + end_marker.size() - start) + "\n");
+        start = text.find(begin_marker, end);
+    }
+    return blocks;
+}
+
 bool certificates_equal(const std::string& first, const std::string& second) {
     mbedtls_x509_crt first_chain;
     mbedtls_x509_crt second_chain;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <mbedtls/x509_crt.h>
 
@@ -16,6 +17,10 @@ std::string get_pem_body(const std::string& text);
 
 // The first PEM block of the text (BEGIN through END marker), or an empty text.
 std::string get_first_pem(const std::string& text);
+
+// Every certificate block of a PEM text (BEGIN through END marker, in order), each ending in a
+// line feed; a block without its END marker is left out.
+std::vector<std::string> pem_certificate_blocks(const std::string& text);
 
 // True when a certificate parses from each text and the first ones are the same certificate.
 bool certificates_equal(const std::string& first, const std::string& second);

@@ -2,6 +2,7 @@
 
 #include "qirstream/facade/AppSettings.h"
 #include "qirstream/model/BridgeAddress.h"
+#include "support/http/CertificateText.h"
 #include "support/http/TrustTable.h"
 
 #include <charconv>
@@ -75,7 +76,7 @@ bool BridgeToolOptions::TrustRootFile(const std::string& tool) const
     std::ifstream file(rootFile);
     std::stringstream content;
     content << file.rdbuf();
-    const std::vector<std::string> roots = CertificateBlocks(content.str());
+    const std::vector<std::string> roots = support::pem_certificate_blocks(content.str());
     if (roots.empty()) {
         std::cerr << tool << ": no certificate in " << rootFile << std::endl;
         return false;
@@ -87,22 +88,6 @@ bool BridgeToolOptions::TrustRootFile(const std::string& tool) const
 std::string BridgeToolOptions::BridgeFilePath(const qirstream::AppSettings& settings) const
 {
     return dataFolder + "/" + settings.GetBridgeFileName();
-}
-
-std::vector<std::string> BridgeToolOptions::CertificateBlocks(const std::string& text)
-{
-    static const std::string beginMarker = "-----BEGIN CERTIFICATE-----";
-    static const std::string endMarker = "-----END CERTIFICATE-----";
-    std::vector<std::string> blocks;
-    for (std::size_t start = text.find(beginMarker); start != std::string::npos;) {
-        const std::size_t end = text.find(endMarker, start);
-        if (end == std::string::npos) {
-            break;
-        }
-        blocks.push_back(text.substr(start, end + endMarker.size() - start) + "\n");
-        start = text.find(beginMarker, end);
-    }
-    return blocks;
 }
 
 }  // namespace corvane::tools

@@ -40,9 +40,6 @@ public:
     const std::string& StorageKey() const { return storageKey; }
     int TimeoutSeconds() const { return timeoutSeconds; }
 
-    // Every certificate block of a PEM text, each ending in a line feed.
-    static std::vector<std::string> CertificateBlocks(const std::string& text);
-
 private:
     std::string ip;
     std::string dataFolder;

@@ -36,10 +36,21 @@ AnimationListPtr AreaSweepEffect::GetAnimations()
     return animations;
 }
 
+// The band is moved in place, so that a frame allocates nothing; it is made anew only when
+// the area list no longer holds it (after the effect was read from a file, for example).
 void AreaSweepEffect::RenderUpdate()
 {
     const double centre = GetPosition();
-    SetArea(Area(centre - halfWidth_, 1.0, centre + halfWidth_, -1.0, "sweep", false));
+    const Location topLeft(centre - halfWidth_, 1.0, 0.0);
+    const Location bottomRight(centre + halfWidth_, -1.0, 0.0);
+    const AreaListPtr& areas = GetAreas();
+    if (!band_ || areas->size() != 1 || areas->front() != band_) {
+        SetArea(Area(topLeft, bottomRight, "sweep", false));
+        band_ = std::dynamic_pointer_cast<Area>(areas->front());
+        return;
+    }
+    band_->SetTopLeft(topLeft);
+    band_->SetBottomRight(bottomRight);
 }
 
 double AreaSweepEffect::GetPosition() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qirstream/effects/AreaEffect.h"
+#include "qirstream/model/Area.h"
 #include "qirstream/model/Color.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ public:
 private:
     qirstream::AnimationPtr Position;
     double halfWidth_;
+    std::shared_ptr<qirstream::Area> band_;  // the one entry of the area list while it holds it
 };
 
 } // namespace qirstream_demo

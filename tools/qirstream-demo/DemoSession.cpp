@@ -5,6 +5,7 @@
 #include "qirstream/facade/Config.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/Group.h"
+#include "support/http/CertificateText.h"
 #include "support/http/TrustTable.h"
 
 #include <unistd.h>
@@ -39,18 +40,7 @@ std::vector<std::string> ReadCertificates(const std::string& path)
     std::ifstream file(path);
     std::stringstream content;
     content << file.rdbuf();
-    const std::string text = content.str();
-    const std::string begin = "-----BEGIN CERTIFICATE-----";
-    const std::string end = "-----END CERTIFICATE-----";
-    std::vector<std::string> certificates;
-    for (std::size_t start = text.find(begin); start != std::string::npos; start = text.find(begin, start + 1)) {
-        const std::size_t stop = text.find(end, start);
-        if (stop == std::string::npos) {
-            break;
-        }
-        certificates.push_back(text.substr(start, stop + end.size() - start) + "\n");
-    }
-    return certificates;
+    return support::pem_certificate_blocks(content.str());
 }
 
 FeedbackLog::Predicate Finished(FeedbackMessage::RequestType type)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -261,6 +262,60 @@ TEST_F(ConnectTest, MonitorEventsReachTheFlowWithoutTheLock) {
     });
     flow->Report(RequestType::REQUEST_TYPE_INTERNAL, Id::ID_BRIDGE_CONNECTED);
     EXPECT_EQ(flow->Calls(), (std::vector<std::string>{"MonitorEvent 38"}));
+}
+
+// The facade's callback takes the mixer lock, while a thread that holds the mixer lock makes a
+// request here: both at once, many times over, must never wait for each other (TSan also checks
+// that the two locks are never taken in both orders).
+TEST_F(ConnectTest, CallbackTakingALockThatARequesterHoldsNeverDeadlocks) {
+    std::mutex mixer;
+    std::atomic<int> delivered{0};
+    connect.SetFeedbackMessageCallback([&](const FeedbackMessage&) {
+        std::lock_guard<std::mutex> lock(mixer);
+        ++delivered;
+    });
+    constexpr int Rounds = 2000;
+    std::thread sender([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            flow->Report(RequestType::REQUEST_TYPE_INTERNAL, Id::ID_BRIDGE_CONNECTED);
+        }
+    });
+    for (int i = 0; i < Rounds; ++i) {
+        std::lock_guard<std::mutex> lock(mixer);
+        connect.Abort();
+    }
+    sender.join();
+    EXPECT_EQ(delivered, Rounds);
+    EXPECT_EQ(flow->Calls().size(), static_cast<std::size_t>(Rounds));
+}
+
+// The callback may ask this object about the procedure, and a waiter returns only once the
+// callback has seen the message that finished it.
+TEST_F(ConnectTest, WaiterReturnsAfterTheCallbackHasSeenTheFinish) {
+    connect.ConnectToBridge();
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::atomic<bool> callbackDone{false};
+    connect.SetFeedbackMessageCallback([&](const FeedbackMessage& message) {
+        if (message.GetId() != Id::ID_USERPROCEDURE_FINISHED) {
+            return;
+        }
+        EXPECT_TRUE(connect.IsFinished());
+        entered.set_value();
+        release.get_future().wait();
+        callbackDone = true;
+    });
+    std::thread sender([&] { flow->Report(RequestType::REQUEST_TYPE_CONNECT, Id::ID_USERPROCEDURE_FINISHED); });
+    entered.get_future().wait();
+    std::atomic<bool> waiterSawCallbackDone{false};
+    std::thread waiter([&] {
+        connect.WaitUntilFinished();
+        waiterSawCallbackDone = callbackDone.load();
+    });
+    release.set_value();
+    sender.join();
+    waiter.join();
+    EXPECT_TRUE(waiterSawCallbackDone);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "qirstream/transport/Stream.h"
 
 #include "common/dtls/DtlsTestPeer.h"
+#include "common/log/LogSinkCapture.h"
 
 #include "StreamFakes.h"
 #include "StreamTestBridge.h"
@@ -32,15 +33,6 @@ std::unique_ptr<DtlsConnector> MakeConnector()
     return std::make_unique<DtlsConnector>(std::make_shared<DtlsEntropyProvider>(), &DiscardLog);
 }
 
-std::size_t Count(const std::string& text, const std::string& fragment)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 TEST(DtlsConnector, IdentityIsTheAppIdForVersion2AndTheUserOtherwise)
 {
     for (const bool vornV2 : {true, false}) {
@@ -58,21 +50,28 @@ TEST(DtlsConnector, IdentityIsTheAppIdForVersion2AndTheUserOtherwise)
     }
 }
 
+// Without a log function of its own the connector writes the library's lines and the failure
+// to the SDK log, never straight to standard output; the key appears nowhere.
 TEST(DtlsConnector, WrongKeyFailsWithOneNotification)
 {
     DtlsTestPeer peer({TestAppId, TestKey});
-    auto connector = MakeConnector();
+    DtlsConnector connector(std::make_shared<DtlsEntropyProvider>());
     auto bridge = MakeReadyBridge(true);
     bridge->SetClientKey("FF112233445566778899AABBCCDDEEFF");
 
+    corvane::test::LogSinkCapture log;
     testing::internal::CaptureStdout();
-    const bool connected = connector->Connect(bridge, peer.GetPort());
+    const bool connected = connector.Connect(bridge, peer.GetPort());
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(connected);
-    EXPECT_EQ(Count(output, "HANDSHAKE FAILED!\n"), 1u);
-    EXPECT_EQ(output.find(TestClientKey), std::string::npos);
+    EXPECT_EQ(log.count("HANDSHAKE FAILED!"), 1);
+    EXPECT_TRUE(log.contains("[MBEDTLS_CLNT_W] Seeding the Client random number generator..."));
+    EXPECT_EQ(output.find("[MBEDTLS_CLNT_W]"), std::string::npos) << output;
+    EXPECT_NE(output.rfind("HANDSHAKE FAILED!", 0), 0u) << "printed by the SDK console logger, not bare";
+    EXPECT_FALSE(log.contains("FF112233445566778899AABBCCDDEEFF"));
+    EXPECT_FALSE(log.contains(TestClientKey));
 
-    EXPECT_TRUE(connector->Send(Payload.data(), Payload.size())) << "a closed connection is not reported";
+    EXPECT_TRUE(connector.Send(Payload.data(), Payload.size())) << "a closed connection is not reported";
     EXPECT_EQ(peer.GetState().handshakes, 0);
 }
 
@@ -84,12 +83,11 @@ TEST(DtlsConnector, ClosedPortFailsQuicklyWithTheNotification)
         closedPort = peer.GetPort();
     }
     auto connector = MakeConnector();
-    testing::internal::CaptureStdout();
+    corvane::test::LogSinkCapture log;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(connector->Connect(MakeReadyBridge(true), closedPort));
     const auto took = std::chrono::steady_clock::now() - started;
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Count(output, "HANDSHAKE FAILED!\n"), 1u);
+    EXPECT_EQ(log.count("HANDSHAKE FAILED!"), 1);
     EXPECT_LT(took, seconds(2));
 }
 
@@ -99,13 +97,12 @@ TEST(DtlsConnector, BadAddressOrKeyLengthFailsWithoutAHandshake)
     auto connector = MakeConnector();
     auto bridge = MakeReadyBridge(true);
     bridge->SetIpAddress("bridge.local");
-    testing::internal::CaptureStdout();
+    corvane::test::LogSinkCapture log;
     EXPECT_FALSE(connector->Connect(bridge, peer.GetPort()));
     bridge->SetIpAddress("127.0.0.1");
     bridge->SetClientKey("00112233");
     EXPECT_FALSE(connector->Connect(bridge, peer.GetPort()));
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Count(output, "HANDSHAKE FAILED!"), 0u);
+    EXPECT_EQ(log.count("HANDSHAKE FAILED!"), 0);
     EXPECT_EQ(peer.GetState().datagrams, 0);
 }
 
@@ -167,11 +164,11 @@ TEST(DtlsConnector, FailedAttemptsDoNotLeak)
     auto connector = MakeConnector();
     auto bridge = MakeReadyBridge(true);
     bridge->SetClientKey("FF112233445566778899AABBCCDDEEFF");
-    testing::internal::CaptureStdout();
+    corvane::test::LogSinkCapture log;
     for (int attempt = 0; attempt < 5; ++attempt) {
         EXPECT_FALSE(connector->Connect(bridge, peer.GetPort()));
     }
-    EXPECT_EQ(Count(testing::internal::GetCapturedStdout(), "HANDSHAKE FAILED!\n"), 5u);
+    EXPECT_EQ(log.count("HANDSHAKE FAILED!"), 5);
     bridge->SetClientKey(TestClientKey);
     EXPECT_TRUE(connector->Connect(bridge, peer.GetPort())) << "a good attempt after failed ones still works";
 }

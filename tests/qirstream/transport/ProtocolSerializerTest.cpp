@@ -175,5 +175,22 @@ TEST(ProtocolSerializer, ChannelWithoutDecimalIdIsLeftOutWithoutThrowing)
     EXPECT_EQ(Bytes(message.begin() + 16, message.begin() + 19), Hex("00 00 04"));
 }
 
+// A reused buffer holds exactly the new message, whether the one before was longer or
+// shorter, and keeps its storage once it has grown.
+TEST(ProtocolSerializer, SerializingIntoAReusedBufferGivesTheSameMessage)
+{
+    const auto large = MakeGroup(V2GroupId, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    const auto small = MakeGroup("7", {"5"});
+    Bytes buffer;
+    for (const auto& options : {Options(true, large), Options(false, small), Options(true, large)}) {
+        const ProtocolSerializer serializer(options);
+        serializer.SerializeInto(buffer, 42);
+        EXPECT_EQ(buffer, serializer.Serialize(42));
+    }
+    const auto* storage = buffer.data();
+    ProtocolSerializer(Options(false, small)).SerializeInto(buffer, 1);
+    EXPECT_EQ(buffer.data(), storage);
+}
+
 }  // namespace
 }  // namespace qirstream::test

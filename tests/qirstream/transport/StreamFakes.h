@@ -23,7 +23,7 @@ struct FakeAppSettings {
 };
 
 // A clock that moves only when told to; Sleep records the request, advances the
-// clock by it and returns at once.
+// clock by it (plus the oversleep, as a loaded scheduler wakes late) and returns at once.
 class FakeTimeManager : public ITimeManager {
 public:
     std::int64_t Now() override { return now_; }
@@ -34,7 +34,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             sleeps_.push_back(milliseconds);
         }
-        now_ += milliseconds;
+        now_ += milliseconds + oversleepMs;
         std::this_thread::yield();
     }
     void Advance(std::int64_t milliseconds) { now_ += milliseconds; }
@@ -49,6 +49,8 @@ public:
         sleeps_.clear();
     }
     int Updates() const { return updates_; }
+
+    std::atomic<std::int64_t> oversleepMs{0};
 
 private:
     std::atomic<std::int64_t> now_{0};

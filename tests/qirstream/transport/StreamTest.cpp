@@ -309,6 +309,33 @@ TEST_F(StreamTest, RenderLoopSleepsOnlyForTheRestOfThePeriod)
     }
 }
 
+// Every wake-up comes 3 ms late and a frame takes 2 ms, the fifth 30 ms: frames
+// still start on the 20 ms schedule (late wake-ups do not add up), the long frame
+// is followed at once by the next, and the schedule restarts from that one
+// without a burst of catch-up frames.
+TEST_F(StreamTest, RenderLoopKeepsToItsDeadlines)
+{
+    timeManager->oversleepMs = 3;
+    MakeStream(1);
+    std::vector<std::int64_t> starts;  // touched only by the render thread until Stop has joined it
+    auto clock = timeManager;
+    stream->SetRenderCallback([&starts, clock] {
+        starts.push_back(clock->Now());
+        clock->Advance(starts.size() == 5 ? 30 : 2);
+    });
+    ASSERT_TRUE(stream->StartWithRenderThread(MakeReadyBridge(false)));
+    ASSERT_TRUE(connector->WaitForMessages(10));
+    stream->Stop();
+
+    const std::vector<std::int64_t> expected = {0, 23, 43, 63, 83, 113, 136, 156, 176, 196};
+    ASSERT_GE(starts.size(), expected.size());
+    std::vector<std::int64_t> offsets;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        offsets.push_back(starts[i] - starts[0]);
+    }
+    EXPECT_EQ(offsets, expected);
+}
+
 // Stop waits for the render thread while frames keep taking the stream lock and,
 // inside it, a mixer-like lock: it must return every time.
 TEST_F(StreamTest, StopWithRenderThreadNeverDeadlocks)

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "HttpTestSupport.h"
 #include "support/helpers/Base64.h"
@@ -68,6 +69,24 @@ TEST_F(CertificateText, PemBodyAndFirstBlockCases) {
     EXPECT_EQ(support::get_first_pem("Title one\n" + block + "\nTitle two\n" + block + "\n"), block);
     EXPECT_EQ(support::get_first_pem("prefix " + block + "\n"), "prefix " + block);
     EXPECT_EQ(support::get_first_pem("no certificate here"), "");
+}
+
+TEST(CertificateTextBlocks, EveryCompleteBlockInOrderWithALineFeed) {
+    const std::string first = "-----BEGIN CERTIFICATE-----\nQUJD\n-----END CERTIFICATE-----";
+    const std::string second = "-----BEGIN CERTIFICATE-----\nREVG\n-----END CERTIFICATE-----";
+    const struct {
+        std::string text;
+        std::vector<std::string> blocks;
+    } cases[] = {
+        {"", {}},
+        {"no certificate here", {}},
+        {"Title\n" + first + "\n\nOther\n" + second, {first + "\n", second + "\n"}},
+        {first + second, {first + "\n", second + "\n"}},
+        {first + "\n-----BEGIN CERTIFICATE-----\nunfinished\n", {first + "\n"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(support::pem_certificate_blocks(c.text), c.blocks) << c.text;
+    }
 }
 
 TEST_F(CertificateText, CertificatesEqualComparesTheFirstParsableCertificates) {
