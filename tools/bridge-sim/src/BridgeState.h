@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ class BridgeState {
   void reset(const BridgeModel& model);
   void setPageSize(int pageSize);
   BridgeModel snapshot() const;
+  // Changes the model under the lock, without events (zones and scenes written over version 2).
+  void edit(const std::function<void(BridgeModel&)>& change);
 
   void pressLinkButton(std::chrono::seconds window);
   void releaseLinkButton();

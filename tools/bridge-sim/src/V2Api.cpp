@@ -4,6 +4,7 @@
 
 #include "JsonText.h"
 #include "V2Renderer.h"
+#include "V2Writes.h"
 
 namespace bridgesim {
 
@@ -82,6 +83,7 @@ std::optional<HttpReply> V2Api::handle(const HttpRequestView& request) {
     if (type == "light") return putLight(model, id, request.body);
     if (type == "entertainment_configuration") return putArea(model, *app, id, request.body);
   }
+  if (auto reply = V2Writes(state_).handle(request.method, type, id, request.body)) return *reply;
   return errorReply(405, "method not allowed");
 }
 

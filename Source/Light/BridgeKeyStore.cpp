@@ -1,0 +1,84 @@
+#include "Source/Light/BridgeKeyStore.h"
+
+#include "qirstream/model/BridgeFile.h"
+#include "support/helpers/Digest.h"
+
+#include <sys/random.h>
+
+#include <cstdio>
+#include <string>
+
+namespace Qir {
+namespace {
+
+constexpr std::size_t wordCount = 9;
+
+bool RandomWords(BridgeKeyCipher::KeyWords& words) {
+    std::size_t filled = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(words.data());
+    const std::size_t total = sizeof(uint32_t) * wordCount;
+    while (filled < total) {
+        const ssize_t got = getrandom(bytes + filled, total - filled, 0);
+        if (got <= 0) {
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::optional<BridgeKeyCipher::KeyWords> Parse(const std::string& text) {
+    BridgeKeyCipher::KeyWords words{};
+    if (text.size() < 8 * wordCount) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < wordCount; ++i) {
+        const std::string digits = text.substr(8 * i, 8);
+        if (digits.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            return std::nullopt;
+        }
+        words[i] = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+    }
+    return words;
+}
+
+std::string Format(const BridgeKeyCipher::KeyWords& words) {
+    std::string text;
+    char digits[9];
+    for (uint32_t word : words) {
+        std::snprintf(digits, sizeof digits, "%08x", word);
+        text += digits;
+    }
+    return text + "\n";
+}
+
+}  // namespace
+
+std::optional<BridgeKeyCipher::KeyWords> BridgeKeyStore::LoadOrCreate(const std::string& path) {
+    std::string text;
+    switch (qirstream::BridgeFile::ReadText(path, text)) {
+    case qirstream::BridgeFile::LoadResult::Loaded:
+        return Parse(text);
+    case qirstream::BridgeFile::LoadResult::Missing: {
+        BridgeKeyCipher::KeyWords words{};
+        if (!RandomWords(words) || !qirstream::BridgeFile::WriteText(path, Format(words))) {
+            return std::nullopt;
+        }
+        return words;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string BridgeKeyStore::KeyPathFor(const std::string& bridgeFilePath) {
+    const std::size_t slash = bridgeFilePath.rfind('/');
+    return slash == std::string::npos ? std::string(FileName) : bridgeFilePath.substr(0, slash + 1) + FileName;
+}
+
+std::string BridgeKeyStore::StorageKeyText(const BridgeKeyCipher::KeyWords& words) {
+    const std::string digest = support::sha256(Format(words), true);
+    return digest.substr(0, 14);
+}
+
+}  // namespace Qir

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Source/Light/ISessionEventSource.h"
+
+#include <QThread>
+
+#include <memory>
+#include <string>
+
+namespace Qir {
+
+// Sleep and wake from systemd-logind over D-Bus: the Manager's PrepareForSleep signal, with a
+// "delay" sleep inhibitor held while awake so that the suspend work finishes before the system
+// sleeps. Runs its own thread with the bus connection.
+class LogindSessionSource : public ISessionEventSource {
+public:
+    // An empty address means the system bus.
+    explicit LogindSessionSource(std::string busAddress = {});
+    ~LogindSessionSource() override;
+
+    bool Start(Handler prepareForSleep) override;
+    void Stop() override;
+
+private:
+    class Worker;
+    std::string busAddress;
+    std::unique_ptr<Worker> worker;
+};
+
+}  // namespace Qir

@@ -1,0 +1,757 @@
+#include "Source/Light/QirGroupLightController.h"
+
+#include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+#include "qirstream/bridge/HttpRequestInfo.h"
+#include "qirstream/model/BridgeAddress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Qir {
+
+using support::JSONNode;
+
+namespace {
+
+// Queued commands are short; these bound how long a tear-down can wait for the one in flight.
+constexpr int commandConnectTimeoutSeconds = 3;
+constexpr int commandRequestTimeoutSeconds = 8;
+
+JSONNode Member(const std::string& name, std::initializer_list<JSONNode> children) {
+    JSONNode node = JSONNode::make_object(name);
+    for (const JSONNode& child : children) {
+        node.push_back(child);
+    }
+    return node;
+}
+
+JSONNode Body(std::initializer_list<JSONNode> members) {
+    return Member("", members);
+}
+
+JSONNode OnMember(bool on) {
+    return Member("on", {JSONNode::make_bool("on", on)});
+}
+
+JSONNode DimmingMember(double brightness) {
+    return Member("dimming", {JSONNode::make_number("brightness", brightness)});
+}
+
+JSONNode XyObject(double x, double y) {
+    return Member("xy", {JSONNode::make_number("x", x), JSONNode::make_number("y", y)});
+}
+
+JSONNode ColorMember(double x, double y) {
+    return Member("color", {XyObject(x, y)});
+}
+
+JSONNode XyArray(double x, double y) {
+    JSONNode array = JSONNode::make_array("xy");
+    array.push_back(JSONNode::make_number("", x));
+    array.push_back(JSONNode::make_number("", y));
+    return array;
+}
+
+JSONNode GradientMember(const std::vector<std::pair<double, double>>& points) {
+    JSONNode list = JSONNode::make_array("points");
+    for (const auto& [x, y] : points) {
+        list.push_back(Member("", {ColorMember(x, y)}));
+    }
+    return Member("gradient", {list});
+}
+
+JSONNode Reference(const std::string& name, const std::string& rid, const std::string& rtype) {
+    return Member(name, {JSONNode::make_string("rid", rid), JSONNode::make_string("rtype", rtype)});
+}
+
+long long BriValue(double brightness) {
+    return std::lround(brightness * 254.0);
+}
+
+// The mean of brightness / 100 over the reachable lights, the count taken as 1 when none is.
+void UpdateZoneBrightness(const qirstream::GroupPtr& zone) {
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& light : *zone->GetPhysicalLights()) {
+        if (light && light->IsReachable()) {
+            sum += light->GetBrightness() / 100.0;
+            ++count;
+        }
+    }
+    zone->SetBrightnessState(sum / std::max(count, 1));
+}
+
+}  // namespace
+
+bool IsBridgeUsable(const qirstream::Bridge& bridge) {
+    return !bridge.GetIpAddress().empty() && !bridge.GetId().empty() && !bridge.GetUser().empty() &&
+           bridge.IsAuthorized() && bridge.IsValidModel();
+}
+
+bool IsBridgeConnectable(const qirstream::Bridge& bridge) {
+    return IsBridgeUsable(bridge) && bridge.IsValidIp();
+}
+
+QirGroupLightController::QirGroupLightController(std::shared_ptr<qirstream::IBridgeHttpClient> client,
+                                                 std::weak_ptr<Core::ICoreHandler> handler)
+    : qirstream::BasicGroupLightController(client),
+      httpClient(std::move(client)),
+      coreHandler(std::move(handler)),
+      sender([this] { SendCommand(); }) {}
+
+QirGroupLightController::~QirGroupLightController() {
+    Stop();
+}
+
+void QirGroupLightController::SetActiveBridge(std::shared_ptr<qirstream::Bridge> bridge) {
+    qirstream::BasicGroupLightController::SetActiveBridge(bridge);
+    std::lock_guard<std::mutex> lock(bridgeMutex);
+    activeBridge = std::move(bridge);
+}
+
+std::shared_ptr<qirstream::Bridge> QirGroupLightController::GetActiveBridgeCopy() {
+    std::lock_guard<std::mutex> lock(bridgeMutex);
+    return activeBridge;
+}
+
+std::shared_ptr<qirstream::Bridge> QirGroupLightController::ReadyBridge() {
+    auto bridge = GetActiveBridgeCopy();
+    if (!bridge || !IsBridgeUsable(*bridge) || !bridge->FindSelectedGroup()) {
+        return nullptr;
+    }
+    return bridge;
+}
+
+std::string QirGroupLightController::ResourceRoot(const qirstream::Bridge& bridge) {
+    if (!bridge.IsVornV2() || !qirstream::BridgeAddress::UrlAuthority(bridge.GetIpAddress(), bridge.GetSslPort())) {
+        return {};
+    }
+    return bridge.GetApiUrl(true, false);
+}
+
+// ---- the queue and its sender ----
+
+void QirGroupLightController::QueueCommand(const std::string& method, const std::string& url, const JSONNode& body) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queue.Push({method, url, std::make_shared<const JSONNode>(body)});
+    }
+    queueChanged.notify_one();
+}
+
+void QirGroupLightController::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        running = false;
+    }
+    queueChanged.notify_all();
+    if (sender.joinable() && sender.get_id() != std::this_thread::get_id()) {
+        sender.join();
+    }
+}
+
+void QirGroupLightController::StopWithin(std::chrono::milliseconds limit) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        if (!dropDeadline || deadline < *dropDeadline) {
+            dropDeadline = deadline;
+        }
+    }
+    Stop();
+}
+
+void QirGroupLightController::SendCommand() {
+    Util::SetThreadName(nullptr, "CommandSender");
+    std::unique_lock<std::mutex> lock(queueMutex);
+    while (true) {
+        queueChanged.wait(lock, [this] { return !queue.Empty() || !running; });
+        if (queue.Empty()) {
+            return;
+        }
+        if (!running && dropDeadline && std::chrono::steady_clock::now() >= *dropDeadline) {
+            Util::Print("[QirGroupLightController.SendCommand] Dropped %zu commands at stop\n", queue.Size());
+            queue.Clear();
+            return;
+        }
+        const BridgeCommand command = queue.TakeNext();
+        lock.unlock();
+        SendOne(command);
+        lock.lock();
+    }
+}
+
+void QirGroupLightController::SendOne(const BridgeCommand& command) {
+    const std::string body = command.Body ? command.Body->write() : "{}";
+    const auto info = Execute(GetActiveBridgeCopy(), command.Method, command.Url, body);
+    if (info && info->GetSuccess() && info->GetStatusCode() == 200) {
+        Util::Print("[QirGroupLightController.SendCommand] Done with %s\n", body.c_str());
+    } else {
+        Util::Print("[QirGroupLightController.SendCommand] Error, http status code: %u for %s\n",
+                    info ? static_cast<unsigned>(info->GetStatusCode()) : 0u, body.c_str());
+    }
+}
+
+std::shared_ptr<qirstream::HttpRequestInfo> QirGroupLightController::Execute(
+    const std::shared_ptr<qirstream::Bridge>& bridge, const std::string& method, const std::string& url,
+    const std::string& body) {
+    if (!bridge) {
+        return nullptr;
+    }
+    return httpClient->ExecuteHttpRequest(bridge, method, url, body, false,
+                                          [](const std::shared_ptr<qirstream::HttpRequestInfo>& request) {
+                                              request->SetConnectTimeout(commandConnectTimeoutSeconds);
+                                              request->SetRequestTimeout(commandRequestTimeoutSeconds);
+                                          });
+}
+
+// ---- the selected entertainment group ----
+
+void QirGroupLightController::SetOn(bool on) {
+    auto bridge = ReadyBridge();
+    if (!bridge) {
+        return;
+    }
+    if (!bridge->IsVornV2()) {
+        const std::string url = GetGroupActionUrl();
+        if (!url.empty()) {
+            QueueCommand("PUT", url, Body({JSONNode::make_bool("on", on)}));
+        }
+        return;
+    }
+    const auto group = bridge->FindSelectedGroup();
+    if (!group->GetPhysicalLights()) {
+        return;
+    }
+    UpdateLocalOnState(group, on);
+    const qirstream::LightList lights = *group->GetPhysicalLights();
+    for (const auto& light : lights) {
+        const std::string root = ResourceRoot(*bridge);
+        if (root.empty()) {
+            return;
+        }
+        light->SetOn(on);
+        QueueCommand("PUT", root + "/light/" + light->GetId(), Body({OnMember(on)}));
+    }
+    SyncOtherGroups(*bridge, group, lights);
+}
+
+void QirGroupLightController::SetBrightness(double brightness) {
+    auto bridge = ReadyBridge();
+    if (!bridge) {
+        return;
+    }
+    if (!bridge->IsVornV2()) {
+        const std::string url = GetGroupActionUrl();
+        if (!url.empty()) {
+            QueueCommand("PUT", url, Body({JSONNode::make_integer("bri", BriValue(brightness))}));
+        }
+        return;
+    }
+    const auto group = bridge->FindSelectedGroup();
+    if (!group->GetPhysicalLights()) {
+        return;
+    }
+    UpdateLocalBrightness(group, brightness);
+    const qirstream::LightList lights = *group->GetPhysicalLights();
+    for (const auto& light : lights) {
+        const std::string root = ResourceRoot(*bridge);
+        if (root.empty()) {
+            return;
+        }
+        light->SetBrightness(100.0 * brightness);
+        QueueCommand("PUT", root + "/light/" + light->GetId(), Body({DimmingMember(100.0 * brightness)}));
+    }
+    SyncOtherGroups(*bridge, group, lights);
+}
+
+void QirGroupLightController::SetBrightnessAndColor(double brightness, double x, double y, bool keepOnState) {
+    auto bridge = ReadyBridge();
+    if (!bridge) {
+        return;
+    }
+    if (!bridge->IsVornV2()) {
+        const std::string url = GetGroupActionUrl();
+        if (url.empty()) {
+            return;
+        }
+        JSONNode body = JSONNode::make_object();
+        if (!keepOnState) {
+            body.push_back(JSONNode::make_bool("on", true));
+        }
+        body.push_back(JSONNode::make_integer("bri", BriValue(brightness)));
+        body.push_back(XyArray(x, y));
+        QueueCommand("PUT", url, body);
+        return;
+    }
+    const auto group = bridge->FindSelectedGroup();
+    if (!group->GetPhysicalLights()) {
+        return;
+    }
+    UpdateLocalColor(group, true, x, y, brightness);
+    JSONNode body = Body({ColorMember(x, y), DimmingMember(100.0 * brightness)});
+    if (!keepOnState) {
+        body.push_back(OnMember(true));
+    }
+    const qirstream::LightList lights = *group->GetPhysicalLights();
+    for (const auto& light : lights) {
+        const std::string root = ResourceRoot(*bridge);
+        if (root.empty()) {
+            return;
+        }
+        QueueCommand("PUT", root + "/light/" + light->GetId(), body);
+    }
+    SyncOtherGroups(*bridge, group, lights);
+}
+
+void QirGroupLightController::SyncOtherGroups(const qirstream::Bridge& bridge, const qirstream::GroupPtr& selected,
+                                              const qirstream::LightList& lights) {
+    if (!bridge.GetGroups()) {
+        return;
+    }
+    for (const auto& group : *bridge.GetGroups()) {
+        if (group && group != selected) {
+            SyncGroupLightStates(group, lights, false);
+        }
+    }
+}
+
+void QirGroupLightController::SetScene(const std::string& sceneId) {
+    auto bridge = GetActiveBridgeCopy();
+    if (!bridge) {
+        return;
+    }
+    if (sceneColors.empty()) {
+        if (auto handler = coreHandler.lock()) {
+            handler->GetSceneLightData(sceneColors);
+        }
+    }
+    const auto scene = sceneColors.find(sceneId);
+    if (scene != sceneColors.end()) {
+        ApplySceneColors(scene->second);
+        return;
+    }
+    if (!bridge->IsVornV2()) {
+        const std::string url = GetGroupActionUrl();
+        if (!url.empty()) {
+            QueueCommand("PUT", url, Body({JSONNode::make_string("scene", sceneId)}));
+        }
+    }
+}
+
+std::string QirGroupLightController::GetLightsUrl() {
+    std::lock_guard<std::mutex> lock(bridgeMutex);
+    if (!activeBridge || !IsBridgeUsable(*activeBridge) || !activeBridge->FindSelectedGroup()) {
+        return {};
+    }
+    if (activeBridge->IsVornV2()) {
+        return ResourceRoot(*activeBridge);
+    }
+    if (!qirstream::BridgeAddress::UrlAuthority(activeBridge->GetIpAddress(), activeBridge->GetSslPort())) {
+        return {};
+    }
+    return activeBridge->GetApiUrl(false, false) + "lights/";
+}
+
+void QirGroupLightController::ApplySceneColors(const std::vector<Core::SceneLightColour>& colors) {
+    const std::string base = GetLightsUrl();
+    auto bridge = GetActiveBridgeCopy();
+    if (colors.empty() || base.empty() || !bridge) {
+        return;
+    }
+    const auto group = bridge->FindSelectedGroup();
+    if (!group || !group->GetPhysicalLights()) {
+        return;
+    }
+    qirstream::LightList sorted = *group->GetPhysicalLights();
+    std::sort(sorted.begin(), sorted.end(), [](const qirstream::LightPtr& a, const qirstream::LightPtr& b) {
+        return a->GetPosition().GetX() < b->GetPosition().GetX();
+    });
+    std::size_t cursor = 0;
+    for (const auto& light : sorted) {
+        const auto& [brightness, x, y] = colors[cursor];
+        cursor = (cursor + 1) % colors.size();
+        if (bridge->IsVornV2()) {
+            QueueCommand("PUT", base + "/" + "light/" + light->GetId(),
+                         Body({DimmingMember(100.0 * brightness), OnMember(true), ColorMember(x, y)}));
+            UpdateLocalLightColorAndBrightness(light->GetId(), group, x, y, brightness);
+            UpdateLocalLightOn(light->GetId(), group, true);
+        } else {
+            JSONNode xy = JSONNode::make_array("xy");
+            xy.push_back(JSONNode::make_number("", static_cast<float>(x)));
+            xy.push_back(JSONNode::make_number("", static_cast<float>(y)));
+            QueueCommand("PUT", base + light->GetId() + "/state",
+                         Body({JSONNode::make_bool("on", true), JSONNode::make_integer("bri", BriValue(brightness)), xy}));
+        }
+    }
+    SyncOtherGroups(*bridge, group, sorted);
+}
+
+// ---- model updaters ----
+
+void QirGroupLightController::UpdateLocalLightOn(const std::string& lightId, const qirstream::GroupPtr& zone, bool on) {
+    if (!zone || !zone->GetPhysicalLights()) {
+        return;
+    }
+    bool anyOn = false;
+    for (const auto& light : *zone->GetPhysicalLights()) {
+        if (light->GetId() == lightId) {
+            light->SetOn(on);
+        }
+        anyOn = anyOn || (light->IsReachable() && light->IsOn());
+    }
+    zone->SetOnState(anyOn);
+}
+
+void QirGroupLightController::UpdateLocalLightBrightness(const std::string& lightId, const qirstream::GroupPtr& zone,
+                                                         double brightness) {
+    if (!zone || !zone->GetPhysicalLights()) {
+        return;
+    }
+    for (const auto& light : *zone->GetPhysicalLights()) {
+        if (light->GetId() == lightId) {
+            light->SetBrightness(100.0 * brightness);
+        }
+    }
+    UpdateZoneBrightness(zone);
+}
+
+void QirGroupLightController::UpdateLocalLightColor(const std::string& lightId, const qirstream::GroupPtr& zone,
+                                                    double x, double y) {
+    if (!zone || !zone->GetPhysicalLights()) {
+        return;
+    }
+    for (const auto& light : *zone->GetPhysicalLights()) {
+        if (light->GetId() == lightId) {
+            light->SetColor(qirstream::Color::FromXY(x, y, light->GetBrightness(), 100.0));
+        }
+    }
+    UpdateZoneBrightness(zone);
+}
+
+void QirGroupLightController::UpdateLocalLightColorAndBrightness(const std::string& lightId,
+                                                                 const qirstream::GroupPtr& zone, double x, double y,
+                                                                 double brightness) {
+    if (!zone || !zone->GetPhysicalLights()) {
+        return;
+    }
+    for (const auto& light : *zone->GetPhysicalLights()) {
+        if (light->GetId() == lightId) {
+            light->SetColor(qirstream::Color::FromXY(x, y, brightness, 1.0));
+            light->SetBrightness(100.0 * brightness);
+        }
+    }
+    UpdateZoneBrightness(zone);
+}
+
+void QirGroupLightController::UpdateLocalLightGradient(const std::string& lightId, const qirstream::GroupPtr& zone,
+                                                       const Gradient& points) {
+    if (!zone || !zone->GetPhysicalLights()) {
+        return;
+    }
+    for (const auto& light : *zone->GetPhysicalLights()) {
+        if (light->GetId() == lightId) {
+            qirstream::Colors gradient;
+            for (const auto& [x, y] : points) {
+                gradient.push_back(qirstream::Color::FromXY(x, y, light->GetBrightness(), 100.0));
+            }
+            light->SetGradient(gradient);
+            return;
+        }
+    }
+}
+
+// ---- zones ----
+
+std::string QirGroupLightController::CreateZone(const qirstream::GroupPtr& group) {
+    auto bridge = GetActiveBridgeCopy();
+    if (!group || !bridge || !group->GetPhysicalLights()) {
+        return {};
+    }
+    const std::string root = ResourceRoot(*bridge);
+    if (root.empty()) {
+        return {};
+    }
+    JSONNode children = JSONNode::make_array("children");
+    std::vector<std::string> seen;
+    for (const auto& light : *group->GetPhysicalLights()) {
+        if (std::find(seen.begin(), seen.end(), light->GetId()) != seen.end()) {
+            continue;
+        }
+        seen.push_back(light->GetId());
+        children.push_back(Reference("", light->GetId(), "light"));
+    }
+    const JSONNode body = Body({Member("metadata", {JSONNode::make_string("name", group->GetName()),
+                                                    JSONNode::make_string("archetype", "computer")}),
+                                children});
+    const auto info = Execute(bridge, "POST", root + "/zone", body.write());
+    if (!info || !info->GetSuccess()) {
+        return {};
+    }
+    const JSONNode answer = JSONNode::parse(info->GetResponse());
+    if (const JSONNode* errors = answer.find("errors"); errors != nullptr && errors->is_array() && !errors->empty()) {
+        const JSONNode& first = errors->at(0);
+        if (const JSONNode* description = first.find("description")) {
+            Util::Log("Error creating zone: %s\n", description->as_string().c_str());
+        } else {
+            Util::Log("Error creating zone: unexpected error format!\n");
+        }
+        return {};
+    }
+    const JSONNode* data = answer.find("data");
+    if (data == nullptr) {
+        Util::Log("Error creating zone: unexpected response format, data doesn't exist\n");
+        return {};
+    }
+    const JSONNode list = data->as_array();
+    if (!list.empty()) {
+        if (const JSONNode* rid = list.at(0).find("rid")) {
+            return rid->as_string();
+        }
+    }
+    Util::Log("Error creating zone: unexpected response format, data rid doesn't exist\n");
+    return {};
+}
+
+void QirGroupLightController::DeleteZone(const std::string& zoneId, bool queued) {
+    auto bridge = GetActiveBridgeCopy();
+    if (!bridge || zoneId.empty() || !bridge->FindZone(zoneId)) {
+        return;
+    }
+    const std::string root = ResourceRoot(*bridge);
+    if (root.empty()) {
+        return;
+    }
+    if (queued) {
+        QueueCommand("DELETE", root + "/zone/" + zoneId, JSONNode::make_object());
+    } else {
+        Execute(bridge, "DELETE", root + "/zone/" + zoneId, "{}");
+    }
+}
+
+void QirGroupLightController::UpdateZoneLights(const std::string& zoneId, const std::vector<std::string>& lightIds) {
+    auto bridge = GetActiveBridgeCopy();
+    if (!bridge || lightIds.empty()) {
+        return;
+    }
+    const std::string root = ResourceRoot(*bridge);
+    if (root.empty()) {
+        return;
+    }
+    JSONNode children = JSONNode::make_array("children");
+    std::vector<std::string> seen;
+    for (const auto& id : lightIds) {
+        if (std::find(seen.begin(), seen.end(), id) == seen.end()) {
+            seen.push_back(id);
+            children.push_back(Reference("", id, "light"));
+        }
+    }
+    QueueCommand("PUT", root + "/zone/" + zoneId, Body({children}));
+}
+
+void QirGroupLightController::UpdateZoneMetadata(const qirstream::Zone& zone, const JSONNode& member) {
+    auto bridge = GetActiveBridgeCopy();
+    const std::string root = bridge ? ResourceRoot(*bridge) : std::string();
+    if (root.empty()) {
+        return;
+    }
+    QueueCommand("PUT", root + "/zone/" + zone.GetId(), Body({Member("metadata", {member})}));
+}
+
+void QirGroupLightController::RenameZone(const std::string& zoneId, const std::string& name) {
+    auto bridge = GetActiveBridgeCopy();
+    const auto zone = bridge ? bridge->FindZone(zoneId) : nullptr;
+    if (!zone) {
+        return;
+    }
+    zone->SetName(name);
+    UpdateZoneMetadata(*zone, JSONNode::make_string("name", name));
+}
+
+void QirGroupLightController::SetZoneArchetype(const std::string& zoneId, int archetype) {
+    auto bridge = GetActiveBridgeCopy();
+    const auto zone = bridge ? bridge->FindZone(zoneId) : nullptr;
+    if (!zone) {
+        return;
+    }
+    zone->SetArchetype(archetype == 0 ? qirstream::ZONEARCHETYPE_COMPUTER : qirstream::ZONEARCHETYPE_OTHER);
+    UpdateZoneMetadata(*zone, JSONNode::make_string("archetype", archetype == 0 ? "computer" : "other"));
+}
+
+void QirGroupLightController::UpdateGroupedLight(const qirstream::Zone& zone, const JSONNode& member) {
+    auto bridge = GetActiveBridgeCopy();
+    const std::string root = bridge ? ResourceRoot(*bridge) : std::string();
+    if (root.empty()) {
+        return;
+    }
+    QueueCommand("PUT", root + "/grouped_light/" + zone.GetGroupedLightId(), Body({member}));
+}
+
+void QirGroupLightController::SetZoneBrightness(const std::string& zoneId, double brightness) {
+    auto bridge = GetActiveBridgeCopy();
+    const auto zone = bridge ? bridge->FindZone(zoneId) : nullptr;
+    if (!zone) {
+        return;
+    }
+    const JSONNode member = Member("dimming", {JSONNode::make_integer("brightness", std::lround(100.0 * brightness))});
+    UpdateLocalBrightness(zone, brightness);
+    UpdateGroupedLight(*zone, member);
+}
+
+void QirGroupLightController::SetZoneOn(const std::string& zoneId, bool on) {
+    auto bridge = GetActiveBridgeCopy();
+    const auto zone = bridge ? bridge->FindZone(zoneId) : nullptr;
+    if (!zone) {
+        return;
+    }
+    UpdateLocalOnState(zone, on);
+    UpdateGroupedLight(*zone, OnMember(on));
+}
+
+// ---- scenes ----
+
+JSONNode QirGroupLightController::BuildSceneActions(const SceneLightStates& states) {
+    JSONNode actions = JSONNode::make_array("actions");
+    for (const auto& [lightId, state] : states) {
+        JSONNode action = JSONNode::make_object("action");
+        if (state.Colors.size() == 1) {
+            action.push_back(ColorMember(state.Colors.front().first, state.Colors.front().second));
+        } else {
+            JSONNode points = JSONNode::make_array("points");
+            for (const auto& [x, y] : state.Colors) {
+                points.push_back(Member("", {ColorMember(x, y)}));
+            }
+            action.push_back(Member("gradient", {points}));
+        }
+        action.push_back(DimmingMember(state.Brightness));
+        action.push_back(OnMember(state.On));
+        actions.push_back(Member("", {action, Reference("target", lightId, "light")}));
+    }
+    return actions;
+}
+
+void QirGroupLightController::CreateScene(const std::string& zoneId, const std::string& name,
+                                          const SceneLightStates& states, const std::string& imageId) {
+    auto bridge = GetActiveBridgeCopy();
+    const std::string root = bridge ? ResourceRoot(*bridge) : std::string();
+    if (root.empty()) {
+        return;
+    }
+    JSONNode metadata = Member("metadata", {JSONNode::make_string("name", name)});
+    if (!imageId.empty()) {
+        metadata.push_back(Reference("image", imageId, "public_image"));
+    }
+    const JSONNode body = Body({BuildSceneActions(states), metadata, Reference("group", zoneId, "zone")});
+    Execute(bridge, "POST", root + "/scene", body.write());
+}
+
+void QirGroupLightController::UpdateScene(const std::string& sceneId, const SceneLightStates& states,
+                                          const std::string& name) {
+    auto bridge = GetActiveBridgeCopy();
+    const std::string root = bridge ? ResourceRoot(*bridge) : std::string();
+    if (root.empty()) {
+        return;
+    }
+    QueueCommand("PUT", root + "/scene/" + sceneId,
+                 Body({BuildSceneActions(states), Member("metadata", {JSONNode::make_string("name", name)})}));
+}
+
+void QirGroupLightController::DeleteScene(const std::string& sceneId) {
+    auto bridge = GetActiveBridgeCopy();
+    const std::string root = bridge ? ResourceRoot(*bridge) : std::string();
+    if (root.empty()) {
+        return;
+    }
+    QueueCommand("DELETE", root + "/scene/" + sceneId, JSONNode::make_object());
+}
+
+void QirGroupLightController::RecallScene(const std::string& zoneId, const std::string& sceneId) {
+    auto bridge = GetActiveBridgeCopy();
+    const std::string root = bridge ? ResourceRoot(*bridge) : std::string();
+    if (root.empty()) {
+        return;
+    }
+    const auto zone = bridge->FindZone(zoneId);
+    const auto scene = zone ? zone->GetScene(sceneId) : nullptr;
+    if (!scene) {
+        return;
+    }
+    if (scene->GetLights()) {
+        SyncGroupLightStates(zone, *scene->GetLights(), true);
+    }
+    QueueCommand("PUT", root + "/scene/" + sceneId,
+                 Body({Member("recall", {JSONNode::make_string("action", "active")})}));
+}
+
+void QirGroupLightController::RecallDynamicScene(const std::string& /*zoneId*/, const std::string& sceneId) {
+    auto bridge = GetActiveBridgeCopy();
+    const std::string root = bridge ? ResourceRoot(*bridge) : std::string();
+    if (root.empty()) {
+        return;
+    }
+    QueueCommand("PUT", root + "/scene/" + sceneId,
+                 Body({Member("recall", {JSONNode::make_string("action", "dynamic_palette")})}));
+}
+
+// ---- single lights ----
+
+void QirGroupLightController::QueueLightCommand(const std::string& lightId, const JSONNode& body) {
+    auto bridge = GetActiveBridgeCopy();
+    const std::string root = bridge ? ResourceRoot(*bridge) : std::string();
+    if (!root.empty()) {
+        QueueCommand("PUT", root + "/light/" + lightId, body);
+    }
+}
+
+void QirGroupLightController::SetLightOn(const std::string& zoneId, const std::string& lightId, bool on) {
+    auto bridge = GetActiveBridgeCopy();
+    if (!bridge) {
+        return;
+    }
+    UpdateLocalLightOn(lightId, bridge->FindZone(zoneId), on);
+    QueueLightCommand(lightId, Body({OnMember(on)}));
+}
+
+void QirGroupLightController::SetLightBrightness(const std::string& zoneId, const std::string& lightId,
+                                                 double brightness) {
+    auto bridge = GetActiveBridgeCopy();
+    if (!bridge) {
+        return;
+    }
+    UpdateLocalLightBrightness(lightId, bridge->FindZone(zoneId), brightness);
+    QueueLightCommand(lightId, Body({DimmingMember(100.0 * brightness)}));
+}
+
+void QirGroupLightController::SetLightColor(const std::string& zoneId, const std::string& lightId, double x,
+                                            double y) {
+    auto bridge = GetActiveBridgeCopy();
+    if (!bridge) {
+        return;
+    }
+    UpdateLocalLightColor(lightId, bridge->FindZone(zoneId), x, y);
+    QueueLightCommand(lightId, Body({ColorMember(x, y)}));
+}
+
+void QirGroupLightController::SetLightColorAndBrightness(const std::string& zoneId, const std::string& lightId,
+                                                         double x, double y, double brightness) {
+    auto bridge = GetActiveBridgeCopy();
+    if (!bridge) {
+        return;
+    }
+    UpdateLocalLightColorAndBrightness(lightId, bridge->FindZone(zoneId), x, y, brightness);
+    QueueLightCommand(lightId, Body({ColorMember(x, y), DimmingMember(100.0 * brightness)}));
+}
+
+void QirGroupLightController::SetLightGradient(const std::string& zoneId, const std::string& lightId,
+                                               const Gradient& points) {
+    auto bridge = GetActiveBridgeCopy();
+    if (!bridge) {
+        return;
+    }
+    UpdateLocalLightGradient(lightId, bridge->FindZone(zoneId), points);
+    QueueLightCommand(lightId, Body({GradientMember(points)}));
+}
+
+}  // namespace Qir

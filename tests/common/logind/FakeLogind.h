@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace corvane::test {
+
+// A private D-Bus bus (its own dbus-daemon, in a temporary folder) with a tiny stand-in for
+// systemd-logind on it: org.freedesktop.login1 at /org/freedesktop/login1, whose Manager hands
+// out sleep inhibitors (Inhibit returns a pipe's writing end) and sends PrepareForSleep when the
+// test says so. The daemon stops and the folder goes with the object.
+class FakeLogind {
+public:
+    FakeLogind();
+    ~FakeLogind();
+    FakeLogind(const FakeLogind&) = delete;
+    FakeLogind& operator=(const FakeLogind&) = delete;
+
+    // False when dbus-daemon could not be started or the name not taken; the reason in error().
+    bool started() const { return ready; }
+    const std::string& error() const { return reason; }
+    // The bus address for clients ("unix:path=...").
+    const std::string& address() const { return busAddress; }
+
+    // Sends Manager.PrepareForSleep(sleeping).
+    void PrepareForSleep(bool sleeping);
+    // Inhibitors handed out so far, and how many of them their holders have let go.
+    int InhibitorsTaken() const;
+    int InhibitorsReleased() const;
+
+private:
+    class Service;
+    std::string folder;
+    std::string busAddress;
+    std::string reason;
+    int daemonPid = -1;
+    bool ready = false;
+    std::unique_ptr<Service> service;
+};
+
+}  // namespace corvane::test

@@ -1,0 +1,10 @@
+#include "BridgeState.h"
+
+namespace bridgesim {
+
+void BridgeState::edit(const std::function<void(BridgeModel&)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  change(model_);
+}
+
+}  // namespace bridgesim
