@@ -23,6 +23,8 @@ packages=(
   python3-onnx python3-numpy
   # Platform tests read back the archives they make; the restart script waits with pgrep
   unzip procps
+  # Reference onset detection for the audio benchmarks
+  aubio-tools
 )
 
 missing=()

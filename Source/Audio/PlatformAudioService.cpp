@@ -1,0 +1,337 @@
+#include "Source/Audio/PlatformAudioService.h"
+
+#include "Source/Audio/AudioLog.h"
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/Platform/TextConversions.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+#include <utility>
+
+namespace Audio {
+namespace {
+
+constexpr auto kReconnectInterval = std::chrono::milliseconds(250);
+
+AudioDevice ApplicationEntry(const PulseSinkInput& input)
+{
+    AudioDevice device;
+    device.name = Util::ToWide(input.applicationName);
+    device.id = Util::ToWide(input.applicationId);
+    device.icon = input.iconName.empty() ? std::string() : "Image://Icon/" + input.iconName;
+    device.isOutput = true;
+    device.isApplication = true;
+    return device;
+}
+
+bool Contains(const std::vector<AudioDevice>& list, const std::wstring& id)
+{
+    return std::any_of(list.begin(), list.end(), [&](const AudioDevice& entry) { return entry.id == id; });
+}
+
+}  // namespace
+
+std::shared_ptr<PlatformAudioService> PlatformAudioService::Create(Core::ICoreAccess* access, std::int32_t& code)
+{
+    return Create(access ? QueueOn(access->GetExecutor()) : MainThreadQueue(), code);
+}
+
+std::shared_ptr<PlatformAudioService> PlatformAudioService::Create(MainThreadQueue mainThreadQueue, std::int32_t& code)
+{
+    auto service = std::make_shared<PlatformAudioService>();
+    code = service->Init(std::move(mainThreadQueue));
+    if (code != 0) {
+        return nullptr;
+    }
+    return service;
+}
+
+PlatformAudioService::~PlatformAudioService()
+{
+    UnInit();
+}
+
+AudioDevice PlatformAudioService::OutputEntry()
+{
+    AudioDevice device;
+    device.name = L"Default output audio device";
+    device.id = kOutputDeviceId;
+    device.isDefault = true;
+    device.isOutput = true;
+    return device;
+}
+
+AudioDevice PlatformAudioService::InputEntry()
+{
+    AudioDevice device;
+    device.name = L"Default input audio device";
+    device.id = kInputDeviceId;
+    return device;
+}
+
+std::int32_t PlatformAudioService::Init(MainThreadQueue mainThreadQueue)
+{
+    std::lock_guard<std::mutex> lock(deviceMutex);
+    if (initialised) {
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        if (!ConnectLocked()) {
+            Log("No sound server, audio sources will appear when it starts\n");
+            connectionLost = true;
+        }
+    }
+    bool present = false;
+    if (ReadDefaultInput(present)) {
+        hasDefaultInput = present;
+    } else {
+        Log("No default audio input: %d\n", -1);
+    }
+    worker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
+    initialised = true;
+    return AudioService::Init(std::move(mainThreadQueue));
+}
+
+bool PlatformAudioService::ConnectLocked()
+{
+    auto fresh = std::make_shared<PulseConnection>("Corvane", "AudioServiceLp");
+    fresh->SetEventHandler(
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER |
+                                            PA_SUBSCRIPTION_MASK_SOURCE),
+        [this](pa_subscription_event_type_t type, std::uint32_t) {
+            const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+            RequestRefresh(facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT, facility != PA_SUBSCRIPTION_EVENT_SINK_INPUT);
+        });
+    fresh->SetLostHandler([this] {
+        std::lock_guard<std::mutex> work(workMutex);
+        connectionLost = true;
+        workChanged.notify_all();
+    });
+    if (!fresh->Connect()) {
+        return false;
+    }
+    connection = fresh;
+    connectionLost = false;
+    return true;
+}
+
+void PlatformAudioService::UnInit()
+{
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        stopping = true;
+        workChanged.notify_all();
+    }
+    worker.reset();
+    std::lock_guard<std::mutex> lock(deviceMutex);
+    std::shared_ptr<PulseConnection> closing;
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        closing = std::move(connection);
+    }
+    closing.reset();
+    initialised = false;
+}
+
+void PlatformAudioService::RequestRefresh(bool applications, bool input)
+{
+    std::lock_guard<std::mutex> work(workMutex);
+    refreshApplications = refreshApplications || applications;
+    refreshInput = refreshInput || input;
+    workChanged.notify_all();
+}
+
+void PlatformAudioService::RunWorker()
+{
+    std::unique_lock<std::mutex> work(workMutex);
+    while (!stopping) {
+        if (connectionLost) {
+            // The old connection is released outside its own loop thread, then a new one is tried.
+            auto lost = std::move(connection);
+            work.unlock();
+            lost.reset();
+            work.lock();
+            if (!ConnectLocked()) {
+                workChanged.wait_for(work, kReconnectInterval, [this] { return stopping; });
+                continue;
+            }
+            refreshApplications = true;
+            refreshInput = true;
+        }
+        if (!refreshApplications && !refreshInput) {
+            workChanged.wait(work, [this] { return stopping || connectionLost || refreshApplications || refreshInput; });
+            continue;
+        }
+        const bool applications = std::exchange(refreshApplications, false);
+        const bool input = std::exchange(refreshInput, false);
+        work.unlock();
+        if (applications) {
+            RefreshApplicationList();
+        }
+        if (input) {
+            RefreshDefaultInput();
+        }
+        work.lock();
+    }
+}
+
+bool PlatformAudioService::ReadDefaultInput(bool& present)
+{
+    std::shared_ptr<PulseConnection> current;
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        current = connection;
+    }
+    if (!current) {
+        return false;
+    }
+    const auto server = current->ServerInfo();
+    if (!server) {
+        return false;
+    }
+    present = false;
+    if (!server->defaultSource.empty()) {
+        const auto source = current->SourceInfo(server->defaultSource);
+        present = source && !source->isMonitor;
+    }
+    return true;
+}
+
+bool PlatformAudioService::BuildApplicationList(std::vector<AudioDevice>& applications)
+{
+    std::shared_ptr<PulseConnection> current;
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        current = connection;
+    }
+    if (!current) {
+        return false;
+    }
+    const auto inputs = current->SinkInputs();
+    if (!inputs) {
+        return false;
+    }
+    const int ownProcess = static_cast<int>(getpid());
+    for (const auto& input : *inputs) {
+        if (input.applicationName.empty() || input.processId == ownProcess) {
+            continue;
+        }
+        auto entry = ApplicationEntry(input);
+        // One entry per application, however many streams it plays.
+        if (!Contains(applications, entry.id)) {
+            applications.push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
+void PlatformAudioService::GetAudioDevices(std::vector<AudioDevice>& result)
+{
+    std::lock_guard<std::mutex> lock(deviceMutex);
+    if (!listBuilt) {
+        listBuilt = true;
+        devices.clear();
+        if (!BuildApplicationList(devices)) {
+            Log("Timeout retrieving audio device list!\n");
+        }
+        std::sort(devices.begin(), devices.end(),
+                  [](const AudioDevice& a, const AudioDevice& b) { return a.name < b.name; });
+        if (hasDefaultInput) {
+            devices.insert(devices.begin(), InputEntry());
+        }
+        devices.insert(devices.begin(), OutputEntry());
+    }
+    result = devices;
+}
+
+void PlatformAudioService::RefreshApplicationList()
+{
+    // The service's own thread waits for a reader of the list (bounded by its query) rather than
+    // dropping the change.
+    std::lock_guard<std::mutex> lock(deviceMutex);
+    std::vector<AudioDevice> fresh;
+    if (!BuildApplicationList(fresh)) {
+        Log("Timeout retrieving audio device list!\n");
+        return;
+    }
+    for (const auto& entry : fresh) {
+        if (!Contains(devices, entry.id)) {
+            devices.push_back(entry);
+            OnAudioDeviceAdded(entry);
+        }
+    }
+    for (auto it = devices.begin(); it != devices.end();) {
+        if (it->id != kInputDeviceId && it->id != kOutputDeviceId && !Contains(fresh, it->id)) {
+            OnAudioDeviceRemoved(*it);
+            it = devices.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::string PlatformAudioService::FindLoopbackDevice()
+{
+    std::shared_ptr<PulseConnection> current;
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        current = connection;
+    }
+    const auto sinks = current ? current->Sinks() : std::nullopt;
+    if (!sinks) {
+        return {};
+    }
+    for (const auto& sink : *sinks) {
+        if (sink.description == "Corvane Audio") {
+            return sink.name;
+        }
+    }
+    return {};
+}
+
+std::int32_t PlatformAudioService::GetDriverVersion()
+{
+    const std::string name = FindLoopbackDevice();
+    if (name.empty()) {
+        return -1;
+    }
+    std::shared_ptr<PulseConnection> current;
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        current = connection;
+    }
+    const auto sink = current ? current->SinkInfo(name) : std::nullopt;
+    if (!sink || sink->driverVersion.empty()) {
+        Log("Failed to get audio driver version: %d\n", -1);
+        return -1;
+    }
+    char* end = nullptr;
+    const long version = std::strtol(sink->driverVersion.c_str(), &end, 10);
+    if (end == sink->driverVersion.c_str() || *end != '\0') {
+        return -1;
+    }
+    return static_cast<std::int32_t>(version);
+}
+
+void PlatformAudioService::RefreshDefaultInput()
+{
+    std::lock_guard<std::mutex> lock(deviceMutex);
+    bool present = false;
+    const bool read = ReadDefaultInput(present);
+    AudioDevice record;
+    record.id = kInputDeviceId;
+    if (!read || !present) {
+        if (hasDefaultInput) {
+            Log("No default audio input: %d\n", read ? 0 : -1);
+            hasDefaultInput = false;
+            OnAudioDeviceRemoved(record);
+        }
+    } else if (!hasDefaultInput) {
+        hasDefaultInput = true;
+        OnAudioDeviceAdded(record);
+    }
+}
+
+}  // namespace Audio

@@ -1,0 +1,310 @@
+#include "Source/Audio/PulseConnection.h"
+
+#include <cstring>
+#include <memory>
+
+namespace Audio {
+
+// The shared state of one query: the loop's callback fills it, the caller waits for it with a limit.
+template <typename Result>
+struct PulseConnection::Query {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool failed = false;
+    Result result{};
+
+    void Finish(bool failure)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        failed = failure;
+        done.notify_all();
+    }
+};
+
+namespace {
+
+std::string Property(pa_proplist* properties, const char* key)
+{
+    const char* value = properties ? pa_proplist_gets(properties, key) : nullptr;
+    return value ? value : std::string();
+}
+
+template <typename Result>
+using Holder = std::shared_ptr<Result>;
+
+}  // namespace
+
+PulseConnection::PulseConnection(std::string clientName, std::string threadName)
+    : clientName(std::move(clientName)), threadName(std::move(threadName))
+{
+}
+
+PulseConnection::~PulseConnection()
+{
+    if (loop == nullptr) {
+        return;
+    }
+    pa_threaded_mainloop_lock(loop);
+    if (context != nullptr) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+    }
+    pa_threaded_mainloop_unlock(loop);
+    pa_threaded_mainloop_stop(loop);
+    if (context != nullptr) {
+        pa_context_unref(context);
+    }
+    pa_threaded_mainloop_free(loop);
+}
+
+void PulseConnection::SetEventHandler(pa_subscription_mask_t mask, EventHandler handler)
+{
+    eventMask = mask;
+    eventHandler = std::move(handler);
+}
+
+void PulseConnection::SetLostHandler(std::function<void()> handler)
+{
+    lostHandler = std::move(handler);
+}
+
+bool PulseConnection::OnLoopThread() const
+{
+    return loop != nullptr && pa_threaded_mainloop_in_thread(loop) != 0;
+}
+
+bool PulseConnection::Connect(std::chrono::milliseconds timeout)
+{
+    if (loop != nullptr) {
+        return IsReady();
+    }
+    loop = pa_threaded_mainloop_new();
+    if (loop == nullptr) {
+        return false;
+    }
+    pa_threaded_mainloop_set_name(loop, threadName.c_str());
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, clientName.c_str());
+    context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), clientName.c_str(), properties);
+    pa_proplist_free(properties);
+    if (context == nullptr) {
+        return false;
+    }
+    pa_context_set_state_callback(context, &PulseConnection::OnState, this);
+    pa_context_set_subscribe_callback(context, &PulseConnection::OnEvent, this);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        pa_threaded_mainloop_start(loop) < 0) {
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(stateMutex);
+    stateChanged.wait_for(lock, timeout, [this] {
+        const auto current = state.load();
+        return current == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(current);
+    });
+    return IsReady();
+}
+
+void PulseConnection::OnState(pa_context* context, void* userdata)
+{
+    auto* self = static_cast<PulseConnection*>(userdata);
+    const pa_context_state_t current = pa_context_get_state(context);
+    if (current == PA_CONTEXT_READY && self->eventMask != PA_SUBSCRIPTION_MASK_NULL) {
+        if (pa_operation* operation = pa_context_subscribe(context, self->eventMask, nullptr, nullptr)) {
+            pa_operation_unref(operation);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->stateMutex);
+        self->state = current;
+        self->stateChanged.notify_all();
+    }
+    if (current == PA_CONTEXT_READY) {
+        self->wasReady = true;
+    } else if (!PA_CONTEXT_IS_GOOD(current) && self->wasReady.exchange(false) && self->lostHandler) {
+        self->lostHandler();
+    }
+}
+
+void PulseConnection::OnEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* userdata)
+{
+    auto* self = static_cast<PulseConnection*>(userdata);
+    if (self->eventHandler) {
+        self->eventHandler(type, index);
+    }
+}
+
+template <typename Result, typename Start>
+std::optional<Result> PulseConnection::Run(std::chrono::milliseconds timeout, Start start)
+{
+    if (!IsReady() || OnLoopThread()) {
+        return std::nullopt;
+    }
+    auto query = std::make_shared<Query<Result>>();
+    // The callback owns one reference; a query cancelled after the time limit drops it here instead.
+    auto* reference = new std::shared_ptr<Query<Result>>(query);
+    pa_operation* operation = nullptr;
+    {
+        Lock lock(*this);
+        operation = start(context, reference);
+        if (operation == nullptr) {
+            delete reference;
+            return std::nullopt;
+        }
+    }
+    bool finished = false;
+    {
+        std::unique_lock<std::mutex> lock(query->mutex);
+        finished = query->done.wait_for(lock, timeout, [&] { return query->finished; });
+    }
+    {
+        Lock lock(*this);
+        if (!finished && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+            pa_operation_cancel(operation);
+            delete reference;
+        }
+        pa_operation_unref(operation);
+    }
+    std::lock_guard<std::mutex> lock(query->mutex);
+    if (!query->finished || query->failed) {
+        return std::nullopt;
+    }
+    return query->result;
+}
+
+std::optional<PulseServerInfo> PulseConnection::ServerInfo(std::chrono::milliseconds timeout)
+{
+    using Q = Query<PulseServerInfo>;
+    return Run<PulseServerInfo>(timeout, [](pa_context* c, std::shared_ptr<Q>* reference) {
+        return pa_context_get_server_info(
+            c,
+            [](pa_context*, const pa_server_info* info, void* userdata) {
+                std::unique_ptr<std::shared_ptr<Q>> owned(static_cast<std::shared_ptr<Q>*>(userdata));
+                auto& query = **owned;
+                if (info != nullptr) {
+                    std::lock_guard<std::mutex> lock(query.mutex);
+                    query.result.defaultSink = info->default_sink_name ? info->default_sink_name : "";
+                    query.result.defaultSource = info->default_source_name ? info->default_source_name : "";
+                }
+                query.Finish(info == nullptr);
+            },
+            reference);
+    });
+}
+
+std::optional<std::vector<PulseSinkInput>> PulseConnection::SinkInputs(std::chrono::milliseconds timeout)
+{
+    using Q = Query<std::vector<PulseSinkInput>>;
+    return Run<std::vector<PulseSinkInput>>(timeout, [](pa_context* c, std::shared_ptr<Q>* reference) {
+        return pa_context_get_sink_input_info_list(
+            c,
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+                auto* holder = static_cast<std::shared_ptr<Q>*>(userdata);
+                auto& query = **holder;
+                if (eol != 0) {
+                    std::unique_ptr<std::shared_ptr<Q>> owned(holder);
+                    query.Finish(eol < 0);
+                    return;
+                }
+                PulseSinkInput input;
+                input.index = info->index;
+                input.sink = info->sink;
+                input.applicationName = Property(info->proplist, PA_PROP_APPLICATION_NAME);
+                input.applicationId = Property(info->proplist, PA_PROP_APPLICATION_ID);
+                if (input.applicationId.empty()) {
+                    input.applicationId = Property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+                }
+                if (input.applicationId.empty()) {
+                    input.applicationId = input.applicationName;
+                }
+                input.iconName = Property(info->proplist, PA_PROP_APPLICATION_ICON_NAME);
+                const std::string pid = Property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+                input.processId = pid.empty() ? -1 : std::atoi(pid.c_str());
+                std::lock_guard<std::mutex> lock(query.mutex);
+                query.result.push_back(std::move(input));
+            },
+            reference);
+    });
+}
+
+std::optional<PulseSourceInfo> PulseConnection::SourceInfo(const std::string& name, std::chrono::milliseconds timeout)
+{
+    using Q = Query<PulseSourceInfo>;
+    return Run<PulseSourceInfo>(timeout, [&name](pa_context* c, std::shared_ptr<Q>* reference) {
+        return pa_context_get_source_info_by_name(
+            c, name.c_str(),
+            [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
+                auto* holder = static_cast<std::shared_ptr<Q>*>(userdata);
+                auto& query = **holder;
+                if (eol != 0) {
+                    std::unique_ptr<std::shared_ptr<Q>> owned(holder);
+                    std::lock_guard<std::mutex> lock(query.mutex);
+                    const bool found = !query.result.name.empty();
+                    query.finished = true;
+                    query.failed = !found;
+                    query.done.notify_all();
+                    return;
+                }
+                std::lock_guard<std::mutex> lock(query.mutex);
+                query.result.name = info->name ? info->name : "";
+                query.result.index = info->index;
+                query.result.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+                query.result.volumeDb = pa_sw_volume_to_dB(pa_cvolume_avg(&info->volume));
+            },
+            reference);
+    });
+}
+
+namespace {
+
+PulseSinkInfo ToSinkInfo(const pa_sink_info* info)
+{
+    PulseSinkInfo sink;
+    sink.index = info->index;
+    sink.name = info->name ? info->name : "";
+    sink.monitorSource = info->monitor_source_name ? info->monitor_source_name : "";
+    sink.description = info->description ? info->description : "";
+    sink.driverVersion = Property(info->proplist, "corvane.driver.version");
+    return sink;
+}
+
+}  // namespace
+
+std::optional<std::vector<PulseSinkInfo>> PulseConnection::Sinks(std::chrono::milliseconds timeout)
+{
+    using Q = Query<std::vector<PulseSinkInfo>>;
+    return Run<std::vector<PulseSinkInfo>>(timeout, [](pa_context* c, std::shared_ptr<Q>* reference) {
+        return pa_context_get_sink_info_list(
+            c,
+            [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+                auto* holder = static_cast<std::shared_ptr<Q>*>(userdata);
+                auto& query = **holder;
+                if (eol != 0) {
+                    std::unique_ptr<std::shared_ptr<Q>> owned(holder);
+                    query.Finish(eol < 0);
+                    return;
+                }
+                std::lock_guard<std::mutex> lock(query.mutex);
+                query.result.push_back(ToSinkInfo(info));
+            },
+            reference);
+    });
+}
+
+std::optional<PulseSinkInfo> PulseConnection::SinkInfo(const std::string& name, std::chrono::milliseconds timeout)
+{
+    auto sinks = Sinks(timeout);
+    if (!sinks) {
+        return std::nullopt;
+    }
+    for (auto& sink : *sinks) {
+        if (sink.name == name) {
+            return sink;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace Audio

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Audio {
+
+struct PulseServerInfo {
+    std::string defaultSink;
+    std::string defaultSource;
+};
+
+// One playback stream of an application on the sound server.
+struct PulseSinkInput {
+    std::uint32_t index = PA_INVALID_INDEX;
+    std::uint32_t sink = PA_INVALID_INDEX;
+    std::string applicationName;
+    std::string applicationId;  // application.id, else the process binary, else the name
+    std::string iconName;
+    int processId = -1;
+};
+
+struct PulseSourceInfo {
+    std::string name;
+    std::uint32_t index = PA_INVALID_INDEX;
+    bool isMonitor = false;
+    double volumeDb = 0.0;
+};
+
+struct PulseSinkInfo {
+    std::uint32_t index = PA_INVALID_INDEX;
+    std::string name;
+    std::string monitorSource;
+    std::string description;
+    std::string driverVersion;  // the property "corvane.driver.version", empty when absent
+};
+
+// A client connection to the sound server (PulseAudio, or PipeWire's pulse server) on its own
+// threaded main loop. Queries wait at most the given time and never run on the loop's own thread.
+// Event and loss handlers run on the loop's thread and must not block.
+class PulseConnection {
+public:
+    using EventHandler = std::function<void(pa_subscription_event_type_t type, std::uint32_t index)>;
+
+    static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
+
+    explicit PulseConnection(std::string clientName, std::string threadName = "PulseLoop");
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Connects to the server named by the environment (PULSE_SERVER) or the default one.
+    bool Connect(std::chrono::milliseconds timeout = kDefaultTimeout);
+    bool IsReady() const { return state.load() == PA_CONTEXT_READY; }
+
+    // Handlers are set before Connect.
+    void SetEventHandler(pa_subscription_mask_t mask, EventHandler handler);
+    void SetLostHandler(std::function<void()> handler);
+
+    std::optional<PulseServerInfo> ServerInfo(std::chrono::milliseconds timeout = kDefaultTimeout);
+    std::optional<std::vector<PulseSinkInput>> SinkInputs(std::chrono::milliseconds timeout = kDefaultTimeout);
+    std::optional<PulseSourceInfo> SourceInfo(const std::string& name,
+                                              std::chrono::milliseconds timeout = kDefaultTimeout);
+    std::optional<std::vector<PulseSinkInfo>> Sinks(std::chrono::milliseconds timeout = kDefaultTimeout);
+    std::optional<PulseSinkInfo> SinkInfo(const std::string& name,
+                                          std::chrono::milliseconds timeout = kDefaultTimeout);
+
+    pa_threaded_mainloop* Loop() const { return loop; }
+    pa_context* Context() const { return context; }
+    bool OnLoopThread() const;
+
+    // Holds the loop's lock for its scope.
+    class Lock {
+    public:
+        explicit Lock(const PulseConnection& connection) : loop(connection.loop) { pa_threaded_mainloop_lock(loop); }
+        ~Lock() { pa_threaded_mainloop_unlock(loop); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* loop;
+    };
+
+private:
+    template <typename Result>
+    struct Query;
+    template <typename Result, typename Start>
+    std::optional<Result> Run(std::chrono::milliseconds timeout, Start start);
+
+    static void OnState(pa_context* context, void* self);
+    static void OnEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+
+    std::string clientName;
+    std::string threadName;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    std::atomic<pa_context_state_t> state{PA_CONTEXT_UNCONNECTED};
+    std::atomic<bool> wasReady{false};
+    std::mutex stateMutex;
+    std::condition_variable stateChanged;
+    pa_subscription_mask_t eventMask = PA_SUBSCRIPTION_MASK_NULL;
+    EventHandler eventHandler;
+    std::function<void()> lostHandler;
+};
+
+}  // namespace Audio

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace Util {
+
+// How often a recurring event happens and how many events came later than expected. Locks nothing:
+// its owner records and reads under its own lock.
+class RateMeter {
+public:
+    static constexpr std::uint64_t kUnlimitedWindow = std::numeric_limits<std::uint64_t>::max();
+    static constexpr double kDefaultExpectedInterval = 1.0 / 48.0;
+
+    explicit RateMeter(std::uint64_t window = 60, double expectedIntervalSeconds = kDefaultExpectedInterval,
+                       std::string name = {});
+
+    void Reset();
+    void RecordEvent();
+    // Events per second over the current window; 0 before the first event of a window.
+    double Rate() const;
+    // Late events of the current window divided by all events since the last reset.
+    float LateShare() const;
+
+    const std::string& Name() const { return name; }
+    void SetName(std::string newName) { name = std::move(newName); }
+    std::uint64_t Window() const { return window; }
+    double ExpectedInterval() const { return expectedInterval; }
+    std::uint64_t Total() const { return total; }
+    bool Flag() const { return flag; }
+    void SetFlag(bool value) { flag = value; }
+
+private:
+    std::uint64_t window;
+    std::uint64_t count = 0;
+    std::uint64_t total = 0;
+    std::uint64_t late = 0;
+    double sum = 0.0;
+    double expectedInterval;
+    std::string name;
+    bool flag = false;
+    std::chrono::steady_clock::time_point last;
+};
+
+}  // namespace Util

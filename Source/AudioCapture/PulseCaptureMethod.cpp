@@ -1,0 +1,416 @@
+#include "Source/AudioCapture/PulseCaptureMethod.h"
+
+#include "Source/Audio/AudioLog.h"
+#include "Source/Platform/TextConversions.h"
+
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+
+namespace AudioCapture {
+
+using Audio::Log;
+
+namespace {
+
+constexpr auto kRetryInterval = std::chrono::milliseconds(250);
+constexpr float kPlayedNoiseFloor = 0.003f;
+constexpr float kInputNoiseFloor = 0.05f;
+
+}  // namespace
+
+PulseCaptureMethod::PulseCaptureMethod() : staging(std::make_unique<float[]>(kFramesPerBuffer * kChannels)) {}
+
+PulseCaptureMethod::~PulseCaptureMethod()
+{
+    {
+        std::lock_guard<std::mutex> work(workMutex);
+        stopping = true;
+        workChanged.notify_all();
+    }
+    worker.reset();
+    std::lock_guard<std::mutex> control(controlMutex);
+    started = false;
+    CloseStreamLocked();
+    connection.reset();
+}
+
+std::int32_t PulseCaptureMethod::Init(const Audio::AudioDevice& newDevice,
+                                      std::weak_ptr<IAudioCaptureMethodHandler> newHandler)
+{
+    {
+        std::lock_guard<std::mutex> control(controlMutex);
+        handler = std::move(newHandler);
+        handlerPointer = handler.lock().get();
+        device = newDevice;
+        if (!ConnectLocked()) {
+            Log("Sound server not reachable, capture starts when it is\n");
+        }
+    }
+    worker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
+    ReportInfo();
+    return 0;
+}
+
+bool PulseCaptureMethod::ConnectLocked()
+{
+    if (connection && connection->IsReady()) {
+        return true;
+    }
+    auto fresh = std::make_shared<Audio::PulseConnection>("Corvane", "AudioCaptureLp");
+    fresh->SetEventHandler(
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER |
+                                            PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK),
+        [this](pa_subscription_event_type_t type, std::uint32_t) {
+            const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+            Wake(facility != PA_SUBSCRIPTION_EVENT_SOURCE || (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) !=
+                                                                 PA_SUBSCRIPTION_EVENT_CHANGE,
+                 facility == PA_SUBSCRIPTION_EVENT_SOURCE);
+        });
+    fresh->SetLostHandler([this] {
+        std::lock_guard<std::mutex> work(workMutex);
+        connectionLost = true;
+        workChanged.notify_all();
+    });
+    if (!fresh->Connect()) {
+        return false;
+    }
+    connection = std::move(fresh);
+    return true;
+}
+
+void PulseCaptureMethod::Wake(bool retarget, bool volume)
+{
+    std::lock_guard<std::mutex> work(workMutex);
+    retargetWanted = retargetWanted || retarget;
+    volumeWanted = volumeWanted || volume;
+    workChanged.notify_all();
+}
+
+void PulseCaptureMethod::Start()
+{
+    std::lock_guard<std::mutex> control(controlMutex);
+    if (started) {
+        return;
+    }
+    started = true;
+    if (ConnectLocked()) {
+        RetargetLocked();
+    }
+    Wake(false, false);
+}
+
+void PulseCaptureMethod::Stop()
+{
+    std::lock_guard<std::mutex> control(controlMutex);
+    started = false;
+    CloseStreamLocked();
+    std::lock_guard<std::mutex> work(workMutex);
+    outage = false;
+    outageReported = false;
+}
+
+void PulseCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice)
+{
+    std::lock_guard<std::mutex> control(controlMutex);
+    device = newDevice;
+    if (started && connection && connection->IsReady()) {
+        RetargetLocked();
+    }
+}
+
+void PulseCaptureMethod::GetAudioInfo(std::uint32_t& bitsPerSample, std::uint32_t& sampleRate,
+                                      std::uint32_t& channels, Audio::AudioSampleFormat& format,
+                                      double& bufferDurationMs)
+{
+    bitsPerSample = 32;
+    sampleRate = kSampleRate;
+    channels = kChannels;
+    format = Audio::AudioSampleFormat::Float32;
+    bufferDurationMs = static_cast<double>(kFramesPerBuffer) * 1000.0 / kSampleRate;
+}
+
+std::string PulseCaptureMethod::CapturedSource()
+{
+    std::lock_guard<std::mutex> control(controlMutex);
+    return stream ? current.source : std::string();
+}
+
+IAudioCaptureMethodHandler* PulseCaptureMethod::LiveHandler() const
+{
+    return handler.expired() ? nullptr : handlerPointer;
+}
+
+void PulseCaptureMethod::ReportInfo()
+{
+    if (auto* receiver = LiveHandler()) {
+        std::uint32_t bits = 0;
+        std::uint32_t rate = 0;
+        std::uint32_t channels = 0;
+        Audio::AudioSampleFormat format = Audio::AudioSampleFormat::Unknown;
+        double duration = 0.0;
+        GetAudioInfo(bits, rate, channels, format, duration);
+        receiver->OnAudioInfo(bits, rate, channels, format, duration);
+    }
+}
+
+void PulseCaptureMethod::ReportError(CaptureError error)
+{
+    if (auto* receiver = LiveHandler()) {
+        receiver->OnAudioDataError(error);
+    }
+}
+
+bool PulseCaptureMethod::FindTargetLocked(Target& target)
+{
+    const auto server = connection->ServerInfo();
+    if (!server) {
+        return false;
+    }
+    if (!device.isOutput) {
+        // Without a real input the server falls back to a monitor: that is played audio, not an input.
+        const auto source = server->defaultSource.empty() ? std::nullopt : connection->SourceInfo(server->defaultSource);
+        if (!source || source->isMonitor) {
+            return false;
+        }
+        target.source = source->name;
+        return true;
+    }
+    const auto sinks = connection->Sinks();
+    if (!sinks) {
+        return false;
+    }
+    auto monitorOf = [&](std::uint32_t index, const std::string& name) -> std::string {
+        for (const auto& sink : *sinks) {
+            if (sink.index == index || (!name.empty() && sink.name == name)) {
+                return sink.monitorSource;
+            }
+        }
+        return {};
+    };
+    if (device.isApplication) {
+        const std::string id = Util::ToUtf8(device.id);
+        if (const auto inputs = connection->SinkInputs()) {
+            const int ownProcess = static_cast<int>(getpid());
+            for (const auto& input : *inputs) {
+                if (input.applicationId == id && input.processId != ownProcess) {
+                    target.source = monitorOf(input.sink, {});
+                    target.monitoredInput = input.index;
+                    return !target.source.empty();
+                }
+            }
+        }
+    }
+    target.source = monitorOf(PA_INVALID_INDEX, server->defaultSink);
+    return !target.source.empty();
+}
+
+void PulseCaptureMethod::RetargetLocked()
+{
+    Target target;
+    if (!FindTargetLocked(target)) {
+        CloseStreamLocked();
+        return;
+    }
+    if (device.isApplication && target.monitoredInput == PA_INVALID_INDEX && !(current == target && stream)) {
+        Log("ASCKCaptureMethodInternal: unable to find app with id %s, capturing desktop audio instead.\n",
+            Util::ToUtf8(device.id).c_str());
+    }
+    if (stream && !streamFailed && target == current) {
+        return;
+    }
+    CloseStreamLocked();
+    if (OpenStreamLocked(target)) {
+        if (!device.isOutput) {
+            RefreshVolumeLocked();
+        } else {
+            gain = 1.0f;
+            noiseFloor = kPlayedNoiseFloor;
+        }
+        ReportInfo();
+    }
+}
+
+bool PulseCaptureMethod::OpenStreamLocked(const Target& target)
+{
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kSampleRate, kChannels};
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = kFramesPerBuffer * kChannels * sizeof(float);
+    Audio::PulseConnection::Lock lock(*connection);
+    stream = pa_stream_new(connection->Context(), "Corvane capture", &spec, nullptr);
+    if (stream == nullptr) {
+        Log("Failed to create capture stream: %s\n", pa_strerror(pa_context_errno(connection->Context())));
+        return false;
+    }
+    if (target.monitoredInput != PA_INVALID_INDEX) {
+        pa_stream_set_monitor_stream(stream, target.monitoredInput);
+    }
+    streamFailed = false;
+    stagedFrames = 0;
+    pa_stream_set_state_callback(stream, &PulseCaptureMethod::OnStreamState, this);
+    pa_stream_set_read_callback(stream, &PulseCaptureMethod::OnRead, this);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(stream, target.source.c_str(), &attributes, flags) < 0) {
+        Log("Failed to start capture of %s: %s\n", target.source.c_str(),
+            pa_strerror(pa_context_errno(connection->Context())));
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        stream = nullptr;
+        return false;
+    }
+    current = target;
+    return true;
+}
+
+void PulseCaptureMethod::CloseStreamLocked()
+{
+    if (stream == nullptr) {
+        return;
+    }
+    {
+        Audio::PulseConnection::Lock lock(*connection);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+            pa_stream_disconnect(stream);
+        }
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+    current = Target{};
+    stagedFrames = 0;
+}
+
+void PulseCaptureMethod::RefreshVolumeLocked()
+{
+    const auto source = current.source.empty() ? std::nullopt : connection->SourceInfo(current.source);
+    if (!source) {
+        gain = 1.0f;
+        noiseFloor = kInputNoiseFloor;
+        return;
+    }
+    // A source turned down by D dB is amplified by 10^(D/20) and its silence threshold lowered alike.
+    const double maximumDb = 0.0;
+    const double volumeDb = std::isfinite(source->volumeDb) ? source->volumeDb : -100.0;
+    const float x = std::pow(10.0f, static_cast<float>(std::fabs(maximumDb - volumeDb)) / 10.0f);
+    const float correction = std::sqrt(x);
+    gain = correction;
+    noiseFloor = kInputNoiseFloor / correction;
+}
+
+bool PulseCaptureMethod::HealthyLocked()
+{
+    if (!started) {
+        return true;
+    }
+    return connection && connection->IsReady() && stream != nullptr && !streamFailed;
+}
+
+void PulseCaptureMethod::RunWorker()
+{
+    while (true) {
+        bool retarget = false;
+        bool volume = false;
+        bool lost = false;
+        {
+            std::unique_lock<std::mutex> work(workMutex);
+            workChanged.wait_for(work, kRetryInterval,
+                                 [this] { return stopping || retargetWanted || volumeWanted || connectionLost; });
+            if (stopping) {
+                return;
+            }
+            retarget = std::exchange(retargetWanted, false);
+            volume = std::exchange(volumeWanted, false);
+            lost = std::exchange(connectionLost, false);
+        }
+        std::lock_guard<std::mutex> control(controlMutex);
+        if (lost) {
+            Log("Sound server connection lost\n");
+            CloseStreamLocked();
+            connection.reset();
+        }
+        if (!connection || !connection->IsReady()) {
+            connection.reset();
+            if (!ConnectLocked()) {
+                retarget = false;
+            } else {
+                retarget = true;
+            }
+        }
+        if (started && (retarget || !HealthyLocked()) && connection) {
+            RetargetLocked();
+        }
+        if (volume && started && !device.isOutput && connection) {
+            RefreshVolumeLocked();
+        }
+        const bool healthy = HealthyLocked();
+        std::unique_lock<std::mutex> work(workMutex);
+        if (healthy) {
+            outage = false;
+            outageReported = false;
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!outage) {
+            outage = true;
+            outageSince = now;
+        } else if (!outageReported && now - outageSince >= kRecoveryTime) {
+            outageReported = true;
+            work.unlock();
+            Log("[ASCKCaptureMethod.OnAudioDataError] Timeout, failed to recover from stream was stopped no source.\n");
+            ReportError(CaptureError::SourceLost);
+        }
+    }
+}
+
+void PulseCaptureMethod::OnStreamState(pa_stream* stream, void* userdata)
+{
+    auto* self = static_cast<PulseCaptureMethod*>(userdata);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        self->streamFailed = true;
+        self->Wake(true, false);
+    }
+}
+
+void PulseCaptureMethod::OnRead(pa_stream* stream, std::size_t, void* userdata)
+{
+    auto* self = static_cast<PulseCaptureMethod*>(userdata);
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
+            return;
+        }
+        const auto frames = static_cast<std::uint32_t>(bytes / (kChannels * sizeof(float)));
+        self->Append(static_cast<const float*>(data), frames);
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseCaptureMethod::Append(const float* samples, std::uint32_t frames)
+{
+    while (frames > 0) {
+        const std::uint32_t take = std::min(frames, kFramesPerBuffer - stagedFrames);
+        float* into = staging.get() + static_cast<std::size_t>(stagedFrames) * kChannels;
+        if (samples != nullptr) {
+            std::memcpy(into, samples, sizeof(float) * take * kChannels);
+            samples += static_cast<std::size_t>(take) * kChannels;
+        } else {
+            std::memset(into, 0, sizeof(float) * take * kChannels);  // a hole in the stream is silence
+        }
+        stagedFrames += take;
+        frames -= take;
+        if (stagedFrames == kFramesPerBuffer) {
+            stagedFrames = 0;
+            if (auto* receiver = LiveHandler()) {
+                receiver->OnAudioData(staging.get(), kFramesPerBuffer, noiseFloor.load(), gain.load());
+            }
+        }
+    }
+}
+
+}  // namespace AudioCapture

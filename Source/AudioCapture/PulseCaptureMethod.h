@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Source/Audio/PulseConnection.h"
+#include "Source/AudioCapture/IAudioCaptureMethod.h"
+
+#include "support/threads/Thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace AudioCapture {
+
+// Captures from the sound server: everything played (the monitor of the default sink), one
+// application (monitor streams of that application's sink inputs; the whole output while it plays
+// nothing) or the default input (with a level correction for its volume). Buffers of 1024 stereo float
+// frames at 48 kHz are handed over on the server loop's thread from one reused buffer. A lost server,
+// sink or source is reconnected by the method's own thread; when capture has not come back within
+// 5 seconds the handler hears SourceLost once, and capture resumes whenever the source returns.
+class PulseCaptureMethod : public IAudioCaptureMethod {
+public:
+    static constexpr std::uint32_t kSampleRate = 48000;
+    static constexpr std::uint32_t kChannels = 2;
+    static constexpr std::uint32_t kFramesPerBuffer = 1024;
+    static constexpr std::chrono::milliseconds kRecoveryTime{5000};
+    static constexpr const char* kThreadName = "AudioCapture";
+
+    PulseCaptureMethod();
+    ~PulseCaptureMethod() override;
+
+    std::int32_t Init(const Audio::AudioDevice& device, std::weak_ptr<IAudioCaptureMethodHandler> handler) override;
+    void Start() override;
+    void Stop() override;
+    void SetAudioDevice(const Audio::AudioDevice& device) override;
+    void GetAudioInfo(std::uint32_t& bitsPerSample, std::uint32_t& sampleRate, std::uint32_t& channels,
+                      Audio::AudioSampleFormat& format, double& bufferDurationMs) override;
+
+    // The source the method records from ("" while none); for the developer tool and tests.
+    std::string CapturedSource();
+
+private:
+    struct Target {
+        std::string source;
+        std::uint32_t monitoredInput = PA_INVALID_INDEX;
+        bool operator==(const Target&) const = default;
+    };
+
+    void RunWorker();
+    void Wake(bool retarget, bool volume);
+    bool ConnectLocked();
+    void RetargetLocked();
+    bool FindTargetLocked(Target& target);
+    bool OpenStreamLocked(const Target& target);
+    void CloseStreamLocked();
+    void RefreshVolumeLocked();
+    bool HealthyLocked();
+    void ReportInfo();
+    void ReportError(CaptureError error);
+    IAudioCaptureMethodHandler* LiveHandler() const;
+
+    static void OnStreamState(pa_stream* stream, void* self);
+    static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
+    void Append(const float* samples, std::uint32_t frames);
+
+    // Serialises every change of connection, stream and device (main thread and the worker).
+    std::mutex controlMutex;
+    Audio::AudioDevice device;
+    // The handler is called through its plain pointer while the weak one has not expired: taking a
+    // strong reference on the loop's thread or the worker could make that thread release the handler
+    // (the capturer that owns this method) and so destroy the method from inside its own callbacks.
+    // An owner that is being destroyed stops the method first, which waits for a running callback.
+    std::weak_ptr<IAudioCaptureMethodHandler> handler;
+    IAudioCaptureMethodHandler* handlerPointer = nullptr;
+    std::shared_ptr<Audio::PulseConnection> connection;
+    pa_stream* stream = nullptr;
+    Target current;
+    bool started = false;
+
+    // Touched on the loop's thread while the stream exists.
+    std::unique_ptr<float[]> staging;
+    std::uint32_t stagedFrames = 0;
+    std::atomic<float> gain{1.0f};
+    std::atomic<float> noiseFloor{0.003f};
+    std::atomic<bool> streamFailed{false};
+
+    std::mutex workMutex;
+    std::condition_variable workChanged;
+    bool retargetWanted = false;
+    bool volumeWanted = false;
+    bool connectionLost = false;
+    bool stopping = false;
+    bool outage = false;
+    bool outageReported = false;
+    std::chrono::steady_clock::time_point outageSince;
+    std::unique_ptr<support::Thread> worker;
+};
+
+}  // namespace AudioCapture

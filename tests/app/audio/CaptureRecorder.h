@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Source/AudioCapture/IAudioCaptureSink.h"
+
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+namespace corvane::test {
+
+// A capture sink that keeps the format, counts buffers and measures the latest samples.
+class CaptureRecorder : public AudioCapture::IAudioCaptureSink {
+public:
+    void OnAudioInfo(const Audio::AudioInfo& newInfo) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        info = newInfo;
+        ++infos;
+    }
+
+    void OnAudioData(const Audio::AudioData& data) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++buffers;
+        lastFrames = data.frames;
+        lastGain = data.gain;
+        lastNoiseFloor = data.noiseFloor;
+        lastFromInput = data.fromInputDevice;
+        const auto* samples = static_cast<const float*>(data.samples);
+        // Keep the left channel of the latest half second.
+        for (std::uint32_t i = 0; i < data.frames; ++i) {
+            recent.push_back(samples[2 * i]);
+        }
+        if (recent.size() > 24000) {
+            recent.erase(recent.begin(), recent.end() - 24000);
+        }
+    }
+
+    void OnAudioDataError(AudioCapture::CaptureError error) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        errors.push_back(error);
+    }
+
+    struct Last {
+        float gain = 0;
+        float noiseFloor = 0;
+        bool fromInput = false;
+        int infos = 0;
+    };
+    Last Latest()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return Last{lastGain, lastNoiseFloor, lastFromInput, infos};
+    }
+
+    int Buffers()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return buffers;
+    }
+    std::vector<AudioCapture::CaptureError> Errors()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return errors;
+    }
+    Audio::AudioInfo Info()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return info;
+    }
+    void ForgetSamples()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        recent.clear();
+    }
+    std::vector<float> Recent()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return recent;
+    }
+
+    static double Rms(const std::vector<float>& samples)
+    {
+        double sum = 0;
+        for (float sample : samples) {
+            sum += static_cast<double>(sample) * sample;
+        }
+        return samples.empty() ? 0.0 : std::sqrt(sum / samples.size());
+    }
+
+    // RMS of the component at one frequency (Goertzel), comparable with Rms.
+    static double ToneRms(const std::vector<float>& samples, double frequency, double rate = 48000)
+    {
+        const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
+        double previous = 0;
+        double older = 0;
+        for (float sample : samples) {
+            const double value = sample + coefficient * previous - older;
+            older = previous;
+            previous = value;
+        }
+        const double power = previous * previous + older * older - coefficient * previous * older;
+        return samples.empty() ? 0.0 : std::sqrt(2.0 * power) / static_cast<double>(samples.size());
+    }
+
+    std::mutex mutex;
+    Audio::AudioInfo info;
+    int infos = 0;
+    int buffers = 0;
+    std::uint32_t lastFrames = 0;
+    float lastGain = 0;
+    float lastNoiseFloor = 0;
+    bool lastFromInput = false;
+    std::vector<float> recent;
+    std::vector<AudioCapture::CaptureError> errors;
+};
+
+}  // namespace corvane::test

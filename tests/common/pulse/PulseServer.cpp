@@ -1,0 +1,227 @@
+#include "PulseServer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <random>
+#include <thread>
+
+#if defined(__SANITIZE_THREAD__)
+// libpulse recycles its packets and tag structures through process-wide lock-free free lists, built
+// without the race detector: a block released by one connection's thread and taken by another's is
+// reported as a race inside those functions.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:pa_packet_new_data\n"
+           "race:pa_tagstruct_puts\n"
+           "race:pa_iochannel_read_with_ancil_data\n"
+           "race:pa_srbchannel_read\n";
+}
+#endif
+
+namespace corvane::test {
+namespace {
+
+void Reap(pid_t& pid, int signal)
+{
+    if (pid <= 0) {
+        return;
+    }
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+}  // namespace
+
+PulseServer::PulseServer()
+{
+    char pattern[] = "/tmp/corvane-pulse-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) {
+        folder = pattern;
+        std::filesystem::create_directories(folder + "/home");
+    }
+}
+
+PulseServer::~PulseServer()
+{
+    Kill();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+std::string PulseServer::Address() const
+{
+    return "unix:" + folder + "/native";
+}
+
+void PulseServer::UseForThisProcess() const
+{
+    ::setenv("PULSE_SERVER", Address().c_str(), 1);
+}
+
+bool PulseServer::Start(const PulseServerOptions& newOptions)
+{
+    options = newOptions;
+    return Restart();
+}
+
+bool PulseServer::Restart()
+{
+    if (folder.empty()) {
+        return false;
+    }
+    Kill();
+    std::ofstream script(folder + "/test.pa");
+    script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << folder << "/native\n";
+    for (const auto& sink : options.sinks) {
+        script << "load-module module-null-sink sink_name=" << sink << " sink_properties=device.description=" << sink
+               << " norewinds=1\n";
+    }
+    if (options.withInput) {
+        script << "load-module module-null-source source_name=microphone\n";
+        script << "set-default-source microphone\n";
+    }
+    if (!options.sinks.empty()) {
+        script << "set-default-sink " << options.sinks.front() << "\n";
+    }
+    for (const auto& line : options.extraLines) {
+        script << line << "\n";
+    }
+    script.close();
+    std::filesystem::remove(folder + "/native");
+
+    const int logFile = ::open((folder + "/pa.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    // The daemon dies with the test process even when that one aborts.
+    std::vector<std::string> command = {"setpriv", "--pdeathsig", "KILL", "env", "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder,
+                                        "DBUS_SESSION_BUS_ADDRESS=disabled:", "pulseaudio", "-n", "-F",
+                                        folder + "/test.pa", "--daemonize=no", "--exit-idle-time=-1",
+                                        "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--disallow-exit",
+                                        "--log-target=stderr"};
+#if defined(__SANITIZE_THREAD__)
+    // libpulse (not built with the race detector) shares lock-free rings with the server in shared
+    // memory, which the detector reports as races; under it the clients talk over the socket only.
+    command.push_back("--disable-shm=yes");
+#endif
+    pid = ChildProcess::spawn(command, -1, logFile);
+    if (logFile >= 0) {
+        ::close(logFile);
+    }
+    if (pid <= 0) {
+        return false;
+    }
+    return WaitUntilAnswering(std::chrono::seconds(5));
+}
+
+bool PulseServer::WaitUntilAnswering(std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Pactl({"info"}).exit_code == 0) {
+            return true;
+        }
+        // The daemon offers no readiness notice: ask again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void PulseServer::Kill()
+{
+    Reap(pid, SIGKILL);
+}
+
+CommandResult PulseServer::Pactl(const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> command = {"env", "PULSE_SERVER=" + Address(), "pactl"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return ChildProcess::run(command, "", std::chrono::seconds(5));
+}
+
+std::string PulseServer::WriteSignal(Signal signal, double seconds, float amplitude, float frequency,
+                                     double clickPeriodSeconds) const
+{
+    constexpr int rate = 48000;
+    const std::string path = folder + "/signal-" + std::to_string(files++) + ".raw";
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> samples(frames, 0.0f);
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const auto period = static_cast<std::size_t>(clickPeriodSeconds * rate);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate;
+        switch (signal) {
+        case Signal::Sine:
+            samples[i] = amplitude * static_cast<float>(std::sin(phase));
+            break;
+        case Signal::Noise:
+            samples[i] = amplitude * noise(random);
+            break;
+        case Signal::Clicks: {
+            // A 5 ms burst of the tone at the start of every period.
+            const std::size_t inPeriod = period > 0 ? i % period : i;
+            samples[i] = inPeriod < rate / 200 ? amplitude * static_cast<float>(std::sin(phase)) : 0.0f;
+            break;
+        }
+        }
+    }
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
+    return path;
+}
+
+PulsePlayer::~PulsePlayer()
+{
+    Stop();
+}
+
+bool PulsePlayer::Start(const PulseServer& server, const Identity& identity, const std::string& signalFile,
+                        const std::string& sink)
+{
+    Stop();
+    const int input = ::open(signalFile.c_str(), O_RDONLY);
+    if (input < 0) {
+        return false;
+    }
+    std::vector<std::string> command = {"env",
+                                        "PULSE_SERVER=" + server.Address(),
+                                        "pacat",
+                                        "--playback",
+                                        "--raw",
+                                        "--format=float32le",
+                                        "--rate=48000",
+                                        "--channels=1",
+                                        "--latency-msec=20",
+                                        "--client-name=" + identity.name,
+                                        "--property=application.name=" + identity.name,
+                                        "--property=application.process.binary=" + identity.binary};
+    if (!identity.id.empty()) {
+        command.push_back("--property=application.id=" + identity.id);
+    }
+    if (!sink.empty()) {
+        command.push_back("--device=" + sink);
+    }
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    pid = ChildProcess::spawn(command, input, quiet);
+    ::close(input);
+    if (quiet >= 0) {
+        ::close(quiet);
+    }
+    return pid > 0;
+}
+
+void PulsePlayer::Stop()
+{
+    Reap(pid, SIGTERM);
+}
+
+}  // namespace corvane::test
