@@ -35,12 +35,18 @@ inline CaptureOption HalvesOption() {
                                                      Core::Config::NoValidation<std::vector<QirArea>>()));
 }
 
+// The configuration's capture layouts replaced by the test's own (the stored list keeps its size).
+inline void ReplaceCaptureOptions(Core::Config::CoreConfig& core, const std::vector<CaptureOption>& options) {
+    core.GetCaptureOptions() =
+        Core::Config::List<CaptureOption>(options, Core::Config::NoValidation<std::vector<CaptureOption>>());
+}
+
 // The light API, the real X11 screen capturer and the graphics driver, made by the service locator
 // as the program makes them, over a configuration whose Video mode uses the "Halves" option.
 struct SyncRig {
     SyncRig() {
         auto& core = configuration->core;
-        core.GetCaptureOptions().Set({HalvesOption()});
+        ReplaceCaptureOptions(core, {HalvesOption()});
         core.GetAppMode().SetDefault("Video");
         core.GetAppMode().GetVideo().SetCaptureOption("Halves");
         core.GetAppMode().GetVideo().SetDefault(3);  // "Intense"
