@@ -125,8 +125,8 @@ protected:
             corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::PkiDir() + "/roots.pem")));
         ASSERT_TRUE(sim.warm_up_https());
         rig = std::make_unique<test::SyncRig>();
-        rig->PairWith(sim);
-        rig->ConnectAndActivate();
+        ASSERT_TRUE(rig->PairWith(sim));
+        ASSERT_TRUE(rig->ConnectAndActivate());
     }
     void TearDown() override {
         if (synchronizer) {

@@ -74,8 +74,8 @@ protected:
             corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::PkiDir() + "/roots.pem")));
         ASSERT_TRUE(sim.warm_up_https());
         rig = std::make_unique<test::SyncRig>();
-        rig->PairWith(sim);
-        rig->ConnectAndActivate();
+        ASSERT_TRUE(rig->PairWith(sim));
+        ASSERT_TRUE(rig->ConnectAndActivate());
         ASSERT_TRUE(corvane::test::AreaActive(sim));
     }
 

@@ -8,8 +8,6 @@
 #include "qirstream/model/QirStreamData.h"
 #include "tests/qirstream/bridge/BridgeSimSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +17,9 @@ namespace Qir::test {
 using Core::Config::CaptureOption;
 using Core::Config::QirArea;
 using Core::Config::QirRect;
+
+// Fixtures of the synchroniser tests, free of test-framework assertions so that the benchmarks use
+// them too.
 
 // One capture area: a screen rectangle and the light-space box it lights, corners as
 // (x0, y0, z0) top-front-left and (x1, y1, z1) bottom-back-right.
@@ -82,8 +83,8 @@ struct SyncRig {
         }
     }
 
-    // Writes a bridge file in which the simulator's bridge is already paired.
-    void PairWith(const corvane::test::BridgeSimProcess& sim) {
+    // Writes a bridge file in which the simulator's bridge is already paired; false when it could not.
+    bool PairWith(const corvane::test::BridgeSimProcess& sim) {
         auto bridge = std::make_shared<qirstream::Bridge>(std::make_shared<qirstream::BridgeSettings>());
         bridge->SetIpAddress("127.0.0.1");
         bridge->SetSslPort(std::to_string(sim.port("https")));
@@ -100,21 +101,24 @@ struct SyncRig {
         data->GetBridges()->clear();
         data->GetBridges()->push_back(bridge);
         SecureBridgeFileStorageAccessor storage(folder / "bridge.json", std::make_shared<qirstream::BridgeSettings>());
-        storage.Save(data, [](qirstream::OperationResult result) { ASSERT_EQ(result, qirstream::OPERATION_SUCCESS); });
+        bool saved = false;
+        storage.Save(data, [&saved](qirstream::OperationResult result) { saved = result == qirstream::OPERATION_SUCCESS; });
         api->GetSdk()->GetConfig()->GetStreamSettings()->SetStreamingPort(sim.port("dtls"));
+        return saved;
     }
 
-    // Connects, selects the simulator's only area and starts streaming to it.
-    void ConnectAndActivate() {
+    // Connects, selects the simulator's only area and starts streaming to it; false when any step failed.
+    bool ConnectAndActivate() {
         api->Connect(false);
         while (api->ProcessFeedback()) {
         }
-        ASSERT_TRUE(api->AreAreasReady());
-        ASSERT_EQ(api->GetAreaCount(), 1);
-        ASSERT_TRUE(api->SelectArea(0, false));
+        if (!api->AreAreasReady() || api->GetAreaCount() != 1 || !api->SelectArea(0, false)) {
+            return false;
+        }
         api->Activate(false);
         while (api->ProcessFeedback()) {
         }
+        return true;
     }
 
     std::shared_ptr<Core::ICoreAccess> Access() const { return core_; }
