@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace Qir {
 
@@ -16,6 +18,9 @@ public:
     virtual bool Start(Update update) = 0;
     // Stops reporting and returns when no update runs any more.
     virtual void Stop() = 0;
+    // The interfaces that satisfied the wired or the Wi-Fi path at the last report (for probes
+    // bound to a link); empty when the source does not know them.
+    virtual std::vector<std::string> SatisfiedInterfaces(bool /*wireless*/) const { return {}; }
 };
 
 }  // namespace Qir

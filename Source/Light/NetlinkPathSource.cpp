@@ -81,6 +81,11 @@ void NetlinkPathSource::Stop() {
     }
 }
 
+std::vector<std::string> NetlinkPathSource::SatisfiedInterfaces(bool wireless) const {
+    std::lock_guard<std::mutex> lock(interfaceMutex);
+    return wireless ? wirelessInterfaces : wiredInterfaces;
+}
+
 void NetlinkPathSource::Run() {
     Util::SetThreadName(nullptr, "NetworkMonitor");
     Report();
@@ -117,17 +122,25 @@ void NetlinkPathSource::Report() {
         }
     }
     freeifaddrs(list);
-    bool wired = false;
-    bool wireless = false;
+    std::vector<std::string> wired;
+    std::vector<std::string> wireless;
     for (const auto& [name, up] : running) {
         if (!up || !hasAddress[name]) {
             continue;
         }
         const int kind = classifier(name);
-        wired = wired || kind == kindWired;
-        wireless = wireless || kind == kindWireless;
+        if (kind == kindWired) {
+            wired.push_back(name);
+        } else if (kind == kindWireless) {
+            wireless.push_back(name);
+        }
     }
-    update(wired, wireless);
+    {
+        std::lock_guard<std::mutex> lock(interfaceMutex);
+        wiredInterfaces = wired;
+        wirelessInterfaces = wireless;
+    }
+    update(!wired.empty(), !wireless.empty());
 }
 
 }  // namespace Qir

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,8 @@ public:
     bool Start(Update update) override;
     void Stop() override;
 
+    std::vector<std::string> SatisfiedInterfaces(bool wireless) const override;
+
     static Classifier DefaultClassifier();
 
 private:
@@ -35,6 +38,9 @@ private:
     Update update;
     int netlinkFd = -1;
     int wakeFd = -1;
+    mutable std::mutex interfaceMutex;
+    std::vector<std::string> wiredInterfaces;
+    std::vector<std::string> wirelessInterfaces;
     std::thread worker;
 };
 

@@ -16,9 +16,20 @@ std::shared_ptr<NetworkMonitor> PlatformNetworkMonitor::Create(std::shared_ptr<I
 }
 
 PlatformNetworkMonitor::PlatformNetworkMonitor(std::shared_ptr<INetworkPathSource> pathSource)
-    : source(std::move(pathSource)) {}
+    : PlatformNetworkMonitor(std::move(pathSource), ProbeSettings{}) {}
+
+PlatformNetworkMonitor::PlatformNetworkMonitor(std::shared_ptr<INetworkPathSource> pathSource, ProbeSettings settings)
+    : source(std::move(pathSource)), probeSettings(std::move(settings)) {}
 
 PlatformNetworkMonitor::~PlatformNetworkMonitor() {
+    {
+        std::lock_guard<std::mutex> lock(probeMutex);
+        stopProbing = true;
+    }
+    probeWake.notify_all();
+    if (probeThread.joinable()) {
+        probeThread.join();
+    }
     if (source) {
         source->Stop();
     }
@@ -30,6 +41,43 @@ void PlatformNetworkMonitor::AddCallbacks(const Callback& connected, const Callb
     if (!listening && source) {
         listening = true;
         source->Start([this](bool wired, bool wireless) { OnPathUpdate(wired, wireless); });
+        probeThread = std::thread([this] { ProbeLoop(); });
+    }
+}
+
+void PlatformNetworkMonitor::ProbeLoop() {
+    std::unique_lock<std::mutex> lock(probeMutex);
+    for (bool first = true; !stopProbing; first = false) {
+        if (!first && probeWake.wait_for(lock, probeSettings.interval, [this] { return stopProbing; })) {
+            return;
+        }
+        lock.unlock();
+        if (wirelessConnected) {
+            ProbeLink(true);
+        }
+        if (wiredConnected) {
+            ProbeLink(false);
+        }
+        lock.lock();
+    }
+}
+
+void PlatformNetworkMonitor::ProbeLink(bool wireless) {
+    const auto interfaces = source->SatisfiedInterfaces(wireless);
+    const ReachabilityProbe probe(probeSettings.target);
+    const auto result = probe.Check(interfaces.empty() ? std::string() : interfaces.front(), probeSettings.limit);
+    std::atomic<bool>& flag = wireless ? wirelessInternetIsConnected : wiredInternetIsConnected;
+    const bool reached = result == ReachabilityProbe::Result::Reached;
+    const bool was = flag.exchange(reached);
+    if (was == reached) {
+        return;
+    }
+    if (result == ReachabilityProbe::Result::TimedOut) {
+        Util::Print("!Timeout! wired: %d wireless: %d wiredInternet: %d, wirelessInternet: %d\n",
+                    wiredConnected.load() ? 1 : 0, wirelessConnected.load() ? 1 : 0,
+                    wiredInternetIsConnected.load() ? 1 : 0, wirelessInternetIsConnected.load() ? 1 : 0);
+    } else {
+        LogStatus();
     }
 }
 

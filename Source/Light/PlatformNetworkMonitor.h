@@ -2,8 +2,12 @@
 
 #include "Source/Light/INetworkPathSource.h"
 #include "Source/Light/NetworkMonitor.h"
+#include "Source/Light/ReachabilityProbe.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <memory>
 #include <mutex>
 
@@ -11,13 +15,22 @@ namespace Qir {
 
 // The network monitor over a path source (rtnetlink by default). Listening starts with the first
 // registration. The first report of each link is only logged; later changes of a link call the
-// connected or disconnected callbacks with the state of both links.
+// connected or disconnected callbacks with the state of both links. Beside that, a probe checks
+// every 20 seconds whether a public web server can be reached over each link that is up; its
+// result only shows in the status lines of the log.
 class PlatformNetworkMonitor : public NetworkMonitor {
 public:
+    struct ProbeSettings {
+        ReachabilityProbe::Target target;
+        std::chrono::milliseconds interval{20000};
+        std::chrono::milliseconds limit{5000};
+    };
+
     static std::shared_ptr<NetworkMonitor> Create();
     static std::shared_ptr<NetworkMonitor> Create(std::shared_ptr<INetworkPathSource> source);
 
     explicit PlatformNetworkMonitor(std::shared_ptr<INetworkPathSource> source);
+    PlatformNetworkMonitor(std::shared_ptr<INetworkPathSource> source, ProbeSettings probeSettings);
     ~PlatformNetworkMonitor() override;
 
     void AddCallbacks(const Callback& connected, const Callback& disconnected) override;
@@ -25,6 +38,8 @@ public:
 private:
     void OnPathUpdate(bool wiredSatisfied, bool wirelessSatisfied);
     void LogStatus() const;
+    void ProbeLoop();
+    void ProbeLink(bool wireless);
 
     std::shared_ptr<INetworkPathSource> source;
     std::mutex startMutex;
@@ -36,6 +51,12 @@ private:
     std::atomic<bool> wirelessInternetIsConnected{false};
     bool wiredSeen = false;
     bool wirelessSeen = false;
+
+    ProbeSettings probeSettings;
+    std::mutex probeMutex;
+    std::condition_variable probeWake;
+    bool stopProbing = false;
+    std::thread probeThread;
 };
 
 }  // namespace Qir

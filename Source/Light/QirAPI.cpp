@@ -157,8 +157,20 @@ void QirAPI::Init(const std::shared_ptr<Core::ICoreAccess>& access, const std::s
         }
     });
 
-    networkMonitor->AddCallbacks([this](bool, bool) { OnNetworkConnected(); },
-                                 [this](bool wired, bool wireless) { OnNetworkDisconnected(wired, wireless); });
+    // The network monitor may outlive this object (the application shares it): its callbacks hold
+    // this object weakly.
+    const std::weak_ptr<QirAPI> self = weak_from_this();
+    networkMonitor->AddCallbacks(
+        [self](bool, bool) {
+            if (const auto api = self.lock()) {
+                api->OnNetworkConnected();
+            }
+        },
+        [self](bool wired, bool wireless) {
+            if (const auto api = self.lock()) {
+                api->OnNetworkDisconnected(wired, wireless);
+            }
+        });
 
     sessionMonitor = options.makeSessionMonitor ? options.makeSessionMonitor() : PlatformSessionMonitor::Create();
     if (sessionMonitor) {

@@ -37,8 +37,9 @@ struct QirAPIOptions {
     std::chrono::milliseconds reconnectDelay{1000};
     // How long the command sender may go on sending at a tear-down after sleep or network loss.
     std::chrono::milliseconds teardownSendLimit{1500};
-    // How long a sleep waits for the tear-down before it lets the system go.
-    std::chrono::milliseconds suspendWaitLimit{8000};
+    // How long a sleep waits for the tear-down before it lets the system go (within the login
+    // manager's default delay of five seconds).
+    std::chrono::milliseconds suspendWaitLimit{4000};
 };
 
 // The program's single entry to the lights: it makes and configures the streaming SDK object,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct MergeCase {
     std::vector<Queued> queued;
     std::vector<std::string> sent;  // "METHOD url body", in sending order
 };
+
+void PrintTo(const MergeCase& mergeCase, std::ostream* out) {
+    *out << mergeCase.name;
+}
 
 class BridgeCommandQueueTest : public ::testing::TestWithParam<MergeCase> {};
 

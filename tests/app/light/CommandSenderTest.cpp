@@ -83,7 +83,8 @@ TEST_F(CommandSenderTest, OnThenBriForAVersion1GroupReachTheBridgeInOneBody) {
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[1].target, action);
     EXPECT_EQ(writes[1].body, R"({"on":true,"bri":127})");
-    for (const auto& light : sim.State().get("lights")) {
+    const auto state = sim.State();
+    for (const auto& light : state.get("lights")) {
         EXPECT_TRUE(light.get("on").as_bool());
         EXPECT_NEAR(light.get("brightness").as_float(), 50.0, 0.5);
     }
@@ -136,16 +137,20 @@ TEST_F(CommandSenderTest, StopSendsEverythingQueuedButStopWithinDropsWhatIsLeftA
 
 TEST_F(CommandSenderTest, GroupedLightAndLightBodiesKeepTheirNumberKinds) {
     controller.SetActiveBridge(model.bridge);
+    SlowDown(Root() + "/light/" + model.lightIds[2], 300);
+    controller.SetLightOn("", model.lightIds[2], false);
+    WaitUntilArrived(1);
     controller.SetZoneBrightness(model.zone->GetId(), 0.125);
     controller.SetLightBrightness("", model.lightIds[0], 0.125);
     controller.SetZoneOn(model.zone->GetId(), false);
     controller.Stop();
     const auto writes = ResourceWrites(sim);
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0].target, Root() + "/grouped_light/" + model.zone->GetGroupedLightId());
-    EXPECT_EQ(writes[0].body, R"({"dimming":{"brightness":13},"on":{"on":false}})");
-    EXPECT_EQ(writes[1].body, R"({"dimming":{"brightness":12.5}})");
-    for (const auto& light : sim.State().get("lights")) {
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[1].target, Root() + "/grouped_light/" + model.zone->GetGroupedLightId());
+    EXPECT_EQ(writes[1].body, R"({"dimming":{"brightness":13},"on":{"on":false}})");
+    EXPECT_EQ(writes[2].body, R"({"dimming":{"brightness":12.5}})");
+    const auto state = sim.State();
+    for (const auto& light : state.get("lights")) {
         EXPECT_FALSE(light.get("on").as_bool());
     }
     EXPECT_FALSE(model.zone->GetOnState());
@@ -231,6 +236,64 @@ TEST_F(CommandSenderTest, ScenesAreCreatedRecalledAndDeletedOnTheBridge) {
     for (const auto& scene : FetchResources(model.bridge, "scene")) {
         EXPECT_NE(scene.get("id").as_string(), sceneId);
     }
+}
+
+}  // namespace
+}  // namespace Qir
+
+namespace Qir {
+namespace {
+
+// The application's built-in scenes, as the application object hands them out.
+class SceneTable : public Core::ICoreHandler {
+public:
+    void OnAudioError(int) override {}
+    Util::TRect<int> GetCaptureZone() override { return {}; }
+    void GetSceneLightData(Core::SceneLightData& scenes) override {
+        ++requests;
+        scenes["built-in"] = {{0.5f, 0.1f, 0.2f}, {1.0f, 0.3f, 0.4f}};
+    }
+    int requests = 0;
+};
+
+TEST_F(CommandSenderTest, BuiltInScenesColourTheLightsFromLeftToRightAndOthersAreNotSentToVersion2Bridges) {
+    auto table = std::make_shared<SceneTable>();
+    QirGroupLightController withScenes(MakeBridgeHttpClient(), table);
+    withScenes.SetActiveBridge(model.bridge);
+    // MakeLights puts the three lights at X = -0.5, 0 and 0.5; list them out of that order.
+    auto& lights = *model.area->GetPhysicalLights();
+    std::swap(lights[0], lights[2]);
+    withScenes.SetScene("built-in");
+    withScenes.SetScene("not-a-built-in-scene");
+    withScenes.Stop();
+    EXPECT_EQ(table->requests, 1);
+
+    const auto writes = ResourceWrites(sim);
+    ASSERT_EQ(writes.size(), 3u);
+    const std::vector<std::string> expected = {
+        R"({"dimming":{"brightness":50},"on":{"on":true},"color":{"xy":{"x":0.1,"y":0.2}}})",
+        R"({"dimming":{"brightness":100},"on":{"on":true},"color":{"xy":{"x":0.3,"y":0.4}}})",
+        R"({"dimming":{"brightness":50},"on":{"on":true},"color":{"xy":{"x":0.1,"y":0.2}}})",
+    };
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        EXPECT_EQ(writes[i].target, Root() + "/light/" + model.lightIds[i]);
+        EXPECT_EQ(writes[i].body, expected[i]);
+    }
+    EXPECT_TRUE(model.area->GetOnState());
+    EXPECT_DOUBLE_EQ(model.area->GetBrightnessState(), (0.5 + 1.0 + 0.5) / 3);
+}
+
+TEST_F(CommandSenderTest, WhenTheApplicationIsGoneNoBuiltInSceneIsKnownAndNothingIsSent) {
+    std::weak_ptr<Core::ICoreHandler> gone;
+    {
+        auto shortLived = std::make_shared<SceneTable>();
+        gone = shortLived;
+    }
+    QirGroupLightController noScenes(MakeBridgeHttpClient(), gone);
+    noScenes.SetActiveBridge(model.bridge);
+    noScenes.SetScene("built-in");
+    noScenes.Stop();
+    EXPECT_TRUE(ResourceWrites(sim).empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -255,6 +256,22 @@ TEST(QirApiConcurrencyTest, ConcurrentDisconnectHandlersAndStreamReaders) {
     }
     EXPECT_GT(reads.load(), 0);
     EXPECT_TRUE(rig.api->GetSdk());
+}
+
+}  // namespace
+}  // namespace Qir
+
+namespace Qir {
+namespace {
+
+TEST_F(QirApiOnSimulatorTest, KnownBridgesAreFoundByIdAndTheFileCanBeForgottenAlone) {
+    ConnectAndRebuildAreas();
+    EXPECT_EQ(rig.api->GetKnownBridgeCount(), 1);
+    EXPECT_FALSE(rig.api->ConnectToKnownBridge("0000000000000000"));
+    rig.api->DeleteAllBridges(true);
+    EXPECT_FALSE(std::filesystem::exists(rig.folder / "bridge.json"));
+    EXPECT_EQ(rig.api->GetKnownBridgeCount(), 1);  // the SDK keeps what it loaded
+    EXPECT_TRUE(rig.api->ConnectToKnownBridge(corvane::test::simBridgeId));
 }
 
 }  // namespace
