@@ -98,6 +98,13 @@ void BM_GraphicsPass32Areas(benchmark::State& state) {
     }
     state.counters["allocs_per_pass"] =
         static_cast<double>(capturebench::AllocationCount() - allocationsBefore) / static_cast<double>(passes);
+    // The share of the SDK's own render call (idle stream) in those allocations.
+    const auto stream = rig.api->GetStream();
+    const auto renderBefore = capturebench::AllocationCount();
+    for (int i = 0; i < 1000; ++i) {
+        stream->RenderSingleFrame();
+    }
+    state.counters["sdk_render_allocs"] = static_cast<double>(capturebench::AllocationCount() - renderBefore) / 1000.0;
     percentiles.Report(state);
 }
 BENCHMARK(BM_GraphicsPass32Areas)->Arg(0)->Arg(1)->ArgName("background")->Unit(benchmark::kMicrosecond);
