@@ -36,6 +36,7 @@ inline const std::string& SourceDir() {
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -244,25 +245,29 @@ void BM_ScreenChangeToStreamMessage(benchmark::State& state) {
         state.SkipWithError("the lamps never showed the first picture");
         return;
     }
-    capturebench::Percentiles percentiles(64);
+    std::vector<double> samples;
     bool red = true;
     for (auto _ : state) {
         const int before = setup.LastLeftRed();
         red = !red;
         const auto start = std::chrono::steady_clock::now();
         setup.Paint(red ? 0xFF0000 : 0x00FF00, 0x0000FF);
-        percentiles.Time([] {});  // placeholder keeps the sample vector aligned with iterations
         int now = before;
         while (std::abs(now - before) < 1000) {
             now = setup.LastLeftRed();
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(ms / 1000.0);
+        samples.push_back(ms);
         state.PauseTiming();
         settle(red ? 1 : 0);
         state.ResumeTiming();
     }
-    state.counters["delay_setting"] = static_cast<double>(state.range(0));
+    std::sort(samples.begin(), samples.end());
+    state.counters["p50_ms"] = samples[samples.size() / 2];
+    state.counters["max_ms"] = samples.back();
+    // Two loop periods at 60 passes a second plus the delay in sixtieths of a second.
+    state.counters["target_ms"] = 2000.0 / 60.0 + state.range(0) * 1000.0 / 60.0;
 }
 BENCHMARK(BM_ScreenChangeToStreamMessage)
     ->Arg(0)
