@@ -1,4 +1,5 @@
 #include "SyncSimRig.h"
+#include "ThreadNames.h"
 
 #include "../capture/TestFrames.h"
 #include "Source/Config/Palette.h"
@@ -194,6 +195,7 @@ TEST_F(AudioSyncOnSimulator, PickedPaletteColoursReachEveryLamp) {
     synchronizer->GetChannelColor(1, r, g, b);
     EXPECT_GT(r + g + b, 0.0);
     EXPECT_TRUE(Eventually([&] { return synchronizer->GetAverageFps() > 0.0; }));
+    EXPECT_EQ(test::ThreadNames().count("ALSInpterpolati"), 1u);
 }
 
 TEST_F(AudioSyncOnSimulator, TwoChannelsAlternateOverThreeLamps) {

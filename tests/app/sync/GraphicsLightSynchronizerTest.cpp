@@ -1,4 +1,5 @@
 #include "SyncSimRig.h"
+#include "ThreadNames.h"
 
 #include "../capture/TestFrames.h"
 #include "Source/Light/GraphicsLightSynchronizer.h"
@@ -139,7 +140,9 @@ TEST_F(GraphicsLightSynchronizerTest, ALoopRateOfZeroIsClampedAndColoursStillFol
     const HalvesFrame frame(Bgra(255, 0, 0), Bgra(0, 0, 255));
     EXPECT_TRUE(AreaReaches(0, frame, 1, 0, 0));
     EXPECT_TRUE(AreaReaches(1, frame, 0, 0, 1));
+    EXPECT_EQ(test::ThreadNames().count("GLSInterpolatio"), 1u);
     synchronizer->Stop();
+    EXPECT_EQ(test::ThreadNames().count("GLSInterpolatio"), 0u);
     EXPECT_GT(synchronizer->GetAverageFps(), 0.0);
 }
 
