@@ -146,9 +146,9 @@ void GraphicsLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& c
         if (modeSettings_.count(currentMode_) == 0) {
             SetModeLocked(modeSettings_.begin()->first);
         }
-        smoothing_state_.resize(captureOptions_.size());
+        areaStates_.resize(captureOptions_.size());
         for (std::size_t i = 0; i < captureOptions_.size(); ++i) {
-            smoothing_state_[i].resize(captureOptions_[i].areas.size());
+            areaStates_[i].resize(captureOptions_[i].areas.size());
         }
     }
 
@@ -674,7 +674,7 @@ void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {
         generation = generation_;
         if (presetGeneration_ != loopPresetGeneration_) {
             loopPresetGeneration_ = presetGeneration_;
-            for (auto& option : smoothing_state_) {
+            for (auto& option : areaStates_) {
                 for (auto& state : option) {
                     state.darkFrames = 0;
                 }
@@ -686,8 +686,8 @@ void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {
     settings.blackThreshold = blackThreshold_;
     settings.darknessThreshold = darknessThreshold_;
 
-    if (optionIndex < smoothing_state_.size()) {
-        auto& states = smoothing_state_[optionIndex];
+    if (optionIndex < areaStates_.size()) {
+        auto& states = areaStates_[optionIndex];
         work_.colours.resize(areaCount);
         for (std::size_t i = 0; i < areaCount && i < states.size(); ++i) {
             float r, g, b;

@@ -187,7 +187,7 @@ private:
     std::uint32_t darknessThreshold_ = 25;
 
     // Loop thread only: smoothing state per option and area, and the scratch of a pass.
-    std::vector<std::vector<AreaSmoothing>> smoothing_state_;
+    std::vector<std::vector<AreaSmoothing>> areaStates_;
     std::uint64_t loopPresetGeneration_ = 0;
     PassWork work_;
 
