@@ -21,10 +21,14 @@ packages=(
   # The screen-grab benchmark's reference (xwd)
   x11-apps
   python3-onnx python3-numpy
+  # The AI test-model generator enciphers the models it writes
+  python3-cryptography
   # Platform tests read back the archives they make; the restart script waits with pgrep
   unzip procps
   # Reference onset detection for the audio benchmarks
   aubio-tools
+  # The fuzz preset: clang with libFuzzer and its sanitizers
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -8,18 +8,17 @@ RateMeter::RateMeter(std::uint64_t window, double expectedIntervalSeconds, std::
 {
 }
 
-void RateMeter::Reset()
+void RateMeter::Reset(Clock::time_point now)
 {
     count = 0;
     total = 0;
     late = 0;
     sum = 0.0;
-    last = std::chrono::steady_clock::now();
+    last = now;
 }
 
-void RateMeter::RecordEvent()
+void RateMeter::RecordEvent(Clock::time_point now)
 {
-    const auto now = std::chrono::steady_clock::now();
     const double interval =
         static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count()) / 1e9;
     if (count == 0) {
@@ -35,7 +34,7 @@ void RateMeter::RecordEvent()
         count = 0;
         sum = 0.0;
     }
-    last = std::chrono::steady_clock::now();
+    last = now;
 }
 
 double RateMeter::Rate() const

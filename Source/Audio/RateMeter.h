@@ -17,8 +17,13 @@ public:
     explicit RateMeter(std::uint64_t window = 60, double expectedIntervalSeconds = kDefaultExpectedInterval,
                        std::string name = {});
 
-    void Reset();
-    void RecordEvent();
+    using Clock = std::chrono::steady_clock;
+
+    void Reset() { Reset(Clock::now()); }
+    void RecordEvent() { RecordEvent(Clock::now()); }
+    // The same at a given time (tests drive the meter on their own time line).
+    void Reset(Clock::time_point now);
+    void RecordEvent(Clock::time_point now);
     // Events per second over the current window; 0 before the first event of a window.
     double Rate() const;
     // Late events of the current window divided by all events since the last reset.
@@ -41,7 +46,7 @@ private:
     double expectedInterval;
     std::string name;
     bool flag = false;
-    std::chrono::steady_clock::time_point last;
+    Clock::time_point last;
 };
 
 }  // namespace Util

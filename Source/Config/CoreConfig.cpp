@@ -40,6 +40,9 @@ CoreConfig::CoreConfig(bool useOpenCL, bool automaticDisplay, bool useSimulator,
     AddScalar<bool>("AutomaticAudioDevice", automaticAudioDevice);
     AddScalar<bool>("ScreenCaptureIsAsync", screenCaptureIsAsync);
     AddScalar<unsigned int>("ScreenCaptureMode", screenCaptureMode);
+    // The desktop portal's restore token of the last granted screen cast (Wayland), so that the
+    // permission dialog is shown once; empty until the first grant.
+    AddScalar<std::string>("ScreenCastRestoreToken", std::string());
     AddClone("BlackBarDetector", blackBarDetector);
     AddClone("CaptureOption", captureOption);
     AddClone("EntertainmentGroup", entertainmentGroup);

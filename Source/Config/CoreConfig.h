@@ -50,6 +50,7 @@ public:
     CORVANE_CONFIG_ACCESSORS(std::string, PreferredAudioDevice)
     CORVANE_CONFIG_ACCESSORS(bool, ScreenCaptureIsAsync)
     CORVANE_CONFIG_ACCESSORS(unsigned int, ScreenCaptureMode)
+    CORVANE_CONFIG_ACCESSORS(std::string, ScreenCastRestoreToken)
 
     AppMode& GetAppMode() { return GetChildAs<AppMode>("AppMode"); }
     const AppMode& GetAppMode() const { return GetChildAs<AppMode>("AppMode"); }

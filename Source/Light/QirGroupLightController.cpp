@@ -2,6 +2,7 @@
 
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
+#include "support/json/JSONWriter.h"
 #include "qirstream/bridge/HttpRequestInfo.h"
 #include "qirstream/model/BridgeAddress.h"
 
@@ -18,6 +19,12 @@ namespace {
 // Queued commands are short; these bound how long a tear-down can wait for the one in flight.
 constexpr int commandConnectTimeoutSeconds = 3;
 constexpr int commandRequestTimeoutSeconds = 8;
+
+// The bridge takes its colour and brightness numbers in short decimal form: the float
+// coordinates are sent as 0.1, not as the double nearest to the float.
+std::string BridgeBodyText(const JSONNode& body) {
+    return support::JSONWriter::write(body, support::NumberForm::SixDecimals);
+}
 
 JSONNode Member(const std::string& name, std::initializer_list<JSONNode> children) {
     JSONNode node = JSONNode::make_object(name);
@@ -184,7 +191,7 @@ void QirGroupLightController::SendCommand() {
 }
 
 void QirGroupLightController::SendOne(const BridgeCommand& command) {
-    const std::string body = command.Body ? command.Body->write() : "{}";
+    const std::string body = command.Body ? BridgeBodyText(*command.Body) : "{}";
     const auto info = Execute(GetActiveBridgeCopy(), command.Method, command.Url, body);
     if (info && info->GetSuccess() && info->GetStatusCode() == 200) {
         Util::Print("[QirGroupLightController.SendCommand] Done with %s\n", body.c_str());
@@ -486,7 +493,7 @@ std::string QirGroupLightController::CreateZone(const qirstream::GroupPtr& group
     const JSONNode body = Body({Member("metadata", {JSONNode::make_string("name", group->GetName()),
                                                     JSONNode::make_string("archetype", "computer")}),
                                 children});
-    const auto info = Execute(bridge, "POST", root + "/zone", body.write());
+    const auto info = Execute(bridge, "POST", root + "/zone", BridgeBodyText(body));
     if (!info || !info->GetSuccess()) {
         return {};
     }
@@ -644,7 +651,7 @@ void QirGroupLightController::CreateScene(const std::string& zoneId, const std::
         metadata.push_back(Reference("image", imageId, "public_image"));
     }
     const JSONNode body = Body({BuildSceneActions(states), metadata, Reference("group", zoneId, "zone")});
-    Execute(bridge, "POST", root + "/scene", body.write());
+    Execute(bridge, "POST", root + "/scene", BridgeBodyText(body));
 }
 
 void QirGroupLightController::UpdateScene(const std::string& sceneId, const SceneLightStates& states,

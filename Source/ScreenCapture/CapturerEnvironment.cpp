@@ -20,7 +20,22 @@ CapturerEnvironment CapturerEnvironment::From(const std::shared_ptr<Core::ICoreA
     if (auto driver = coreAccess->GetGraphicsDriver()) {
         graphicsApi = driver->GetGraphicsAPI();
     }
-    environment.createMethod = [graphicsApi, mode] { return CreateScreenCaptureMethod(graphicsApi, mode); };
+    // The screen-cast permission's restore token lives in the Core settings (read and written on
+    // the capturing thread).
+    std::weak_ptr<Core::Config::ICoreConfigProvider> configuration = coreAccess->GetConfiguration();
+    ScreenCastSession::Options screenCast;
+    screenCast.loadRestoreToken = [configuration] {
+        auto locked = configuration.lock();
+        return locked ? locked->GetCoreConfig().GetScreenCastRestoreToken() : std::string();
+    };
+    screenCast.saveRestoreToken = [configuration](const std::string& token) {
+        if (auto locked = configuration.lock()) {
+            locked->GetCoreConfig().SetScreenCastRestoreToken(token);
+        }
+    };
+    environment.createMethod = [graphicsApi, mode, screenCast] {
+        return CreateScreenCaptureMethod(graphicsApi, mode, {}, screenCast);
+    };
     std::weak_ptr<Util::Executor> executor = coreAccess->GetExecutor();
     environment.queueOnMainThread = [executor](std::function<void()> task) {
         if (auto locked = executor.lock()) {

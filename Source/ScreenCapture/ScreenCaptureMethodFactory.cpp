@@ -1,15 +1,34 @@
 #include "Source/ScreenCapture/ScreenCaptureMethodFactory.h"
 
+#include "Source/ScreenCapture/PipeWireCaptureMethod.h"
 #include "Source/ScreenCapture/X11CaptureMethod.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace ScreenCapture {
 
-std::shared_ptr<IScreenCaptureMethod> CreateScreenCaptureMethod(const std::shared_ptr<Graphics::IGraphicsAPI>& graphicsApi,
-                                                                int /*mode*/, const std::string& displayName)
+bool IsWaylandSession()
 {
-    // Mode 1 asks for the grab, other modes let the session decide; the PipeWire stream method of
-    // Wayland sessions is not part of this library, so every session gets the grab (which sees
-    // X11 and XWayland windows).
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    if (type && *type) {
+        return std::strcmp(type, "wayland") == 0;
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland && *wayland;
+}
+
+std::shared_ptr<IScreenCaptureMethod> CreateScreenCaptureMethod(const std::shared_ptr<Graphics::IGraphicsAPI>& graphicsApi,
+                                                                int mode, const std::string& displayName,
+                                                                const ScreenCastSession::Options& screenCast,
+                                                                CaptureMethodKind kind)
+{
+    if (kind == CaptureMethodKind::Session) {
+        kind = mode != 1 && IsWaylandSession() ? CaptureMethodKind::PipeWire : CaptureMethodKind::X11;
+    }
+    if (kind == CaptureMethodKind::PipeWire) {
+        return std::make_shared<PipeWireCaptureMethod>(graphicsApi, ScreenCastSession::Shared(screenCast));
+    }
     return std::make_shared<X11CaptureMethod>(graphicsApi, displayName);
 }
 

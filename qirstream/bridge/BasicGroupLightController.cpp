@@ -2,6 +2,7 @@
 
 #include "qirstream/model/Bridge.h"
 #include "support/json/JSONNode.h"
+#include "support/json/JSONWriter.h"
 
 #include <cmath>
 #include <map>
@@ -223,7 +224,8 @@ void BasicGroupLightController::SendToLights(const std::shared_ptr<Bridge>& brid
 
 void BasicGroupLightController::SendPutRequest(const std::shared_ptr<Bridge>& bridge, const std::string& url,
                                                const JSONNode& body) {
-    httpClient->ExecuteHttpRequest(bridge, "PUT", url, body.write(), false, {});
+    httpClient->ExecuteHttpRequest(
+        bridge, "PUT", url, support::JSONWriter::write(body, support::NumberForm::SixDecimals), false, {});
 }
 
 void BasicGroupLightController::UpdateLocalOnState(const GroupPtr& group, bool on) {

@@ -6,8 +6,16 @@
 #include "support/helpers/AES256.h"
 #include "support/helpers/Digest.h"
 #include "support/json/JSONReader.h"
+#include "support/log/Log.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace qirstream {
+
+using support::log::Component;
+using support::log::Level;
 
 const char* const BridgeFileStorageAccessor::DefaultKeyPrefix = "QZV_MORTEL_KIPA_";
 
@@ -37,26 +45,80 @@ std::string BridgeFileStorageAccessor::Decrypt(const std::string& bytes, const s
     return key.empty() ? bytes : support::AES256::decrypt(key, bytes);
 }
 
+BridgeFileStorageAccessor::Content BridgeFileStorageAccessor::Read(support::JSONNode& document) const {
+    std::string bytes;
+    switch (BridgeFile::ReadText(FileName, bytes)) {
+        case BridgeFile::LoadResult::Missing:
+            return Content::Missing;
+        case BridgeFile::LoadResult::Loaded:
+            break;
+        default:
+            return Content::Unreadable;
+    }
+    if (bytes.empty()) {
+        return Content::Empty;
+    }
+    // Text that deciphered wrongly or is damaged is not a document.
+    support::JSONParseResult parsed = support::JSONReader::parse(Decrypt(bytes, GetEncryptionKey()));
+    if (!parsed.ok || !parsed.node.is_object()) {
+        return Content::Damaged;
+    }
+    document = std::move(parsed.node);
+    return Content::Document;
+}
+
+std::string BridgeFileStorageAccessor::DamagedFileName() const {
+    const std::string base = FileName + ".bad";
+    std::string name = base;
+    for (int number = 1; ::access(name.c_str(), F_OK) == 0; ++number) {
+        name = base + "." + std::to_string(number);
+    }
+    return name;
+}
+
+bool BridgeFileStorageAccessor::KeepDamagedFile() const {
+    const std::string kept = DamagedFileName();
+    auto& log = support::log::Log::instance;
+    if (::rename(FileName.c_str(), kept.c_str()) != 0) {
+        log << Component::Core << Level::Error << "BridgeFileStorageAccessor: " << FileName
+            << " cannot be read and cannot be kept aside; it is left as it is" << support::log::endl;
+        return false;
+    }
+    log << Component::Core << Level::Error << "BridgeFileStorageAccessor: " << FileName
+        << " cannot be read; kept as " << kept << support::log::endl;
+    return true;
+}
+
 void BridgeFileStorageAccessor::Load(LoadCallback callback) {
     auto data = std::make_shared<QirStreamData>(BridgeSettingsPtr);
-    std::string bytes;
-    if (BridgeFile::ReadText(FileName, bytes) != BridgeFile::LoadResult::Loaded) {
-        callback(OPERATION_FAILED, data);
-        return;
+    support::JSONNode document;
+    switch (Read(document)) {
+        case Content::Document:
+            data->Deserialize(&document);
+            callback(OPERATION_SUCCESS, data);
+            return;
+        case Content::Empty:
+            data->SetBridges(std::make_shared<BridgeList>());
+            callback(OPERATION_SUCCESS, data);
+            return;
+        case Content::Damaged:
+            callback(KeepDamagedFile() ? OPERATION_FAILED_DAMAGED_DATA_KEPT : OPERATION_FAILED, data);
+            return;
+        default:
+            callback(OPERATION_FAILED, data);
+            return;
     }
-    const std::string text = Decrypt(bytes, GetEncryptionKey());
-    // Text that deciphered wrongly or is damaged is not a document: report it, keep the file.
-    const support::JSONParseResult parsed = support::JSONReader::parse(text);
-    if (!parsed.ok || !parsed.node.is_object()) {
-        callback(OPERATION_FAILED, data);
-        return;
-    }
-    data->Deserialize(&parsed.node);
-    callback(OPERATION_SUCCESS, data);
 }
 
 void BridgeFileStorageAccessor::Save(std::shared_ptr<QirStreamData> data, SaveCallback callback) {
     if (!data) {
+        callback(OPERATION_FAILED);
+        return;
+    }
+    // Saving without a load first (or after the file was damaged since) must not destroy it.
+    support::JSONNode document;
+    const Content existing = Read(document);
+    if (existing == Content::Unreadable || (existing == Content::Damaged && !KeepDamagedFile())) {
         callback(OPERATION_FAILED);
         return;
     }

@@ -12,7 +12,7 @@ std::shared_ptr<Bridge> MakeBridge(const qirsdk::BridgeDiscoveryResult& result,
                                    const std::shared_ptr<BridgeSettings>& settings) {
     auto bridge = std::make_shared<Bridge>(settings);
     bridge->SetId(std::string(result.get_unique_id()));
-    bridge->SetIpAddress(std::string(result.get_ip()));
+    bridge->SetAddress(std::string(result.get_ip()));
     bridge->SetIsValidIp(true);
     bridge->SetApiversion(std::string(result.get_api_version()));
     bridge->SetModelId(std::string(result.get_model_id()));

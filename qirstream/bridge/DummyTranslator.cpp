@@ -26,6 +26,7 @@ const TextTable english = {
      "entertainment area."},
     {"ID_BRIDGE_BUSY", "Your Qir Bridge is already active in another entertainment session: "},
     {"ID_STREAMING_DISCONNECTED", "Entertainment session stopped."},
+    {"ID_STORED_BRIDGES_DAMAGED", "The saved Qir Bridge data could not be read and was kept aside. Connect to your Qir Bridge again."},
 };
 
 const TextTable dutch = {
@@ -47,6 +48,7 @@ const TextTable dutch = {
      "om een Entertainment gebied aan te maken."},
     {"ID_BRIDGE_BUSY", "Je Qir Bridge is al actief in een andere entertainment sessie: "},
     {"ID_STREAMING_DISCONNECTED", "Entertainment sessie gestopt."},
+    {"ID_STORED_BRIDGES_DAMAGED", "De opgeslagen Qir Bridge gegevens konden niet gelezen worden en zijn apart bewaard. Verbind opnieuw met je Qir Bridge."},
 };
 
 const TextTable german = {
@@ -69,6 +71,7 @@ const TextTable german = {
      "der Qir App und erstellen Sie ein Entertainment-Bereich."},
     {"ID_BRIDGE_BUSY", "Ihre Qir Bridge ist bereits in einer anderen Entertainment-Sitzung aktiv: "},
     {"ID_STREAMING_DISCONNECTED", "Entertainment-Sitzung gestoppt."},
+    {"ID_STORED_BRIDGES_DAMAGED", "Die gespeicherten Qir Bridge-Daten konnten nicht gelesen werden und wurden beiseitegelegt. Verbinden Sie sich erneut mit Ihrer Qir Bridge."},
 };
 
 const std::map<std::string, TextTable> languages = {{"en", english}, {"nl", dutch}, {"de", german}};

@@ -236,7 +236,7 @@ void ConnectionFlow::DoConnectToBridgeWithIp(const std::string& address) {
         return;
     }
     BridgePtr bridge = MakeEmptyBridge();
-    bridge->SetIpAddress(address);
+    bridge->SetAddress(address);
     // The address goes into request URLs that carry the application key: anything but an IP
     // literal with an optional port fails like an address that does not answer, without a request.
     const bool acceptable = IsAcceptableAddress(address);
@@ -518,7 +518,10 @@ void ConnectionFlow::OnLoadCompleted(
         result = OPERATION_FAILED;
     }
     StreamData = std::move(data);
-    if (result == OPERATION_FAILED) {
+    if (result == OPERATION_FAILED_DAMAGED_DATA_KEPT) {
+        Report(FeedbackMessage::ID_STORED_BRIDGES_DAMAGED);
+    }
+    if (result != OPERATION_SUCCESS) {
         Report(FeedbackMessage::ID_FINISH_LOADING_NO_BRIDGE_CONFIGURED);
         ActiveBridge()->Clear();
     } else {
@@ -843,6 +846,12 @@ void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge) {
     // timeout, a late event stream). That says nothing about the credentials, so keep them.
     bridge->SetIsValidIp(false);
     ReportActionRequired();
+    if (ActiveBridge()->IsEmpty()) {
+        // Nothing known was touched (a connect by address that found no bridge): a save would
+        // only store an empty bridge record.
+        FinishFlow();
+        return;
+    }
     StartSaving();
 }
 

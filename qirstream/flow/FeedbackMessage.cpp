@@ -68,6 +68,7 @@ const std::map<Msg::Id, std::string> idNames = {
     QIR_FEEDBACK_NAME(ID_BRIDGE_REFRESHED),
     QIR_FEEDBACK_NAME(ID_TRIGGER_BRIDGE_DISCONNECT),
     QIR_FEEDBACK_NAME(ID_INTERNAL_ERROR),
+    QIR_FEEDBACK_NAME(ID_STORED_BRIDGES_DAMAGED),
 };
 
 const std::map<Msg::RequestType, std::string> requestTypeNames = {
@@ -94,7 +95,8 @@ std::map<Msg::Id, Msg::FeedbackType> makeFeedbackTypes() {
     }
     for (Msg::Id id : {Msg::ID_PRESS_PUSH_LINK, Msg::ID_NO_BRIDGE_FOUND, Msg::ID_BRIDGE_NOT_FOUND,
              Msg::ID_INVALID_MODEL, Msg::ID_INVALID_VERSION, Msg::ID_NO_GROUP_AVAILABLE, Msg::ID_BRIDGE_BUSY,
-             Msg::ID_SELECT_GROUP, Msg::ID_STREAMING_DISCONNECTED, Msg::ID_INTERNAL_ERROR}) {
+             Msg::ID_SELECT_GROUP, Msg::ID_STREAMING_DISCONNECTED, Msg::ID_INTERNAL_ERROR,
+             Msg::ID_STORED_BRIDGES_DAMAGED}) {
         types[id] = Msg::FEEDBACK_TYPE_USER;
     }
     return types;

@@ -69,6 +69,9 @@ public:
         ID_BRIDGE_REFRESHED = 50,
         ID_TRIGGER_BRIDGE_DISCONNECT = 51,
         ID_INTERNAL_ERROR = 52,
+        // The stored bridges could not be read; the file was kept aside and loading went on
+        // without them (a message for the user).
+        ID_STORED_BRIDGES_DAMAGED = 53,
     };
 
     enum RequestType : std::int32_t {

@@ -164,6 +164,10 @@ void Bridge::DeserializeSingleValues(const JSONNode* node)
     DeserializeValue(node, IdKey, &Id, "");
     DeserializeValue(node, IpAddressKey, &IpAddress, "");
     DeserializeValue(node, SslPortKey, &SslPort, "");
+    if (SslPort.empty()) {
+        // An older record kept "host:port" as its address.
+        SetAddress(IpAddress);
+    }
     bool validIp = false;
     DeserializeValue(node, IsValidIpKey, &validIp, false);
     ValidIp = validIp;
@@ -523,6 +527,16 @@ std::shared_ptr<Bridge> Bridge::Clone() const
     copy->Groups = clone_list(Groups);
     copy->Zones = clone_list(Zones);
     return copy;
+}
+
+void Bridge::SetAddress(const std::string& address) {
+    const std::optional<BridgeAddress::HostAndPort> parts = BridgeAddress::Split(address);
+    IpAddress = parts ? parts->host : address;
+    SslPort = parts ? parts->port : std::string();
+}
+
+bool Bridge::HasAddress(const std::string& address) const {
+    return BridgeAddress::IsSameAddress(IpAddress, SslPort, address);
 }
 
 } // namespace qirstream

@@ -88,6 +88,13 @@ public:
     void SetIpAddress(const std::string& ipAddress) { IpAddress = ipAddress; }
     const std::string& GetSslPort() const { return SslPort; }
     void SetSslPort(const std::string& sslPort) { SslPort = sslPort; }
+    // Takes an address as typed or discovered ("host" or "host:port", BridgeAddress::Split) in
+    // the one stored form: the host as IpAddress, the port (or "") as SslPort. Text that is not
+    // an address is kept as the IpAddress, with no port, so that it fails like an address that
+    // does not answer.
+    void SetAddress(const std::string& address);
+    // True when the bridge is at the address as the user typed it (BridgeAddress::IsSameAddress).
+    bool HasAddress(const std::string& address) const;
     bool IsValidIp() const { return ValidIp; }
     void SetIsValidIp(const bool& valid) { ValidIp = valid; }
     bool IsAuthorized() const { return Authorized; }

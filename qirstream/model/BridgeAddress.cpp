@@ -55,7 +55,52 @@ bool split_host_port(const std::string& address, std::string& host, std::string&
     return BridgeAddress::IsValidPort(port);
 }
 
+// The binary form of an IP literal, so that two spellings of one IPv6 address compare equal.
+std::string binary_host(const std::string& host)
+{
+    in6_addr v6 {};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+        return std::string(reinterpret_cast<const char*>(&v6), sizeof(v6));
+    }
+    in_addr v4 {};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+        return std::string(reinterpret_cast<const char*>(&v4), sizeof(v4));
+    }
+    return host;
+}
+
+int port_number(const std::string& port)
+{
+    return port.empty() ? 443 : std::stoi(port);
+}
+
 } // namespace
+
+std::optional<BridgeAddress::HostAndPort> BridgeAddress::Split(const std::string& address)
+{
+    HostAndPort parts;
+    if (!split_host_port(address, parts.host, parts.port)) {
+        return std::nullopt;
+    }
+    if (!parts.host.empty() && parts.host.front() == '[') {
+        parts.host = parts.host.substr(1, parts.host.size() - 2);
+    }
+    return parts;
+}
+
+bool BridgeAddress::IsSameAddress(const std::string& ipAddress, const std::string& sslPort, const std::string& typed)
+{
+    std::optional<HostAndPort> stored = Split(ipAddress);
+    const std::optional<HostAndPort> wanted = Split(typed);
+    if (!stored || !wanted || (!sslPort.empty() && (!stored->port.empty() || !IsValidPort(sslPort)))) {
+        return false;
+    }
+    if (!sslPort.empty()) {
+        stored->port = sslPort;
+    }
+    return binary_host(stored->host) == binary_host(wanted->host)
+        && port_number(stored->port) == port_number(wanted->port);
+}
 
 bool BridgeAddress::IsValidPort(const std::string& port)
 {

@@ -10,6 +10,20 @@ namespace qirstream {
 // carries the application key) anywhere else.
 class BridgeAddress {
 public:
+    // A bridge's address in its one stored form: the host as an IP literal (IPv6 without
+    // brackets) and the REST port ("" for the default, 443).
+    struct HostAndPort {
+        std::string host;
+        std::string port;
+    };
+    // Reads an address as a user or a discovery gives it: "192.168.1.2", "192.168.1.2:8443",
+    // "fe80::1", "[fe80::1]" or "[fe80::1]:8443". Nothing when it is not such an address.
+    static std::optional<HostAndPort> Split(const std::string& address);
+    // True when a stored address (either the host and port apart, or an older record holding
+    // "host:port" as its address) and a typed address name the same host and port; no port
+    // means 443.
+    static bool IsSameAddress(const std::string& ipAddress, const std::string& sslPort, const std::string& typed);
+
     // "host[:port]" for a URL: the address must be an IPv4 literal, optionally
     // with ":port", or an IPv6 literal (bare or in brackets, optionally
     // "[v6]:port"); a port is 1 to 65535 in decimal. sslPort, when not empty,

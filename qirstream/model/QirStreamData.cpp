@@ -96,6 +96,7 @@ bool QirStreamData::UpdateFromSearch(const BridgeListPtr& results)
                 continue;
             }
             (*stored)->SetIpAddress((*match)->GetIpAddress());
+            (*stored)->SetSslPort((*match)->GetSslPort());
             (*stored)->SetIsValidIp(true);
             if (!candidate) {
                 candidate = *stored;

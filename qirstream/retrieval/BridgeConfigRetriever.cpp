@@ -1,5 +1,7 @@
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
 
+#include <algorithm>
+
 #include "qirstream/model/BridgeAddress.h"
 #include "support/execution/DefaultThreadPool.h"
 #include "support/execution/Provider.h"
@@ -504,10 +506,38 @@ void BridgeConfigRetriever::OnEventStream(const HttpRequestError& error, const I
         return;
     }
     if (error.get_message() != StreamChunkMessage) {
-        // The bridge ended the stream: no more events will come, so the copy would go stale.
-        HttpRequestError ended("event stream closed by the bridge", HttpRequestError::SUCCESS);
-        OnStreamFailed(ended, response, true, stream);
+        OnStreamClosedByBridge(response, stream);
     }
+}
+
+void BridgeConfigRetriever::OnStreamClosedByBridge(const IHttpResponse& response, unsigned stream)
+{
+    // The bridge ended the stream: no more events will come, so the copy would go stale.
+    const HttpRequestError ended("event stream closed by the bridge", HttpRequestError::SUCCESS);
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point due;
+    {
+        std::lock_guard<std::mutex> lock(FeedbackMutex);
+        due = std::max(now, StreamClosedReport + StreamClosedReportInterval);
+        StreamClosedReport = due;
+    }
+    const bool reportNow = due == now;
+    OnStreamFailed(ended, response, true, stream, reportNow);
+    if (reportNow) {
+        return;
+    }
+    Log::instance << Component::Wrapper << Level::Warning << "event stream closed again by the bridge, reported in "
+                  << static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count())
+                  << " ms" << endl;
+    // The destructor drops the executor, and with it this job, before anything the job uses.
+    FeedbackExecutor->schedule(
+        due,
+        [this] {
+            if (RetrievedBridge->IsConnected()) {
+                SendFeedback(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION);
+            }
+        },
+        support::Executor::OperationType::Cancelable);
 }
 
 void BridgeConfigRetriever::OnStreamOpened()
@@ -530,7 +560,7 @@ void BridgeConfigRetriever::OnStreamOpened()
 }
 
 void BridgeConfigRetriever::OnStreamFailed(
-    const HttpRequestError& error, const IHttpResponse& response, bool opened, unsigned stream)
+    const HttpRequestError& error, const IHttpResponse& response, bool opened, unsigned stream, bool reportNow)
 {
     const bool connected = RetrievedBridge->IsConnected();
     Log::instance << Component::Wrapper << Level::Warning << "EVENTING FAILED code: "
@@ -542,7 +572,7 @@ void BridgeConfigRetriever::OnStreamFailed(
     RetrievedBridge->SetLastHttpErrorCode(InvalidEventingConnection);
     RetrievedBridge->SetLastHttpStatusCode(response.get_status_code());
     RetrievedBridge->SetLastCurlCode(error.get_curl_code());
-    if (connected) {
+    if (connected && reportNow) {
         SendFeedback(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION);
     }
 }

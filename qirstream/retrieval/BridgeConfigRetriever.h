@@ -56,6 +56,9 @@ public:
     static constexpr int MaxPagesPerResource = 1000;
     // How long a new event stream may stay silent before the run fails.
     static constexpr std::chrono::milliseconds StreamStartLimit{5000};
+    // A bridge that closes idle event streams would make every report of a closed stream (and
+    // the refresh it causes) follow at once on the last: such reports are this far apart.
+    static constexpr std::chrono::milliseconds StreamClosedReportInterval{5000};
 
 private:
     using Continuation = std::function<void()>;
@@ -79,8 +82,9 @@ private:
     bool OpenStream(unsigned stream, bool& first);
     void OnStreamOpened();
     void OnStreamFailed(const support::HttpRequestError& error, const support::IHttpResponse& response, bool opened,
-        unsigned stream);
+        unsigned stream, bool reportNow = true);
     void OnStreamRejected(const support::IHttpResponse& response, unsigned stream);
+    void OnStreamClosedByBridge(const support::IHttpResponse& response, unsigned stream);
     void OnStreamStartTimeout(unsigned stream);
     // Ends the stream `stream` (when it is still the current one) so that none of its reports counts any more.
     void DropStream(unsigned stream);
@@ -155,6 +159,8 @@ private:
     std::mutex FeedbackMutex;
     std::map<FeedbackMessage::Id, bool> PendingFeedback;
     std::chrono::steady_clock::time_point LastQueued;
+    // When the last report of a stream that the bridge closed went out, or is due.
+    std::chrono::steady_clock::time_point StreamClosedReport;
     bool DispatchScheduled = false;
     std::unique_ptr<support::SynchronousExecutor> FeedbackExecutor;
     // The listen job holds the retriever while it runs, so destruction never waits for it.

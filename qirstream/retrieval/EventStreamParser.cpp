@@ -10,8 +10,12 @@ EventStreamParser::EventStreamParser(std::size_t limit)
 std::vector<std::string> EventStreamParser::Append(const std::string& piece)
 {
     std::vector<std::string> events;
+    if (piece.empty()) {
+        // Nothing arrived: a carriage return that ended the last piece still waits for its line feed.
+        return events;
+    }
     std::size_t start = 0;
-    if (afterCarriageReturn && !piece.empty() && piece[0] == '\n') {
+    if (afterCarriageReturn && piece[0] == '\n') {
         start = 1;
     }
     afterCarriageReturn = false;

@@ -159,4 +159,73 @@ std::string truncate_utf8(std::string text, std::size_t max_length) {
     return sanitize_utf8(text);
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at `position`, or 0 when it is ill-formed; for
+// an ill-formed one, `bad` is set to the length of its maximal ill-formed part (at least 1).
+std::size_t well_formed_length(std::string_view text, std::size_t position, std::size_t& bad) {
+    const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[position + offset]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t needed = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (std::size_t offset = 1; offset <= needed; ++offset) {
+        const bool inside = position + offset < text.size();
+        const unsigned char next = inside ? byte(offset) : 0;
+        const bool fits = offset == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+        if (!inside || !fits) {
+            bad = offset;
+            return 0;
+        }
+    }
+    return needed + 1;
+}
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t bad = 0;
+    for (std::size_t position = 0; position < text.size();) {
+        const std::size_t length = well_formed_length(text, position, bad);
+        if (length == 0) {
+            return false;
+        }
+        position += length;
+    }
+    return true;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+    static const char replacement[] = "\xEF\xBF\xBD";
+    std::string clean;
+    clean.reserve(text.size());
+    std::size_t bad = 0;
+    for (std::size_t position = 0; position < text.size();) {
+        const std::size_t length = well_formed_length(text, position, bad);
+        if (length == 0) {
+            clean += replacement;
+            position += bad;
+        } else {
+            clean.append(text, position, length);
+            position += length;
+        }
+    }
+    return clean;
+}
+
 }  // namespace support

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace support {
@@ -33,5 +34,11 @@ std::vector<std::string> transform(const std::vector<std::string>& items,
 std::string sanitize_utf8(const std::string& text);
 // Clean UTF-8 of at most `max_length` bytes; a character cut by the limit disappears whole.
 std::string truncate_utf8(std::string text, std::size_t max_length);
+
+// Strict UTF-8 (no overlong forms, no surrogate code points, nothing above U+10FFFF), the form
+// the JSON reader accepts.
+bool is_valid_utf8(std::string_view text);
+// The text with every ill-formed sequence replaced by U+FFFD (one per maximal ill-formed part).
+std::string to_valid_utf8(std::string_view text);
 
 }  // namespace support

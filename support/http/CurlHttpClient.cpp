@@ -16,12 +16,17 @@ namespace support {
 // The TLS session store that every client shares, created by the first client. Each client
 // keeps a reference, so the store outlives every multi handle that may still hold sessions.
 struct CurlHttpClient::SharedSessions {
-    std::mutex mutex;
+    std::mutex mutex;     // held by libcurl while it uses the store
+    std::mutex creation;  // guards creating and releasing the store
     CURLSH* share = nullptr;
 
-    ~SharedSessions() {
+    ~SharedSessions() { release(); }
+
+    void release() {
+        std::lock_guard<std::mutex> guard(creation);
         if (share != nullptr) {
             curl_share_cleanup(share);
+            share = nullptr;
         }
     }
 
@@ -34,7 +39,7 @@ struct CurlHttpClient::SharedSessions {
     }
 
     void create_once() {
-        std::lock_guard<std::mutex> guard(mutex);
+        std::lock_guard<std::mutex> guard(creation);
         if (share != nullptr) {
             return;
         }
@@ -71,6 +76,13 @@ CurlHttpClient::CurlHttpClient() : _shared_sessions(shared_sessions) {
         _wake_up[1] = -1;
     }
     _worker = std::thread([this] { run(); });
+}
+
+void CurlHttpClient::release_shared_sessions_if_unused() {
+    // Only the process-wide reference left: no client can hand out a session any more.
+    if (shared_sessions.use_count() == 1) {
+        shared_sessions->release();
+    }
 }
 
 CurlHttpClient::~CurlHttpClient() {

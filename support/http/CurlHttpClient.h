@@ -39,6 +39,11 @@ public:
 
     struct SharedSessions;
 
+    // Frees the TLS session store that clients share once no client uses it any more. The
+    // process's exit calls it, after the default client is gone and before the TLS library
+    // cleans up its own state, so that nothing of TLS outlives that cleanup.
+    static void release_shared_sessions_if_unused();
+
 private:
     void push(Message message);
     void wake_up();

@@ -11,8 +11,10 @@ namespace {
 
 using ObserverSet = std::unordered_set<HttpMonitorObserver*>;
 
+// Never destroyed: an answer delivered on a pool thread while the process exits (the HTTP
+// client cancels what still runs when it is released at exit) still finds the list.
 Monitor<ObserverSet, std::recursive_mutex>& observers() {
-    static Monitor<ObserverSet, std::recursive_mutex> list;
+    static auto& list = *new Monitor<ObserverSet, std::recursive_mutex>();
     return list;
 }
 

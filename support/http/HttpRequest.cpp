@@ -1,5 +1,7 @@
 #include "support/http/HttpRequest.h"
 
+#include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "support/http/CurlHttpClient.h"
@@ -28,10 +30,34 @@ HttpRequest::~HttpRequest() {
     HttpRequest::cancel();
 }
 
+namespace {
+
+// At exit the default client goes first, while the TLS library still works: its worker closes
+// its connections and frees its thread's TLS state, then the shared session store is freed.
+// Registered after the first client set up libcurl (and with it the TLS library, whose own exit
+// handler is therefore registered earlier and runs later).
+void release_http_state_at_exit() {
+    std::shared_ptr<IHttpClient> last;
+    {
+        std::lock_guard<std::mutex> lock(default_client_mutex);
+        last = std::move(default_client);
+    }
+    last.reset();
+    CurlHttpClient::release_shared_sessions_if_unused();
+}
+
+void release_http_state_at_exit_once() {
+    static std::once_flag exit_release;
+    std::call_once(exit_release, [] { std::atexit(&release_http_state_at_exit); });
+}
+
+}  // namespace
+
 std::shared_ptr<IHttpClient> HttpRequest::get_default_http_client() {
     std::lock_guard<std::mutex> lock(default_client_mutex);
     if (!default_client) {
         default_client = std::make_shared<CurlHttpClient>();
+        release_http_state_at_exit_once();
     }
     return default_client;
 }
@@ -44,6 +70,7 @@ void HttpRequest::set_default_http_client(std::shared_ptr<IHttpClient> new_clien
 void HttpRequest::reset_default_http_client() {
     std::lock_guard<std::mutex> lock(default_client_mutex);
     default_client = std::make_shared<CurlHttpClient>();
+    release_http_state_at_exit_once();
 }
 
 HttpClientRequest HttpRequest::make_client_request(const std::string& method, const std::string& body,

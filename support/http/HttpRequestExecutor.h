@@ -71,7 +71,7 @@ public:
     };
 
     explicit HttpRequestExecutor(int default_retries);
-    ~HttpRequestExecutor();
+    virtual ~HttpRequestExecutor();
     HttpRequestExecutor(const HttpRequestExecutor&) = delete;
     HttpRequestExecutor& operator=(const HttpRequestExecutor&) = delete;
 

@@ -4,19 +4,33 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <vector>
 
 namespace support {
 
 namespace {
 
-bool names_secret(std::string_view name) {
-    static constexpr std::array<std::string_view, 7> markers{"key", "token", "password", "passwd",
-                                                             "secret", "user", "auth"};
-    std::string lowered(name);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+std::string lowered(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+// A member whose string value is a secret; "owner" holds the key of the application that
+// streams to a group.
+bool names_secret(std::string_view name) {
+    static constexpr std::array<std::string_view, 8> markers{"key", "token", "password", "passwd",
+                                                             "secret", "user", "auth", "owner"};
+    const std::string name_lowered = lowered(name);
     return std::any_of(markers.begin(), markers.end(),
-                       [&](std::string_view marker) { return lowered.find(marker) != std::string::npos; });
+                       [&](std::string_view marker) { return name_lowered.find(marker) != std::string::npos; });
+}
+
+// An object whose member names are secrets: the application list ("whitelist") is keyed by the
+// applications' keys.
+bool names_secret_container(std::string_view name) {
+    return lowered(name) == "whitelist";
 }
 
 bool is_public_api_root(std::string_view segment) {
@@ -26,11 +40,12 @@ bool is_public_api_root(std::string_view segment) {
 std::string redact_api_user(const std::string& url) {
     const std::string_view api_root = "/api/";
     const size_t query = std::min(url.find_first_of("?#"), url.size());
-    const size_t root = url.find(api_root);
+    const size_t root = lowered(url).find(api_root);
     if (root == std::string::npos || root > query) {
         return url;
     }
-    const size_t start = root + api_root.size();
+    // "/api//KEY" reaches the same resource on a server that merges slashes.
+    const size_t start = std::min(url.find_first_not_of('/', root + api_root.size()), query);
     size_t end = std::min(url.find('/', start), query);
     if (is_public_api_root(std::string_view(url).substr(start, end - start))) {
         return url;
@@ -88,33 +103,43 @@ std::string redact_url(const std::string& url) {
 
 std::string redact_body(const std::string& body) {
     std::string result;
-    size_t copied = 0;
-    size_t position = body.find('"');
-    while (position != std::string::npos) {
-        const size_t name_end = string_end(body, position);
-        if (name_end == std::string::npos) {
-            break;
-        }
-        size_t next = name_end + 1;
-        const size_t colon = skip_spaces(body, next);
-        if (colon < body.size() && body[colon] == ':' &&
-            names_secret(std::string_view(body).substr(position + 1, name_end - position - 1))) {
-            const size_t value = skip_spaces(body, colon + 1);
-            if (value < body.size() && body[value] == '"') {
-                // An unterminated value (a cut-off body) is masked to the end.
-                const size_t value_end = std::min(string_end(body, value), body.size());
-                result.append(body, copied, value + 1 - copied);
-                result += redaction_mask;
-                copied = value_end;
-                if (value_end == body.size()) {
-                    break;
-                }
-                next = value_end + 1;
+    result.reserve(body.size());
+    // Per open container: whether its member names are secrets.
+    std::vector<bool> secret_names;
+    std::string_view last_name;
+    bool secret_value_next = false;
+    size_t position = 0;
+    while (position < body.size()) {
+        const char c = body[position];
+        if (c != '"') {
+            if (c == '{' || c == '[') {
+                secret_names.push_back(c == '{' && names_secret_container(last_name));
+            } else if ((c == '}' || c == ']') && !secret_names.empty()) {
+                secret_names.pop_back();
             }
+            if (!std::isspace(static_cast<unsigned char>(c)) && c != ':') {
+                secret_value_next = false;
+                last_name = {};
+            }
+            result += c;
+            ++position;
+            continue;
         }
-        position = body.find('"', next);
+        // A string; an unterminated one (a cut-off body) runs to the end.
+        const size_t end = std::min(string_end(body, position), body.size());
+        const std::string_view text = std::string_view(body).substr(position + 1, end - position - 1);
+        const size_t after = skip_spaces(body, end + 1);
+        const bool is_name = after < body.size() && body[after] == ':';
+        const bool masked = is_name ? !secret_names.empty() && secret_names.back() : secret_value_next;
+        result += '"';
+        result.append(masked ? std::string_view(redaction_mask) : text);
+        if (end < body.size()) {
+            result += '"';
+        }
+        secret_value_next = is_name && names_secret(text);
+        last_name = is_name ? text : std::string_view();
+        position = end + 1;
     }
-    result.append(body, copied, std::string::npos);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "support/json/JSONNode.h"
 
+#include "support/helpers/StringHelpers.h"
 #include "support/json/JSONReader.h"
 #include "support/json/JSONWriter.h"
 
@@ -10,6 +11,18 @@
 namespace support {
 
 namespace {
+
+// A tree holds only text that its reader accepts back, so that whatever is written
+// loads again: ill-formed UTF-8, from the network or anywhere else, becomes U+FFFD.
+std::string valid_text(std::string text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return is_valid_utf8(text) ? text : to_valid_utf8(text);
+        }
+    }
+    return text;
+}
 
 const JSONNode& shared_null()
 {
@@ -70,8 +83,13 @@ long long text_to_integer(std::string_view text)
 
 JSONNode::JSONNode(JSONType type, std::string name)
     : type_(type)
-    , name_(std::move(name))
+    , name_(valid_text(std::move(name)))
 {
+}
+
+void JSONNode::set_name(std::string name)
+{
+    name_ = valid_text(std::move(name));
 }
 
 JSONNode JSONNode::make_null(std::string name) { return JSONNode(JSONType::Null, std::move(name)); }
@@ -81,7 +99,7 @@ JSONNode JSONNode::make_array(std::string name) { return JSONNode(JSONType::Arra
 JSONNode JSONNode::make_string(std::string name, std::string value)
 {
     JSONNode node(JSONType::String, std::move(name));
-    node.text_ = std::move(value);
+    node.text_ = valid_text(std::move(value));
     return node;
 }
 
@@ -262,7 +280,7 @@ void JSONNode::set_null()
 void JSONNode::set_string(std::string value)
 {
     type_ = JSONType::String;
-    text_ = std::move(value);
+    text_ = valid_text(std::move(value));
     children_.clear();
 }
 

@@ -16,7 +16,10 @@ enum class JSONType : unsigned char { Null, String, Number, Bool, Array, Object 
 // lookups by name return the first match. A member whose value is null is
 // present. No operation throws on a node of the wrong type: typed reads
 // convert where a conversion makes sense and fall back to 0, false or the
-// empty text otherwise. Parsing is done by JSONReader, writing by JSONWriter.
+// empty text otherwise. Names and string values are always well-formed UTF-8:
+// an ill-formed sequence given to a setter becomes U+FFFD, so that every tree
+// writes text that reads back. Parsing is done by JSONReader, writing by
+// JSONWriter.
 class JSONNode {
 public:
     using Children = std::vector<JSONNode>;
@@ -45,7 +48,7 @@ public:
     bool is_container() const { return is_object() || is_array(); }
 
     const std::string& name() const { return name_; }
-    void set_name(std::string name) { name_ = std::move(name); }
+    void set_name(std::string name);
 
     // Children of an object or an array; every other node has none.
     std::size_t size() const { return children_.size(); }

@@ -5,8 +5,10 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -14,6 +16,67 @@
 namespace support {
 
 namespace {
+
+// The decimal magnitude of a JSON number's text: the power of ten of its first significant digit
+// (0 for 1 to 9.99, -1 for 0.1 to 0.99), clamped far beyond what a double holds.
+long long decimal_magnitude(std::string_view text)
+{
+    constexpr long long far = 1000000;
+    const std::size_t e = text.find_first_of("eE");
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+            digits.remove_prefix(1);
+        }
+        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+        if (parsed.ec != std::errc() || exponent > far) {
+            exponent = far;
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    std::string_view mantissa = text.substr(0, e);
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        mantissa.remove_prefix(1);
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos) {
+        return -far; // zero
+    }
+    const long long position = first < point ? static_cast<long long>(point - first - 1)
+                                             : -static_cast<long long>(first - point);
+    return std::clamp(position, -far, far) + exponent;
+}
+
+// Numbers reach the tree as their text, read here with correct rounding: RapidJSON's own
+// full-precision conversion reads out of bounds on some long numbers. A whole number that fits
+// a 64-bit integer stays an integer; a value too large for a double is refused, one too small
+// becomes 0.
+std::optional<JSONNode> read_number(std::string_view text)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        long long integer = 0;
+        const auto parsed = std::from_chars(first, last, integer);
+        if (parsed.ec == std::errc() && parsed.ptr == last) {
+            return JSONNode::make_integer({}, integer);
+        }
+    }
+    double value = 0.0;
+    const auto parsed = std::from_chars(first, last, value);
+    if (parsed.ec == std::errc::result_out_of_range) {
+        if (decimal_magnitude(text) >= 0) {
+            return std::nullopt;
+        }
+        value = text.front() == '-' ? -0.0 : 0.0;
+    } else if (parsed.ec != std::errc() || parsed.ptr != last) {
+        return std::nullopt;
+    }
+    return JSONNode::make_number({}, value);
+}
 
 // SAX handler that builds the tree. The members of every open container are
 // gathered in a scratch list per nesting level, which keeps its capacity from
@@ -27,6 +90,7 @@ public:
     }
 
     bool too_deep() const { return too_deep_; }
+    bool too_big() const { return too_big_; }
 
     bool Null() { return add(JSONNode::make_null()); }
     bool Bool(bool value) { return add(JSONNode::make_bool({}, value)); }
@@ -41,7 +105,15 @@ public:
         return add(JSONNode::make_integer({}, static_cast<long long>(value)));
     }
     bool Double(double value) { return add(JSONNode::make_number({}, value)); }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        std::optional<JSONNode> number = read_number(std::string_view(text, length));
+        if (!number) {
+            too_big_ = true;
+            return false;
+        }
+        return add(std::move(*number));
+    }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
         return add(JSONNode::make_string({}, std::string(text, length)));
@@ -112,36 +184,81 @@ private:
     std::vector<std::vector<JSONNode>> levels_;
     std::string key_;
     bool too_deep_ = false;
+    bool too_big_ = false;
 };
 
 // The recursive parse is bounded by kMaxDepth: the handler refuses a deeper
-// container before the reader descends into it. Numbers of up to fifteen
-// significant digits, which covers everything the writer produces, are read
-// exactly without the reader's slower full-precision mode.
-constexpr unsigned kParseFlags = rapidjson::kParseNoFlags;
+// container before the reader descends into it. Numbers come as their text and
+// are read with full precision (read_number), so that every number the writer
+// produces reads back to the same double. Text is taken as it comes; the tree
+// replaces ill-formed UTF-8 (raw bytes, or escapes such as an unpaired
+// surrogate) with U+FFFD.
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
 
-// Plain ASCII is valid UTF-8 as it stands; only text with other bytes needs
-// the reader's (slower) encoding check.
-bool is_ascii(std::string_view text)
+std::optional<unsigned> hex4(std::string_view text, std::size_t position)
 {
-    std::uint64_t any = 0;
-    std::size_t i = 0;
-    for (; i + sizeof(any) <= text.size(); i += sizeof(any)) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, sizeof(word));
-        any |= word;
+    if (position + 4 > text.size()) {
+        return std::nullopt;
     }
-    for (; i < text.size(); ++i) {
-        any |= static_cast<unsigned char>(text[i]);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data() + position, text.data() + position + 4, value, 16);
+    if (error != std::errc() || end != text.data() + position + 4) {
+        return std::nullopt;
     }
-    return (any & 0x8080808080808080ULL) == 0;
+    return value;
 }
 
-template <unsigned Flags>
-rapidjson::ParseResult parse_with(rapidjson::MemoryStream& stream, TreeBuilder& builder)
+bool is_surrogate(unsigned unit, unsigned first)
 {
+    return unit >= first && unit <= first + 0x3FF;
+}
+
+// The text with every escape of a lone surrogate (a high one that no low one
+// follows, or a low one on its own) rewritten as the escape of U+FFFD, the
+// one rule for ill-formed text; the reader would refuse the first kind and
+// decode the second into bytes that are not UTF-8. Both escapes are six
+// characters long, so offsets into the text stay valid.
+std::string with_lone_surrogates_replaced(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const std::optional<unsigned> unit = text[i + 1] == 'u' ? hex4(text, i + 2) : std::nullopt;
+        if (!unit || (*unit & 0xF800) != 0xD800) {
+            out.append(text.substr(i, 2));
+            ++i;
+            continue;
+        }
+        const std::optional<unsigned> next = text.substr(i + 6, 2) == "\\u" ? hex4(text, i + 8) : std::nullopt;
+        const bool pair = is_surrogate(*unit, 0xD800) && next && is_surrogate(*next, 0xDC00);
+        out.append(pair ? text.substr(i, 12) : std::string_view("\\uFFFD"));
+        i += pair ? 11 : 5;
+    }
+    return out;
+}
+
+struct TreeParse {
+    rapidjson::ParseResult result;
+    bool too_deep = false;
+    bool too_big = false;
+    std::size_t consumed = 0;
+};
+
+TreeParse parse_into(std::string_view text, JSONNode& tree)
+{
+    TreeBuilder builder(tree);
+    rapidjson::MemoryStream stream(text.data(), text.size());
     rapidjson::Reader reader;
-    return reader.Parse<Flags>(stream, builder);
+    TreeParse parse;
+    parse.result = reader.Parse<kParseFlags>(stream, builder);
+    parse.too_deep = builder.too_deep();
+    parse.too_big = builder.too_big();
+    parse.consumed = stream.Tell();
+    return parse;
 }
 
 } // namespace
@@ -149,21 +266,25 @@ rapidjson::ParseResult parse_with(rapidjson::MemoryStream& stream, TreeBuilder& 
 JSONParseResult JSONReader::parse(std::string_view text)
 {
     JSONParseResult result;
+    std::string repaired;
+    if (text.find("\\u") != std::string_view::npos) {
+        repaired = with_lone_surrogates_replaced(text);
+        text = repaired;
+    }
     JSONNode tree;
-    TreeBuilder builder(tree);
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    rapidjson::ParseResult parsed = is_ascii(text)
-        ? parse_with<kParseFlags>(stream, builder)
-        : parse_with<kParseFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
+    const TreeParse parse = parse_into(text, tree);
+    const rapidjson::ParseResult& parsed = parse.result;
 
     if (parsed.IsError()) {
         result.offset = parsed.Offset();
-        result.error = builder.too_deep() ? "nesting too deep" : rapidjson::GetParseError_En(parsed.Code());
+        result.error = parse.too_deep ? "nesting too deep"
+            : parse.too_big           ? "number too big for a double"
+                                      : rapidjson::GetParseError_En(parsed.Code());
         return result;
     }
-    if (stream.Tell() != text.size()) {
+    if (parse.consumed != text.size()) {
         // The reader stops at a NUL byte; anything after it is not JSON.
-        result.offset = stream.Tell();
+        result.offset = parse.consumed;
         result.error = "unexpected NUL character";
         return result;
     }

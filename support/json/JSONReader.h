@@ -18,8 +18,11 @@ struct JSONParseResult {
 // Parses JSON text into a JSONNode tree with RapidJSON's SAX reader.
 //
 // Only a text that is exactly one JSON object or array (white space around it
-// allowed) is accepted. Strings must be valid UTF-8, numbers must fit a
-// double, and nesting deeper than kMaxDepth is refused so that no later
+// allowed) is accepted. Ill-formed UTF-8 in a string or a name (raw bytes, or
+// an escape such as an unpaired surrogate) is replaced with U+FFFD, the rule of
+// JSONNode, so that a tree read from anywhere writes text that reads back.
+// Numbers must fit a double and are read with full precision. Nesting deeper
+// than kMaxDepth is refused so that no later
 // recursive walk of the tree can exhaust the stack. Nothing here throws.
 class JSONReader {
 public:

@@ -1,5 +1,7 @@
 #include "support/json/JSONWriter.h"
 
+#include "support/helpers/StringHelpers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,20 +17,12 @@ void append_integer(std::string& out, long long value)
     out.append(buffer, result.ptr);
 }
 
-void append_double(std::string& out, double value)
+void append_six_decimals(std::string& out, double value)
 {
-    if (!std::isfinite(value)) {
-        out += '0';
-        return;
-    }
     if (value == std::trunc(value)) {
         char buffer[400];
         int length = std::snprintf(buffer, sizeof(buffer), "%.0f", value);
         out.append(buffer, static_cast<std::size_t>(length));
-        if (length == 2 && buffer[0] == '-' && buffer[1] == '0') {
-            out.resize(out.size() - 2);
-            out += '0';
-        }
         return;
     }
     char buffer[400];
@@ -46,16 +40,40 @@ void append_double(std::string& out, double value)
     out.append(text);
 }
 
-void append_number(std::string& out, const JSONNode& node)
+// The shortest text that reads back to the same double; whole values below
+// 1e21 keep the plain digit form (3, -2, 100000000000000000000).
+void append_shortest(std::string& out, double value)
+{
+    char buffer[64];
+    const bool whole = value == std::trunc(value) && std::fabs(value) < 1e21;
+    const auto result = whole ? std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof(buffer), value);
+    out.append(buffer, result.ptr);
+}
+
+void append_double(std::string& out, double value, NumberForm form)
+{
+    if (!std::isfinite(value) || value == 0.0) {
+        out += '0';
+        return;
+    }
+    if (form == NumberForm::SixDecimals) {
+        append_six_decimals(out, value);
+    } else {
+        append_shortest(out, value);
+    }
+}
+
+void append_number(std::string& out, const JSONNode& node, NumberForm form)
 {
     if (node.is_integral()) {
         append_integer(out, node.as_int());
     } else {
-        append_double(out, node.as_float());
+        append_double(out, node.as_float(), form);
     }
 }
 
-void append_scalar(std::string& out, const JSONNode& node)
+void append_scalar(std::string& out, const JSONNode& node, NumberForm form)
 {
     switch (node.type()) {
     case JSONType::Null:
@@ -67,7 +85,7 @@ void append_scalar(std::string& out, const JSONNode& node)
         out += '"';
         break;
     case JSONType::Number:
-        append_number(out, node);
+        append_number(out, node, form);
         break;
     case JSONType::Bool:
         out += node.as_bool() ? "true" : "false";
@@ -77,10 +95,10 @@ void append_scalar(std::string& out, const JSONNode& node)
     }
 }
 
-void append_plain(std::string& out, const JSONNode& node)
+void append_plain(std::string& out, const JSONNode& node, NumberForm form)
 {
     if (!node.is_container()) {
-        append_scalar(out, node);
+        append_scalar(out, node, form);
         return;
     }
     const bool object = node.is_object();
@@ -96,7 +114,7 @@ void append_plain(std::string& out, const JSONNode& node)
             JSONWriter::append_escaped(out, child.name());
             out += "\":";
         }
-        append_plain(out, child);
+        append_plain(out, child, form);
     }
     out += object ? '}' : ']';
 }
@@ -104,7 +122,7 @@ void append_plain(std::string& out, const JSONNode& node)
 void append_formatted(std::string& out, const JSONNode& node, std::size_t depth)
 {
     if (!node.is_container()) {
-        append_scalar(out, node);
+        append_scalar(out, node, NumberForm::Shortest);
         return;
     }
     const bool object = node.is_object();
@@ -135,10 +153,10 @@ void append_formatted(std::string& out, const JSONNode& node, std::size_t depth)
 
 } // namespace
 
-std::string JSONWriter::write(const JSONNode& node)
+std::string JSONWriter::write(const JSONNode& node, NumberForm form)
 {
     std::string out;
-    append_plain(out, node);
+    append_plain(out, node, form);
     return out;
 }
 
@@ -149,22 +167,27 @@ std::string JSONWriter::write_formatted(const JSONNode& node)
     return out;
 }
 
-std::string JSONWriter::format_double(double value)
+std::string JSONWriter::format_double(double value, NumberForm form)
 {
     std::string out;
-    append_double(out, value);
+    append_double(out, value, form);
     return out;
 }
 
 std::string JSONWriter::format_number(const JSONNode& number)
 {
     std::string out;
-    append_number(out, number);
+    append_number(out, number, NumberForm::Shortest);
     return out;
 }
 
 void JSONWriter::append_escaped(std::string& out, const std::string& text)
 {
+    if (!is_valid_utf8(text)) {
+        // Text from outside a tree: written the way a tree would hold it.
+        append_escaped(out, to_valid_utf8(text));
+        return;
+    }
     static const char hex[] = "0123456789abcdef";
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);

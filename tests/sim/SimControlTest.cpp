@@ -103,5 +103,16 @@ TEST_F(SimControl, BadControlRequestsAreRefused) {
   EXPECT_EQ(sim.control("GET", "/control/nothing").status, 404);
 }
 
+// A deeply nested body is refused like any other bad body; the simulator lives on.
+TEST_F(SimControl, DeepNestingIsRefusedAndTheSimulatorLivesOn) {
+  const std::string deep(1000000, '[');
+  EXPECT_EQ(sim.control("POST", "/control/lights/1", deep).status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/events", std::string(600, '[') + std::string(600, ']')).status, 400);
+  // Brackets inside strings are text, not nesting.
+  EXPECT_EQ(sim.control("POST", "/control/lights/1", "{\"name\":\"" + std::string(1000, '[') + "\",\"on\":false}").status,
+            200);
+  EXPECT_EQ(sim.control("GET", "/control/state").status, 200);
+}
+
 }  // namespace
 }  // namespace simtest

@@ -1,14 +1,30 @@
 #include "BridgeToolOptions.h"
 
 #include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/BridgeAddress.h"
 #include "support/http/TrustTable.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 namespace corvane::tools {
+
+namespace {
+
+bool ParseSeconds(const std::string& text, int& seconds)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return false;
+    }
+    seconds = value;
+    return true;
+}
+
+}  // namespace
 
 BridgeToolOptions::BridgeToolOptions(int defaultTimeoutSeconds)
     : timeoutSeconds(defaultTimeoutSeconds)
@@ -39,14 +55,16 @@ bool BridgeToolOptions::Parse(int argc, char** argv)
         }
         const std::string value = argv[++i];
         if (option == "--timeout") {
-            timeoutSeconds = std::atoi(value.c_str());
+            if (!ParseSeconds(value, timeoutSeconds)) {
+                return false;
+            }
         } else if (const auto target = values.find(option); target != values.end()) {
             *target->second = value;
         } else {
             return false;
         }
     }
-    return !ip.empty() && !dataFolder.empty() && timeoutSeconds > 0;
+    return qirstream::BridgeAddress::Split(ip).has_value() && !dataFolder.empty() && timeoutSeconds > 0;
 }
 
 bool BridgeToolOptions::TrustRootFile(const std::string& tool) const
@@ -69,23 +87,6 @@ bool BridgeToolOptions::TrustRootFile(const std::string& tool) const
 std::string BridgeToolOptions::BridgeFilePath(const qirstream::AppSettings& settings) const
 {
     return dataFolder + "/" + settings.GetBridgeFileName();
-}
-
-std::size_t BridgeToolOptions::PortColon() const
-{
-    const std::size_t colon = ip.rfind(':');
-    return ip.find(':') == colon ? colon : std::string::npos;
-}
-
-std::string BridgeToolOptions::Address() const
-{
-    return ip.substr(0, PortColon());
-}
-
-std::string BridgeToolOptions::Port() const
-{
-    const std::size_t colon = PortColon();
-    return colon == std::string::npos ? std::string() : ip.substr(colon + 1);
 }
 
 std::vector<std::string> BridgeToolOptions::CertificateBlocks(const std::string& text)

@@ -23,8 +23,9 @@ public:
     // An option without a value that sets `target`.
     void AddFlag(const std::string& option, bool& target);
 
-    // False on an unknown option, an option without its value, no --ip or --data, or a timeout
-    // below one second.
+    // False on an unknown option, an option without its value, no --ip or --data, an --ip that is
+    // not an IP address with an optional port, or a timeout that is not a whole number of at
+    // least one second.
     bool Parse(int argc, char** argv);
 
     // Trusts the certificates of the --root file (when one is given) as added bridge roots. False,
@@ -35,9 +36,6 @@ public:
     std::string BridgeFilePath(const qirstream::AppSettings& settings) const;
 
     const std::string& Ip() const { return ip; }
-    // The address part of --ip and its port ("" when none is given; an IPv6 address has none).
-    std::string Address() const;
-    std::string Port() const;
     const std::string& DataFolder() const { return dataFolder; }
     const std::string& StorageKey() const { return storageKey; }
     int TimeoutSeconds() const { return timeoutSeconds; }
@@ -46,9 +44,6 @@ public:
     static std::vector<std::string> CertificateBlocks(const std::string& text);
 
 private:
-    // The position of the colon before the port, or npos.
-    std::size_t PortColon() const;
-
     std::string ip;
     std::string dataFolder;
     std::string rootFile;

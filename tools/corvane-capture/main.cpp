@@ -14,6 +14,7 @@
 #include "Source/ScreenCapture/MultiScreenCapturer.h"
 #include "Source/ScreenCapture/ScreenCaptureMethodFactory.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,6 +38,8 @@ void PrintUsage()
         "  --layout NAME|N    capture layout by name or position (default: the video mode's default)\n"
         "  --list-layouts     print the capture layouts and exit\n"
         "  --full-size        keep the frames at full size (no downsizing to 1024)\n"
+        "  --method M         pipewire (the desktop portal's screen cast) or x11 (the grab);\n"
+        "                     default: pipewire in a Wayland session, x11 otherwise\n"
         "  --grid             sample on a grid instead of random positions\n"
         "  --png PREFIX       save the last frame of display i as PREFIX-i.png\n"
         "  --help             this text\n");
@@ -48,6 +52,7 @@ struct Options {
     bool downsize = true;
     bool random = true;
     std::string pngPrefix;
+    ScreenCapture::CaptureMethodKind method = ScreenCapture::CaptureMethodKind::Session;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -74,6 +79,17 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.layout = text;
         } else if (argument == "--list-layouts") {
             options.listLayouts = true;
+        } else if (argument == "--method") {
+            const char* text = value();
+            const std::string method = text ? text : "";
+            if (method == "pipewire") {
+                options.method = ScreenCapture::CaptureMethodKind::PipeWire;
+            } else if (method == "x11") {
+                options.method = ScreenCapture::CaptureMethodKind::X11;
+            } else {
+                std::fprintf(stderr, "corvane-capture: --method needs pipewire or x11\n");
+                return false;
+            }
         } else if (argument == "--full-size") {
             options.downsize = false;
         } else if (argument == "--grid") {
@@ -239,6 +255,8 @@ int Byte(float value)
 
 int main(int argc, char** argv)
 {
+    // The desktop portal is reached over Qt's D-Bus connections, which need the application object.
+    QCoreApplication application(argc, argv);
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         return 2;
@@ -259,6 +277,12 @@ int main(int argc, char** argv)
 
     std::vector<Util::Display> displays;
     Util::GetDisplays(displays);
+    const bool pipewire = options.method == ScreenCapture::CaptureMethodKind::PipeWire ||
+                          (options.method == ScreenCapture::CaptureMethodKind::Session && ScreenCapture::IsWaylandSession());
+    if (displays.empty() && pipewire) {
+        // Without an X server the screen cast's first monitor stands for the display.
+        displays.emplace_back();
+    }
     if (displays.empty()) {
         std::fprintf(stderr, "corvane-capture: no display found (is DISPLAY set to a running X server?)\n");
         return 1;
@@ -267,8 +291,9 @@ int main(int argc, char** argv)
     std::vector<std::shared_ptr<TimedMethod>> methods;
     ScreenCapture::CapturerEnvironment environment;
     environment.downsizeCapture = options.downsize;
-    environment.createMethod = [&methods] {
-        methods.push_back(std::make_shared<TimedMethod>(ScreenCapture::CreateScreenCaptureMethod(nullptr, 0)));
+    environment.createMethod = [&methods, kind = options.method] {
+        methods.push_back(
+            std::make_shared<TimedMethod>(ScreenCapture::CreateScreenCaptureMethod(nullptr, 0, {}, {}, kind)));
         return methods.back();
     };
     auto capturer = ScreenCapture::MultiScreenCapturer::Create(environment);
@@ -283,6 +308,43 @@ int main(int argc, char** argv)
         return 1;
     }
     capturer->Start(16, {}, {});
+    if (pipewire) {
+        // The streams start delivering a moment after the grant: wait (at most 5 s) for the first set.
+        auto warmUp = [&]() -> bool {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (sink->frameSets == 0 && std::chrono::steady_clock::now() < deadline) {
+                if (const auto error = capturer->Capture({}); error != ScreenCapture::None) {
+                    std::fprintf(stderr, "corvane-capture: the screen cast answered capture error %d\n", error);
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return true;
+        };
+        if (!warmUp()) {
+            return 1;
+        }
+        if (displays.size() == 1 && displays[0].bounds.Width() == 0 && !sink->sizes.empty()) {
+            // The stand-in display takes the size of the monitor's frames, so that the layout's
+            // areas fall on them.
+            auto& display = displays[0];
+            display.width = sink->sizes[0].first;
+            display.height = sink->sizes[0].second;
+            display.localRect = {0, 0, display.width, display.height};
+            display.bounds = display.localRect;
+            display.name = L"screen cast";
+            display.identifier = L"screen-cast";  // a new identity: the analyser maps its areas again
+            sink->frameSets = 0;
+            capturer->SetDisplays(displays);
+            if (!warmUp()) {
+                return 1;
+            }
+        }
+        sink->frameSets = 0;
+        for (auto& method : methods) {
+            method->milliseconds.clear();
+        }
+    }
     int failures = 0;
     for (int pass = 0; pass < options.count; ++pass) {
         sink->saveFrames = pass == options.count - 1;

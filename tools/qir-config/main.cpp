@@ -63,12 +63,10 @@ std::shared_ptr<Bridge> LoadBridge(const BridgeToolOptions& options)
     if (!data) {
         return nullptr;
     }
-    const std::string address = options.Address();
-    const std::string port = options.Port();
     std::shared_ptr<Bridge> found;
     if (data->GetBridges()) {
         for (const auto& bridge : *data->GetBridges()) {
-            if (bridge && bridge->GetIpAddress() == address && (port.empty() || bridge->GetSslPort() == port)) {
+            if (bridge && bridge->HasAddress(options.Ip())) {
                 found = bridge;
                 break;
             }
@@ -82,8 +80,7 @@ std::shared_ptr<Bridge> LoadBridge(const BridgeToolOptions& options)
     }
     if (found) {
         // The address given wins: a simulator's port changes from run to run.
-        found->SetIpAddress(address);
-        found->SetSslPort(port);
+        found->SetAddress(options.Ip());
     }
     return found;
 }

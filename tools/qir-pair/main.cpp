@@ -20,10 +20,13 @@
 #include "support/http/HttpRequest.h"
 #include "tools/common/BridgeToolOptions.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -93,30 +96,72 @@ PairResult Pair(qirstream::Authenticator& authenticator, const std::shared_ptr<B
     }
 }
 
-bool Store(const BridgeToolOptions& options, const std::shared_ptr<Bridge>& bridge,
-           const std::shared_ptr<qirstream::AppSettings>& settings,
-           const std::shared_ptr<qirstream::BridgeSettings>& bridgeSettings) {
-    const std::string path = options.BridgeFilePath(*settings);
-    qirstream::BridgeFileStorageAccessor storage(path, settings, bridgeSettings);
-    std::shared_ptr<qirstream::QirStreamData> data;
-    bool loaded = false;
-    storage.Load([&](qirstream::OperationResult result, std::shared_ptr<qirstream::QirStreamData> stored) {
-        loaded = result == qirstream::OPERATION_SUCCESS;
-        data = std::move(stored);
-    });
-    std::ifstream existing(path);
-    if (!loaded && existing.good()) {
-        std::cerr << "qir-pair: the bridge file exists but cannot be read; it is left as it is" << std::endl;
+// Creates the data folder (0700, with its parents) and proves that a file can be written there,
+// so that a pairing is never made that cannot be stored.
+bool PrepareDataFolder(const std::string& folder) {
+    std::filesystem::path partial;
+    for (const auto& part : std::filesystem::path(folder)) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::cerr << "qir-pair: cannot create the data folder " << folder << std::endl;
         return false;
     }
-    data->SetActiveBridge(bridge);
-    bool saved = false;
-    storage.Save(data, [&](qirstream::OperationResult result) { saved = result == qirstream::OPERATION_SUCCESS; });
-    if (!saved) {
-        std::cerr << "qir-pair: could not write the bridge file" << std::endl;
+    std::string probe = folder + "/.qir-pair-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        std::cerr << "qir-pair: cannot write in the data folder " << folder << std::endl;
+        return false;
     }
-    return saved;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
+
+class Storage {
+public:
+    Storage(const BridgeToolOptions& options, const std::shared_ptr<qirstream::AppSettings>& settings,
+            const std::shared_ptr<qirstream::BridgeSettings>& bridgeSettings)
+        : filePath(options.BridgeFilePath(*settings)), accessor(filePath, settings, bridgeSettings) {}
+
+    // The stored bridges; false when the file is there but cannot be opened (then nothing may be
+    // paired). A damaged file has been kept aside by the accessor.
+    bool Load() {
+        qirstream::OperationResult result = qirstream::OPERATION_FAILED;
+        accessor.Load([&](qirstream::OperationResult loaded, std::shared_ptr<qirstream::QirStreamData> stored) {
+            result = loaded;
+            data = std::move(stored);
+        });
+        if (result == qirstream::OPERATION_FAILED_DAMAGED_DATA_KEPT) {
+            std::cerr << "qir-pair: the bridge file could not be read; it was kept aside" << std::endl;
+        }
+        std::error_code error;
+        if (result == qirstream::OPERATION_FAILED && std::filesystem::exists(filePath, error)) {
+            std::cerr << "qir-pair: the bridge file exists but cannot be read; it is left as it is" << std::endl;
+            return false;
+        }
+        return data != nullptr;
+    }
+
+    bool Save(const std::shared_ptr<Bridge>& bridge) {
+        data->SetActiveBridge(bridge);
+        bool saved = false;
+        accessor.Save(data, [&](qirstream::OperationResult result) { saved = result == qirstream::OPERATION_SUCCESS; });
+        if (!saved) {
+            std::cerr << "qir-pair: could not write the bridge file" << std::endl;
+        }
+        return saved;
+    }
+
+private:
+    std::string filePath;
+    qirstream::BridgeFileStorageAccessor accessor;
+    std::shared_ptr<qirstream::QirStreamData> data;
+};
 
 }  // namespace
 
@@ -139,8 +184,16 @@ int Run(int argc, char** argv) {
     settings->SetStorageEncryptionKey(options.StorageKey());
     auto bridgeSettings = std::make_shared<qirstream::BridgeSettings>();
     auto bridge = std::make_shared<Bridge>(bridgeSettings);
-    bridge->SetIpAddress(options.Address());
-    bridge->SetSslPort(options.Port());
+    bridge->SetAddress(options.Ip());
+
+    // Everything the stored pairing needs is checked before the bridge is asked for a key.
+    if (!PrepareDataFolder(options.DataFolder())) {
+        return 1;
+    }
+    Storage storage(options, settings, bridgeSettings);
+    if (!storage.Load()) {
+        return 1;
+    }
 
     int status = 0;
     {
@@ -160,7 +213,7 @@ int Run(int argc, char** argv) {
                 std::cerr << "qir-pair: the link button was not pressed in time" << std::endl;
                 return 1;
         }
-        if (!Store(options, bridge, settings, bridgeSettings)) {
+        if (!storage.Save(bridge)) {
             status = 1;
         }
     }

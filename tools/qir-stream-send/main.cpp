@@ -16,6 +16,12 @@
 #include "qirstream/transport/ProtocolSerializer.h"
 #include "qirstream/transport/UdpConnector.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +55,21 @@ void Usage()
 {
     std::cerr << "usage: qir-stream-send [--address A] [--port P] (--identity ID --key HEX32 | --udp)\n"
                  "                       [--frames N] [--channels C] [--protocol 1|2] [--rate HZ]\n"
-                 "                       [--group ID] [--max-timeout MS]\n";
+                 "                       [--group ID] [--max-timeout MS]\n"
+                 "  A is an IPv4 address, HEX32 16 bytes in hexadecimal, ID a 36-character area id.\n";
+}
+
+// The whole text is the address: nothing after it is dropped.
+bool IsIpv4Literal(const std::string& address)
+{
+    in_addr parsed{};
+    return address.find('\0') == std::string::npos && ::inet_pton(AF_INET, address.c_str(), &parsed) == 1;
+}
+
+// The pre-shared key: 16 bytes as 32 hexadecimal digits.
+bool IsHexKey(const std::string& key)
+{
+    return key.size() == 32 && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -68,19 +88,22 @@ bool ParseOptions(int argc, char** argv, Options& options)
         } else if (texts.count(name) != 0 && i + 1 < argc) {
             *texts[name] = argv[++i];
         } else if (numbers.count(name) != 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long value = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || value < 0 || value > 1000000) {
+            const std::string text = argv[++i];
+            int value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 ||
+                value > 1000000) {
                 return false;
             }
-            *numbers[name] = static_cast<int>(value);
+            *numbers[name] = value;
         } else {
             return false;
         }
     }
-    const bool credentials = options.udp || (!options.identity.empty() && options.key.size() == 32);
-    return credentials && (options.protocol == 1 || options.protocol == 2) && options.rate > 0 &&
-           options.port > 0 && options.port < 65536 && options.channels <= 255;
+    const bool credentials = options.udp || (!options.identity.empty() && IsHexKey(options.key));
+    return credentials && IsIpv4Literal(options.address) && (options.protocol == 1 || options.protocol == 2) &&
+           options.rate > 0 && options.port > 0 && options.port < 65536 && options.channels <= 255 &&
+           (options.protocol == 1 || options.group.size() == 36);
 }
 
 class PrintingNotifier : public IClientNotifier {

@@ -163,7 +163,7 @@ bool DemoSession::Connect()
 {
     RunProcedure(FeedbackMessage::REQUEST_TYPE_LOAD_BRIDGE, [this] { stream_->LoadBridgeAsync(); }, ProcedureTimeout);
     const auto stored = stream_->GetActiveBridge();
-    const bool known = stored && stored->IsAuthorized() && stored->GetIpAddress() == options_.address;
+    const bool known = stored && stored->IsAuthorized() && stored->HasAddress(options_.address);
     const auto timeout = ProcedureTimeout + std::chrono::seconds(options_.linkTimeoutSeconds);
     if (known) {
         RunProcedure(FeedbackMessage::REQUEST_TYPE_CONNECT, [this] { stream_->ConnectToBridgeAsync(); }, timeout);

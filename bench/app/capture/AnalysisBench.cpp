@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "bench/app/common/AllocationCounter.h"
 #include "Percentiles.h"
 
 #include "Source/Graphics/BitmapAnalyser.h"
@@ -79,14 +79,14 @@ void BM_MultiBitmapAnalysis(benchmark::State& state)
         analyzer->Analyze(displays, areas, {random, false});
     }
     capturebench::Percentiles times(1 << 16);
-    const auto allocationsBefore = capturebench::AllocationCount();
+    const auto allocationsBefore = corvane::bench::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
         times.Time([&] { analyzer->Analyze(displays, areas, {random, false}); });
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        static_cast<double>(capturebench::AllocationCount() - allocationsBefore) / static_cast<double>(frames);
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(frames);
     times.Report(state);
     benchmark::DoNotOptimize(areas.data());
 }
@@ -151,14 +151,14 @@ void BM_BlackBarDetect(benchmark::State& state)
     bitmap->Lock();
     Util::TRect<int> picture;
     capturebench::Percentiles times(1 << 20);
-    const auto allocationsBefore = capturebench::AllocationCount();
+    const auto allocationsBefore = corvane::bench::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
         times.Time([&] { detector->Detect(bitmap, picture); });
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        static_cast<double>(capturebench::AllocationCount() - allocationsBefore) / static_cast<double>(frames);
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(frames);
     times.Report(state);
     bitmap->Unlock();
 }

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "bench/app/common/AllocationCounter.h"
 #include "Percentiles.h"
 
 #include "Source/Graphics/IBitmap.h"
@@ -79,7 +79,7 @@ void BM_X11GrabAndDownsize(benchmark::State& state)
         method.Capture(error, {}, downsize);
     }
     capturebench::Percentiles times(1 << 14);
-    const auto allocationsBefore = capturebench::AllocationCount();
+    const auto allocationsBefore = corvane::bench::AllocationCount();
     std::int64_t frames = 0;
     for (auto _ : state) {
         times.Time([&] { benchmark::DoNotOptimize(method.Capture(error, {}, downsize)); });
@@ -89,7 +89,7 @@ void BM_X11GrabAndDownsize(benchmark::State& state)
         state.SkipWithError("capture failed");
     }
     state.counters["allocs_per_frame"] =
-        static_cast<double>(capturebench::AllocationCount() - allocationsBefore) / static_cast<double>(frames);
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(frames);
     times.Report(state);
 }
 BENCHMARK(BM_X11GrabAndDownsize)
@@ -191,14 +191,14 @@ void BM_CapturePassTwoDisplays(benchmark::State& state)
         capturer->Capture({});
     }
     capturebench::Percentiles times(1 << 14);
-    const auto allocationsBefore = capturebench::AllocationCount();
+    const auto allocationsBefore = corvane::bench::AllocationCount();
     std::int64_t passes = 0;
     for (auto _ : state) {
         times.Time([&] { capturer->Capture({}); });
         ++passes;
     }
     state.counters["allocs_per_pass"] =
-        static_cast<double>(capturebench::AllocationCount() - allocationsBefore) / static_cast<double>(passes);
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(passes);
     state.counters["displays"] = static_cast<double>(displays.size());
     times.Report(state);
     capturer->Stop();

@@ -20,7 +20,7 @@ inline const std::string& SourceDir() {
 #define CORVANE_BINARY_DIR syncbench::BinaryDir().c_str()
 #define CORVANE_SOURCE_DIR syncbench::SourceDir().c_str()
 
-#include "../capture/AllocationCounter.h"
+#include "../common/AllocationCounter.h"
 #include "../capture/Percentiles.h"
 
 #include "Source/Light/GraphicsLightSynchronizer.h"
@@ -91,21 +91,21 @@ void BM_GraphicsPass32Areas(benchmark::State& state) {
         synchronizer->RunInterpolationPass(60.0f);  // warm-up
     }
     capturebench::Percentiles percentiles(1 << 20);
-    const auto allocationsBefore = capturebench::AllocationCount();
+    const auto allocationsBefore = corvane::bench::AllocationCount();
     std::uint64_t passes = 0;
     for (auto _ : state) {
         percentiles.Time([&] { synchronizer->RunInterpolationPass(60.0f); });
         ++passes;
     }
     state.counters["allocs_per_pass"] =
-        static_cast<double>(capturebench::AllocationCount() - allocationsBefore) / static_cast<double>(passes);
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(passes);
     // The share of the SDK's own render call (idle stream) in those allocations.
     const auto stream = rig.api->GetStream();
-    const auto renderBefore = capturebench::AllocationCount();
+    const auto renderBefore = corvane::bench::AllocationCount();
     for (int i = 0; i < 1000; ++i) {
         stream->RenderSingleFrame();
     }
-    state.counters["sdk_render_allocs"] = static_cast<double>(capturebench::AllocationCount() - renderBefore) / 1000.0;
+    state.counters["sdk_render_allocs"] = static_cast<double>(corvane::bench::AllocationCount() - renderBefore) / 1000.0;
     percentiles.Report(state);
 }
 BENCHMARK(BM_GraphicsPass32Areas)->Arg(0)->Arg(1)->ArgName("background")->Unit(benchmark::kMicrosecond);

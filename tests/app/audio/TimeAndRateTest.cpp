@@ -15,7 +15,8 @@ TEST(TimeHelpers, MonotonicClockCountsMilliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     const auto after = Util::GetMonotonicTimeMs();
     EXPECT_GE(after - before, 40);
-    EXPECT_LE(after - before, 60);
+    // A loaded machine may wake the sleeper late; only a wildly wrong unit would be this far off.
+    EXPECT_LE(after - before, 2000);
 }
 
 TEST(TimeHelpers, RealTimeClockIsTheEpochInMilliseconds)
@@ -56,19 +57,21 @@ class RateMeterSpacing : public ::testing::TestWithParam<RateCase> {};
 TEST_P(RateMeterSpacing, TenEventsGiveRateAndLateShare)
 {
     Util::RateMeter meter;
-    meter.Reset();
-    auto next = std::chrono::steady_clock::now();
+    auto now = Util::RateMeter::Clock::now();
+    meter.Reset(now);
     for (int i = 0; i < 10; ++i) {
-        next += std::chrono::milliseconds(GetParam().intervalMs);
-        std::this_thread::sleep_until(next);
-        meter.RecordEvent();
+        now += std::chrono::milliseconds(GetParam().intervalMs);
+        meter.RecordEvent(now);
     }
-    EXPECT_NEAR(meter.Rate(), GetParam().rate, GetParam().rate * 0.1);
+    EXPECT_NEAR(meter.Rate(), GetParam().rate, 0.1);
     EXPECT_FLOAT_EQ(meter.LateShare(), GetParam().lateShare);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spacing, RateMeterSpacing,
-                         ::testing::Values(RateCase{30, 33.3, 1.0f}, RateCase{10, 100.0, 0.0f}));
+                         ::testing::Values(RateCase{30, 33.3, 1.0f}, RateCase{10, 100.0, 0.0f}),
+                         [](const ::testing::TestParamInfo<RateCase>& info) {
+                             return "every" + std::to_string(info.param.intervalMs) + "ms";
+                         });
 
 TEST(RateMeter, WindowEndRestartsCountAndLateCount)
 {

@@ -40,10 +40,10 @@ inline QApplication* GuiOnXvfb(XvfbDisplay::Options options = {2560, 1440, 24, {
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     application = new QApplication(argc, argv);
-    // The application goes before its server, and the server (a child process) with the test.
+    // The server (a child process) goes with the test. The application is left to the process's
+    // end: destroying it from an exit handler runs after Qt has begun tearing down its own
+    // thread-local state and crashes.
     std::atexit([] {
-        delete application;
-        application = nullptr;
         delete GuiServer();
         GuiServer() = nullptr;
     });

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -288,7 +289,9 @@ TEST_F(ConfigSections, CoreReadsItsMembersAndResetsLayoutsAfterAVersionChange) {
     ReadInto(core, R"({"InterpolationFPS": 30.0})");
     EXPECT_EQ(core.GetInterpolationFPS(), 30.0f);
     const std::vector<std::string> names = MemberNames(core);
-    ASSERT_EQ(names.size(), 28u);
+    ASSERT_EQ(names.size(), 29u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "ScreenCastRestoreToken"), names.end());
+    EXPECT_EQ(core.GetScreenCastRestoreToken(), "");
     EXPECT_EQ(names.front(), "AppMode");
     EXPECT_EQ(names[1], "AutomaticAudioDevice");
     EXPECT_EQ(names.back(), "WasUsingSimulator");

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -56,6 +57,29 @@ bool XvfbDisplay::start(const Options& options, std::chrono::milliseconds timeou
     if (running()) {
         return true;
     }
+    // The server would take the lowest free number, which a server just stopped by a parallel test
+    // frees again at once; a test that expects its stopped server to stay gone would then reach
+    // another one. A random number from a wide range makes such reuse unlikely; a taken number
+    // makes the server exit, and the next attempt draws again.
+    std::random_device seed;
+    std::uniform_int_distribution<int> numbers(100, 29999);
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        if (startOnDisplay(numbers(seed), options, left)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool XvfbDisplay::startOnDisplay(int display, const Options& options, std::chrono::milliseconds timeout) {
+    if (!outputPath.empty()) {
+        std::remove(outputPath.c_str());
+    }
     char outputTemplate[] = "/tmp/corvane-xvfb-XXXXXX";
     const int outputFd = mkstemp(outputTemplate);
     if (outputFd < 0) {
@@ -73,7 +97,7 @@ bool XvfbDisplay::start(const Options& options, std::chrono::milliseconds timeou
     const int writeFd = fcntl(readyPipe[1], F_DUPFD_CLOEXEC, 10);
     close(readyPipe[1]);
 
-    std::vector<std::string> argv = {"Xvfb",    "-displayfd", std::to_string(childReadyFd),
+    std::vector<std::string> argv = {"Xvfb",    ":" + std::to_string(display), "-displayfd", std::to_string(childReadyFd),
                                      "-screen", "0",          std::to_string(options.width) + "x" +
                                                                     std::to_string(options.height) + "x" +
                                                                     std::to_string(options.depth),

@@ -8,8 +8,8 @@
 
 namespace corvane::test {
 
-// A private X server for tests: `Xvfb -noreset` on a display number that the server picks
-// itself (so parallel suites never collide), ready to accept connections when start() returns.
+// A private X server for tests: `Xvfb -noreset` on a free display number drawn at random (so
+// parallel suites never collide), ready to accept connections when start() returns.
 // Stopped with SIGTERM when the object goes. The test decides whether to export DISPLAY.
 class XvfbDisplay {
 public:
@@ -74,6 +74,7 @@ public:
     };
 
 private:
+    bool startOnDisplay(int display, const Options& options, std::chrono::milliseconds timeout);
     bool waitForDisplayNumber(int readFd, std::chrono::milliseconds timeout);
     bool acceptsConnections(std::chrono::milliseconds timeout) const;
 

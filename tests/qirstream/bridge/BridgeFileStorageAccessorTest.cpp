@@ -5,6 +5,8 @@
 #include "qirstream/model/QirStreamData.h"
 #include "support/helpers/AES256.h"
 #include "support/helpers/Digest.h"
+#include "support/json/JSONNode.h"
+#include "common/log/LogSinkCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace qirstream {
@@ -129,31 +132,104 @@ TEST_F(BridgeFileStorageAccessorTest, KeyPrefixIsASetting) {
     BridgeFileStorageAccessor sameAccessor(path, settings, bridgeSettings, "OTHER_PREFIX____");
     EXPECT_EQ(Load(sameAccessor).first, OPERATION_SUCCESS);
     BridgeFileStorageAccessor defaultPrefix(path, settings, bridgeSettings);
-    EXPECT_EQ(Load(defaultPrefix).first, OPERATION_FAILED);
+    EXPECT_EQ(Load(defaultPrefix).first, OPERATION_FAILED_DAMAGED_DATA_KEPT);
 }
 
-TEST_F(BridgeFileStorageAccessorTest, UnreadableFilesAreReportedAndKept) {
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// A file that is there but cannot be read is never saved over: it is kept aside with one log
+// line, and loading goes on with no bridges.
+TEST_F(BridgeFileStorageAccessorTest, UnreadableFilesAreKeptAsideBeforeAnythingIsSaved) {
     BridgeFileStorageAccessor accessor(path, settings, bridgeSettings);
     ASSERT_EQ(Save(accessor, SampleData()), OPERATION_SUCCESS);
     const std::string plain = FileBytes();
+    std::string enciphered;
 
-    // A storage key set while the file is still plain JSON.
-    settings->SetStorageEncryptionKey("secret");
-    auto [withKey, dataWithKey] = Load(accessor);
-    EXPECT_EQ(withKey, OPERATION_FAILED);
-    ASSERT_EQ(dataWithKey->GetBridges()->size(), 1u);
-    EXPECT_TRUE(dataWithKey->GetBridges()->front()->GetId().empty());
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"a storage key set while the file is still plain JSON",
+            [&] { settings->SetStorageEncryptionKey("secret"); }, plain},
+        {"enciphered under one key, read under another",
+            [&] {
+                ASSERT_EQ(Save(accessor, SampleData()), OPERATION_SUCCESS);
+                enciphered = FileBytes();
+                settings->SetStorageEncryptionKey("another");
+            },
+            ""},
+        {"a plain file cut short",
+            [&] {
+                settings->SetStorageEncryptionKey("");
+                WriteFile(plain.substr(0, plain.size() / 2));
+            },
+            plain.substr(0, plain.size() / 2)},
+    };
+    std::vector<std::string> keptNames = {path + ".bad", path + ".bad.1", path + ".bad.2"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        cases[i].arrange();
+        corvane::test::LogSinkCapture log;
+        auto [result, data] = Load(accessor);
+        EXPECT_EQ(result, OPERATION_FAILED_DAMAGED_DATA_KEPT);
+        ASSERT_EQ(data->GetBridges()->size(), 1u);
+        EXPECT_TRUE(data->GetBridges()->front()->GetId().empty());
+        EXPECT_EQ(log.count("cannot be read; kept as " + keptNames[i]), 1);
+        EXPECT_EQ(ReadAll(keptNames[i]), cases[i].kept.empty() ? enciphered : cases[i].kept);
+        EXPECT_NE(::access(path.c_str(), F_OK), 0);
+        // The next pairing saves a new file; what was kept stays as it was.
+        ASSERT_EQ(Save(accessor, SampleData()), OPERATION_SUCCESS);
+        EXPECT_EQ(ReadAll(keptNames[i]), cases[i].kept.empty() ? enciphered : cases[i].kept);
+        EXPECT_EQ(Load(accessor).first, OPERATION_SUCCESS);
+    }
+}
 
-    // Enciphered under one key, read under another.
+TEST_F(BridgeFileStorageAccessorTest, SaveWithoutALoadKeepsADamagedFileAside) {
+    WriteFile("{\"Bridges\": [ {\"type\" : \"qirstream.Bridge\", \"Id\" : \"OLD");
+    BridgeFileStorageAccessor accessor(path, settings, bridgeSettings);
     ASSERT_EQ(Save(accessor, SampleData()), OPERATION_SUCCESS);
-    settings->SetStorageEncryptionKey("another");
-    EXPECT_EQ(Load(accessor).first, OPERATION_FAILED);
+    EXPECT_EQ(ReadAll(path + ".bad"), "{\"Bridges\": [ {\"type\" : \"qirstream.Bridge\", \"Id\" : \"OLD");
+    EXPECT_EQ(Load(accessor).first, OPERATION_SUCCESS);
+}
 
-    // A plain file that is damaged.
-    settings->SetStorageEncryptionKey("");
-    WriteFile(plain.substr(0, plain.size() / 2));
-    EXPECT_EQ(Load(accessor).first, OPERATION_FAILED);
-    EXPECT_EQ(FileBytes(), plain.substr(0, plain.size() / 2));
+TEST_F(BridgeFileStorageAccessorTest, EmptyFileLoadsAsNoBridges) {
+    for (const std::string key : {"", "secret"}) {
+        SCOPED_TRACE(key);
+        settings->SetStorageEncryptionKey(key);
+        WriteFile("");
+        BridgeFileStorageAccessor accessor(path, settings, bridgeSettings);
+        auto [result, data] = Load(accessor);
+        EXPECT_EQ(result, OPERATION_SUCCESS);
+        EXPECT_EQ(data->GetVersion(), 0);
+        EXPECT_TRUE(data->GetBridges()->empty());
+        EXPECT_NE(::access((path + ".bad").c_str(), F_OK), 0);
+    }
+}
+
+// Text from the bridge that is not well-formed UTF-8 (here an unpaired surrogate escape in its
+// name) must never make our own file unreadable after a pairing.
+TEST_F(BridgeFileStorageAccessorTest, ABridgeNameWithALoneSurrogateStillLoadsAgain) {
+    auto data = SampleData();
+    const support::JSONNode answer = support::JSONNode::parse(R"({"name":"Living\udc00room\ud800"})");
+    ASSERT_TRUE(answer.is_object());
+    data->GetActiveBridge()->SetName(answer.get("name").as_string());
+    for (const std::string key : {"", "secret"}) {
+        SCOPED_TRACE(key);
+        settings->SetStorageEncryptionKey(key);
+        BridgeFileStorageAccessor accessor(path, settings, bridgeSettings);
+        ASSERT_EQ(Save(accessor, data), OPERATION_SUCCESS);
+        auto [result, loaded] = Load(accessor);
+        ASSERT_EQ(result, OPERATION_SUCCESS);
+        EXPECT_EQ(loaded->GetActiveBridge()->GetName(), "Living\xef\xbf\xbdroom\xef\xbf\xbd");
+        EXPECT_EQ(loaded->GetActiveBridge()->GetClientKey(), "00112233445566778899AABBCCDDEEFF");
+    }
 }
 
 TEST_F(BridgeFileStorageAccessorTest, MissingFileGivesOneEmptyBridge) {

@@ -73,7 +73,8 @@ TEST_F(BridgeSearcherTest, DiscoveredCandidateBecomesABridgeRecord) {
     EXPECT_EQ(Requested(), 12);
     ASSERT_EQ(reports[0]->size(), 1u);
     const auto& bridge = reports[0]->front();
-    EXPECT_EQ(bridge->GetIpAddress(), sim.Address());  // the port part is kept
+    EXPECT_TRUE(bridge->HasAddress(sim.Address()));  // the port part is kept, apart
+    EXPECT_EQ(bridge->GetIpAddress(), "127.0.0.1");
     EXPECT_TRUE(bridge->IsValidIp());
     EXPECT_FALSE(bridge->IsAuthorized());
     EXPECT_TRUE(bridge->GetUser().empty());
@@ -111,7 +112,8 @@ TEST_F(BridgeSearcherTest, OnlySuccessCarriesResults) {
     ASSERT_EQ(reports[3]->size(), 1u);
     const auto& bridge = *reports[3]->front();
     EXPECT_EQ(bridge.GetId(), "ID1");
-    EXPECT_EQ(bridge.GetIpAddress(), "127.0.0.1:1");
+    EXPECT_EQ(bridge.GetIpAddress(), "127.0.0.1");
+    EXPECT_EQ(bridge.GetSslPort(), "1");
     EXPECT_EQ(bridge.GetApiversion(), "1.62.0");
     EXPECT_EQ(bridge.GetModelId(), "KWZ002");
     EXPECT_EQ(bridge.GetName(), "Name");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace qirstream {
@@ -22,9 +23,10 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
-    ToolRun Pair(const std::string& extra = "") const {
+    ToolRun Pair(const std::string& extra = "") const { return PairInto(folder, extra); }
+    ToolRun PairInto(const std::string& data, const std::string& extra = "") const {
         return corvane::test::RunCommandLine(std::string(CORVANE_BINARY_DIR) + "/bin/qir-pair --ip " + sim.Address() +
-                                             " --data " + folder + " --root " + corvane::test::PkiDir() +
+                                             " --data " + data + " --root " + corvane::test::PkiDir() +
                                              "/roots.pem --app Corvane --device tests" + extra);
     }
 
@@ -65,6 +67,31 @@ TEST_F(QirPairToolTest, GivesUpWhenTheButtonIsNotPressed) {
     EXPECT_EQ(run.output.find("paired"), std::string::npos);
     struct stat info {};
     EXPECT_NE(::stat((folder + "/bridge.json").c_str(), &info), 0);
+}
+
+// The bridge hands out a key only when it can be stored: the folder is made first (private), and a
+// folder that cannot be made stops the tool before the bridge is asked.
+TEST_F(QirPairToolTest, MakesThePrivateDataFolderBeforeAskingTheBridge) {
+    ASSERT_EQ(sim.Control("POST", "/control/linkbutton", "{}"), 200);
+    const ToolRun run = PairInto(folder + "/new/data");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    struct stat info {};
+    ASSERT_EQ(::stat((folder + "/new/data").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((folder + "/new").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(::stat((folder + "/new/data/bridge.json").c_str(), &info), 0);
+}
+
+TEST_F(QirPairToolTest, RefusesADataFolderItCannotWriteBeforeAskingTheBridge) {
+    std::ofstream(folder + "/a-file") << "x";
+    const std::size_t before = sim.State().get("applications").size();
+    ASSERT_EQ(sim.Control("POST", "/control/linkbutton", "{}"), 200);
+    const ToolRun run = PairInto(folder + "/a-file/data");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.output.find("cannot create the data folder"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("paired"), std::string::npos);
+    EXPECT_EQ(sim.State().get("applications").size(), before);
 }
 
 }  // namespace

@@ -278,6 +278,26 @@ TEST_F(QirstreamDemoToolTest, PairsStreamsTheSweepAndReconnectsWithTheStoredKey)
     EXPECT_FALSE(AnyAreaActive());
 }
 
+// A bridge paired by qir-pair is the same bridge to the demo, whichever way its address is
+// written: the demo connects with the stored key and registers nothing new.
+TEST_F(QirstreamDemoToolTest, UsesABridgePairedByThePairingTool)
+{
+    const std::string address = "127.0.0.1:" + std::to_string(sim->port("https"));
+    const std::size_t applicationsBefore = ApplicationCount();
+    ASSERT_EQ(sim->control("POST", "/control/linkbutton", "{}").status, 200);
+    const ToolRun paired = RunCommand(std::string(CORVANE_BINARY_DIR) + "/bin/qir-pair --ip " + address +
+        " --data " + Quote(folder) + " --root " + Quote(pki + "/roots.pem") + " --timeout 20");
+    ASSERT_EQ(paired.exitCode, 0) << paired.output;
+    ASSERT_EQ(ApplicationCount(), applicationsBefore + 1);
+
+    const ToolRun run = RunCommand(DemoCommand("--effect explosion --seconds 1"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(Contains(run.output, "ID_PRESS_PUSH_LINK")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "REQUEST_TYPE_CONNECT_IP")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "REQUEST_TYPE_ACTIVATE: ID_FINISH_ACTIVATING_ACTIVE")) << run.output;
+    EXPECT_EQ(ApplicationCount(), applicationsBefore + 1);
+}
+
 TEST_F(QirstreamDemoToolTest, AnAreaNameTheBridgeDoesNotHaveIsABadArgument)
 {
     const ToolRun run = RunDemoPressingTheButton("--area 'Garden area' --seconds 1");

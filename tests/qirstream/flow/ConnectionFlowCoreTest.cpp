@@ -78,6 +78,23 @@ TEST_F(ConnectionFlowCoreTest, AFailedLoadClearsTheActiveBridgeAndStillContinues
     EXPECT_EQ(all[3].id, ID_START_SEARCHING);
 }
 
+// Stored bridges that were kept aside as damaged are reported to the user, then loading goes
+// on as with no stored bridges.
+TEST_F(ConnectionFlowCoreTest, DamagedStoredBridgesAreReportedBeforeLoadingGoesOn) {
+    world->Locked([&] { world->loadResult = OPERATION_FAILED_DAMAGED_DATA_KEPT; });
+
+    flow->ConnectToBridge();
+    ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
+
+    auto all = recorder.All();
+    ASSERT_GE(all.size(), 5u);
+    EXPECT_EQ(all[2].id, ID_STORED_BRIDGES_DAMAGED);
+    EXPECT_EQ(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_CONNECT, all[2].id, all[2].bridge).GetFeedbackType(),
+        FeedbackMessage::FEEDBACK_TYPE_USER);
+    EXPECT_EQ(all[3].id, ID_FINISH_LOADING_NO_BRIDGE_CONFIGURED);
+    EXPECT_EQ(all[4].id, ID_START_SEARCHING);
+}
+
 // Each row drives a connect request into one stage, holds it there and aborts.
 TEST_F(ConnectionFlowCoreTest, AbortEndsEveryStageWithTheSnapshotRestored) {
     struct Case {

@@ -383,18 +383,19 @@ TEST_F(ConnectionFlowRetrievalTest, ConnectByAddressChecksTheAddressBeforeAnyReq
     struct Case {
         std::string address;
         bool acceptable;
+        std::string port;  // as stored, apart from the host
     };
     const Case cases[] = {
-        {"127.0.0.1", true},
-        {"127.0.0.1:8443", true},
-        {"[::1]:443", true},
-        {"evil.example/x#", false},
-        {"a@b", false},
-        {"1.2.3.4/api/key", false},
-        {"1.2.3.4:0", false},
-        {"1.2.3.4:65536", false},
-        {"[::1", false},
-        {"", false},
+        {"127.0.0.1", true, ""},
+        {"127.0.0.1:8443", true, "8443"},
+        {"[::1]:443", true, "443"},
+        {"evil.example/x#", false, ""},
+        {"a@b", false, ""},
+        {"1.2.3.4/api/key", false, ""},
+        {"1.2.3.4:0", false, ""},
+        {"1.2.3.4:65536", false, ""},
+        {"[::1", false, ""},
+        {"", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
@@ -406,7 +407,8 @@ TEST_F(ConnectionFlowRetrievalTest, ConnectByAddressChecksTheAddressBeforeAnyReq
             Drain();
             const auto calls = world->Locked([&] { return world->retrieverCalls; });
             ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].bridge->GetIpAddress(), c.address);
+            EXPECT_TRUE(calls[0].bridge->HasAddress(c.address));
+            EXPECT_EQ(calls[0].bridge->GetSslPort(), c.port);
             EXPECT_TRUE(calls[0].bridge->IsValidIp());
             continue;
         }
@@ -414,9 +416,10 @@ TEST_F(ConnectionFlowRetrievalTest, ConnectByAddressChecksTheAddressBeforeAnyReq
         Drain();
         EXPECT_EQ(world->Locked([&] { return world->retrieverCalls.size(); }), 0u);
         EXPECT_EQ(After(ID_FINISH_LOADING_BRIDGE_CONFIGURED),
-            Tail({ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_DONE_ACTION_REQUIRED, ID_NO_BRIDGE_FOUND,
-                     ID_START_SAVING, ID_FINISH_SAVING_SAVED},
+            Tail({ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_DONE_ACTION_REQUIRED, ID_NO_BRIDGE_FOUND},
                 EmptyBridge()));
+        // Nothing was found, so nothing is stored: no empty bridge record.
+        EXPECT_TRUE(world->Locked([&] { return world->saved.empty(); }));
     }
 }
 

@@ -42,9 +42,9 @@ protected:
     }
 };
 
-TEST_F(FeedbackMessageTest, UserTypeExactlyForTheTenUserIds) {
-    const std::set<int> userIds = {9, 24, 25, 26, 27, 28, 29, 30, 41, 52};
-    for (int code = 0; code <= 53; ++code) {
+TEST_F(FeedbackMessageTest, UserTypeExactlyForTheElevenUserIds) {
+    const std::set<int> userIds = {9, 24, 25, 26, 27, 28, 29, 30, 41, 52, 53};
+    for (int code = 0; code <= 54; ++code) {
         const Msg message(Msg::REQUEST_TYPE_INTERNAL, static_cast<Msg::Id>(code), MakeBridge());
         const auto expected = userIds.count(code) ? Msg::FEEDBACK_TYPE_USER : Msg::FEEDBACK_TYPE_INFO;
         EXPECT_EQ(message.GetFeedbackType(), expected) << "id " << code;
@@ -64,7 +64,8 @@ TEST_F(FeedbackMessageTest, NamesSpellTheEnumerators) {
         {48, 5, "REQUEST_TYPE_SET_MANUAL_BRIDGE: ID_CANNOT_RECONNECT_TOO_MANY_REQUEST"},
         {49, 6, "REQUEST_TYPE_CONNECT_NEW: ID_INVALID_EVENTING_CONNECTION"},
         {52, 11, "REQUEST_TYPE_DEACTIVATE: ID_INTERNAL_ERROR"},
-        {53, 0, "REQUEST_TYPE_INTERNAL: UNKOWN"},
+        {53, 1, "REQUEST_TYPE_LOAD_BRIDGE: ID_STORED_BRIDGES_DAMAGED"},
+        {54, 0, "REQUEST_TYPE_INTERNAL: UNKOWN"},
         {-1, 12, "Unknown: UNKOWN"},
         {37, -1, "Unknown: ID_USERPROCEDURE_FINISHED"},
     };

@@ -150,8 +150,8 @@ TEST(AreaTest, JsonFormAndRoundTrip)
     expect_location(read.GetBottomRight(), area.GetBottomRight());
 
     expect_location(round_trip(Area::FrontHalf).GetBottomRight(), Area::FrontHalf.GetBottomRight());
-    // Thirds come back as the six-decimal text.
-    EXPECT_EQ(round_trip(Area::FrontLeft).GetBottomRight().GetX(), -0.333333);
+    // Thirds come back exactly: nothing drifts over repeated saves.
+    expect_location(round_trip(Area::FrontLeft).GetBottomRight(), Area::FrontLeft.GetBottomRight());
 }
 
 TEST(AreaTest, ReadingOnlyTheTypeKeepsCornersAndResetsNameAndFlag)
@@ -243,7 +243,8 @@ TEST(CuboidAreaTest, JsonRoundTripAndPartialRead)
     expect_location(all.GetTopFrontLeft(), CuboidArea::All.GetTopFrontLeft());
     expect_location(all.GetBottomBackRight(), CuboidArea::All.GetBottomBackRight());
     expect_location(round_trip(CuboidArea::Front).GetBottomBackRight(), Location(1, 0, -1));
-    expect_location(round_trip(CuboidArea::FrontTopLeft).GetBottomBackRight(), Location(-0.333333, 0, 0.333333));
+    expect_location(
+        round_trip(CuboidArea::FrontTopLeft).GetBottomBackRight(), CuboidArea::FrontTopLeft.GetBottomBackRight());
     EXPECT_NE(CuboidArea::All.SerializeToString().find("\"TopFrontLeft\" : {\n\t\t\"type\" : \"qirstream.Location\""),
         std::string::npos);
 

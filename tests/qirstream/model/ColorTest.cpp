@@ -140,7 +140,7 @@ TEST(ColorTest, JsonFormAndMissingMembers)
     Color c(0.5, 0.1234567, 1, 0.75);
     JSONNode node = JSONNode::make_object();
     c.Serialize(&node);
-    EXPECT_EQ(node.write(), R"({"type":"qirstream.Color","R":0.5,"G":0.123457,"B":1,"Alpha":0.75})");
+    EXPECT_EQ(node.write(), R"({"type":"qirstream.Color","R":0.5,"G":0.1234567,"B":1,"Alpha":0.75})");
 
     Color read(0.9, 0.9, 0.9, 0.9);
     read.DeserializeFromString(R"({"R":0.25})");

@@ -20,14 +20,15 @@ TEST(LocationTest, StoresValuesUnchangedAndReadsMissingAsZero)
     EXPECT_EQ(read.GetX(), 0.0);
 }
 
-TEST(LocationTest, RoundTripKeepsSixDecimals)
+TEST(LocationTest, RoundTripKeepsEveryDigit)
 {
     Location a(1.0 / 3.0, -2.0 / 3.0, 1.5);
     EXPECT_EQ(a.SerializeToString(),
-        "{\n\t\"type\" : \"qirstream.Location\",\n\t\"X\" : 0.333333,\n\t\"Y\" : -0.666667,\n\t\"Z\" : 1.5\n}");
+        "{\n\t\"type\" : \"qirstream.Location\",\n\t\"X\" : 0.3333333333333333,\n\t\"Y\" : -0.6666666666666666,"
+        "\n\t\"Z\" : 1.5\n}");
     Location b;
     b.DeserializeFromString(a.SerializeToString());
-    EXPECT_EQ(b.GetX(), 0.333333);
-    EXPECT_EQ(b.GetY(), -0.666667);
+    EXPECT_EQ(b.GetX(), 1.0 / 3.0);
+    EXPECT_EQ(b.GetY(), -2.0 / 3.0);
     EXPECT_EQ(b.GetZ(), 1.5);
 }

@@ -72,7 +72,7 @@ TEST(SerializableTest, WritesTypeFirstAndEveryKindOfValue)
     EXPECT_EQ(node.get("type").as_string(), "qirstream.Record");
     EXPECT_EQ(node.get("Ratio").write(), "0.25");
     EXPECT_EQ(node.get("Count").write(), "7");
-    EXPECT_EQ(node.get("Where").write(), R"({"type":"qirstream.Location","X":1,"Y":-0.5,"Z":0.123457})");
+    EXPECT_EQ(node.get("Where").write(), R"({"type":"qirstream.Location","X":1,"Y":-0.5,"Z":0.1234567})");
     EXPECT_EQ(node.get("Lights").size(), 1u);
 }
 

@@ -35,6 +35,8 @@ TEST(EventStreamParserTest, CutsEventsByTheirFraming)
         {"data lines are joined", {"data: [1,\ndata: 2]\n\n"}, {"[1,\n2]"}},
         {"carriage return line ends", {"data: [1]\r\n\r\n", "data: [2]\r", "\r"}, {"[1]", "[2]"}},
         {"carriage return then line feed across pieces", {"data: [1]\r", "\n\r\n"}, {"[1]"}},
+        {"an empty piece between carriage return and line feed is one line end",
+            {"data: [1]\r", "", "\ndata: [2]\r\n\r\n"}, {"[1]\n[2]"}},
         {"no colon space", {"data:[4]\n\n"}, {"[4]"}},
         {"incomplete event waits", {"data: [5]\n"}, {}},
     };

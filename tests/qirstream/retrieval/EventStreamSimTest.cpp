@@ -179,6 +179,26 @@ TEST_F(EventStreamSimTest, BridgeClosingTheStreamIsAFailure)
     EXPECT_EQ(waiter.Calls(), 1);
 }
 
+// A bridge that closes every event stream at once would set off one refresh after another: the
+// report that leads to the refresh comes at most once per interval.
+TEST_F(EventStreamSimTest, StreamsClosedOneAfterAnotherAreReportedAtALimitedRate)
+{
+    Start();
+    const auto firstClose = std::chrono::steady_clock::now();
+    ASSERT_EQ(sim->Control("POST", "/control/eventstream/close"), 200);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION, 1, 2s));
+
+    // The refresh that report asks for opens a new stream, which the bridge closes again.
+    ResultWaiter refreshed;
+    retriever->Refresh(refreshed.Callback());
+    ASSERT_TRUE(refreshed.WaitFor(1, 8s));
+    ASSERT_EQ(refreshed.Result(), OPERATION_SUCCESS);
+    ASSERT_EQ(sim->Control("POST", "/control/eventstream/close"), 200);
+    EXPECT_FALSE(feedback.WaitFor(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION, 2, 1s));
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION, 2, 10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - firstClose, BridgeConfigRetriever::StreamClosedReportInterval);
+}
+
 TEST_F(EventStreamSimTest, TakeoverByAnotherApplicationIsReportedOnce)
 {
     corvane::test::LogSinkCapture log;

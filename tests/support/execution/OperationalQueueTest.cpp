@@ -370,8 +370,16 @@ TEST(OperationalQueueDestruction, WaitsForTheRunningTicketDropsThePendingOnesAnd
     ASSERT_TRUE(unscheduled_waiting.wait());
     std::this_thread::sleep_for(50ms);  // both are inside their wait by now
 
-    auto destroyer = std::async(std::launch::async, [&] { queue.reset(); });
-    EXPECT_EQ(destroyer.wait_for(30ms), std::future_status::timeout);
+    // The destruction must have closed the queue before the running ticket ends, or the loop would
+    // rightly go on to the pending ticket: wait until the destroyer is about to start, then give it
+    // time to get inside.
+    Gate destroying;
+    auto destroyer = std::async(std::launch::async, [&] {
+        destroying.open();
+        queue.reset();
+    });
+    ASSERT_TRUE(destroying.wait());
+    EXPECT_EQ(destroyer.wait_for(50ms), std::future_status::timeout);
     release.open();
     ASSERT_EQ(destroyer.wait_for(patience), std::future_status::ready);
     EXPECT_TRUE(running_finished);

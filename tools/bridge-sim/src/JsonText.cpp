@@ -2,7 +2,41 @@
 
 namespace bridgesim {
 
+namespace {
+
+// RapidJSON's document parse recurses once per level, so a body of a million "[" would end the
+// simulator; anything nested deeper than this is refused before it is parsed.
+constexpr int kMaxDepth = 512;
+
+bool nestingWithinLimit(const std::string& text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool JsonText::parse(const std::string& text, rapidjson::Document& document) {
+  if (!nestingWithinLimit(text)) {
+    document.SetNull();
+    return false;
+  }
   document.Parse(text.data(), text.size());
   return !document.HasParseError();
 }

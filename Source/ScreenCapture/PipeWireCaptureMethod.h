@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Source/ScreenCapture/IScreenCaptureMethod.h"
+#include "Source/ScreenCapture/ScreenCastPortal.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace Graphics {
+class BitmapImage;
+class IGraphicsAPI;
+}  // namespace Graphics
+
+namespace ScreenCapture {
+
+class PipeWireStream;
+class ScreenCastSession;
+
+// Captures one display of a Wayland desktop: the shared screen cast (portal session and PipeWire
+// remote) delivers the display's monitor as a PipeWire stream that keeps only its newest frame,
+// already cropped, downsized and in BGRA; a capture hands that frame out in the method's one
+// bitmap. Every wait on the portal is bounded; the portal's answers surface at the next capture:
+// a refusal is error 14, a failure 15, a cast ended by the desktop or the user 17, a monitor that
+// went away 18 after the restart wait.
+class PipeWireCaptureMethod : public IScreenCaptureMethod {
+public:
+    PipeWireCaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi, std::shared_ptr<ScreenCastSession> session);
+    ~PipeWireCaptureMethod() override;
+
+    std::shared_ptr<Graphics::IBitmap> Capture(int& error, Util::TRect<int> zone, bool downsize) override;
+    CaptureError SetDisplay(const Util::Display& display) override;
+    double GetCaptureRate() override;
+    bool IsAsynchronous() override;
+    void Start() override;
+    void Stop() override;
+    void Reset() override;
+
+    // How long the portal is waited for, and a lost monitor for its return (tests shorten them).
+    void SetTimeouts(std::chrono::milliseconds portalWait, std::chrono::milliseconds restartTimeout);
+
+private:
+    // The error the session or the stream recorded since the last capture, once.
+    int TakePendingError();
+    void EnsureStream();
+    // The portal stream that shows the display.
+    ScreenCastStreamInfo ChooseStream(const std::vector<ScreenCastStreamInfo>& streams) const;
+    Util::TRect<int> StreamZone(const Util::TRect<int>& zone) const;
+
+    std::shared_ptr<ScreenCastSession> session_;
+    std::shared_ptr<Graphics::BitmapImage> bitmap_;
+    std::unique_ptr<PipeWireStream> stream_;
+    Util::Display display_;
+    bool displayChosen_ = false;
+    bool started_ = false;
+    std::uint64_t reportedGeneration_ = 0;  // the session request whose outcome was answered
+    bool streamErrorReported_ = false;
+    bool restarting_ = false;
+    std::chrono::steady_clock::time_point restartTime_;
+    std::chrono::milliseconds portalWait_{5000};
+    std::chrono::milliseconds restartTimeout_{5000};
+};
+
+}  // namespace ScreenCapture

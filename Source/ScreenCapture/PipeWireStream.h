@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Source/Platform/Rect.h"
+#include "Source/ScreenCapture/FrameDownsizer.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+struct pw_stream;
+struct pw_registry;
+struct spa_hook;
+struct spa_pod;
+
+namespace Graphics {
+class PixelBuffer;
+}
+
+namespace ScreenCapture {
+
+class PipeWireConnection;
+
+// Consumes the video of one PipeWire node (one display of a screen cast) and keeps only the
+// newest frame. Every frame that arrives is cropped to the requested zone, scaled down when asked
+// and converted to BGRA on the connection's loop thread into one of three reused buffers: the
+// consumer takes the newest finished one without waiting for the producer, and the buffer it holds
+// is not written until it takes the next. After warm-up a frame costs no allocation.
+class PipeWireStream {
+public:
+    enum class State {
+        Connecting,  // not linked or no format yet
+        Streaming,
+        Paused,
+        SourceLost,  // the node went away (display unplugged, cast ended)
+        Failed,      // the stream or the connection broke
+    };
+
+    struct FrameInfo {
+        std::uint64_t sequence = 0;      // 1 for the first frame, counting every converted frame
+        std::int64_t producerTimeNs = -1;  // the producer's timestamp (monotonic clock), -1 when not sent
+        std::int64_t readyTimeNs = 0;    // when the converted frame became the newest (monotonic clock)
+    };
+
+    PipeWireStream(std::shared_ptr<PipeWireConnection> connection, std::uint32_t nodeId);
+    ~PipeWireStream();
+    PipeWireStream(const PipeWireStream&) = delete;
+    PipeWireStream& operator=(const PipeWireStream&) = delete;
+
+    // Asks for the node's video (BGRA, BGRx, RGBA or RGBx in memory buffers); false when the stream
+    // cannot be created.
+    bool Connect();
+
+    // Zone in the stream's pixels (empty: the whole picture) and downsizing for frames from now on.
+    void SetRequest(const Util::TRect<int>& zone, bool downsize);
+
+    // The newest converted frame (the same one again when nothing newer arrived); null before the
+    // first. The buffer stays untouched until the next call.
+    std::shared_ptr<Graphics::PixelBuffer> TakeNewestFrame(FrameInfo* info = nullptr);
+
+    State GetState() const;
+    std::uint32_t NodeId() const { return nodeId_; }
+    // Size of the negotiated video; 0 x 0 before the format is known.
+    void GetVideoSize(int& width, int& height) const;
+    // Frames converted so far and the loop thread's CPU time spent on them.
+    std::uint64_t FramesConverted() const { return framesConverted_.load(); }
+    std::int64_t ConversionCpuNs() const { return conversionCpuNs_.load(); }
+
+private:
+    struct Request {
+        Util::TRect<int> zone;
+        bool downsize = true;
+    };
+    struct Slot {
+        FrameDownsizer downsizer;
+        std::shared_ptr<Graphics::PixelBuffer> fullSize;
+        std::shared_ptr<Graphics::PixelBuffer> frame;
+        FrameInfo info;
+    };
+
+    friend struct PipeWireStreamCallbacks;
+
+    void HandleFormat(const spa_pod* param);
+    void ProcessNewest();
+    bool Convert(const std::uint8_t* data, std::uint32_t stride, Slot& slot);
+    void Publish(Slot& slot);
+
+    std::shared_ptr<PipeWireConnection> connection_;
+    std::uint32_t nodeId_;
+    pw_stream* stream_ = nullptr;
+    pw_registry* registry_ = nullptr;
+    std::unique_ptr<spa_hook> streamListener_;
+    std::unique_ptr<spa_hook> registryListener_;
+
+    std::atomic<State> state_{State::Connecting};
+    std::atomic<int> width_{0};
+    std::atomic<int> height_{0};
+    std::uint32_t videoFormat_ = 0;  // SPA video format of the negotiated video (loop thread)
+
+    std::mutex requestMutex_;
+    Request request_;
+
+    std::mutex swapMutex_;  // guards the slot indices and readyIsNew_
+    std::array<Slot, 3> slots_;
+    int writeSlot_ = 0;
+    int readySlot_ = 1;
+    int frontSlot_ = 2;
+    bool readyIsNew_ = false;
+    std::uint64_t sequence_ = 0;
+
+    std::atomic<std::uint64_t> framesConverted_{0};
+    std::atomic<std::int64_t> conversionCpuNs_{0};
+};
+
+}  // namespace ScreenCapture

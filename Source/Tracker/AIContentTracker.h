@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
+#include "Source/Tracker/AIModelSettings.h"
+#include "Source/Tracker/AIResult.h"
+#include "support/json/JSONNode.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Core {
+class ICoreAccess;
+}
+namespace Corvane::Config {
+class Configuration;
+}
+namespace qirstream {
+class Effect;
+class LightScript;
+}
+
+namespace Corvane {
+
+class IAIEffect;
+class IInference;
+class ModelInputBitmap;
+
+// Watches the captured screen for game events: a sink of the multi-screen capturer that runs the
+// detector on frames and hands every finished result to the AI effect. The capture callback never
+// waits for the detector: at most one inference runs at a time (on a thread of its own), frames
+// that arrive meanwhile are dropped whole, and inferences start at most "DetectFPS" times a
+// second. Initialisation (reading and deciphering the model, loading it) runs on the executor's
+// worker thread. Always owned through a shared pointer.
+class AIContentTracker : public ScreenCapture::IMultiScreenCaptureSink,
+                         public std::enable_shared_from_this<AIContentTracker> {
+public:
+    using EngineFactory = std::function<std::shared_ptr<IInference>()>;
+    using EffectFactory = std::function<std::shared_ptr<IAIEffect>()>;
+
+    struct MappedEntry {
+        std::shared_ptr<qirstream::Effect> effect;
+        std::shared_ptr<qirstream::LightScript> lightScript;
+        int priority = 0;
+    };
+
+    // The engine factory defaults to the OpenCV engine; the effect factory may be empty (no effect).
+    static std::shared_ptr<AIContentTracker> Create(std::shared_ptr<Core::ICoreAccess> coreAccess,
+                                                    std::shared_ptr<Config::Configuration> configuration,
+                                                    AIModelSettings modelSettings, EngineFactory engineFactory = {},
+                                                    EffectFactory effectFactory = {});
+    ~AIContentTracker() override;
+
+    // Requests initialisation on the adapter (GUI thread); ignored while initialised or busy.
+    void PreInit(unsigned adapter);
+    // Stops: waits for initialisation and for a running inference, leaves the capturer.
+    void Deinit(bool fromDestructor = false);
+    void OnCaptureData(const ScreenCapture::FrameSet& frames) override;
+
+    void SetEnabled(bool enabled);
+    // The effect's intensity from now on, also for an effect made by a later initialisation (which
+    // otherwise takes "EffectIntensity").
+    void SetEffectIntensity(int32_t intensity);
+    bool IsEnabled() const { return enabled; }
+    bool IsInitialised() const { return initialised; }
+    std::shared_ptr<IAIEffect> GetEffect() const;
+    std::shared_ptr<IInference> GetEngine() const { return engine; }
+    unsigned GetCurrentAdapter() const;
+    unsigned GetDefaultAdapter() const;
+    std::string GetModelPath() const;
+
+    // (Re)loads the class mapping from ":/AIModels/mapping.json".
+    void InitMapping();
+    // The mapping from the given text (the resource's content).
+    void InitMappingFromText(const std::string& text);
+    const support::JSONNode& GetMapping() const { return mapping; }
+    const std::map<std::string, MappedEntry>& GetMappedEffects() const { return mappedEffects; }
+    const std::map<std::string, MappedEntry>& GetMappedLightScripts() const { return mappedLightScripts; }
+    // Names and thresholds from the mapping, for display (never seen by the effect).
+    void FillLabels(AIResult& result) const;
+
+    // Called when the capture delivers more than one display (the detector works on one): the
+    // application raises its warning and switches to the automatic display.
+    void SetMultipleDisplaysHandler(std::function<void()> handler) { multipleDisplays = std::move(handler); }
+    // The selected entertainment area's brightness (light API); every capture callback passes a
+    // changed value on to the mapped effects and light scripts as their intensity.
+    void SetAreaBrightnessSource(std::function<double()> source) { areaBrightness = std::move(source); }
+    // Called once per initialisation when a result reports an engine error.
+    void SetErrorHandler(std::function<void()> handler) { errorHandler = std::move(handler); }
+    // Called on the GUI thread with every result after it was applied, and the model-input image.
+    void SetResultObserver(std::function<void(const AIResult&, const std::shared_ptr<Graphics::IBitmap>&)> observer) {
+        resultObserver = std::move(observer);
+    }
+
+private:
+    AIContentTracker(std::shared_ptr<Core::ICoreAccess> coreAccess, std::shared_ptr<Config::Configuration> configuration,
+                     AIModelSettings modelSettings, EngineFactory engineFactory, EffectFactory effectFactory);
+
+    bool TryLock();
+    void Unlock();
+    void InitInternal(unsigned adapter);
+    bool PrepareInput(Graphics::IBitmap& frame);
+    void TakeFinishedResult(const std::shared_ptr<Graphics::IBitmap>& frame);
+
+    std::weak_ptr<Core::ICoreAccess> coreAccess;
+    std::shared_ptr<Config::Configuration> configuration;
+    AIModelSettings modelSettings;
+    EngineFactory engineFactory;
+    EffectFactory effectFactory;
+
+    std::atomic<uint8_t> busy{0};
+    std::atomic<bool> initialised{false};
+    std::atomic<bool> enabled{false};
+    bool aiErrorReported = false;
+    std::shared_ptr<IInference> engine;
+    std::shared_ptr<ModelInputBitmap> input;
+    std::shared_ptr<IInference> inputBoundTo;
+    std::future<AIResult> pendingInference;
+    std::chrono::steady_clock::time_point lastInferenceStart{};
+    // The effect is replaced by each initialisation (executor thread) while the GUI thread steers
+    // it: the pointer and every call that configures it are made under this lock.
+    mutable std::mutex effectMutex;
+    std::shared_ptr<IAIEffect> effect;
+    std::atomic<int32_t> effectIntensity{-1};
+
+    support::JSONNode mapping;
+    std::map<std::string, MappedEntry> mappedEffects;
+    std::map<std::string, MappedEntry> mappedLightScripts;
+
+    void ApplyAreaBrightness();
+
+    std::function<double()> areaBrightness;
+    double lastAreaBrightness = std::numeric_limits<double>::min();
+    std::function<void()> multipleDisplays;
+    std::function<void()> errorHandler;
+    std::function<void(const AIResult&, const std::shared_ptr<Graphics::IBitmap>&)> resultObserver;
+};
+
+}  // namespace Corvane

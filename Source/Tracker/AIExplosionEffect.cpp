@@ -1,0 +1,321 @@
+#include "Source/Tracker/AIExplosionEffect.h"
+
+#include "Source/Config/Configuration.h"
+#include "Source/Graphics/IBitmap.h"
+#include "Source/Graphics/IBitmapAnalyser.h"
+#include "Source/Platform/Executor.h"
+#include "Source/Platform/Log.h"
+#include "Source/Tracker/AIBrightnessFilter.h"
+#include "qirstream/effects/AreaEffect.h"
+#include "qirstream/model/Color.h"
+#include "qirstream/model/CuboidArea.h"
+#include "qirstream/model/Group.h"
+#include "qirstream/model/Light.h"
+#include "qirstream/model/Location.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace Corvane {
+namespace {
+
+qirstream::CuboidArea RoomBox(const Core::Config::QirRect& box) {
+    return qirstream::CuboidArea(qirstream::Location(box.GetX0(), box.GetY0(), box.GetZ0()),
+                                 qirstream::Location(box.GetX1(), box.GetY1(), box.GetZ1()), "", false);
+}
+
+// RAII for the mixer lock of the light target.
+struct MixerLock {
+    explicit MixerLock(IExplosionLightTarget& target) : target(target) { target.AcquireMixerLock(); }
+    ~MixerLock() { target.ReleaseMixerLock(); }
+    IExplosionLightTarget& target;
+};
+
+}  // namespace
+
+AIExplosionEffect::AIExplosionEffect(std::shared_ptr<IExplosionLightTarget> aTarget,
+                                     std::shared_ptr<Config::Configuration> aConfiguration,
+                                     std::shared_ptr<Graphics::IBitmapAnalyser> aAnalyser,
+                                     AIColourConversions aConversions, std::shared_ptr<Util::Executor> aExecutor)
+    : target(std::move(aTarget)),
+      configuration(std::move(aConfiguration)),
+      analyser(std::move(aAnalyser)),
+      conversions(std::move(aConversions)),
+      executor(std::move(aExecutor)) {
+    rate = configuration->GetCoreConfig().GetInterpolationFPS();
+    if (!(rate > 0.0f)) {
+        rate = 60.0f;
+    }
+}
+
+AIExplosionEffect::~AIExplosionEffect() {
+    StopWorker();
+    MixerLock lock(*target);
+    for (auto& area : areas) {
+        area.effect->Finish();
+    }
+}
+
+std::vector<AIExplosionEffect::ExplosionArea> AIExplosionEffect::GetAreas() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return areas;
+}
+
+void AIExplosionEffect::StartWorker() {
+    std::lock_guard<std::mutex> control(workerControl);
+    if (stopFlag) {
+        if (worker.joinable()) {
+            worker.join();
+        }
+        stopFlag = false;
+        worker = std::thread(&AIExplosionEffect::ThreadMethod, this);
+    }
+}
+
+void AIExplosionEffect::StopWorker() {
+    std::lock_guard<std::mutex> control(workerControl);
+    stopFlag = true;
+    if (worker.joinable()) {
+        worker.join();
+    }
+}
+
+void AIExplosionEffect::OnStreamingChanged(bool isOn) {
+    if (isOn) {
+        return;
+    }
+    if (!executor) {
+        StopWorker();
+        return;
+    }
+    executor->QueueAsyncTask([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->StopWorker();
+        }
+    });
+}
+
+void AIExplosionEffect::SetEnabled(bool value) {
+    if (value == enabled) {
+        return;
+    }
+    if (!value) {
+        StopWorker();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    enabled = value;
+    if (!value) {
+        MixerLock mixer(*target);
+        for (auto& area : areas) {
+            area.effect->Disable();
+        }
+    }
+}
+
+void AIExplosionEffect::InitEffect() {
+    StopWorker();
+    std::lock_guard<std::mutex> lock(mutex);
+    {
+        MixerLock mixer(*target);
+        for (auto& area : areas) {
+            area.effect->Finish();
+        }
+    }
+    areas.clear();
+    const auto& ai = configuration->GetAppConfig().GetAI();
+    const auto& explosions = ai.GetExplosions();
+    const std::size_t index =
+        intensity >= 0 && static_cast<std::size_t>(intensity) < explosions.Size() ? static_cast<std::size_t>(intensity) : 0;
+    const auto& tuning = explosions[index];
+    useAverage = ai.GetEffectUseAverage();
+    alphaDecay = tuning.GetAlphaDecay();
+    alphaAB = tuning.GetAlpha_AB();
+    alphaL = tuning.GetAlpha_L();
+    relativeSizeThreshold = tuning.GetRelativeSizeThreshold();
+    inclusionAreaThreshold = tuning.GetInclusionAreaThreshold();
+    logisticL = tuning.GetAlphaLogistic().GetL();
+    logisticK = tuning.GetAlphaLogistic().Getk();
+    logisticX0 = tuning.GetAlphaLogistic().Getx0();
+
+    const auto* chosen = &tuning.GetAreas();
+    const int check = tuning.GetAreasIdxToCheckForEmpty();
+    if (check >= 0 && static_cast<std::size_t>(check) < chosen->Size()) {
+        const qirstream::CuboidArea box = RoomBox((*chosen)[static_cast<std::size_t>(check)].GetQirArea());
+        const auto group = target->GetActiveGroup();
+        bool lit = false;
+        if (group && group->GetLights()) {
+            for (const auto& light : *group->GetLights()) {
+                lit = lit || (light && box.IsInArea(light->GetPosition()));
+            }
+        }
+        if (!lit) {
+            Util::Print("[AIEplosionEffect.InitEffect] Using alternate areas!\n");
+            chosen = &tuning.GetAlternateAreas();
+        }
+    }
+    MixerLock mixer(*target);
+    for (std::size_t areaIndex = 0; areaIndex < chosen->Size(); ++areaIndex) {
+        const auto& configured = (*chosen)[areaIndex];
+        ExplosionArea area;
+        const auto& screen = configured.GetScreenPos();
+        area.x0 = screen.GetX0();
+        area.y0 = screen.GetY0();
+        area.x1 = screen.GetX1();
+        area.y1 = screen.GetY1();
+        area.effect = std::make_shared<qirstream::AreaEffect>("explosion", 1, false);
+        area.effect->SetArea(RoomBox(configured.GetQirArea()));
+        area.filter = std::make_shared<AIBrightnessFilter>(tuning.GetLowBrightnessThresholdScale(),
+                                                           tuning.GetHighBrightnessThresholdScale());
+        area.analysed[0].pixelFilter = area.filter;
+        target->AddEffect(area.effect);
+        areas.push_back(std::move(area));
+    }
+}
+
+void AIExplosionEffect::Apply(AIResult& result, const std::shared_ptr<Graphics::IBitmap>& bitmap) {
+    if (!enabled || !bitmap) {
+        return;
+    }
+    const auto group = target->GetActiveGroup();
+    const std::string groupId = group ? group->GetId() : std::string();
+    const int32_t currentIntensity = intensity;
+    bool empty = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        empty = areas.empty();
+    }
+    if (currentIntensity != builtIntensity || groupId != builtGroupId || empty) {
+        builtIntensity = currentIntensity;
+        builtGroupId = groupId;
+        InitEffect();
+    }
+    StartWorker();
+    std::lock_guard<std::mutex> lock(mutex);
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bitmap->GetRect(x, y, w, h, true);
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    for (auto& area : areas) {
+        area.active = false;
+        area.bestSize = 0;
+    }
+    for (AIDetection& detection : result.detections) {
+        detection.unassigned = true;
+        if (detection.threshold > detection.score) {
+            continue;
+        }
+        const float left = std::clamp(static_cast<float>(detection.left) / static_cast<float>(w), 0.0f, 1.0f);
+        const float top = std::clamp(static_cast<float>(detection.top) / static_cast<float>(h), 0.0f, 1.0f);
+        const float right = std::clamp(static_cast<float>(detection.right) / static_cast<float>(w), 0.0f, 1.0f);
+        const float bottom = std::clamp(static_cast<float>(detection.bottom) / static_cast<float>(h), 0.0f, 1.0f);
+        const float size = (bottom - top) * (right - left);
+        for (auto& area : areas) {
+            if (!(left <= area.x1 && area.x0 <= right && top <= area.y1 && area.y0 <= bottom)) {
+                continue;
+            }
+            const float intersection =
+                (std::min(area.x1, right) - std::max(area.x0, left)) * (std::min(area.y1, bottom) - std::max(area.y0, top));
+            const float areaSize = (area.y1 - area.y0) * (area.x1 - area.x0);
+            if (size != 0.0f && intersection / size >= inclusionAreaThreshold && std::fabs(size) > area.bestSize &&
+                areaSize != 0.0f && std::fabs(size / areaSize) > relativeSizeThreshold) {
+                detection.unassigned = false;
+                area.analysed[0].rect = {left, top, right, bottom};
+                area.bestSize = std::fabs(size);
+                area.active = true;
+                area.score = detection.score;
+            }
+        }
+    }
+    const bool lockedHere = !bitmap->IsLocked();
+    if (lockedHere && !bitmap->Lock()) {
+        Util::Log("[AIExplosionEffect.Apply] Unable to read texture!");
+        return;
+    }
+    for (auto& area : areas) {
+        if (!area.active) {
+            continue;
+        }
+        area.filter->Init(bitmap, area.analysed[0], static_cast<uint32_t>(std::max(0, analyser->GetMaxSamples())));
+        analyser->Analyze(bitmap, area.analysed, Graphics::TrimeanOptions{false, false});
+        area.target = useAverage ? area.analysed[0].meanColor : area.analysed[0].trimeanColor;
+        MixerLock mixer(*target);
+        if (!area.effect->IsEnabled()) {
+            area.effect->SetFixedColor(qirstream::Color(0, 0, 0));
+            area.n = 0;
+            area.opacity = area.L = area.a = area.b = 0;
+            area.effect->SetFixedOpacity(0);
+            area.effect->Enable();
+        }
+    }
+    if (lockedHere) {
+        bitmap->Unlock();
+    }
+}
+
+void AIExplosionEffect::AnimateArea(ExplosionArea& area, float wL, float wAB, float keep) {
+    if (area.active) {
+        float red = area.target.r;
+        float green = area.target.g;
+        float blue = area.target.b;
+        if (conversions.rgbToLab && conversions.xyzToRgb) {
+            float Lt = 0, at = 0, bt = 0;
+            conversions.rgbToLab(area.target, Lt, at, bt);
+            area.L = area.L * (1 - wL) + Lt * wL;
+            area.a = area.a * (1 - wAB) + at * wAB;
+            area.b = area.b * (1 - wAB) + bt * wAB;
+            const float fy = area.L * 0.00862069f + 0.13793103f;
+            const float fx = fy + area.a * 0.002f;
+            const float fz = fy - area.b * 0.005f;
+            auto inverse = [](float f) { return f > 0.20689656f ? f * f * f : f * 0.12841855f - 0.017712904f; };
+            const float X = inverse(fx);
+            const float Z = inverse(fz);
+            const float Y = area.L > 8.0f ? fy * fy * fy : area.L * 0.0011070565f;
+            conversions.xyzToRgb(X, Y, Z, 2, red, green, blue);
+        }
+        area.opacity = logisticL / (1.0f + std::exp(-logisticK * (static_cast<float>(area.n) - logisticX0)));
+        area.effect->SetFixedColor(qirstream::Color(red, green, blue, 1.0));
+        area.effect->SetFixedOpacity(area.opacity);
+        area.n = static_cast<int32_t>(std::min(2.0f * logisticX0, static_cast<float>(area.n + 1)));
+    } else if (area.opacity > 0.01f) {
+        area.opacity *= keep;
+        area.effect->SetFixedOpacity(area.opacity);
+        // The curve's step for the present opacity (taken with L = 1), so that a new detection
+        // resumes from here; guarded for opacities at 1 and a flat curve.
+        const float clamped = std::clamp(area.opacity, 0.01f, 0.99f);
+        const float step = logisticK != 0.0f ? std::ceil(logisticX0 - std::log((1 - clamped) / clamped) / logisticK) : 0.0f;
+        area.n = static_cast<int32_t>(std::clamp(step, 0.0f, std::max(0.0f, 2.0f * logisticX0)));
+    } else {
+        area.effect->Disable();
+    }
+}
+
+void AIExplosionEffect::ThreadMethod() {
+    const float exponent = 30.0f / rate;
+    const float wL = 1.0f - std::pow(1.0f - alphaL, exponent);
+    const float wAB = 1.0f - std::pow(1.0f - alphaAB, exponent);
+    const float keep = std::pow(1.0f - alphaDecay, exponent);
+    const auto period = std::chrono::duration<double>(1.0 / rate);
+    while (!stopFlag) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            MixerLock mixer(*target);
+            for (auto& area : areas) {
+                AnimateArea(area, wL, wAB, keep);
+            }
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed < period) {
+            std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::milliseconds>(period - elapsed));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}
+
+}  // namespace Corvane

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Source/Tracker/ProcessToTrack.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QQmlContext;
+
+namespace Corvane {
+
+// A tracked game as the game-preferences screen shows it. Reads and writes the shared record; a
+// write stores the value and notifies only when it changed.
+class GameCardDataObject : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString iconSource READ GetIconSource NOTIFY IconSourceChanged)
+    Q_PROPERTY(QString gameTitle READ GetGameTitle WRITE SetGameTitle NOTIFY GameTitleChanged)
+    Q_PROPERTY(bool enabled READ GetEnabled WRITE SetEnabled NOTIFY EnabledChanged)
+    Q_PROPERTY(int preset READ GetPreset WRITE SetPreset NOTIFY PresetChanged)
+    Q_PROPERTY(int cardId READ GetCardId NOTIFY CardIdChanged)
+    Q_PROPERTY(int gamePreset READ GetGamePreset WRITE SetGamePreset NOTIFY GamePresetChanged)
+    Q_PROPERTY(bool audioEnabled READ GetAudioEnabled WRITE SetAudioEnabled NOTIFY AudioEnabledChanged)
+    Q_PROPERTY(bool disableFullScreenOptimization READ GetDisableFullScreenOptimization WRITE
+                   SetDisableFullScreenOptimization NOTIFY DisableFullScreenOptimizationChanged)
+    Q_PROPERTY(bool isSandboxedGame READ GetIsSandboxedGame NOTIFY IsSandboxedGameChanged)
+    Q_PROPERTY(int entertainmentAreaIdx READ GetEntertainmentAreaIdx WRITE SetEntertainmentAreaIdx NOTIFY
+                   EntertainmentAreaIdxChanged)
+    Q_PROPERTY(bool aiDetectGameEventsEnabled READ GetAIDetectGameEventsEnabled WRITE SetAIDetectGameEventsEnabled
+                   NOTIFY AIDetectGameEventsEnabledChanged)
+    Q_PROPERTY(int aiSelectedAdapter READ GetAISelectedAdapter WRITE SetAISelectedAdapter NOTIFY
+                   AISelectedAdapterChanged)
+    Q_PROPERTY(int aiEffectIntensity READ GetAIEffectIntensity WRITE SetAIEffectIntensity NOTIFY
+                   AIEffectIntensityChanged)
+
+public:
+    GameCardDataObject(std::shared_ptr<ProcessToTrack> record, QQmlContext* context);
+
+    const std::shared_ptr<ProcessToTrack>& GetRecord() const { return record; }
+
+    QString GetIconSource() const;
+    QString GetGameTitle() const;
+    void SetGameTitle(const QString& value);
+    bool GetEnabled() const { return record->enabled; }
+    void SetEnabled(bool value);
+    int GetPreset() const { return record->preset; }
+    void SetPreset(int value);
+    int GetCardId() const { return static_cast<int>(record->cardId); }
+    int GetGamePreset() const { return record->gamePreset; }
+    void SetGamePreset(int value);
+    bool GetAudioEnabled() const { return record->audioEnabled; }
+    void SetAudioEnabled(bool value);
+    bool GetDisableFullScreenOptimization() const { return record->disableFullScreenOptimization; }
+    void SetDisableFullScreenOptimization(bool value);
+    bool GetIsSandboxedGame() const { return record->isSandboxedGame; }
+    int GetEntertainmentAreaIdx() const { return record->entertainmentAreaIdx; }
+    void SetEntertainmentAreaIdx(int value);
+    bool GetAIDetectGameEventsEnabled() const { return record->aiDetectGameEventsEnabled; }
+    void SetAIDetectGameEventsEnabled(bool value);
+    // A position in the context list "modelAdapterList"; the record keeps the adapter's id.
+    int GetAISelectedAdapter() const;
+    void SetAISelectedAdapter(int position);
+    int GetAIEffectIntensity() const { return record->aiEffectIntensity; }
+    void SetAIEffectIntensity(int value);
+
+signals:
+    void IconSourceChanged();
+    void GameTitleChanged();
+    void EnabledChanged();
+    void PresetChanged();
+    void CardIdChanged();
+    void GamePresetChanged();
+    void AudioEnabledChanged();
+    void DisableFullScreenOptimizationChanged();
+    void EntertainmentAreaIdxChanged();
+    void IsSandboxedGameChanged();
+    void AIDetectGameEventsEnabledChanged();
+    void AISelectedAdapterChanged();
+    void AIEffectIntensityChanged();
+
+private:
+    // The ids of the adapters the user interface offers, in list order.
+    QList<uint64_t> AdapterIds() const;
+
+    std::shared_ptr<ProcessToTrack> record;
+    QQmlContext* context;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Source/Tracker/IInference.h"
+
+#include <opencv2/dnn.hpp>
+
+#include <vector>
+
+namespace Corvane {
+
+class ModelInputBitmap;
+
+// The detector engine over OpenCV's DNN module on the CPU. The model (ONNX) is loaded from
+// memory; its input "input" is [1, 3, W, H] float with W = H, fed with the input image's RGB
+// channels scaled to 0..1, planar; its outputs "confidence" and "coordinates" are decoded into
+// detections.
+class OpenCvInference : public IInference {
+public:
+    bool Init(const uint8_t* model, std::size_t length, unsigned adapter) override;
+    void SetInput(std::shared_ptr<Graphics::IBitmap> input) override;
+    AIResult Run() override;
+    unsigned GetModelInputWidth() const override { return width; }
+    unsigned GetModelInputHeight() const override { return height; }
+    unsigned GetModelChannelCount() const override { return channels; }
+    bool ModelInputTypeIsFloat16() const override { return float16; }
+    bool IsGpuFloat16() const override { return false; }
+    int GetNativeInputKind() const override { return 0; }
+    std::wstring GetAdapterDescription() const override;
+    unsigned GetDefaultAdapter() const override { return 0; }
+    unsigned GetAdapter() const override { return adapter; }
+
+    // One detection per score: box i from coordinates 4i..4i+3 (centre x, centre y, width,
+    // height relative to the input), in pixels of a width x height input. False (no detections)
+    // when there are not exactly four coordinates per score.
+    static bool Decode(const float* confidence, std::size_t scoreCount, const float* coordinates,
+                       std::size_t coordinateCount, unsigned width, unsigned height,
+                       std::vector<AIDetection>& detections);
+
+private:
+    void FillBlob();
+
+    cv::dnn::Net net;
+    std::vector<uint8_t> modelCopy;
+    std::shared_ptr<Graphics::IBitmap> input;
+    cv::Mat blob;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned channels = 0;
+    bool float16 = false;
+    unsigned adapter = 0;
+    bool loaded = false;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,1 @@
+#include "Source/UI/AdapterDataObject.h"

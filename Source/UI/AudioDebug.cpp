@@ -1,0 +1,68 @@
+#include "Source/UI/AudioDebug.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+#include "Source/Platform/Executor.h"
+
+namespace Corvane {
+
+AudioDebug::AudioDebug(const std::shared_ptr<Util::Executor>& executor, QObject* parent)
+    : QObject(parent), m_executor(executor) {}
+
+void AudioDebug::OnEnergyData(float flux, float ultimateEnergy, float ultimateMaxEnergyDecayTarget,
+                              float fluxThreshold, float leftLoudness, float rightLoudness, uint64_t preheatDuration,
+                              uint64_t totalPreheatDuration, bool dualMono) {
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return;
+    }
+    m_flux = flux;
+    m_ultimateEnergy = ultimateEnergy;
+    m_ultimateMaxEnergyDecayTarget = ultimateMaxEnergyDecayTarget;
+    m_fluxThreshold = fluxThreshold;
+    m_leftLoudness = leftLoudness;
+    m_rightLoudness = rightLoudness;
+    m_preheatDuration = preheatDuration;
+    m_totalPreheatDuration = totalPreheatDuration;
+    m_dualMono = dualMono;
+    if (m_executor) {
+        QPointer<AudioDebug> self(this);
+        m_executor->QueueTask([self] {
+            if (self) {
+                emit self->dataChanged();
+            }
+        });
+    }
+}
+
+void AudioDebug::OnAnalysedArea(const std::vector<AudioDebugArea>& areas, float low, float high) {
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return;
+    }
+    // An empty brightness range would divide by zero; every area then reads 0.
+    const float range = high - low;
+    m_areaList.clear();
+    for (const AudioDebugArea& area : areas) {
+        QVariantMap map;
+        map["audioBrightness"] = range != 0.0f ? (area.audioBrightness - low) / range : 0.0f;
+        map["x0"] = area.x0;
+        map["x1"] = area.x1;
+        map["y0"] = area.y0;
+        map["y1"] = area.y1;
+        map["width"] = area.x1 - area.x0;
+        map["height"] = area.y1 - area.y0;
+        m_areaList.append(map);
+    }
+    if (m_executor) {
+        QPointer<AudioDebug> self(this);
+        m_executor->QueueTask([self] {
+            if (self) {
+                emit self->AreaListChanged();
+            }
+        });
+    }
+}
+
+}  // namespace Corvane

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Util {
+class Executor;
+}
+
+namespace Corvane {
+
+// One analysed capture area as the audio debug view shows it: its audio brightness and its
+// rectangle in normalised coordinates.
+struct AudioDebugArea {
+    float audioBrightness = 0.0f;
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+};
+
+// The view model of the Audio Debug window ("audioDebug"): the energy analysis of audio-assisted
+// video sync and the audio brightness of every capture area. Analysis threads write with try-lock
+// and drop an update while the GUI draws (between beginDraw and endDraw); the change signals are
+// emitted on the GUI thread through the executor's main-thread tasks.
+class AudioDebug : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double ultimateEnergy READ GetUltimateEnergy NOTIFY dataChanged)
+    Q_PROPERTY(double ultimateMaxEnergyDecayTarget READ GetUltimateMaxEnergyDecayTarget NOTIFY dataChanged)
+    Q_PROPERTY(double flux READ GetFlux NOTIFY dataChanged)
+    Q_PROPERTY(double fluxThreshold READ GetFluxThreshold NOTIFY dataChanged)
+    Q_PROPERTY(double leftLoudness READ GetLeftLoudness NOTIFY dataChanged)
+    Q_PROPERTY(double rightLoudness READ GetRightLoudness NOTIFY dataChanged)
+    Q_PROPERTY(quint64 preheatDuration READ GetPreheatDuration NOTIFY dataChanged)
+    Q_PROPERTY(quint64 totalPreheatDuration READ GetTotalPreheatDuration NOTIFY dataChanged)
+    Q_PROPERTY(QVariantList areaList READ GetAreaList NOTIFY AreaListChanged)
+    Q_PROPERTY(bool isDualMono READ GetIsDualMono NOTIFY dataChanged)
+
+public:
+    explicit AudioDebug(const std::shared_ptr<Util::Executor>& executor, QObject* parent = nullptr);
+
+    // Analysis threads.
+    void OnEnergyData(float flux, float ultimateEnergy, float ultimateMaxEnergyDecayTarget, float fluxThreshold,
+                      float leftLoudness, float rightLoudness, uint64_t preheatDuration,
+                      uint64_t totalPreheatDuration, bool dualMono);
+    void OnAnalysedArea(const std::vector<AudioDebugArea>& areas, float low, float high);
+
+    Q_INVOKABLE void beginDraw() { m_mutex.lock(); }
+    Q_INVOKABLE void endDraw() { m_mutex.unlock(); }
+
+    double GetUltimateEnergy() const { return m_ultimateEnergy; }
+    double GetUltimateMaxEnergyDecayTarget() const { return m_ultimateMaxEnergyDecayTarget; }
+    double GetFlux() const { return m_flux; }
+    double GetFluxThreshold() const { return m_fluxThreshold; }
+    double GetLeftLoudness() const { return m_leftLoudness; }
+    double GetRightLoudness() const { return m_rightLoudness; }
+    quint64 GetPreheatDuration() const { return m_preheatDuration; }
+    quint64 GetTotalPreheatDuration() const { return m_totalPreheatDuration; }
+    QVariantList GetAreaList() const { return m_areaList; }
+    bool GetIsDualMono() const { return m_dualMono; }
+
+signals:
+    void AreaListChanged();
+    void dataChanged();
+
+private:
+    std::mutex m_mutex;
+    float m_ultimateEnergy = 0.0f;
+    float m_ultimateMaxEnergyDecayTarget = 0.0f;
+    float m_flux = 0.0f;
+    float m_fluxThreshold = 0.0f;
+    float m_leftLoudness = 0.0f;
+    float m_rightLoudness = 0.0f;
+    uint64_t m_preheatDuration = 0;
+    uint64_t m_totalPreheatDuration = 0;
+    bool m_dualMono = false;
+    QVariantList m_areaList;
+    std::shared_ptr<Util::Executor> m_executor;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,329 @@
+#include "Source/UI/AudioDebugClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+
+#include "Source/Config/CoreConfig.h"
+#include "Source/Config/ICoreConfigProvider.h"
+#include "Source/Platform/Log.h"
+
+namespace Corvane {
+
+static_assert(std::endian::native == std::endian::little, "the wire format is written in the machine's order");
+
+namespace {
+
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
+constexpr int kConnectPollSliceMs = 50;
+
+}  // namespace
+
+// One message being written: the header is filled in when the payload is complete.
+class AudioDebugClient::Message {
+public:
+    explicit Message(uint8_t type) : m_bytes(9, 0) { m_bytes[0] = type; }
+
+    template <class T>
+    Message& Add(const T& value) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + sizeof(T));
+        return *this;
+    }
+    Message& AddFloats(const float* values, size_t count) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(values);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + count * sizeof(float));
+        return *this;
+    }
+    const std::vector<uint8_t>& Finish() {
+        const uint64_t length = m_bytes.size();
+        std::memcpy(m_bytes.data() + 1, &length, sizeof(length));
+        return m_bytes;
+    }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+AudioDebugClient::AudioDebugClient(const std::shared_ptr<Core::Config::ICoreConfigProvider>& configuration,
+                                   BufferDurationSource bufferDuration, QObject* parent)
+    : QObject(parent), m_configuration(configuration), m_bufferDuration(std::move(bufferDuration)) {}
+
+AudioDebugClient::~AudioDebugClient() {
+    StopWorker();
+    CloseSocket();
+}
+
+void AudioDebugClient::SetState(State state) {
+    m_state.store(state);
+    emit ServerConnectionStateChanged();
+}
+
+void AudioDebugClient::StopWorker() {
+    if (m_worker.joinable()) {
+        m_cancelConnect.store(true);
+        m_worker.join();
+    }
+    m_cancelConnect.store(false);
+}
+
+void AudioDebugClient::CloseSocket() {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    m_pending.clear();
+    if (m_socket >= 0) {
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
+        m_socket = -1;
+    }
+}
+
+void AudioDebugClient::connect(QString ip) {
+    m_address = ip.toStdString();
+    SetState(Connecting);
+    StopWorker();
+    CloseSocket();
+
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) {
+        Util::Log("AudioDebugClient: Unable to create socket\n");
+        SetState(NotConnected);
+        return;
+    }
+    const int on = 1;
+    if (::setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0) {
+        Util::Log("AudioDebugClient: Unable to set socket option SO_REUSEADDR\n");
+        ::close(descriptor);
+        SetState(NotConnected);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        m_socket = descriptor;
+    }
+
+    float minFF = 0.0f;
+    float maxFF = 0.0f;
+    float anchorPitch = 0.0f;
+    if (m_configuration) {
+        const auto& music = m_configuration->GetCoreConfig().GetAppMode().GetMusic();
+        minFF = static_cast<float>(music.GetMinFF());
+        maxFF = static_cast<float>(music.GetMaxFF());
+        anchorPitch = static_cast<float>(music.GetAnchorPitch());
+    }
+    // Without an audio capturer there is no duration to report; the server then reads 0.
+    const double bufferDuration = m_bufferDuration ? m_bufferDuration().value_or(0.0) : 0.0;
+    m_worker = std::thread(&AudioDebugClient::ConnectOnWorker, this, m_address, minFF, maxFF, anchorPitch,
+                           bufferDuration);
+}
+
+void AudioDebugClient::ConnectOnWorker(std::string address, float minFF, float maxFF, float anchorPitch,
+                                       double bufferDuration) {
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(m_port);
+    if (::inet_pton(AF_INET, address.c_str(), &server.sin_addr) != 1) {
+        Util::Log("AudioDebugClient: error calling inet_pton %d\n", errno);
+        CloseSocket();
+        SetState(NotConnected);
+        return;
+    }
+    int descriptor = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        descriptor = m_socket;
+    }
+    // A non-blocking connect watched in short slices, so that disconnect never waits for the
+    // system's connect time-out.
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    int error = 0;
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&server), sizeof(server)) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            error = ETIMEDOUT;
+            const auto end = std::chrono::steady_clock::now() + kConnectTimeout;
+            while (!m_cancelConnect.load() && std::chrono::steady_clock::now() < end) {
+                pollfd watch{descriptor, POLLOUT, 0};
+                if (::poll(&watch, 1, kConnectPollSliceMs) > 0) {
+                    socklen_t length = sizeof(error);
+                    ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length);
+                    break;
+                }
+            }
+            if (m_cancelConnect.load()) {
+                return;
+            }
+        }
+    }
+    if (error != 0) {
+        Util::Log("AudioDebugClient: error unable to connect socket %d\n", error);
+        CloseSocket();
+        SetState(NotConnected);
+        return;
+    }
+    m_state.store(Connected);
+    OnSettings(minFF, maxFF, anchorPitch, bufferDuration);
+    emit ServerConnectionStateChanged();
+}
+
+void AudioDebugClient::disconnect() {
+    m_state.store(NotConnected);
+    StopWorker();
+    CloseSocket();
+    emit ServerConnectionStateChanged();
+}
+
+void AudioDebugClient::Send(const Message& message) {
+    std::unique_lock<std::mutex> lock(m_sendMutex);
+    if (m_socket < 0 || m_state.load() != Connected) {
+        return;
+    }
+    // The tail of a message that the socket took only in part goes first; while it cannot, new
+    // messages are dropped whole. The stream therefore always carries whole messages, in order.
+    if (!Write(m_pending)) {
+        return Broken(lock);
+    }
+    if (!m_pending.empty()) {
+        return;
+    }
+    m_pending = message.Bytes();
+    if (!Write(m_pending)) {
+        return Broken(lock);
+    }
+    if (m_pending.size() == message.Bytes().size()) {
+        m_pending.clear();  // nothing went out: this message is dropped, the stream stays in step
+    }
+}
+
+bool AudioDebugClient::Write(std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) {
+        return true;
+    }
+    const ssize_t sent = ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) {
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    bytes.erase(bytes.begin(), bytes.begin() + sent);
+    return true;
+}
+
+void AudioDebugClient::Broken(std::unique_lock<std::mutex>& lock) {
+    if (m_socket < 0) {
+        return;
+    }
+    // The server is gone: no message may follow on this connection.
+    ::shutdown(m_socket, SHUT_RDWR);
+    ::close(m_socket);
+    m_socket = -1;
+    m_pending.clear();
+    lock.unlock();
+    SetState(NotConnected);
+}
+
+void AudioDebugClient::OnSettings(float minFF, float maxFF, float anchorPitch, double bufferDuration) {
+    if (m_state.load() != Connected) {
+        return;
+    }
+    Message message(0);
+    message.Add(minFF).Add(maxFF).Add(anchorPitch).Add(bufferDuration).Finish();
+    Send(message);
+}
+
+void AudioDebugClient::OnFilteredBuffers(const std::vector<const float*>& buffers, uint32_t samplesPerBuffer) {
+    if (m_state.load() != Connected) {
+        return;
+    }
+    Message message(1);
+    message.Add(static_cast<uint64_t>(buffers.size())).Add(samplesPerBuffer);
+    for (const float* buffer : buffers) {
+        message.AddFloats(buffer, samplesPerBuffer);
+    }
+    message.Finish();
+    Send(message);
+}
+
+void AudioDebugClient::OnBandValues(const std::vector<float>& values, float gain) {
+    if (m_state.load() != Connected) {
+        return;
+    }
+    Message message(2);
+    message.Add(gain).Add(static_cast<uint64_t>(values.size())).AddFloats(values.data(), values.size()).Finish();
+    Send(message);
+}
+
+void AudioDebugClient::OnInterpolationState(uint32_t count, const std::vector<int32_t>& first,
+                                            const std::vector<int32_t>& second, const std::vector<float>& firstValues,
+                                            const std::vector<float>& secondValues, float firstFactor,
+                                            float secondFactor, double loopSeconds) {
+    if (m_state.load() != Connected) {
+        return;
+    }
+    Message message(3);
+    message.Add(firstFactor).Add(secondFactor).Add(loopSeconds).Add(count);
+    // The stated count is written for both arrays; values the caller did not pass read as 0.
+    for (const std::vector<int32_t>* values : {&first, &second}) {
+        for (uint32_t i = 0; i < count; ++i) {
+            message.Add(i < values->size() ? (*values)[i] : int32_t{0});
+        }
+    }
+    message.Add(static_cast<uint64_t>(firstValues.size())).AddFloats(firstValues.data(), firstValues.size());
+    message.Add(static_cast<uint64_t>(secondValues.size())).AddFloats(secondValues.data(), secondValues.size());
+    message.Finish();
+    Send(message);
+}
+
+void AudioDebugClient::OnLevel(float peak, float level) {
+    if (m_state.load() != Connected) {
+        return;
+    }
+    Message message(4);
+    message.Add(peak).Add(level).Finish();
+    Send(message);
+}
+
+void AudioDebugClient::OnEvents(bool first, bool second, float firstThreshold, float secondThreshold) {
+    if (m_state.load() != Connected) {
+        return;
+    }
+    Message message(5);
+    message.Add(static_cast<uint8_t>(first ? 1 : 0)).Add(static_cast<uint8_t>(second ? 1 : 0));
+    message.Add(firstThreshold).Add(secondThreshold).Finish();
+    Send(message);
+}
+
+void AudioDebugClient::OnChannelRecords(const std::vector<ChannelRecord>& first,
+                                        const std::vector<ChannelRecord>& second) {
+    if (m_state.load() != Connected) {
+        return;
+    }
+    // The format states one count for both lists; only records that both lists hold are sent.
+    const size_t count = std::min(first.size(), second.size());
+    Message message(6);
+    message.Add(static_cast<uint64_t>(count));
+    for (const std::vector<ChannelRecord>* records : {&first, &second}) {
+        for (size_t i = 0; i < count; ++i) {
+            message.Add((*records)[i]);
+        }
+    }
+    message.Finish();
+    Send(message);
+}
+
+void AudioDebugClient::OnBandFrequencies(const std::vector<float>& frequencies) {
+    if (m_state.load() != Connected) {
+        return;
+    }
+    Message message(7);
+    message.Add(static_cast<uint64_t>(frequencies.size())).AddFloats(frequencies.data(), frequencies.size()).Finish();
+    Send(message);
+}
+
+}  // namespace Corvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QRect>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "Source/UI/ICaptureDebugSources.h"
+
+namespace Util {
+class Executor;
+}
+
+namespace Corvane {
+
+// The developer window's view of the latest captured frame of every display, arranged as the
+// displays are, with the outlines of the capture areas; a click shows the areas filled with their
+// analysed colours instead ("CorvaneCaptureDebugImage").
+class CaptureDebugImage : public QQuickPaintedItem {
+    Q_OBJECT
+public:
+    // Receives the capture passes (any thread) and keeps a copy of each display's frame.
+    class CaptureSinkProxy {
+    public:
+        struct Entry {
+            QRect placement;
+            std::vector<uint8_t> pixels;
+            QImage image;
+        };
+
+        CaptureSinkProxy(CaptureDebugImage* item, std::shared_ptr<Util::Executor> executor);
+        void OnCaptureData(const DebugFrames& frames);
+
+    private:
+        friend class CaptureDebugImage;
+        bool CopyFrames(const DebugFrames& frames);
+        void RequestRepaint();
+
+        CaptureDebugImage* m_item;
+        std::shared_ptr<Util::Executor> m_executor;
+        std::vector<Entry> m_entries;
+        std::atomic<int> m_busy{0};
+    };
+
+    explicit CaptureDebugImage(QQuickItem* parent = nullptr);
+
+    void Init(const std::shared_ptr<ICaptureAreaSource>& areas, const std::shared_ptr<CaptureSinkProxy>& proxy);
+    void Deinit();
+    bool GetAreaView() const { return m_areaView; }
+
+    void paint(QPainter* painter) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void PaintFrames(QPainter* painter);
+    void PaintAreas(QPainter* painter);
+
+    std::shared_ptr<ICaptureAreaSource> m_areas;
+    std::shared_ptr<CaptureSinkProxy> m_proxy;
+    bool m_areaView = false;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/Config/SceneSequence.h"
+#include "Source/UI/AreaDataObject.h"
+#include "Source/UI/ISceneCardHost.h"
+#include "Source/UI/ISceneLightApi.h"
+#include "Source/UI/SceneCardListlModel.h"
+#include "Source/UI/SceneDataObject.h"
+#include "Source/UI/ScenePickerData.h"
+
+class QQmlContext;
+
+namespace Util {
+class Executor;
+}
+
+namespace Corvane {
+
+// The view model of Scenes mode. For the selected area it publishes the built-in scenes
+// ("modelScene", "modelEntertainmentScene"), the previous-state card ("modelSpecialScene") and one
+// card per bridge scene of the area's zone plus the create-scene card ("modelSceneCard"). It recalls,
+// plays, creates, edits and deletes bridge scenes, previews picker changes on the lights, and keeps
+// the user's card order per area in "App"/"SceneSequences".
+//
+// The lists are built on the executor's worker thread; the objects it makes are moved to the GUI
+// thread and reach QML only through the executor's main-thread tasks. Every build has a generation:
+// tasks of an earlier build, or of a controller that is gone, throw their objects away.
+class SceneCardController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ GetLoading WRITE SetLoadingFromUser NOTIFY LoadingChanged)
+    Q_PROPERTY(bool creatingNewScene READ GetCreatingNewScene WRITE SetCreatingNewSceneFromUser NOTIFY CreatingNewSceneChanged)
+
+public:
+    static constexpr int kCreatingNewSceneTimeoutMs = 10000;
+
+    explicit SceneCardController(QObject* parent = nullptr);
+    ~SceneCardController() override;
+
+    // The context may be null (nothing is published then).
+    void Init(QQmlContext* context, const std::shared_ptr<ISceneCardHost>& host,
+              const std::shared_ptr<ISceneLightApi>& lightApi, const std::shared_ptr<Util::Executor>& executor);
+    // Replaces the picker picture (loaded from the resources by Init).
+    void SetPickerImage(const QImage& image);
+
+    void CreateInitialCardList(const AreaDataObject& area);
+    bool AreListsBuilt() const { return m_built; }
+    void UpdateSceneModels();
+    void UpdateSceneCards();
+    SceneDataObject* GetScene(int idx, const AreaDataObject& area) const;
+    void GetSceneLightData(std::map<std::string, std::vector<SceneLightColor>>& lightData) const;
+    // Worker thread: writes the chosen built-in scenes into the newly linked zone.
+    void LinkScenesToZone(const QVariantList& chosen);
+    // Queues the create-scene card for the card model.
+    void AddSpecialCreateSceneCard();
+
+    SceneCardListlModel* GetCardModel() const { return m_cardModel; }
+    bool GetLoading() const { return m_loading; }
+    bool GetCreatingNewScene() const { return m_creatingNewScene; }
+    void SetCreatingNewSceneTimeout(int milliseconds) { m_creatingTimer.setInterval(milliseconds); }
+
+    Q_INVOKABLE void brightnessChanged(QString aLightBridgeId, float aBrightness);
+    Q_INVOKABLE void zoneBrightnessChanged(float aBrightness);
+    Q_INVOKABLE void colorChanged(QString aLightBridgeId, QList<QColor> aNewColor);
+    Q_INVOKABLE void onOffChanged(QString aLightBridgeId, bool aOn);
+    Q_INVOKABLE void setScene(int aSceneId);
+    Q_INVOKABLE QVariantList getNewSceneColorPickerData();
+    Q_INVOKABLE void cancelNewScene();
+    Q_INVOKABLE void createNewScene(QString aName, bool aLabelWasEdited, QVariantList aColorPickerData);
+    Q_INVOKABLE void deleteScene(int aSceneId);
+    Q_INVOKABLE void playScene(int aSceneId);
+    Q_INVOKABLE void stopScene(int aSceneId) { setScene(aSceneId); }
+
+signals:
+    void LoadingChanged();
+    void CreatingNewSceneChanged();
+
+public slots:
+    void OnAppIsAboutToQuit();
+    void OnSceneCardWasEdited();
+    void OnSceneCardsOrderChanged(const Corvane::SceneCardListlModel::SceneIdList& aSceneSequenceList);
+
+private:
+    // What the worker's build shares with the controller; outlives the controller while tasks run.
+    struct Shared {
+        std::atomic<int> nextCardIdx{10};
+        std::atomic<unsigned char> listLock{0};
+        std::atomic<bool> specialScenesMade{false};
+        std::shared_ptr<ScenePickerData> picker;
+        std::shared_ptr<ISceneLightApi> lightApi;
+        QThread* guiThread = nullptr;
+    };
+    using ObjectList = QList<QObject*>;
+
+    static SceneDataObject* CreateSceneCard(Shared& shared, const qirstream::Scene& scene);
+    static SceneDataObject* MakeCreateSceneCard(Shared& shared);
+    static void RunBuild(const std::shared_ptr<Shared>& shared, const std::weak_ptr<int>& alive,
+                         SceneCardController* self, int generation, bool linkedToZone,
+                         std::shared_ptr<const Config::SceneSequence> sequence,
+                         std::shared_ptr<Util::Executor> executor);
+
+    void QueueOnGui(const std::function<void(SceneCardController&)>& task, const std::function<void()>& dropped);
+    bool IsCurrent(int generation) const { return generation == m_generation; }
+    void AppendBuiltCard(SceneDataObject* card);
+    void ApplyStoredOrder(const Config::SceneSequence& stored);
+    void PublishList(const char* name, const ObjectList* list);
+    void SetLoading(bool loading);
+    void SetCreatingNewScene(bool creating);
+    void SetLoadingFromUser(bool loading);
+    void SetCreatingNewSceneFromUser(bool creating);
+    void DeleteObjects(std::unique_ptr<ObjectList>& list);
+    Core::Config::List<Config::SceneSequence>& Sequences() const;
+
+    QPointer<QQmlContext> m_context;
+    bool m_hasContext = false;
+    std::shared_ptr<ISceneCardHost> m_host;
+    std::shared_ptr<Util::Executor> m_executor;
+    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<int> m_alive;
+    std::unique_ptr<ObjectList> m_specialScenes;
+    std::unique_ptr<ObjectList> m_scenes;
+    std::unique_ptr<ObjectList> m_entertainmentScenes;
+    SceneCardListlModel* m_cardModel = nullptr;
+    bool m_loading = false;
+    bool m_creatingNewScene = false;
+    bool m_built = false;
+    int m_generation = 0;
+    unsigned int m_newSceneCounter = 1;
+    std::string m_areaId;
+    std::vector<qirstream::Light> m_lightSnapshot;
+    int m_dynamicWarningIndex = -1;
+    int m_lastAreaIndex = -1;
+    bool m_lastLinkedToZone = false;
+    QTimer m_creatingTimer;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,174 @@
+#include "Source/UI/ScenePickerData.h"
+
+#include <QPointF>
+#include <QVariantMap>
+
+#include <algorithm>
+
+#include "Source/Platform/LampColourGamut.h"
+#include "Source/UI/SampleImageColors.h"
+
+namespace Corvane {
+
+namespace {
+
+ColorTarget TargetOf(const qirstream::Color& color) {
+    double brightnessY = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    color.GetXY(brightnessY, x, y);
+    const Util::OptionalRGBAColor rgb = Util::XYBrightnessToRGB(static_cast<float>(x), static_cast<float>(y),
+                                                                static_cast<float>(brightnessY / 100.0));
+    if (!rgb.present) {
+        return ColorTarget{};
+    }
+    return ColorTarget{rgb.value.red, rgb.value.green, rgb.value.blue};
+}
+
+// The colours whose droplets a light shows, in order.
+std::vector<qirstream::Color> DropletColors(const qirstream::Light& light) {
+    const int points = light.GetPointsCapable();
+    if (points <= 0) {
+        return {light.GetColor()};
+    }
+    const qirstream::Colors& gradient = light.GetGradient();
+    const bool oneForEachPoint = static_cast<int>(gradient.size()) == points;
+    std::vector<qirstream::Color> colors;
+    size_t nextUnused = 0;
+    for (int k = 0; k < points; k += 2) {
+        if (oneForEachPoint) {
+            colors.push_back(gradient[static_cast<size_t>(k)]);
+        } else if (nextUnused < gradient.size()) {
+            colors.push_back(gradient[nextUnused++]);
+        } else {
+            colors.push_back(light.GetColor());
+        }
+    }
+    return colors;
+}
+
+}  // namespace
+
+ScenePickerData::ScenePickerData(QImage pickerImage) : m_image(std::move(pickerImage)) {}
+
+QColor ScenePickerData::RawColor(const qirstream::Light& light) {
+    const qirstream::Color& color = light.GetColor();
+    const int r = static_cast<int>(color.GetR() * 255.0);
+    const int g = static_cast<int>(color.GetG() * 255.0);
+    const int b = static_cast<int>(color.GetB() * 255.0);
+    if (r > 255 || g > 255 || b > 255 || r < 0 || g < 0 || b < 0) {
+        return QColor();
+    }
+    return QColor(r, g, b);
+}
+
+bool ScenePickerData::RawColorsMatch(const qirstream::LightList& lights, const QVariantList& stored) {
+    if (static_cast<size_t>(stored.size()) != lights.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < lights.size(); ++i) {
+        const QVariant raw = stored[static_cast<qsizetype>(i)].toMap().value("rawColor");
+        if (raw.value<QColor>() != RawColor(*lights[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<ScenePickerData::LightDroplets> ScenePickerData::ComputePickerPositions(
+    const qirstream::LightList& lights) const {
+    std::vector<ColorTarget> targets;
+    std::vector<size_t> targetCount;
+    for (const qirstream::LightPtr& light : lights) {
+        const std::vector<qirstream::Color> colors = DropletColors(*light);
+        for (const qirstream::Color& color : colors) {
+            targets.push_back(TargetOf(color));
+        }
+        targetCount.push_back(colors.size());
+    }
+    const std::vector<QPoint> found = SampleImageColors(m_image, targets);
+    std::vector<LightDroplets> result;
+    size_t next = 0;
+    for (size_t i = 0; i < lights.size(); ++i) {
+        LightDroplets droplets;
+        droplets.brightness = lights[i]->GetBrightness() / 100.0;
+        droplets.positions.assign(found.begin() + static_cast<std::ptrdiff_t>(next),
+                                  found.begin() + static_cast<std::ptrdiff_t>(next + targetCount[i]));
+        next += targetCount[i];
+        result.push_back(std::move(droplets));
+    }
+    return result;
+}
+
+ScenePickerData::Result ScenePickerData::Build(const qirstream::LightList& lights, const QVariantList& stored) const {
+    Result result;
+    const bool reuse = !stored.isEmpty() && RawColorsMatch(lights, stored);
+    std::vector<LightDroplets> computed;
+    if (!reuse) {
+        computed = ComputePickerPositions(lights);
+    }
+    const double width = m_image.isNull() ? 1.0 : m_image.width();
+    for (size_t i = 0; i < lights.size(); ++i) {
+        const qirstream::Light& light = *lights[i];
+        QVariantMap entry;
+        if (reuse) {
+            const QVariantMap old = stored[static_cast<qsizetype>(i)].toMap();
+            entry["color"] = old.value("color");
+            entry["uv"] = old.value("uv");
+            entry["brightness"] = old.value("brightness");
+            result.black = false;
+            result.white = false;
+        } else {
+            QVariantList colors;
+            QVariantList uvs;
+            for (const QPoint& position : computed[i].positions) {
+                uvs.append(QPointF(position.x() / width, position.y() / width));
+                QColor pixel = m_image.isNull() ? QColor(0, 0, 0) : m_image.pixelColor(position);
+                pixel.setAlpha(255);
+                colors.append(pixel);
+            }
+            entry["color"] = colors;
+            entry["uv"] = uvs;
+            entry["brightness"] = computed[i].brightness;
+            const QColor first = colors.isEmpty() ? QColor(0, 0, 0) : colors.front().value<QColor>();
+            const bool opaqueBlack = first == QColor(0, 0, 0, 255);
+            if (!opaqueBlack) {
+                result.white = false;
+            }
+            if (light.IsOn() || !opaqueBlack) {
+                result.black = false;
+            }
+        }
+        entry["rawColor"] = RawColor(light);
+        entry["id"] = QString::fromStdString(light.GetId());
+        entry["name"] = QString::fromStdString(light.GetName());
+        entry["archetype"] = QString::fromStdString(light.GetArchetype());
+        entry["on"] = light.IsOn();
+        result.data.append(entry);
+    }
+    return result;
+}
+
+std::pair<float, float> ScenePickerData::ColorToXY(const QColor& color) {
+    const Util::XYBrightness xy = Util::RGBToXYBrightness(static_cast<float>(color.redF()),
+                                                          static_cast<float>(color.greenF()),
+                                                          static_cast<float>(color.blueF()));
+    return {xy.x, xy.y};
+}
+
+SceneLightStates ScenePickerData::Parse(const QVariantList& data) {
+    SceneLightStates states;
+    for (const QVariant& item : data) {
+        const QVariantMap entry = item.toMap();
+        SceneLightState state;
+        for (const QVariant& color : entry.value("color").toList()) {
+            state.points.push_back(ColorToXY(QColor::fromString(color.toString())));
+        }
+        state.brightness = std::min(entry.value("brightness").toFloat(), 1.0f) * 100.0f;
+        state.on = entry.value("on").toInt() == 1;
+        states[entry.value("id").toString().toStdString()] = state;
+    }
+    return states;
+}
+
+}  // namespace Corvane

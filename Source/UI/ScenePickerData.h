@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QVariantList>
+
+#include <vector>
+
+#include "Source/UI/ISceneLightApi.h"
+
+namespace Corvane {
+
+// Converts between the lights of a scene and the colour picker's data: one map per light with its
+// droplet colours ("color"), their places on the picker picture ("uv"), "brightness", "rawColor",
+// "id", "name", "archetype" and "on". Holds the picker picture; safe to use from any thread.
+class ScenePickerData {
+public:
+    struct Result {
+        QVariantList data;
+        bool black = true;
+        bool white = true;
+    };
+    struct LightDroplets {
+        std::vector<QPoint> positions;
+        double brightness = 0.0;
+    };
+
+    explicit ScenePickerData(QImage pickerImage);
+
+    // The picker data of the lights; the stored data is reused when it matches the lights' colours.
+    Result Build(const qirstream::LightList& lights, const QVariantList& stored) const;
+    // True when the stored data has one entry per light and each entry's raw colour is the light's.
+    static bool RawColorsMatch(const qirstream::LightList& lights, const QVariantList& stored);
+    // Per light the droplets on the picture: one for a plain light, one per even gradient point.
+    std::vector<LightDroplets> ComputePickerPositions(const qirstream::LightList& lights) const;
+    // The light states written to the bridge; a later entry with the same id replaces an earlier one.
+    static SceneLightStates Parse(const QVariantList& data);
+
+    // The light's colour: channels 0..1 times 255 cut to integers; invalid above 255.
+    static QColor RawColor(const qirstream::Light& light);
+    // The CIE x, y of a screen colour, on the lamps' gamut.
+    static std::pair<float, float> ColorToXY(const QColor& color);
+
+    const QImage& GetImage() const { return m_image; }
+
+private:
+    QImage m_image;
+};
+
+}  // namespace Corvane

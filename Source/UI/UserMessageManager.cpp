@@ -1,0 +1,415 @@
+#include "Source/UI/UserMessageManager.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QTimer>
+
+#include <ctime>
+
+#include "Source/Config/Configuration.h"
+#include "Source/Platform/Executor.h"
+
+namespace Corvane {
+
+namespace {
+
+constexpr double kWeekSeconds = 604800.0;
+constexpr double kMonthSeconds = 2678400.0;
+constexpr int kTemporaryKind = 2;
+
+QString Translated(const char* source) {
+    return QCoreApplication::translate("Corvane::UserMessageManager", source);
+}
+
+std::string LocalTimeText(std::time_t time) {
+    std::tm local{};
+    ::localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// Fills a printf-style registry text: each "%s" or "%d" takes the next argument as text, "%%" is
+// a percent sign. Nothing of the format can read memory it was not given.
+QString FillFormat(const QString& format, const QStringList& arguments) {
+    QString result;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            const QChar conversion = format[i + 1];
+            if (conversion == '%') {
+                result += '%';
+                ++i;
+                continue;
+            }
+            if (conversion == 's' || conversion == 'd') {
+                result += next < arguments.size() ? arguments[next] : QString();
+                ++next;
+                ++i;
+                continue;
+            }
+        }
+        result += format[i];
+    }
+    return result;
+}
+
+QStringList Escaped(const QStringList& arguments) {
+    QStringList escaped;
+    for (const QString& argument : arguments) {
+        escaped.append(argument.toHtmlEscaped());
+    }
+    return escaped;
+}
+
+}  // namespace
+
+UserMessageManager::UserMessageManager(QObject* parent) : QObject(parent) {
+    setObjectName("UserMessageManager");
+}
+
+UserMessageManager::~UserMessageManager() {
+    qDeleteAll(m_weekMessages);
+    qDeleteAll(m_monthMessages);
+}
+
+void UserMessageManager::Init(QQmlContext* context, const std::shared_ptr<IUserMessageHost>& host,
+                              const std::shared_ptr<INotificationClient>& notifications,
+                              const std::shared_ptr<Util::Executor>& executor) {
+    m_context = context;
+    m_host = host;
+    m_notifications = notifications;
+    m_executor = executor;
+    connect(this, &UserMessageManager::WarningMessageChanged, this, &UserMessageManager::OnWarningMessageChanged);
+    connect(this, &UserMessageManager::ErrorMessageChanged, this, &UserMessageManager::OnErrorMessageChanged);
+    if (m_context) {
+        m_context->setContextProperty("usrmsg", this);
+    }
+    Publish("modelWeekMessage", m_weekMessages);
+    Publish("modelMonthMessage", m_monthMessages);
+}
+
+int UserMessageManager::AddErrorMessage(const QString& text) {
+    m_errorTexts.push_back(text);
+    return static_cast<int>(m_errorTexts.size()) - 1;
+}
+
+int UserMessageManager::AddWarningMessage(const QString& text) {
+    m_warningTexts.push_back(text);
+    return static_cast<int>(m_warningTexts.size()) - 1;
+}
+
+QString UserMessageManager::GetErrorText(int index) const {
+    return index >= 0 && index < static_cast<int>(m_errorTexts.size()) ? m_errorTexts[static_cast<size_t>(index)]
+                                                                        : QString();
+}
+
+QString UserMessageManager::GetWarningText(int index) const {
+    return index >= 0 && index < static_cast<int>(m_warningTexts.size()) ? m_warningTexts[static_cast<size_t>(index)]
+                                                                          : QString();
+}
+
+void UserMessageManager::ShowErrorMessage(int index, bool showNotification) {
+    if (index != m_currentError) {
+        const QString text = GetErrorText(index);
+        m_errorMessage = text;
+        emit ErrorMessageChanged();
+        if (showNotification) {
+            ShowOSNotification(Translated("L-Error"), text, kNotificationDurationMs, OSNotificationType::Error,
+                               kMessagingSettingsSection, false);
+        }
+        AddTempMessage(Translated("L-Error"), text, false, true);
+    }
+    m_currentError = index;
+}
+
+void UserMessageManager::ShowWarningMessage(int index, bool showNotification, const QStringList& arguments) {
+    if (index != m_currentWarning) {
+        const QString format = GetWarningText(index);
+        // The label and the history show rich text: arguments (light names...) go in escaped.
+        const QString richText = FillFormat(format, Escaped(arguments));
+        m_warningMessage = richText;
+        emit WarningMessageChanged();
+        if (showNotification) {
+            ShowOSNotification(Translated("L-Warning"), FillFormat(format, arguments), kNotificationDurationMs,
+                               OSNotificationType::Warning, kMessagingSettingsSection, false);
+        }
+        AddTempMessage(Translated("L-Warning"), richText, false, true);
+    }
+    m_currentWarning = index;
+}
+
+void UserMessageManager::ClearErrorMessage(int index) {
+    if (index == m_currentError) {
+        m_errorMessage.clear();
+        emit ErrorMessageChanged();
+    }
+}
+
+void UserMessageManager::ClearWarningMessage(int index) {
+    if (index == m_currentWarning) {
+        m_warningMessage.clear();
+        emit WarningMessageChanged();
+    }
+}
+
+void UserMessageManager::OnErrorMessageChanged() {
+    if (m_errorMessage.isEmpty()) {
+        m_currentError = -1;
+    }
+}
+
+void UserMessageManager::OnWarningMessageChanged() {
+    if (m_warningMessage.isEmpty()) {
+        m_currentWarning = -1;
+    }
+}
+
+void UserMessageManager::ShowYesNoMessage(const QString& question, const std::function<void(bool)>& answer) {
+    m_yesNoAnswer = answer;
+    m_yesNoMessage = question;
+    emit YesNoMessageChanged();
+}
+
+void UserMessageManager::onYesNoMessageAnswer(bool aAnwser) {
+    if (m_yesNoAnswer) {
+        m_yesNoAnswer(aAnwser);
+    }
+}
+
+void UserMessageManager::ShowOSNotification(const QString& title, const QString& message, int durationMs,
+                                            OSNotificationType type, int settingsSection, bool addToLists) {
+    if (m_notifications) {
+        std::weak_ptr<int> alive = m_alive;
+        std::shared_ptr<Util::Executor> executor = m_executor;
+        std::shared_ptr<IUserMessageHost> host = m_host;
+        m_notifications->ShowNotification(
+            title.toStdString(), message.toStdString(), type, durationMs,
+            [alive, executor, host, settingsSection](const std::string&) {
+                if (!executor || !host) {
+                    return;
+                }
+                executor->QueueTask([alive, host, settingsSection] {
+                    if (alive.expired()) {
+                        return;
+                    }
+                    host->ShowMainWindow();
+                    QTimer::singleShot(kOpenSettingsDelayMs, [host, settingsSection] { host->OpenSettings(settingsSection); });
+                });
+            },
+            std::string());
+    }
+    if (addToLists) {
+        // Any part may raise a notification with outside text; the history shows rich text.
+        AddTempMessage(title, message.toHtmlEscaped(), false, true);
+    }
+}
+
+void UserMessageManager::OnShowOSNotification(QString aTitle, QString aMessage, int aDuration, int aType,
+                                              int aSettingsSectionToOpen) {
+    ShowOSNotification(aTitle, aMessage, aDuration, static_cast<OSNotificationType>(aType),
+                       aSettingsSectionToOpen, true);
+}
+
+void UserMessageManager::AddTempMessage(const QString& title, const QString& message, bool append, bool republish) {
+    if (!m_executor) {
+        return;
+    }
+    std::weak_ptr<int> alive = m_alive;
+    m_executor->QueueTask([this, alive, title, message, append, republish] {
+        if (!alive.expired()) {
+            AddTemporaryRecord(title, message, append, republish);
+        }
+    });
+}
+
+void UserMessageManager::AddTemporaryRecord(const QString& title, const QString& message, bool append,
+                                            bool republish) {
+    // Ids come from a running counter: ids made from the number of records held would repeat once
+    // the oldest is dropped, and dismissing one would then remove several.
+    const std::string id = "temp" + std::to_string(m_nextTemporaryId++);
+    QJsonObject json;
+    json["Message"] = message;
+    json["Notification"] = QString();
+    const std::string text = QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();
+    auto record = UserMessageRecord::Create(id, title, text, LocalTimeText(std::time(nullptr)), kTemporaryKind);
+    if (!Place(record, append, republish)) {
+        return;
+    }
+    if (static_cast<int>(m_temporaryRecords.size()) >= kMaximumTemporaryMessages) {
+        const std::string oldest = m_temporaryRecords.front()->GetId();
+        for (ObjectList* list : {&m_weekMessages, &m_monthMessages}) {
+            for (int i = 0; i < list->size(); ++i) {
+                if (static_cast<MessageDataObject*>(list->at(i))->GetRecord()->GetId() == oldest) {
+                    RemoveObject(*list, i);
+                    break;
+                }
+            }
+        }
+        m_temporaryRecords.erase(m_temporaryRecords.begin());
+    }
+    m_temporaryRecords.push_back(record);
+}
+
+bool UserMessageManager::Place(const std::shared_ptr<UserMessageRecord>& record, bool append, bool republish) {
+    const double age = std::difftime(std::time(nullptr), record->GetTime());
+    ObjectList* list = nullptr;
+    if (age <= kWeekSeconds) {
+        list = &m_weekMessages;
+    } else if (age <= kMonthSeconds) {
+        list = &m_monthMessages;
+    } else {
+        return false;
+    }
+    auto* object = new MessageDataObject(record);
+    if (append) {
+        list->append(object);
+    } else {
+        list->prepend(object);
+    }
+    if (republish) {
+        Publish(ListName(list), *list);
+    }
+    return true;
+}
+
+const char* UserMessageManager::ListName(const ObjectList* list) const {
+    return list == &m_weekMessages ? "modelWeekMessage" : "modelMonthMessage";
+}
+
+void UserMessageManager::Publish(const char* name, const ObjectList& list) {
+    if (m_context) {
+        m_context->setContextProperty(name, QVariant::fromValue(list));
+    }
+}
+
+// QML drops its delegates when the empty list is published, before the object goes.
+void UserMessageManager::RemoveObject(ObjectList& list, int position) {
+    Publish(ListName(&list), ObjectList());
+    delete list.takeAt(position);
+    Publish(ListName(&list), list);
+}
+
+void UserMessageManager::MarkDismissed(const std::string& id) {
+    if (m_host) {
+        auto& history = m_host->GetConfiguration()->GetAppConfig().GetNotificationHistory();
+        for (size_t i = 0; i < history.Size(); ++i) {
+            if (history[i].GetId() == id) {
+                history[i].SetDismiss(true);
+                break;
+            }
+        }
+    }
+    std::erase_if(m_temporaryRecords, [&](const auto& record) { return record->GetId() == id; });
+}
+
+void UserMessageManager::onClearMessage(QString aId) {
+    const std::string id = aId.toStdString();
+    for (ObjectList* list : {&m_weekMessages, &m_monthMessages}) {
+        for (int i = 0; i < list->size(); ++i) {
+            if (static_cast<MessageDataObject*>(list->at(i))->GetRecord()->GetId() == id) {
+                MarkDismissed(id);
+                RemoveObject(*list, i);
+                return;
+            }
+        }
+    }
+}
+
+void UserMessageManager::ClearAll(ObjectList& list) {
+    const ObjectList objects = list;
+    for (QObject* object : objects) {
+        MarkDismissed(static_cast<MessageDataObject*>(object)->GetRecord()->GetId());
+    }
+    list.clear();
+    Publish(ListName(&list), list);
+    qDeleteAll(objects);
+}
+
+void UserMessageManager::onClearAllWeekMessages() {
+    ClearAll(m_weekMessages);
+}
+
+void UserMessageManager::onClearAllMonthMessages() {
+    ClearAll(m_monthMessages);
+}
+
+void UserMessageManager::StartNotificationCheck(int periodSeconds, bool checkNow) {
+    if (m_checkTimer == nullptr) {
+        m_checkTimer = new QTimer(this);
+        m_checkTimer->setObjectName("NotificationCheckTimer");
+        connect(m_checkTimer, &QTimer::timeout, this, &UserMessageManager::OnCheckForNotification);
+    }
+    m_checkPeriodSeconds = periodSeconds;
+    if (checkNow) {
+        OnCheckForNotification();
+    } else {
+        m_checkTimer->start(periodSeconds * 1000);
+    }
+}
+
+void UserMessageManager::StopNotificationCheck() {
+    if (m_checkTimer != nullptr) {
+        m_checkTimer->stop();
+    }
+}
+
+void UserMessageManager::OnCheckForNotification() {
+    if (!m_host || !m_host->GetConfiguration()->GetAppConfig().GetNotificationEnabled() || m_host->IsStreaming()) {
+        return;
+    }
+    if (m_checkTimer != nullptr) {
+        m_checkTimer->stop();
+    }
+    m_host->FetchMessages([](bool, unsigned int) {});
+}
+
+void UserMessageManager::SetErrorMessage(const QString& text) {
+    m_errorMessage = text;
+    emit ErrorMessageChanged();
+}
+
+void UserMessageManager::SetWarningMessage(const QString& text) {
+    m_warningMessage = text;
+    emit WarningMessageChanged();
+}
+
+void UserMessageManager::SetYesNoMessage(const QString& text) {
+    m_yesNoMessage = text;
+    emit YesNoMessageChanged();
+}
+
+void UserMessageManager::SetUnreadMessages(bool unread) {
+    if (m_unreadMessages == unread) {
+        return;
+    }
+    m_unreadMessages = unread;
+    emit UnreadMessagesChanged();
+    if (!unread) {
+        if (m_host) {
+            auto& history = m_host->GetConfiguration()->GetAppConfig().GetNotificationHistory();
+            for (size_t i = 0; i < history.Size(); ++i) {
+                history[i].SetRead(true);
+            }
+        }
+        if (m_unreadMessagesCount != 0) {
+            m_unreadMessagesCount = 0;
+            emit UnreadMessagesCountChanged();
+        }
+    }
+}
+
+void UserMessageManager::SetUnreadMessagesCount(int count) {
+    if (m_unreadMessagesCount != count) {
+        m_unreadMessagesCount = count;
+        emit UnreadMessagesCountChanged();
+    }
+}
+
+void UserMessageManager::OnAppIsAboutToQuit() {
+    m_context = nullptr;
+}
+
+}  // namespace Corvane

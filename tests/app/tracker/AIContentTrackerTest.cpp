@@ -1,0 +1,496 @@
+#include "Source/Config/DefaultConfiguration.h"
+#include "Source/Platform/Executor.h"
+#include "Source/ScreenCapture/IMultiScreenCapturer.h"
+#include "Source/Tracker/AIContentTracker.h"
+#include "Source/Tracker/AIContentTrackerHelper.h"
+#include "Source/Tracker/GameCardDataObject.h"
+#include "Source/Tracker/IAIEffect.h"
+#include "Source/Tracker/IInference.h"
+#include "app/capture/TestFrames.h"
+#include "app/platform/ScratchFolder.h"
+#include "app/tracker/AIModelTestFiles.h"
+#include "app/tracker/TrackerFakes.h"
+#include "qirstream/effects/Effect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+namespace Corvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An engine whose runs take as long as the test wants and report what the test scripts.
+class FakeEngine : public IInference {
+public:
+    bool Init(const uint8_t*, std::size_t length, unsigned aAdapter) override {
+        ++inits;
+        modelLength = length;
+        adapter = aAdapter;
+        return initResult;
+    }
+    void SetInput(std::shared_ptr<Graphics::IBitmap> aInput) override { input = std::move(aInput); }
+    AIResult Run() override {
+        const int now = ++running;
+        int seen = maxConcurrent.load();
+        while (now > seen && !maxConcurrent.compare_exchange_weak(seen, now)) {
+        }
+        ++runs;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            released.wait(lock, [this] { return !holdRuns; });
+        }
+        std::this_thread::sleep_for(runTime);
+        AIResult result;
+        result.error = reportError;
+        result.detections.push_back(AIDetection{1, 2, 10, 12, 0, "", 0.9f, 0.0f, false});
+        --running;
+        ++finished;
+        return result;
+    }
+    unsigned GetModelInputWidth() const override { return 32; }
+    unsigned GetModelInputHeight() const override { return 32; }
+    unsigned GetModelChannelCount() const override { return 3; }
+    bool ModelInputTypeIsFloat16() const override { return false; }
+    bool IsGpuFloat16() const override { return false; }
+    int GetNativeInputKind() const override { return 0; }
+    std::wstring GetAdapterDescription() const override { return L"fake"; }
+    unsigned GetDefaultAdapter() const override { return 0; }
+    unsigned GetAdapter() const override { return adapter; }
+
+    void Hold() {
+        std::lock_guard<std::mutex> lock(mutex);
+        holdRuns = true;
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            holdRuns = false;
+        }
+        released.notify_all();
+    }
+
+    bool initResult = true;
+    std::atomic<bool> reportError{false};
+    std::chrono::milliseconds runTime{0};
+    std::atomic<int> inits{0};
+    std::atomic<int> runs{0};
+    std::atomic<int> finished{0};
+    std::atomic<int> running{0};
+    std::atomic<int> maxConcurrent{0};
+    std::size_t modelLength = 0;
+    unsigned adapter = 0;
+    std::shared_ptr<Graphics::IBitmap> input;
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holdRuns = false;
+};
+
+class RecordingEffect : public IAIEffect {
+public:
+    void Apply(AIResult& result, const std::shared_ptr<Graphics::IBitmap>& bitmap) override {
+        applied.push_back(result);
+        lastBitmap = bitmap;
+    }
+    void SetEnabled(bool value) override { enabled = value; }
+    bool IsEnabled() const override { return enabled; }
+    void SetIntensity(int32_t value) override { intensity = value; }
+
+    std::vector<AIResult> applied;
+    std::shared_ptr<Graphics::IBitmap> lastBitmap;
+    bool enabled = false;
+    int32_t intensity = -1;
+};
+
+class FakeCapturer : public ScreenCapture::IMultiScreenCapturer {
+public:
+    void GetDisplays(std::vector<Util::Display>&) override {}
+    ScreenCapture::CaptureError SetDisplays(const std::vector<Util::Display>&) override { return {}; }
+    ScreenCapture::CaptureError Capture(const Util::TRect<int>&) override { return {}; }
+    std::shared_ptr<Graphics::IBitmap> CapturePrivate(int&, const Util::TRect<int>&) override { return {}; }
+    void SetZone(const Util::TRect<int>&) override {}
+    void SetInterval(const std::int64_t&) override {}
+    bool IsAsync() override { return false; }
+    void Start(const std::int64_t&, const Util::TRect<int>&, ScreenCapture::CaptureErrorCallback) override {}
+    void Stop() override {}
+    void AddSink(const std::shared_ptr<ScreenCapture::IMultiScreenCaptureSink>& sink) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        sinks.push_back(sink);
+    }
+    void RemoveSink(const std::shared_ptr<ScreenCapture::IMultiScreenCaptureSink>& sink) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    }
+    std::size_t SinkCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sinks.size();
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ScreenCapture::IMultiScreenCaptureSink>> sinks;
+};
+
+template <typename Predicate>
+bool WaitFor(Predicate done, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class AIContentTrackerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        corvane::test::EnsureTrackerApplication();
+        configuration = Config::CreateDefaultConfiguration(folder.path());
+        coreAccess->executor = std::make_shared<Util::Executor>();
+        coreAccess->capturer = capturer;
+        settings = corvane::test::TestModelSettings("detector_64.onnx");
+        settings.modelPath = corvane::test::AIModelPath("detector_64.model");
+    }
+    void TearDown() override {
+        engine->Release();
+        if (tracker) {
+            tracker->Deinit();
+            tracker.reset();
+        }
+    }
+
+    void StartTracker() {
+        tracker = AIContentTracker::Create(
+            coreAccess, configuration, settings, [this] { return engine; }, [this] { return effect; });
+        tracker->SetEnabled(true);
+        tracker->PreInit(0);
+        ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
+    }
+
+    ScreenCapture::FrameSet OneDisplay() { return {{Util::Display{}, frame}}; }
+
+    // Delivers frames, as the capture does continuously, until the condition holds. (A frame that
+    // meets the end of an initialisation still holding its lock is dropped.)
+    template <typename Predicate>
+    bool FeedUntil(Predicate done) {
+        return WaitFor([&] {
+            tracker->OnCaptureData(OneDisplay());
+            return done();
+        });
+    }
+
+    void SetDetectFps(unsigned fps) { configuration->GetAppConfig().GetAI().SetDetectFPS(fps); }
+
+    corvane::test::ScratchFolder folder;
+    std::shared_ptr<Config::Configuration> configuration;
+    std::shared_ptr<corvane::test::FakeCoreAccess> coreAccess = std::make_shared<corvane::test::FakeCoreAccess>();
+    std::shared_ptr<FakeCapturer> capturer = std::make_shared<FakeCapturer>();
+    std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
+    std::shared_ptr<RecordingEffect> effect = std::make_shared<RecordingEffect>();
+    AIModelSettings settings;
+    std::shared_ptr<AIContentTracker> tracker;
+    std::shared_ptr<Graphics::IBitmap> frame =
+        corvane::test::BitmapOf(corvane::test::SolidBuffer(640, 360, corvane::test::Bgra(200, 100, 50)));
+};
+
+TEST_F(AIContentTrackerTest, InitialisationDeciphersTheModelAndJoinsTheCapture) {
+    configuration->GetAppConfig().GetAI().SetEffectIntensity(1);
+    StartTracker();
+    EXPECT_EQ(engine->modelLength, corvane::test::ReadBytes(corvane::test::AIModelPath("detector_64.onnx")).size());
+    EXPECT_EQ(capturer->SinkCount(), 1u);
+    EXPECT_EQ(effect->intensity, 1);
+    EXPECT_TRUE(effect->enabled);
+
+    tracker->Deinit();
+    EXPECT_FALSE(tracker->IsInitialised());
+    EXPECT_EQ(capturer->SinkCount(), 0u);
+}
+
+TEST_F(AIContentTrackerTest, FailuresLeaveTheTrackerOutOfTheCapture) {
+    settings.modelPath = folder / "absent";
+    tracker = AIContentTracker::Create(coreAccess, configuration, settings, [this] { return engine; });
+    tracker->PreInit(0);
+    tracker->Deinit();  // waits for the initialisation to end
+    EXPECT_FALSE(tracker->IsInitialised());
+
+    settings.modelPath = corvane::test::AIModelPath("detector_64.model");
+    engine->initResult = false;
+    tracker = AIContentTracker::Create(coreAccess, configuration, settings, [this] { return engine; });
+    tracker->PreInit(0);
+    tracker->Deinit();
+    EXPECT_FALSE(tracker->IsInitialised());
+    EXPECT_EQ(capturer->SinkCount(), 0u);
+}
+
+TEST_F(AIContentTrackerTest, AtMostOneInferenceRunsAndFramesArriveMeanwhileAreDropped) {
+    SetDetectFps(60);
+    StartTracker();
+    engine->Hold();
+    ASSERT_TRUE(FeedUntil([&] { return engine->runs == 1; }));
+    for (int index = 0; index < 50; ++index) {
+        tracker->OnCaptureData(OneDisplay());  // returns at once: the detector is busy
+    }
+    EXPECT_EQ(engine->runs, 1);
+    EXPECT_TRUE(effect->applied.empty());
+
+    engine->Release();
+    ASSERT_TRUE(WaitFor([&] { return engine->finished == 1; }));
+    std::this_thread::sleep_for(20ms);  // the next start is due after 1/60 s
+    tracker->OnCaptureData(OneDisplay());
+    ASSERT_EQ(effect->applied.size(), 1u);
+    EXPECT_EQ(effect->applied[0].detections.size(), 1u);
+    EXPECT_EQ(effect->lastBitmap, engine->input);
+    EXPECT_EQ(engine->maxConcurrent, 1);
+}
+
+TEST_F(AIContentTrackerTest, InferencesStartAtMostDetectFpsTimesASecond) {
+    SetDetectFps(20);
+    StartTracker();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 1500ms) {
+        tracker->OnCaptureData(OneDisplay());  // 60 captures a second
+        std::this_thread::sleep_for(16ms);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(engine->runs, static_cast<int>(seconds * 20) + 1);
+    EXPECT_GE(engine->runs, 10);
+    EXPECT_EQ(engine->maxConcurrent, 1);
+}
+
+TEST_F(AIContentTrackerTest, DetectFpsZeroNeverStartsAnInference) {
+    SetDetectFps(0);
+    StartTracker();
+    for (int index = 0; index < 20; ++index) {
+        tracker->OnCaptureData(OneDisplay());
+    }
+    EXPECT_EQ(engine->runs, 0);
+}
+
+TEST_F(AIContentTrackerTest, TwoDisplaysAskForOneDisplayAndStartNothing) {
+    StartTracker();
+    int requests = 0;
+    tracker->SetMultipleDisplaysHandler([&] { ++requests; });
+    const ScreenCapture::FrameSet two = {{Util::Display{}, frame}, {Util::Display{}, frame}};
+    tracker->OnCaptureData(two);
+    tracker->OnCaptureData(two);
+    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(engine->runs, 0);
+
+    tracker->SetEnabled(false);  // disabled: not even the request
+    tracker->OnCaptureData(two);
+    tracker->OnCaptureData(OneDisplay());
+    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(engine->runs, 0);
+}
+
+TEST_F(AIContentTrackerTest, AnErrorResultIsReportedOncePerInitialisation) {
+    SetDetectFps(60);
+    StartTracker();
+    int errors = 0;
+    tracker->SetErrorHandler([&] { ++errors; });
+    engine->reportError = true;
+    ASSERT_TRUE(FeedUntil([&] { return engine->finished >= 3; }));
+    std::this_thread::sleep_for(20ms);
+    tracker->OnCaptureData(OneDisplay());
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(effect->applied.empty());
+
+    tracker->Deinit();
+    tracker->PreInit(0);
+    ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
+    EXPECT_TRUE(FeedUntil([&] { return errors == 2; }));
+    ASSERT_TRUE(FeedUntil([&] { return engine->finished >= 8; }));
+    EXPECT_EQ(errors, 2);
+}
+
+TEST_F(AIContentTrackerTest, DeinitWaitsForTheRunningInference) {
+    StartTracker();
+    engine->Hold();
+    ASSERT_TRUE(FeedUntil([&] { return engine->runs == 1; }));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(100ms);
+        engine->Release();
+    });
+    tracker->Deinit();
+    EXPECT_EQ(engine->finished, 1);
+    releaser.join();
+}
+
+TEST_F(AIContentTrackerTest, RealDetectorResultsReachTheEffectAndTheDebugObserverWithMappingLabels) {
+    SetDetectFps(60);
+    corvane::test::RunOpenCvOnCallingThreadUnderSanitizer();
+    tracker = AIContentTracker::Create(coreAccess, configuration, settings, {}, [this] { return effect; });
+    tracker->SetEnabled(true);
+    tracker->PreInit(0);
+    ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
+    std::vector<AIResult> observed;
+    tracker->SetResultObserver([&](const AIResult& result, const std::shared_ptr<Graphics::IBitmap>&) {
+        observed.push_back(result);
+    });
+    tracker->OnCaptureData(OneDisplay());
+    ASSERT_TRUE(WaitFor([&] {
+        tracker->OnCaptureData(OneDisplay());
+        return !observed.empty();
+    }));
+    ASSERT_EQ(effect->applied.size(), 1u);
+    ASSERT_EQ(effect->applied[0].detections.size(), 16u);
+    for (const AIDetection& detection : effect->applied[0].detections) {
+        EXPECT_EQ(detection.threshold, 0.0f);  // the effect never sees the class threshold
+    }
+    ASSERT_EQ(observed[0].detections.size(), 16u);
+    EXPECT_EQ(observed[0].detections[0].name, "explosions");
+    EXPECT_FLOAT_EQ(observed[0].detections[0].threshold, 0.25f);
+    EXPECT_GE(observed[0].inputMs, 0.0);
+}
+
+TEST_F(AIContentTrackerTest, ClassMapping) {
+    tracker = AIContentTracker::Create(coreAccess, configuration, settings);
+    tracker->InitMapping();  // the delivered resource
+    ASSERT_FALSE(tracker->GetMapping().is_null());
+    ASSERT_NE(tracker->GetMapping().find("Mapping"), nullptr);
+    EXPECT_EQ(tracker->GetMapping().find("Mapping")->size(), 1u);
+    EXPECT_TRUE(tracker->GetMappedEffects().empty());
+    EXPECT_TRUE(tracker->GetMappedLightScripts().empty());
+
+    tracker->InitMappingFromText(R"({"Mapping":[1,2]})");
+    tracker->InitMappingFromText(R"({"Mapping":7})");
+    EXPECT_TRUE(tracker->GetMappedEffects().empty());
+
+    const std::string withEffects = R"({"Mapping":{
+        "0":{"Name":"explosions","Threshold":0.25,"Effect":{"type":"qirstream.ExplosionEffect"},"Priority":3},
+        "1":{"Name":"fire","Effect":{"type":"qirstream.ExplosionEffect"}},
+        "2":{"Name":"unknown","Effect":{"type":"no.such.Type"}}}})";
+    tracker->InitMappingFromText(withEffects);
+    tracker->InitMappingFromText(withEffects);
+    const auto& effects = tracker->GetMappedEffects();
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects.at("0").priority, 3);
+    EXPECT_EQ(effects.at("1").priority, 0);
+    EXPECT_EQ(effects.at("0").effect->GetLayer(), 0u);
+
+    tracker->InitMappingFromText("not json");
+    EXPECT_TRUE(tracker->GetMapping().is_null());
+}
+
+
+class AIContentTrackerHelperTest : public AIContentTrackerTest {
+protected:
+    void SetUp() override {
+        AIContentTrackerTest::SetUp();
+        StartTracker();
+        helper = std::make_unique<AIContentTrackerHelper>(nullptr, tracker, &application, nullptr, configuration);
+        QObject::connect(helper.get(), &AIContentTrackerHelper::EnabledForSyncChanged, [this] { ++followChanges; });
+    }
+    void TearDown() override {
+        helper.reset();
+        AIContentTrackerTest::TearDown();
+    }
+    std::unique_ptr<GameCardDataObject> Card(bool aiOn, uint64_t adapter, int intensity) {
+        auto record = std::make_shared<ProcessToTrack>();
+        record->aiDetectGameEventsEnabled = aiOn;
+        record->aiSelectedAdapter = adapter;
+        record->aiEffectIntensity = intensity;
+        return std::make_unique<GameCardDataObject>(record, nullptr);
+    }
+    void WaitForRestart(int initsBefore) {
+        ASSERT_TRUE(WaitFor([&] { return engine->inits > initsBefore && tracker->IsInitialised(); }));
+    }
+
+    corvane::test::FakeAppControl application;
+    std::unique_ptr<AIContentTrackerHelper> helper;
+    int followChanges = 0;
+};
+
+TEST_F(AIContentTrackerHelperTest, DetectionFollowsTheSwitchOnlyInGamesMode) {
+    configuration->GetAppConfig().GetAI().SetDetectGameEventsEnabled(true);
+    application.appMode = 3;  // Video
+    helper->OnAIDetectGameEventsEnabledChanged();
+    EXPECT_FALSE(tracker->IsEnabled());
+    application.appMode = 1;
+    helper->OnAppModeChanged();
+    EXPECT_TRUE(tracker->IsEnabled());
+    configuration->GetAppConfig().GetAI().SetDetectGameEventsEnabled(false);
+    helper->OnAIDetectGameEventsEnabledChanged();
+    EXPECT_FALSE(tracker->IsEnabled());
+}
+
+TEST_F(AIContentTrackerHelperTest, AGameWithItsAISwitchOnTakesOverUntilItStops) {
+    application.appMode = 1;
+    auto card = Card(true, 3, 1);
+    const int initsBefore = engine->inits;
+    helper->OnAutoStartSync(card.get());
+    WaitForRestart(initsBefore);
+    EXPECT_EQ(engine->adapter, 3u);
+    EXPECT_EQ(effect->intensity, 1);
+    EXPECT_TRUE(tracker->IsEnabled());  // although the global switch is off
+    EXPECT_TRUE(helper->IsEnabledForAutoSync());
+    EXPECT_EQ(followChanges, 1);
+
+    // The global settings wait while the game is followed.
+    configuration->GetAppConfig().GetAI().SetEffectIntensity(0);
+    helper->OnAIEffectIntensityChanged();
+    helper->OnAppModeChanged();
+    EXPECT_EQ(effect->intensity, 1);
+    EXPECT_TRUE(tracker->IsEnabled());
+
+    card->SetAIEffectIntensity(-1);  // not set: unchanged
+    EXPECT_EQ(effect->intensity, 1);
+    card->SetAIDetectGameEventsEnabled(false);
+    EXPECT_FALSE(tracker->IsEnabled());
+
+    helper->OnAutoStopSync();
+    EXPECT_FALSE(helper->IsEnabledForAutoSync());
+    EXPECT_EQ(followChanges, 2);
+    card->SetAIDetectGameEventsEnabled(true);  // no longer followed
+    EXPECT_FALSE(tracker->IsEnabled());
+    const int initsBeforeManualSync = engine->inits;
+    helper->OnSyncingChanged(true);  // a sync started by hand uses the settings again
+    WaitForRestart(initsBeforeManualSync);
+    EXPECT_EQ(engine->adapter, 0u);
+    EXPECT_EQ(effect->intensity, 0);
+}
+
+TEST_F(AIContentTrackerHelperTest, GameWithoutCardOrWithoutAIStaysWithTheSettings) {
+    configuration->GetAppConfig().GetAI().SetDetectGameEventsEnabled(true);
+    application.appMode = 1;
+    helper->OnAutoStartSync(nullptr);
+    EXPECT_FALSE(tracker->IsEnabled());
+    EXPECT_FALSE(helper->IsEnabledForAutoSync());
+
+    auto card = Card(false, 0, 1);
+    helper->OnAutoStartSync(card.get());
+    EXPECT_FALSE(tracker->IsEnabled());
+    EXPECT_FALSE(helper->IsEnabledForAutoSync());
+    EXPECT_EQ(followChanges, 0);
+}
+
+TEST_F(AIContentTrackerHelperTest, DefaultAdapterOnTheDefaultAdapterDoesNotRestart) {
+    const int initsBefore = engine->inits;
+    auto card = Card(true, 0, -1);
+    helper->OnAutoStartSync(card.get());
+    EXPECT_EQ(engine->inits, initsBefore);
+    EXPECT_TRUE(tracker->IsInitialised());
+}
+
+TEST_F(AIContentTrackerHelperTest, DeveloperOperations) {
+    const std::string mapping = configuration->GetAppConfig().GetAI().GetMapping();
+    helper->setModelFilePath("/tmp/other-model");
+    EXPECT_EQ(configuration->GetAppConfig().GetAI().GetModel(), "/tmp/other-model");
+    EXPECT_EQ(configuration->GetAppConfig().GetAI().GetMapping(), mapping);
+    effect->enabled = true;
+    helper->toggleExplosionEffect();
+    EXPECT_FALSE(effect->enabled);
+    helper->toggleExplosionEffect();
+    EXPECT_TRUE(effect->enabled);
+}
+
+}  // namespace
+}  // namespace Corvane

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/Platform/IProcessExplorer.h"
+#include "Source/Tracker/IAppControl.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
+
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane::test {
+
+inline QCoreApplication& EnsureTrackerApplication() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* application =
+        QCoreApplication::instance() != nullptr ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    return *application;
+}
+
+// The application core as the trackers see it: records every call in order and keeps the sync
+// state that its switches change.
+class FakeAppControl : public Corvane::IAppControl {
+public:
+    bool IsConnected() const override { return connected; }
+    bool IsStreaming() const override { return streaming; }
+    int GetAppMode() const override { return appMode; }
+    void SetAppMode(int mode) override {
+        calls.push_back("SetAppMode " + std::to_string(mode));
+        appMode = mode;
+    }
+    void SetPreset(int preset) override { calls.push_back("SetPreset " + std::to_string(preset)); }
+    void SetSelectedArea(int index) override { calls.push_back("SetSelectedArea " + std::to_string(index)); }
+    void SetWithAudio(bool on) override { calls.push_back(std::string("SetWithAudio ") + (on ? "1" : "0")); }
+    void SetStreaming(bool on, Corvane::SyncReason reason, bool flag, bool notify) override {
+        calls.push_back(std::string("SetStreaming ") + (on ? "1 " : "0 ") + std::to_string(static_cast<int>(reason)) +
+                        (flag ? " 1" : " 0") + (notify ? " 1" : " 0"));
+        if (connected || !on) {
+            streaming = on;
+        }
+    }
+    void SelectCaptureOption(const std::string& option, const std::string& mode) override {
+        calls.push_back("SelectCaptureOption " + option + " / " + mode);
+    }
+    bool IsMainWindowVisible() const override { return mainWindowVisible; }
+    int GetAreaIndexById(const std::string& id) const override {
+        const auto found = areas.find(id);
+        return found == areas.end() ? -1 : found->second;
+    }
+    bool GetAreaIdByIndex(int index, std::string& id) const override {
+        for (const auto& [areaId, areaIndex] : areas) {
+            if (areaIndex == index) {
+                id = areaId;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool connected = true;
+    bool streaming = false;
+    int appMode = 0;
+    bool mainWindowVisible = true;
+    std::map<std::string, int> areas;
+    std::vector<std::string> calls;
+};
+
+// A process explorer whose answers the test sets. The application listing waits for the test to
+// release it, so a test can look at the tracker while a listing is pending.
+class ScriptedProcessExplorer : public Util::IProcessExplorer {
+public:
+    ~ScriptedProcessExplorer() override {
+        Release();
+        for (auto& worker : workers) {
+            worker.join();
+        }
+    }
+    void GetAppListAsync(std::future<void>& future, std::vector<Util::Process>* list) override {
+        auto promise = std::make_shared<std::promise<void>>();
+        future = promise->get_future();
+        ++listings;
+        std::vector<Util::Process> answer = appList;
+        std::shared_future<void> gate = released;
+        workers.emplace_back([promise, list, answer, gate] {
+            gate.wait();
+            *list = answer;
+            promise->set_value();
+        });
+    }
+    void GetProcessListAsync(std::future<void>& future, std::vector<Util::Process>*) override {
+        std::promise<void> done;
+        future = done.get_future();
+        done.set_value();
+    }
+    bool IsAlive(const Util::Process&) override { return true; }
+    void GetFrontmostApp(Util::Process& process) override {
+        ++foregroundQueries;
+        process = foreground;
+    }
+    void Reserved() override {}
+    Util::TRect<int32_t> GetWindowRect(const Util::Process&) override { return {}; }
+    bool GetAppByBundleId(const std::string&, Util::Process&) override { return false; }
+
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!releasedOnce) {
+            releasedOnce = true;
+            gatePromise.set_value();
+        }
+    }
+
+    Util::Process foreground;
+    std::vector<Util::Process> appList;
+    int foregroundQueries = 0;
+    int listings = 0;
+
+private:
+    std::mutex mutex;
+    bool releasedOnce = false;
+    std::promise<void> gatePromise;
+    std::shared_future<void> released = gatePromise.get_future().share();
+    std::vector<std::thread> workers;
+};
+
+// The service locator with only the services a test gives it.
+class FakeCoreAccess : public Core::ICoreAccess {
+public:
+    std::weak_ptr<Core::ICoreHandler> GetCoreHandler() override { return {}; }
+    std::shared_ptr<Util::IProcessExplorer> GetProcessExplorer() override { return explorer; }
+    std::shared_ptr<ScreenCapture::IMultiScreenCapturer> GetScreenCapturer() override { return capturer; }
+    std::shared_ptr<Graphics::IGraphicsDriver> GetGraphicsDriver() override { return {}; }
+    std::shared_ptr<AudioCapture::IAudioCapturer> GetAudioCapturer() override { return {}; }
+    std::shared_ptr<Core::Config::ICoreConfigProvider> GetConfiguration() override { return {}; }
+    std::shared_ptr<Qir::IQirAPI> GetQirAPI() override { return {}; }
+    std::shared_ptr<Util::Executor> GetExecutor() override { return executor; }
+    std::shared_ptr<Audio::IAudioService> GetAudioService() override { return {}; }
+
+    std::shared_ptr<Util::IProcessExplorer> explorer;
+    std::shared_ptr<ScreenCapture::IMultiScreenCapturer> capturer;
+    std::shared_ptr<Util::Executor> executor;
+};
+
+}  // namespace corvane::test
+
+namespace corvane::test {
+
+// Counts a signal's emissions and keeps the last argument.
+template <typename Argument = std::nullptr_t>
+struct SignalRecord {
+    int count = 0;
+    Argument last{};
+};
+
+}  // namespace corvane::test
+
+namespace corvane::test {
+
+// Polls a condition (with the Qt events of the thread) until it holds or the time-out passes.
+template <typename Predicate>
+bool WaitForCondition(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace corvane::test
