@@ -102,9 +102,12 @@ void BM_GraphicsPass32Areas(benchmark::State& state) {
     // The share of the SDK's own render call (idle stream) in those allocations.
     const auto stream = rig.api->GetStream();
     const auto renderBefore = corvane::bench::AllocationCount();
+    const auto renderStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 1000; ++i) {
         stream->RenderSingleFrame();
     }
+    state.counters["sdk_render_us"] =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - renderStart).count() / 1000.0;
     state.counters["sdk_render_allocs"] = static_cast<double>(corvane::bench::AllocationCount() - renderBefore) / 1000.0;
     percentiles.Report(state);
 }
