@@ -173,6 +173,7 @@ void AudioLightSynchronizer::ReadAnalyserOptions() {
     o.BPFQScaler = m.GetBPFQScaler();
     o.LPFPeakValueHistorySize = m.GetLPFPeakValueHistorySize();
     o.UseLAB = m.GetUseLAB();
+    maxChannelCount_ = m.GetMaxChannelCount();
 }
 
 void AudioLightSynchronizer::Start() {
@@ -372,11 +373,7 @@ void AudioLightSynchronizer::OnAudioData(const Audio::AudioData& data) {
     }
     const auto lightCount = static_cast<std::uint32_t>(group->GetLights() ? group->GetLights()->size() : 0);
     std::uint32_t channels = lightCount;
-    std::uint32_t maxChannels = 0;
-    {
-        std::lock_guard<std::mutex> state(stateLock_);
-        maxChannels = MusicSection().GetMaxChannelCount();
-    }
+    const std::uint32_t maxChannels = maxChannelCount_.load();
     if (maxChannels != 0 && maxChannels <= lightCount) {
         channels = maxChannels;
     }

@@ -131,6 +131,8 @@ private:
     std::atomic<std::uint32_t> bytesPerFrame_{0};
     std::atomic<std::uint32_t> sampleRate_{0};
     Audio::MusicAnalyserOptions analyserOptions_;
+    // "MaxChannelCount", read with the analyser options so the capture queue never reads the file.
+    std::atomic<std::uint32_t> maxChannelCount_{0};
     Audio::MusicAnalyserParams presetOptions_;
     std::weak_ptr<Audio::IMusicAnalyserDebugger> musicDebugger_;
 
