@@ -1,6 +1,6 @@
 #include "BridgeToolOptions.h"
 
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/model/BridgeAddress.h"
 #include "support/http/CertificateText.h"
 #include "support/http/TrustTable.h"
