@@ -2,7 +2,7 @@
 // key, is either loaded or kept aside; what loads saves and loads again to the same document,
 // and a damaged file is never overwritten.
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "qirstream/model/QirStreamData.h"
 #include "support/helpers/AES256.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Source/Light/IQirMessageHandler.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 
 #include <bitset>
 #include <functional>

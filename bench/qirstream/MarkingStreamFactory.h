@@ -2,8 +2,8 @@
 
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/Group.h"
-#include "qirstream/transport/IStreamFactory.h"
-#include "qirstream/transport/IStreamStarter.h"
+#include "qirstream/bridge/IStreamFactory.h"
+#include "qirstream/bridge/IStreamStarter.h"
 
 #include <cstdint>
 #include <memory>

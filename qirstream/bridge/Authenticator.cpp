@@ -1,6 +1,6 @@
 #include "qirstream/bridge/Authenticator.h"
 
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/model/Bridge.h"
 #include "support/helpers/StringHelpers.h"
 #include "support/http/TrustTable.h"

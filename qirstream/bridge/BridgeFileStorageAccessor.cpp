@@ -1,6 +1,6 @@
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
 
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/model/BridgeFile.h"
 #include "qirstream/model/QirStreamData.h"
 #include "support/helpers/AES256.h"

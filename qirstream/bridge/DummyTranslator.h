@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qirstream/bridge/IMessageTranslator.h"
+#include "qirstream/model/IMessageTranslator.h"
 
 namespace qirstream {
 

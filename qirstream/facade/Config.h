@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "qirstream/transport/StreamSettings.h"
 

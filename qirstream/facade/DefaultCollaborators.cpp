@@ -2,8 +2,8 @@
 
 #include "qirstream/bridge/BasicGroupLightController.h"
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
-#include "qirstream/bridge/BridgeStreamingChecker.h"
-#include "qirstream/bridge/Connect.h"
+#include "qirstream/flow/BridgeStreamingChecker.h"
+#include "qirstream/flow/Connect.h"
 #include "qirstream/bridge/DummyTranslator.h"
 #include "qirstream/bridge/HttpClient.h"
 #include "qirstream/effects/Mixer.h"

@@ -7,7 +7,7 @@
 #include "qirstream/facade/Config.h"
 #include "qirstream/facade/IFeedbackHandler.h"
 #include "qirstream/facade/ILightStateListener.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/Group.h"
 #include "qirstream/model/ITimeManager.h"

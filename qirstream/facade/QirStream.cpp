@@ -1,6 +1,7 @@
 #include "qirstream/facade/QirStream.h"
 
 #include "qirstream/bridge/BridgeHttpClient.h"
+#include "qirstream/effects/EffectBuilderRows.h"
 #include "qirstream/facade/CollaboratorFactories.h"
 #include "qirstream/facade/SwitchableConnector.h"
 #include "qirstream/model/CloneList.h"
@@ -153,6 +154,7 @@ QirStream::~QirStream()
 void QirStream::InstallHooks()
 {
     FeedbackMessage::SetTranslator(Translator);
+    EffectBuilderRows::Register();
     std::shared_ptr<ObjectBuilderBase> builder = std::make_shared<ObjectBuilder>(Configuration->GetBridgeSettings());
     Serializable::SetObjectBuilder(builder);
     ConnectionMonitor->SetFeedbackMessageCallback([this](const FeedbackMessage& message) { OnMonitorFeedback(message); });

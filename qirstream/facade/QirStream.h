@@ -2,9 +2,9 @@
 
 #include "qirstream/bridge/IBasicGroupLightController.h"
 #include "qirstream/bridge/IBridgeStorageAccessor.h"
-#include "qirstream/bridge/IConnect.h"
+#include "qirstream/flow/IConnect.h"
 #include "qirstream/bridge/IHttpClient.h"
-#include "qirstream/bridge/IMessageTranslator.h"
+#include "qirstream/model/IMessageTranslator.h"
 #include "qirstream/facade/IQirStream.h"
 #include "qirstream/facade/TimeProviderScope.h"
 #include "qirstream/flow/IConnectionMonitor.h"

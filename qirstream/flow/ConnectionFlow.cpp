@@ -1,10 +1,10 @@
 #include "qirstream/flow/ConnectionFlow.h"
 
-#include "qirstream/bridge/BridgeStreamingChecker.h"
+#include "qirstream/flow/BridgeStreamingChecker.h"
 #include "qirstream/bridge/IBridgeAuthenticator.h"
 #include "qirstream/bridge/IBridgeSearcher.h"
 #include "qirstream/bridge/IBridgeStorageAccessor.h"
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/flow/IConnectionFlowFactory.h"
 #include "qirstream/flow/IMessageDispatcher.h"
 #include "qirstream/model/BridgeAddress.h"

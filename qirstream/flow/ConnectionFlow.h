@@ -1,7 +1,7 @@
 #pragma once
 
-#include "qirstream/bridge/OperationResult.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/OperationResult.h"
+#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/flow/IConnectionFlow.h"
 #include "qirstream/model/Bridge.h"
 

@@ -1,7 +1,7 @@
 #include "qirstream/flow/ConnectionMonitor.h"
 
 #include "qirstream/bridge/IBridgeStreamingChecker.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 
 #include <chrono>
 

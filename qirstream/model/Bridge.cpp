@@ -1,6 +1,6 @@
 #include "qirstream/model/Bridge.h"
 
-#include "qirstream/bridge/IMessageTranslator.h"
+#include "qirstream/model/IMessageTranslator.h"
 
 #include "qirstream/model/ApiVersion.h"
 #include "qirstream/model/BridgeAddress.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "qirstream/bridge/IBridgeHttpClient.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/retrieval/EventStreamParser.h"
 #include "qirstream/retrieval/GroupResourceHandlers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qirstream/bridge/OperationResult.h"
+#include "qirstream/model/OperationResult.h"
 
 #include <functional>
 #include <memory>

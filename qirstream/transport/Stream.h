@@ -3,8 +3,8 @@
 #include "qirstream/model/ITimeManager.h"
 #include "qirstream/transport/IConnector.h"
 #include "qirstream/transport/IStream.h"
-#include "qirstream/transport/IStreamFactory.h"
-#include "qirstream/transport/StreamFactory.h"
+#include "qirstream/bridge/IStreamFactory.h"
+#include "qirstream/bridge/StreamFactory.h"
 #include "qirstream/transport/StreamOptions.h"
 #include "qirstream/transport/StreamSettings.h"
 

@@ -1,6 +1,6 @@
 #include "BridgeToolOptions.h"
 
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/model/BridgeAddress.h"
 #include "support/http/CertificateText.h"
 #include "support/http/TrustTable.h"
@@ -27,10 +27,17 @@ bool ParseSeconds(const std::string& text, int& seconds)
 
 }  // namespace
 
-BridgeToolOptions::BridgeToolOptions(int defaultTimeoutSeconds)
-    : timeoutSeconds(defaultTimeoutSeconds)
-    , values{{"--ip", &ip}, {"--data", &dataFolder}, {"--root", &rootFile}, {"--storage-key", &storageKey}}
+BridgeToolOptions::BridgeToolOptions()
+    : values{{"--ip", &ip}, {"--data", &dataFolder}, {"--root", &rootFile}}
 {
+}
+
+BridgeToolOptions::BridgeToolOptions(int defaultTimeoutSeconds)
+    : BridgeToolOptions()
+{
+    timeoutSeconds = defaultTimeoutSeconds;
+    acceptsTimeout = true;
+    values["--storage-key"] = &storageKey;
 }
 
 void BridgeToolOptions::AddValue(const std::string& option, std::string& target)
@@ -43,29 +50,60 @@ void BridgeToolOptions::AddFlag(const std::string& option, bool& target)
     flags[option] = &target;
 }
 
+void BridgeToolOptions::AddOption(const std::string& option, OptionReader reader)
+{
+    readers[option] = std::move(reader);
+}
+
 bool BridgeToolOptions::Parse(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
+    error.clear();
+    int i = 1;
+    const NextArgument next = [&](std::string& argument) {
+        if (i + 1 >= argc) {
+            return false;
+        }
+        argument = argv[++i];
+        return true;
+    };
+    for (; i < argc; ++i) {
         const std::string option = argv[i];
         if (const auto flag = flags.find(option); flag != flags.end()) {
             *flag->second = true;
             continue;
         }
+        const bool known = values.count(option) != 0 || readers.count(option) != 0
+            || (acceptsTimeout && option == "--timeout");
+        if (!known) {
+            error = "unknown option " + option;
+            return false;
+        }
         if (i + 1 >= argc) {
+            error = "option " + option + " needs a value";
             return false;
         }
         const std::string value = argv[++i];
-        if (option == "--timeout") {
-            if (!ParseSeconds(value, timeoutSeconds)) {
+        if (const auto reader = readers.find(option); reader != readers.end()) {
+            if (!reader->second(value, next, error)) {
                 return false;
             }
-        } else if (const auto target = values.find(option); target != values.end()) {
-            *target->second = value;
+        } else if (option == "--timeout") {
+            if (!ParseSeconds(value, timeoutSeconds) || timeoutSeconds <= 0) {
+                error = "--timeout expects a whole number of seconds of at least 1, got '" + value + "'";
+                return false;
+            }
         } else {
-            return false;
+            *values.at(option) = value;
         }
     }
-    return qirstream::BridgeAddress::Split(ip).has_value() && !dataFolder.empty() && timeoutSeconds > 0;
+    if (ip.empty()) {
+        error = "--ip is required";
+    } else if (!qirstream::BridgeAddress::Split(ip).has_value()) {
+        error = "--ip expects an IP address with an optional port, got '" + ip + "'";
+    } else if (dataFolder.empty()) {
+        error = "--data is required";
+    }
+    return error.empty();
 }
 
 bool BridgeToolOptions::TrustRootFile(const std::string& tool) const

@@ -11,7 +11,7 @@
 // qir-pair wrote into the folder. A bridge that speaks the version 2 API is
 // read through its resource API, any other through version 1. The keys are
 // never printed.
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"

@@ -17,6 +17,7 @@
 #include "qirsdk/nupnp/BridgeDiscoveryNupnpTask.h"
 #include "qirsdk/upnp/BridgeDiscoveryUpnp.h"
 #include "support/execution/ProviderOverride.h"
+#include "support/http/CertificateText.h"
 #include "support/log/Log.h"
 
 #include <chrono>
@@ -152,12 +153,13 @@ int main(int argc, char** argv) {
     }
 
     if (!arguments->discovery_ca.empty()) {
-        const auto roots = read_text_file(arguments->discovery_ca);
-        if (!roots || roots->find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        const auto text = read_text_file(arguments->discovery_ca);
+        const std::vector<std::string> roots = text ? support::pem_certificate_blocks(*text) : std::vector<std::string>();
+        if (roots.empty()) {
             std::fprintf(stderr, "qir-discover: %s holds no PEM certificate\n", arguments->discovery_ca.c_str());
             return 2;
         }
-        qirsdk::BridgeDiscoveryNupnpTask::set_trusted_certificates({*roots});
+        qirsdk::BridgeDiscoveryNupnpTask::set_trusted_certificates(roots);
     }
     if (!arguments->discovery_url.empty()) {
         qirsdk::Sdk::set_bridge_discovery_url(arguments->discovery_url.c_str());

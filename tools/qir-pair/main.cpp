@@ -8,7 +8,7 @@
 //   --timeout <seconds>   how long to wait for the link button (default 60)
 //
 // Prints the bridge id and "paired" on success; the keys are never printed.
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/bridge/Authenticator.h"
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
 #include "qirstream/bridge/BridgeHttpClient.h"

@@ -1,5 +1,7 @@
 #include "DemoOptions.h"
 
+#include "tools/common/BridgeToolOptions.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -33,20 +35,21 @@ bool IsReadableFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool ReadEffect(int argc, char** argv, int& i, DemoOptions& options, std::string& error)
+using corvane::tools::BridgeToolOptions;
+
+bool ReadEffect(const std::string& kind, const BridgeToolOptions::NextArgument& next, DemoOptions& options,
+                std::string& error)
 {
-    const std::string kind = argv[i];
     if (kind == "area-sweep") {
         options.effect = DemoOptions::EffectKind::AreaSweep;
     } else if (kind == "explosion") {
         options.effect = DemoOptions::EffectKind::Explosion;
     } else if (kind == "script") {
-        if (i + 1 >= argc) {
+        if (!next(options.scriptFile)) {
             error = "--effect script needs a light script file";
             return false;
         }
         options.effect = DemoOptions::EffectKind::Script;
-        options.scriptFile = argv[++i];
     } else {
         error = "unknown effect '" + kind + "' (area-sweep, explosion or script <file>)";
         return false;
@@ -54,53 +57,23 @@ bool ReadEffect(int argc, char** argv, int& i, DemoOptions& options, std::string
     return true;
 }
 
-bool ReadOption(int argc, char** argv, int& i, DemoOptions& options, std::string& error)
+// A whole-number option from `minimum` to `maximum`; `range` completes the refusal "<option> expects ...".
+BridgeToolOptions::OptionReader NumberReader(const std::string& option, int minimum, int maximum,
+                                             const std::string& range, int& target)
 {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) {
-        error = "option " + name + " needs a value";
-        return false;
-    }
-    const std::string value = argv[++i];
-    if (name == "--ip") {
-        options.address = value;
-    } else if (name == "--data") {
-        options.dataFolder = value;
-    } else if (name == "--effect") {
-        return ReadEffect(argc, argv, i, options, error);
-    } else if (name == "--area") {
-        options.area = value;
-    } else if (name == "--root") {
-        options.rootFile = value;
-    } else if (name == "--seconds") {
-        if (!ReadNumber(value, 1, 86400, options.seconds)) {
-            error = "--seconds expects a whole number from 1 to 86400, got '" + value + "'";
+    return [option, minimum, maximum, range, &target](const std::string& value,
+                                                      const BridgeToolOptions::NextArgument&, std::string& error) {
+        if (!ReadNumber(value, minimum, maximum, target)) {
+            error = option + " expects " + range + ", got '" + value + "'";
             return false;
         }
-    } else if (name == "--stream-port") {
-        if (!ReadNumber(value, 1, 65535, options.streamPort)) {
-            error = "--stream-port expects a port from 1 to 65535, got '" + value + "'";
-            return false;
-        }
-    } else if (name == "--link-timeout") {
-        if (!ReadNumber(value, 1, 3600, options.linkTimeoutSeconds)) {
-            error = "--link-timeout expects a whole number of seconds from 1 to 3600, got '" + value + "'";
-            return false;
-        }
-    } else {
-        error = "unknown option " + name;
-        return false;
-    }
-    return true;
+        return true;
+    };
 }
 
 bool CheckComplete(const DemoOptions& options, std::string& error)
 {
-    if (options.address.empty()) {
-        error = "--ip is required";
-    } else if (options.dataFolder.empty()) {
-        error = "--data is required";
-    } else if (!IsDirectory(options.dataFolder)) {
+    if (!IsDirectory(options.dataFolder)) {
         error = "the data folder '" + options.dataFolder + "' does not exist";
     } else if (options.effect == DemoOptions::EffectKind::Script && !IsReadableFile(options.scriptFile)) {
         error = "the light script '" + options.scriptFile + "' is not a readable file";
@@ -127,11 +100,22 @@ std::string DemoOptions::Usage()
 
 bool DemoOptions::Parse(int argc, char** argv, DemoOptions& options, std::string& error)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (!ReadOption(argc, argv, i, options, error)) {
-            return false;
-        }
+    BridgeToolOptions common;
+    common.AddOption("--effect", [&options](const std::string& kind, const BridgeToolOptions::NextArgument& next,
+                                            std::string& reason) { return ReadEffect(kind, next, options, reason); });
+    common.AddValue("--area", options.area);
+    common.AddOption("--seconds", NumberReader("--seconds", 1, 86400, "a whole number from 1 to 86400", options.seconds));
+    common.AddOption("--stream-port",
+                     NumberReader("--stream-port", 1, 65535, "a port from 1 to 65535", options.streamPort));
+    common.AddOption("--link-timeout", NumberReader("--link-timeout", 1, 3600, "a whole number of seconds from 1 to 3600",
+                                                    options.linkTimeoutSeconds));
+    if (!common.Parse(argc, argv)) {
+        error = common.Error();
+        return false;
     }
+    options.address = common.Ip();
+    options.dataFolder = common.DataFolder();
+    options.rootFile = common.RootFile();
     return CheckComplete(options, error);
 }
 

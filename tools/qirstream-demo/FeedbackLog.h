@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #include "BridgeSimSupport.h"
 
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/bridge/Authenticator.h"
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"

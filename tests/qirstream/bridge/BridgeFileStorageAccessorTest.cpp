@@ -1,4 +1,4 @@
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeSettings.h"

@@ -3,7 +3,7 @@
 
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"
-#include "qirstream/transport/StreamStarter.h"
+#include "qirstream/bridge/StreamStarter.h"
 #include "support/log/Log.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/facade/Config.h"
 
 #include <gtest/gtest.h>

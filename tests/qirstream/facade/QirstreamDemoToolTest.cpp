@@ -379,6 +379,12 @@ TEST(QirstreamDemoArguments, BadArgumentsAreRefusedWithExitCodeTwo)
         {"--ip 127.0.0.1" + data + " --root /nonexistent/roots.pem", "is not a readable file"},
         {"--ip 127.0.0.1" + data + " --colour red", "unknown option --colour"},
         {"--ip", "option --ip needs a value"},
+        {"--ip bridge.local" + data, "--ip expects an IP address with an optional port, got 'bridge.local'"},
+        {"--ip 127.0.0.1" + data + " --link-timeout 0", "--link-timeout expects"},
+        {"--ip 127.0.0.1" + data + " --area", "option --area needs a value"},
+        // The other bridge tools' --timeout and --storage-key are not the demo's.
+        {"--ip 127.0.0.1" + data + " --timeout 5", "unknown option --timeout"},
+        {"--ip 127.0.0.1" + data + " --storage-key secret", "unknown option --storage-key"},
         {"--ip 127.0.0.1" + data + " --effect script " + notAScript, "holds no light script", false},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 #include "qirstream/bridge/IBridgeStreamingChecker.h"
 #include "qirstream/flow/ConnectionMonitor.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 
 #include <gtest/gtest.h>
 

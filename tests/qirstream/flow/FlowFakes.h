@@ -1,12 +1,12 @@
 #pragma once
 
-#include "qirstream/bridge/BridgeStreamingChecker.h"
+#include "qirstream/flow/BridgeStreamingChecker.h"
 #include "qirstream/bridge/IBridgeAuthenticator.h"
 #include "qirstream/bridge/IBridgeSearcher.h"
 #include "qirstream/bridge/IBridgeStorageAccessor.h"
-#include "qirstream/facade/AppSettings.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/flow/ConnectionFlow.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/flow/IConnectionFlowFactory.h"
 #include "qirstream/flow/MessageDispatcher.h"
 #include "qirstream/model/Bridge.h"

@@ -1,4 +1,4 @@
-#include "qirstream/bridge/IMessageTranslator.h"
+#include "qirstream/model/IMessageTranslator.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeAddress.h"
 

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <typeinfo>
+#include <vector>
 
 using namespace qirstream;
 
@@ -131,4 +133,44 @@ TEST_F(ObjectBuilderTest, DocumentBridgesTakeTheBuilderSettingsNotTheDocuments)
     EXPECT_EQ(data.GetBridges()->front()->GetBridgeSettings(), builderSettings);
     data.ResetActiveBridge();
     EXPECT_EQ(data.GetActiveBridge()->GetBridgeSettings(), documentSettings);
+}
+
+TEST_F(ObjectBuilderTest, RegisteredRowsBuildByTheirExactNameWithTheBuildersSettings)
+{
+    // A folder above the model registers its classes; the maker sees the settings of the builder
+    // that uses it, and a later registration of the same name replaces the earlier one.
+    std::vector<std::shared_ptr<BridgeSettings>> seen;
+    ObjectBuilder::RegisterRow("test.RegisteredColor", [&seen](const std::shared_ptr<BridgeSettings>& settings) {
+        seen.push_back(settings);
+        return std::make_shared<Location>();
+    });
+    ObjectBuilder::RegisterRow("test.RegisteredColor", [&seen](const std::shared_ptr<BridgeSettings>& settings) {
+        seen.push_back(settings);
+        return std::make_shared<Color>();
+    });
+
+    auto settings = std::make_shared<BridgeSettings>();
+    ObjectBuilder builder(settings);
+    const auto made = builder.Build("test.RegisteredColor");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(typeid(*made), typeid(Color));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front(), settings);
+
+    for (const char* near : {"test.registeredcolor", " test.RegisteredColor", "test.RegisteredColor ", "RegisteredColor"}) {
+        EXPECT_EQ(builder.Build(near), nullptr) << near;
+    }
+    ObjectBuilder::RegisterRow("test.RegisteredColor", [](const std::shared_ptr<BridgeSettings>&) {
+        return std::shared_ptr<Serializable>();
+    });
+}
+
+TEST_F(ObjectBuilderTest, ARegisteredRowDoesNotShadowAModelClass)
+{
+    ObjectBuilder::RegisterRow("qirstream.Zone", [](const std::shared_ptr<BridgeSettings>&) {
+        return std::make_shared<Color>();
+    });
+    const auto made = ObjectBuilder(nullptr).Build("qirstream.Zone");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(typeid(*made), typeid(Zone));
 }

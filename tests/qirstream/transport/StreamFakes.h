@@ -3,7 +3,7 @@
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/ITimeManager.h"
 #include "qirstream/transport/IConnector.h"
-#include "qirstream/transport/IStreamFactory.h"
+#include "qirstream/bridge/IStreamFactory.h"
 
 #include <atomic>
 #include <condition_variable>

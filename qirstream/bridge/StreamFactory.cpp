@@ -1,8 +1,8 @@
-#include "qirstream/transport/StreamFactory.h"
+#include "qirstream/bridge/StreamFactory.h"
 
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"
-#include "qirstream/transport/StreamStarter.h"
+#include "qirstream/bridge/StreamStarter.h"
 
 namespace qirstream {
 

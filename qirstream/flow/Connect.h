@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qirstream/bridge/IConnect.h"
+#include "qirstream/flow/IConnect.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 
-#include "qirstream/bridge/IMessageTranslator.h"
+#include "qirstream/model/IMessageTranslator.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
-#include "qirstream/bridge/Connect.h"
+#include "qirstream/flow/Connect.h"
 
 #include "qirstream/flow/ConnectionFlow.h"
 #include "qirstream/flow/ConnectionFlowFactory.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/model/Bridge.h"
 
 #include <utility>

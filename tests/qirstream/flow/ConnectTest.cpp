@@ -1,5 +1,5 @@
-#include "qirstream/bridge/Connect.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/flow/Connect.h"
+#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/flow/IConnectionFlow.h"
 #include "qirstream/model/Bridge.h"
 

@@ -1,7 +1,7 @@
-#include "BridgeSimSupport.h"
+#include "../bridge/BridgeSimSupport.h"
 
 #include "qirstream/bridge/BridgeHttpClient.h"
-#include "qirstream/bridge/BridgeStreamingChecker.h"
+#include "qirstream/flow/BridgeStreamingChecker.h"
 #include "qirstream/bridge/HttpClient.h"
 #include "support/http/HttpSwitches.h"
 #include "support/log/Log.h"

@@ -1,7 +1,7 @@
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeSettings.h"
-#include "qirstream/transport/StreamFactory.h"
-#include "qirstream/transport/StreamStarter.h"
+#include "qirstream/bridge/StreamFactory.h"
+#include "qirstream/bridge/StreamStarter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "qirstream/bridge/DummyTranslator.h"
-#include "qirstream/bridge/IMessageTranslator.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/IMessageTranslator.h"
+#include "qirstream/model/FeedbackMessage.h"
 
 #include <gtest/gtest.h>
 

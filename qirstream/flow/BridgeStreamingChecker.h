@@ -2,7 +2,7 @@
 
 #include "qirstream/bridge/IBridgeHttpClient.h"
 #include "qirstream/bridge/IBridgeStreamingChecker.h"
-#include "qirstream/flow/FeedbackMessage.h"
+#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/retrieval/IConfigRetriever.h"
 #include "support/http/HttpRequestExecutor.h"
 

@@ -1,4 +1,4 @@
-#include "qirstream/bridge/BridgeStreamingChecker.h"
+#include "qirstream/flow/BridgeStreamingChecker.h"
 
 #include "qirstream/model/Bridge.h"
 #include "support/execution/DeleteLater.h"

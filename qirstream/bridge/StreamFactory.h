@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qirstream/transport/IStreamFactory.h"
+#include "qirstream/bridge/IStreamFactory.h"
 
 namespace qirstream {
 

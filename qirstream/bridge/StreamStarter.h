@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qirstream/transport/IStreamStarter.h"
+#include "qirstream/bridge/IStreamStarter.h"
 
 #include <memory>
 #include <string>

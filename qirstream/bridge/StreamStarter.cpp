@@ -1,4 +1,4 @@
-#include "qirstream/transport/StreamStarter.h"
+#include "qirstream/bridge/StreamStarter.h"
 
 #include "qirstream/bridge/IBridgeHttpClient.h"
 #include "qirstream/model/Bridge.h"
