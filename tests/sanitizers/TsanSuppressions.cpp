@@ -4,6 +4,8 @@
 //   main thread, and the painter scales images on pool threads. Allocations and frees made by Qt's
 //   own code are left out; races in our code, also those reached through Qt's signals, are still
 //   reported.
+// - GLib (under Qt's event loop) and libdbus (under QtDBus) hand descriptors and connection state
+//   between their own threads; their internal accesses are left out the same way.
 // - libpulse recycles its packets and tag structures through process-wide lock-free free lists: a
 //   block released by one connection's thread and taken by another's is reported inside them.
 // Linked into every test binary of the tsan build (one definition per binary).
@@ -11,6 +13,11 @@ extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
            "called_from_lib:libQt6Qml.so.6\n"
+           "called_from_lib:libQt6DBus.so.6\n"
+           "called_from_lib:libglib-2.0.so.0\n"
+           "called_from_lib:libdbus-1.so.3\n"
+           "race:libglib-2.0.so.0\n"
+           "race:libdbus-1.so.3\n"
            "race:pa_packet_new_data\n"
            "race:pa_tagstruct_puts\n"
            "race:pa_iochannel_read_with_ancil_data\n"

@@ -1,4 +1,5 @@
 #include "Source/Light/LogindSessionSource.h"
+#include "tests/common/qt/QtThreadHandOffs.h"
 #include "Source/Light/PlatformSessionMonitor.h"
 #include "common/logind/FakeLogind.h"
 
@@ -70,6 +71,9 @@ bool Within(Condition condition) {
 class SessionMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (TestQt::kQtHandOffsInvisibleToSanitizer) {
+            GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
+        }
         if (!logind.started()) {
             GTEST_SKIP() << "no private bus here: " << logind.error();
         }
@@ -116,6 +120,9 @@ TEST_F(SessionMonitorTest, AnEmptyCallbackOnlyLogs) {
 }
 
 TEST(LogindSessionSourceTest, WithoutALoginManagerTheSourceReportsThatItCannotWatch) {
+    if (TestQt::kQtHandOffsInvisibleToSanitizer) {
+        GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
+    }
     ApplicationObject application;
     LogindSessionSource source("unix:path=/nonexistent/corvane-bus");
     EXPECT_FALSE(source.Start([](bool) {}));

@@ -1,4 +1,5 @@
 #include "PortalTestSupport.h"
+#include "tests/common/qt/QtThreadHandOffs.h"
 
 #include "Source/ScreenCapture/PipeWireCaptureMethod.h"
 #include "Source/ScreenCapture/ScreenCaptureMethodFactory.h"
@@ -83,6 +84,9 @@ TEST(CaptureMethodChoice, FollowsTheSessionTheModeAndTheForcedChoice)
 // the monitor through PipeWire and reports complete frame sets of the downsized size.
 TEST(CaptureMethodChoice, TheCaptureToolCapturesThroughThePortal)
 {
+    if (TestQt::kQtHandOffsInvisibleToSanitizer) {
+        GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
+    }
     corvane::test::QtApplicationScope application;
     corvane::test::PipeWireTestServer pipewire;
     ASSERT_TRUE(pipewire.Start()) << pipewire.ServerOutput();

@@ -1,4 +1,5 @@
 #include "PortalTestSupport.h"
+#include "tests/common/qt/QtThreadHandOffs.h"
 
 #include "../capture/TestFrames.h"
 #include "Source/Graphics/IBitmap.h"
@@ -55,6 +56,9 @@ class PipeWireCaptureMethodTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (TestQt::kQtHandOffsInvisibleToSanitizer) {
+            GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
+        }
         ASSERT_TRUE(pipewire.Start()) << pipewire.ServerOutput();
         ASSERT_TRUE(bus.Start()) << bus.Output();
         portal = std::make_unique<FakeScreenCastPortal>();

@@ -1,4 +1,5 @@
 #include "PortalTestSupport.h"
+#include "tests/common/qt/QtThreadHandOffs.h"
 
 #include "Source/ScreenCapture/ScreenCastPortal.h"
 #include "tests/common/dbus/FakeScreenCastPortal.h"
@@ -22,6 +23,9 @@ class ScreenCastPortalTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (TestQt::kQtHandOffsInvisibleToSanitizer) {
+            GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
+        }
         ASSERT_TRUE(bus.Start()) << bus.Output();
         portal = std::make_unique<FakeScreenCastPortal>();
         ASSERT_TRUE(portal->Start(bus.Address()));
