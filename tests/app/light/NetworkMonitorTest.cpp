@@ -1,6 +1,6 @@
 #include "Source/Light/NetlinkPathSource.h"
 #include "Source/Light/PlatformNetworkMonitor.h"
-#include "../platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "LightSimRig.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"

@@ -1,7 +1,7 @@
 #include "Source/Platform/MachineInfo.h"
 #include "Source/Platform/NetworkChangeMonitor.h"
 #include "Source/Platform/NetworkInfo.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "tests/common/netns/NetworkNamespace.h"
 
 #include <QCoreApplication>

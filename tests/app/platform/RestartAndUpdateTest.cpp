@@ -2,7 +2,7 @@
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/UpdateArchive.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "tests/common/sim/ChildProcess.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Source/Platform/Log.h"
 #include "Source/Platform/TextConversions.h"
 #include "Source/Platform/Versions.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

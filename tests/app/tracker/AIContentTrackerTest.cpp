@@ -7,7 +7,7 @@
 #include "Source/Tracker/IAIEffect.h"
 #include "Source/Tracker/IInference.h"
 #include "app/capture/TestFrames.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "app/tracker/AIModelTestFiles.h"
 #include "app/tracker/TrackerFakes.h"
 #include "qirstream/effects/Effect.h"

@@ -2,7 +2,7 @@
 #include "Source/Tracker/GameCardDataObject.h"
 #include "Source/Tracker/ProcessDataObject.h"
 #include "Source/Tracker/ProcessTracker.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "app/tracker/TrackerFakes.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "Source/Platform/ProcessExplorer.h"
 #include "Source/Tracker/GameCardDataObject.h"
 #include "Source/Tracker/ProcessTracker.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "app/tracker/TrackerFakes.h"
 #include "common/sim/ChildProcess.h"
 #include "tests/common/display/XvfbDisplay.h"
