@@ -152,7 +152,7 @@ bool WaitFor(Predicate done, std::chrono::milliseconds timeout = 10s) {
 class AIContentTrackerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        corvane::test::EnsureTrackerApplication();
+        TestQt::EnsureCoreApplication();
         configuration = Config::CreateDefaultConfiguration(folder.path());
         coreAccess->executor = std::make_shared<Util::Executor>();
         coreAccess->capturer = capturer;

@@ -45,7 +45,7 @@ public:
 class ProcessTrackerOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        corvane::test::EnsureTrackerApplication();
+        TestQt::EnsureCoreApplication();
         ASSERT_TRUE(display.start()) << display.serverOutput();
         exported = std::make_unique<corvane::test::XvfbDisplay::ExportedDisplay>(display);
         configuration = Config::CreateDefaultConfiguration(folder.path());
