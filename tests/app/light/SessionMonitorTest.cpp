@@ -1,6 +1,7 @@
 #include "Source/Light/LogindSessionSource.h"
 #include "Source/Light/PlatformSessionMonitor.h"
 #include "common/logind/FakeLogind.h"
+#include "common/qt/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,6 @@ namespace {
 
 using corvane::test::FakeLogind;
 
-// QtDBus wants an application object in the process.
-class ApplicationObject {
-public:
-    ApplicationObject() {
-        if (QCoreApplication::instance() == nullptr) {
-            own = std::make_unique<QCoreApplication>(argc, argv);
-        }
-    }
-
-private:
-    int argc = 1;
-    char name[16] = "app_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> own;
-};
 
 class Calls {
 public:
@@ -74,7 +60,7 @@ protected:
             GTEST_SKIP() << "no private bus here: " << logind.error();
         }
     }
-    ApplicationObject application;
+    QCoreApplication& application = TestQt::EnsureCoreApplication();
     FakeLogind logind;
 };
 
@@ -116,7 +102,7 @@ TEST_F(SessionMonitorTest, AnEmptyCallbackOnlyLogs) {
 }
 
 TEST(LogindSessionSourceTest, WithoutALoginManagerTheSourceReportsThatItCannotWatch) {
-    ApplicationObject application;
+    TestQt::EnsureCoreApplication();
     LogindSessionSource source("unix:path=/nonexistent/corvane-bus");
     EXPECT_FALSE(source.Start([](bool) {}));
 }

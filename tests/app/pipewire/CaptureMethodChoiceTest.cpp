@@ -83,7 +83,7 @@ TEST(CaptureMethodChoice, FollowsTheSessionTheModeAndTheForcedChoice)
 // the monitor through PipeWire and reports complete frame sets of the downsized size.
 TEST(CaptureMethodChoice, TheCaptureToolCapturesThroughThePortal)
 {
-    corvane::test::QtApplicationScope application;
+    TestQt::EnsureCoreApplication();
     corvane::test::PipeWireTestServer pipewire;
     ASSERT_TRUE(pipewire.Start()) << pipewire.ServerOutput();
     corvane::test::VideoProducerOptions options;
