@@ -23,6 +23,22 @@ struct PulseConnection::Query {
     }
 };
 
+template <typename Item, typename Info, Item (*Convert)(const Info*)>
+void PulseConnection::AppendToList(pa_context*, const Info* info, int eol, void* userdata)
+{
+    using Q = Query<std::vector<Item>>;
+    auto* holder = static_cast<std::shared_ptr<Q>*>(userdata);
+    auto& query = **holder;
+    if (eol != 0) {
+        std::unique_ptr<std::shared_ptr<Q>> owned(holder);
+        query.Finish(eol < 0);
+        return;
+    }
+    Item item = Convert(info);
+    std::lock_guard<std::mutex> lock(query.mutex);
+    query.result.push_back(std::move(item));
+}
+
 namespace {
 
 std::string Property(pa_proplist* properties, const char* key)
@@ -194,39 +210,36 @@ std::optional<PulseServerInfo> PulseConnection::ServerInfo(std::chrono::millisec
     });
 }
 
+namespace {
+
+PulseSinkInput ToSinkInput(const pa_sink_input_info* info)
+{
+    PulseSinkInput input;
+    input.index = info->index;
+    input.sink = info->sink;
+    input.client = info->client;
+    input.applicationName = Property(info->proplist, PA_PROP_APPLICATION_NAME);
+    input.applicationId = Property(info->proplist, PA_PROP_APPLICATION_ID);
+    if (input.applicationId.empty()) {
+        input.applicationId = Property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+    }
+    if (input.applicationId.empty()) {
+        input.applicationId = input.applicationName;
+    }
+    input.iconName = Property(info->proplist, PA_PROP_APPLICATION_ICON_NAME);
+    const std::string pid = Property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+    input.processId = pid.empty() ? -1 : std::atoi(pid.c_str());
+    return input;
+}
+
+}  // namespace
+
 std::optional<std::vector<PulseSinkInput>> PulseConnection::SinkInputs(std::chrono::milliseconds timeout)
 {
     using Q = Query<std::vector<PulseSinkInput>>;
     return Run<std::vector<PulseSinkInput>>(timeout, [](pa_context* c, std::shared_ptr<Q>* reference) {
-        return pa_context_get_sink_input_info_list(
-            c,
-            [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
-                auto* holder = static_cast<std::shared_ptr<Q>*>(userdata);
-                auto& query = **holder;
-                if (eol != 0) {
-                    std::unique_ptr<std::shared_ptr<Q>> owned(holder);
-                    query.Finish(eol < 0);
-                    return;
-                }
-                PulseSinkInput input;
-                input.index = info->index;
-                input.sink = info->sink;
-                input.client = info->client;
-                input.applicationName = Property(info->proplist, PA_PROP_APPLICATION_NAME);
-                input.applicationId = Property(info->proplist, PA_PROP_APPLICATION_ID);
-                if (input.applicationId.empty()) {
-                    input.applicationId = Property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
-                }
-                if (input.applicationId.empty()) {
-                    input.applicationId = input.applicationName;
-                }
-                input.iconName = Property(info->proplist, PA_PROP_APPLICATION_ICON_NAME);
-                const std::string pid = Property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
-                input.processId = pid.empty() ? -1 : std::atoi(pid.c_str());
-                std::lock_guard<std::mutex> lock(query.mutex);
-                query.result.push_back(std::move(input));
-            },
-            reference);
+        return pa_context_get_sink_input_info_list(c, &AppendToList<PulseSinkInput, pa_sink_input_info, ToSinkInput>,
+                                                   reference);
     });
 }
 
@@ -280,20 +293,7 @@ std::optional<std::vector<PulseSinkInfo>> PulseConnection::Sinks(std::chrono::mi
 {
     using Q = Query<std::vector<PulseSinkInfo>>;
     return Run<std::vector<PulseSinkInfo>>(timeout, [](pa_context* c, std::shared_ptr<Q>* reference) {
-        return pa_context_get_sink_info_list(
-            c,
-            [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
-                auto* holder = static_cast<std::shared_ptr<Q>*>(userdata);
-                auto& query = **holder;
-                if (eol != 0) {
-                    std::unique_ptr<std::shared_ptr<Q>> owned(holder);
-                    query.Finish(eol < 0);
-                    return;
-                }
-                std::lock_guard<std::mutex> lock(query.mutex);
-                query.result.push_back(ToSinkInfo(info));
-            },
-            reference);
+        return pa_context_get_sink_info_list(c, &AppendToList<PulseSinkInfo, pa_sink_info, ToSinkInfo>, reference);
     });
 }
 

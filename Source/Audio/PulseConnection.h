@@ -105,6 +105,10 @@ private:
     struct Query;
     template <typename Result, typename Start>
     std::optional<Result> Run(std::chrono::milliseconds timeout, Start start);
+    // The callback of a pa_context_get_*_info_list call: appends every entry, converted, to the
+    // query's list and finishes the query at the end of the list.
+    template <typename Item, typename Info, Item (*Convert)(const Info*)>
+    static void AppendToList(pa_context* context, const Info* info, int eol, void* userdata);
 
     static void OnState(pa_context* context, void* self);
     static void OnEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);

@@ -163,6 +163,17 @@ private:
         std::atomic<bool> open{true};
     };
 
+    // One change of brightness or on-state of the selected area; with no zone selected it goes to
+    // every light of the bridge instead. The other groups then follow the lights they share with
+    // the area, and every group's state is published again.
+    struct AreaChange {
+        std::function<void(QirGroupLightController&)> applyToBridge;
+        std::function<void(QirGroupLightController&, const qirstream::GroupPtr&)> applyLocally;
+        std::function<void(QirGroupLightController&, const std::string& zoneId)> sendToZone;
+        std::function<void(const qirstream::GroupPtr&)> publishState;
+    };
+
+    void ChangeSelectedArea(const AreaChange& change);
     void RebuildAreas();
     void WriteAreasToConfig();
     void TearDown(const char* origin);

@@ -415,38 +415,33 @@ void QirAPI::SetLightOn(const std::string& lightId, bool on) {
 }
 
 void QirAPI::SetAreaBrightness(double brightness) {
-    const std::string zoneId = SelectedZoneId();
-    const auto bridge = ActiveBridge();
-    const auto controller = GetController();
-    if (!bridge || !controller || !bridge->GetGroups()) {
-        return;
-    }
-    const qirstream::GroupList groups = CopyGroups(*bridge);
-    if (zoneId.empty()) {
-        controller->SetBrightness(brightness);
-        for (const auto& group : groups) {
-            SetAreaBrightnessState(group->GetId(), group->GetBrightnessState());
-        }
-        return;
-    }
-    const auto selected = GetSelectedAreaGroup();
-    if (!selected) {
-        return;
-    }
-    controller->UpdateLocalBrightness(selected, brightness);
-    const qirstream::LightList lights = selected->GetPhysicalLights() ? *selected->GetPhysicalLights() : qirstream::LightList{};
-    for (const auto& group : groups) {
-        if (group != selected) {
-            controller->SyncGroupLightStates(group, lights, false);
-        }
-    }
-    for (const auto& group : groups) {
-        SetAreaBrightnessState(group->GetId(), group->GetBrightnessState());
-    }
-    controller->SetZoneBrightness(zoneId, brightness);
+    ChangeSelectedArea(
+        {[&](QirGroupLightController& controller) { controller.SetBrightness(brightness); },
+         [&](QirGroupLightController& controller, const qirstream::GroupPtr& selected) {
+             controller.UpdateLocalBrightness(selected, brightness);
+         },
+         [&](QirGroupLightController& controller, const std::string& zoneId) {
+             controller.SetZoneBrightness(zoneId, brightness);
+         },
+         [this](const qirstream::GroupPtr& group) {
+             SetAreaBrightnessState(group->GetId(), group->GetBrightnessState());
+         }});
 }
 
 void QirAPI::SetAreaOn(bool on) {
+    ChangeSelectedArea({[&](QirGroupLightController& controller) { controller.SetOn(on); },
+                        [&](QirGroupLightController& controller, const qirstream::GroupPtr& selected) {
+                            controller.UpdateLocalOnState(selected, on);
+                        },
+                        [&](QirGroupLightController& controller, const std::string& zoneId) {
+                            controller.SetZoneOn(zoneId, on);
+                        },
+                        [this](const qirstream::GroupPtr& group) {
+                            SetAreaOnState(group->GetId(), group->GetOnState());
+                        }});
+}
+
+void QirAPI::ChangeSelectedArea(const AreaChange& change) {
     const std::string zoneId = SelectedZoneId();
     const auto bridge = ActiveBridge();
     const auto controller = GetController();
@@ -455,9 +450,9 @@ void QirAPI::SetAreaOn(bool on) {
     }
     const qirstream::GroupList groups = CopyGroups(*bridge);
     if (zoneId.empty()) {
-        controller->SetOn(on);
+        change.applyToBridge(*controller);
         for (const auto& group : groups) {
-            SetAreaOnState(group->GetId(), group->GetOnState());
+            change.publishState(group);
         }
         return;
     }
@@ -465,7 +460,7 @@ void QirAPI::SetAreaOn(bool on) {
     if (!selected) {
         return;
     }
-    controller->UpdateLocalOnState(selected, on);
+    change.applyLocally(*controller, selected);
     const qirstream::LightList lights = selected->GetPhysicalLights() ? *selected->GetPhysicalLights() : qirstream::LightList{};
     for (const auto& group : groups) {
         if (group != selected) {
@@ -473,9 +468,9 @@ void QirAPI::SetAreaOn(bool on) {
         }
     }
     for (const auto& group : groups) {
-        SetAreaOnState(group->GetId(), group->GetOnState());
+        change.publishState(group);
     }
-    controller->SetZoneOn(zoneId, on);
+    change.sendToZone(*controller, zoneId);
 }
 
 }  // namespace Qir

@@ -217,35 +217,27 @@ std::shared_ptr<qirstream::HttpRequestInfo> QirGroupLightController::Execute(
 // ---- the selected entertainment group ----
 
 void QirGroupLightController::SetOn(bool on) {
-    auto bridge = ReadyBridge();
-    if (!bridge) {
-        return;
-    }
-    if (!bridge->IsVornV2()) {
-        const std::string url = GetGroupActionUrl();
-        if (!url.empty()) {
-            QueueCommand("PUT", url, Body({JSONNode::make_bool("on", on)}));
-        }
-        return;
-    }
-    const auto group = bridge->FindSelectedGroup();
-    if (!group->GetPhysicalLights()) {
-        return;
-    }
-    UpdateLocalOnState(group, on);
-    const qirstream::LightList lights = *group->GetPhysicalLights();
-    for (const auto& light : lights) {
-        const std::string root = ResourceRoot(*bridge);
-        if (root.empty()) {
-            return;
-        }
-        light->SetOn(on);
-        QueueCommand("PUT", root + "/light/" + light->GetId(), Body({OnMember(on)}));
-    }
-    SyncOtherGroups(*bridge, group, lights);
+    ChangeSelectedGroup(
+        JSONNode::make_bool("on", on), [&](const qirstream::GroupPtr& group) { UpdateLocalOnState(group, on); },
+        [&](qirstream::Light& light) {
+            light.SetOn(on);
+            return OnMember(on);
+        });
 }
 
 void QirGroupLightController::SetBrightness(double brightness) {
+    ChangeSelectedGroup(
+        JSONNode::make_integer("bri", BriValue(brightness)),
+        [&](const qirstream::GroupPtr& group) { UpdateLocalBrightness(group, brightness); },
+        [&](qirstream::Light& light) {
+            light.SetBrightness(100.0 * brightness);
+            return DimmingMember(100.0 * brightness);
+        });
+}
+
+void QirGroupLightController::ChangeSelectedGroup(const JSONNode& groupAction,
+                                                  const std::function<void(const qirstream::GroupPtr&)>& updateLocal,
+                                                  const std::function<JSONNode(qirstream::Light&)>& changeLight) {
     auto bridge = ReadyBridge();
     if (!bridge) {
         return;
@@ -253,7 +245,7 @@ void QirGroupLightController::SetBrightness(double brightness) {
     if (!bridge->IsVornV2()) {
         const std::string url = GetGroupActionUrl();
         if (!url.empty()) {
-            QueueCommand("PUT", url, Body({JSONNode::make_integer("bri", BriValue(brightness))}));
+            QueueCommand("PUT", url, Body({groupAction}));
         }
         return;
     }
@@ -261,15 +253,15 @@ void QirGroupLightController::SetBrightness(double brightness) {
     if (!group->GetPhysicalLights()) {
         return;
     }
-    UpdateLocalBrightness(group, brightness);
+    updateLocal(group);
     const qirstream::LightList lights = *group->GetPhysicalLights();
     for (const auto& light : lights) {
         const std::string root = ResourceRoot(*bridge);
         if (root.empty()) {
             return;
         }
-        light->SetBrightness(100.0 * brightness);
-        QueueCommand("PUT", root + "/light/" + light->GetId(), Body({DimmingMember(100.0 * brightness)}));
+        const JSONNode member = changeLight(*light);
+        QueueCommand("PUT", root + "/light/" + light->GetId(), Body({member}));
     }
     SyncOtherGroups(*bridge, group, lights);
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,12 @@ private:
                                                         const std::string& body);
     // The bridge when it can take group commands (usable, with its selected group); else null.
     std::shared_ptr<qirstream::Bridge> ReadyBridge();
+    // Sends one change to the selected group: as one group action to a bridge of the first
+    // generation, else light by light (`changeLight` changes the local light and gives the
+    // member to send), after which the other groups follow the lights they share with it.
+    void ChangeSelectedGroup(const support::JSONNode& groupAction,
+                             const std::function<void(const qirstream::GroupPtr&)>& updateLocal,
+                             const std::function<support::JSONNode(qirstream::Light&)>& changeLight);
     // The version 2 resource root of the bridge, or "" when it has none.
     static std::string ResourceRoot(const qirstream::Bridge& bridge);
     std::string GetLightsUrl();

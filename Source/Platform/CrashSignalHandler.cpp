@@ -35,6 +35,22 @@ std::string gReasonText;
 
 std::atomic<bool> gHandling{false};
 
+// Writes the decimal digits of `value` to `out` (room for 20 needed), without allocating, so that
+// the signal handler may use it; returns how many it wrote.
+std::size_t WriteDecimal(unsigned long long value, char* out) {
+    char reversed[24];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::size_t written = 0;
+    while (count > 0) {
+        out[written++] = reversed[--count];
+    }
+    return written;
+}
+
 // Minimal async-signal-safe text output into a fixed buffer.
 class RawWriter {
 public:
@@ -52,14 +68,7 @@ public:
     }
     void Decimal(unsigned long long value) {
         char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0) {
-            Bytes(&digits[--count], 1);
-        }
+        Bytes(digits, WriteDecimal(value, digits));
     }
     void Hex(unsigned long long value) {
         static const char kDigits[] = "0123456789abcdef";
@@ -97,17 +106,7 @@ int OpenRawReport(const timespec& now) {
     char path[kPathCapacity + 64];
     std::size_t length = std::strlen(gFolder);
     std::memcpy(path, gFolder, length);
-    auto append = [&](unsigned long long value) {
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0) {
-            path[length++] = digits[--count];
-        }
-    };
+    auto append = [&](unsigned long long value) { length += WriteDecimal(value, path + length); };
     path[length++] = '/';
     append(static_cast<unsigned long long>(now.tv_sec));
     path[length++] = '-';

@@ -4,7 +4,7 @@
 // 20 ms frame period; the target is that a frame costs under 1 % of it (200 us), and that
 // streaming at that rate takes under 1 % of one core.
 
-#include "AllocationCounter.h"
+#include "bench/common/AllocationCounter.h"
 #include "AreaSweepEffect.h"
 
 #include "qirstream/effects/Mixer.h"
@@ -128,11 +128,11 @@ void EndToEndFrame(benchmark::State& state)
     samples.reserve(static_cast<std::size_t>(state.max_iterations));
     std::uint64_t allocations = 0;
     for (auto _ : state) {
-        const std::uint64_t before = bench::thread_allocation_count();
+        const std::uint64_t before = corvane::bench::ThreadAllocationCount();
         const auto started = std::chrono::steady_clock::now();
         stream.RenderFrame();
         samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
-        allocations += bench::thread_allocation_count() - before;
+        allocations += corvane::bench::ThreadAllocationCount() - before;
     }
     const std::uint32_t frames = stream.GetFrameCount();
     stream.Stop();

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "AllocationCounter.h"
+#include "bench/common/AllocationCounter.h"
 
 #include "qirstream/effects/ColorAnimationEffect.h"
 #include "qirstream/effects/Mixer.h"
@@ -108,14 +108,14 @@ void run_frames(benchmark::State& state, FrameWork frameWork)
     uint64_t frames = 0;
     for (auto _ : state) {
         scene.clock->now += 16;
-        const uint64_t before = bench::allocation_count();
+        const uint64_t before = corvane::bench::AllocationCount();
         const auto start = std::chrono::steady_clock::now();
         scene.mixer.Lock();
         frameWork(scene);
         scene.mixer.Render();
         scene.mixer.Unlock();
         const auto end = std::chrono::steady_clock::now();
-        frameAllocations += bench::allocation_count() - before;
+        frameAllocations += corvane::bench::AllocationCount() - before;
         ++frames;
         if (microseconds.size() < microseconds.capacity()) {
             microseconds.push_back(std::chrono::duration<double, std::micro>(end - start).count());

@@ -3,7 +3,7 @@
 // frames of ten minutes at 60 Hz, run as fast as it goes.
 #include <benchmark/benchmark.h>
 
-#include "AllocationCounter.h"
+#include "bench/common/AllocationCounter.h"
 
 #include "qirstream/effects/AreaEffect.h"
 #include "qirstream/effects/Mixer.h"
@@ -147,7 +147,7 @@ void BM_VideoRoadSoak10Minutes60Hz(benchmark::State& state)
         std::vector<double> microseconds(static_cast<std::size_t>(FramesIn10Minutes), 0.0);
         microseconds.clear();
         const long rssBefore = resident_kib();
-        const uint64_t allocationsBefore = bench::allocation_count();
+        const uint64_t allocationsBefore = corvane::bench::AllocationCount();
         const auto soakStart = std::chrono::steady_clock::now();
         for (int64_t frame = WarmUp; frame < WarmUp + FramesIn10Minutes; ++frame) {
             const auto start = std::chrono::steady_clock::now();
@@ -156,7 +156,7 @@ void BM_VideoRoadSoak10Minutes60Hz(benchmark::State& state)
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - soakStart).count();
-        const uint64_t allocations = bench::allocation_count() - allocationsBefore;
+        const uint64_t allocations = corvane::bench::AllocationCount() - allocationsBefore;
         const long rssGrowth = resident_kib() - rssBefore;
 
         state.counters["frames"] = static_cast<double>(FramesIn10Minutes);

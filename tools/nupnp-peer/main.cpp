@@ -8,9 +8,9 @@
 
 #include <httplib.h>
 
+#include "tools/common/PrivateNetworkNamespace.h"
+
 #include <arpa/inet.h>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -30,31 +30,10 @@ void usage(FILE* out) {
                "inside a private network namespace. PORT 0 picks a free port.\n");
 }
 
-bool insidePrivateNetworkNamespace() {
-  // A namespace made with "ip netns add" (as the tests make theirs) is listed under /run/netns;
-  // the host's own namespace is not.
-  struct stat own {};
-  if (::stat("/proc/self/ns/net", &own) != 0) return false;
-  DIR* named = ::opendir("/run/netns");
-  if (named == nullptr) return false;
-  bool found = false;
-  while (dirent* entry = ::readdir(named)) {
-    struct stat listed {};
-    const std::string path = std::string("/run/netns/") + entry->d_name;
-    if (entry->d_name[0] != '.' && ::stat(path.c_str(), &listed) == 0 && listed.st_ino == own.st_ino &&
-        listed.st_dev == own.st_dev) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(named);
-  return found;
-}
-
 bool allowedHost(const std::string& host) {
   in_addr address{};
   if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
-  return (ntohl(address.s_addr) >> 24) == 127 || insidePrivateNetworkNamespace();
+  return (ntohl(address.s_addr) >> 24) == 127 || corvane::peer::insidePrivateNetworkNamespace();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The analysers on the capture path: one energy and beat analysis per 1024 frames, one music analysis
 // per 512 frames with 20 bands, and the heap allocations each makes per buffer (there must be none).
 
-#include "bench/app/common/AllocationCounter.h"
+#include "bench/common/AllocationCounter.h"
 
 #include "Source/Audio/AudioAnalyser.h"
 #include "Source/Audio/AudioLog.h"

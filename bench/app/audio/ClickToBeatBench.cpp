@@ -3,7 +3,7 @@
 // sink, the capturer and the analyser in its sink. The same click signal also goes through
 // `aubioonset` (Debian aubio-tools) as a reference onset detector, and through the analyser offline.
 
-#include "bench/app/common/AllocationCounter.h"
+#include "bench/common/AllocationCounter.h"
 
 #include "Source/Audio/AudioAnalyser.h"
 #include "Source/Audio/AudioLog.h"

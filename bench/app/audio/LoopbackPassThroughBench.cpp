@@ -4,7 +4,7 @@
 // is timed in both captures the same way, so the difference is the pass-through's delay. Also counts
 // the process's heap allocations per captured buffer while capture and pass-through run.
 
-#include "bench/app/common/AllocationCounter.h"
+#include "bench/common/AllocationCounter.h"
 
 #include "Source/Audio/AudioLog.h"
 #include "Source/Audio/PlatformAudioService.h"

@@ -1,4 +1,4 @@
-#include "bench/app/common/AllocationCounter.h"
+#include "bench/common/AllocationCounter.h"
 #include "Percentiles.h"
 
 #include "Source/Graphics/IBitmap.h"

@@ -9,29 +9,19 @@
 #include <system_error>
 
 #include "Source/Config/ConfigHash.h"
+#include "common/files/ScratchFolder.h"
 #include "Source/Config/DefaultConfiguration.h"
 
 namespace {
 
 using namespace Corvane::Config;
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-config-bench.XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
-    std::string path;
-};
+using corvane::test::ScratchFolder;
 
 // One configuration whose config.json and .cfg hold the defaults.
 struct SavedDefaults {
     ScratchFolder folder;
-    std::shared_ptr<Configuration> configuration = CreateDefaultConfiguration(folder.path);
+    std::shared_ptr<Configuration> configuration = CreateDefaultConfiguration(folder.path());
     SavedDefaults() {
         configuration->Load();
         configuration->Save(true);
@@ -41,7 +31,7 @@ struct SavedDefaults {
 void BM_BuildDefaultConfiguration(benchmark::State& state) {
     ScratchFolder folder;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CreateDefaultConfiguration(folder.path));
+        benchmark::DoNotOptimize(CreateDefaultConfiguration(folder.path()));
     }
 }
 BENCHMARK(BM_BuildDefaultConfiguration)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,7 @@
 // Frame delivery of the PipeWire screen cast: a test source at 60 frames a second on a private
 // daemon, the program's consumer keeping the newest frame (cropped, downsized, BGRA), and a
 // capture timer at 60 Hz taking it into the capture bitmap.
-#include "bench/app/common/AllocationCounter.h"
+#include "bench/common/AllocationCounter.h"
 
 #include "Source/Graphics/BitmapImage.h"
 #include "Source/Graphics/PixelBuffer.h"

@@ -1,14 +1,13 @@
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
+#include "common/files/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -16,12 +15,12 @@ namespace {
 // The application log with logging on: each entry opens, writes and closes log.txt (standard
 // output goes to /dev/null for the run).
 void BM_LogEntry(benchmark::State& state) {
-    std::string folder = (std::filesystem::temp_directory_path() / "corvane-log-bench-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
+    const corvane::test::ScratchFolder folder;
+    if (folder.path().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    Util::SetAppDataFolderOverride(folder);
+    Util::SetAppDataFolderOverride(folder.path());
     Util::EnableLogging(true);
     std::fflush(stdout);
     const int savedStdout = dup(STDOUT_FILENO);
@@ -35,7 +34,6 @@ void BM_LogEntry(benchmark::State& state) {
     close(savedStdout);
     Util::EnableLogging(false);
     Util::SetAppDataFolderOverride("");
-    std::filesystem::remove_all(folder);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LogEntry);

@@ -9,6 +9,7 @@
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/ICoreHandler.h"
 #include "Source/ScreenCapture/CapturerEnvironment.h"
+#include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +53,10 @@ class CoreAccessFactories : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("capture-factories-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        access->configuration = Corvane::Config::CreateDefaultConfiguration(folder.string());
+        access->configuration = Corvane::Config::CreateDefaultConfiguration(folder.path());
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
-    std::filesystem::path folder;
+    corvane::test::ScratchFolder folder;
     std::shared_ptr<TestCoreAccess> access = std::make_shared<TestCoreAccess>();
 };
 

@@ -4,6 +4,8 @@
 #include "Source/Graphics/PixelBuffer.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
+#include "app/common/AppLogSession.h"
+#include "common/files/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,28 +53,11 @@ inline std::shared_ptr<Graphics::BitmapImage> BitmapOf(std::shared_ptr<Graphics:
 // messages written so far, without their time prefix.
 class AppLogCapture {
 public:
-    AppLogCapture()
-    {
-        char pattern[] = "/tmp/capture-log-XXXXXX";
-        folder_ = mkdtemp(pattern) ? pattern : "";
-        Util::SetAppDataFolderOverride(folder_);
-        Util::EnableLogging(true);
-    }
-    ~AppLogCapture()
-    {
-        Util::EnableLogging(false);
-        Util::SetAppDataFolderOverride("");
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    AppLogCapture(const AppLogCapture&) = delete;
-    AppLogCapture& operator=(const AppLogCapture&) = delete;
-
     std::vector<std::string> Lines() const
     {
         static const std::regex entry(R"(^\d+\.\d{6}: (.*)$)");
         std::vector<std::string> lines;
-        std::ifstream file(folder_ + "/log.txt");
+        std::ifstream file(folder_ / "log.txt");
         std::string line;
         std::smatch match;
         while (std::getline(file, line)) {
@@ -90,7 +75,8 @@ public:
     }
 
 private:
-    std::string folder_;
+    corvane::test::ScratchFolder folder_;
+    corvane::test::AppLogSession session_{folder_.path(), corvane::test::AppLogSession::Output::Shown};
 };
 
 }  // namespace corvane::test

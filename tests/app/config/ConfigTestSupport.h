@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files/ScratchFolder.h"
+
 #include "Source/Config/ConfigJsonWriter.h"
 #include "Source/Config/ConfigPlatform.h"
 #include "Source/Config/Field.h"
@@ -50,38 +52,6 @@ inline std::string CompactTextOf(const Core::Config::Field& field) {
         }
     }
     return compact;
-}
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-config-test.XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        m_path = made != nullptr ? made : "";
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-inline std::string ReadText(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream << text;
 }
 
 // Every message the configuration logs while the object lives.

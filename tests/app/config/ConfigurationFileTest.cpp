@@ -17,31 +17,29 @@ namespace {
 using namespace Core::Config;
 using namespace Corvane::Config;
 using corvane::test::ConfigLogLines;
-using corvane::test::ReadText;
-using corvane::test::TempFolder;
-using corvane::test::WriteText;
+using corvane::test::ScratchFolder;
 
 class ConfigurationFile : public corvane::test::ConfigTest {
 protected:
-    std::shared_ptr<Configuration> Fresh() { return CreateDefaultConfiguration(folder.Path()); }
+    std::shared_ptr<Configuration> Fresh() { return CreateDefaultConfiguration(folder.path()); }
 
     // What a normal run leaves behind: config.json and .cfg written by Save.
     std::string SaveDefaults() {
         auto configuration = Fresh();
         configuration->Load();
         configuration->Save(false);
-        return ReadText(ConfigPath());
+        return ScratchFolder::read(ConfigPath());
     }
 
     std::shared_ptr<Configuration> LoadText(const std::string& text) {
-        WriteText(ConfigPath(), text);
+        ScratchFolder::write(ConfigPath(), text);
         auto configuration = Fresh();
         configuration->Load();
         return configuration;
     }
 
-    std::string ConfigPath() const { return folder.File("config.json"); }
-    std::string HashPath() const { return folder.File(".cfg"); }
+    std::string ConfigPath() const { return (folder / "config.json"); }
+    std::string HashPath() const { return (folder / ".cfg"); }
 
     static std::string Replace(std::string text, const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
@@ -49,7 +47,7 @@ protected:
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
 };
 
 TEST_F(ConfigurationFile, FirstStartUsesTheDefaultsAndTheFirstSaveWritesBothFiles) {
@@ -62,10 +60,10 @@ TEST_F(ConfigurationFile, FirstStartUsesTheDefaultsAndTheFirstSaveWritesBothFile
     EXPECT_EQ(configuration->GetCoreConfig().GetAppMode().GetDefault(), "Video");
 
     configuration->Save(false);
-    const std::string text = ReadText(ConfigPath());
+    const std::string text = ScratchFolder::read(ConfigPath());
     EXPECT_EQ(text, configuration->ToText());
     EXPECT_EQ(text.rfind("\n}"), text.size() - 2);  // no line break after the closing brace
-    EXPECT_EQ(ReadText(HashPath()), std::to_string(ConfigHash(text)));
+    EXPECT_EQ(ScratchFolder::read(HashPath()), std::to_string(ConfigHash(text)));
     const JsonDocument document = corvane::test::Json(text);
     std::vector<std::string> names;
     for (const auto& member : document.GetObject()) {
@@ -103,10 +101,10 @@ TEST_F(ConfigurationFile, HandEditsAreNoticedThroughTheHashFile) {
 
 TEST_F(ConfigurationFile, StoredHashIsReadAfterLeadingWhiteSpaceAndUpToTheFirstNonDigit) {
     const std::string saved = SaveDefaults();
-    const std::string hash = ReadText(HashPath());
+    const std::string hash = ScratchFolder::read(HashPath());
     for (const auto& [stored, edited] : std::vector<std::pair<std::string, bool>>{
              {" \n\t" + hash + "abc", false}, {hash + "\n", false}, {"none", true}, {"", true}}) {
-        WriteText(HashPath(), stored);
+        ScratchFolder::write(HashPath(), stored);
         EXPECT_EQ(LoadText(saved)->IsEdited(), edited) << stored;
     }
     std::filesystem::remove(HashPath());
@@ -115,12 +113,12 @@ TEST_F(ConfigurationFile, StoredHashIsReadAfterLeadingWhiteSpaceAndUpToTheFirstN
 
 TEST_F(ConfigurationFile, EveryLoadMarksTheConfigurationChangedSoTheFirstSaveRewritesIt) {
     const std::string saved = SaveDefaults();
-    WriteText(ConfigPath(), Replace(saved, "\n}", "}"));
+    ScratchFolder::write(ConfigPath(), Replace(saved, "\n}", "}"));
     auto configuration = Fresh();
     configuration->Load();
     EXPECT_TRUE(ConfigurationChanged);
     configuration->Save(false);
-    EXPECT_EQ(ReadText(ConfigPath()), saved);
+    EXPECT_EQ(ScratchFolder::read(ConfigPath()), saved);
 }
 
 TEST_F(ConfigurationFile, SavesOnlyWhenSomethingChangedOrWhenForced) {
@@ -149,7 +147,7 @@ public:
 
 TEST_F(ConfigurationFile, AnIdleProgramWritesNothing) {
     CountingConfiguration configuration(CreateDefaultCoreConfig(), CreateDefaultAppConfig(), "config.json", ".cfg",
-                                        true, folder.Path());
+                                        true, folder.path());
     configuration.Load();
     configuration.Save(false);
     EXPECT_EQ(configuration.writes, 1);
@@ -168,7 +166,7 @@ TEST_F(ConfigurationFile, AnIdleProgramWritesNothing) {
 
 TEST_F(ConfigurationFile, AFailedWriteKeepsTheChangePendingAndTheOldFile) {
     const std::string saved = SaveDefaults();
-    const std::string savedHash = ReadText(HashPath());
+    const std::string savedHash = ScratchFolder::read(HashPath());
     auto configuration = Fresh();
     configuration->Load();
     configuration->GetCoreConfig().SetSyncDelay(42u);
@@ -179,15 +177,15 @@ TEST_F(ConfigurationFile, AFailedWriteKeepsTheChangePendingAndTheOldFile) {
         configuration->Save(false);
     }
     EXPECT_TRUE(ConfigurationChanged);
-    EXPECT_EQ(ReadText(ConfigPath()), saved);
-    EXPECT_EQ(ReadText(HashPath()), savedHash);
+    EXPECT_EQ(ScratchFolder::read(ConfigPath()), saved);
+    EXPECT_EQ(ScratchFolder::read(HashPath()), savedHash);
     EXPECT_EQ(log.CountStartingWith("Unable to write config file " + ConfigPath()), 1u);
 
     std::filesystem::remove(ConfigPath() + ".tmp");
     configuration->Save(false);
     EXPECT_FALSE(ConfigurationChanged);
-    EXPECT_NE(ReadText(ConfigPath()).find("\"SyncDelay\": 42"), std::string::npos);
-    EXPECT_EQ(ReadText(HashPath()), std::to_string(ConfigHash(ReadText(ConfigPath()))));
+    EXPECT_NE(ScratchFolder::read(ConfigPath()).find("\"SyncDelay\": 42"), std::string::npos);
+    EXPECT_EQ(ScratchFolder::read(HashPath()), std::to_string(ConfigHash(ScratchFolder::read(ConfigPath()))));
 }
 
 TEST_F(ConfigurationFile, AFileThatDoesNotParseIsKeptBeforeDefaultsAreSavedOverIt) {
@@ -197,8 +195,8 @@ TEST_F(ConfigurationFile, AFileThatDoesNotParseIsKeptBeforeDefaultsAreSavedOverI
     auto configuration = LoadText(broken);
     EXPECT_EQ(log.CountStartingWith("Error parsing json file: " + ConfigPath()), 1u);
     configuration->Save(false);
-    EXPECT_EQ(ReadText(ConfigPath() + ".bad"), broken);
-    EXPECT_EQ(ReadText(ConfigPath()), saved);
+    EXPECT_EQ(ScratchFolder::read(ConfigPath() + ".bad"), broken);
+    EXPECT_EQ(ScratchFolder::read(ConfigPath()), saved);
 }
 
 TEST_F(ConfigurationFile, FileVersionsDecideTheLayoutAndTheComparison) {
@@ -314,7 +312,7 @@ TEST_F(ConfigurationFile, BadInputNeverCrashes) {
     }
 
     // A file far larger than any configuration is not read (and is kept aside).
-    WriteText(ConfigPath(), "{}");
+    ScratchFolder::write(ConfigPath(), "{}");
     ASSERT_EQ(::truncate(ConfigPath().c_str(), static_cast<off_t>(Configuration::kMaximumFileLength + 1)), 0);
     auto configuration = Fresh();
     configuration->Load();

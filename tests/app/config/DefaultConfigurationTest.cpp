@@ -12,8 +12,7 @@ namespace {
 
 using namespace Core::Config;
 using namespace Corvane::Config;
-using corvane::test::ReadText;
-using corvane::test::TempFolder;
+using corvane::test::ScratchFolder;
 
 const std::string kGoldenPath = std::string(CORVANE_SOURCE_DIR) + "/tests/app/config/golden/default_config.json";
 
@@ -43,12 +42,12 @@ std::string RunCommand(const std::string& command) {
 
 class DefaultConfiguration : public corvane::test::ConfigTest {
 protected:
-    TempFolder folder;
-    std::shared_ptr<Configuration> configuration = CreateDefaultConfiguration(folder.Path());
+    ScratchFolder folder;
+    std::shared_ptr<Configuration> configuration = CreateDefaultConfiguration(folder.path());
 };
 
 TEST_F(DefaultConfiguration, MatchesTheGoldenCopyByteForByte) {
-    const std::string golden = ReadText(kGoldenPath);
+    const std::string golden = ScratchFolder::read(kGoldenPath);
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(configuration->ToText(), WithVersion(golden, Platform::ProgramVersion()));
 }
@@ -62,18 +61,18 @@ TEST_F(DefaultConfiguration, TheDeveloperToolChecksAFile) {
     std::string text = configuration->ToText();
     text.replace(text.find("\"SyncDelay\": 0"), 14, "\"SyncDelay\": 99999");
     text.replace(text.find("\"Language\": -1"), 14, "\"Language\": \"de\"");
-    corvane::test::WriteText(folder.File("config.json"), text);
+    ScratchFolder::write(folder / "config.json", text);
     const std::string tool = std::string(CORVANE_BINARY_DIR) + "/bin/corvane-config --check ";
-    const std::string printed = RunCommand(tool + folder.File("config.json"));
+    const std::string printed = RunCommand(tool + (folder / "config.json"));
 
-    auto loaded = CreateDefaultConfiguration(folder.Path());
+    auto loaded = CreateDefaultConfiguration(folder.path());
     loaded->Load();
     EXPECT_EQ(printed, "/App/Language: wrong JSON type, default used\n"
                        "/Core/SyncDelay: value 99999 not accepted, holds 9000\n"
                        "hash: " + std::to_string(ConfigHash(loaded->ToText())) + "\n");
 
-    corvane::test::WriteText(folder.File("broken.json"), "{\"Core\": ");
-    EXPECT_NE(std::system((tool + folder.File("broken.json") + " > /dev/null 2>&1").c_str()), 0);
+    ScratchFolder::write(folder / "broken.json", "{\"Core\": ");
+    EXPECT_NE(std::system((tool + (folder / "broken.json") + " > /dev/null 2>&1").c_str()), 0);
 }
 
 TEST_F(DefaultConfiguration, TheIndependentReferenceHashesItAlike) {
@@ -82,7 +81,7 @@ TEST_F(DefaultConfiguration, TheIndependentReferenceHashesItAlike) {
     }
     const std::string script = std::string(CORVANE_SOURCE_DIR) + "/tests/app/config/config_hash_reference.py";
     const std::string printed = RunCommand("python3 " + script + " " + kGoldenPath);
-    EXPECT_EQ(printed, std::to_string(ConfigHash(ReadText(kGoldenPath))) + "\n");
+    EXPECT_EQ(printed, std::to_string(ConfigHash(ScratchFolder::read(kGoldenPath))) + "\n");
 }
 
 TEST_F(DefaultConfiguration, HasEveryLayoutWithItsNumberOfAreas) {

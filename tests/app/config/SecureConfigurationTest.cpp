@@ -15,20 +15,18 @@ namespace {
 using namespace Core::Config;
 using namespace Corvane::Config;
 using corvane::test::ConfigLogLines;
-using corvane::test::ReadText;
-using corvane::test::TempFolder;
-using corvane::test::WriteText;
+using corvane::test::ScratchFolder;
 
 class SecureFile : public corvane::test::ConfigTest {
 protected:
     std::shared_ptr<SecureConfiguration> Open(const SecureFileKey& key = SecureFileKey::Default()) {
-        auto secure = std::make_shared<SecureConfiguration>("save.dat", key, folder.Path());
+        auto secure = std::make_shared<SecureConfiguration>("save.dat", key, folder.path());
         secure->Load();
         return secure;
     }
-    std::string SavePath() const { return folder.File("save.dat"); }
+    std::string SavePath() const { return (folder / "save.dat"); }
 
-    TempFolder folder;
+    ScratchFolder folder;
 };
 
 TEST_F(SecureFile, FirstStartHasAnEmptyIdAndNoFileUntilAForcedSave) {
@@ -38,7 +36,7 @@ TEST_F(SecureFile, FirstStartHasAnEmptyIdAndNoFileUntilAForcedSave) {
     secure->SetAnalyticsId3("device-1234");
     secure->Save(true);
     EXPECT_TRUE(std::filesystem::exists(SavePath()));
-    EXPECT_FALSE(std::filesystem::exists(folder.File(".cfg")));
+    EXPECT_FALSE(std::filesystem::exists(folder / ".cfg"));
     EXPECT_EQ(std::filesystem::status(SavePath()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(Open()->GetAnalyticsId3(), "device-1234");
@@ -49,7 +47,7 @@ TEST_F(SecureFile, FileIsTheZeroPaddedTextEncipheredWithoutHeader) {
     secure->SetAnalyticsId3("x");
     const std::string text = secure->ToText();
     secure->Save(true);
-    const std::string file = ReadText(SavePath());
+    const std::string file = ScratchFolder::read(SavePath());
     EXPECT_EQ(file.size(), (text.size() + 15) / 16 * 16);
     const std::vector<char> plain = SecureConfiguration::Decrypt(SecureFileKey::Default(), {file.begin(), file.end()});
     EXPECT_EQ(std::string(plain.data(), text.size()), text);
@@ -70,30 +68,30 @@ TEST_F(SecureFile, AFileWrittenWithAnotherKeyOrDamagedLeavesTheIdEmpty) {
     EXPECT_EQ(Open(other)->GetAnalyticsId3(), "");
     EXPECT_EQ(log.CountStartingWith("Error parsing json file: " + SavePath()), 1u);
 
-    std::string file = ReadText(SavePath());
+    std::string file = ScratchFolder::read(SavePath());
     for (const std::string& damaged : {file.substr(0, file.size() - 5), file.substr(16), std::string(1, '\x01')}) {
-        WriteText(SavePath(), damaged);
+        ScratchFolder::write(SavePath(), damaged);
         EXPECT_EQ(Open()->GetAnalyticsId3(), "");
     }
     // A file far larger than any save file is not read.
-    WriteText(SavePath(), file);
+    ScratchFolder::write(SavePath(), file);
     ASSERT_EQ(::truncate(SavePath().c_str(), static_cast<off_t>(Configuration::kMaximumFileLength + 16)), 0);
     EXPECT_EQ(Open()->GetAnalyticsId3(), "");
 
     // Bytes after the last block decrypt behind the zero padding, which ends the text.
-    WriteText(SavePath(), file + "xyz");
+    ScratchFolder::write(SavePath(), file + "xyz");
     EXPECT_EQ(Open()->GetAnalyticsId3(), "device-1234");
 }
 
 TEST_F(SecureFile, ANumberInPlaceOfTheIdGivesTheEmptyText) {
     const std::string text = "{\n    \"AnalyticsId3\": 5\n}";
     const std::vector<char> cipher = SecureConfiguration::Encrypt(SecureFileKey::Default(), text.data(), text.size());
-    WriteText(SavePath(), std::string(cipher.begin(), cipher.end()));
+    ScratchFolder::write(SavePath(), std::string(cipher.begin(), cipher.end()));
     EXPECT_EQ(Open()->GetAnalyticsId3(), "");
 }
 
 TEST_F(SecureFile, SavingItLeavesAPendingChangeOfConfigJson) {
-    auto configuration = CreateDefaultConfiguration(folder.Path());
+    auto configuration = CreateDefaultConfiguration(folder.path());
     configuration->Load();
     configuration->Save(false);
     auto secure = Open();
@@ -103,7 +101,7 @@ TEST_F(SecureFile, SavingItLeavesAPendingChangeOfConfigJson) {
     secure->Save(true);
     EXPECT_TRUE(ConfigurationChanged);
     configuration->Save(false);
-    EXPECT_NE(ReadText(folder.File("config.json")).find("\"SyncDelay\": 9"), std::string::npos);
+    EXPECT_NE(ScratchFolder::read(folder / "config.json").find("\"SyncDelay\": 9"), std::string::npos);
 
     ConfigurationChanged = false;
     secure->Save(true);

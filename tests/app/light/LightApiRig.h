@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "Source/Config/CoreConfig.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Config/ICoreConfigProvider.h"

@@ -1,6 +1,7 @@
 #include "Source/Light/NetlinkPathSource.h"
 #include "Source/Light/PlatformNetworkMonitor.h"
-#include "../platform/ScratchFolder.h"
+#include "app/common/AppLogSession.h"
+#include "common/files/ScratchFolder.h"
 #include "LightSimRig.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
@@ -120,15 +121,8 @@ TEST(NetworkMonitorTest, LinksOfANetworkNamespaceComeAndGoThroughRoutingMessages
 
 class ReachabilityProbeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Util::SetAppDataFolderOverride(logFolder.path());
-        Util::EnableLogging(true);
-    }
-    void TearDown() override {
-        Util::EnableLogging(false);
-        Util::SetAppDataFolderOverride("");
-    }
     corvane::test::ScratchFolder logFolder;
+    corvane::test::AppLogSession appLog{logFolder.path(), corvane::test::AppLogSession::Output::Shown};
 };
 
 TEST_F(ReachabilityProbeTest, AHandshakeIsReachedASilentServerTimesOutAndAClosedPortFails) {

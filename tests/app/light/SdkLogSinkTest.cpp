@@ -1,4 +1,5 @@
 #include "LightApiRig.h"
+#include "app/common/AppLogSession.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
 #include "support/log/Log.h"
@@ -12,17 +13,10 @@ using corvane::test::ScratchFolder;
 
 class SdkLogSinkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Util::SetAppDataFolderOverride(logFolder.path());
-        Util::EnableLogging(true);
-    }
-    void TearDown() override {
-        Util::EnableLogging(false);
-        Util::SetAppDataFolderOverride("");
-    }
     std::string LogText() const { return ScratchFolder::read(Util::GetLogFilePath()); }
 
     ScratchFolder logFolder;
+    corvane::test::AppLogSession appLog{logFolder.path(), corvane::test::AppLogSession::Output::Shown};
 };
 
 TEST_F(SdkLogSinkTest, WarningsReachTheApplicationLogAsTextWithoutKeysAndInfoDoesNot) {

@@ -1,4 +1,4 @@
-#include "../platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "Source/Light/BridgeKeyCipher.h"
 #include "Source/Light/BridgeKeyStore.h"
 #include "Source/Light/SecureBridgeFileStorageAccessor.h"

@@ -1,7 +1,8 @@
 #include "Source/Light/LogindSessionSource.h"
-#include "tests/common/qt/QtThreadHandOffs.h"
 #include "Source/Light/PlatformSessionMonitor.h"
 #include "common/logind/FakeLogind.h"
+#include "common/qt/EventLoop.h"
+#include "common/qt/QtThreadHandOffs.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,6 @@ namespace {
 
 using corvane::test::FakeLogind;
 
-// QtDBus wants an application object in the process.
-class ApplicationObject {
-public:
-    ApplicationObject() {
-        if (QCoreApplication::instance() == nullptr) {
-            own = std::make_unique<QCoreApplication>(argc, argv);
-        }
-    }
-
-private:
-    int argc = 1;
-    char name[16] = "app_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> own;
-};
 
 class Calls {
 public:
@@ -78,7 +64,7 @@ protected:
             GTEST_SKIP() << "no private bus here: " << logind.error();
         }
     }
-    ApplicationObject application;
+    QCoreApplication& application = TestQt::EnsureCoreApplication();
     FakeLogind logind;
 };
 
@@ -123,7 +109,7 @@ TEST(LogindSessionSourceTest, WithoutALoginManagerTheSourceReportsThatItCannotWa
     if (TestQt::kQtHandOffsInvisibleToSanitizer) {
         GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
     }
-    ApplicationObject application;
+    TestQt::EnsureCoreApplication();
     LogindSessionSource source("unix:path=/nonexistent/corvane-bus");
     EXPECT_FALSE(source.Start([](bool) {}));
 }

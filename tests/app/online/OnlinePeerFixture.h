@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Source/Backend/CloudSettings.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>

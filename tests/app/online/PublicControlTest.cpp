@@ -1,11 +1,12 @@
 #include "Source/Platform/Executor.h"
 #include "Source/Remote/IRemoteControlledApp.h"
 #include "Source/Remote/PublicControl.h"
-#include "app/online/QtEventLoop.h"
+#include "common/qt/EventLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <QNetworkRequest>
+#include <QTcpServer>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-using corvane::test::OnlineEventLoop;
 using namespace std::chrono_literals;
 
 // Stands in for the application object: keeps the state the remote control reads and follows the
@@ -107,18 +107,31 @@ std::string Status(const char* state, const char* mode, const char* intensity, i
            "\", \"intensity\":\"" + intensity + "\", \"bri\":" + std::to_string(bri) + "}}";
 }
 
+// A loopback TCP port that was free a moment ago.
+quint16 FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
 class PublicControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TestQt::EnsureCoreApplication();
         app = std::make_shared<FakeApp>();
-        app->port = OnlineEventLoop::FreePort();
+        app->port = FreePort();
         executor = std::make_shared<Util::Executor>();
         control = std::make_unique<Corvane::PublicControl>();
     }
 
     // Runs the event loop and the executor's main-thread pass, as the update tick does.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-        return OnlineEventLoop::RunUntil(done, timeout, [this] { executor->RunMainThreadTasks(); });
+        return TestQt::RunEventsUntil(
+            [&] {
+                executor->RunMainThreadTasks();
+                return done();
+            },
+            timeout);
     }
     void Settle(std::chrono::milliseconds duration = 150ms) {
         RunUntil([] { return false; }, duration);
@@ -128,7 +141,6 @@ protected:
         return RunUntil([&] { return !client.messages.empty() || client.disconnected; }) && !client.messages.empty();
     }
 
-    OnlineEventLoop loop;
     std::shared_ptr<FakeApp> app;
     std::shared_ptr<Util::Executor> executor;
     std::unique_ptr<Corvane::PublicControl> control;
@@ -298,7 +310,7 @@ TEST_F(PublicControlTest, SwitchingOffClosesEveryClientAndSwitchingOnListensAgai
     ASSERT_TRUE(RunUntil([&] { return control->ClientCount() == 0; }));
     EXPECT_EQ(control->ListeningPort(), 0);
 
-    app->port = OnlineEventLoop::FreePort();
+    app->port = FreePort();
     app->SetEnabled(true);
     EXPECT_EQ(control->ListeningPort(), app->port);
     Client third;

@@ -87,7 +87,7 @@ TEST(CaptureMethodChoice, TheCaptureToolCapturesThroughThePortal)
     if (TestQt::kQtHandOffsInvisibleToSanitizer) {
         GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
     }
-    corvane::test::QtApplicationScope application;
+    TestQt::EnsureCoreApplication();
     corvane::test::PipeWireTestServer pipewire;
     ASSERT_TRUE(pipewire.Start()) << pipewire.ServerOutput();
     corvane::test::VideoProducerOptions options;

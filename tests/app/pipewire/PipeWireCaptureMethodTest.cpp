@@ -18,7 +18,6 @@ using corvane::test::AppLogCapture;
 using corvane::test::FakeScreenCastPortal;
 using corvane::test::PipeWireTestServer;
 using corvane::test::PrivateSessionBus;
-using corvane::test::QtApplicationScope;
 using corvane::test::TestVideoProducer;
 using corvane::test::VideoProducerOptions;
 
@@ -125,7 +124,7 @@ protected:
         return nullptr;
     }
 
-    QtApplicationScope application;
+    QCoreApplication& application = TestQt::EnsureCoreApplication();
     PipeWireTestServer pipewire;
     PrivateSessionBus bus;
     std::unique_ptr<FakeScreenCastPortal> portal;

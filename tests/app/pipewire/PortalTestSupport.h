@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Source/ScreenCapture/ScreenCastPortal.h"
+#include "common/qt/EventLoop.h"
 
 #include <QCoreApplication>
 
@@ -11,23 +12,6 @@
 #include <optional>
 
 namespace corvane::test {
-
-// The Qt application object that the bus connections need, unless one exists.
-class QtApplicationScope {
-public:
-    QtApplicationScope()
-    {
-        if (!QCoreApplication::instance()) {
-            own_ = std::make_unique<QCoreApplication>(argc_, argv_);
-        }
-    }
-
-private:
-    int argc_ = 1;
-    char name_[10] = "app_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> own_;
-};
 
 // Collects what the portal client reports on its thread.
 struct PortalOutcome {

@@ -15,7 +15,6 @@ using namespace ScreenCapture;
 using corvane::test::FakeScreenCastPortal;
 using corvane::test::PortalOutcome;
 using corvane::test::PrivateSessionBus;
-using corvane::test::QtApplicationScope;
 
 namespace {
 
@@ -42,7 +41,7 @@ protected:
         return client;
     }
 
-    QtApplicationScope application;
+    QCoreApplication& application = TestQt::EnsureCoreApplication();
     PrivateSessionBus bus;
     std::unique_ptr<FakeScreenCastPortal> portal;
 };

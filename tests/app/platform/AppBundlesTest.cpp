@@ -1,5 +1,5 @@
 #include "Source/Platform/AppBundles.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

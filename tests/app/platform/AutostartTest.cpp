@@ -1,5 +1,5 @@
 #include "Source/Platform/Autostart.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "tests/common/sim/ChildProcess.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "app/common/AppLogSession.h"
+#include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,16 +56,6 @@ struct Outcome {
 
 class CoreAccessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Util::SetAppDataFolderOverride(dataFolder.path());
-        Util::EnableLogging(true);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override {
-        testing::internal::GetCapturedStdout();
-        Util::EnableLogging(false);
-        Util::SetAppDataFolderOverride("");
-    }
 
     Core::CoreServiceMakers makers(const Outcome& outcome) {
         Core::CoreServiceMakers result;
@@ -138,6 +129,7 @@ protected:
     }
 
     ScratchFolder dataFolder;
+    corvane::test::AppLogSession appLog{dataFolder.path()};
     Journal journal;
     Core::ICoreAccess* locatorSeen = nullptr;
     std::shared_ptr<FakeLightApi> lightApi;

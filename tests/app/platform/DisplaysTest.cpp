@@ -2,7 +2,8 @@
 #include "Source/Platform/Edid.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "app/common/AppLogSession.h"
+#include "common/files/ScratchFolder.h"
 #include "tests/common/display/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -72,18 +73,17 @@ TEST(Displays, TwoRandRMonitorsOfAnXvfbBecomeTwoDisplays) {
 
 TEST(Displays, NoServerGivesAnEmptyListAMessageAndAClearedPrimary) {
     ScratchFolder dataFolder;
-    Util::SetAppDataFolderOverride(dataFolder.path());
-    Util::EnableLogging(true);
-    testing::internal::CaptureStdout();
     {
-        DisplayVariable display(":65000");
-        std::vector<Util::Display> displays(2);
-        Util::GetDisplays(displays);
-        EXPECT_TRUE(displays.empty());
+        corvane::test::AppLogSession appLog(dataFolder.path(), corvane::test::AppLogSession::Output::Shown);
+        testing::internal::CaptureStdout();
+        {
+            DisplayVariable display(":65000");
+            std::vector<Util::Display> displays(2);
+            Util::GetDisplays(displays);
+            EXPECT_TRUE(displays.empty());
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to retrieve active display list!\n");
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to retrieve active display list!\n");
-    Util::EnableLogging(false);
-    Util::SetAppDataFolderOverride("");
 
     Util::Display primary;
     primary.name = L"stale";

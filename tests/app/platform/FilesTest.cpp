@@ -1,6 +1,6 @@
 #include "Source/Platform/Files.h"
 #include "Source/Platform/Folders.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "tests/common/sim/ChildProcess.h"
 
 #include <gtest/gtest.h>

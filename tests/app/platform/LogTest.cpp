@@ -1,6 +1,6 @@
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "Source/Platform/MachineInfo.h"
 #include "Source/Platform/NetworkChangeMonitor.h"
 #include "Source/Platform/NetworkInfo.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
+#include "common/qt/EventLoop.h"
 #include "tests/common/netns/NetworkNamespace.h"
 
 #include <QCoreApplication>
@@ -23,28 +24,12 @@ namespace {
 using corvane::test::NetworkNamespace;
 using corvane::test::ScratchFolder;
 
-// A QCoreApplication for tests that need the GUI thread's event loop, unless one exists.
-class EventLoopApplication {
-public:
-    EventLoopApplication() {
-        if (QCoreApplication::instance() == nullptr) {
-            own = std::make_unique<QCoreApplication>(argc, argv);
-        }
-    }
-
-private:
-    int argc = 1;
-    char name[16] = "app_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> own;
-};
-
 TEST(NetworkChange, CallbackFiresOnTheGuiThreadWhenLoopbackGoesUpInAFreshNamespace) {
     NetworkNamespace networkNamespace;
     if (!networkNamespace.valid()) {
         GTEST_SKIP() << "no network namespace here: " << networkNamespace.error();
     }
-    EventLoopApplication application;
+    TestQt::EnsureCoreApplication();
     QEventLoop loop;
     int calls = 0;
     std::thread::id calledOn;
@@ -72,7 +57,7 @@ TEST(NetworkChange, ARegistrationFromAnotherThreadStillCallsBackOnTheGuiThread) 
     if (!networkNamespace.valid()) {
         GTEST_SKIP() << "no network namespace here: " << networkNamespace.error();
     }
-    EventLoopApplication application;
+    TestQt::EnsureCoreApplication();
     QEventLoop loop;
     std::thread::id calledOn;
     std::thread registering([&] {

@@ -2,7 +2,8 @@
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/UpdateArchive.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "app/common/AppLogSession.h"
+#include "common/files/ScratchFolder.h"
 #include "tests/common/sim/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -180,18 +182,15 @@ protected:
         oldRuntime = hadRuntime ? previous : "";
         setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
         std::filesystem::create_directories(scratch / "runtime");
-        Util::SetAppDataFolderOverride(scratch.path());
-        Util::EnableLogging(true);
-        testing::internal::CaptureStdout();
+        appLog = std::make_unique<corvane::test::AppLogSession>(scratch.path());
     }
     void TearDown() override {
-        testing::internal::GetCapturedStdout();
-        Util::EnableLogging(false);
-        Util::SetAppDataFolderOverride("");
+        appLog.reset();
         hadRuntime ? setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
     }
 
     ScratchFolder scratch;
+    std::unique_ptr<corvane::test::AppLogSession> appLog;
     bool hadRuntime = false;
     std::string oldRuntime;
 };

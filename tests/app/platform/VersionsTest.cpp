@@ -3,7 +3,8 @@
 #include "Source/Platform/Log.h"
 #include "Source/Platform/TextConversions.h"
 #include "Source/Platform/Versions.h"
-#include "tests/app/platform/ScratchFolder.h"
+#include "app/common/AppLogSession.h"
+#include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@ using corvane::test::ScratchFolder;
 // Counts the "wrong version string" messages that one call writes to the log.
 class VersionParsing : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Util::SetAppDataFolderOverride(dataFolder.path());
-        Util::EnableLogging(true);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override {
-        testing::internal::GetCapturedStdout();
-        Util::EnableLogging(false);
-        Util::SetAppDataFolderOverride("");
-    }
     int messagesLogged() const {
         const std::string text = ScratchFolder::read(dataFolder / "log.txt");
         int count = 0;
@@ -41,6 +32,7 @@ protected:
     }
 
     ScratchFolder dataFolder;
+    corvane::test::AppLogSession appLog{dataFolder.path()};
 };
 
 struct ParseCase {

@@ -3,7 +3,7 @@
 #include "Source/Platform/CrashSignalHandler.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/SignalAlternateStack.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "common/sim/ChildProcess.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform2/GuiEventLoop.h"
+#include "common/qt/EventLoop.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -46,7 +46,7 @@ private:
 class KeyboardHookX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        corvane::test::EnsureApplication();  // the hook delivers through its event loop
+        TestQt::EnsureCoreApplication();  // the hook delivers through its event loop
         ASSERT_TRUE(mDisplay.start()) << mDisplay.serverOutput();
         setenv("DISPLAY", mDisplay.name().c_str(), 1);
         mHook.Init(mHandler);
@@ -66,7 +66,7 @@ protected:
 
     // Runs the event loop until `count` events arrived or the time-out passed.
     bool WaitForEvents(std::size_t count) {
-        return corvane::test::RunEventsUntil([&] { return mHandler->events.size() >= count; });
+        return TestQt::RunEventsUntil([&] { return mHandler->events.size() >= count; });
     }
 
     corvane::test::XvfbDisplay mDisplay;
@@ -133,7 +133,7 @@ TEST_F(KeyboardHookX11, ShortcutTriggersThroughTheHook) {
     mHook.Init(forwarder);
 
     ASSERT_EQ(mDisplay.run({"xdotool", "key", "ctrl+shift+k", "k"}), 0);
-    EXPECT_TRUE(corvane::test::RunEventsUntil([&] { return forwarder->events >= 8; }));
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return forwarder->events >= 8; }));
     EXPECT_EQ(forwarder->events, 8u);
     EXPECT_EQ(forwarder->triggered, 1);  // the second k comes after the modifiers were released
 }

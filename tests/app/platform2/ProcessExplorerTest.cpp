@@ -1,6 +1,6 @@
 #include "Source/Platform/ProcessExplorer.h"
 #include "Source/Platform/ProcessTable.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "common/sim/ChildProcess.h"
 #include "tests/common/display/XvfbDisplay.h"
 

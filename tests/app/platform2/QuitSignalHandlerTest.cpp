@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform2/GuiEventLoop.h"
+#include "common/qt/EventLoop.h"
 
 #include <csignal>
 #include <thread>
@@ -11,7 +11,7 @@ namespace Util {
 namespace {
 
 TEST(QuitSignalHandler, InterruptAndTerminateAskTheGuiThreadToQuit) {
-    corvane::test::EnsureApplication();
+    TestQt::EnsureCoreApplication();
     int quits = 0;
     std::thread::id quitThread;
     QuitSignalHandler::Install([&] {
@@ -21,7 +21,7 @@ TEST(QuitSignalHandler, InterruptAndTerminateAskTheGuiThreadToQuit) {
     for (int signalNumber : {SIGINT, SIGTERM}) {
         const int before = quits;
         std::thread([signalNumber] { std::raise(signalNumber); }).join();  // from another thread
-        corvane::test::RunEventsUntil([&] { return quits > before; });
+        TestQt::RunEventsUntil([&] { return quits > before; });
         EXPECT_EQ(quits, before + 1) << signalNumber;
         EXPECT_EQ(quitThread, std::this_thread::get_id());
     }

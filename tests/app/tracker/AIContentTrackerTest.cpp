@@ -7,7 +7,7 @@
 #include "Source/Tracker/IAIEffect.h"
 #include "Source/Tracker/IInference.h"
 #include "app/capture/TestFrames.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "app/tracker/AIModelTestFiles.h"
 #include "app/tracker/TrackerFakes.h"
 #include "qirstream/effects/Effect.h"
@@ -152,7 +152,7 @@ bool WaitFor(Predicate done, std::chrono::milliseconds timeout = 10s) {
 class AIContentTrackerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        corvane::test::EnsureTrackerApplication();
+        TestQt::EnsureCoreApplication();
         configuration = Config::CreateDefaultConfiguration(folder.path());
         coreAccess->executor = std::make_shared<Util::Executor>();
         coreAccess->capturer = capturer;

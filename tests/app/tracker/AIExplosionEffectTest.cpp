@@ -3,7 +3,7 @@
 #include "Source/Tracker/AIBrightnessFilter.h"
 #include "Source/Tracker/AIExplosionEffect.h"
 #include "app/capture/TestFrames.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "qirstream/effects/AreaEffect.h"
 #include "qirstream/model/Group.h"
 #include "qirstream/model/Light.h"

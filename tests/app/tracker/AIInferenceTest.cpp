@@ -3,7 +3,7 @@
 #include "Source/Tracker/OnnxInputDescription.h"
 #include "Source/Tracker/OpenCvInference.h"
 #include "app/capture/TestFrames.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "app/tracker/AIModelTestFiles.h"
 
 #include <gtest/gtest.h>

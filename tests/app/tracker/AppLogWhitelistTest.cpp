@@ -18,7 +18,7 @@ Util::Process Window(const std::wstring& path, const std::wstring& title, const 
 
 class AppLogWhitelistTest : public ::testing::Test {
 protected:
-    void SetUp() override { corvane::test::EnsureTrackerApplication(); }
+    void SetUp() override { TestQt::EnsureCoreApplication(); }
     AppLogWhitelist& whitelist = AppLogWhitelist::Instance();
 };
 

@@ -2,7 +2,7 @@
 #include "Source/Tracker/GameCardDataObject.h"
 #include "Source/Tracker/ProcessDataObject.h"
 #include "Source/Tracker/ProcessTracker.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "app/tracker/TrackerFakes.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ Util::Process App(int64_t pid, const std::wstring& path, const std::wstring& nam
 class ProcessTrackerScan : public ::testing::Test {
 protected:
     void SetUp() override {
-        corvane::test::EnsureTrackerApplication();
+        TestQt::EnsureCoreApplication();
         configuration = Config::CreateDefaultConfiguration(folder.path());
         coreAccess->explorer = explorer;
         configuration->GetAppConfig().SetAutoStartSuggestion(false);
@@ -299,7 +299,7 @@ TEST_F(ProcessTrackerScan, RunningApplicationListLeavesOutDuplicatesTrackedAndIg
     tracker->OnCheckGetAppList();  // not ready yet
     EXPECT_TRUE(tracker->GetApplicationList().empty());
     explorer->Release();
-    ASSERT_TRUE(corvane::test::WaitForCondition([&] {
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] {
         tracker->OnCheckGetAppList();
         return !tracker->IsAppListPending();
     }));

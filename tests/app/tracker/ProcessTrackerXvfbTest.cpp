@@ -2,7 +2,7 @@
 #include "Source/Platform/ProcessExplorer.h"
 #include "Source/Tracker/GameCardDataObject.h"
 #include "Source/Tracker/ProcessTracker.h"
-#include "app/platform/ScratchFolder.h"
+#include "common/files/ScratchFolder.h"
 #include "app/tracker/TrackerFakes.h"
 #include "common/sim/ChildProcess.h"
 #include "tests/common/display/XvfbDisplay.h"
@@ -45,7 +45,7 @@ public:
 class ProcessTrackerOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        corvane::test::EnsureTrackerApplication();
+        TestQt::EnsureCoreApplication();
         ASSERT_TRUE(display.start()) << display.serverOutput();
         exported = std::make_unique<corvane::test::XvfbDisplay::ExportedDisplay>(display);
         configuration = Config::CreateDefaultConfiguration(folder.path());

@@ -4,10 +4,7 @@
 #include "Source/Platform/IProcessExplorer.h"
 #include "Source/Tracker/IAppControl.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
-#include <chrono>
+#include "common/qt/EventLoop.h"
 
 #include <future>
 #include <map>
@@ -17,15 +14,6 @@
 #include <vector>
 
 namespace corvane::test {
-
-inline QCoreApplication& EnsureTrackerApplication() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* application =
-        QCoreApplication::instance() != nullptr ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *application;
-}
 
 // The application core as the trackers see it: records every call in order and keeps the sync
 // state that its switches change.
@@ -162,20 +150,3 @@ struct SignalRecord {
 
 }  // namespace corvane::test
 
-namespace corvane::test {
-
-// Polls a condition (with the Qt events of the thread) until it holds or the time-out passes.
-template <typename Predicate>
-bool WaitForCondition(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-}  // namespace corvane::test

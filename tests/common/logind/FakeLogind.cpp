@@ -1,7 +1,5 @@
 #include "FakeLogind.h"
 
-#include "../sim/ChildProcess.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
@@ -10,16 +8,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace corvane::test {
@@ -126,35 +119,11 @@ private:
 };
 
 FakeLogind::FakeLogind() {
-    char pattern[] = "/tmp/corvane-logind-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        reason = "no temporary folder";
+    if (!bus.Start(std::chrono::seconds(10))) {
+        reason = "dbus-daemon did not start: " + bus.Output();
         return;
     }
-    folder = pattern;
-    busAddress = "unix:path=" + folder + "/bus";
-    std::ofstream(folder + "/bus.conf")
-        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig><type>session</type><listen>"
-        << busAddress
-        << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-           "</policy></busconfig>\n";
-    daemonPid = ChildProcess::spawn({"dbus-daemon", "--nofork", "--config-file=" + folder + "/bus.conf"}, -1, -1);
-    if (daemonPid < 0) {
-        reason = "dbus-daemon did not start";
-        return;
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (access((folder + "/bus").c_str(), F_OK) != 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            reason = "dbus-daemon made no socket";
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    service = std::make_unique<Service>(busAddress);
+    service = std::make_unique<Service>(bus.Address());
     service->start();
     ready = service->WaitReady();
     if (!ready) {
@@ -167,13 +136,6 @@ FakeLogind::~FakeLogind() {
         service->quit();
         service->wait();
         service.reset();
-    }
-    if (daemonPid > 0) {
-        kill(daemonPid, SIGTERM);
-        waitpid(daemonPid, nullptr, 0);
-    }
-    if (!folder.empty()) {
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "../dbus/PrivateSessionBus.h"
+
 #include <memory>
 #include <string>
 
 namespace corvane::test {
 
-// A private D-Bus bus (its own dbus-daemon, in a temporary folder) with a tiny stand-in for
+// A private D-Bus bus with a tiny stand-in for
 // systemd-logind on it: org.freedesktop.login1 at /org/freedesktop/login1, whose Manager hands
 // out sleep inhibitors (Inhibit returns a pipe's writing end) and sends PrepareForSleep when the
-// test says so. The daemon stops and the folder goes with the object.
+// test says so. The bus stops with the object.
 class FakeLogind {
 public:
     FakeLogind();
@@ -20,7 +22,7 @@ public:
     bool started() const { return ready; }
     const std::string& error() const { return reason; }
     // The bus address for clients ("unix:path=...").
-    const std::string& address() const { return busAddress; }
+    const std::string& address() const { return bus.Address(); }
 
     // Sends Manager.PrepareForSleep(sleeping).
     void PrepareForSleep(bool sleeping);
@@ -30,10 +32,8 @@ public:
 
 private:
     class Service;
-    std::string folder;
-    std::string busAddress;
+    PrivateSessionBus bus;
     std::string reason;
-    int daemonPid = -1;
     bool ready = false;
     std::unique_ptr<Service> service;
 };

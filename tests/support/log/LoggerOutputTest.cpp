@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "LogRecorder.h"
+#include "common/files/ScratchFolder.h"
 #include "support/log/Log.h"
 #include "support/log/LoggerConsole.h"
 #include "support/log/LoggerFile.h"
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::SizeIs;
+using corvane::test::ScratchFolder;
 
 const std::string time_text = "2025-03-04 05:06:07.089";
 const std::string prefix = "2025-03-04 05:06:07.089 QirSDK::Core        ~ <INFO>   : ";
@@ -77,44 +79,20 @@ TEST(LoggerConsole, LineNeverExceeds510BytesWithOtherPrefixes) {
     EXPECT_EQ(carried, 2000u);
 }
 
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "corvane-log-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-    std::vector<fs::path> files() const {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            found.push_back(entry.path());
-        }
-        return found;
-    }
-
-private:
-    fs::path path_;
-};
-
 std::string read_file(const fs::path& path) {
     std::ifstream stream(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), {});
 }
 
 TEST(LoggerFile, WritesWholeRecordsIntoATimeNamedFile) {
-    TemporaryDirectory directory;
+    ScratchFolder directory;
     {
         LoggerFile file(4, all_components, directory.path().c_str());
         file.log(time_text, LogLevel::Info, 2, "QirSDK", "a\n\nb");
         file.log(time_text, LogLevel::Info, 2, "QirSDK", "");
         file.log(time_text, LogLevel::Info, 2, "QirSDK", "last\n");
     }
-    const auto files = directory.files();
+    const auto files = directory.entries();
     ASSERT_THAT(files, SizeIs(1));
     EXPECT_TRUE(std::regex_match(files[0].filename().string(),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.\d{3}\.log)")))
@@ -127,12 +105,12 @@ TEST(LoggerFile, WritesWholeRecordsIntoATimeNamedFile) {
 }
 
 TEST(LoggerFile, FileNameIsTheLocalTimeOfOpening) {
-    TemporaryDirectory directory;
+    ScratchFolder directory;
     LoggerFile file(4, all_components, directory.path().c_str());
     const std::string before = Logger::timestamp(true);
     file.log(time_text, LogLevel::Info, 2, "QirSDK", "m");
     const std::string after = Logger::timestamp(true);
-    const auto files = directory.files();
+    const auto files = directory.entries();
     ASSERT_THAT(files, SizeIs(1));
     const std::string name = files[0].filename().string();
     EXPECT_LE(before + ".log", name);
@@ -140,7 +118,7 @@ TEST(LoggerFile, FileNameIsTheLocalTimeOfOpening) {
 }
 
 TEST(LoggerFile, NoFileWithoutAUsableDirectory) {
-    TemporaryDirectory directory;
+    ScratchFolder directory;
     const fs::path previous = fs::current_path();
     fs::current_path(directory.path());
     for (const char* unusable : {"", ":memory:"}) {
@@ -148,12 +126,12 @@ TEST(LoggerFile, NoFileWithoutAUsableDirectory) {
         file.log(time_text, LogLevel::Error, 2, "QirSDK", "dropped");
     }
     fs::current_path(previous);
-    EXPECT_TRUE(directory.files().empty());
+    EXPECT_TRUE(directory.entries().empty());
 }
 
 TEST(LoggerFile, MissingDirectoryIsRetriedWithTheNextMessage) {
-    TemporaryDirectory directory;
-    const fs::path later = directory.path() / "later";
+    ScratchFolder directory;
+    const fs::path later = fs::path(directory.path()) / "later";
     LoggerFile file(4, all_components, later.c_str());
     file.log(time_text, LogLevel::Info, 2, "QirSDK", "lost");
     EXPECT_FALSE(fs::exists(later));
@@ -168,11 +146,11 @@ TEST(LoggerFile, MissingDirectoryIsRetriedWithTheNextMessage) {
 }
 
 TEST(LoggerFile, DirectoryWithTrailingSlashIsUsedAsGiven) {
-    TemporaryDirectory directory;
-    const std::string with_slash = directory.path().string() + "/";
+    ScratchFolder directory;
+    const std::string with_slash = directory.path() + "/";
     LoggerFile file(4, all_components, with_slash.c_str());
     file.log(time_text, LogLevel::Info, 2, "QirSDK", "m");
-    EXPECT_THAT(directory.files(), SizeIs(1));
+    EXPECT_THAT(directory.entries(), SizeIs(1));
 }
 
 // Delegators replace the process-wide default provider, so each test gives the log's file slot
@@ -186,27 +164,27 @@ protected:
 };
 
 TEST_F(LoggerFileDelegatorTest, EveryDelegatorWritesThroughTheLatestDefaultProvider) {
-    TemporaryDirectory first_directory;
-    TemporaryDirectory second_directory;
+    ScratchFolder first_directory;
+    ScratchFolder second_directory;
     LoggerFileDelegator first(4, all_components, first_directory.path().c_str());
     LoggerFileDelegator second(4, all_components, second_directory.path().c_str());
     first.log(time_text, LogLevel::Info, 2, "QirSDK", "one");
     second.log(time_text, LogLevel::Info, 2, "QirSDK", "two");
 
-    EXPECT_TRUE(first_directory.files().empty());
-    const auto files = second_directory.files();
+    EXPECT_TRUE(first_directory.entries().empty());
+    const auto files = second_directory.entries();
     ASSERT_THAT(files, SizeIs(1));
     EXPECT_EQ(read_file(files[0]), prefix + "one\n" + prefix + "two\n");
-    EXPECT_EQ(LoggerFileDelegator::default_delegate()->directory(), second_directory.path().string());
+    EXPECT_EQ(LoggerFileDelegator::default_delegate()->directory(), second_directory.path());
 }
 
 TEST_F(LoggerFileDelegatorTest, OverrideProviderTakesEveryMessageUntilRemoved) {
-    TemporaryDirectory directory;
+    ScratchFolder directory;
     LoggerFileDelegator delegator(4, all_components, directory.path().c_str());
     auto recording = std::make_shared<testing::RecordingFileLogger>();
     LoggerFileDelegator::set_delegate_provider(std::make_shared<testing::RecordingProvider>(recording));
     delegator.log(time_text, LogLevel::Warning, 8, "QirSDK", "to the override");
-    EXPECT_TRUE(directory.files().empty());
+    EXPECT_TRUE(directory.entries().empty());
     ASSERT_THAT(recording->lines(), SizeIs(1));
     EXPECT_EQ(recording->lines()[0].message, "to the override");
     EXPECT_EQ(recording->lines()[0].component_bit, 8u);
@@ -214,7 +192,7 @@ TEST_F(LoggerFileDelegatorTest, OverrideProviderTakesEveryMessageUntilRemoved) {
     LoggerFileDelegator::set_delegate_provider(nullptr);
     delegator.log(time_text, LogLevel::Warning, 8, "QirSDK", "to the file");
     EXPECT_THAT(recording->lines(), SizeIs(1));
-    EXPECT_THAT(directory.files(), SizeIs(1));
+    EXPECT_THAT(directory.entries(), SizeIs(1));
 }
 
 TEST(LoggerFileDelegateProviderImpl, MakeGivesTheSameLogger) {
@@ -227,18 +205,18 @@ TEST(LoggerFileDelegateProviderImpl, MakeGivesTheSameLogger) {
 }
 
 TEST_F(LoggerFileDelegatorTest, LogWritesFilesAfterSetFileDirectoryKeepingLevelAndMask) {
-    TemporaryDirectory directory;
+    ScratchFolder directory;
     Log::instance.configure_console(0, all_components);
     Log::instance.configure_file(2, 8);  // warnings and errors of Network only
     Log::instance.set_file_directory(directory.path().c_str());
     Log::instance << Component::Network << Level::Info << "info" << endl;
     Log::instance << Component::Core << Level::Error << "core" << endl;
-    EXPECT_TRUE(directory.files().empty());
+    EXPECT_TRUE(directory.entries().empty());
     Log::instance << Component::Network << Level::Warning << "HttpRequest: retry" << endl;
     Log::instance.configure_file(0, all_components);
     Log::instance.configure_console(3, all_components);
 
-    const auto files = directory.files();
+    const auto files = directory.entries();
     ASSERT_THAT(files, SizeIs(1));
     const std::string content = read_file(files[0]);
     EXPECT_TRUE(std::regex_match(content, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )"

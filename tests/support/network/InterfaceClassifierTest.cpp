@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <stdlib.h>
 
+#include "common/files/ScratchFolder.h"
 #include "support/network/NetworkInterface.h"
 #include "support/network/NetworkInterfaces.h"
 
@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 class FakeSysfs : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "corvane-sysfs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(scratch.path().empty());
+        root = scratch.path();
         // A wired NIC: Ethernet type with a device link.
         add("eth0", {{"type", "1\n"}, {"uevent", "INTERFACE=eth0\nIFINDEX=2\n"}}, true);
         add("enp3s0", {{"type", "1\n"}, {"uevent", "INTERFACE=enp3s0\n"}}, true);
@@ -41,11 +40,6 @@ protected:
         add("usb0", {{"type", "1\n"}}, false);
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     void add(const std::string& name, std::initializer_list<std::pair<const char*, const char*>> files,
              bool device) {
         const fs::path folder = root / name;
@@ -59,6 +53,7 @@ protected:
         }
     }
 
+    corvane::test::ScratchFolder scratch;
     fs::path root;
 };
 

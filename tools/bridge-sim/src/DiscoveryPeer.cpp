@@ -5,8 +5,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,27 +177,6 @@ DiscoveryPeer::~DiscoveryPeer() {
   for (int fd : {mdns_, ssdp_, port80_, wake_[0], wake_[1]}) {
     if (fd >= 0) ::close(fd);
   }
-}
-
-bool DiscoveryPeer::isInsidePrivateNetworkNamespace() {
-  // A namespace made with "ip netns add" (as the tests make theirs) is listed under /run/netns;
-  // the host's own namespace is not.
-  struct stat own {};
-  if (::stat("/proc/self/ns/net", &own) != 0) return false;
-  DIR* named = ::opendir("/run/netns");
-  if (named == nullptr) return false;
-  bool found = false;
-  while (dirent* entry = ::readdir(named)) {
-    struct stat listed {};
-    const std::string path = std::string("/run/netns/") + entry->d_name;
-    if (entry->d_name[0] != '.' && ::stat(path.c_str(), &listed) == 0 && listed.st_ino == own.st_ino &&
-        listed.st_dev == own.st_dev) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(named);
-  return found;
 }
 
 bool DiscoveryPeer::open(std::string& error) {

@@ -24,8 +24,6 @@ class DiscoveryPeer {
   void start();
   void stop();
 
-  static bool isInsidePrivateNetworkNamespace();
-
  private:
   void mdnsLoop();
   void ssdpLoop();

@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 
-#include "DiscoveryPeer.h"
 #include "NetAddress.h"
+#include "tools/common/PrivateNetworkNamespace.h"
 
 namespace bridgesim {
 
@@ -11,7 +11,7 @@ namespace {
 
 // Loopback always; any address only where nothing but a test's own network can be reached.
 bool isAllowedHost(const std::string& host) {
-  return NetAddress::isLoopback(host) || DiscoveryPeer::isInsidePrivateNetworkNamespace();
+  return NetAddress::isLoopback(host) || corvane::peer::insidePrivateNetworkNamespace();
 }
 
 bool readListener(const std::string& value, SimOptions::Listener& listener, std::string& error) {
