@@ -20,7 +20,7 @@ inline const std::string& SourceDir() {
 #define CORVANE_BINARY_DIR syncbench::BinaryDir().c_str()
 #define CORVANE_SOURCE_DIR syncbench::SourceDir().c_str()
 
-#include "../common/AllocationCounter.h"
+#include "bench/common/AllocationCounter.h"
 #include "../capture/Percentiles.h"
 
 #include "Source/Light/GraphicsLightSynchronizer.h"
