@@ -142,7 +142,8 @@ private:
             return true;
         }
         if (open_.back().type == JSONType::Object) {
-            node.set_name(key_);
+            // Every key is followed by exactly one value, so the value may take it.
+            node.set_name(std::move(key_));
         }
         levels_[open_.size() - 1].push_back(std::move(node));
         return true;
@@ -155,7 +156,7 @@ private:
             return false;
         }
         const bool named = !open_.empty() && open_.back().type == JSONType::Object;
-        open_.push_back(Open {type, named ? key_ : std::string()});
+        open_.push_back(Open {type, named ? std::move(key_) : std::string()});
         if (levels_.size() < open_.size()) {
             levels_.emplace_back();
         }
@@ -213,31 +214,60 @@ bool is_surrogate(unsigned unit, unsigned first)
     return unit >= first && unit <= first + 0x3FF;
 }
 
-// The text with every escape of a lone surrogate (a high one that no low one
-// follows, or a low one on its own) rewritten as the escape of U+FFFD, the
-// one rule for ill-formed text; the reader would refuse the first kind and
-// decode the second into bytes that are not UTF-8. Both escapes are six
-// characters long, so offsets into the text stay valid.
+// Whether the "\\u" escape at the position is a lone surrogate: a high one that no low one
+// follows, or a low one on its own. `length` is set to the length of what is stepped over.
+bool is_lone_surrogate_at(std::string_view text, std::size_t position, std::size_t& length)
+{
+    length = 2;
+    const std::optional<unsigned> unit = hex4(text, position + 2);
+    if (!unit || (*unit & 0xF800) != 0xD800) {
+        return false;
+    }
+    length = 6;
+    const std::optional<unsigned> next
+        = text.substr(position + 6, 2) == "\\u" ? hex4(text, position + 8) : std::nullopt;
+    if (is_surrogate(*unit, 0xD800) && next && is_surrogate(*next, 0xDC00)) {
+        length = 12;
+        return false;
+    }
+    return true;
+}
+
+// The position of the first escape of a lone surrogate at or after `from`, or npos. Other
+// escapes are stepped over whole, so an escaped backslash is never taken for the start of one.
+std::size_t find_lone_surrogate(std::string_view text, std::size_t from)
+{
+    for (std::size_t i = text.find('\\', from); i != std::string_view::npos && i + 1 < text.size();
+         i = text.find('\\', i)) {
+        std::size_t length = 2;
+        if (text[i + 1] == 'u' && is_lone_surrogate_at(text, i, length)) {
+            return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+// The text with every escape of a lone surrogate rewritten as the escape of U+FFFD, the one rule
+// for ill-formed text; the reader would refuse the first kind and decode the second into bytes
+// that are not UTF-8. Both escapes are six characters long, so offsets into the text stay valid.
+// Empty when the text holds none, so the usual text is not copied.
 std::string with_lone_surrogates_replaced(std::string_view text)
 {
+    std::size_t lone = find_lone_surrogate(text, 0);
+    if (lone == std::string_view::npos) {
+        return {};
+    }
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            out += text[i];
-            continue;
-        }
-        const std::optional<unsigned> unit = text[i + 1] == 'u' ? hex4(text, i + 2) : std::nullopt;
-        if (!unit || (*unit & 0xF800) != 0xD800) {
-            out.append(text.substr(i, 2));
-            ++i;
-            continue;
-        }
-        const std::optional<unsigned> next = text.substr(i + 6, 2) == "\\u" ? hex4(text, i + 8) : std::nullopt;
-        const bool pair = is_surrogate(*unit, 0xD800) && next && is_surrogate(*next, 0xDC00);
-        out.append(pair ? text.substr(i, 12) : std::string_view("\\uFFFD"));
-        i += pair ? 11 : 5;
+    std::size_t copied = 0;
+    while (lone != std::string_view::npos) {
+        out.append(text.substr(copied, lone - copied));
+        out.append("\\uFFFD");
+        copied = lone + 6;
+        lone = find_lone_surrogate(text, copied);
     }
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -266,9 +296,8 @@ TreeParse parse_into(std::string_view text, JSONNode& tree)
 JSONParseResult JSONReader::parse(std::string_view text)
 {
     JSONParseResult result;
-    std::string repaired;
-    if (text.find("\\u") != std::string_view::npos) {
-        repaired = with_lone_surrogates_replaced(text);
+    const std::string repaired = with_lone_surrogates_replaced(text);
+    if (!repaired.empty()) {
         text = repaired;
     }
     JSONNode tree;
