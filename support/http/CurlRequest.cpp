@@ -468,9 +468,11 @@ void CurlRequest::send_response(CURLcode code) {
     _error.set_code(to_error_code(code, static_cast<int>(status), _body_buffer.empty()));
     _error.set_curl_code(static_cast<int>(code));
     cleanup();
-    _dispatcher.post([this] {
+    // The callback may free this request (a caller that drops its request from the callback), so
+    // the flag it sets afterwards is shared rather than a member.
+    _dispatcher.post([this, delivered = _delivered] {
         _callback(_error, _response);
-        _delivered.store(true, std::memory_order_release);
+        delivered->store(true, std::memory_order_release);
     });
     _finished.set_value();
 }
@@ -580,7 +582,7 @@ void CurlRequest::wait_briefly_for_delivery() const {
     // second thread hand-off per request. A short yielding wait covers that; a callback that
     // takes longer is waited for by the shutdown.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    while (!_delivered.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < give_up) {
+    while (!_delivered->load(std::memory_order_acquire) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::yield();
     }
 }

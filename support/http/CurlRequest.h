@@ -87,7 +87,7 @@ private:
     std::promise<void> _finished;
     std::future<void> _finished_future;
     QueueDispatcher _dispatcher;
-    std::atomic<bool> _delivered{false};
+    std::shared_ptr<std::atomic<bool>> _delivered = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<const TrustedChain> _trusted_chain;
     curl_slist* _connect_to = nullptr;
     std::vector<std::string> _server_certificates;

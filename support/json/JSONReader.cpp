@@ -54,7 +54,8 @@ long long decimal_magnitude(std::string_view text)
 // full-precision conversion reads out of bounds on some long numbers. A whole number that fits
 // a 64-bit integer stays an integer; a value too large for a double is refused, one too small
 // becomes 0.
-std::optional<JSONNode> read_number(std::string_view text)
+// False when the number is refused; `node` is then left as it was.
+bool read_number(std::string_view text, JSONNode& node)
 {
     const char* first = text.data();
     const char* last = first + text.size();
@@ -62,20 +63,22 @@ std::optional<JSONNode> read_number(std::string_view text)
         long long integer = 0;
         const auto parsed = std::from_chars(first, last, integer);
         if (parsed.ec == std::errc() && parsed.ptr == last) {
-            return JSONNode::make_integer({}, integer);
+            node.set_integer(integer);
+            return true;
         }
     }
     double value = 0.0;
     const auto parsed = std::from_chars(first, last, value);
     if (parsed.ec == std::errc::result_out_of_range) {
         if (decimal_magnitude(text) >= 0) {
-            return std::nullopt;
+            return false;
         }
         value = text.front() == '-' ? -0.0 : 0.0;
     } else if (parsed.ec != std::errc() || parsed.ptr != last) {
-        return std::nullopt;
+        return false;
     }
-    return JSONNode::make_number({}, value);
+    node.set_number(value);
+    return true;
 }
 
 // SAX handler that builds the tree. The members of every open container are
@@ -92,31 +95,47 @@ public:
     bool too_deep() const { return too_deep_; }
     bool too_big() const { return too_big_; }
 
-    bool Null() { return add(JSONNode::make_null()); }
-    bool Bool(bool value) { return add(JSONNode::make_bool({}, value)); }
-    bool Int(int value) { return add(JSONNode::make_integer({}, value)); }
-    bool Uint(unsigned value) { return add(JSONNode::make_integer({}, value)); }
-    bool Int64(std::int64_t value) { return add(JSONNode::make_integer({}, value)); }
+    bool Null()
+    {
+        slot(JSONType::Null);
+        return true;
+    }
+    bool Bool(bool value)
+    {
+        slot(JSONType::Bool).set_bool(value);
+        return true;
+    }
+    bool Int(int value) { return Int64(value); }
+    bool Uint(unsigned value) { return Int64(value); }
+    bool Int64(std::int64_t value)
+    {
+        slot(JSONType::Number).set_integer(value);
+        return true;
+    }
     bool Uint64(std::uint64_t value)
     {
         if (value > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) {
-            return add(JSONNode::make_number({}, static_cast<double>(value)));
+            return Double(static_cast<double>(value));
         }
-        return add(JSONNode::make_integer({}, static_cast<long long>(value)));
+        return Int64(static_cast<long long>(value));
     }
-    bool Double(double value) { return add(JSONNode::make_number({}, value)); }
+    bool Double(double value)
+    {
+        slot(JSONType::Number).set_number(value);
+        return true;
+    }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        std::optional<JSONNode> number = read_number(std::string_view(text, length));
-        if (!number) {
+        if (!read_number(std::string_view(text, length), slot(JSONType::Number))) {
             too_big_ = true;
             return false;
         }
-        return add(std::move(*number));
+        return true;
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        return add(JSONNode::make_string({}, std::string(text, length)));
+        slot(JSONType::String).set_string(std::string(text, length));
+        return true;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
@@ -134,19 +153,19 @@ private:
         std::string name;
     };
 
-    bool add(JSONNode&& node)
+    // The node for the next value, made in place: the root when no container is open, else a
+    // new member of the innermost one, named by the pending key inside an object.
+    JSONNode& slot(JSONType type)
     {
         if (open_.empty()) {
             // A scalar root; refused by the caller after the parse.
-            root_ = std::move(node);
-            return true;
+            root_ = JSONNode(type);
+            return root_;
         }
-        if (open_.back().type == JSONType::Object) {
-            // Every key is followed by exactly one value, so the value may take it.
-            node.set_name(std::move(key_));
-        }
-        levels_[open_.size() - 1].push_back(std::move(node));
-        return true;
+        std::vector<JSONNode>& members = levels_[open_.size() - 1];
+        // Every key is followed by exactly one value, so the value may take it.
+        members.emplace_back(type, open_.back().type == JSONType::Object ? std::move(key_) : std::string());
+        return members.back();
     }
 
     bool open(JSONType type)
