@@ -389,7 +389,6 @@ BENCHMARK(BM_HttpKeepAliveGetVsEasyHandle)
     ->ArgNames({"https", "requests"})
     ->Args({0, 1000})
     ->Args({1, 1000})
-    ->Args({0, 20000})
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
