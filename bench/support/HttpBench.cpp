@@ -9,10 +9,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <curl/curl.h>
+
+// The packaged library is built with these switches; the declarations must match it.
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#include <httplib.h>
 
 #include "common/http/LoopbackHttpResponder.h"
 #include "support/http/CurlHttpClient.h"
@@ -159,6 +169,229 @@ void BM_HttpSequentialKeepAliveGetVsCurlTool(benchmark::State& state) {
 }
 BENCHMARK(BM_HttpSequentialKeepAliveGetVsCurlTool)->Arg(2500)->Iterations(3)->UseRealTime()->Unit(
     benchmark::kMillisecond);
+
+// The build tree is the folder above the binary's bin/; its cache names the source tree.
+std::string source_dir(const std::filesystem::path& build_dir) {
+    std::ifstream cache(build_dir / "CMakeCache.txt");
+    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    std::string line;
+    while (std::getline(cache, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return line.substr(key.size());
+        }
+    }
+    return {};
+}
+
+// The test PKI in the build tree, made by the project's script (as the TLS tests do).
+std::string bench_pki_dir() {
+    static const std::string dir = [] {
+        const std::filesystem::path build_dir = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+        const std::string folder = (build_dir / "testpki-http-bench").string();
+        const std::string command = "bash " + source_dir(build_dir) + "/tools/testpki/make-test-pki.sh " + folder +
+                                    " bridge-a >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? folder : std::string();
+    }();
+    return dir;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A TLS responder for the HTTPS rounds: answers every GET with 200 "ok" and keeps connections
+// alive. Unlike the tests' peer it sends without Nagle's delay, which would otherwise hold each
+// TLS reply for the client's delayed acknowledgement (40 ms) and hide everything measured here.
+class LoopbackTlsResponder {
+public:
+    LoopbackTlsResponder(const std::string& certificate, const std::string& key) : _server(certificate.c_str(), key.c_str()) {
+        _server.set_tcp_nodelay(true);
+        _server.set_keep_alive_max_count(1000000);
+        _server.set_keep_alive_timeout(5);
+        _server.Get("/ok", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("ok", "text/plain");
+        });
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        // stop() does nothing before the loop runs, so wait for it (no signal to wait on).
+        for (int i = 0; i < 10000 && _port > 0 && !_server.is_running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~LoopbackTlsResponder() {
+        _server.stop();
+        _thread.join();
+    }
+    LoopbackTlsResponder(const LoopbackTlsResponder&) = delete;
+    LoopbackTlsResponder& operator=(const LoopbackTlsResponder&) = delete;
+
+    bool ok() const { return _port > 0; }
+    int port() const { return _port; }
+
+private:
+    httplib::SSLServer _server;
+    int _port = 0;
+    std::thread _thread;
+};
+
+// One peer per scheme for the whole run. HTTPS goes to a TLS peer presenting a leaf for the name
+// "bridge-a", reached by its address as the SDK's callers reach a bridge.
+struct SchemePeer {
+    std::string url;          // what the SDK is given
+    std::string common_name;  // empty for HTTP
+    std::string root_pem;     // trusted root for HTTPS
+    std::string root_path;
+    int port = 0;
+};
+
+const SchemePeer& scheme_peer(bool https) {
+    static const SchemePeer http_peer = [] {
+        SchemePeer peer;
+        peer.url = responder().url("/ok");
+        peer.port = responder().port();
+        return peer;
+    }();
+    static std::unique_ptr<LoopbackTlsResponder> tls;
+    static const SchemePeer https_peer = [] {
+        SchemePeer peer;
+        const std::string dir = bench_pki_dir();
+        if (dir.empty()) {
+            return peer;
+        }
+        tls = std::make_unique<LoopbackTlsResponder>(dir + "/leaf-bridge-a.pem", dir + "/leaf-bridge-a.key");
+        if (!tls->ok()) {
+            return peer;
+        }
+        peer.port = tls->port();
+        peer.url = "https://127.0.0.1:" + std::to_string(peer.port) + "/ok";
+        peer.common_name = "bridge-a";
+        peer.root_path = dir + "/root-p256.pem";
+        peer.root_pem = read_file(peer.root_path);
+        return peer;
+    }();
+    return https ? https_peer : http_peer;
+}
+
+size_t discard_body(char*, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(size * count, ' ');
+    return size * count;
+}
+
+// The reference: one libcurl easy handle on the calling thread, reused for every GET, so its
+// connection (and TLS session) is kept alive, with the same checks the SDK makes (for HTTPS:
+// the peer verified against the same root, the name checked, the connection made to the address).
+class PlainEasyHandle {
+public:
+    explicit PlainEasyHandle(const SchemePeer& peer) : _handle(curl_easy_init()) {
+        curl_easy_setopt(_handle, CURLOPT_WRITEFUNCTION, &discard_body);
+        curl_easy_setopt(_handle, CURLOPT_WRITEDATA, &_body);
+        curl_easy_setopt(_handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(_handle, CURLOPT_CONNECTTIMEOUT, 5L);
+        curl_easy_setopt(_handle, CURLOPT_TIMEOUT, 20L);
+        if (peer.common_name.empty()) {
+            curl_easy_setopt(_handle, CURLOPT_URL, peer.url.c_str());
+            return;
+        }
+        const std::string port = ":" + std::to_string(peer.port);
+        _url = "https://" + peer.common_name + port + "/ok";
+        _connect_to = curl_slist_append(nullptr, (peer.common_name + port + ":127.0.0.1").c_str());
+        curl_easy_setopt(_handle, CURLOPT_URL, _url.c_str());
+        curl_easy_setopt(_handle, CURLOPT_CONNECT_TO, _connect_to);
+        curl_easy_setopt(_handle, CURLOPT_CAINFO, peer.root_path.c_str());
+        curl_easy_setopt(_handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    }
+    ~PlainEasyHandle() {
+        curl_easy_cleanup(_handle);
+        curl_slist_free_all(_connect_to);
+    }
+    PlainEasyHandle(const PlainEasyHandle&) = delete;
+    PlainEasyHandle& operator=(const PlainEasyHandle&) = delete;
+
+    bool get() {
+        _body.clear();
+        long status = 0;
+        const CURLcode result = curl_easy_perform(_handle);
+        curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
+        return result == CURLE_OK && status == 200;
+    }
+
+private:
+    CURL* _handle;
+    curl_slist* _connect_to = nullptr;
+    std::string _url;
+    std::string _body;
+};
+
+HttpClientRequest scheme_record(const SchemePeer& peer) {
+    HttpClientRequest record = get_record(peer.url);
+    if (!peer.common_name.empty()) {
+        record.common_name = peer.common_name;
+        record.trusted_certificates = {peer.root_pem};
+    }
+    return record;
+}
+
+// Sequential keep-alive GETs through the SDK's client (caller, worker and dispatcher threads)
+// next to a plain easy handle doing the same GETs on one thread, against the same peer. The two
+// take turns in rounds of `count` requests (SDK, plain, plain, SDK) so that the machine's load
+// falls on both alike. Target: time_vs_easy_handle <= 1.5.
+void BM_HttpKeepAliveGetVsEasyHandle(benchmark::State& state) {
+    const bool https = state.range(0) != 0;
+    const int count = static_cast<int>(state.range(1));
+    const SchemePeer& peer = scheme_peer(https);
+    if (peer.url.empty()) {
+        state.SkipWithError("the test PKI could not be generated");
+        return;
+    }
+    const HttpClientRequest record = scheme_record(peer);
+    CurlHttpClient client;
+    PlainEasyHandle easy(peer);
+    bool ok = true;
+    const auto sdk_round = [&] {
+        Finals finals;
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            void* handle = client.execute(record, finals.callback());
+            finals.wait(i + 1);
+            client.cancel(handle);
+        }
+        ok = finals.failed() == 0 && ok;
+        return seconds_since(start);
+    };
+    const auto easy_round = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            ok = easy.get() && ok;
+        }
+        return seconds_since(start);
+    };
+    // Warm-up: both connections open and the allocator settled before timing.
+    sdk_round();
+    easy_round();
+    double sdk_seconds = 0;
+    double easy_seconds = 0;
+    for (auto _ : state) {
+        sdk_seconds += sdk_round();
+        easy_seconds += easy_round();
+        easy_seconds += easy_round();
+        sdk_seconds += sdk_round();
+    }
+    const double requests = 2.0 * static_cast<double>(state.iterations()) * count;
+    state.counters["sdk_us_per_req"] = 1e6 * sdk_seconds / requests;
+    state.counters["easy_us_per_req"] = 1e6 * easy_seconds / requests;
+    state.counters["time_vs_easy_handle"] = sdk_seconds / easy_seconds;
+    if (!ok) {
+        state.SkipWithError("a request failed");
+    }
+}
+BENCHMARK(BM_HttpKeepAliveGetVsEasyHandle)
+    ->ArgNames({"https", "requests"})
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // 256 GETs started at once on a fresh client (so 256 new connections); the time until the last
 // final callback. Target: < 2 s.

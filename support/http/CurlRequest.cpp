@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -15,11 +17,10 @@
 #include <cstring>
 #include <vector>
 
-#include <mbedtls/pem.h>
-
 #include "support/helpers/StringHelpers.h"
 #include "support/http/CertificateText.h"
 #include "support/http/HttpSwitches.h"
+#include "support/http/TrustedChain.h"
 #include "support/log/Log.h"
 
 namespace support {
@@ -111,29 +112,6 @@ bool der_has_common_name(X509* certificate, const std::string& name) {
     return found;
 }
 
-// The certificates of a parsed chain as one PEM bundle, the form libcurl loads as its CA blob.
-// This runs on the caller's thread. It is written with Mbed TLS on purpose: OpenSSL keeps error
-// state per thread, and nothing frees it on a caller thread that never says it is ending.
-std::string pem_bundle(const mbedtls_x509_crt& chain) {
-    static const char* const begin = "-----BEGIN CERTIFICATE-----\n";
-    static const char* const end = "-----END CERTIFICATE-----\n";
-    std::string bundle;
-    for (const mbedtls_x509_crt* certificate = &chain; certificate != nullptr && certificate->raw.len != 0;
-         certificate = certificate->next) {
-        size_t needed = 0;
-        mbedtls_pem_write_buffer(begin, end, certificate->raw.p, certificate->raw.len, nullptr, 0, &needed);
-        std::vector<unsigned char> pem(needed);
-        size_t written = 0;
-        if (mbedtls_pem_write_buffer(begin, end, certificate->raw.p, certificate->raw.len, pem.data(), pem.size(),
-                                     &written) == 0 &&
-            written > 0) {
-            // The written length counts the terminating zero byte.
-            bundle.append(reinterpret_cast<const char*>(pem.data()), written - 1);
-        }
-    }
-    return bundle;
-}
-
 }  // namespace
 
 CurlRequest::CurlRequest(const HttpClientRequest& request, HttpResponseCallback callback)
@@ -146,7 +124,6 @@ CurlRequest::CurlRequest(const HttpClientRequest& request, HttpResponseCallback 
       _trusted_texts(request.trusted_certificates),
       _progress(request.progress_callback) {
     _error_buffer[0] = 0;
-    mbedtls_x509_crt_init(&_trusted_chain);
     _handle = curl_easy_init();
     if (_handle == nullptr) {
         refuse(CURLE_OUT_OF_MEMORY, "cannot create a transfer");
@@ -243,18 +220,13 @@ void CurlRequest::set_common_options(const HttpClientRequest& request) {
 }
 
 void CurlRequest::set_tls_options(const HttpClientRequest& request) {
-    for (const std::string& text : request.trusted_certificates) {
-        if (mbedtls_x509_crt_parse(&_trusted_chain, reinterpret_cast<const unsigned char*>(text.c_str()),
-                                   text.size() + 1) != 0) {
-            network_log(Level::Debug) << "error parsing cert" << text << log::endl;
-        }
-    }
+    _trusted_chain = TrustedChain::for_texts(request.trusted_certificates);
     // Only the request's own certificates are trusted: libcurl's default bundle and folder are
     // switched off, and the certificates are handed over as its CA blob, which also keeps TLS
     // sessions from being resumed across requests that trust different certificates.
     curl_easy_setopt(_handle, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(_handle, CURLOPT_CAPATH, nullptr);
-    const std::string bundle = pem_bundle(_trusted_chain);
+    const std::string& bundle = _trusted_chain->bundle();
     if (!bundle.empty()) {
         curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
         curl_easy_setopt(_handle, CURLOPT_CAINFO_BLOB, &blob);
@@ -390,7 +362,7 @@ CURLcode CurlRequest::on_ssl_context(CURL*, void* ssl_context, void* request) {
     // Any trusted certificate is an anchor, also one that is not self-signed (a bridge's own
     // stored certificate, an intermediate).
     X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
-    for (const mbedtls_x509_crt* certificate = &self->_trusted_chain;
+    for (const mbedtls_x509_crt* certificate = self->_trusted_chain ? &self->_trusted_chain->chain() : nullptr;
          certificate != nullptr && certificate->raw.len != 0; certificate = certificate->next) {
         const unsigned char* der = certificate->raw.p;
         X509* x509 = d2i_X509(nullptr, &der, static_cast<long>(certificate->raw.len));
@@ -496,7 +468,12 @@ void CurlRequest::send_response(CURLcode code) {
     _error.set_code(to_error_code(code, static_cast<int>(status), _body_buffer.empty()));
     _error.set_curl_code(static_cast<int>(code));
     cleanup();
-    _dispatcher.post([this] { _callback(_error, _response); });
+    // The callback may free this request (a caller that drops its request from the callback), so
+    // the flag it sets afterwards is shared rather than a member.
+    _dispatcher.post([this, delivered = _delivered] {
+        _callback(_error, _response);
+        delivered->store(true, std::memory_order_release);
+    });
     _finished.set_value();
 }
 
@@ -581,8 +558,7 @@ void CurlRequest::cleanup() {
         curl_slist_free_all(_connect_to);
         _connect_to = nullptr;
     }
-    mbedtls_x509_crt_free(&_trusted_chain);
-    mbedtls_x509_crt_init(&_trusted_chain);
+    _trusted_chain.reset();
 }
 
 void CurlRequest::mark_removed() {
@@ -596,7 +572,19 @@ bool CurlRequest::has_finished() const {
 void CurlRequest::wait_for_completion() {
     _removed_future.wait();
     _finished_future.wait();
+    wait_briefly_for_delivery();
     _dispatcher.shutdown();
+}
+
+void CurlRequest::wait_briefly_for_delivery() const {
+    // A caller that cancels from the moment its callback signalled it would otherwise go to sleep
+    // in the dispatcher's shutdown while the callback merely returns, and be woken again: a
+    // second thread hand-off per request. A short yielding wait covers that; a callback that
+    // takes longer is waited for by the shutdown.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (!_delivered->load(std::memory_order_acquire) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+    }
 }
 
 }  // namespace support

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <curl/curl.h>
-#include <mbedtls/x509_crt.h>
-
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <future>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "support/http/HttpRequestError.h"
 #include "support/http/HttpResponse.h"
 #include "support/http/HttpResponseCallback.h"
+#include "support/http/TrustedChain.h"
 
 typedef struct x509_store_ctx_st X509_STORE_CTX;
 
@@ -71,6 +72,7 @@ private:
     void parse_headers(HttpResponse& response) const;
     void finish_download(CURLcode& code);
     void cleanup();
+    void wait_briefly_for_delivery() const;
 
     CURL* _handle = nullptr;
     curl_slist* _header_list = nullptr;
@@ -85,7 +87,8 @@ private:
     std::promise<void> _finished;
     std::future<void> _finished_future;
     QueueDispatcher _dispatcher;
-    mbedtls_x509_crt _trusted_chain;
+    std::shared_ptr<std::atomic<bool>> _delivered = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<const TrustedChain> _trusted_chain;
     curl_slist* _connect_to = nullptr;
     std::vector<std::string> _server_certificates;
     bool _verify = true;

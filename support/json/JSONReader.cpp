@@ -54,7 +54,8 @@ long long decimal_magnitude(std::string_view text)
 // full-precision conversion reads out of bounds on some long numbers. A whole number that fits
 // a 64-bit integer stays an integer; a value too large for a double is refused, one too small
 // becomes 0.
-std::optional<JSONNode> read_number(std::string_view text)
+// False when the number is refused; `node` is then left as it was.
+bool read_number(std::string_view text, JSONNode& node)
 {
     const char* first = text.data();
     const char* last = first + text.size();
@@ -62,20 +63,22 @@ std::optional<JSONNode> read_number(std::string_view text)
         long long integer = 0;
         const auto parsed = std::from_chars(first, last, integer);
         if (parsed.ec == std::errc() && parsed.ptr == last) {
-            return JSONNode::make_integer({}, integer);
+            node.set_integer(integer);
+            return true;
         }
     }
     double value = 0.0;
     const auto parsed = std::from_chars(first, last, value);
     if (parsed.ec == std::errc::result_out_of_range) {
         if (decimal_magnitude(text) >= 0) {
-            return std::nullopt;
+            return false;
         }
         value = text.front() == '-' ? -0.0 : 0.0;
     } else if (parsed.ec != std::errc() || parsed.ptr != last) {
-        return std::nullopt;
+        return false;
     }
-    return JSONNode::make_number({}, value);
+    node.set_number(value);
+    return true;
 }
 
 // SAX handler that builds the tree. The members of every open container are
@@ -92,31 +95,47 @@ public:
     bool too_deep() const { return too_deep_; }
     bool too_big() const { return too_big_; }
 
-    bool Null() { return add(JSONNode::make_null()); }
-    bool Bool(bool value) { return add(JSONNode::make_bool({}, value)); }
-    bool Int(int value) { return add(JSONNode::make_integer({}, value)); }
-    bool Uint(unsigned value) { return add(JSONNode::make_integer({}, value)); }
-    bool Int64(std::int64_t value) { return add(JSONNode::make_integer({}, value)); }
+    bool Null()
+    {
+        slot(JSONType::Null);
+        return true;
+    }
+    bool Bool(bool value)
+    {
+        slot(JSONType::Bool).set_bool(value);
+        return true;
+    }
+    bool Int(int value) { return Int64(value); }
+    bool Uint(unsigned value) { return Int64(value); }
+    bool Int64(std::int64_t value)
+    {
+        slot(JSONType::Number).set_integer(value);
+        return true;
+    }
     bool Uint64(std::uint64_t value)
     {
         if (value > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) {
-            return add(JSONNode::make_number({}, static_cast<double>(value)));
+            return Double(static_cast<double>(value));
         }
-        return add(JSONNode::make_integer({}, static_cast<long long>(value)));
+        return Int64(static_cast<long long>(value));
     }
-    bool Double(double value) { return add(JSONNode::make_number({}, value)); }
+    bool Double(double value)
+    {
+        slot(JSONType::Number).set_number(value);
+        return true;
+    }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        std::optional<JSONNode> number = read_number(std::string_view(text, length));
-        if (!number) {
+        if (!read_number(std::string_view(text, length), slot(JSONType::Number))) {
             too_big_ = true;
             return false;
         }
-        return add(std::move(*number));
+        return true;
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        return add(JSONNode::make_string({}, std::string(text, length)));
+        slot(JSONType::String).set_string(std::string(text, length));
+        return true;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
@@ -134,18 +153,19 @@ private:
         std::string name;
     };
 
-    bool add(JSONNode&& node)
+    // The node for the next value, made in place: the root when no container is open, else a
+    // new member of the innermost one, named by the pending key inside an object.
+    JSONNode& slot(JSONType type)
     {
         if (open_.empty()) {
             // A scalar root; refused by the caller after the parse.
-            root_ = std::move(node);
-            return true;
+            root_ = JSONNode(type);
+            return root_;
         }
-        if (open_.back().type == JSONType::Object) {
-            node.set_name(key_);
-        }
-        levels_[open_.size() - 1].push_back(std::move(node));
-        return true;
+        std::vector<JSONNode>& members = levels_[open_.size() - 1];
+        // Every key is followed by exactly one value, so the value may take it.
+        members.emplace_back(type, open_.back().type == JSONType::Object ? std::move(key_) : std::string());
+        return members.back();
     }
 
     bool open(JSONType type)
@@ -155,7 +175,7 @@ private:
             return false;
         }
         const bool named = !open_.empty() && open_.back().type == JSONType::Object;
-        open_.push_back(Open {type, named ? key_ : std::string()});
+        open_.push_back(Open {type, named ? std::move(key_) : std::string()});
         if (levels_.size() < open_.size()) {
             levels_.emplace_back();
         }
@@ -213,31 +233,60 @@ bool is_surrogate(unsigned unit, unsigned first)
     return unit >= first && unit <= first + 0x3FF;
 }
 
-// The text with every escape of a lone surrogate (a high one that no low one
-// follows, or a low one on its own) rewritten as the escape of U+FFFD, the
-// one rule for ill-formed text; the reader would refuse the first kind and
-// decode the second into bytes that are not UTF-8. Both escapes are six
-// characters long, so offsets into the text stay valid.
+// Whether the "\\u" escape at the position is a lone surrogate: a high one that no low one
+// follows, or a low one on its own. `length` is set to the length of what is stepped over.
+bool is_lone_surrogate_at(std::string_view text, std::size_t position, std::size_t& length)
+{
+    length = 2;
+    const std::optional<unsigned> unit = hex4(text, position + 2);
+    if (!unit || (*unit & 0xF800) != 0xD800) {
+        return false;
+    }
+    length = 6;
+    const std::optional<unsigned> next
+        = text.substr(position + 6, 2) == "\\u" ? hex4(text, position + 8) : std::nullopt;
+    if (is_surrogate(*unit, 0xD800) && next && is_surrogate(*next, 0xDC00)) {
+        length = 12;
+        return false;
+    }
+    return true;
+}
+
+// The position of the first escape of a lone surrogate at or after `from`, or npos. Other
+// escapes are stepped over whole, so an escaped backslash is never taken for the start of one.
+std::size_t find_lone_surrogate(std::string_view text, std::size_t from)
+{
+    for (std::size_t i = text.find('\\', from); i != std::string_view::npos && i + 1 < text.size();
+         i = text.find('\\', i)) {
+        std::size_t length = 2;
+        if (text[i + 1] == 'u' && is_lone_surrogate_at(text, i, length)) {
+            return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+// The text with every escape of a lone surrogate rewritten as the escape of U+FFFD, the one rule
+// for ill-formed text; the reader would refuse the first kind and decode the second into bytes
+// that are not UTF-8. Both escapes are six characters long, so offsets into the text stay valid.
+// Empty when the text holds none, so the usual text is not copied.
 std::string with_lone_surrogates_replaced(std::string_view text)
 {
+    std::size_t lone = find_lone_surrogate(text, 0);
+    if (lone == std::string_view::npos) {
+        return {};
+    }
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            out += text[i];
-            continue;
-        }
-        const std::optional<unsigned> unit = text[i + 1] == 'u' ? hex4(text, i + 2) : std::nullopt;
-        if (!unit || (*unit & 0xF800) != 0xD800) {
-            out.append(text.substr(i, 2));
-            ++i;
-            continue;
-        }
-        const std::optional<unsigned> next = text.substr(i + 6, 2) == "\\u" ? hex4(text, i + 8) : std::nullopt;
-        const bool pair = is_surrogate(*unit, 0xD800) && next && is_surrogate(*next, 0xDC00);
-        out.append(pair ? text.substr(i, 12) : std::string_view("\\uFFFD"));
-        i += pair ? 11 : 5;
+    std::size_t copied = 0;
+    while (lone != std::string_view::npos) {
+        out.append(text.substr(copied, lone - copied));
+        out.append("\\uFFFD");
+        copied = lone + 6;
+        lone = find_lone_surrogate(text, copied);
     }
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -266,9 +315,8 @@ TreeParse parse_into(std::string_view text, JSONNode& tree)
 JSONParseResult JSONReader::parse(std::string_view text)
 {
     JSONParseResult result;
-    std::string repaired;
-    if (text.find("\\u") != std::string_view::npos) {
-        repaired = with_lone_surrogates_replaced(text);
+    const std::string repaired = with_lone_surrogates_replaced(text);
+    if (!repaired.empty()) {
         text = repaired;
     }
     JSONNode tree;

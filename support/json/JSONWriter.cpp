@@ -73,7 +73,9 @@ void append_number(std::string& out, const JSONNode& node, NumberForm form)
     }
 }
 
-void append_scalar(std::string& out, const JSONNode& node, NumberForm form)
+} // namespace
+
+void JSONWriter::append_scalar(std::string& out, const JSONNode& node, NumberForm form)
 {
     switch (node.type()) {
     case JSONType::Null:
@@ -81,7 +83,8 @@ void append_scalar(std::string& out, const JSONNode& node, NumberForm form)
         break;
     case JSONType::String:
         out += '"';
-        JSONWriter::append_escaped(out, node.as_string());
+        // A tree holds only well-formed text, so it is escaped without being checked again.
+        append_escaped_valid(out, node.text_);
         out += '"';
         break;
     case JSONType::Number:
@@ -95,7 +98,7 @@ void append_scalar(std::string& out, const JSONNode& node, NumberForm form)
     }
 }
 
-void append_plain(std::string& out, const JSONNode& node, NumberForm form)
+void JSONWriter::append_plain(std::string& out, const JSONNode& node, NumberForm form)
 {
     if (!node.is_container()) {
         append_scalar(out, node, form);
@@ -111,7 +114,7 @@ void append_plain(std::string& out, const JSONNode& node, NumberForm form)
         first = false;
         if (object) {
             out += '"';
-            JSONWriter::append_escaped(out, child.name());
+            append_escaped_valid(out, child.name());
             out += "\":";
         }
         append_plain(out, child, form);
@@ -119,7 +122,7 @@ void append_plain(std::string& out, const JSONNode& node, NumberForm form)
     out += object ? '}' : ']';
 }
 
-void append_formatted(std::string& out, const JSONNode& node, std::size_t depth)
+void JSONWriter::append_formatted(std::string& out, const JSONNode& node, std::size_t depth)
 {
     if (!node.is_container()) {
         append_scalar(out, node, NumberForm::Shortest);
@@ -141,7 +144,7 @@ void append_formatted(std::string& out, const JSONNode& node, std::size_t depth)
         out.append(depth + 1, '\t');
         if (object) {
             out += '"';
-            JSONWriter::append_escaped(out, child.name());
+            append_escaped_valid(out, child.name());
             out += "\" : ";
         }
         append_formatted(out, child, depth + 1);
@@ -151,7 +154,6 @@ void append_formatted(std::string& out, const JSONNode& node, std::size_t depth)
     out += object ? '}' : ']';
 }
 
-} // namespace
 
 std::string JSONWriter::write(const JSONNode& node, NumberForm form)
 {
@@ -188,10 +190,22 @@ void JSONWriter::append_escaped(std::string& out, const std::string& text)
         append_escaped(out, to_valid_utf8(text));
         return;
     }
+    append_escaped_valid(out, text);
+}
+
+void JSONWriter::append_escaped_valid(std::string& out, const std::string& text)
+{
     static const char hex[] = "0123456789abcdef";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    // Runs of characters that need no escape are appended whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            continue;
+        }
+        out.append(text, run, i - run);
+        run = i + 1;
+        switch (byte) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\b': out += "\\b"; break;
@@ -200,15 +214,12 @@ void JSONWriter::append_escaped(std::string& out, const std::string& text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xF];
-            } else {
-                out += c;
-            }
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
         }
     }
+    out.append(text, run, text.size() - run);
 }
 
 } // namespace support

@@ -2,6 +2,7 @@
 
 #include "support/json/JSONNode.h"
 
+#include <cstddef>
 #include <string>
 
 namespace support {
@@ -31,6 +32,12 @@ public:
     static std::string format_double(double value, NumberForm form = NumberForm::Shortest);
     static std::string format_number(const JSONNode& number);
     static void append_escaped(std::string& out, const std::string& text);
+
+private:
+    static void append_escaped_valid(std::string& out, const std::string& text);
+    static void append_scalar(std::string& out, const JSONNode& node, NumberForm form);
+    static void append_plain(std::string& out, const JSONNode& node, NumberForm form);
+    static void append_formatted(std::string& out, const JSONNode& node, std::size_t depth);
 };
 
 } // namespace support
