@@ -287,7 +287,7 @@ void AIContentTracker::ShowModelInDebugView(const std::string& modelPath) {
 
 void AIContentTracker::ShowResultInDebugView(AIResult result, const std::shared_ptr<Graphics::IBitmap>& image) {
     FillLabels(result);
-    debugView->setProperty("fullGpuPipeline", engine->GetNativeInputKind() == kCapturedFrameKind);
+    debugView->setProperty("fullGpuPipeline", engine && engine->GetNativeInputKind() == kCapturedFrameKind);
     debugView->Update(image, result);
 }
 
