@@ -14,19 +14,6 @@
 #include <random>
 #include <thread>
 
-#if defined(__SANITIZE_THREAD__)
-// libpulse recycles its packets and tag structures through process-wide lock-free free lists, built
-// without the race detector: a block released by one connection's thread and taken by another's is
-// reported as a race inside those functions.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:pa_packet_new_data\n"
-           "race:pa_tagstruct_puts\n"
-           "race:pa_iochannel_read_with_ancil_data\n"
-           "race:pa_srbchannel_read\n";
-}
-#endif
-
 namespace corvane::test {
 namespace {
 

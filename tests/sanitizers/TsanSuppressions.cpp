@@ -1,0 +1,18 @@
+// Libraries the tests drive that are not built with the thread sanitizer: it cannot see their own
+// synchronisation, so their internal hand-overs are reported as races.
+// - Qt: the QML engine's loader thread frees objects that the engine's constructor made on the
+//   main thread, and the painter scales images on pool threads. Allocations and frees made by Qt's
+//   own code are left out; races in our code, also those reached through Qt's signals, are still
+//   reported.
+// - libpulse recycles its packets and tag structures through process-wide lock-free free lists: a
+//   block released by one connection's thread and taken by another's is reported inside them.
+// Linked into every test binary of the tsan build (one definition per binary).
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Qml.so.6\n"
+           "race:pa_packet_new_data\n"
+           "race:pa_tagstruct_puts\n"
+           "race:pa_iochannel_read_with_ancil_data\n"
+           "race:pa_srbchannel_read\n";
+}
