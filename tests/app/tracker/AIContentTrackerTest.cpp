@@ -10,6 +10,7 @@
 #include "app/platform/ScratchFolder.h"
 #include "app/tracker/AIModelTestFiles.h"
 #include "app/tracker/TrackerFakes.h"
+#include "tests/common/qt/GuiApplication.h"
 #include "qirstream/effects/Action.h"
 #include "qirstream/effects/AreaEffect.h"
 #include "qirstream/effects/Effect.h"
@@ -21,12 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QtQml>
 
 #include <algorithm>
 #include <atomic>
@@ -616,54 +613,34 @@ TEST_F(AIContentTrackerHelperTest, TheEndOfSyncBringsTheLightScriptsUpToDateAfte
     EXPECT_EQ(player->updates, 1);
 }
 
-// The developer window's item as QML declares it: the properties the tracker and the item write,
-// and the function that resets its minimum and maximum readings.
-constexpr const char* kDebugWindowItem = R"(
-import AIDebugImage 1.0
-CorvaneAIDebugImage {
-    property real infDuration: -1
-    property real ppDuration: -1
-    property real rcDuration: -1
-    property string accuracy: "unset"
-    property string detectedClass: "unset"
-    property bool modelFloat16: true
-    property bool gpuFloat16: true
-    property bool fullGpuPipeline: false
-    property string modelPath: "unset"
-    property string adapterDesc: "unset"
-    property string mappingPath: "unset"
-    property bool explosionEnabled: false
-    property int resets: 0
-    function resetMinMaxValues() { resets += 1 }
-}
-)";
+// The developer window's item: its readings are properties set by name (what the tracker has not
+// set yet reads "unset"), and its function resets their minima and maxima.
+class DebugWindowItem : public AIDebugImage {
+    Q_OBJECT
+
+public:
+    DebugWindowItem() {
+        for (const char* name : {"modelPath", "adapterDesc", "mappingPath", "accuracy", "detectedClass"}) {
+            setProperty(name, "unset");
+        }
+    }
+    Q_INVOKABLE void resetMinMaxValues() { ++resets; }
+
+    int resets = 0;
+};
 
 class AIContentTrackerDebugViewTest : public AIContentTrackerTest {
 protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "app_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            new QGuiApplication(argc, argv);
-        }
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        if (!TestQt::EnsureGuiApplication()) {
             GTEST_SKIP() << "another kind of Qt application exists in this process";
         }
         AIContentTrackerTest::SetUp();
-        static const int registered = qmlRegisterType<AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");
-        (void)registered;
-        engineOfQml = std::make_unique<QQmlEngine>();
-        QQmlComponent component(engineOfQml.get());
-        component.setData(kDebugWindowItem, QUrl());
-        view.reset(qobject_cast<AIDebugImage*>(component.create()));
-        ASSERT_TRUE(view) << component.errorString().toStdString();
+        view = std::make_unique<DebugWindowItem>();
     }
     void TearDown() override {
         AIContentTrackerTest::TearDown();
         view.reset();
-        engineOfQml.reset();
     }
 
     std::string Text(const char* property) { return view->property(property).toString().toStdString(); }
@@ -674,8 +651,7 @@ protected:
         view->paint(&painter);
     }
 
-    std::unique_ptr<QQmlEngine> engineOfQml;
-    std::unique_ptr<AIDebugImage> view;
+    std::unique_ptr<DebugWindowItem> view;
 };
 
 TEST_F(AIContentTrackerDebugViewTest, AnAttachedViewShowsTheModelAndEveryResultWithTheMappingLabels) {
@@ -697,7 +673,7 @@ TEST_F(AIContentTrackerDebugViewTest, AnAttachedViewShowsTheModelAndEveryResultW
 
     SetDetectFps(60);
     ASSERT_TRUE(FeedUntil([&] { return effect->applied.size() == 1; }));
-    EXPECT_EQ(view->property("resets").toInt(), 1);
+    EXPECT_EQ(view->resets, 1);
     EXPECT_TRUE(view->property("fullGpuPipeline").toBool());
     EXPECT_EQ(effect->applied[0].detections[0].threshold, 0.0f);  // the effect never sees it
     Paint();
@@ -706,7 +682,7 @@ TEST_F(AIContentTrackerDebugViewTest, AnAttachedViewShowsTheModelAndEveryResultW
 
     // Further results of the same kind of frame keep the readings.
     ASSERT_TRUE(FeedUntil([&] { return effect->applied.size() == 2; }));
-    EXPECT_EQ(view->property("resets").toInt(), 1);
+    EXPECT_EQ(view->resets, 1);
 
     // The debug window's toggle shows the effect's new state on the view.
     AIContentTrackerHelper helper(nullptr, tracker, nullptr, nullptr, configuration);
@@ -732,7 +708,7 @@ TEST_F(AIContentTrackerDebugViewTest, WithoutAViewOrWhileHiddenNothingIsShown) {
     view->setVisible(false);
     SetDetectFps(60);
     ASSERT_TRUE(FeedUntil([&] { return effect->applied.size() == 1; }));
-    EXPECT_EQ(view->property("resets").toInt(), 1);  // the readings reset even while hidden
+    EXPECT_EQ(view->resets, 1);  // the readings reset even while hidden
     EXPECT_FALSE(view->property("fullGpuPipeline").toBool());
     Paint();
     EXPECT_EQ(Text("detectedClass"), "");  // no result was handed to the hidden view
@@ -746,3 +722,5 @@ TEST_F(AIContentTrackerDebugViewTest, WithoutAViewOrWhileHiddenNothingIsShown) {
 
 }  // namespace
 }  // namespace Corvane
+
+#include "AIContentTrackerTest.moc"
