@@ -147,34 +147,45 @@ void AIContentTracker::PreInit(unsigned adapter) {
 }
 
 void AIContentTracker::InitInternal(unsigned adapter) {
-    struct ReleaseBusy {
-        AIContentTracker& tracker;
-        ~ReleaseBusy() { tracker.Unlock(); }
-    } release{*this};
+    bool ready = false;
+    {
+        struct ReleaseBusy {
+            AIContentTracker& tracker;
+            ~ReleaseBusy() { tracker.Unlock(); }
+        } release{*this};
+        ready = LoadAndJoinCapture(adapter);
+    }
+    // Queued once the busy lock is free, so that the task (which only tries the lock) is not lost
+    // to the end of the initialisation.
+    if (ready && debugViewAttached) {
+        QueueOnGuiThread([path = GetModelPath()](AIContentTracker& self) { self.ShowModelInDebugView(path); });
+    }
+}
 
+bool AIContentTracker::LoadAndJoinCapture(unsigned adapter) {
     const auto core = coreAccess.lock();
     if (!core) {
         Util::Log("[AIContentTracker.PreInit] Error, core access is null!\n");
-        return;
+        return false;
     }
     const std::string path = GetModelPath();
     if (path.empty()) {
         Util::Log("[AIContentTracker.Init] No model specified!\n");
-        return;
+        return false;
     }
     Util::Log("[AIContentTracker.Init] Loading %s\n", path.c_str());
     const auto enciphered = AIModelFile::ReadFile(path);
     const auto plain = enciphered ? AIModelFile::DecryptModel(*enciphered, modelSettings) : nullptr;
     if (!plain) {
         Util::Log("[AIContentTracker.Init] Model data is null!\n");
-        return;
+        return false;
     }
     engine = engineFactory();
     const bool loaded = engine && engine->Init(plain->data(), plain->size(), adapter);
     mbedtls_platform_zeroize(plain->data(), plain->size());
     if (!loaded) {
         Util::Log("[AIContentTracker.Init] Can't initialize inference engine!\n");
-        return;
+        return false;
     }
     InitMapping();
     if (effectFactory) {
@@ -187,13 +198,11 @@ void AIContentTracker::InitInternal(unsigned adapter) {
             effect->SetEnabled(enabled);
         }
     }
-    if (debugViewAttached) {
-        QueueOnGuiThread([path](AIContentTracker& self) { self.ShowModelInDebugView(path); });
-    }
     if (const auto capturer = core->GetScreenCapturer()) {
         capturer->AddSink(shared_from_this());
     }
     initialised = true;
+    return true;
 }
 
 void AIContentTracker::Deinit(bool fromDestructor) {

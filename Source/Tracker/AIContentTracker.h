@@ -119,6 +119,8 @@ private:
     bool TryLock();
     void Unlock();
     void InitInternal(unsigned adapter);
+    // Loads the model, the mapping and the effect and joins the capture; true when initialised.
+    bool LoadAndJoinCapture(unsigned adapter);
     bool PrepareInput(Graphics::IBitmap& frame);
     void TakeFinishedResult(const std::shared_ptr<Graphics::IBitmap>& frame);
     void LockWaiting();

@@ -660,8 +660,11 @@ TEST_F(AIContentTrackerDebugViewTest, AnAttachedViewShowsTheModelAndEveryResultW
     tracker->SetDebugView(view.get());
     tracker->SetEnabled(true);
     tracker->PreInit(0);
-    ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
-    RunGuiTasks();
+    // The model's description arrives with a pass of the GUI thread after the initialisation.
+    ASSERT_TRUE(WaitFor([&] {
+        RunGuiTasks();
+        return Text("modelPath") != "unset";
+    }));
     EXPECT_EQ(view->width(), 32.0);
     EXPECT_EQ(view->height(), 32.0);
     EXPECT_EQ(Text("modelPath"), settings.modelPath);

@@ -252,8 +252,9 @@ TEST_F(AIExplosionEffectTest, IntensityOrGroupChangeReplacesTheAreaEffects) {
     effect->Apply(result, bitmap);
     ASSERT_EQ(target->effects.size(), 6u);
     for (int index = 0; index < 3; ++index) {
-        EXPECT_TRUE(target->effects[index]->IsFinished());
-        EXPECT_FALSE(target->effects[index + 3]->IsFinished());
+        // Under the mixer lock: the worker animates the new effects meanwhile.
+        EXPECT_TRUE(target->Read([&] { return target->effects[index]->IsFinished(); }));
+        EXPECT_FALSE(target->Read([&] { return target->effects[index + 3]->IsFinished(); }));
     }
     target->group = GroupWithLightAt(0, 0, 0, "group-2");
     effect->Apply(result, bitmap);
