@@ -5,13 +5,16 @@
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/Log.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
+#include "Source/Tracker/AIDebugImage.h"
 #include "Source/Tracker/AIModelFile.h"
 #include "Source/Tracker/IAIEffect.h"
+#include "Source/Tracker/IAppControl.h"
 #include "Source/Tracker/IInference.h"
 #include "Source/Tracker/ModelInputBitmap.h"
 #include "Source/Tracker/OpenCvInference.h"
 #include "qirstream/effects/Effect.h"
 #include "qirstream/effects/ExplosionEffect.h"
+#include "qirstream/effects/IPlayer.h"
 #include "qirstream/effects/LightScript.h"
 
 #include <QFile>
@@ -24,6 +27,8 @@ namespace Corvane {
 namespace {
 
 constexpr auto kBusyPoll = std::chrono::milliseconds(10);
+// Captured frames are plain memory bitmaps here, so their native kind is always this one.
+constexpr int kCapturedFrameKind = 0;
 
 std::string ReadMappingResource() {
     QFile file(":/AIModels/mapping.json");
@@ -65,6 +70,31 @@ bool AIContentTracker::TryLock() {
 }
 
 void AIContentTracker::Unlock() { busy.store(0, std::memory_order_release); }
+
+void AIContentTracker::LockWaiting() {
+    while (!TryLock()) {
+        std::this_thread::sleep_for(kBusyPoll);
+    }
+}
+
+void AIContentTracker::WaitForPendingInference() {
+    if (pendingInference.valid()) {
+        pendingInference.wait();
+    }
+}
+
+void AIContentTracker::QueueOnGuiThread(std::function<void(AIContentTracker&)> task) {
+    const auto core = coreAccess.lock();
+    const auto executor = core ? core->GetExecutor() : nullptr;
+    if (!executor) {
+        return;
+    }
+    executor->QueueTask([weak = weak_from_this(), task = std::move(task)] {
+        if (const auto self = weak.lock()) {
+            task(*self);
+        }
+    });
+}
 
 std::string AIContentTracker::GetModelPath() const {
     return modelSettings.modelPath.empty() ? AIModelFile::GetDefaultModelPath() : modelSettings.modelPath;
@@ -117,34 +147,45 @@ void AIContentTracker::PreInit(unsigned adapter) {
 }
 
 void AIContentTracker::InitInternal(unsigned adapter) {
-    struct ReleaseBusy {
-        AIContentTracker& tracker;
-        ~ReleaseBusy() { tracker.Unlock(); }
-    } release{*this};
+    bool ready = false;
+    {
+        struct ReleaseBusy {
+            AIContentTracker& tracker;
+            ~ReleaseBusy() { tracker.Unlock(); }
+        } release{*this};
+        ready = LoadAndJoinCapture(adapter);
+    }
+    // Queued once the busy lock is free, so that the task (which only tries the lock) is not lost
+    // to the end of the initialisation.
+    if (ready && debugViewAttached) {
+        QueueOnGuiThread([path = GetModelPath()](AIContentTracker& self) { self.ShowModelInDebugView(path); });
+    }
+}
 
+bool AIContentTracker::LoadAndJoinCapture(unsigned adapter) {
     const auto core = coreAccess.lock();
     if (!core) {
         Util::Log("[AIContentTracker.PreInit] Error, core access is null!\n");
-        return;
+        return false;
     }
     const std::string path = GetModelPath();
     if (path.empty()) {
         Util::Log("[AIContentTracker.Init] No model specified!\n");
-        return;
+        return false;
     }
     Util::Log("[AIContentTracker.Init] Loading %s\n", path.c_str());
     const auto enciphered = AIModelFile::ReadFile(path);
     const auto plain = enciphered ? AIModelFile::DecryptModel(*enciphered, modelSettings) : nullptr;
     if (!plain) {
         Util::Log("[AIContentTracker.Init] Model data is null!\n");
-        return;
+        return false;
     }
     engine = engineFactory();
     const bool loaded = engine && engine->Init(plain->data(), plain->size(), adapter);
     mbedtls_platform_zeroize(plain->data(), plain->size());
     if (!loaded) {
         Util::Log("[AIContentTracker.Init] Can't initialize inference engine!\n");
-        return;
+        return false;
     }
     InitMapping();
     if (effectFactory) {
@@ -161,16 +202,13 @@ void AIContentTracker::InitInternal(unsigned adapter) {
         capturer->AddSink(shared_from_this());
     }
     initialised = true;
+    return true;
 }
 
 void AIContentTracker::Deinit(bool fromDestructor) {
-    while (!TryLock()) {
-        std::this_thread::sleep_for(kBusyPoll);
-    }
-    if (pendingInference.valid()) {
-        pendingInference.wait();
-        pendingInference = {};
-    }
+    LockWaiting();
+    WaitForPendingInference();
+    pendingInference = {};
     if (!fromDestructor) {
         const auto core = coreAccess.lock();
         if (const auto capturer = core ? core->GetScreenCapturer() : nullptr) {
@@ -233,6 +271,53 @@ void AIContentTracker::OnCaptureData(const ScreenCapture::FrameSet& frames) {
     });
 }
 
+void AIContentTracker::SetDebugView(AIDebugImage* view) {
+    debugView = view;
+    debugViewAttached = view != nullptr;
+}
+
+void AIContentTracker::ShowModelInDebugView(const std::string& modelPath) {
+    if (!debugView || !TryLock()) {
+        return;
+    }
+    if (const auto current = engine) {
+        debugView->setWidth(current->GetModelInputWidth());
+        debugView->setHeight(current->GetModelInputHeight());
+        debugView->setProperty("modelPath", QString::fromStdString(modelPath));
+        debugView->setProperty("modelFloat16", current->ModelInputTypeIsFloat16());
+        debugView->setProperty("gpuFloat16", current->IsGpuFloat16());
+        debugView->setProperty("adapterDesc", QString::fromStdWString(current->GetAdapterDescription()));
+        if (const auto currentEffect = GetEffect()) {
+            debugView->setProperty("explosionEnabled", currentEffect->IsEnabled());
+        }
+    }
+    Unlock();
+}
+
+void AIContentTracker::ShowResultInDebugView(AIResult result, const std::shared_ptr<Graphics::IBitmap>& image) {
+    FillLabels(result);
+    debugView->setProperty("fullGpuPipeline", engine && engine->GetNativeInputKind() == kCapturedFrameKind);
+    debugView->Update(image, result);
+}
+
+void AIContentTracker::OnSyncStateChanged(const IAppControl* application) {
+    if (!initialised || application == nullptr || application->IsStreaming()) {
+        return;
+    }
+    LockWaiting();
+    WaitForPendingInference();
+    for (auto& [key, entry] : mappedLightScripts) {
+        // The script's actions all follow its timeline; when a player drives that timeline, bring
+        // it up to the present so the script does not resume from where the sync left it.
+        const auto player = entry.lightScript ? std::dynamic_pointer_cast<qirstream::IPlayer>(entry.lightScript->GetTimeline())
+                                              : nullptr;
+        if (player) {
+            player->IsFinished();
+        }
+    }
+    Unlock();
+}
+
 void AIContentTracker::ApplyAreaBrightness() {
     if (!areaBrightness) {
         return;
@@ -286,12 +371,19 @@ void AIContentTracker::TakeFinishedResult(const std::shared_ptr<Graphics::IBitma
         }
         return;
     }
+    if (debugView && lastFrameKind != kCapturedFrameKind) {
+        QMetaObject::invokeMethod(debugView, "resetMinMaxValues", Qt::AutoConnection);
+        lastFrameKind = kCapturedFrameKind;
+    }
     const std::shared_ptr<Graphics::IBitmap> image = input;
     if (!image) {
         return;
     }
     if (const auto current = GetEffect()) {
         current->Apply(result, image);
+    }
+    if (debugView && debugView->isVisible()) {
+        ShowResultInDebugView(result, image);
     }
     if (resultObserver) {
         FillLabels(result);
@@ -303,8 +395,22 @@ void AIContentTracker::InitMapping() { InitMappingFromText(ReadMappingResource()
 
 void AIContentTracker::InitMappingFromText(const std::string& text) {
     mapping = support::JSONNode::parse(text);
-    if (mapping.is_null()) {
+    const bool parsed = !mapping.is_null();
+    if (!parsed) {
         Util::Log("[AIContentTracker.InitMapping] Error parsing json file!\n");
+    }
+    if (debugViewAttached) {
+        if (!coreAccess.lock()) {
+            Util::Log("[AIContentTracker.InitMapping] Error, core access is null!\n");
+            return;
+        }
+        QueueOnGuiThread([](AIContentTracker& self) {
+            if (self.debugView) {
+                self.debugView->setProperty("mappingPath", QString());
+            }
+        });
+    }
+    if (!parsed) {
         return;
     }
     const support::JSONNode* classes = mapping.find("Mapping");

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
+#include "Source/Tracker/AIDebugImage.h"
 #include "Source/Tracker/AIModelSettings.h"
 #include "Source/Tracker/AIResult.h"
 #include "support/json/JSONNode.h"
+
+#include <QPointer>
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +32,7 @@ class LightScript;
 namespace Corvane {
 
 class IAIEffect;
+class IAppControl;
 class IInference;
 class ModelInputBitmap;
 
@@ -91,6 +95,16 @@ public:
     // The selected entertainment area's brightness (light API); every capture callback passes a
     // changed value on to the mapped effects and light scripts as their intensity.
     void SetAreaBrightnessSource(std::function<double()> source) { areaBrightness = std::move(source); }
+    // The developer debug view (GUI thread; null detaches it). While one is attached, each
+    // initialisation shows the model's description on it, and every applied result is drawn on it
+    // with the mapping's class names and thresholds while it is visible.
+    void SetDebugView(AIDebugImage* view);
+    AIDebugImage* GetDebugView() const { return debugView; }
+    // The sync state changed (GUI thread). When the application reports that sync has ended, the
+    // mapped light scripts' players are brought up to date once the running inference is done.
+    // Nothing happens while the tracker is not initialised or without an application.
+    void OnSyncStateChanged(const IAppControl* application);
+
     // Called once per initialisation when a result reports an engine error.
     void SetErrorHandler(std::function<void()> handler) { errorHandler = std::move(handler); }
     // Called on the GUI thread with every result after it was applied, and the model-input image.
@@ -105,8 +119,15 @@ private:
     bool TryLock();
     void Unlock();
     void InitInternal(unsigned adapter);
+    // Loads the model, the mapping and the effect and joins the capture; true when initialised.
+    bool LoadAndJoinCapture(unsigned adapter);
     bool PrepareInput(Graphics::IBitmap& frame);
     void TakeFinishedResult(const std::shared_ptr<Graphics::IBitmap>& frame);
+    void LockWaiting();
+    void WaitForPendingInference();
+    void QueueOnGuiThread(std::function<void(AIContentTracker&)> task);
+    void ShowModelInDebugView(const std::string& modelPath);
+    void ShowResultInDebugView(AIResult result, const std::shared_ptr<Graphics::IBitmap>& image);
 
     std::weak_ptr<Core::ICoreAccess> coreAccess;
     std::shared_ptr<Config::Configuration> configuration;
@@ -134,6 +155,11 @@ private:
     std::map<std::string, MappedEntry> mappedLightScripts;
 
     void ApplyAreaBrightness();
+
+    // Set and read on the GUI thread; the flag tells the executor's thread whether one is attached.
+    QPointer<AIDebugImage> debugView;
+    std::atomic<bool> debugViewAttached{false};
+    int lastFrameKind = -1;
 
     std::function<double()> areaBrightness;
     double lastAreaBrightness = std::numeric_limits<double>::min();

@@ -2,6 +2,7 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/Tracker/AIContentTracker.h"
+#include "Source/Tracker/AIDebugImage.h"
 #include "Source/Tracker/GameCardDataObject.h"
 #include "Source/Tracker/IAIEffect.h"
 #include "Source/Tracker/IAppControl.h"
@@ -104,9 +105,11 @@ void AIContentTrackerHelper::OnAISelectedAdapterChanged() { ApplySettingsAdapter
 void AIContentTrackerHelper::OnAIEffectIntensityChanged() { ApplySettingsIntensity(); }
 
 void AIContentTrackerHelper::OnSyncingChanged(bool aIsOn) {
-    if (!InitialisedTracker()) {
+    const auto locked = InitialisedTracker();
+    if (!locked) {
         return;
     }
+    locked->OnSyncStateChanged(application);
     if (aIsOn && !enabledForAutoSync) {
         ApplySettingsAdapter();
         ApplySettingsIntensity();
@@ -203,8 +206,12 @@ void AIContentTrackerHelper::setMappingFilePath(QString aPath) {
 void AIContentTrackerHelper::toggleExplosionEffect() {
     const auto locked = InitialisedTracker();
     const auto effect = locked ? locked->GetEffect() : nullptr;
-    if (effect) {
-        effect->SetEnabled(!effect->IsEnabled());
+    if (!effect) {
+        return;
+    }
+    effect->SetEnabled(!effect->IsEnabled());
+    if (AIDebugImage* view = locked->GetDebugView()) {
+        view->setProperty("explosionEnabled", effect->IsEnabled());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Source/Config/Configuration.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/IBitmapAnalyser.h"
+#include "Source/Light/ColorConversion.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Log.h"
 #include "Source/Tracker/AIBrightnessFilter.h"
@@ -43,6 +44,9 @@ AIExplosionEffect::AIExplosionEffect(std::shared_ptr<IExplosionLightTarget> aTar
       analyser(std::move(aAnalyser)),
       conversions(std::move(aConversions)),
       executor(std::move(aExecutor)) {
+    if (!conversions.rgbToLab || !conversions.xyzToRgb) {
+        conversions = AIColourConversions{};
+    }
     rate = configuration->GetCoreConfig().GetInterpolationFPS();
     if (!(rate > 0.0f)) {
         rate = 60.0f;
@@ -259,24 +263,15 @@ void AIExplosionEffect::Apply(AIResult& result, const std::shared_ptr<Graphics::
 
 void AIExplosionEffect::AnimateArea(ExplosionArea& area, float wL, float wAB, float keep) {
     if (area.active) {
-        float red = area.target.r;
-        float green = area.target.g;
-        float blue = area.target.b;
-        if (conversions.rgbToLab && conversions.xyzToRgb) {
-            float Lt = 0, at = 0, bt = 0;
-            conversions.rgbToLab(area.target, Lt, at, bt);
-            area.L = area.L * (1 - wL) + Lt * wL;
-            area.a = area.a * (1 - wAB) + at * wAB;
-            area.b = area.b * (1 - wAB) + bt * wAB;
-            const float fy = area.L * 0.00862069f + 0.13793103f;
-            const float fx = fy + area.a * 0.002f;
-            const float fz = fy - area.b * 0.005f;
-            auto inverse = [](float f) { return f > 0.20689656f ? f * f * f : f * 0.12841855f - 0.017712904f; };
-            const float X = inverse(fx);
-            const float Z = inverse(fz);
-            const float Y = area.L > 8.0f ? fy * fy * fy : area.L * 0.0011070565f;
-            conversions.xyzToRgb(X, Y, Z, 2, red, green, blue);
-        }
+        float Lt = 0, at = 0, bt = 0;
+        conversions.rgbToLab(area.target, Lt, at, bt);
+        area.L = area.L * (1 - wL) + Lt * wL;
+        area.a = area.a * (1 - wAB) + at * wAB;
+        area.b = area.b * (1 - wAB) + bt * wAB;
+        float X = 0, Y = 0, Z = 0;
+        Qir::ColorConversion::LabToXyz(Qir::LabColor{area.L, area.a, area.b}, X, Y, Z);
+        float red = 0, green = 0, blue = 0;
+        conversions.xyzToRgb(X, Y, Z, GamutCorrectionIpt, red, green, blue);
         area.opacity = logisticL / (1.0f + std::exp(-logisticK * (static_cast<float>(area.n) - logisticX0)));
         area.effect->SetFixedColor(qirstream::Color(red, green, blue, 1.0));
         area.effect->SetFixedOpacity(area.opacity);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Source/Light/GamutCorrection.h"
+
 #include <functional>
 #include <memory>
 
@@ -25,12 +27,13 @@ public:
     virtual std::shared_ptr<qirstream::Group> GetActiveGroup() = 0;
 };
 
-// The colour conversions of the light road that the flash animation eases through: a measured
-// colour to CIE L*a*b*, and XYZ (relative to the white point) back to the lamps' RGB with a
-// gamut-correction mode.
+// The colour conversions that the flash animation eases through: a measured colour to CIE
+// L*a*b*, and XYZ (relative to the white point) back to the lamps' RGB with a gamut-correction
+// mode. By default those of the light road, which the graphics light synchroniser uses too.
 struct AIColourConversions {
-    std::function<void(const Graphics::AreaColor& colour, float& L, float& a, float& b)> rgbToLab;
-    std::function<void(float X, float Y, float Z, int gamutMode, float& red, float& green, float& blue)> xyzToRgb;
+    std::function<void(const Graphics::AreaColor& colour, float& L, float& a, float& b)> rgbToLab = RGBToLab;
+    std::function<void(float X, float Y, float Z, int gamutMode, float& red, float& green, float& blue)> xyzToRgb =
+        XYZToRGB;
 };
 
 }  // namespace Corvane

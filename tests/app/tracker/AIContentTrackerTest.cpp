@@ -10,9 +10,20 @@
 #include "common/files/ScratchFolder.h"
 #include "app/tracker/AIModelTestFiles.h"
 #include "app/tracker/TrackerFakes.h"
+#include "tests/common/qt/GuiApplication.h"
+#include "qirstream/effects/Action.h"
+#include "qirstream/effects/AreaEffect.h"
 #include "qirstream/effects/Effect.h"
+#include "qirstream/effects/IPlayer.h"
+#include "qirstream/effects/ITimeline.h"
+#include "qirstream/effects/LightScript.h"
+#include "qirstream/model/CuboidArea.h"
+#include "qirstream/model/Light.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <atomic>
@@ -492,5 +503,227 @@ TEST_F(AIContentTrackerHelperTest, DeveloperOperations) {
     EXPECT_TRUE(effect->enabled);
 }
 
+
+// A light script's clock driven by a player, as a script played on the stream is: counts how often
+// the player is brought up to date.
+class CountingTimelinePlayer : public qirstream::ITimeline, public qirstream::IPlayer {
+public:
+    int64_t GetPosition() override { return 0; }
+    void Start() override {}
+    void Stop() override {}
+    void SetAnimations(const qirstream::AnimationListPtr&) override {}
+    void Update() override {}
+    bool IsFinished() override {
+        ++updates;
+        return false;
+    }
+    void SetSpeed(double) override {}
+
+    std::atomic<int> updates{0};
+};
+
+// A room box that holds the whole entertainment space, in a fixed colour at full opacity.
+std::shared_ptr<qirstream::AreaEffect> LitRoom(std::shared_ptr<qirstream::AreaEffect> effect) {
+    effect->SetArea(qirstream::CuboidArea(qirstream::Location(-1, 1, 1), qirstream::Location(1, -1, -1), "", false));
+    effect->SetFixedColor(qirstream::Color(0.8, 0.8, 0.8));
+    effect->SetFixedOpacity(1.0);
+    effect->SetIntensityAnimation(nullptr);
+    return effect;
+}
+
+constexpr const char* kEffectAndScriptMapping = R"({"Mapping":{
+    "0":{"Name":"explosions","Effect":{"type":"qirstream.AreaEffect"}},
+    "1":{"Name":"fire","Effect":{"type":"qirstream.LightScript"}}}})";
+
+TEST_F(AIContentTrackerTest, TheAreaBrightnessBecomesTheIntensityOfTheMappedEffectsAndScripts) {
+    StartTracker();
+    tracker->InitMappingFromText(kEffectAndScriptMapping);
+    ASSERT_EQ(tracker->GetMappedEffects().count("0"), 1u);
+    ASSERT_EQ(tracker->GetMappedLightScripts().count("1"), 1u);
+    const auto effectOfClass = LitRoom(std::dynamic_pointer_cast<qirstream::AreaEffect>(tracker->GetMappedEffects().at("0").effect));
+    ASSERT_TRUE(effectOfClass);
+    const auto script = tracker->GetMappedLightScripts().at("1").lightScript;
+    ASSERT_TRUE(script);
+    const auto action = std::make_shared<qirstream::Action>(
+        "step", 0, LitRoom(std::make_shared<qirstream::AreaEffect>("inner", 0, false)), 0, -1);
+    script->AddAction(action);
+
+    auto light = std::make_shared<qirstream::Light>();
+    light->SetPosition(qirstream::Location(0, 0, 0));
+    const double full = effectOfClass->GetColor(light).GetCurrentBrightness();
+    ASSERT_GT(full, 0.0);
+    ASSERT_NEAR(action->GetColor(light).GetCurrentBrightness(), full, 1e-9);
+
+    double brightness = 0.5;
+    int reads = 0;
+    tracker->SetAreaBrightnessSource([&] {
+        ++reads;
+        return brightness;
+    });
+    struct Step {
+        double brightness;
+        bool enabled;
+        double expectedFactor;
+    };
+    // A disabled tracker reads nothing, so its effects keep the brightness they had.
+    for (const Step& step : {Step{0.5, true, 0.5}, Step{0.25, true, 0.25}, Step{1.0, false, 0.25}, Step{1.0, true, 1.0}}) {
+        SCOPED_TRACE(step.brightness);
+        brightness = step.brightness;
+        tracker->SetEnabled(step.enabled);
+        const int readsBefore = reads;
+        tracker->OnCaptureData({});  // even a tick without frames passes the brightness on
+        EXPECT_EQ(reads, readsBefore + (step.enabled ? 1 : 0));
+        EXPECT_NEAR(effectOfClass->GetColor(light).GetCurrentBrightness(), full * step.expectedFactor, 1e-6);
+        EXPECT_NEAR(action->GetColor(light).GetCurrentBrightness(), full * step.expectedFactor, 1e-6);
+    }
+}
+
+TEST_F(AIContentTrackerHelperTest, TheEndOfSyncBringsTheLightScriptsUpToDateAfterTheRunningInference) {
+    tracker->InitMappingFromText(kEffectAndScriptMapping);
+    const auto player = std::make_shared<CountingTimelinePlayer>();
+    tracker->GetMappedLightScripts().at("1").lightScript->SetTimeline(player);
+
+    application.streaming = true;  // a sync starts: nothing to bring up to date
+    helper->OnSyncingChanged(true);
+    EXPECT_EQ(player->updates, 0);
+
+    SetDetectFps(60);
+    tracker->SetEnabled(true);
+    engine->Hold();
+    ASSERT_TRUE(FeedUntil([&] { return engine->runs == 1; }));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(100ms);
+        engine->Release();
+    });
+    application.streaming = false;
+    helper->OnSyncingChanged(false);
+    EXPECT_EQ(engine->finished, 1);  // waited for the inference first
+    EXPECT_EQ(player->updates, 1);
+    releaser.join();
+
+    // The tracker asks the application, not the signal: a stale "off" while sync runs does nothing.
+    application.streaming = true;
+    helper->OnSyncingChanged(false);
+    EXPECT_EQ(player->updates, 1);
+
+    // A stopped tracker leaves the scripts alone.
+    tracker->Deinit();
+    application.streaming = false;
+    tracker->OnSyncStateChanged(&application);
+    EXPECT_EQ(player->updates, 1);
+}
+
+// The developer window's item: its readings are properties set by name (what the tracker has not
+// set yet reads "unset"), and its function resets their minima and maxima.
+class DebugWindowItem : public AIDebugImage {
+    Q_OBJECT
+
+public:
+    DebugWindowItem() {
+        for (const char* name : {"modelPath", "adapterDesc", "mappingPath", "accuracy", "detectedClass"}) {
+            setProperty(name, "unset");
+        }
+    }
+    Q_INVOKABLE void resetMinMaxValues() { ++resets; }
+
+    int resets = 0;
+};
+
+class AIContentTrackerDebugViewTest : public AIContentTrackerTest {
+protected:
+    void SetUp() override {
+        if (!TestQt::EnsureGuiApplication()) {
+            GTEST_SKIP() << "another kind of Qt application exists in this process";
+        }
+        AIContentTrackerTest::SetUp();
+        view = std::make_unique<DebugWindowItem>();
+    }
+    void TearDown() override {
+        AIContentTrackerTest::TearDown();
+        view.reset();
+    }
+
+    std::string Text(const char* property) { return view->property(property).toString().toStdString(); }
+    void RunGuiTasks() { coreAccess->executor->RunMainThreadTasks(); }
+    void Paint() {
+        QImage canvas(32, 32, QImage::Format_ARGB32);
+        QPainter painter(&canvas);
+        view->paint(&painter);
+    }
+
+    std::unique_ptr<DebugWindowItem> view;
+};
+
+TEST_F(AIContentTrackerDebugViewTest, AnAttachedViewShowsTheModelAndEveryResultWithTheMappingLabels) {
+    tracker = AIContentTracker::Create(
+        coreAccess, configuration, settings, [this] { return engine; }, [this] { return effect; });
+    tracker->SetDebugView(view.get());
+    tracker->SetEnabled(true);
+    tracker->PreInit(0);
+    // The model's description arrives with a pass of the GUI thread after the initialisation.
+    ASSERT_TRUE(WaitFor([&] {
+        RunGuiTasks();
+        return Text("modelPath") != "unset";
+    }));
+    EXPECT_EQ(view->width(), 32.0);
+    EXPECT_EQ(view->height(), 32.0);
+    EXPECT_EQ(Text("modelPath"), settings.modelPath);
+    EXPECT_EQ(Text("adapterDesc"), "fake");
+    EXPECT_EQ(Text("mappingPath"), "");
+    EXPECT_FALSE(view->property("modelFloat16").toBool());
+    EXPECT_FALSE(view->property("gpuFloat16").toBool());
+    EXPECT_TRUE(view->property("explosionEnabled").toBool());
+
+    SetDetectFps(60);
+    ASSERT_TRUE(FeedUntil([&] { return effect->applied.size() == 1; }));
+    EXPECT_EQ(view->resets, 1);
+    EXPECT_TRUE(view->property("fullGpuPipeline").toBool());
+    EXPECT_EQ(effect->applied[0].detections[0].threshold, 0.0f);  // the effect never sees it
+    Paint();
+    EXPECT_EQ(Text("detectedClass"), "[explosions] [0.90]");
+    EXPECT_EQ(Text("accuracy"), "[0.90] ");
+
+    // Further results of the same kind of frame keep the readings.
+    ASSERT_TRUE(FeedUntil([&] { return effect->applied.size() == 2; }));
+    EXPECT_EQ(view->resets, 1);
+
+    // The debug window's toggle shows the effect's new state on the view.
+    AIContentTrackerHelper helper(nullptr, tracker, nullptr, nullptr, configuration);
+    for (int flip = 0; flip < 2; ++flip) {
+        const bool before = effect->enabled;
+        helper.toggleExplosionEffect();
+        EXPECT_EQ(effect->enabled, !before);
+        EXPECT_EQ(view->property("explosionEnabled").toBool(), !before);
+    }
+}
+
+TEST_F(AIContentTrackerDebugViewTest, WithoutAViewOrWhileHiddenNothingIsShown) {
+    tracker = AIContentTracker::Create(
+        coreAccess, configuration, settings, [this] { return engine; }, [this] { return effect; });
+    tracker->SetEnabled(true);
+    tracker->PreInit(0);
+    ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
+    RunGuiTasks();
+    EXPECT_EQ(Text("modelPath"), "unset");
+    EXPECT_EQ(Text("mappingPath"), "unset");
+
+    tracker->SetDebugView(view.get());
+    view->setVisible(false);
+    SetDetectFps(60);
+    ASSERT_TRUE(FeedUntil([&] { return effect->applied.size() == 1; }));
+    EXPECT_EQ(view->resets, 1);  // the readings reset even while hidden
+    EXPECT_FALSE(view->property("fullGpuPipeline").toBool());
+    Paint();
+    EXPECT_EQ(Text("detectedClass"), "");  // no result was handed to the hidden view
+
+    tracker->SetDebugView(nullptr);
+    view->setVisible(true);
+    ASSERT_TRUE(FeedUntil([&] { return effect->applied.size() == 2; }));
+    Paint();
+    EXPECT_EQ(Text("detectedClass"), "");
+}
+
 }  // namespace
 }  // namespace Corvane
+
+#include "AIContentTrackerTest.moc"

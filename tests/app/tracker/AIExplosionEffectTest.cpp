@@ -1,5 +1,7 @@
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Graphics/BitmapAnalyser.h"
+#include "Source/Light/ColorConversion.h"
+#include "Source/Light/GamutCorrection.h"
 #include "Source/Tracker/AIBrightnessFilter.h"
 #include "Source/Tracker/AIExplosionEffect.h"
 #include "app/capture/TestFrames.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -161,6 +165,65 @@ TEST_F(AIExplosionEffectTest, AFlashRisesToFullOpacityInTheMeasuredColourThenFad
     EXPECT_LE(effect->GetAreas()[0].opacity, 0.01f);
 }
 
+TEST_F(AIExplosionEffectTest, TheFlashEasesItsColourThroughLabFrameByFrame) {
+    auto buffer = corvane::test::SolidBuffer(320, 320, corvane::test::Bgra(10, 10, 10));
+    corvane::test::FillRect(*buffer, 10, 10, 60, 60, corvane::test::Bgra(40, 90, 250));
+    bitmap = corvane::test::BitmapOf(buffer);
+    AIResult result;
+    result.detections = {Box(0, 0, 70, 70)};
+    effect->Apply(result, bitmap);
+    auto area = std::dynamic_pointer_cast<qirstream::AreaEffect>(target->effects[0]);
+    ASSERT_TRUE(area);
+
+    // Every frame shows the opacity of its logistic step n and the colour after n + 1 easing steps
+    // from black in L*a*b* (record 0 at 60 frames a second: the rates per 1/30 s, squared).
+    struct Shown {
+        double opacity, red, green, blue;
+    };
+    std::map<int, Shown> byStep;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (byStep.size() < 10 && std::chrono::steady_clock::now() < deadline) {
+        const Shown shown = target->Read([&] {
+            return Shown{area->GetA()->GetValue(), area->GetR()->GetValue(), area->GetG()->GetValue(),
+                         area->GetB()->GetValue()};
+        });
+        if (shown.opacity > 0.005 && shown.opacity < 0.99) {
+            byStep[static_cast<int>(std::lround(5.0 + std::log(shown.opacity / (1.0 - shown.opacity))))] = shown;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GE(byStep.size(), 5u) << "the worker showed too few of the curve's first ten frames";
+
+    const Graphics::AreaColor measured = effect->GetAreas()[0].target;
+    float Lt = 0, at = 0, bt = 0;
+    RGBToLab(measured, Lt, at, bt);
+    ASSERT_GT(bt, -100.0f);
+    ASSERT_LT(bt, -20.0f);  // a clear blue: the b axis carries it
+    const float wL = 1.0f - std::pow(1.0f - 0.15f, 0.5f);
+    const float wAB = 1.0f - std::pow(1.0f - 0.5f, 0.5f);
+    for (const auto& [step, shown] : byStep) {
+        SCOPED_TRACE(step);
+        float L = 0, a = 0, b = 0;
+        for (int frame = 0; frame <= step; ++frame) {
+            L = L * (1 - wL) + Lt * wL;
+            a = a * (1 - wAB) + at * wAB;
+            b = b * (1 - wAB) + bt * wAB;
+        }
+        float X = 0, Y = 0, Z = 0;
+        Qir::ColorConversion::LabToXyz(Qir::LabColor{L, a, b}, X, Y, Z);
+        float red = 0, green = 0, blue = 0;
+        XYZToRGB(X, Y, Z, GamutCorrectionIpt, red, green, blue);
+        EXPECT_NEAR(shown.red, red, 1e-4);
+        EXPECT_NEAR(shown.green, green, 1e-4);
+        EXPECT_NEAR(shown.blue, blue, 1e-4);
+    }
+    // The colour starts near black and approaches the measured one: never a jump to it.
+    const auto& [firstStep, first] = *byStep.begin();
+    if (firstStep <= 2) {
+        EXPECT_LT(first.blue, measured.b * 0.8);
+    }
+}
+
 TEST_F(AIExplosionEffectTest, SwitchingOffDisablesTheFlashAtOnceAndStopsTheWorker) {
     AIResult result;
     result.detections = {Box(0, 0, 70, 70)};
@@ -189,8 +252,9 @@ TEST_F(AIExplosionEffectTest, IntensityOrGroupChangeReplacesTheAreaEffects) {
     effect->Apply(result, bitmap);
     ASSERT_EQ(target->effects.size(), 6u);
     for (int index = 0; index < 3; ++index) {
-        EXPECT_TRUE(target->effects[index]->IsFinished());
-        EXPECT_FALSE(target->effects[index + 3]->IsFinished());
+        // Under the mixer lock: the worker animates the new effects meanwhile.
+        EXPECT_TRUE(target->Read([&] { return target->effects[index]->IsFinished(); }));
+        EXPECT_FALSE(target->Read([&] { return target->effects[index + 3]->IsFinished(); }));
     }
     target->group = GroupWithLightAt(0, 0, 0, "group-2");
     effect->Apply(result, bitmap);
