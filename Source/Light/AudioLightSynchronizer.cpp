@@ -1,0 +1,632 @@
+#include "Source/Light/AudioLightSynchronizer.h"
+
+#include "Source/Audio/MusicAnalyser.h"
+#include "Source/AudioCapture/IAudioCapturer.h"
+#include "Source/Config/CoreConfig.h"
+#include "Source/Config/ICoreConfigProvider.h"
+#include "Source/Light/IQirAPI.h"
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+#include "qirstream/effects/ManualEffect.h"
+#include "qirstream/model/Group.h"
+#include "qirstream/model/Light.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace Qir {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPendingInitialCapacity = 8192;
+constexpr std::size_t kPaletteSize = 30;
+constexpr auto kNoAudioDecayAfter = std::chrono::seconds(5);
+constexpr auto kOverrunWarningInterval = std::chrono::seconds(5);
+constexpr auto kIdlePause = std::chrono::milliseconds(5);
+
+const std::array<std::array<std::uint32_t, kPaletteSize>, 5> kBuiltInPalettes = {{
+        {0xEF0506, 0xE30C0D, 0xD5121A, 0xD41220, 0xCA132A, 0xC81335, 0xC91F4D, 0xD2215B, 0xD82E6E, 0xC23571, 0xA7477F, 0x796491, 0x6F9D73, 0x7FBC4B, 0x85CF3D, 0x92D430, 0xB7E236, 0xDBEE37, 0xFBF241, 0xFBF160, 0xF9E676, 0xFACD66, 0xFBB952, 0xFBA341, 0xFA993F, 0xF98D2F, 0xF9771F, 0xF9711B, 0xF77124, 0xFA4C27},
+        {0xD381A7, 0xCD80A6, 0xCB83AE, 0xC488B8, 0xB98EC4, 0xC3A6C7, 0xC9B0BC, 0xD0C1A1, 0xE1DA94, 0xEEEEA1, 0xF7F09A, 0xFEEE79, 0xFEE866, 0xFEE365, 0xFEDF6D, 0xFDDD78, 0xFDD875, 0xFCD56F, 0xFBD285, 0xF9BC82, 0xF8AB6A, 0xF89C5D, 0xF8934E, 0xF88E4B, 0xF98C48, 0xF88542, 0xF7874A, 0xF88B57, 0xF4875A, 0xF28660},
+        {0x7B94CD, 0x728CC8, 0x6083C9, 0x597FC7, 0x4B76C2, 0x3F6FBF, 0x3E72BE, 0x3C73BE, 0x3070BF, 0x3075C0, 0x367DC9, 0x3B86D2, 0x3F90DB, 0x4198E3, 0x49A3EA, 0x57BEE9, 0x5CD3DE, 0x6BDED7, 0x73DEB8, 0x7DDB91, 0x96DD6A, 0xAADE53, 0xC5E44F, 0xE6E64A, 0xE4E148, 0xE5DF4B, 0xE9D848, 0xE9D454, 0xE7CE67, 0xEEBF60},
+        {0x1C1F59, 0x13297C, 0x082EA1, 0x0C40A9, 0x0D4DB8, 0x0861D0, 0x0773DE, 0x068FEA, 0x06A4EF, 0x06B4F0, 0x02BAF1, 0x0FCEEC, 0x23E3D4, 0x32D5A7, 0x46BD6E, 0x7AA63E, 0xA79528, 0xCD7F17, 0xCE6A13, 0xC35010, 0xC55112, 0xD25012, 0xE05014, 0xE65115, 0xDF4812, 0xDC410F, 0xE3400D, 0xE53E0B, 0xE73D0A, 0xE63B09},
+        {0xF3172B, 0xE2203E, 0xDC264A, 0xDC2450, 0xCC2B66, 0xC9307C, 0xC53184, 0xC42F8A, 0xC42F95, 0xC02EA7, 0xB935AD, 0xA93BB6, 0x8339AF, 0x492FBD, 0x1F66D7, 0x3399BF, 0x58A458, 0xA9B245, 0xC6AF38, 0xD2AE33, 0xE4A926, 0xF58518, 0xF36E1E, 0xED5F25, 0xEB5B2C, 0xE9542F, 0xEA4E2A, 0xEC4B2B, 0xE4442A, 0xE03E26},
+}};
+
+class MixerLock {
+public:
+    explicit MixerLock(std::shared_ptr<qirstream::QirStream> stream) : stream_(std::move(stream)) {
+        if (stream_) {
+            stream_->AcquireMixerLock();
+        }
+    }
+    ~MixerLock() {
+        if (stream_) {
+            stream_->ReleaseMixerLock();
+        }
+    }
+    MixerLock(const MixerLock&) = delete;
+    MixerLock& operator=(const MixerLock&) = delete;
+
+private:
+    std::shared_ptr<qirstream::QirStream> stream_;
+};
+
+Graphics::Color ColorOf(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return Graphics::Color{r, g, b, 0, 8};
+}
+
+}  // namespace
+
+const std::vector<AudioLightSynchronizer::Palette>& AudioLightSynchronizer::BuiltInPalettes() {
+    static const std::vector<Palette> palettes = [] {
+        std::vector<Palette> result;
+        for (const auto& table : kBuiltInPalettes) {
+            Palette palette;
+            for (std::uint32_t rgb : table) {
+                palette.push_back(ColorOf((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+            }
+            result.push_back(std::move(palette));
+        }
+        return result;
+    }();
+    return palettes;
+}
+
+std::shared_ptr<AudioLightSynchronizer> AudioLightSynchronizer::Create(
+    const std::shared_ptr<Core::ICoreAccess>& coreAccess, std::shared_ptr<Audio::IMusicAnalyser> musicAnalyser) {
+    std::shared_ptr<AudioLightSynchronizer> synchronizer(new AudioLightSynchronizer());
+    synchronizer->Init(coreAccess, std::move(musicAnalyser));
+    return synchronizer;
+}
+
+AudioLightSynchronizer::~AudioLightSynchronizer() {
+    stopped_ = true;
+    if (interpolationThread_.joinable()) {
+        interpolationThread_.join();
+    }
+}
+
+Core::Config::MusicConfig& AudioLightSynchronizer::MusicSection() {
+    return configuration_->GetCoreConfig().GetAppMode().GetMusic();
+}
+
+void AudioLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+                                  std::shared_ptr<Audio::IMusicAnalyser> analyser) {
+    lightApi_ = coreAccess->GetQirAPI();
+    coreHandler_ = coreAccess->GetCoreHandler();
+    configuration_ = coreAccess->GetConfiguration();
+    // A rate of 0 would make the loop period infinite: at least one pass a second.
+    loopRate_ = std::clamp(configuration_->GetCoreConfig().GetInterpolationFPS(), 1.0f, 120.0f);
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        ReadPresetOptions(true);
+    }
+    ReloadPalettes();
+    SetPalette(MusicSection().GetDefaultPalette());
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        ReadAnalyserOptions();
+    }
+    musicAnalyser_ = analyser ? std::move(analyser) : Audio::MusicAnalyser::Create(coreAccess, &analyserOptions_);
+    if (auto capturer = coreAccess->GetAudioCapturer()) {
+        capturer->AddSink(std::weak_ptr<AudioCapture::IAudioCaptureSink>(shared_from_this()));
+    }
+    loopStatistics_.Reset(1.0 / (static_cast<double>(loopRate_) * 0.8));
+}
+
+// The "Default" preset is clamped to the list, so a hand-edited file cannot point past it.
+void AudioLightSynchronizer::ReadPresetOptions(bool withLargestBassMod) {
+    auto& music = MusicSection();
+    const auto& presets = music.GetPresets();
+    if (presets.Size() == 0) {
+        return;
+    }
+    const auto& preset = presets[std::min<std::size_t>(music.GetDefault(), presets.Size() - 1)];
+    presetOptions_.ExpansionMin = preset.GetExpansionMin();
+    presetOptions_.BassModLevel = preset.GetBassModLevel();
+    presetOptions_.ChannelAlphaUp = preset.GetChannelAlphaUp();
+    presetOptions_.ChannelAlphaDown = preset.GetChannelAlphaDown();
+    presetOptions_.ChannelShuffleAlpha = preset.GetChannelShuffleAlpha();
+    presetOptions_.Alpha_LAB = preset.GetAlpha_LAB();
+    presetOptions_.OutputGain = preset.GetOutputGain();
+    presetOptions_.ShuffleDelay = preset.GetShuffleDelay();
+    if (withLargestBassMod) {
+        float largest = presets[0].GetBassModLevel();
+        for (std::size_t i = 1; i < presets.Size(); ++i) {
+            largest = std::max(largest, presets[i].GetBassModLevel());
+        }
+        presetOptions_.MaxBassModLevel = largest;
+    }
+}
+
+void AudioLightSynchronizer::ReadAnalyserOptions() {
+    const auto& m = MusicSection();
+    auto& o = analyserOptions_;
+    o.ExpansionMax = m.GetExpansionMax();
+    o.MinorEventThresholdScaleMin = m.GetMinorEventThresholdScaleMin();
+    o.MinorEventThresholdScaleMax = m.GetMinorEventThresholdScaleMax();
+    o.MajorEventThresholdScaleMin = m.GetMajorEventThresholdScaleMin();
+    o.MajorEventThresholdScaleMax = m.GetMajorEventThresholdScaleMax();
+    o.MinorEventThresholdAlphaUp = m.GetMinorEventThresholdAlphaUp();
+    o.MinorEventThresholdAlphaDown = m.GetMinorEventThresholdAlphaDown();
+    o.MajorEventThresholdAlphaDown = m.GetMajorEventThresholdAlphaDown();
+    o.MajorEventThresholdAlphaUpReductionTime = m.GetMajorEventThresholdAlphaUpReductionTime();
+    o.MajorEventThresholdAlphaUpScaleMin = m.GetMajorEventThresholdAlphaUpScaleMin();
+    o.MajorEventThresholdAlphaUpScaleMax = m.GetMajorEventThresholdAlphaUpScaleMax();
+    o.VolumeNormalizationAlphaDown = m.GetVolumeNormalizationAlphaDown();
+    o.BassScaleMinBassModMin = m.GetBassScaleMinBassModMin();
+    o.BassScaleMaxBassModMin = m.GetBassScaleMaxBassModMin();
+    o.BassScaleMinBassModMax = m.GetBassScaleMinBassModMax();
+    o.BassScaleMaxBassModMax = m.GetBassScaleMaxBassModMax();
+    o.AnchorPitch = static_cast<float>(m.GetAnchorPitch());
+    o.MinFF = static_cast<float>(m.GetMinFF());
+    o.MaxFF = static_cast<float>(m.GetMaxFF());
+    o.FFCompressionThreshold = m.GetFFCompressionThreshold();
+    o.FFCompressionAlphaUp = m.GetFFCompressionAlphaUp();
+    o.FFCompressionAlphaDown = m.GetFFCompressionAlphaDown();
+    o.BPFGain = m.GetBPFGain();
+    o.LHPFQScaler = m.GetLHPFQScaler();
+    o.BPFQScaler = m.GetBPFQScaler();
+    o.LPFPeakValueHistorySize = m.GetLPFPeakValueHistorySize();
+    o.UseLAB = m.GetUseLAB();
+    maxChannelCount_ = m.GetMaxChannelCount();
+}
+
+void AudioLightSynchronizer::Start() {
+    if (!stopped_.load()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        if (!CreateLightEffectsLocked()) {
+            Util::Log("Unable to initialize qir light source, check your code!\n");
+            return;
+        }
+        lastBlockTime_ = Clock::now();
+    }
+    if (interpolationThread_.joinable()) {
+        std::terminate();
+    }
+    stopped_ = false;
+    interpolationThread_ = std::thread([this] { Interpolate(); });
+}
+
+void AudioLightSynchronizer::Stop() {
+    if (stopped_.exchange(true)) {
+        return;
+    }
+    if (interpolationThread_.joinable()) {
+        interpolationThread_.join();
+    }
+}
+
+void AudioLightSynchronizer::SetPreset(unsigned preset) {
+    std::lock_guard<std::mutex> state(stateLock_);
+    auto& music = MusicSection();
+    const auto count = static_cast<unsigned>(music.GetPresets().Size());
+    if (count == 0) {
+        return;
+    }
+    music.SetDefault(std::min(preset, count - 1));
+    ReadPresetOptions(false);
+}
+
+std::shared_ptr<qirstream::Group> AudioLightSynchronizer::SelectedGroup(
+    const std::shared_ptr<qirstream::QirStream>& stream) const {
+    if (!stream) {
+        return nullptr;
+    }
+    const auto groups = stream->GetGroups();
+    const std::int32_t index = lightApi_->GetSelectedAreaIndex();
+    if (!groups || index < 0 || static_cast<std::size_t>(index) >= groups->size()) {
+        return nullptr;
+    }
+    return (*groups)[static_cast<std::size_t>(index)];
+}
+
+void AudioLightSynchronizer::GetChannelColor(int channel, double& r, double& g, double& b) {
+    r = g = b = 0.0;
+    const auto stream = lightApi_->GetStream();
+    const auto group = SelectedGroup(stream);
+    std::lock_guard<std::mutex> state(stateLock_);
+    if (lightEffects_.empty() || !group || !group->GetLights() || group->GetLights()->size() != lightEffects_.size()) {
+        return;
+    }
+    const std::size_t i =
+        channel < 0 || static_cast<std::size_t>(channel) >= lightEffects_.size() ? 0 : static_cast<std::size_t>(channel);
+    MixerLock mixer(stream);
+    const qirstream::Color colour = lightEffects_[i]->GetColor((*group->GetLights())[i]);
+    r = std::clamp(colour.GetR(), 0.0, 1.0);
+    g = std::clamp(colour.GetG(), 0.0, 1.0);
+    b = std::clamp(colour.GetB(), 0.0, 1.0);
+}
+
+unsigned AudioLightSynchronizer::GetPalette() {
+    std::lock_guard<std::mutex> state(stateLock_);
+    return selectedPalette_;
+}
+
+void AudioLightSynchronizer::SetPalette(unsigned palette) {
+    std::lock_guard<std::mutex> state(stateLock_);
+    selectedPalette_ = std::min<unsigned>(palette, static_cast<unsigned>(palettes_.size()) - 1);
+    picks_.SetPalette(palettes_[selectedPalette_]);
+    MusicSection().SetDefaultPalette(selectedPalette_);
+    if (!stopped_.load()) {
+        picks_.Pick(false, true, static_cast<std::uint32_t>(targetColors_.size()), currentColors_, targetColors_);
+    }
+}
+
+double AudioLightSynchronizer::GetAverageFps() {
+    return loopStatistics_.AverageFps();
+}
+
+float AudioLightSynchronizer::GetSlowdownRatio() {
+    return loopStatistics_.SlowdownRatio();
+}
+
+std::shared_ptr<IMusicConfig> AudioLightSynchronizer::GetMusicConfig() {
+    return shared_from_this();
+}
+
+void AudioLightSynchronizer::SetMusicDebugger(std::weak_ptr<Audio::IMusicAnalyserDebugger> debugger) {
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        musicDebugger_ = debugger;
+    }
+    if (musicAnalyser_) {
+        musicAnalyser_->SetDebugger(debugger);
+    }
+}
+
+void AudioLightSynchronizer::ReloadMusicSettings() {
+    Audio::MusicAnalyserOptions options;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        ReadAnalyserOptions();
+        ReadPresetOptions(true);
+        options = analyserOptions_;
+    }
+    if (musicAnalyser_) {
+        musicAnalyser_->SetOptions(options);
+    }
+}
+
+void AudioLightSynchronizer::ReloadPalettes() {
+    std::lock_guard<std::mutex> state(stateLock_);
+    palettes_ = BuiltInPalettes();
+    auto& entries = MusicSection().GetPalettes();
+    for (std::size_t entry = 0; entry < entries.Size();) {
+        auto& values = entries[entry].GetColours();
+        Palette palette;
+        for (std::size_t i = 0; i + 2 < values.Size(); i += 3) {
+            const unsigned r = values[i].Get(), g = values[i + 1].Get(), b = values[i + 2].Get();
+            if (r == g && g == b) {
+                continue;  // greys, black and white give no colour to the lights
+            }
+            palette.push_back(ColorOf(r, g, b));
+        }
+        if (palette.empty()) {
+            entries.Remove(entry);
+            continue;
+        }
+        for (std::size_t i = 0; palette.size() < kPaletteSize; ++i) {
+            palette.push_back(palette[i]);
+        }
+        palettes_.push_back(std::move(palette));
+        ++entry;
+    }
+    if (selectedPalette_ >= palettes_.size()) {
+        selectedPalette_ = 0;
+    }
+    // The selected palette may have changed size: its index ranges must stay inside it.
+    picks_.RefreshPalette(palettes_[selectedPalette_]);
+}
+
+// Each light effect is added under the mixer lock: the mixer's effect list is read by every render.
+bool AudioLightSynchronizer::CreateLightEffectsLocked() {
+    const auto stream = lightApi_->GetStream();
+    {
+        std::lock_guard<std::mutex> effects(effectLock_);
+        MixerLock mixer(stream);
+        for (const auto& effect : lightEffects_) {
+            effect->Finish();
+        }
+        lightEffects_.clear();
+    }
+    const auto group = SelectedGroup(stream);
+    if (!group) {
+        return false;
+    }
+    if (const auto& lights = group->GetLights()) {
+        std::lock_guard<std::mutex> effects(effectLock_);
+        for (std::size_t i = 0; i < lights->size(); ++i) {
+            auto effect = std::make_shared<qirstream::ManualEffect>("light", 0);
+            MixerLock mixer(stream);
+            stream->AddEffect(effect);
+            lightEffects_.push_back(effect);
+        }
+    }
+    return true;
+}
+
+void AudioLightSynchronizer::OnAudioInfo(const Audio::AudioInfo& info) {
+    if (musicAnalyser_) {
+        musicAnalyser_->SetAudioInfo(info, false);
+    }
+    bytesPerFrame_ = info.bitsPerSample / 8 * info.channels;
+    sampleRate_ = info.sampleRate;
+}
+
+void AudioLightSynchronizer::OnAudioData(const Audio::AudioData& data) {
+    if (stopped_.load() || !musicAnalyser_) {
+        return;
+    }
+    const auto group = SelectedGroup(lightApi_->GetStream());
+    const std::uint32_t bytesPerFrame = bytesPerFrame_.load();
+    const std::uint32_t sampleRate = sampleRate_.load();
+    if (!group || bytesPerFrame == 0 || sampleRate == 0) {
+        return;
+    }
+    const auto lightCount = static_cast<std::uint32_t>(group->GetLights() ? group->GetLights()->size() : 0);
+    std::uint32_t channels = lightCount;
+    const std::uint32_t maxChannels = maxChannelCount_.load();
+    if (maxChannels != 0 && maxChannels <= lightCount) {
+        channels = maxChannels;
+    }
+
+    // Accumulate: a grown buffer keeps the pending bytes and zero-fills the rest.
+    if (pending_.empty()) {
+        pending_.assign(kPendingInitialCapacity, 0);
+    }
+    const std::size_t incoming = static_cast<std::size_t>(bytesPerFrame) * data.frames;
+    const std::size_t needed = pendingLength_ + incoming;
+    if (pending_.size() < needed) {
+        pending_.resize(needed + pending_.size() + 1, 0);
+    }
+    if (incoming > 0 && data.samples != nullptr) {
+        std::memcpy(pending_.data() + pendingLength_, data.samples, incoming);
+    }
+    pendingLength_ = needed;
+
+    const std::uint32_t blockFrames = musicAnalyser_->GetBlockSize();
+    const std::size_t blockBytes = static_cast<std::size_t>(blockFrames) * bytesPerFrame;
+    const auto blockMs = static_cast<std::int64_t>(static_cast<double>(blockFrames) / sampleRate * 1000.0);
+    bool first = true;
+    while (blockBytes > 0 && pendingLength_ - readPosition_ >= blockBytes) {
+        if (!first && blockMs >= 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(blockMs - 1));
+        }
+        first = false;
+        Audio::MusicAnalyserParams params;
+        {
+            std::lock_guard<std::mutex> state(stateLock_);
+            params = presetOptions_;
+        }
+        Audio::AudioData block = data;
+        block.samples = pending_.data() + readPosition_;
+        block.frames = blockFrames;
+        bool minor = false;
+        bool major = false;
+        blockLevels_.assign(channels, 0.0f);
+        musicAnalyser_->Analyse(block, params, channels, minor, major, blockLevels_);
+        readPosition_ += blockBytes;
+
+        std::lock_guard<std::mutex> state(stateLock_);
+        bool resized = false;
+        if (records_.size() != channels) {
+            records_.assign(channels, ChannelRecord{});
+            resized = true;
+        }
+        for (std::size_t i = 0; i < records_.size() && i < blockLevels_.size(); ++i) {
+            records_[i].level = blockLevels_[i];
+        }
+        const auto now = Clock::now();
+        const double sinceLast = std::chrono::duration<double>(now - lastBlockTime_).count();
+        lastBlockTime_ = now;
+        picks_.Pick(minor, major || resized || sinceLast > 1.0, channels, currentColors_, targetColors_);
+    }
+    const std::size_t remaining = pendingLength_ - readPosition_;
+    if (remaining > 0 && readPosition_ > 0) {
+        std::memmove(pending_.data(), pending_.data() + readPosition_, remaining);
+    }
+    pendingLength_ = remaining;
+    readPosition_ = 0;
+}
+
+void AudioLightSynchronizer::OnAudioDataError(AudioCapture::CaptureError) {}
+
+std::vector<AudioLightSynchronizer::Palette> AudioLightSynchronizer::GetPalettes() {
+    std::lock_guard<std::mutex> state(stateLock_);
+    return palettes_;
+}
+
+std::array<MusicColorPicks::Range, 4> AudioLightSynchronizer::GetRanges() {
+    std::lock_guard<std::mutex> state(stateLock_);
+    return picks_.GetRanges();
+}
+
+std::vector<LabColor> AudioLightSynchronizer::GetTargetColors() {
+    std::lock_guard<std::mutex> state(stateLock_);
+    return targetColors_;
+}
+
+std::vector<AudioLightSynchronizer::ChannelRecord> AudioLightSynchronizer::GetChannelRecords() {
+    std::lock_guard<std::mutex> state(stateLock_);
+    return records_;
+}
+
+std::size_t AudioLightSynchronizer::GetLightEffectCount() {
+    std::lock_guard<std::mutex> state(stateLock_);
+    return lightEffects_.size();
+}
+
+bool AudioLightSynchronizer::RunInterpolationPass(float loopRate) {
+    if (lightApi_->GetCurrentAreaIndex() >= 0) {
+        brightness_ = lightApi_->GetSelectedArea().Brightness.load();
+    }
+    const auto stream = lightApi_->GetStream();
+    const auto group = SelectedGroup(stream);
+    if (!group) {
+        return false;
+    }
+    const auto& lights = group->GetLights();
+    const std::size_t lightCount = lights ? lights->size() : 0;
+
+    // Copy the state; the colours are computed without the lock.
+    float alpha = 0.0f;
+    float gain = 1.0f;
+    bool useLab = false;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        if (lightCount != lightEffects_.size()) {
+            CreateLightEffectsLocked();
+            currentColors_.clear();
+        }
+        if (Clock::now() - lastBlockTime_ >= kNoAudioDecayAfter) {
+            for (auto& record : records_) {
+                record.level = record.level * 0.99f + 0.001f;
+            }
+        }
+        work_.current.assign(currentColors_.begin(), currentColors_.end());
+        work_.targets.assign(targetColors_.begin(), targetColors_.end());
+        work_.records.assign(records_.begin(), records_.end());
+        work_.effects.assign(lightEffects_.begin(), lightEffects_.end());
+        alpha = 1.0f - std::pow(1.0f - presetOptions_.Alpha_LAB, 30.0f / loopRate);
+        gain = presetOptions_.OutputGain;
+        useLab = analyserOptions_.UseLAB;
+    }
+
+    float scale = brightness_.load();
+    const bool haveTargets = !work_.targets.empty();
+    if (haveTargets) {
+        const bool sizesMatch = !work_.current.empty() && work_.current.size() == work_.targets.size();
+        if (!sizesMatch) {
+            work_.current.assign(work_.targets.begin(), work_.targets.end());
+        }
+        for (std::size_t i = 0; i < work_.records.size() && i < work_.targets.size(); ++i) {
+            LabColor& current = work_.current[i];
+            const LabColor& target = work_.targets[i];
+            if (sizesMatch) {
+                current.L = (1.0f - alpha) * current.L + alpha * target.L;
+                current.a = (1.0f - alpha) * current.a + alpha * target.a;
+                current.b = (1.0f - alpha) * current.b + alpha * target.b;
+            }
+            LabColor lab = current;
+            auto& record = work_.records[i];
+            if (useLab) {
+                lab.L = std::clamp(lab.L * gain * record.level * brightness_.load(), 0.0f, 100.0f);
+            }
+            float x, y, z, r, g, b;
+            ColorConversion::LabToXyz(lab, x, y, z);
+            ColorConversion::XyzToRgb(x, y, z, r, g, b);
+            if (useLab) {
+                // The lightness already carries level, gain and brightness: the colour goes out as it is.
+                record.r = r;
+                record.g = g;
+                record.b = b;
+            } else {
+                record.r = r * record.level * gain;
+                record.g = g * record.level * gain;
+                record.b = b * record.level * gain;
+                const float largest = std::max({r, g, b});
+                if (largest > 0.0f) {
+                    scale = std::min(scale, 1.0f / largest);
+                }
+            }
+        }
+        if (useLab) {
+            scale = 1.0f;
+        }
+    }
+
+    std::shared_ptr<Audio::IMusicAnalyserDebugger> debugger;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        // Store the pass's results unless the channels changed meanwhile.
+        if (haveTargets && work_.targets.size() == targetColors_.size() && work_.records.size() == records_.size()) {
+            currentColors_.assign(work_.current.begin(), work_.current.end());
+            for (std::size_t i = 0; i < records_.size(); ++i) {
+                records_[i].r = work_.records[i].r;
+                records_[i].g = work_.records[i].g;
+                records_[i].b = work_.records[i].b;
+            }
+            if (!records_.empty() && lightEffects_.size() == lightCount && lightCount > 0) {
+                MixerLock mixer(stream);
+                for (std::size_t j = 0; j < lightEffects_.size(); ++j) {
+                    const auto& record = records_[j % targetColors_.size() % records_.size()];
+                    lightEffects_[j]->SetColor((*lights)[j]->GetId(), qirstream::Color(record.r * scale, record.g * scale,
+                                                                                      record.b * scale, 1.0));
+                    if (lightEffects_[j]->IsDisabled()) {
+                        lightEffects_[j]->Enable();
+                    }
+                }
+            }
+        }
+        debugger = musicDebugger_.lock();
+    }
+    if (debugger) {
+        std::vector<std::array<float, 3>> current, targets;
+        for (const auto& c : work_.current) {
+            current.push_back({c.L, c.a, c.b});
+        }
+        for (const auto& t : work_.targets) {
+            targets.push_back({t.L, t.a, t.b});
+        }
+        debugger->OnColorRecords(current, targets);
+    }
+    stream->RenderSingleFrame();
+    return true;
+}
+
+void AudioLightSynchronizer::Interpolate() {
+    Util::SetThreadName(nullptr, "ALSInpterpolation");
+    loopStatistics_.ZeroCounters("ALS");
+    const double period = 1.0 / static_cast<double>(loopRate_);
+    const double periodMs = 1000.0 * period;
+    float rate = loopRate_;
+    while (!stopped_.load()) {
+        loopStatistics_.BeginPass();
+        const auto start = Clock::now();
+        if (!RunInterpolationPass(rate)) {
+            std::this_thread::sleep_for(kIdlePause);
+            continue;
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (elapsed < period) {
+            const auto rest = static_cast<std::int64_t>(periodMs - 1000.0 * elapsed);
+            if (rest > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(rest));
+            }
+        } else {
+            ++overrunCount_;
+            const auto now = Clock::now();
+            if (now - lastOverrunWarning_ > kOverrunWarningInterval) {
+                Util::Log("%u Warning, audio interpolation loop is taking more than %fms to run: %fms\n", overrunCount_,
+                          periodMs, 1000.0 * elapsed);
+                lastOverrunWarning_ = now;
+                overrunCount_ = 0;
+            }
+            std::this_thread::sleep_for(kIdlePause);
+        }
+        loopStatistics_.EndPass();
+        rate = static_cast<float>(1.0 / std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    DisableLightEffects();
+}
+
+void AudioLightSynchronizer::DisableLightEffects() {
+    const auto stream = lightApi_->GetStream();
+    std::lock_guard<std::mutex> effects(effectLock_);
+    MixerLock mixer(stream);
+    for (const auto& effect : lightEffects_) {
+        if (effect->IsEnabled()) {
+            effect->Disable();
+        }
+    }
+}
+
+}  // namespace Qir

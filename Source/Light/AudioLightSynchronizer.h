@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Source/Audio/IMusicAnalyser.h"
+#include "Source/AudioCapture/IAudioCaptureSink.h"
+#include "Source/Graphics/AnalysisTypes.h"
+#include "Source/Light/ColorConversion.h"
+#include "Source/Light/IAudioLightSynchronizer.h"
+#include "Source/Light/IMusicConfig.h"
+#include "Source/Light/MusicColorPicks.h"
+#include "Source/Light/SyncLoopStatistics.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Core {
+class ICoreAccess;
+class ICoreHandler;
+namespace Config {
+class ICoreConfigProvider;
+class MusicConfig;
+}  // namespace Config
+}  // namespace Core
+
+namespace qirstream {
+class Group;
+class ManualEffect;
+class QirStream;
+}  // namespace qirstream
+
+namespace Qir {
+
+class IQirAPI;
+
+// Audio mode: captured audio is cut into blocks for the music analyser, which gives one level per
+// light channel and minor and major musical events; the events pick the channels' target colours
+// from the selected palette. The thread "ALSInpterpolation" moves each channel's colour towards its
+// target in Lab, scales it by the channel's level, writes one colour per light into one manual
+// effect per light and renders one frame.
+class AudioLightSynchronizer : public IAudioLightSynchronizer,
+                               public IMusicConfig,
+                               public AudioCapture::IAudioCaptureSink,
+                               public std::enable_shared_from_this<AudioLightSynchronizer> {
+public:
+    using Palette = std::vector<Graphics::Color>;
+
+    struct ChannelRecord {
+        float level = 0.1f;
+        float r = 0.0f;
+        float g = 0.0f;
+        float b = 0.0f;
+        float unused = 0.0f;
+        bool flag = true;
+    };
+
+    // The five palettes every installation has, 30 colours each.
+    static const std::vector<Palette>& BuiltInPalettes();
+
+    // The program's synchroniser; the light API must have been initialised. A music analyser may be
+    // handed in (tests); otherwise the program's is made.
+    static std::shared_ptr<AudioLightSynchronizer> Create(
+        const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+        std::shared_ptr<Audio::IMusicAnalyser> musicAnalyser = nullptr);
+    ~AudioLightSynchronizer() override;
+
+    void Start() override;
+    void Stop() override;
+    void SetPreset(unsigned preset) override;
+    void GetChannelColor(int channel, double& r, double& g, double& b) override;
+    unsigned GetPalette() override;
+    void SetPalette(unsigned palette) override;
+    double GetAverageFps() override;
+    float GetSlowdownRatio() override;
+    std::shared_ptr<IMusicConfig> GetMusicConfig() override;
+    void SetMusicDebugger(std::weak_ptr<Audio::IMusicAnalyserDebugger> debugger) override;
+
+    void ReloadMusicSettings() override;
+    void ReloadPalettes() override;
+
+    void OnAudioInfo(const Audio::AudioInfo& info) override;
+    void OnAudioData(const Audio::AudioData& data) override;
+    void OnAudioDataError(AudioCapture::CaptureError error) override;
+
+    // Copies for tests and the debug view.
+    std::vector<Palette> GetPalettes();
+    std::array<MusicColorPicks::Range, 4> GetRanges();
+    std::vector<LabColor> GetTargetColors();
+    std::vector<ChannelRecord> GetChannelRecords();
+    std::size_t GetLightEffectCount();
+    // One pass of the loop without its pacing; false when there was no selected area to drive.
+    bool RunInterpolationPass(float loopRate);
+
+private:
+    AudioLightSynchronizer() = default;
+    void Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess, std::shared_ptr<Audio::IMusicAnalyser> analyser);
+    Core::Config::MusicConfig& MusicSection();
+    void ReadPresetOptions(bool withLargestBassMod);
+    void ReadAnalyserOptions();
+    bool CreateLightEffectsLocked();
+    std::shared_ptr<qirstream::Group> SelectedGroup(const std::shared_ptr<qirstream::QirStream>& stream) const;
+    void Interpolate();
+    void DisableLightEffects();
+
+    std::shared_ptr<Audio::IMusicAnalyser> musicAnalyser_;
+    std::shared_ptr<IQirAPI> lightApi_;
+    std::weak_ptr<Core::ICoreHandler> coreHandler_;
+    std::shared_ptr<Core::Config::ICoreConfigProvider> configuration_;
+    std::thread interpolationThread_;
+
+    std::mutex stateLock_;
+    std::mutex effectLock_;
+    std::atomic<bool> stopped_{true};
+    std::vector<std::shared_ptr<qirstream::ManualEffect>> lightEffects_;
+    std::vector<Palette> palettes_;
+    std::uint32_t selectedPalette_ = 0;
+    MusicColorPicks picks_;
+    std::vector<LabColor> currentColors_;
+    std::vector<LabColor> targetColors_;
+    std::vector<ChannelRecord> records_;
+    std::atomic<float> brightness_{1.0f};
+    std::chrono::steady_clock::time_point lastBlockTime_ = std::chrono::steady_clock::now();
+    float loopRate_ = 30.0f;
+    std::chrono::steady_clock::time_point lastOverrunWarning_ = std::chrono::steady_clock::now();
+    std::uint32_t overrunCount_ = 0;
+    SyncLoopStatistics loopStatistics_;
+    std::atomic<std::uint32_t> bytesPerFrame_{0};
+    std::atomic<std::uint32_t> sampleRate_{0};
+    Audio::MusicAnalyserOptions analyserOptions_;
+    // "MaxChannelCount", read with the analyser options so the capture queue never reads the file.
+    std::atomic<std::uint32_t> maxChannelCount_{0};
+    Audio::MusicAnalyserParams presetOptions_;
+    std::weak_ptr<Audio::IMusicAnalyserDebugger> musicDebugger_;
+
+    // Audio capture queue only: audio waiting to fill a block.
+    std::vector<std::uint8_t> pending_;
+    std::size_t pendingLength_ = 0;
+    std::size_t readPosition_ = 0;
+    std::vector<float> blockLevels_;
+
+    // Loop thread only: what a pass works on, kept between passes so that a pass allocates nothing.
+    struct PassWork {
+        std::vector<LabColor> current;
+        std::vector<LabColor> targets;
+        std::vector<ChannelRecord> records;
+        std::vector<std::shared_ptr<qirstream::ManualEffect>> effects;
+    } work_;
+};
+
+}  // namespace Qir

@@ -1,0 +1,773 @@
+#include "Source/Light/GraphicsLightSynchronizer.h"
+
+#include "Source/Audio/AudioAnalyser.h"
+#include "Source/AudioCapture/IAudioCapturer.h"
+#include "Source/Config/CoreConfig.h"
+#include "Source/Config/ICoreConfigProvider.h"
+#include "Source/Graphics/MultiBitmapAnalyzer.h"
+#include "Source/Light/IQirAPI.h"
+#include "Source/Platform/Folders.h"
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+#include "Source/ScreenCapture/IMultiScreenCapturer.h"
+#include "qirstream/effects/AreaEffect.h"
+#include "qirstream/effects/ConstantAnimation.h"
+#include "qirstream/model/CuboidArea.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+namespace Qir {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kVideo = "Video";
+constexpr const char* kGames = "Games";
+constexpr auto kOverrunWarningInterval = std::chrono::seconds(5);
+constexpr auto kOverrunPause = std::chrono::milliseconds(5);
+
+// Loop rates outside 1..120 would make the period infinite or the sleep meaningless.
+float ClampLoopRate(float rate) {
+    return std::isfinite(rate) ? std::clamp(rate, 1.0f, 120.0f) : 60.0f;
+}
+
+// Writes the colour into the effect's constant animations in place, so that a pass allocates
+// nothing once the effect has its first colour. The caller holds the mixer lock.
+void WriteColour(qirstream::AreaEffect& effect, const AreaDelayLine::Rgb& rgb) {
+    auto* red = dynamic_cast<qirstream::ConstantAnimation*>(effect.GetR().get());
+    auto* green = dynamic_cast<qirstream::ConstantAnimation*>(effect.GetG().get());
+    auto* blue = dynamic_cast<qirstream::ConstantAnimation*>(effect.GetB().get());
+    if (red == nullptr || green == nullptr || blue == nullptr) {
+        effect.SetFixedColor(qirstream::Color(rgb[0], rgb[1], rgb[2], 1.0));
+        return;
+    }
+    red->SetValue(rgb[0]);
+    green->SetValue(rgb[1]);
+    blue->SetValue(rgb[2]);
+}
+
+bool DisableAll(const GraphicsLightSynchronizer::CaptureArea& option) {
+    bool anyEnabled = false;
+    for (const auto& effect : option.effects) {
+        anyEnabled = anyEnabled || effect->areaEffect->IsEnabled();
+        effect->areaEffect->Disable();
+    }
+    return anyEnabled;
+}
+
+void EnableAll(const GraphicsLightSynchronizer::CaptureArea& option) {
+    for (const auto& effect : option.effects) {
+        effect->areaEffect->Enable();
+    }
+}
+
+// Holds a stream's mixer lock for a scope; nothing when there is no stream.
+class MixerLock {
+public:
+    explicit MixerLock(std::shared_ptr<qirstream::QirStream> stream) : stream_(std::move(stream)) {
+        if (stream_) {
+            stream_->AcquireMixerLock();
+        }
+    }
+    ~MixerLock() {
+        if (stream_) {
+            stream_->ReleaseMixerLock();
+        }
+    }
+    MixerLock(const MixerLock&) = delete;
+    MixerLock& operator=(const MixerLock&) = delete;
+
+private:
+    std::shared_ptr<qirstream::QirStream> stream_;
+};
+
+bool WithinThreshold(const Graphics::AreaColor& now, const Graphics::AreaColor& before, float threshold) {
+    return std::fabs(now.r - before.r) <= threshold && std::fabs(now.g - before.g) <= threshold &&
+           std::fabs(now.b - before.b) <= threshold;
+}
+
+}  // namespace
+
+GraphicsLightSynchronizer::GraphicsLightSynchronizer() {
+    analysisStatistics_.Reset(1.0 / 48.0);
+    darkTables_ = DarkColorTables::Build(3, 20, 0.005f, 0.01f, 0.01f, 0.03f);
+}
+
+std::shared_ptr<GraphicsLightSynchronizer> GraphicsLightSynchronizer::Create(
+    const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
+    std::shared_ptr<GraphicsLightSynchronizer> synchronizer(new GraphicsLightSynchronizer());
+    synchronizer->Init(coreAccess);
+    return synchronizer;
+}
+
+GraphicsLightSynchronizer::~GraphicsLightSynchronizer() {
+    Stop();
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    if (CaptureArea* option = CurrentOptionLocked()) {
+        MixerLock mixer(lightApi_ ? lightApi_->GetStream() : nullptr);
+        DisableAll(*option);
+    }
+}
+
+void GraphicsLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
+    coreHandler_ = coreAccess->GetCoreHandler();
+    lightApi_ = coreAccess->GetQirAPI();
+    configuration_ = coreAccess->GetConfiguration();
+    auto& core = configuration_->GetCoreConfig();
+
+    if (core.GetTrimeanDebugOutputValues()) {
+        debugFilePath_ = Util::GetAppDataFolder() + "/" + "TrimeanOutput.json";
+    }
+    loopRate_ = ClampLoopRate(core.GetInterpolationFPS());
+    blackThreshold_ = static_cast<double>(core.GetBlackThreshold()) / 255.0;
+    syncDelay_ = static_cast<std::int32_t>(core.GetSyncDelay());
+    darknessThreshold_ = core.GetDarknessThreshold();
+
+    std::weak_ptr<GraphicsLightSynchronizer> weakSelf = weak_from_this();
+    lightApi_->AddStreamListener([weakSelf](const std::shared_ptr<qirstream::QirStream>& stream) {
+        if (auto self = weakSelf.lock()) {
+            std::lock_guard<std::mutex> targets(self->targetsLock_);
+            self->AddEffectsTo(stream);
+        }
+    });
+    {
+        std::lock_guard<std::mutex> targets(targetsLock_);
+        BuildCaptureAreas(lightApi_->GetStream());
+        modeSettings_[kVideo] = ReadModeSettings(core.GetAppMode().GetVideo());
+        modeSettings_[kGames] = ReadModeSettings(core.GetAppMode().GetGames());
+        SetModeLocked(core.GetAppMode().GetDefault());
+        if (modeSettings_.count(currentMode_) == 0) {
+            SetModeLocked(modeSettings_.begin()->first);
+        }
+        areaStates_.resize(captureOptions_.size());
+        for (std::size_t i = 0; i < captureOptions_.size(); ++i) {
+            areaStates_[i].resize(captureOptions_[i].areas.size());
+        }
+    }
+
+    bitmapAnalyser_ = Graphics::MultiBitmapAnalyzer::Create(coreAccess);
+    audioAnalyser_ = Audio::AudioAnalyser::Create(coreAccess);
+    if (auto capturer = coreAccess->GetScreenCapturer()) {
+        capturer->AddSink(shared_from_this());
+    }
+    if (auto capturer = coreAccess->GetAudioCapturer()) {
+        capturer->AddSink(std::weak_ptr<AudioCapture::IAudioCaptureSink>(shared_from_this()));
+    }
+    darkTables_ = DarkColorTables::Build(core.GetDesaturationFloor(), core.GetDesaturationCeiling(),
+                                         core.GetDarkSmoothingAlphaLFloor(), core.GetDarkSmoothingAlphaLCeiling(),
+                                         core.GetDarkSmoothingAlphaABFloor(), core.GetDarkSmoothingAlphaABCeiling());
+    analysisStatistics_.Reset(1.0 / (static_cast<double>(loopRate_) * 0.8));
+    initialised_ = true;
+}
+
+void GraphicsLightSynchronizer::BuildCaptureAreas(const std::shared_ptr<qirstream::QirStream>& stream) {
+    const auto& options = configuration_->GetCoreConfig().GetCaptureOptions();
+    const std::int32_t capacity = AreaDelayLine::CapacityFor(syncDelay_, loopRate_);
+    for (std::size_t i = 0; i < options.Size(); ++i) {
+        const auto& entry = options[i];
+        CaptureArea option;
+        option.name = entry.GetName();
+        option.type = static_cast<std::int32_t>(entry.GetType());
+        option.screenCount = static_cast<std::int32_t>(entry.GetScreenCount());
+        const auto& areas = entry.GetAreas();
+        for (std::size_t a = 0; a < areas.Size(); ++a) {
+            const auto& screen = areas[a].GetScreenPos();
+            option.areas.emplace_back(
+                Graphics::AreaRect{screen.GetX0(), screen.GetY0(), screen.GetX1(), screen.GetY1()});
+            const auto& box = areas[a].GetQirArea();
+            auto effect = std::make_shared<CaptureArea::Effect>();
+            effect->areaEffect = std::make_shared<qirstream::AreaEffect>("background", 0, false);
+            effect->areaEffect->SetArea(qirstream::CuboidArea(qirstream::Location(box.GetX0(), box.GetY0(), box.GetZ0()),
+                                                              qirstream::Location(box.GetX1(), box.GetY1(), box.GetZ1()),
+                                                              "", false));
+            effect->delayLine.Resize(capacity);
+            option.effects.push_back(effect);
+        }
+        captureOptions_.push_back(std::move(option));
+    }
+    AddEffectsTo(stream);
+}
+
+// Each effect is added under the mixer lock: the mixer's effect list is read by every render.
+void GraphicsLightSynchronizer::AddEffectsTo(const std::shared_ptr<qirstream::QirStream>& stream) {
+    if (!stream) {
+        return;
+    }
+    for (const auto& option : captureOptions_) {
+        for (const auto& effect : option.effects) {
+            MixerLock mixer(stream);
+            stream->AddEffect(effect->areaEffect);
+        }
+    }
+}
+
+GraphicsLightSynchronizer::ModeSettings GraphicsLightSynchronizer::ReadModeSettings(
+    const Core::Config::VideoConfig& section) const {
+    ModeSettings settings;
+    settings.withAudio = section.GetWithAudio();
+    const auto& presets = section.GetPresets();
+    for (std::size_t i = 0; i < std::min<std::size_t>(presets.Size(), settings.presets.size()); ++i) {
+        settings.presets[i] = {presets[i].GetAlpha_AB(), presets[i].GetAlpha_L(),
+                               static_cast<std::uint8_t>(presets[i].GetColorsCompareTreshold())};
+    }
+    settings.trimeanOptions.useRandomSampling = section.GetUseRandomSampling();
+    settings.trimeanOptions.async = true;
+    settings.audioMinBrightness = section.GetAudioMinBrightness();
+    settings.audioMaxBrightness = section.GetAudioMaxBrightness();
+    settings.audioLocalization = section.GetAudioLocalization();
+    settings.audioFluxThreshold = section.GetAudioFluxThreshold();
+    auto& audio = settings.audioOptions;
+    audio.lowLevel = section.GetAudioMinBrightness();
+    audio.highLevel = section.GetAudioMaxBrightness();
+    audio.noAudioResetMs = section.GetAudioNoAudioDurationReset();
+    audio.silenceDurationMs = section.GetAudioSilenceDuration();
+    audio.silenceDecay = section.GetAudioSilenceDecayUltimateEnergy();
+    audio.decayTargetFactor = section.GetAudioUltimateDecayTargetThreshold();
+    audio.smoothingAlpha = section.GetAudioUltimateAlpha();
+    audio.vocalRemoval = section.GetVocalRemoval();
+    audio.localisation = section.GetAudioLocalization();
+    audio.fluxThreshold = section.GetAudioFluxThreshold();
+    settings.backgroundLighting = section.GetBackgroundLighting();
+    settings.gamutCorrection = static_cast<std::int32_t>(section.GetGamutCorrection());
+    settings.captureOptionIndex =
+        std::min<std::uint32_t>(FindCaptureOption(section.GetCaptureOption()),
+                                static_cast<std::uint32_t>(configuration_->GetCoreConfig().GetCaptureOptions().Size()));
+    return settings;
+}
+
+Core::Config::VideoConfig& GraphicsLightSynchronizer::ModeSection(const std::string& modeName) {
+    auto& appMode = configuration_->GetCoreConfig().GetAppMode();
+    return modeName == kVideo ? appMode.GetVideo() : appMode.GetGames();
+}
+
+std::uint32_t GraphicsLightSynchronizer::FindCaptureOption(const std::string& name) const {
+    const auto screens = screenCount_.load();
+    for (std::size_t i = 0; i < captureOptions_.size(); ++i) {
+        if (captureOptions_[i].name == name && captureOptions_[i].screenCount == screens) {
+            return static_cast<std::uint32_t>(i);
+        }
+    }
+    for (std::size_t i = 0; i < captureOptions_.size(); ++i) {
+        if (captureOptions_[i].name == name && captureOptions_[i].screenCount <= screens) {
+            return static_cast<std::uint32_t>(i);
+        }
+    }
+    return 0;
+}
+
+GraphicsLightSynchronizer::CaptureArea* GraphicsLightSynchronizer::CurrentOptionLocked() {
+    const auto mode = modeSettings_.find(currentMode_);
+    if (mode == modeSettings_.end() || mode->second.captureOptionIndex >= captureOptions_.size()) {
+        return nullptr;
+    }
+    return &captureOptions_[mode->second.captureOptionIndex];
+}
+
+void GraphicsLightSynchronizer::Start() {
+    if (!stopped_.load()) {
+        return;
+    }
+    if (interpolationThread_.joinable()) {
+        std::terminate();
+    }
+    stopped_ = false;
+    analysisStatistics_.ZeroCounters("GLS");
+    if (!debugFilePath_.empty() && initialised_) {
+        std::lock_guard<std::mutex> debug(debugLock_);
+        debugValues_.clear();
+        debugStart_ = Clock::now();
+    }
+    interpolationThread_ = std::thread([this] { Interpolate(); });
+}
+
+void GraphicsLightSynchronizer::Stop() {
+    if (stopped_.exchange(true)) {
+        return;
+    }
+    if (interpolationThread_.joinable()) {
+        interpolationThread_.join();
+    }
+    if (!debugFilePath_.empty() && initialised_) {
+        WriteDebugFile();
+    }
+}
+
+unsigned GraphicsLightSynchronizer::GetCaptureOptionCount() {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    return static_cast<unsigned>(captureOptions_.size());
+}
+
+void GraphicsLightSynchronizer::SetCaptureOption(const std::string& optionName, const std::string& modeName) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    SetCaptureOptionLocked(optionName, modeName);
+}
+
+void GraphicsLightSynchronizer::SetCaptureOptionLocked(const std::string& optionName, const std::string& modeName) {
+    MixerLock mixer(lightApi_->GetStream());
+    const std::uint32_t index = FindCaptureOption(optionName);
+    const auto mode = modeSettings_.find(modeName);
+    if (mode != modeSettings_.end() && index != mode->second.captureOptionIndex) {
+        const std::uint32_t previous = mode->second.captureOptionIndex;
+        if (previous >= captureOptions_.size() || captureOptions_[previous].effects.empty()) {
+            mode->second.captureOptionIndex = index;
+        } else {
+            const bool anyEnabled = DisableAll(captureOptions_[previous]);
+            mode->second.captureOptionIndex = index;
+            if (anyEnabled && index < captureOptions_.size()) {
+                EnableAll(captureOptions_[index]);
+            }
+        }
+        ++generation_;
+    }
+    if (bitmapAnalyser_) {
+        bitmapAnalyser_->MarkDirty();
+    }
+}
+
+void GraphicsLightSynchronizer::SetScreenCount(int count) {
+    if (screenCount_.exchange(count) == count) {
+        return;
+    }
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    if (const CaptureArea* option = CurrentOptionLocked()) {
+        const std::string name = option->name;
+        SetCaptureOptionLocked(name, currentMode_);
+    }
+}
+
+unsigned GraphicsLightSynchronizer::GetAreaCount() {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    const CaptureArea* option = CurrentOptionLocked();
+    return option == nullptr ? 0u : static_cast<unsigned>(option->effects.size());
+}
+
+void GraphicsLightSynchronizer::SetAnalyserParameter(int, float) {}
+
+void GraphicsLightSynchronizer::SetMode(const std::string& modeName) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    SetModeLocked(modeName);
+}
+
+void GraphicsLightSynchronizer::SetModeLocked(const std::string& modeName) {
+    if (modeName == currentMode_ || modeSettings_.count(modeName) == 0) {
+        return;
+    }
+    MixerLock mixer(lightApi_->GetStream());
+    bool anyEnabled = false;
+    if (const CaptureArea* option = CurrentOptionLocked()) {
+        anyEnabled = DisableAll(*option);
+    }
+    currentMode_ = modeName;
+    if (anyEnabled) {
+        if (const CaptureArea* option = CurrentOptionLocked()) {
+            EnableAll(*option);
+        }
+    }
+    currentPreset_ = ModeSection(modeName).GetDefault();
+    ++generation_;
+    if (bitmapAnalyser_) {
+        bitmapAnalyser_->MarkDirty();
+    }
+}
+
+unsigned GraphicsLightSynchronizer::GetPreset() {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    return currentPreset_;
+}
+
+void GraphicsLightSynchronizer::SetPreset(unsigned preset) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    auto& section = ModeSection(currentMode_);
+    if (preset >= section.GetPresets().Size()) {
+        Util::Log("Error trying to set an invalid preset: %u\n", preset);
+        return;
+    }
+    if (preset != currentPreset_) {
+        currentPreset_ = preset;
+        section.SetDefault(preset);
+        ++presetGeneration_;
+    }
+}
+
+bool GraphicsLightSynchronizer::GetWithAudio() {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    const auto mode = modeSettings_.find(currentMode_);
+    return mode != modeSettings_.end() && mode->second.withAudio;
+}
+
+void GraphicsLightSynchronizer::SetWithAudio(bool withAudio) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    const auto mode = modeSettings_.find(currentMode_);
+    if (mode != modeSettings_.end() && mode->second.withAudio != withAudio) {
+        mode->second.withAudio = withAudio;
+        ModeSection(currentMode_).SetWithAudio(withAudio);
+    }
+}
+
+void GraphicsLightSynchronizer::GetAreaColor(unsigned area, double& r, double& g, double& b) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    r = g = b = 0.0;
+    const CaptureArea* option = CurrentOptionLocked();
+    if (option == nullptr || option->effects.empty()) {
+        return;
+    }
+    const auto& effect = area < option->effects.size() ? option->effects[area] : option->effects[0];
+    const auto& next = effect->delayLine.Next();
+    r = next[0];
+    g = next[1];
+    b = next[2];
+}
+
+void GraphicsLightSynchronizer::SetTrimeanSamples(unsigned count) {
+    if (bitmapAnalyser_) {
+        bitmapAnalyser_->SetMaxSamples(static_cast<int>(std::max(count, 1u)));
+    }
+}
+
+void GraphicsLightSynchronizer::SetUseOpenCL(bool) {}
+
+bool GraphicsLightSynchronizer::GetUseOpenCL() {
+    return false;
+}
+
+double GraphicsLightSynchronizer::GetAverageFps() {
+    return analysisStatistics_.AverageFps();
+}
+
+float GraphicsLightSynchronizer::GetSlowdownRatio() {
+    return analysisStatistics_.SlowdownRatio();
+}
+
+void GraphicsLightSynchronizer::SetSyncDelay(int delay) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    syncDelay_ = delay;
+    if (CaptureArea* option = CurrentOptionLocked()) {
+        const std::int32_t capacity = AreaDelayLine::CapacityFor(delay, loopRate_);
+        for (const auto& effect : option->effects) {
+            effect->delayLine.Resize(capacity);
+        }
+    }
+    ++generation_;
+    configuration_->GetCoreConfig().SetSyncDelay(static_cast<unsigned>(std::max(delay, 0)));
+}
+
+void GraphicsLightSynchronizer::SetBackgroundLighting(bool on, const std::string& modeName) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    const auto mode = modeSettings_.find(modeName);
+    if (mode != modeSettings_.end() && mode->second.backgroundLighting != on) {
+        mode->second.backgroundLighting = on;
+        ModeSection(modeName).SetBackgroundLighting(on);
+    }
+}
+
+bool GraphicsLightSynchronizer::GetBackgroundLighting(const std::string& modeName) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    const auto mode = modeSettings_.find(modeName);
+    return mode != modeSettings_.end() && mode->second.backgroundLighting;
+}
+
+void GraphicsLightSynchronizer::SetSmoothingSuspended(bool suspended) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    smoothing_ = !suspended;
+}
+
+void GraphicsLightSynchronizer::SetAudioDebugger(std::weak_ptr<Audio::IAudioAnalyserDebugger> debugger) {
+    audioDebugger_ = debugger;
+    if (audioAnalyser_) {
+        audioAnalyser_->SetDebugger(debugger);
+    }
+}
+
+void GraphicsLightSynchronizer::GetAnalysedAreas(std::vector<Graphics::AnalyzedArea>& areas,
+                                                 std::vector<std::vector<Graphics::AnalyzedArea>>& displayAreas) {
+    {
+        std::lock_guard<std::mutex> targets(targetsLock_);
+        const CaptureArea* option = CurrentOptionLocked();
+        areas = option == nullptr ? std::vector<Graphics::AnalyzedArea>{} : option->areas;
+    }
+    if (bitmapAnalyser_) {
+        bitmapAnalyser_->GetDisplayAreas(displayAreas);
+    }
+}
+
+void GraphicsLightSynchronizer::OnCaptureData(const ScreenCapture::FrameSet& frames) {
+    if (!bitmapAnalyser_ || stopped_.load()) {
+        return;
+    }
+    analysisStatistics_.BeginPass();
+    std::uint32_t optionIndex = 0;
+    Graphics::TrimeanOptions trimeanOptions;
+    float threshold = 0.0f;
+    float audioMin = 0.0f;
+    float audioMax = 1.0f;
+    {
+        std::lock_guard<std::mutex> targets(targetsLock_);
+        const auto mode = modeSettings_.find(currentMode_);
+        if (mode == modeSettings_.end() || mode->second.captureOptionIndex >= captureOptions_.size()) {
+            return;
+        }
+        optionIndex = mode->second.captureOptionIndex;
+        analysisCopy_ = captureOptions_[optionIndex].areas;
+        trimeanOptions = mode->second.trimeanOptions;
+        threshold = static_cast<float>(mode->second.presets[currentPreset_ % 4].changeThreshold) / 255.0f;
+        audioMin = mode->second.audioMinBrightness;
+        audioMax = mode->second.audioMaxBrightness;
+    }
+
+    bitmapAnalyser_->Analyze(frames, analysisCopy_, trimeanOptions);
+    for (auto& area : analysisCopy_) {
+        if (WithinThreshold(area.trimeanColor, area.previousTrimeanColor, threshold) ||
+            WithinThreshold(area.meanColor, area.previousMeanColor, threshold)) {
+            area.trimeanColor = area.previousTrimeanColor;
+            area.meanColor = area.previousMeanColor;
+        }
+    }
+    if (auto debugger = audioDebugger_.lock()) {
+        debugger->OnAnalysedArea(analysisCopy_, audioMin, audioMax);
+    }
+    {
+        std::lock_guard<std::mutex> targets(targetsLock_);
+        auto& areas = captureOptions_[optionIndex].areas;
+        if (areas.size() == analysisCopy_.size()) {
+            std::swap(areas, analysisCopy_);
+        }
+    }
+    analysisStatistics_.EndPass();
+}
+
+void GraphicsLightSynchronizer::OnAudioInfo(const Audio::AudioInfo& info) {
+    float minimum = 0.0f;
+    {
+        std::lock_guard<std::mutex> targets(targetsLock_);
+        const auto mode = modeSettings_.find(currentMode_);
+        if (mode != modeSettings_.end()) {
+            minimum = mode->second.audioMinBrightness;
+        }
+    }
+    std::lock_guard<std::mutex> audio(audioLock_);
+    if (audioAnalyser_) {
+        audioAnalyser_->SetAudioInfo(info);
+    }
+    audioLevels_.assign(info.channels, minimum);
+    previousAudioLevels_.assign(info.channels, minimum);
+}
+
+void GraphicsLightSynchronizer::OnAudioData(const Audio::AudioData& data) {
+    if (stopped_.load() || !audioAnalyser_) {
+        return;
+    }
+    Audio::AudioAnalyserOptions options;
+    float fluxThreshold = 0.0f;
+    {
+        std::lock_guard<std::mutex> targets(targetsLock_);
+        const auto mode = modeSettings_.find(currentMode_);
+        if (mode == modeSettings_.end() || !mode->second.withAudio) {
+            return;
+        }
+        options = mode->second.audioOptions;
+        fluxThreshold = mode->second.audioFluxThreshold;
+    }
+    std::size_t channels = 0;
+    {
+        std::lock_guard<std::mutex> audio(audioLock_);
+        channels = audioLevels_.size();
+    }
+    if (channels == 0) {
+        return;
+    }
+    std::vector<float> values(channels, 0.0f);
+    audioAnalyser_->Analyse(data, options, values, fluxThreshold);
+    std::lock_guard<std::mutex> audio(audioLock_);
+    for (std::size_t i = 0; i < std::min(values.size(), audioLevels_.size()); ++i) {
+        const float x = values[i];
+        const float level = x > previousAudioLevels_[i] ? x : 0.1f * x + 0.9f * audioLevels_[i];
+        audioLevels_[i] = level;
+        previousAudioLevels_[i] = level;
+    }
+}
+
+void GraphicsLightSynchronizer::OnAudioDataError(AudioCapture::CaptureError) {}
+
+void GraphicsLightSynchronizer::Interpolate() {
+    Util::SetThreadName(nullptr, "GLSInterpolation");
+    if (stopped_.load()) {
+        return;
+    }
+    float rate = loopRate_;
+    const double period = 1.0 / static_cast<double>(loopRate_);
+    const double periodMs = 1000.0 * period;
+    while (!stopped_.load()) {
+        const auto start = Clock::now();
+        RunInterpolationPass(rate);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (elapsed < period) {
+            const auto rest = static_cast<std::int64_t>(periodMs - 1000.0 * elapsed);
+            if (rest > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(rest));
+            }
+        } else {
+            const std::uint32_t overruns = ++overrunCount_;
+            const auto now = Clock::now();
+            if (now - lastOverrunWarning_ > kOverrunWarningInterval) {
+                Util::Log("%u Warning, graphics interpolation loop is taking more than %fms to run: %fms\n", overruns,
+                          periodMs, 1000.0 * elapsed);
+                lastOverrunWarning_ = now;
+                overrunCount_ = 0;
+            }
+            std::this_thread::sleep_for(kOverrunPause);
+        }
+        rate = static_cast<float>(1.0 / std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {
+    if (lightApi_->GetCurrentAreaIndex() >= 0) {
+        previousBrightness_ = brightness_.load();
+        brightness_ = lightApi_->GetSelectedArea().Brightness.load();
+    }
+    {
+        std::lock_guard<std::mutex> audio(audioLock_);
+        work_.audioLevels.assign(audioLevels_.begin(), audioLevels_.end());
+    }
+
+    // Copy what this pass needs; the colours are computed without any lock.
+    AreaPassSettings settings;
+    std::uint64_t generation = 0;
+    std::uint32_t optionIndex = 0;
+    std::size_t areaCount = 0;
+    {
+        std::lock_guard<std::mutex> targets(targetsLock_);
+        const auto mode = modeSettings_.find(currentMode_);
+        if (mode == modeSettings_.end()) {
+            return;
+        }
+        const ModeSettings& m = mode->second;
+        optionIndex = m.captureOptionIndex;
+        if (optionIndex < captureOptions_.size()) {
+            const auto& areas = captureOptions_[optionIndex].areas;
+            areaCount = areas.size();
+            work_.targets.resize(areaCount);
+            work_.rects.resize(areaCount);
+            for (std::size_t i = 0; i < areaCount; ++i) {
+                work_.targets[i] = areas[i].trimeanColor;
+                work_.rects[i] = areas[i].rect;
+            }
+        }
+        settings.rateScale = 30.0f / loopRate;
+        settings.smoothing = smoothing_;
+        const Preset& preset = m.presets[currentPreset_ % m.presets.size()];
+        settings.alphaL = smoothing_ ? ScaleAlphaToRate(preset.alphaL, settings.rateScale) : 1.0f;
+        settings.alphaAB = smoothing_ ? ScaleAlphaToRate(preset.alphaAB, settings.rateScale) : 1.0f;
+        settings.backgroundLighting = m.backgroundLighting;
+        settings.gamutCorrection = m.gamutCorrection;
+        settings.withAudio = m.withAudio;
+        settings.audioLocalization = m.audioLocalization;
+        settings.audioMinBrightness = m.audioMinBrightness;
+        settings.audioMaxBrightness = m.audioMaxBrightness;
+        generation = generation_;
+        if (presetGeneration_ != loopPresetGeneration_) {
+            loopPresetGeneration_ = presetGeneration_;
+            for (auto& option : areaStates_) {
+                for (auto& state : option) {
+                    state.darkFrames = 0;
+                }
+            }
+        }
+    }
+    settings.brightness = brightness_.load();
+    settings.darkLimit = darkTables_.DarkLimit(settings.brightness);
+    settings.blackThreshold = blackThreshold_;
+    settings.darknessThreshold = darknessThreshold_;
+
+    if (optionIndex < areaStates_.size()) {
+        auto& states = areaStates_[optionIndex];
+        work_.colours.resize(areaCount);
+        for (std::size_t i = 0; i < areaCount && i < states.size(); ++i) {
+            float r, g, b;
+            ComputeAreaColor(work_.targets[i], work_.rects[i], work_.audioLevels, settings, darkTables_, states[i], r,
+                             g, b);
+            work_.colours[i] = {r, g, b};
+        }
+        ApplyOutputs(generation);
+    }
+
+    if (auto stream = lightApi_->GetStream()) {
+        stream->RenderSingleFrame();
+    }
+}
+
+// Feeds the pass's colours through the delay lines into the effects, unless the areas changed
+// while the colours were computed. Targets lock first, then the mixer lock.
+void GraphicsLightSynchronizer::ApplyOutputs(std::uint64_t generation) {
+    std::lock_guard<std::mutex> targets(targetsLock_);
+    if (generation != generation_) {
+        return;
+    }
+    CaptureArea* option = CurrentOptionLocked();
+    if (option == nullptr) {
+        return;
+    }
+    const std::size_t count = std::min(option->effects.size(), work_.colours.size());
+    MixerLock mixer(lightApi_->GetStream());
+    for (std::size_t i = 0; i < count; ++i) {
+        auto& effect = *option->effects[i];
+        AreaDelayLine::Rgb out;
+        if (!effect.delayLine.Push(work_.colours[i], out)) {
+            continue;
+        }
+        WriteColour(*effect.areaEffect, out);
+        if (!debugFilePath_.empty()) {
+            AppendDebugValue(i, work_.colours[i][0], work_.colours[i][1], work_.colours[i][2]);
+        }
+        if (!effect.areaEffect->IsEnabled()) {
+            effect.areaEffect->Enable();
+        }
+    }
+}
+
+void GraphicsLightSynchronizer::AppendDebugValue(std::size_t area, double r, double g, double b) {
+    std::lock_guard<std::mutex> debug(debugLock_);
+    const double seconds = std::chrono::duration<double>(Clock::now() - debugStart_).count();
+    debugValues_.push_back({static_cast<std::uint32_t>(area), seconds, r, g, b});
+}
+
+void GraphicsLightSynchronizer::WriteDebugFile() {
+    std::lock_guard<std::mutex> debug(debugLock_);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("values");
+    writer.StartArray();
+    for (const auto& value : debugValues_) {
+        writer.StartObject();
+        writer.Key("a");
+        writer.Uint(value.area);
+        writer.Key("t");
+        writer.Double(value.seconds);
+        writer.Key("r");
+        writer.Double(value.r);
+        writer.Key("g");
+        writer.Double(value.g);
+        writer.Key("b");
+        writer.Double(value.b);
+        writer.EndObject();
+    }
+    writer.EndArray();
+    writer.EndObject();
+    std::ofstream file(debugFilePath_, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        Util::Log("Unable to write debug trimean file %s\n", debugFilePath_.c_str());
+    } else {
+        file.write(buffer.GetString(), static_cast<std::streamsize>(buffer.GetSize()));
+    }
+    debugValues_.clear();
+}
+
+}  // namespace Qir

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "Source/Audio/IAudioAnalyser.h"
+#include "Source/AudioCapture/IAudioCaptureSink.h"
+#include "Source/Graphics/AnalysisTypes.h"
+#include "Source/Light/GraphicsAreaColorPipeline.h"
+#include "Source/Light/IGraphicsLightSynchronizer.h"
+#include "Source/Light/SyncLoopStatistics.h"
+#include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Core {
+class ICoreAccess;
+class ICoreHandler;
+namespace Config {
+class ICoreConfigProvider;
+class VideoConfig;
+}  // namespace Config
+}  // namespace Core
+
+namespace Graphics {
+class IMultiBitmapAnalyzer;
+}
+
+namespace qirstream {
+class AreaEffect;
+class QirStream;
+}  // namespace qirstream
+
+namespace Qir {
+
+class IQirAPI;
+
+// Video and Games modes: every capture area of the current capture option is analysed into a
+// target colour; the thread "GLSInterpolation" moves each area's light colour towards its target,
+// delays it by the sync delay, writes it into the area's streaming effect and renders one frame.
+class GraphicsLightSynchronizer : public IGraphicsLightSynchronizer,
+                                  public ScreenCapture::IMultiScreenCaptureSink,
+                                  public AudioCapture::IAudioCaptureSink,
+                                  public std::enable_shared_from_this<GraphicsLightSynchronizer> {
+public:
+    struct CaptureArea {
+        struct Effect {
+            std::shared_ptr<qirstream::AreaEffect> areaEffect;
+            AreaDelayLine delayLine;
+        };
+        std::string name;
+        std::vector<Graphics::AnalyzedArea> areas;
+        std::int32_t type = 0;
+        std::int32_t screenCount = 0;
+        std::vector<std::shared_ptr<Effect>> effects;
+    };
+
+    struct Preset {
+        float alphaAB = 0.0f;
+        float alphaL = 0.0f;
+        std::uint8_t changeThreshold = 0;
+    };
+
+    struct ModeSettings {
+        bool withAudio = false;
+        std::array<Preset, 4> presets{};
+        Graphics::TrimeanOptions trimeanOptions;
+        Audio::AudioAnalyserOptions audioOptions;
+        float audioMinBrightness = 0.0f;
+        float audioMaxBrightness = 1.0f;
+        bool audioLocalization = false;
+        bool backgroundLighting = false;
+        std::int32_t gamutCorrection = 0;
+        std::uint32_t captureOptionIndex = 0;
+        float audioFluxThreshold = 0.0f;
+    };
+
+    // The program's synchroniser; the light API must have been initialised.
+    static std::shared_ptr<GraphicsLightSynchronizer> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
+    ~GraphicsLightSynchronizer() override;
+
+    void Start() override;
+    void Stop() override;
+    unsigned GetCaptureOptionCount() override;
+    void SetCaptureOption(const std::string& optionName, const std::string& modeName) override;
+    void SetScreenCount(int count) override;
+    unsigned GetAreaCount() override;
+    void SetAnalyserParameter(int parameter, float value) override;
+    void SetMode(const std::string& modeName) override;
+    unsigned GetPreset() override;
+    void SetPreset(unsigned preset) override;
+    bool GetWithAudio() override;
+    void SetWithAudio(bool withAudio) override;
+    void GetAreaColor(unsigned area, double& r, double& g, double& b) override;
+    void SetTrimeanSamples(unsigned count) override;
+    void SetUseOpenCL(bool use) override;
+    bool GetUseOpenCL() override;
+    double GetAverageFps() override;
+    float GetSlowdownRatio() override;
+    void SetSyncDelay(int delay) override;
+    void SetBackgroundLighting(bool on, const std::string& modeName) override;
+    bool GetBackgroundLighting(const std::string& modeName) override;
+    void SetSmoothingSuspended(bool suspended) override;
+    void SetAudioDebugger(std::weak_ptr<Audio::IAudioAnalyserDebugger> debugger) override;
+    void GetAnalysedAreas(std::vector<Graphics::AnalyzedArea>& areas,
+                          std::vector<std::vector<Graphics::AnalyzedArea>>& displayAreas) override;
+
+    void OnCaptureData(const ScreenCapture::FrameSet& frames) override;
+    void OnAudioInfo(const Audio::AudioInfo& info) override;
+    void OnAudioData(const Audio::AudioData& data) override;
+    void OnAudioDataError(AudioCapture::CaptureError error) override;
+
+    // One pass of the loop without its pacing: colours every area and renders one frame. The loop
+    // thread calls it; benchmarks call it while the synchroniser is stopped.
+    void RunInterpolationPass(float loopRate);
+    // How many passes overran the loop period since the last warning.
+    std::uint32_t GetOverrunCount() const { return overrunCount_.load(); }
+
+private:
+    GraphicsLightSynchronizer();
+    void Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
+    void BuildCaptureAreas(const std::shared_ptr<qirstream::QirStream>& stream);
+    void AddEffectsTo(const std::shared_ptr<qirstream::QirStream>& stream);
+    std::uint32_t FindCaptureOption(const std::string& name) const;
+    ModeSettings ReadModeSettings(const Core::Config::VideoConfig& section) const;
+    Core::Config::VideoConfig& ModeSection(const std::string& modeName);
+    void SetModeLocked(const std::string& modeName);
+    void SetCaptureOptionLocked(const std::string& optionName, const std::string& modeName);
+    CaptureArea* CurrentOptionLocked();
+    void Interpolate();
+    void ApplyOutputs(std::uint64_t generation);
+    void AppendDebugValue(std::size_t area, double r, double g, double b);
+    void WriteDebugFile();
+
+    struct DebugValue {
+        std::uint32_t area;
+        double seconds;
+        double r, g, b;
+    };
+    // What one loop pass works on, reused from pass to pass so that a pass allocates nothing.
+    struct PassWork {
+        std::vector<float> audioLevels;
+        std::vector<Graphics::AreaColor> targets;
+        std::vector<Graphics::AreaRect> rects;
+        std::vector<AreaDelayLine::Rgb> colours;
+        std::vector<AreaDelayLine::Rgb> outputs;
+        std::vector<char> hasOutput;
+    };
+
+    std::weak_ptr<Core::ICoreHandler> coreHandler_;
+    std::shared_ptr<Graphics::IMultiBitmapAnalyzer> bitmapAnalyser_;
+    std::shared_ptr<IQirAPI> lightApi_;
+    std::shared_ptr<Core::Config::ICoreConfigProvider> configuration_;
+    std::shared_ptr<Audio::IAudioAnalyser> audioAnalyser_;
+
+    mutable std::mutex targetsLock_;
+    std::vector<CaptureArea> captureOptions_;
+    std::map<std::string, ModeSettings> modeSettings_;
+    std::string currentMode_;
+    std::uint32_t currentPreset_ = 0;
+    bool smoothing_ = true;
+    std::int32_t syncDelay_ = 0;
+    // Bumped whenever the areas the loop drives change (mode, option, preset, sync delay), so a
+    // pass computed for earlier areas is dropped and the dark counters restart after a new preset.
+    std::uint64_t generation_ = 0;
+    std::uint64_t presetGeneration_ = 0;
+
+    std::mutex audioLock_;
+    std::vector<float> audioLevels_;
+    std::vector<float> previousAudioLevels_;
+
+    std::atomic<bool> stopped_{true};
+    std::atomic<float> brightness_{1.0f};
+    float previousBrightness_ = 1.0f;
+    double blackThreshold_ = 0.0;
+    std::atomic<int> screenCount_{1};
+    float loopRate_ = 60.0f;
+    bool initialised_ = false;
+    std::thread interpolationThread_;
+    DarkColorTables darkTables_;
+    std::uint32_t darknessThreshold_ = 25;
+
+    // Loop thread only: smoothing state per option and area, and the scratch of a pass.
+    std::vector<std::vector<AreaSmoothing>> areaStates_;
+    std::uint64_t loopPresetGeneration_ = 0;
+    PassWork work_;
+
+    std::chrono::steady_clock::time_point lastOverrunWarning_ = std::chrono::steady_clock::now();
+    std::atomic<std::uint32_t> overrunCount_{0};
+    SyncLoopStatistics analysisStatistics_;
+
+    // Capture thread only.
+    std::vector<Graphics::AnalyzedArea> analysisCopy_;
+
+    std::weak_ptr<Audio::IAudioAnalyserDebugger> audioDebugger_;
+    std::mutex debugLock_;
+    std::string debugFilePath_;
+    std::chrono::steady_clock::time_point debugStart_;
+    std::vector<DebugValue> debugValues_;
+};
+
+}  // namespace Qir
