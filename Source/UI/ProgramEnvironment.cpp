@@ -5,6 +5,8 @@
 #include "Source/Backend/AmazonAWSConfig.h"
 #include "Source/Backend/CloudSettings.h"
 #include "Source/Backend/OnlineServices.h"
+#include "Source/Config/CoreConfig.h"
+#include "Source/Config/ICoreConfigProvider.h"
 #include "Source/Graphics/PlatformGraphicsDriver.h"
 #include "Source/Light/GraphicsLightSynchronizer.h"
 #include "Source/Light/PlatformNetworkMonitor.h"
@@ -12,10 +14,13 @@
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/PlatformProcessExplorer.h"
 #include "Source/ScreenCapture/MultiScreenCapturer.h"
+#include "support/http/TrustTable.h"
 
 #include <QSystemTrayIcon>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace Corvane {
 
@@ -31,6 +36,32 @@ Backend::CloudSettings UpdateServiceSettings() {
         settings.betaAccessBase = base;
     }
     return settings;
+}
+
+// In simulator mode the bridge simulator's certificates are signed by a test root. The roots named
+// by CORVANE_SIMULATOR_ROOTS (a PEM file) are then trusted for bridges; outside simulator mode the
+// variable is ignored and only the built-in bridge roots are trusted.
+void TrustSimulatorRoots(const std::shared_ptr<Core::ICoreAccess>& access) {
+    const auto configuration = access ? access->GetConfiguration() : nullptr;
+    const char* path = std::getenv("CORVANE_SIMULATOR_ROOTS");
+    if (!configuration || !configuration->GetCoreConfig().GetUseSimulator() || path == nullptr || path[0] == '\0') {
+        return;
+    }
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string pem = text.str();
+    const std::string end = "-----END CERTIFICATE-----";
+    std::vector<std::string> certificates;
+    for (size_t start = pem.find("-----BEGIN CERTIFICATE-----"); start != std::string::npos;
+         start = pem.find("-----BEGIN CERTIFICATE-----", start + 1)) {
+        const size_t stop = pem.find(end, start);
+        if (stop == std::string::npos) {
+            break;
+        }
+        certificates.push_back(pem.substr(start, stop + end.size() - start) + "\n");
+    }
+    support::set_additional_bridge_ca_certificates(certificates);
 }
 
 }  // namespace
@@ -54,6 +85,7 @@ TarvoAppEnvironment ProgramEnvironment() {
     };
     makers.makeLightApi = [](const std::shared_ptr<Core::ICoreAccess>& access,
                              const std::shared_ptr<Qir::NetworkMonitor>& monitor) {
+        TrustSimulatorRoots(access);
         return std::shared_ptr<Qir::IQirAPI>(Qir::QirAPI::Create(access, monitor));
     };
     makers.releaseLightApi = [](const std::shared_ptr<Qir::IQirAPI>& api) {
