@@ -122,15 +122,18 @@ export CORVANE_UPDATE_BASE=https://127.0.0.1:9
 echo "Corvane runs for $seconds s on $DISPLAY against the bridge simulator (control $control)"
 "$bin/Corvane" >"$work/corvane.out" 2>&1 &
 corvane_pid=$!
+started=$(date +%s)
 
 frames_total() { curl -s "$control/frames?last=1" | grep -o '"index":[0-9]*' | tail -n 1 | cut -d: -f2 | grep . || echo -1; }
 now() { date +%s.%N; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$corvane_pid/stat"; }
+streaming() { [ "$(frames_total)" -ge 0 ]; }
 
-wait_for 30 test "$(frames_total)" -ge 0 && echo "The first light frames reached the simulator."
-sleep 3
-first=$(frames_total); t1=$(now)
+wait_for 30 streaming && echo "The first light frames reached the simulator after $(( $(date +%s) - started )) s."
+sleep 2
+first=$(frames_total); t1=$(now); cpu1=$(cpu_ticks)
 colours=()
-end=$(( $(date +%s) + seconds - 5 ))
+end=$(( started + seconds ))
 while [ "$(date +%s)" -lt "$end" ]; do
   sleep 2
   frame=$(curl -s "$control/frames?last=1")
@@ -140,7 +143,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
     awk -F'[:,]' '{ printf " lamp%s #%02x%02x%02x", $1, $2/257, $3/257, $4/257 }')
   colours+=("  ${picture#picture }  ->${lamps}")
 done
-second=$(frames_total); t2=$(now)
+second=$(frames_total); t2=$(now); cpu2=$(cpu_ticks)
 "$bin/corvane-screenshot" "$work/screen.png" || true
 mkdir -p build/demo
 cp "$work/screen.png" build/demo/corvane-demo.png 2>/dev/null || true
@@ -153,6 +156,8 @@ active=$( (curl -s "$control/state" | grep -o '"active":true' || true) | wc -l)
 echo
 awk -v a="$first" -v b="$second" -v t1="$t1" -v t2="$t2" \
   'BEGIN { if (a >= 0 && b > a) printf "Frames per second at the simulator while syncing: %.1f\n", (b - a) / (t2 - t1); else print "No frames reached the simulator." }'
+awk -v c1="$cpu1" -v c2="$cpu2" -v t1="$t1" -v t2="$t2" -v hz="$(getconf CLK_TCK)" \
+  'BEGIN { printf "Corvane'"'"'s CPU while syncing: %.1f %% of one core\n", 100 * (c2 - c1) / hz / (t2 - t1) }'
 echo "The picture (left and right halves) and the lamps' colours at the simulator:"
 printf '%s\n' "${colours[@]}"
 echo "Corvane exited with $status; entertainment areas still streaming at the simulator: $active"
