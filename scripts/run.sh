@@ -112,7 +112,6 @@ config["Core"]["LoggingEnabled"] = True
 config["Core"]["AppMode"]["Default"] = "Video"
 config["App"]["Agreement"] = True
 config["App"]["StartSyncAtStartup"] = True
-config["App"]["ShowSplash"] = 1000
 json.dump(config, sys.stdout, indent=4)
 ' >"$XDG_DATA_HOME/Corvane/config.json"
 export CORVANE_SIMULATOR_ROOTS=$work/pki/roots.pem
