@@ -8,7 +8,8 @@
 #                                   simulator run, and Corvane in its simulator mode pairs, selects
 #                                   the area and syncs in Video mode for SECONDS (default 20), then
 #                                   quits. Prints what the simulator received, and saves a
-#                                   screenshot of the window.
+#                                   screenshot of the window. With CORVANE_DEMO_SYNC=0 the lights
+#                                   are not synced: Corvane's idle CPU is measured instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -105,13 +106,13 @@ control="http://127.0.0.1:$control_port/control"
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 mkdir -p "$HOME" "$XDG_DATA_HOME/Corvane" "$XDG_CONFIG_HOME"
 "$bin/corvane-config" --defaults | python3 -c '
-import json, sys
+import json, os, sys
 config = json.load(sys.stdin)
 config["Core"]["UseSimulator"] = True
 config["Core"]["LoggingEnabled"] = True
 config["Core"]["AppMode"]["Default"] = "Video"
 config["App"]["Agreement"] = True
-config["App"]["StartSyncAtStartup"] = True
+config["App"]["StartSyncAtStartup"] = os.environ.get("CORVANE_DEMO_SYNC", "1") != "0"
 json.dump(config, sys.stdout, indent=4)
 ' >"$XDG_DATA_HOME/Corvane/config.json"
 export CORVANE_SIMULATOR_ROOTS=$work/pki/roots.pem
@@ -128,7 +129,10 @@ now() { date +%s.%N; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$corvane_pid/stat"; }
 streaming() { [ "$(frames_total)" -ge 0 ]; }
 
-wait_for 30 streaming && echo "The first light frames reached the simulator after $(( $(date +%s) - started )) s."
+sync=${CORVANE_DEMO_SYNC:-1}
+if [ "$sync" != 0 ] && wait_for 30 streaming; then
+  echo "The first light frames reached the simulator after $(( $(date +%s) - started )) s."
+fi
 sleep 2
 first=$(frames_total); t1=$(now); cpu1=$(cpu_ticks)
 colours=()
@@ -139,7 +143,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
   picture=$(tail -n 1 "$work/picture.log")
   lamps=$(echo "$frame" | grep -o '{"id":[0-9]*,"r":[0-9]*,"g":[0-9]*,"b":[0-9]*}' |
     sed 's/{"id":\([0-9]*\),"r":\([0-9]*\),"g":\([0-9]*\),"b":\([0-9]*\)}/\1:\2,\3,\4/' |
-    awk -F'[:,]' '{ printf " lamp%s #%02x%02x%02x", $1, $2/257, $3/257, $4/257 }')
+    awk -F'[:,]' '{ printf " lamp%s #%02x%02x%02x", $1, $2/257, $3/257, $4/257 }' || true)
   colours+=("  ${picture#picture }  ->${lamps}")
 done
 second=$(frames_total); t2=$(now); cpu2=$(cpu_ticks)
@@ -156,7 +160,8 @@ echo
 awk -v a="$first" -v b="$second" -v t1="$t1" -v t2="$t2" \
   'BEGIN { if (a >= 0 && b > a) printf "Frames per second at the simulator while syncing: %.1f\n", (b - a) / (t2 - t1); else print "No frames reached the simulator." }'
 awk -v c1="$cpu1" -v c2="$cpu2" -v t1="$t1" -v t2="$t2" -v hz="$(getconf CLK_TCK)" \
-  'BEGIN { printf "Corvane'"'"'s CPU while syncing: %.1f %% of one core\n", 100 * (c2 - c1) / hz / (t2 - t1) }'
+  -v what="$([ "$sync" = 0 ] && echo "idle (window shown, not syncing)" || echo "while syncing")" \
+  'BEGIN { printf "Corvane'"'"'s CPU %s: %.1f %% of one core\n", what, 100 * (c2 - c1) / hz / (t2 - t1) }'
 echo "The picture (left and right halves) and the lamps' colours at the simulator:"
 printf '%s\n' "${colours[@]}"
 echo "Corvane exited with $status; entertainment areas still streaming at the simulator: $active"
