@@ -14,6 +14,7 @@
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/PlatformProcessExplorer.h"
 #include "Source/ScreenCapture/MultiScreenCapturer.h"
+#include "Source/UI/NativeEventFilter.h"
 #include "support/http/TrustTable.h"
 
 #include <QSystemTrayIcon>
@@ -113,6 +114,9 @@ TarvoAppEnvironment ProgramEnvironment() {
     };
     environment.makeGraphicsSynchronizer = [](const std::shared_ptr<Core::ICoreAccess>& access) {
         return std::shared_ptr<Qir::IGraphicsLightSynchronizer>(Qir::GraphicsLightSynchronizer::Create(access));
+    };
+    environment.makeNativeEventFilter = [](const std::weak_ptr<UI::INativeEventHandler>& handler) {
+        return UI::CreateNativeEventFilter(handler);
     };
     environment.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     environment.appVersion = [] { return Util::GetAppVersion(); };

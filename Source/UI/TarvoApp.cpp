@@ -15,6 +15,7 @@
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/UI/AppUtil.h"
 #include "Source/UI/Application.h"
+#include "Source/UI/NativeEventFilter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,7 +87,13 @@ bool TarvoApp::PreInit(const std::shared_ptr<Corvane::Config::Configuration>& co
     mSilent = silent;
     mTestMode = testMode;
 
-    // Every Linux release this program builds on is supported: the operating-system check passes.
+    if (mEnvironment.makeNativeEventFilter) {
+        mNativeEventFilter = mEnvironment.makeNativeEventFilter(std::weak_ptr<UI::INativeEventHandler>(self));
+    }
+    if (mNativeEventFilter && !mNativeEventFilter->IsOSVersionSupported()) {
+        Util::Log("Invalid OS version\n");
+        return false;
+    }
     UIType::Register();
 
     mCoreAccess = std::make_shared<Core::CoreAccess>(mEnvironment.coreMakers);
@@ -108,6 +115,9 @@ bool TarvoApp::PreInit(const std::shared_ptr<Corvane::Config::Configuration>& co
 
     mSplashWindow = LoadWindow("qrc:/UI/LOADER_Splash.qml");
     mAppUpdateWindow = LoadWindow("qrc:/UI/LOADER_AppUpdate.qml");
+    if (mNativeEventFilter) {
+        mNativeEventFilter->Start();
+    }
     if (!mSilent) {
         mShowSplash = true;
         if (mSplashWindow) {

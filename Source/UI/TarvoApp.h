@@ -35,6 +35,9 @@ class SecureConfiguration;
 namespace Qir {
 class IQirMessageHandler;
 }
+namespace UI {
+class NativeEventFilter;
+}
 namespace qirstream {
 class FeedbackMessage;
 }
@@ -153,6 +156,7 @@ private:
     std::shared_ptr<Qir::IGraphicsLightSynchronizer> mGraphicsLightSynchronizer;
     std::shared_ptr<Backend::IOnlineServices> mOnlineServices;
     std::shared_ptr<Qir::NetworkMonitor> mNetworkMonitor;
+    std::shared_ptr<UI::NativeEventFilter> mNativeEventFilter;
 
     QPointer<QQuickWindow> mSplashWindow;
     QPointer<QQuickWindow> mAppUpdateWindow;
