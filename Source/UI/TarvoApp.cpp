@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace Corvane {
 
@@ -76,6 +77,7 @@ TarvoApp::TarvoApp(TarvoAppEnvironment environment)
 
 TarvoApp::~TarvoApp() {
     mFeedbackListeners.clear();
+    delete mTrayMenu;
 }
 
 bool TarvoApp::PreInit(const std::shared_ptr<Corvane::Config::Configuration>& configuration,
@@ -366,6 +368,19 @@ void TarvoApp::OnUpdate() {
     AdvanceConnection();
     if (!mSyncStopped) {
         ShowLiveColors();
+    }
+    PlaceMainWindowOnce();
+}
+
+void TarvoApp::PlaceMainWindowOnce() {
+    if (mWindowPlaced || !mMainWindow || !mMainWindow->isVisible()) {
+        return;
+    }
+    mWindowPlaced = true;
+    auto& position = mConfiguration->GetAppConfig().GetAppPos();
+    // The smallest integer means no stored position: the window keeps its centred place.
+    if (position.GetX() != std::numeric_limits<int>::min() && position.GetY() != std::numeric_limits<int>::min()) {
+        mMainWindow->setPosition(position.GetX(), position.GetY());
     }
 }
 

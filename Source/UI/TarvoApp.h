@@ -144,6 +144,8 @@ private:
     void AdvanceConnection();
     void OnScreenCapture();
     void ShowLiveColors();
+    // Puts the shown main window at its stored position, once per run.
+    void PlaceMainWindowOnce();
     void SetConnected(bool connected);
     QQuickWindow* LoadWindow(const char* url);
 

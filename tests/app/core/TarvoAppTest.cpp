@@ -224,6 +224,21 @@ TEST_F(TarvoAppTest, ShutDownStoresTheWindowPositionAndSavesTheConfiguration) {
     EXPECT_TRUE(std::filesystem::exists(file));
 }
 
+TEST_F(TarvoAppTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
+    configuration->GetAppConfig().GetAppPos().SetX(200);
+    configuration->GetAppConfig().GetAppPos().SetY(100);
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
+    app->ShowMainWindow();
+    app->OnUpdate();
+    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(200, 100));
+    // Moved by the user afterwards: later ticks leave it where it is.
+    app->GetMainWindow()->setPosition(300, 50);
+    app->OnUpdate();
+    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(300, 50));
+}
+
 TEST_F(TarvoAppTest, TheUpdatePumpSavesTheConfigurationOnlyWhenAValueChanged) {
     auto& fakes = Fakes();
     Start(fakes);
