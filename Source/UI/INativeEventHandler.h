@@ -1,0 +1,16 @@
+#pragma once
+
+namespace UI {
+
+// System power and session events, delivered on the GUI thread by the native event filter.
+class INativeEventHandler {
+public:
+    virtual ~INativeEventHandler() = default;
+    virtual void OnSuspend() = 0;
+    virtual void OnResume() = 0;
+    virtual void OnPowerOff() = 0;
+    virtual void OnSessionLock() = 0;
+    virtual void OnSessionUnlock() = 0;
+};
+
+}  // namespace UI

@@ -1,0 +1,164 @@
+#include "Source/UI/ProgramEntry.h"
+
+#include "Source/Analytics/CrashMarker.h"
+#include "Source/Config/ConfigHash.h"
+#include "Source/Config/Configuration.h"
+#include "Source/Config/DefaultConfiguration.h"
+#include "Source/Config/SecureConfiguration.h"
+#include "Source/Platform/CrashReporting.h"
+#include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+#include "Source/Platform/MachineInfo.h"
+#include "Source/Platform/QuitSignalHandler.h"
+#include "Source/Platform/ServiceFactories.h"
+#include "Source/UI/Application.h"
+#include "Source/UI/SharedTexts.h"
+#include "Source/UI/TarvoApp.h"
+
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace Corvane {
+
+namespace {
+
+constexpr const char* organisationDomain = "corvane.local";
+
+// Hands a crash of this or an earlier run to the analytics crash record, unchanged.
+int ForwardCrash(char** symbolLines, int count, uint64_t signatureHash, int signalNumber, void*,
+                 const std::string* crashReason, const std::string* extra) {
+    Analytics::CallCrashHook(symbolLines, static_cast<size_t>(count), signatureHash, signalNumber, 0,
+                             crashReason != nullptr ? crashReason->c_str() : "",
+                             extra != nullptr ? extra->c_str() : "");
+    return 0;
+}
+
+uint64_t SignatureHash(const std::string& text) {
+    return Config::ConfigHash(text);
+}
+
+[[noreturn]] void AbortWithReason(const std::string& reason, const char* format, const char* what) {
+    Util::Log(format, what);
+    Util::SetCrashReason(reason.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+ProgramSwitches ParseProgramSwitches(const std::vector<std::string>& arguments) {
+    ProgramSwitches switches;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "-silent") {
+            switches.silent = true;
+        } else if (arguments[i] == "-swr") {
+            switches.softwareRendering = true;
+        } else if (arguments[i] == "-test") {
+            switches.testMode = true;
+        }
+    }
+    return switches;
+}
+
+std::vector<std::pair<std::string, std::string>> RenderingEnvironment(const ProgramSwitches& switches,
+                                                                      int processorCount) {
+    std::vector<std::pair<std::string, std::string>> variables;
+    if (switches.softwareRendering) {
+        variables.emplace_back("QSG_RHI_PREFER_SOFTWARE_RENDERER", "1");
+    }
+    if (processorCount <= 4) {
+        variables.emplace_back("QSG_RENDER_LOOP", "basic");
+    }
+    variables.emplace_back("QML_DISABLE_DISK_CACHE", "1");
+    return variables;
+}
+
+bool CheckAccessibilityTrust(bool) {
+    return true;
+}
+
+int RunProgram(int argc, char** argv) {
+    if (!CheckAccessibilityTrust(true)) {
+        return 1;
+    }
+    Analytics::InstallCrashHandler();
+
+    std::shared_ptr<Config::Configuration> configuration = Config::CreateDefaultConfiguration();
+    configuration->Load();
+    Util::EnableLogging(configuration->GetCoreConfig().GetLoggingEnabled());
+    Util::Log("Corvane version: %ls\n", Util::GetAppVersion().c_str());
+    std::shared_ptr<Config::SecureConfiguration> secureConfiguration = Config::CreateSecureConfiguration();
+    secureConfiguration->Load();
+
+    auto english = std::make_unique<QTranslator>();
+    auto translation = std::make_unique<QTranslator>();
+    if (!english->load(QLocale("en"), "tarvo", "_", ":/translations/Locales")) {
+        Util::Log("Unable to load en translation file.\n");
+    }
+    const std::string code = GetLanguageCode(configuration->GetAppConfig().GetLanguage());
+    if (code != "en") {
+        const QLocale locale = code.empty() ? QLocale::system() : QLocale(QString::fromStdString(code));
+        if (!translation->load(locale, "tarvo", "_", ":/translations/Locales")) {
+            Util::Log("Unable to load %s translation file.\n", code.c_str());
+        }
+    }
+
+    Util::SetCrashSignatureHash(&SignatureHash);
+    Util::StartCrashReporter(&ForwardCrash);
+
+    std::vector<std::string> arguments(argv, argv + argc);
+    const ProgramSwitches switches = ParseProgramSwitches(arguments);
+
+    int exitCode = 0;
+    std::unique_ptr<Application> application;
+    try {
+        for (const auto& [name, value] : RenderingEnvironment(switches, Util::GetProcessorCount())) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        int qtArgumentCount = 1;
+        application = std::make_unique<Application>(qtArgumentCount, argv);
+        QCoreApplication::installTranslator(english.get());
+        QCoreApplication::installTranslator(translation.get());
+        QCoreApplication::setOrganizationName("Kestrom");
+        QCoreApplication::setOrganizationDomain(organisationDomain);
+        QCoreApplication::setApplicationName("corvane");
+
+        if (!Util::PlatformCanStart()) {
+            Util::Log("App is already running, exiting...\n");
+            return -1;
+        }
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        // SIGINT and SIGTERM end the program the ordinary way, through the shut-down.
+        Util::QuitSignalHandler::Install([] { QCoreApplication::quit(); });
+
+        auto app = std::make_shared<TarvoApp>();
+        QObject::connect(
+            application.get(), &QCoreApplication::aboutToQuit, application.get(),
+            [&app] {
+                if (app) {
+                    app->Shutdown();
+                    app.reset();
+                }
+                Util::PlatformOnExit();
+            },
+            Qt::DirectConnection);
+        if (app->PreInit(configuration, secureConfiguration, switches.silent, switches.testMode)) {
+            exitCode = QCoreApplication::exec();
+        }
+        app.reset();
+        Util::QuitSignalHandler::Uninstall();
+        application.reset();
+    } catch (const std::exception& error) {
+        application.reset();
+        AbortWithReason(error.what(), "Unexpected exception: %s\n", error.what());
+    } catch (...) {
+        application.reset();
+        AbortWithReason("Unknown exception", "%s", "Unknown exception!\n");
+    }
+    return exitCode;
+}
+
+}  // namespace Corvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+// The command-line switches of the program, compared exactly against each argument after the
+// program path.
+struct ProgramSwitches {
+    bool silent = false;            // "-silent": no splash window
+    bool softwareRendering = false;  // "-swr": Qt Quick renders in software
+    bool testMode = false;           // "-test"
+};
+
+ProgramSwitches ParseProgramSwitches(const std::vector<std::string>& arguments);
+
+// The environment variables the program sets before Qt starts, in the order they are set.
+std::vector<std::pair<std::string, std::string>> RenderingEnvironment(const ProgramSwitches& switches,
+                                                                      int processorCount);
+
+// Process entry: returns the exit code (1 Accessibility refused, -1 second start refused, 0 when
+// the pre-initialisation fails, otherwise the event loop's code).
+int RunProgram(int argc, char** argv);
+
+// Whether the process may use the global input it needs. There is no permission prompt on this
+// platform: always true.
+bool CheckAccessibilityTrust(bool prompt);
+
+}  // namespace Corvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Corvane {
+
+// Why a sync session starts or stops; the values are reported to analytics.
+enum class SyncReason : int32_t {
+    User = 0,
+    Disconnect = 1,
+    Automatic = 2,
+    Unknown = 3,
+    SessionLocked = 4,
+    SessionUnlocked = 5,
+    SessionSuspended = 6,
+    SessionResumed = 7,
+    ScreenSaverStarted = 8,
+    ScreenSaverStopped = 9,
+    SessionStopped = 10,
+    Error = 11,
+    ErrorDDUnsupported = 12,
+    ErrorInvalidDisplay = 13,
+    ErrorDDInvalidNVProfile = 14,
+    ErrorSessionDisconnected = 15,
+    ErrorBusy = 16,
+    ErrorAVUnknownError = 17,
+    ErrorDDInvalidGPUPreferences = 18,
+    ErrorAccessDenied = 19,
+    ErrorSCKTimeout = 20,
+};
+
+// The app-mode names indexed by UIType::AppMode (the Audio mode is stored as "Music");
+// "Unknown" outside 0..3.
+std::string GetAppModeName(int32_t mode);
+// The index of the first equal name; 0 (Scenes) when none matches.
+int32_t ParseAppModeName(const std::string& name);
+// "Video Default" (0) or "Games Default" (1).
+std::string GetDefaultPresetName(unsigned index);
+// The translation catalogue code of an App Language index; empty for -1 and unknown indices.
+std::string GetLanguageCode(int32_t index);
+// The English name of a language index (analytics); empty where the table has none.
+std::string GetLanguageName(int32_t index);
+std::string GetSyncReasonName(SyncReason reason);
+// The sync reason that a screen-capture error stops a session with.
+SyncReason CaptureErrorToSyncReason(int32_t captureError);
+// "game" 1, "music" 2, "video" 3, "music-video" 4, anything else 0.
+int32_t GetAppTypeFromText(const std::string& type);
+// The name of a built-in music palette, "User defined" for the user's own.
+std::string GetMusicPaletteName(int32_t index);
+
+}  // namespace Corvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Source/Platform/CoreServiceMakers.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Backend {
+class IOnlineServices;
+}
+namespace Qir {
+class IGraphicsLightSynchronizer;
+class NetworkMonitor;
+}  // namespace Qir
+
+namespace UI {
+class INativeEventHandler;
+class NativeEventFilter;
+}  // namespace UI
+
+namespace Corvane {
+
+// What the application object makes its services with. The program fills it with the real
+// factories (ProgramEnvironment); tests fill it with fakes that record what was made when.
+struct TarvoAppEnvironment {
+    Core::CoreServiceMakers coreMakers;
+    std::function<std::shared_ptr<Qir::NetworkMonitor>()> makeNetworkMonitor;
+    std::function<std::shared_ptr<Backend::IOnlineServices>()> makeOnlineServices;
+    std::function<std::shared_ptr<Qir::IGraphicsLightSynchronizer>(const std::shared_ptr<Core::ICoreAccess>&)>
+        makeGraphicsSynchronizer;
+    // The system-event filter (sleep, wake) that reports to the handler.
+    std::function<std::shared_ptr<UI::NativeEventFilter>(const std::weak_ptr<UI::INativeEventHandler>&)>
+        makeNativeEventFilter;
+    // Whether the desktop shows tray icons; without one, closing the window quits.
+    std::function<bool()> isSystemTrayAvailable;
+    // The program version; "0.0.0.0" (a developer build) skips the start-up update check.
+    std::function<std::wstring()> appVersion;
+};
+
+// The factories of the running program.
+TarvoAppEnvironment ProgramEnvironment();
+
+}  // namespace Corvane

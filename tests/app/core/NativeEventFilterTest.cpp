@@ -1,0 +1,83 @@
+#include "Source/Light/ISessionEventSource.h"
+#include "Source/UI/NativeEventFilter.h"
+#include "tests/common/qt/GuiApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <thread>
+#include <vector>
+
+namespace UI {
+namespace {
+
+class FakeSessionSource : public Qir::ISessionEventSource {
+public:
+    explicit FakeSessionSource(Handler* slot) : slot(slot) {}
+    bool Start(Handler prepareForSleep) override {
+        *slot = std::move(prepareForSleep);
+        return true;
+    }
+    void Stop() override { *slot = nullptr; }
+    Handler* slot;
+};
+
+class RecordingHandler : public INativeEventHandler {
+public:
+    void OnSuspend() override { Record("suspend"); }
+    void OnResume() override { Record("resume"); }
+    void OnPowerOff() override { Record("power-off"); }
+    void OnSessionLock() override { Record("lock"); }
+    void OnSessionUnlock() override { Record("unlock"); }
+    void Record(const char* event) {
+        EXPECT_EQ(std::this_thread::get_id(), guiThread) << "delivered off the GUI thread";
+        events.emplace_back(event);
+    }
+    std::thread::id guiThread = std::this_thread::get_id();
+    std::vector<std::string> events;
+};
+
+void ProcessEventsFor(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+TEST(NativeEventFilter, SleepAndWakeFromTheLoginManagerReachTheHandlerOnTheGuiThread) {
+    ASSERT_TRUE(TestQt::EnsureGuiApplication());
+    auto handler = std::make_shared<RecordingHandler>();
+    Qir::ISessionEventSource::Handler source;
+    PlatformNativeEventFilter filter(handler, std::make_unique<FakeSessionSource>(&source));
+    EXPECT_TRUE(filter.IsOSVersionSupported());
+    EXPECT_FALSE(source) << "nothing is watched before the windows exist";
+    filter.Start();
+    ASSERT_TRUE(source);
+
+    std::thread([&] {
+        source(true);
+        source(false);
+    }).join();
+    EXPECT_TRUE(handler->events.empty());
+    ProcessEventsFor(50);
+    EXPECT_EQ(handler->events, (std::vector<std::string>{"suspend", "resume"}));
+}
+
+TEST(NativeEventFilter, EventsAfterTheHandlerIsGoneAreIgnored) {
+    ASSERT_TRUE(TestQt::EnsureGuiApplication());
+    auto handler = std::make_shared<RecordingHandler>();
+    Qir::ISessionEventSource::Handler source;
+    PlatformNativeEventFilter filter(handler, std::make_unique<FakeSessionSource>(&source));
+    filter.Start();
+    std::weak_ptr<RecordingHandler> gone = handler;
+    handler.reset();
+    source(false);
+    ProcessEventsFor(30);
+    EXPECT_TRUE(gone.expired());
+}
+
+}  // namespace
+}  // namespace UI

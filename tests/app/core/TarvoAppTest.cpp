@@ -1,0 +1,286 @@
+#include "AppFakes.h"
+
+#include "Source/Config/Configuration.h"
+#include "Source/Config/DefaultConfiguration.h"
+#include "Source/Platform/CoreAccess.h"
+#include "Source/UI/AppUtil.h"
+#include "Source/UI/TarvoApp.h"
+#include "tests/common/qt/GuiApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace Corvane {
+namespace {
+
+using test::FakeEnvironment;
+using test::UpdateCheck;
+
+// Runs the event loop until the condition holds or five seconds have passed.
+bool ProcessUntil(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return condition();
+}
+
+class TarvoAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(TestQt::EnsureGuiApplication());
+        folder = std::filesystem::temp_directory_path() /
+                 ("corvane-app-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        configuration = Config::CreateDefaultConfiguration(folder.string());
+        configuration->GetCoreConfig().GetAppMode().SetDefault("Video");
+    }
+
+    void TearDown() override {
+        if (app && !app->IsQuitting()) {
+            app->Shutdown();
+        }
+        app.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    void Start(FakeEnvironment& fakes, bool silent = true, bool testMode = false) {
+        app = std::make_shared<TarvoApp>(fakes.Make());
+        ASSERT_TRUE(app->PreInit(configuration, nullptr, silent, testMode));
+    }
+
+    // The fakes of the current application object; they outlive it.
+    FakeEnvironment& Fakes(UpdateCheck check = UpdateCheck::answersNoUpdate, std::wstring version = L"1.2.3") {
+        fakes = std::make_unique<FakeEnvironment>(check, std::move(version));
+        return *fakes;
+    }
+
+    std::filesystem::path folder;
+    std::shared_ptr<Config::Configuration> configuration;
+    std::unique_ptr<FakeEnvironment> fakes;
+    std::shared_ptr<TarvoApp> app;
+};
+
+TEST_F(TarvoAppTest, PreInitMakesTheEarlyServicesAndTheInitialisationFollowsInsideTheEventLoop) {
+    auto& fakes = Fakes();
+    Start(fakes);
+    // Before the event loop runs only the pre-initialisation's services exist.
+    EXPECT_EQ(fakes.journal.Entries(),
+              (std::vector<std::string>{"make graphics driver", "make audio service", "make online services"}));
+    EXPECT_EQ(app->GetUpdateTimer(), nullptr);
+
+    ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
+    const auto& journal = fakes.journal;
+    const std::vector<std::string> order{"make online services",      "make network monitor",
+                                         "make light api",            "make process explorer",
+                                         "make screen capturer",      "update: CheckForUpdate",
+                                         "light: AddFeedbackListener", "make graphics synchroniser"};
+    for (size_t i = 1; i < order.size(); ++i) {
+        EXPECT_LT(journal.IndexOf(order[i - 1]), journal.IndexOf(order[i])) << order[i - 1] << " before " << order[i];
+    }
+    ASSERT_NE(app->GetUpdateTimer(), nullptr);
+    EXPECT_EQ(app->GetUpdateTimer()->objectName(), "UpdateTimer");
+    EXPECT_EQ(app->GetUpdateTimer()->interval(), 33);
+    EXPECT_TRUE(app->GetUpdateTimer()->isActive());
+    ASSERT_NE(app->GetMainWindow(), nullptr);
+    EXPECT_EQ(app->GetAppMode(), UIType::Video);
+    // The terms were never accepted: no connection is attempted.
+    EXPECT_FALSE(journal.Has("light: Connect async"));
+}
+
+TEST_F(TarvoAppTest, ADeveloperBuildSkipsTheUpdateCheckUnlessInTestMode) {
+    struct Case {
+        std::wstring version;
+        bool testMode;
+        bool checks;
+    };
+    for (const Case& c : {Case{L"0.0.0.0", false, false}, Case{L"0.0.0.0", true, true}, Case{L"1.2.3", false, true}}) {
+        auto& fakes = Fakes(UpdateCheck::answersNoUpdate, c.version);
+        Start(fakes, true, c.testMode);
+        ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
+        EXPECT_EQ(fakes.journal.Has("update: CheckForUpdate"), c.checks)
+            << std::string(c.version.begin(), c.version.end()) << " test mode " << c.testMode;
+        app->Shutdown();
+        app.reset();
+    }
+}
+
+TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
+    auto& fakes = Fakes(UpdateCheck::neverAnswers);
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return fakes.journal.Has("update: CheckForUpdate"); }));
+    ProcessUntil([] { return false; });  // not initialised while the check is pending
+    EXPECT_FALSE(app->IsInitialized());
+    EXPECT_TRUE(app->GetCheckingForUpdate());
+
+    fakes.onlineServices->updateClient->Answer(false);
+    ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
+    EXPECT_FALSE(app->GetCheckingForUpdate());
+}
+
+TEST_F(TarvoAppTest, AnUpdateCheckThatCannotStartStillRunsTheMainInitialisation) {
+    auto& fakes = Fakes(UpdateCheck::cannotStart);
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
+    EXPECT_TRUE(fakes.journal.Has("update: CheckForUpdate"));
+    EXPECT_FALSE(app->GetCheckingForUpdate());
+}
+
+TEST_F(TarvoAppTest, AWakeBeforeTheMainInitialisationRestartsTheUpdatePump) {
+    auto& fakes = Fakes(UpdateCheck::neverAnswers);
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetUpdateTimer() != nullptr; }));
+    app->OnSuspend();
+    EXPECT_FALSE(app->GetUpdateTimer()->isActive());
+    app->OnResume();
+    EXPECT_TRUE(app->GetUpdateTimer()->isActive());
+    // The pump delivers the check's result, which continues the start-up.
+    fakes.onlineServices->updateClient->Answer(false);
+    EXPECT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
+}
+
+TEST_F(TarvoAppTest, AcceptedTermsConnectSelectTheAreaAndStartVideoSyncAtStartUp) {
+    configuration->GetAppConfig().SetAgreement(true);
+    configuration->GetAppConfig().SetStartSyncAtStartup(true);
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
+    const auto& journal = fakes.journal;
+    const std::vector<std::string> order{"light: Connect async", "light: SelectArea 0", "capturer: SetDisplays",
+                                         "synchroniser: SetMode Video", "light: Activate async",
+                                         "capturer: Start 16", "synchroniser: Start"};
+    for (size_t i = 1; i < order.size(); ++i) {
+        EXPECT_LT(journal.IndexOf(order[i - 1]), journal.IndexOf(order[i])) << order[i - 1] << " before " << order[i];
+    }
+    EXPECT_TRUE(app->GetConnected());
+    // The X11 capture is polled by the capture timer; the live colours reach the panels.
+    EXPECT_TRUE(ProcessUntil([&] { return fakes.capturer->captures > 3; }));
+    EXPECT_TRUE(ProcessUntil([&] { return app->GetLeftGlowColor() == QColor(255, 0, 0); }));
+    EXPECT_EQ(app->GetMiddleGlowColor(), QColor(0, 255, 0));
+    EXPECT_EQ(app->GetRightGlowColor(), QColor(0, 0, 255));
+}
+
+TEST_F(TarvoAppTest, ShutDownStopsSyncBeforeTheLightApiAndTellsTheAppLast) {
+    configuration->GetAppConfig().SetAgreement(true);
+    configuration->GetAppConfig().SetStartSyncAtStartup(true);
+    configuration->GetAppConfig().SetTurnOffLightsAtShutdown(true);
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
+
+    int aboutToQuitAt = -1;
+    const auto connection = QObject::connect(&AppUtil::Instance(), &AppUtil::AppIsAboutToQuit, [&] {
+        aboutToQuitAt = static_cast<int>(fakes.journal.Entries().size());
+    });
+    app->Shutdown();
+    QObject::disconnect(connection);
+
+    const auto& journal = fakes.journal;
+    const std::vector<std::string> order{"online: Stop",        "synchroniser: Stop", "capturer: Stop",
+                                         "light: Deactivate sync", "light: SetAreaOn off", "release light api"};
+    for (size_t i = 1; i < order.size(); ++i) {
+        EXPECT_LT(journal.IndexOf(order[i - 1]), journal.IndexOf(order[i])) << order[i - 1] << " before " << order[i];
+    }
+    EXPECT_EQ(aboutToQuitAt, static_cast<int>(journal.Entries().size()));
+    EXPECT_FALSE(app->GetStreaming());
+    EXPECT_TRUE(app->IsQuitting());
+    // The QML engine went with its windows.
+    EXPECT_EQ(app->GetMainWindow(), nullptr);
+    // Ticks after the shut-down do nothing.
+    const auto before = journal.Entries().size();
+    app->OnUpdate();
+    EXPECT_EQ(journal.Entries().size(), before);
+}
+
+TEST_F(TarvoAppTest, WithoutTheLightsOffPreferenceTheLightsKeepTheirState) {
+    configuration->GetAppConfig().SetTurnOffLightsAtShutdown(false);
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
+    app->Shutdown();
+    EXPECT_FALSE(fakes.journal.Has("light: SetAreaOn off"));
+    EXPECT_TRUE(fakes.journal.Has("release light api"));
+}
+
+TEST_F(TarvoAppTest, ShutDownStoresTheWindowPositionAndSavesTheConfiguration) {
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
+    app->GetMainWindow()->setPosition(123, 45);
+    const auto file = folder / "config.json";
+    std::filesystem::remove(file);
+    app->Shutdown();
+    EXPECT_EQ(configuration->GetAppConfig().GetAppPos().GetX(), 123);
+    EXPECT_EQ(configuration->GetAppConfig().GetAppPos().GetY(), 45);
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(TarvoAppTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
+    configuration->GetAppConfig().GetAppPos().SetX(200);
+    configuration->GetAppConfig().GetAppPos().SetY(100);
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
+    app->ShowMainWindow();
+    app->OnUpdate();
+    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(200, 100));
+    // Moved by the user afterwards: later ticks leave it where it is.
+    app->GetMainWindow()->setPosition(300, 50);
+    app->OnUpdate();
+    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(300, 50));
+}
+
+TEST_F(TarvoAppTest, TheUpdatePumpSavesTheConfigurationOnlyWhenAValueChanged) {
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
+    const auto file = folder / "config.json";
+    app->OnUpdate();
+    std::filesystem::remove(file);
+    app->OnUpdate();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nothing changed, nothing written";
+    configuration->GetAppConfig().SetLanguage(3);
+    app->OnUpdate();
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(TarvoAppTest, WithoutASystemTrayClosingTheMainWindowQuits) {
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
+    app->ShowMainWindow();
+    QTimer::singleShot(0, [&] { app->GetMainWindow()->close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    // OnQuit ends the event loop with the ordinary quit (code 0), not the watchdog's 7.
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(TarvoAppTest, ACaptureErrorStopsTheSessionOnTheGuiThread) {
+    configuration->GetAppConfig().SetAgreement(true);
+    configuration->GetAppConfig().SetStartSyncAtStartup(true);
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
+    std::thread([&] { fakes.capturer->onError(static_cast<ScreenCapture::CaptureError>(7)); }).join();
+    EXPECT_TRUE(app->GetStreaming()) << "nothing changes before the pump runs";
+    EXPECT_TRUE(ProcessUntil([&] { return !app->GetStreaming(); }));
+    EXPECT_TRUE(fakes.journal.Has("light: Deactivate sync"));
+}
+
+TEST_F(TarvoAppTest, PreInitNeedsASharedOwner) {
+    auto& fakes = Fakes();
+    TarvoApp unowned(fakes.Make());
+    EXPECT_THROW(unowned.PreInit(configuration, nullptr, true, false), std::bad_weak_ptr);
+}
+
+}  // namespace
+}  // namespace Corvane

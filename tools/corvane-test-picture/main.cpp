@@ -1,0 +1,111 @@
+// corvane-test-picture [--period SECONDS]
+//
+// Paints a moving test picture on the root window of $DISPLAY until it is stopped: the left half
+// and the right half of the screen each show a saturated colour whose hue turns once per period
+// (default 6 s), the right half half a turn behind the left, and a white bar sweeps across the
+// screen. Prints "picture <t> left #rrggbb right #rrggbb" once a second.
+#include <xcb/xcb.h>
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// A saturated colour of the hue (0..1) as 0xRRGGBB.
+uint32_t Hue(double hue) {
+    hue -= std::floor(hue);
+    const double h = hue * 6.0;
+    const int sector = static_cast<int>(h) % 6;
+    const double f = h - std::floor(h);
+    const auto up = static_cast<uint32_t>(std::lround(255.0 * f));
+    const auto down = 255u - up;
+    switch (sector) {
+    case 0: return 0xFF0000u | (up << 8);
+    case 1: return (down << 16) | 0x00FF00u;
+    case 2: return 0x00FF00u | up;
+    case 3: return (down << 8) | 0x0000FFu;
+    case 4: return (up << 16) | 0x0000FFu;
+    default: return 0xFF0000u | down;
+    }
+}
+
+void Fill(xcb_connection_t* connection, xcb_window_t window, xcb_gcontext_t gc, uint32_t colour, int16_t x, int16_t y,
+          uint16_t width, uint16_t height) {
+    xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t rectangle{x, y, width, height};
+    xcb_poly_fill_rectangle(connection, window, gc, 1, &rectangle);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double period = 6.0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--period") == 0 && i + 1 < argc) {
+            period = std::atof(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: corvane-test-picture [--period SECONDS]\n");
+            return 2;
+        }
+    }
+    if (period <= 0.0) {
+        period = 6.0;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "corvane-test-picture: cannot open the display\n");
+        return 1;
+    }
+    signal(SIGTERM, RequestStop);
+    signal(SIGINT, RequestStop);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t root = screen->root;
+    const uint16_t width = screen->width_in_pixels;
+    const uint16_t height = screen->height_in_pixels;
+    // The root window must be 24-bit true colour (Xvfb -screen 0 WxHx24).
+    const xcb_gcontext_t gc = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc, root, 0, nullptr);
+
+    const double start = Now();
+    double lastPrint = -1.0;
+    while (!stopRequested) {
+        const double t = Now() - start;
+        const double phase = t / period;
+        const uint32_t left = Hue(phase);
+        const uint32_t right = Hue(phase + 0.5);
+        const auto half = static_cast<uint16_t>(width / 2);
+        Fill(connection, root, gc, left, 0, 0, half, height);
+        Fill(connection, root, gc, right, static_cast<int16_t>(half), 0, static_cast<uint16_t>(width - half), height);
+        const auto barX = static_cast<int16_t>(std::fmod(t * width / 4.0, static_cast<double>(width)));
+        Fill(connection, root, gc, 0xFFFFFFu, barX, 0, static_cast<uint16_t>(std::max(4, width / 64)), height);
+        xcb_flush(connection);
+        if (t - lastPrint >= 1.0) {
+            lastPrint = t;
+            std::printf("picture %5.1f left #%06x right #%06x\n", t, left, right);
+            std::fflush(stdout);
+        }
+        usleep(40000);
+    }
+    xcb_free_gc(connection, gc);
+    xcb_disconnect(connection);
+    return 0;
+}
