@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <thread>
 
 #include "support/http/CurlRequest.h"
 #include "support/http/HttpSwitches.h"
@@ -62,10 +63,24 @@ const std::shared_ptr<CurlHttpClient::SharedSessions> shared_sessions =
 constexpr int wait_with_wake_up_ms = 10000;
 constexpr int wait_without_wake_up_ms = 100;
 
+// curl's global set-up initialises the TLS library, which keeps error and random state per thread.
+// The first client is often made on a pool thread that lives until after the TLS library's own
+// clean-up at exit, so that state would never be freed: the set-up runs once on a short-lived
+// thread of its own instead, which frees its TLS state before it ends.
+void initialise_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::thread([] {
+            curl_global_init(CURL_GLOBAL_ALL);
+            OPENSSL_thread_stop();
+        }).join();
+    });
+}
+
 }  // namespace
 
 CurlHttpClient::CurlHttpClient() : _shared_sessions(shared_sessions) {
-    curl_global_init(CURL_GLOBAL_ALL);
+    initialise_curl_once();
     _shared_sessions->create_once();
     _multi = curl_multi_init();
     _pipelining = is_http2_enabled() ? CURLPIPE_MULTIPLEX : CURLPIPE_HTTP1;

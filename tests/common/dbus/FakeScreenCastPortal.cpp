@@ -290,9 +290,13 @@ bool FakeScreenCastPortal::Start(const std::string& busAddress)
     thread_ = std::make_unique<QThread>();
     thread_->setObjectName("FakePortal");
     object_ = new FakePortalObject(connectionName_);
+    // Registered while the object still lives on this thread: QtDBus gives it a helper child
+    // here, which cannot be parented to an object of another thread and would be left behind.
+    // Moving the object afterwards takes the child along.
+    const bool registered = connection.registerVirtualObject(kRoot, object_, QDBusConnection::SubPath);
     object_->moveToThread(thread_.get());
     thread_->start();
-    if (!connection.registerVirtualObject(kRoot, object_, QDBusConnection::SubPath)) {
+    if (!registered) {
         return false;
     }
     return connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
