@@ -13,6 +13,7 @@
 #include "Source/Platform/ICoreHandler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 
@@ -21,13 +22,20 @@ namespace {
 
 const AnalysisResult kBlackResult{Color{0, 0, 0, 0, 8}, Color{0, 0, 0, 0, 8}};
 
+// A coordinate that is not a number (an area computed from an empty display) counts as 0, so the
+// area comes out empty instead of turning into an out-of-range pixel position.
+float Coordinate(float value)
+{
+    return std::isnan(value) ? 0.0f : value;
+}
+
 AreaRect LimitedToView(const AreaRect& rect)
 {
     AreaRect limited;
-    limited.x1 = std::clamp(rect.x1, 0.0f, 1.0f);
-    limited.y1 = std::clamp(rect.y1, 0.0f, 1.0f);
-    limited.x2 = std::clamp(rect.x2, limited.x1, 1.0f);
-    limited.y2 = std::clamp(rect.y2, limited.y1, 1.0f);
+    limited.x1 = std::clamp(Coordinate(rect.x1), 0.0f, 1.0f);
+    limited.y1 = std::clamp(Coordinate(rect.y1), 0.0f, 1.0f);
+    limited.x2 = std::clamp(Coordinate(rect.x2), limited.x1, 1.0f);
+    limited.y2 = std::clamp(Coordinate(rect.y2), limited.y1, 1.0f);
     return limited;
 }
 

@@ -191,9 +191,13 @@ void PublicControl::OnProcessMessage(const QString& message) {
 
     rapidjson::Document document;
     document.Parse(text.constData(), static_cast<size_t>(text.size()));
-    const bool isObject = !document.HasParseError() && document.IsObject();
-    auto command = isObject ? document.FindMember("command") : document.MemberEnd();
-    if (!isObject || command == document.MemberEnd()) {
+    // Member lookups are only defined on an object: anything else is refused before them.
+    if (document.HasParseError() || !document.IsObject()) {
+        Util::Print("[PublicControl::OnProcessMessage] Unknown message: %s\n", text.constData());
+        return;
+    }
+    auto command = document.FindMember("command");
+    if (command == document.MemberEnd()) {
         Util::Print("[PublicControl::OnProcessMessage] Unknown message: %s\n", text.constData());
         return;
     }

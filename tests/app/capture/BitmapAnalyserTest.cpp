@@ -4,6 +4,7 @@
 #include "Source/Graphics/IPixelFilter.h"
 #include "Source/Graphics/TrimeanData.h"
 
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -224,6 +225,14 @@ TEST(Trimean, TooSmallViewsAndAreas)
     analyser->Analyze(BitmapOf(SolidBuffer(100, 100, Bgra(255, 255, 255))), narrow, {true, false});
     EXPECT_EQ(narrow[0].trimeanColor, (AreaColor{0, 0, 0, 0, 1})) << "a 2 x 100 area turns black";
     EXPECT_EQ(narrow[1].trimeanColor, (AreaColor{1, 1, 1, 0, 1}));
+
+    // Coordinates that are not numbers (an area computed from an empty display) make an empty area,
+    // never a pixel position out of range.
+    const float undefinedCoordinate = std::numeric_limits<float>::quiet_NaN();
+    auto undefined = Areas({{undefinedCoordinate, 0, undefinedCoordinate, 1}});
+    undefined[0].trimeanColor = {1, 1, 1, 0, 1};
+    analyser->Analyze(BitmapOf(SolidBuffer(100, 100, Bgra(255, 255, 255))), undefined, {true, false});
+    EXPECT_EQ(undefined[0].trimeanColor, (AreaColor{0, 0, 0, 0, 1}));
 }
 
 TEST(Trimean, LockedBitmapStaysLockedAndFailedLockLeavesAreas)
