@@ -96,7 +96,7 @@ public:
     QColor GetRightGlowColor() const { return mRightGlowColor; }
     bool IsInitialized() const { return mInitialized; }
     bool IsQuitting() const { return mQuitting; }
-    QQuickWindow* GetMainWindow() const { return mMainWindow; }
+    QQuickWindow* GetMainWindow() const { return qobject_cast<QQuickWindow*>(mMainWindow.data()); }
     QTimer* GetUpdateTimer() const { return mUpdateTimer; }
     std::shared_ptr<Core::CoreAccess> GetCoreAccess() const { return mCoreAccess; }
 
@@ -160,9 +160,11 @@ private:
     std::shared_ptr<Qir::NetworkMonitor> mNetworkMonitor;
     std::shared_ptr<UI::NativeEventFilter> mNativeEventFilter;
 
-    QPointer<QQuickWindow> mSplashWindow;
-    QPointer<QQuickWindow> mAppUpdateWindow;
-    QPointer<QQuickWindow> mMainWindow;
+    // Held as plain windows: the event filter still meets a window while it is being destroyed, when
+    // it is no longer a QQuickWindow.
+    QPointer<QWindow> mSplashWindow;
+    QPointer<QWindow> mAppUpdateWindow;
+    QPointer<QWindow> mMainWindow;
 
     QTimer* mCaptureTimer = nullptr;
     QTimer* mUpdateTimer = nullptr;

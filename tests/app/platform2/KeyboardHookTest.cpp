@@ -1,3 +1,4 @@
+#include "tests/common/qt/QtThreadHandOffs.h"
 #include "Source/Platform/KeySequence.h"
 #include "Source/Platform/KeyboardHook.h"
 #include "Source/Platform/X11VirtualKeys.h"
@@ -46,6 +47,10 @@ private:
 class KeyboardHookX11 : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Key events reach the GUI thread as queued Qt calls.
+        if (TestQt::kQtHandOffsInvisibleToSanitizer) {
+            GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
+        }
         TestQt::EnsureCoreApplication();  // the hook delivers through its event loop
         ASSERT_TRUE(mDisplay.start()) << mDisplay.serverOutput();
         setenv("DISPLAY", mDisplay.name().c_str(), 1);
