@@ -10,7 +10,7 @@ packages=(
   rapidjson-dev libcpp-httplib-dev
   iproute2 util-linux valgrind
   # The program: Qt, X11, audio, archives, crash stacks, AI inference
-  qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-l10n-tools qt6-shader-baker
+  qt6-base-dev libqt6opengl6-dev qt6-declarative-dev qt6-websockets-dev qt6-l10n-tools qt6-shader-baker
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
   qml6-module-qttest qt6-qpa-plugins libgl-dev libegl-dev

@@ -39,7 +39,7 @@ std::string bridge_document(size_t bytes) {
                 "],\"ct\":366,\"alert\":\"select\",\"colormode\":\"xy\",\"mode\":\"homeautomation\",\"reachable\":true},"
                 "\"swupdate\":{\"state\":\"noupdates\",\"lastinstall\":\"2026-11-02T10:11:12\"},\"type\":"
                 "\"Extended color light\",\"name\":\"Lamp " + id + "\",\"modelid\":\"LCX004\",\"manufacturername\":"
-                "\"Signify Netherlands B.V.\",\"productname\":\"Gradient lightstrip\",\"capabilities\":{\"certified\":"
+                "\"Dravlen Lighting B.V.\",\"productname\":\"Gradient lightstrip\",\"capabilities\":{\"certified\":"
                 "true,\"control\":{\"mindimlevel\":40,\"maxlumen\":1600,\"colorgamuttype\":\"C\",\"colorgamut\":"
                 "[[0.6915,0.3083],[0.17,0.7],[0.1532,0.0475]],\"ct\":{\"min\":153,\"max\":500}},\"streaming\":"
                 "{\"renderer\":true,\"proxy\":true}},\"config\":{\"archetype\":\"huelightstrip\",\"function\":"

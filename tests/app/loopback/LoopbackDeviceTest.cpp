@@ -117,7 +117,8 @@ TEST_F(LoopbackTest, LoadActionMakesTheDeviceTheServiceFindsOnceEvenWhenRepeated
     const auto sinks = server.Pactl({"list", "sinks"}).output;
     EXPECT_NE(sinks.find("Description: Corvane Audio\n"), std::string::npos) << sinks;
     EXPECT_NE(sinks.find("corvane.driver.version = \"1\""), std::string::npos);
-    EXPECT_NE(sinks.find("Sample Specification: float32le"), std::string::npos);
+    // pactl prints the sink's sample format as "Sample Spec…: float32le 2ch 48000Hz".
+    EXPECT_NE(sinks.find(": float32le "), std::string::npos) << sinks;
     EXPECT_EQ(server.Pactl({"get-default-sink"}).output, "speakers\n") << "loading does not take the output";
 }
 
