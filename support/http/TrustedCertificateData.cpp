@@ -261,4 +261,8 @@ std::vector<std::string> bridge_root_certificates() {
     return {bridge_root_p256, bridge_root_p521};
 }
 
+std::vector<std::string> google_trust_services_roots() {
+    return {gts_root_r1, gts_root_r4};
+}
+
 }  // namespace support::trust_data
