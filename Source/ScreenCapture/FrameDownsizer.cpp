@@ -6,15 +6,114 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ScreenCapture {
 namespace {
 constexpr int kMaxSide = 1024;
-constexpr int kMaxColumns = 1024;
-constexpr int kMaxSourceColumns = 16384;
-constexpr std::size_t kPixelsPerBand = 4000000;
-// Largest block of source pixels behind one target pixel that the 16-bit lane sums can hold
-// (a 16384-pixel-wide zone).
-constexpr int kMaxBlock = 257;
+// 16 x 16 pixels of 255 still fit the 16-bit lane of a channel sum.
+constexpr int kMaxBlock = 16;
+constexpr std::size_t kPixelsPerBand = 2000000;
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+// One BGRA pixel with each byte moved into its own 16-bit lane: the channel sums of many pixels
+// then add up as plain integers.
+std::uint64_t SpreadChannels(const std::uint8_t* pixel)
+{
+    return std::uint64_t{pixel[0]} | (std::uint64_t{pixel[1]} << 16) | (std::uint64_t{pixel[2]} << 32) |
+           (std::uint64_t{pixel[3]} << 48);
+}
+
+// Channel sums of `count` rows, per source column.
+void SumRows(const std::uint8_t* const* rows, int count, int width, std::uint64_t* sums)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        __m128i low = zero;
+        __m128i high = zero;
+        for (int k = 0; k < count; ++k) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x * 4));
+            low = _mm_add_epi16(low, _mm_unpacklo_epi8(pixels, zero));
+            high = _mm_add_epi16(high, _mm_unpackhi_epi8(pixels, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 2), high);
+    }
+#endif
+    for (; x < width; ++x) {
+        std::uint64_t sum = 0;
+        for (int k = 0; k < count; ++k) {
+            sum += SpreadChannels(rows[k] + x * 4);
+        }
+        sums[x] = sum;
+    }
+}
+
+// The means of `block` neighbouring column sums starting at each target column's first column,
+// written as opaque BGRA pixels; `shift` divides by the block's pixel count.
+void AverageColumns(const std::uint64_t* sums, const int* firstColumn, int targetWidth, int block, int shift,
+                    std::uint32_t* out)
+{
+    int tx = 0;
+#if defined(__SSE2__)
+    if (block >= 2) {
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+        const __m128i divide = _mm_cvtsi32_si128(shift);
+        auto blockSum = [&](int column) {
+            // Two column sums per load; the low and high halves are added at the end.
+            const std::uint64_t* first = sums + firstColumn[column];
+            __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            for (int j = 2; j < block; j += 2) {
+                pairs = _mm_add_epi16(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + j)));
+            }
+            return pairs;
+        };
+        for (; tx + 4 <= targetWidth; tx += 4) {
+            const __m128i a = blockSum(tx);
+            const __m128i b = blockSum(tx + 1);
+            const __m128i c = blockSum(tx + 2);
+            const __m128i d = blockSum(tx + 3);
+            const __m128i ab = _mm_srl_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), divide);
+            const __m128i cd = _mm_srl_epi16(_mm_add_epi16(_mm_unpacklo_epi64(c, d), _mm_unpackhi_epi64(c, d)), divide);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + tx), _mm_or_si128(_mm_packus_epi16(ab, cd), opaque));
+        }
+    }
+#endif
+    for (; tx < targetWidth; ++tx) {
+        std::uint64_t sum = 0;
+        for (int j = 0; j < block; ++j) {
+            sum += sums[firstColumn[tx] + j];
+        }
+        // Every lane's mean is below 256, so the bits shifted in from the next lane stay above
+        // the low byte that is kept.
+        const std::uint64_t mean = (sum >> shift) & 0x00FF00FF00FF00FFull;
+        out[tx] = kOpaque | static_cast<std::uint32_t>(mean & 0xFF) |
+                  static_cast<std::uint32_t>((mean >> 8) & 0xFF00) | static_cast<std::uint32_t>((mean >> 16) & 0xFF0000);
+    }
+}
+
+// First source index of the block of `block` around the centre of target index t, inside the
+// source: floor((t + 0.5) * source / target - block / 2).
+int BlockStart(int t, int source, int target, int block)
+{
+    const long long numerator = (2LL * t + 1) * source - static_cast<long long>(block) * target;
+    const long long start = numerator < 0 ? 0 : numerator / (2LL * target);
+    return static_cast<int>(std::min<long long>(start, source - block));
+}
+
+int Log2(int powerOfTwo)
+{
+    int bits = 0;
+    while ((1 << bits) < powerOfTwo) {
+        ++bits;
+    }
+    return bits;
+}
+
 }  // namespace
 
 void FrameDownsizer::TargetSize(int width, int height, int& targetWidth, int& targetHeight)
@@ -28,6 +127,25 @@ void FrameDownsizer::TargetSize(int width, int height, int& targetWidth, int& ta
     }
 }
 
+int FrameDownsizer::BlockSide(int width, int height, int targetWidth, int targetHeight)
+{
+    const double factor = std::min(static_cast<double>(width) / targetWidth, static_cast<double>(height) / targetHeight);
+    int block = 2;
+    // The next power of two once the factor passes the geometric middle between the two.
+    while (block < kMaxBlock && factor >= block * 1.41421356) {
+        block *= 2;
+    }
+    while (block > 1 && (block > width || block > height)) {
+        block /= 2;
+    }
+    return block;
+}
+
+int FrameDownsizer::BlockRows(int blockColumns)
+{
+    return std::max(1, blockColumns / 2);
+}
+
 void FrameDownsizer::Prepare(int width, int height, int targetWidth, int targetHeight)
 {
     if (target_ && target_->Width() == targetWidth && target_->Height() == targetHeight && sourceWidth_ == width &&
@@ -39,25 +157,15 @@ void FrameDownsizer::Prepare(int width, int height, int targetWidth, int targetH
     }
     sourceWidth_ = width;
     sourceHeight_ = height;
-    columnStart_.resize(targetWidth + 1);
-    rowStart_.resize(targetHeight + 1);
-    for (int x = 0; x <= targetWidth; ++x) {
-        columnStart_[x] = static_cast<int>(static_cast<long long>(x) * width / targetWidth);
-    }
-    for (int y = 0; y <= targetHeight; ++y) {
-        rowStart_[y] = static_cast<int>(static_cast<long long>(y) * height / targetHeight);
-    }
-    int widest = 1;
-    int tallest = 1;
+    blockColumns_ = BlockSide(width, height, targetWidth, targetHeight);
+    blockRows_ = BlockRows(blockColumns_);
+    firstColumn_.resize(targetWidth);
+    firstRow_.resize(targetHeight);
     for (int x = 0; x < targetWidth; ++x) {
-        widest = std::max(widest, columnStart_[x + 1] - columnStart_[x]);
+        firstColumn_[x] = BlockStart(x, width, targetWidth, blockColumns_);
     }
     for (int y = 0; y < targetHeight; ++y) {
-        tallest = std::max(tallest, rowStart_[y + 1] - rowStart_[y]);
-    }
-    reciprocal_.assign(static_cast<std::size_t>(widest) * tallest + 1, 0);
-    for (std::size_t n = 1; n < reciprocal_.size(); ++n) {
-        reciprocal_[n] = static_cast<std::uint32_t>((65536 + n - 1) / n);
+        firstRow_[y] = BlockStart(y, height, targetHeight, blockRows_);
     }
 }
 
@@ -65,19 +173,17 @@ std::shared_ptr<Graphics::PixelBuffer> FrameDownsizer::Downsize(const std::uint8
                                                                 std::uint32_t stride, int targetWidth,
                                                                 int targetHeight)
 {
-    if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > kMaxColumns || width > kMaxSourceColumns) {
+    if (!source || targetWidth <= 0 || targetHeight <= 0 || targetWidth > width || targetHeight > height ||
+        width > kMaxSourceWidth) {
         return nullptr;
     }
     Prepare(width, height, targetWidth, targetHeight);
-    if (static_cast<int>(reciprocal_.size()) - 1 > kMaxBlock) {
-        return nullptr;
-    }
-    // Large frames are split into bands of rows, one more on an analysis worker per 4 million
-    // source pixels: measured on a busy machine, waking more workers costs more in the slow
+    // Large frames are split into bands of rows, one more on an analysis worker per 2 million
+    // source pixels read: measured on a busy machine, waking more workers costs more in the slow
     // frames than it saves in the typical ones.
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t pixelsRead = static_cast<std::size_t>(width) * blockRows_ * static_cast<std::size_t>(targetHeight);
     const std::size_t bands =
-        std::min<std::size_t>(pixels / kPixelsPerBand + 1, Graphics::AnalysisWorkers::Shared().WorkerCount() + 1);
+        std::min<std::size_t>(pixelsRead / kPixelsPerBand + 1, Graphics::AnalysisWorkers::Shared().WorkerCount() + 1);
     auto scaleBand = [&](std::size_t band) {
         const int first = static_cast<int>(targetHeight * band / bands);
         const int end = static_cast<int>(targetHeight * (band + 1) / bands);
@@ -87,57 +193,18 @@ std::shared_ptr<Graphics::PixelBuffer> FrameDownsizer::Downsize(const std::uint8
     return target_;
 }
 
-namespace {
-
-// Adds one source row into the column sums, two channels per 32-bit word in 16-bit lanes (blue
-// and red, green and the unused byte); a block of up to 257 pixels sums without carrying into
-// the next lane. A plain loop over whole rows, which the compiler turns into vector code.
-void AddRow(const std::uint32_t* __restrict row, std::uint32_t* __restrict blueRed, std::uint32_t* __restrict greenX,
-            int width)
+void FrameDownsizer::ScaleRows(const std::uint8_t* source, std::uint32_t stride, int firstRow, int endRow) const
 {
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t pixel = row[x];
-        blueRed[x] += pixel & 0x00FF00FFu;
-        greenX[x] += (pixel >> 8) & 0x00FF00FFu;
-    }
-}
-
-}  // namespace
-
-void FrameDownsizer::ScaleRows(const std::uint8_t* source, std::uint32_t stride, int firstRow, int endRow)
-{
-    const int targetWidth = target_->Width();
-    const int width = sourceWidth_;
-    const int* columns = columnStart_.data();
-    const std::uint32_t* reciprocal = reciprocal_.data();
-    std::uint32_t blueRed[kMaxSourceColumns];
-    std::uint32_t greenX[kMaxSourceColumns];
+    const int shift = Log2(blockColumns_) + Log2(blockRows_);
+    std::uint64_t sums[kMaxSourceWidth];
+    const std::uint8_t* rows[kMaxBlock];
     for (int ty = firstRow; ty < endRow; ++ty) {
-        // Vertical pass: the block's rows summed per source column.
-        std::memset(blueRed, 0, sizeof(std::uint32_t) * width);
-        std::memset(greenX, 0, sizeof(std::uint32_t) * width);
-        const int sy0 = rowStart_[ty];
-        const int sy1 = rowStart_[ty + 1];
-        for (int sy = sy0; sy < sy1; ++sy) {
-            AddRow(reinterpret_cast<const std::uint32_t*>(source + static_cast<std::size_t>(sy) * stride), blueRed,
-                   greenX, width);
+        for (int k = 0; k < blockRows_; ++k) {
+            rows[k] = source + static_cast<std::size_t>(firstRow_[ty] + k) * stride;
         }
-        // Horizontal pass: the column sums of each block, averaged.
-        const int blockRows = sy1 - sy0;
-        auto* out = reinterpret_cast<std::uint32_t*>(target_->Row(ty));
-        for (int tx = 0; tx < targetWidth; ++tx) {
-            std::uint32_t br = 0;
-            std::uint32_t gx = 0;
-            for (int sx = columns[tx]; sx < columns[tx + 1]; ++sx) {
-                br += blueRed[sx];
-                gx += greenX[sx];
-            }
-            const std::uint32_t recip = reciprocal[(columns[tx + 1] - columns[tx]) * blockRows];
-            const std::uint32_t blue = ((br & 0xFFFFu) * recip) >> 16;
-            const std::uint32_t red = ((br >> 16) * recip) >> 16;
-            const std::uint32_t green = ((gx & 0xFFFFu) * recip) >> 16;
-            out[tx] = 0xFF000000u | (red << 16) | (green << 8) | blue;
-        }
+        SumRows(rows, blockRows_, sourceWidth_, sums);
+        AverageColumns(sums, firstColumn_.data(), target_->Width(), blockColumns_, shift,
+                       reinterpret_cast<std::uint32_t*>(target_->Row(ty)));
     }
 }
 

@@ -10,29 +10,42 @@ class PixelBuffer;
 
 namespace ScreenCapture {
 
-// Scales BGRA frames down on the CPU by averaging the block of source pixels behind every target
-// pixel. The target buffer and the tables are kept and reused while the sizes stay the same, so
-// a frame costs no allocation.
+// Scales BGRA frames down on the CPU. Every target pixel is the mean of the K x K source pixels
+// around its centre, K the power of two nearest to the scale factor (2 at least, 16 at most), as a
+// texture drawn smaller by the GPU would sample them: whole blocks where the factor is a power of
+// two, and a bounded, branch-free cost per target pixel at any factor. Each target row needs only
+// the K source rows it sits on, so large grabs are read only in part. The target buffer and the
+// position tables are kept while the sizes stay the same, so a frame costs no allocation.
 class FrameDownsizer {
 public:
+    // Largest source width that Downsize accepts.
+    static constexpr int kMaxSourceWidth = 16384;
+
     // Size of the frame handed on for a w x h grab: the larger side at most 1024, aspect kept
     // (the scale factor and products in single precision, truncated).
     static void TargetSize(int width, int height, int& targetWidth, int& targetHeight);
 
-    // Scales the source into the kept target of targetWidth x targetHeight and answers it.
+    // Width of the block of source pixels averaged into one target pixel.
+    static int BlockSide(int width, int height, int targetWidth, int targetHeight);
+    // Height of that block: half its width, since whole source rows are read for every block row.
+    static int BlockRows(int blockColumns);
+
+    // Scales the source into the kept target of targetWidth x targetHeight and answers it; null
+    // when a size is out of range (target not smaller than 1 x 1 or larger than the source).
     std::shared_ptr<Graphics::PixelBuffer> Downsize(const std::uint8_t* source, int width, int height,
                                                     std::uint32_t stride, int targetWidth, int targetHeight);
 
 private:
     void Prepare(int width, int height, int targetWidth, int targetHeight);
-    void ScaleRows(const std::uint8_t* source, std::uint32_t stride, int firstRow, int endRow);
+    void ScaleRows(const std::uint8_t* source, std::uint32_t stride, int firstRow, int endRow) const;
 
     std::shared_ptr<Graphics::PixelBuffer> target_;
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;
-    std::vector<int> columnStart_;  // targetWidth + 1 source column bounds
-    std::vector<int> rowStart_;     // targetHeight + 1 source row bounds
-    std::vector<std::uint32_t> reciprocal_;  // 65536 / n, rounded up, for block sizes n
+    int blockColumns_ = 2;
+    int blockRows_ = 1;
+    std::vector<int> firstColumn_;  // per target column, the first source column of its block
+    std::vector<int> firstRow_;     // per target row, the first source row of its block
 };
 
 }  // namespace ScreenCapture

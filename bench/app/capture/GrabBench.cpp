@@ -94,6 +94,7 @@ void BM_X11GrabAndDownsize(benchmark::State& state)
 }
 BENCHMARK(BM_X11GrabAndDownsize)
     ->ArgNames({"w", "h", "downsize"})
+    ->Args({1280, 720, 1})
     ->Args({1920, 1080, 1})
     ->Args({2560, 1440, 1})
     ->Args({3840, 2160, 1})
@@ -153,7 +154,7 @@ void BM_Downsize(benchmark::State& state)
     }
     times.Report(state);
 }
-BENCHMARK(BM_Downsize)->Args({2560, 1440})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Downsize)->Args({1920, 1080})->Args({2560, 1440})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
