@@ -57,6 +57,7 @@ X11CaptureMethod::~X11CaptureMethod()
 
 void X11CaptureMethod::SetTimings(std::chrono::milliseconds restartTimeout, std::chrono::milliseconds monitorRefresh)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     restartTimeout_ = restartTimeout;
     monitorRefresh_ = monitorRefresh;
 }
@@ -235,6 +236,7 @@ bool X11CaptureMethod::Grab(const Util::TRect<int>& rect)
 
 std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::TRect<int> zone, bool downsize)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     error = None;
     if (!connection_ && !Connect()) {
         error = CaptureFailed;
@@ -291,6 +293,7 @@ std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::T
 
 CaptureError X11CaptureMethod::SetDisplay(const Util::Display& display)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     display_ = display;
     monitorKnown_ = false;
     restarting_ = false;
@@ -304,12 +307,12 @@ double X11CaptureMethod::GetCaptureRate()
 
 bool X11CaptureMethod::IsAsynchronous()
 {
-    // A grab always yields the screen as it is now: the capturer needs no polling thread.
-    return true;
+    return false;
 }
 
 void X11CaptureMethod::Start()
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     restarting_ = false;
     if (!connection_) {
         Connect();
@@ -318,11 +321,13 @@ void X11CaptureMethod::Start()
 
 void X11CaptureMethod::Stop()
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     restarting_ = false;
 }
 
 void X11CaptureMethod::Reset()
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     restarting_ = false;
     Disconnect();
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,11 @@ namespace ScreenCapture {
 // the zone inside it) from the root window through MIT-SHM into a reused shared-memory segment,
 // and scales it down on the CPU into a reused buffer when asked. One bitmap is handed out for
 // every frame. A lost X connection is error 15 (the next capture connects again); a monitor that
-// went away is waited for 5 s, then error 18.
+// went away is waited for 5 s, then error 18. A grab is made only when asked for, so the method
+// needs polling (`IsAsynchronous` false): with the Core setting ScreenCaptureIsAsync the
+// capturers poll it on a capture thread of their own, away from the GUI thread. Its operations may
+// therefore come from that thread and from the GUI thread (a display change) at once; they take
+// turns.
 class X11CaptureMethod : public IScreenCaptureMethod {
 public:
     // `displayName` names the X server (empty: $DISPLAY).
@@ -52,6 +57,7 @@ private:
     std::shared_ptr<Graphics::IBitmap> NoFrame(int& error);
     bool Grab(const Util::TRect<int>& rect);
 
+    std::mutex mutex_;  // one operation at a time
     std::string displayName_;
     Util::Display display_;
     std::shared_ptr<Graphics::BitmapImage> bitmap_;

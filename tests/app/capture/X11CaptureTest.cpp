@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace ScreenCapture;
@@ -242,4 +244,80 @@ TEST_F(X11Capture, LostConnectionIsCaptureFailed)
     EXPECT_EQ(method.Capture(error, {}, true), nullptr);
     EXPECT_EQ(error, CaptureFailed) << "reconnecting to a gone server fails too";
     EXPECT_GE(log.Count("X11CaptureMethod:"), 2);
+}
+
+namespace {
+
+// Frame sets as the capture thread delivers them, with the thread they came on.
+class ThreadedFrameSetRecorder : public IMultiScreenCaptureSink {
+public:
+    void OnCaptureData(const FrameSet& frames) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [display, bitmap] : frames) {
+            int x, y, w, h;
+            bitmap->GetRect(x, y, w, h, false);
+            sizes.emplace_back(w, h);
+            EXPECT_TRUE(bitmap->Lock());
+            colours.push_back(PixelAt(*bitmap, w / 2, h / 2));
+            bitmap->Unlock();
+        }
+        threads.push_back(std::this_thread::get_id());
+        changed.notify_all();
+    }
+
+    bool WaitForSets(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return threads.size() >= count; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<std::uint32_t> colours;
+    std::vector<std::thread::id> threads;
+};
+
+}  // namespace
+
+TEST_F(X11Capture, AsynchronousModePollsTheGrabOnTheCaptureThreadThroughDisplayChanges)
+{
+    StartServer(1920, 1080);
+    pattern->paint({{0, 0, 1920, 1080, kGreen}});
+    const auto displays = Displays();
+    ASSERT_EQ(displays.size(), 1u);
+    CapturerEnvironment environment;
+    const std::string name = server.name();
+    environment.createMethod = [name] { return CreateScreenCaptureMethod(nullptr, 0, name); };
+    EXPECT_FALSE(MultiScreenCapturer::Create(environment)->IsAsync()) << "only with ScreenCaptureIsAsync";
+
+    environment.screenCaptureIsAsync = true;
+    auto capturer = MultiScreenCapturer::Create(environment);
+    ASSERT_TRUE(capturer->IsAsync());
+    auto sink = std::make_shared<ThreadedFrameSetRecorder>();
+    capturer->AddSink(sink);
+    ASSERT_EQ(capturer->SetDisplays(displays), None);
+    capturer->Start(2, {}, {});
+    ASSERT_TRUE(sink->WaitForSets(3));
+    // Applying the display list again resets and re-targets the grab while the thread polls it.
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(sink->mutex);
+            if (sink->threads.size() >= 30 || std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+                break;
+            }
+        }
+        ASSERT_EQ(capturer->SetDisplays(displays), None);
+    }
+    capturer->Stop();
+
+    std::lock_guard<std::mutex> lock(sink->mutex);
+    EXPECT_GE(sink->threads.size(), 30u);
+    for (std::size_t i = 0; i < sink->threads.size(); ++i) {
+        EXPECT_NE(sink->threads[i], std::this_thread::get_id());
+        EXPECT_EQ(sink->sizes[i], std::make_pair(1024, 576));
+        EXPECT_EQ(sink->colours[i], kGreen);
+    }
 }
