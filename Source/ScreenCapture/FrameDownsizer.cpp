@@ -96,12 +96,13 @@ void AverageColumns(const std::uint64_t* sums, const int* firstColumn, int targe
     }
 }
 
-// First source index of the block of `block` around the centre of target index t, inside the
-// source: floor((t + 0.5) * source / target - block / 2).
+// First source index of the block of `block` for target index t: centred in the target pixel's
+// footprint [t * source / target, (t + 1) * source / target) where it fits, else starting with the
+// footprint, so that an edge between two target pixels never bleeds into the one on its left.
 int BlockStart(int t, int source, int target, int block)
 {
-    const long long numerator = (2LL * t + 1) * source - static_cast<long long>(block) * target;
-    const long long start = numerator < 0 ? 0 : numerator / (2LL * target);
+    const long long slack = std::max(0LL, static_cast<long long>(source) - static_cast<long long>(block) * target);
+    const long long start = (2LL * t * source + slack) / (2LL * target);
     return static_cast<int>(std::min<long long>(start, source - block));
 }
 

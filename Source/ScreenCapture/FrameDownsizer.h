@@ -10,12 +10,13 @@ class PixelBuffer;
 
 namespace ScreenCapture {
 
-// Scales BGRA frames down on the CPU. Every target pixel is the mean of the K x K source pixels
-// around its centre, K the power of two nearest to the scale factor (2 at least, 16 at most), as a
-// texture drawn smaller by the GPU would sample them: whole blocks where the factor is a power of
-// two, and a bounded, branch-free cost per target pixel at any factor. Each target row needs only
-// the K source rows it sits on, so large grabs are read only in part. The target buffer and the
-// position tables are kept while the sizes stay the same, so a frame costs no allocation.
+// Scales BGRA frames down on the CPU. Every target pixel is the mean of a block of source pixels
+// in its footprint: K columns, K the power of two nearest to the scale factor (2 at least, 16 at
+// most), by K / 2 rows (1 at least). Whole blocks where the factor is a power of two, a bounded,
+// branch-free cost per target pixel at any factor, and each target row reads only the source rows
+// its block sits on, so a grab is read only in part: the frames feed colour averages over whole
+// capture areas, which need no more. The target buffer and the position tables are kept while the
+// sizes stay the same, so a frame costs no allocation.
 class FrameDownsizer {
 public:
     // Largest source width that Downsize accepts.

@@ -65,14 +65,16 @@ TEST(FrameDownsizer, BlockSideFollowsTheScaleFactor)
 
 namespace {
 
-// Straight from the definition: the mean, rounded down, of the block x block source pixels
-// around the target pixel's centre, kept inside the source; opaque.
+// Straight from the definition: the mean, rounded down, of the block of source pixels in the
+// target pixel's footprint (centred where it fits, else from the footprint's start, and kept
+// inside the source); opaque.
 std::uint32_t ReferencePixel(const std::vector<std::uint8_t>& source, int width, int height, std::size_t stride,
                              int targetWidth, int targetHeight, int blockColumns, int blockRows, int tx, int ty)
 {
     auto start = [](int t, int size, int target, int block) {
-        const double centre = (t + 0.5) * size / target;
-        return std::clamp(static_cast<int>(std::floor(centre - block / 2.0)), 0, size - block);
+        const double footprint = static_cast<double>(size) / target;
+        const double first = t * footprint + std::max(0.0, (footprint - block) / 2);
+        return std::min(static_cast<int>(std::floor(first + 1e-9)), size - block);  // exact integers stay
     };
     const int x0 = start(tx, width, targetWidth, blockColumns);
     const int y0 = start(ty, height, targetHeight, blockRows);
@@ -148,4 +150,28 @@ TEST(FrameDownsizer, SizesOutOfRangeGiveNoFrame)
     }
     FrameDownsizer downsizer;
     EXPECT_FALSE(downsizer.Downsize(nullptr, 100, 100, 400, 50, 50));
+}
+
+TEST(FrameDownsizer, EdgesOnTargetPixelBoundariesStaySharp)
+{
+    // Quadrant edges that fall on target pixel boundaries, at factors below, at and above the
+    // block width.
+    struct Case {
+        int width, height, targetWidth, targetHeight;
+    };
+    for (const Case c : {Case{1920, 1080, 1024, 576}, Case{2048, 1152, 1024, 576}, Case{2560, 1440, 1024, 576},
+                         Case{3840, 2160, 1024, 576}}) {
+        auto source = corvane::test::SolidBuffer(c.width, c.height, corvane::test::Bgra(0, 0, 255));
+        corvane::test::FillRect(*source, 0, 0, c.width / 2, c.height / 2, corvane::test::Bgra(255, 0, 0));
+        FrameDownsizer downsizer;
+        auto target = downsizer.Downsize(source->Data(), c.width, c.height, source->Stride(), c.targetWidth,
+                                         c.targetHeight);
+        ASSERT_TRUE(target);
+        const int midX = c.targetWidth / 2;
+        const int midY = c.targetHeight / 2;
+        auto at = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(target->Row(y))[x]; };
+        EXPECT_EQ(at(midX - 1, midY - 1), 0xFFFF0000u) << c.width << "x" << c.height;
+        EXPECT_EQ(at(midX, midY - 1), 0xFF0000FFu) << c.width << "x" << c.height;
+        EXPECT_EQ(at(midX - 1, midY), 0xFF0000FFu) << c.width << "x" << c.height;
+    }
 }
