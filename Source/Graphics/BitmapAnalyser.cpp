@@ -69,6 +69,15 @@ void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t 
     unsigned count = 0;
     std::uint32_t sums[3] = {0, 0, 0};
     std::uint32_t samples = 0;
+    // Where other analyses may add into the same accumulator at the same time, the samples are
+    // counted in a histogram of this call first and merged with one atomic add per level used:
+    // the same totals at a fraction of the atomic operations.
+    std::uint32_t ownHistogram[3][1024];
+    std::uint32_t(*histogram)[1024] = data.histogram;
+    if constexpr (Atomic) {
+        std::memset(ownHistogram, 0, sizeof(ownHistogram));
+        histogram = ownHistogram;
+    }
     for (;;) {
         const bool more = random ? sampler.NextRandom(x, y, count) : sampler.NextGrid(x, y, count);
         if (!more) {
@@ -82,13 +91,22 @@ void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t 
         if (filter && filter->Reject(red, green, blue)) {
             continue;
         }
-        Add<Atomic>(data.histogram[0][red & 1023], 1);
-        Add<Atomic>(data.histogram[1][green & 1023], 1);
-        Add<Atomic>(data.histogram[2][blue & 1023], 1);
+        ++histogram[0][red & 1023];
+        ++histogram[1][green & 1023];
+        ++histogram[2][blue & 1023];
         sums[0] += red;
         sums[1] += green;
         sums[2] += blue;
         ++samples;
+    }
+    if constexpr (Atomic) {
+        for (int channel = 0; channel < 3; ++channel) {
+            for (int level = 0; level < 1024; ++level) {
+                if (ownHistogram[channel][level] != 0) {
+                    Add<Atomic>(data.histogram[channel][level], ownHistogram[channel][level]);
+                }
+            }
+        }
     }
     // The totals are added once per area; the result equals one add per sample.
     Add<Atomic>(data.sum[0], sums[0]);
