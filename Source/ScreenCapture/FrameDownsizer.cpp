@@ -4,7 +4,6 @@
 #include "Source/Graphics/PixelBuffer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -106,15 +105,6 @@ int BlockStart(int t, int source, int target, int block)
     return static_cast<int>(std::min<long long>(start, source - block));
 }
 
-// Asks for the rows of the next block while this one is summed: the grab was just written by the
-// X server on another core, and the hardware prefetcher stops at every page boundary.
-void Prefetch(const std::uint8_t* row, std::size_t bytes)
-{
-    for (std::size_t offset = 0; offset < bytes; offset += 64) {
-        __builtin_prefetch(row + offset);
-    }
-}
-
 int Log2(int powerOfTwo)
 {
     int bits = 0;
@@ -208,15 +198,9 @@ void FrameDownsizer::ScaleRows(const std::uint8_t* source, std::uint32_t stride,
     const int shift = Log2(blockColumns_) + Log2(blockRows_);
     std::uint64_t sums[kMaxSourceWidth];
     const std::uint8_t* rows[kMaxBlock];
-    const std::size_t rowBytes = static_cast<std::size_t>(sourceWidth_) * 4;
     for (int ty = firstRow; ty < endRow; ++ty) {
         for (int k = 0; k < blockRows_; ++k) {
             rows[k] = source + static_cast<std::size_t>(firstRow_[ty] + k) * stride;
-        }
-        if (ty + 1 < endRow) {
-            for (int k = 0; k < blockRows_; ++k) {
-                Prefetch(source + static_cast<std::size_t>(firstRow_[ty + 1] + k) * stride, rowBytes);
-            }
         }
         SumRows(rows, blockRows_, sourceWidth_, sums);
         AverageColumns(sums, firstColumn_.data(), target_->Width(), blockColumns_, shift,
