@@ -28,8 +28,7 @@ namespace ScreenCapture {
 // went away is waited for 5 s, then error 18. A grab is made only when asked for, so the method
 // needs polling (`IsAsynchronous` false): with the Core setting ScreenCaptureIsAsync the
 // capturers poll it on a capture thread of their own, away from the GUI thread. Its operations may
-// therefore come from that thread and from the GUI thread (a display change) at once; they take
-// turns.
+// then come from that thread and from the GUI thread (starting, stopping) at once; they take turns.
 class X11CaptureMethod : public IScreenCaptureMethod {
 public:
     // `displayName` names the X server (empty: $DISPLAY).
