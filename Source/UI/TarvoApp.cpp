@@ -7,6 +7,8 @@
 #include "Source/Backend/IUpdateClient.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Config/SecureConfiguration.h"
+#include "Source/Light/IAudioLightSynchronizer.h"
+#include "qirstream/facade/QirStream.h"
 #include "Source/Platform/DeviceLightingClient.h"
 #include "Source/Platform/NetworkChangeMonitor.h"
 #include "Source/Analytics/AnalyticsClient.h"
@@ -596,14 +598,91 @@ void TarvoApp::OnUpdate() {
     }
     mCoreAccess->Update();
     mConfiguration->Save(false);
+    if (mInstallerRunning && mInstallerFuture.valid() &&
+        mInstallerFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        mInstallerRunning = false;
+        if (!mTestMode) {
+            // The installer takes over: the program makes room for the new version.
+            if (mTrayIcon != nullptr) {
+                mTrayIcon->hide();
+            }
+            QTimer::singleShot(0, this, [] { QCoreApplication::quit(); });
+            return;
+        }
+    }
     if (!mInitialized) {
         return;
     }
     AdvanceConnection();
-    if (!mSyncStopped) {
+    if (!AdvanceOnboarding() && !mSyncStopped) {
         ShowLiveColors();
     }
+    if (mRefreshFormPending) {
+        OnRefreshFormQirData();
+        mRefreshFormPending = false;
+    }
+    ApplyStartupSceneOnce();
     PlaceMainWindowOnce();
+}
+
+bool TarvoApp::AdvanceOnboarding() {
+    switch (mOnboardingStep) {
+        case 1:
+            if (mConnected && mUserMessageManager != nullptr) {
+                mUserMessageManager->ClearErrorMessage(mErrorCannotConnect);
+                mUserMessageManager->ClearErrorMessage(mErrorCannotConnectLocalNetwork);
+                SetOnboardingStep(3);
+            }
+            return true;
+        case 2: {
+            if (mConnected) {
+                SetOnboardingStep(3);
+                return true;
+            }
+            // The bridge's link button: 30 seconds, counted down from 1 to 0.
+            float value = mBridgeButtonTimer - static_cast<float>(mUpdateTimer->interval()) / 30000.0f;
+            if (value <= 0.0f) {
+                const auto api = mCoreAccess->GetQirAPI();
+                if (const auto stream = api ? api->GetStream() : nullptr) {
+                    stream->Abort();
+                }
+                SetOnboardingStep(1);
+                value = 0.0f;
+            }
+            SetBridgeButtonTimer(value);
+            return true;
+        }
+        case 3: {
+            const auto api = mCoreAccess->GetQirAPI();
+            if (!mNoAreaAvailable && api && api->GetAreaCount() == 1) {
+                SetOnboardingStep(-1);
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void TarvoApp::ApplyStartupSceneOnce() {
+    if (!mStartupScenePending || mSceneCardController == nullptr || mSceneCardController->GetLoading()) {
+        return;
+    }
+    mStartupScenePending = false;
+    const auto api = mCoreAccess->GetQirAPI();
+    if (!api) {
+        return;
+    }
+    auto* preferences = mSettings->GetGeneralPreferences();
+    const int index = preferences->GetStartupScene();
+    if (mSceneCardController->GetScene(index, mSelectedArea) != nullptr) {
+        SetAppMode(UIType::Scenes);
+        SetPreset(index);
+        return;
+    }
+    // The scene is gone: forget it and just switch the lights on.
+    preferences->SetStartupScene(-1, false);
+    api->SetAreaOn(true);
 }
 
 void TarvoApp::PlaceMainWindowOnce() {
@@ -619,14 +698,27 @@ void TarvoApp::PlaceMainWindowOnce() {
 }
 
 void TarvoApp::ShowLiveColors() {
-    if (!mGraphicsLightSynchronizer || !UIType::IsCaptureMode(mAppMode)) {
+    if (mDeviceLightingClient) {
+        mDeviceLightingClient->Start();
+    }
+    double r = 0, g = 0, b = 0;
+    if (UIType::IsCaptureMode(mAppMode) && mGraphicsLightSynchronizer) {
+        const std::pair<unsigned, int32_t> panels[] = {{10, 0}, {8, 2}, {9, 1}};
+        for (const auto& [area, panel] : panels) {
+            mGraphicsLightSynchronizer->GetAreaColor(area, r, g, b);
+            SetPanelColors(panel, r, g, b);
+        }
+        mGraphicsLightSynchronizer->GetAreaColor(4, r, g, b);
+    } else if (mAppMode == UIType::Audio && mAudioLightSynchronizer) {
+        for (int channel = 0; channel < 3; ++channel) {
+            mAudioLightSynchronizer->GetChannelColor(channel, r, g, b);
+            SetPanelColors(channel, r, g, b);
+        }
+    } else {
         return;
     }
-    const std::pair<unsigned, int32_t> panels[] = {{10, 0}, {8, 2}, {9, 1}};
-    for (const auto& [area, panel] : panels) {
-        double r = 0, g = 0, b = 0;
-        mGraphicsLightSynchronizer->GetAreaColor(area, r, g, b);
-        SetPanelColors(panel, r, g, b);
+    if (mDeviceLightingClient) {
+        mDeviceLightingClient->SetColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
     }
 }
 
@@ -634,17 +726,19 @@ void TarvoApp::SetPanelColors(int32_t panel, double red, double green, double bl
     const QColor colour = QColor::fromRgbF(static_cast<float>(std::clamp(red, 0.0, 1.0)),
                                            static_cast<float>(std::clamp(green, 0.0, 1.0)),
                                            static_cast<float>(std::clamp(blue, 0.0, 1.0)));
-    QColor* target = panel == 0 ? &mLeftGlowColor : panel == 1 ? &mMiddleGlowColor : &mRightGlowColor;
-    if (*target == colour) {
-        return;
-    }
-    *target = colour;
-    if (panel == 0) {
-        emit LeftGlowColorChanged();
-    } else if (panel == 1) {
-        emit MiddleGlowColorChanged();
-    } else {
-        emit RightGlowColorChanged();
+    switch (panel) {
+        case 0:
+            SetLeftGlowColor(colour);
+            SetLeftPlateColor(colour);
+            break;
+        case 1:
+            SetMiddleGlowColor(colour);
+            SetMiddlePlateColor(colour);
+            break;
+        default:
+            SetRightGlowColor(colour);
+            SetRightPlateColor(colour);
+            break;
     }
 }
 

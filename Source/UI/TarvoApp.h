@@ -502,6 +502,9 @@ private:
     // Puts the shown main window at its stored position, once per run.
     void PlaceMainWindowOnce();
     void ShowLiveColors();
+    // The update pump's onboarding steps (1 to 3); true while one of them is shown.
+    bool AdvanceOnboarding();
+    void ApplyStartupSceneOnce();
 
     // Core callbacks, sync sessions, capture and overlay (TarvoAppSync.cpp).
     void HandleCaptureError(int32_t code);
