@@ -242,6 +242,25 @@ TEST_F(CustomQuickWindowTest, ResettingTheAppScaleAppliesTheGeometryAgainWhereTh
     EXPECT_TRUE(Calls(window).contains("resize 566x864")) << Calls(window).join(", ").toStdString();
 }
 
+TEST_F(CustomQuickWindowTest, MovingToAnotherScreenRecordsTheOffsetAndRestoresAMaximisedWindow) {
+    CustomQuickWindow* window = MakeWindow("TALL");
+    ASSERT_NE(window, nullptr);
+    ShowAndWait(window);
+    window->showMaximized();
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return window->GetWindowVisibility() == QWindow::Maximized; }));
+    QSignalSpy scaleChanges(window, &CustomQuickWindow::OSScaleChanged);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == "UHD") {
+            window->setScreen(screen);
+        }
+    }
+    EXPECT_EQ(window->GetScreenDiffPos(), QPoint(1920, 0));
+    EXPECT_EQ(window->GetScreenGeom(), QRect(1920, 0, 3840, 2160));
+    EXPECT_EQ(scaleChanges.count(), 0) << "same logical DPI";
+    // Restored to normal a moment later, so that it takes the new screen's size.
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return window->GetWindowVisibility() == QWindow::Windowed; }));
+}
+
 TEST_F(CustomQuickWindowTest, AStoredPositionIsVisibleOnlyInsideTheScreens) {
     CustomQuickWindow* window = MakeWindow("TALL");
     ASSERT_NE(window, nullptr);
