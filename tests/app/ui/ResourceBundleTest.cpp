@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFile>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+
+#include "tests/common/qt/GuiApplication.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+class UiResources : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(TestQt::EnsureGuiApplication()); }
+};
+
+}  // namespace
+
+// The files that the program's code and its root windows open by path.
+TEST_F(UiResources, EveryPathTheCodeNamesIsCompiledIn) {
+    const char* paths[] = {
+        ":/UI/Images/Tarvo_TrayIcon.png", ":/UI/Images/Tarvo_TrayIcon_Mac.png",
+        ":/UI/Images/Tarvo_TrayIcon_Warning.png", ":/UI/Images/Tarvo_TrayIcon_Error.png",
+        ":/UI/Images/Tarvo_TrayIcon_Windows.png", ":/UI/Images/DailyUI/IMG_color_picker@2x.png",
+        ":/UI/Images/DailyUI/IMG_droplet.png", ":/UI/Images/DailyUI/ICO_speaker.png", ":/UI/Images/DailyUI/ICO_micro.png",
+        ":/UI/Images/DailyUI/scenes_icons/IMG_lastState.png", ":/appwhitelist.json", ":/filterlist.txt",
+        ":/AIModels/mapping.json", ":/UI/Fonts/Fonts.qml", ":/UI/Fonts/qmldir",
+        ":/Shaders/GaussianBlur.vert.qsb", ":/Shaders/GaussianBlur.frag.qsb", ":/Shaders/GaussianBlurDS.vert.qsb",
+        ":/Shaders/GaussianBlurDS.frag.qsb", ":/Shaders/GaussianBlurDSFallback.vert.qsb",
+        ":/Shaders/GaussianBlurDSFallbackR15S17.frag.qsb", ":/Shaders/GaussianBlurDSFallbackR20S17.frag.qsb",
+        ":/Shaders/OpacityMask.frag.qsb", ":/Shaders/BlendMultiply.frag.qsb"};
+    for (const char* path : paths) {
+        EXPECT_TRUE(QFile::exists(path)) << path;
+    }
+    for (const char* code : {"cs", "da", "de", "en", "es", "fi", "fr", "it", "ja", "ko", "nb", "nl", "pl", "pt", "ru",
+                             "sv", "tr", "zh_CN", "zh_TW"}) {
+        EXPECT_TRUE(QFile::exists(QString(":/translations/Locales/tarvo_%1.qm").arg(code))) << code;
+    }
+}
+
+// The tray icons and the scene pictures that the program's code builds paths to are pictures.
+TEST_F(UiResources, PicturesTheCodeLoadsDecode) {
+    for (const char* path : {":/UI/Images/Tarvo_TrayIcon.png", ":/UI/Images/Tarvo_TrayIcon_Mac.png",
+                             ":/UI/Images/Tarvo_TrayIcon_Warning.png", ":/UI/Images/Tarvo_TrayIcon_Error.png",
+                             ":/UI/Images/DailyUI/scenes_icons/IMG_daylightIcon.png",
+                             ":/UI/Images/DailyUI/scenes_icons/IMG_daylightBack.png",
+                             ":/UI/Images/DailyUI/scenes_icons/IMG_sunsetBay.png",
+                             ":/UI/Images/DailyUI/IMG_sunset_bay_bg.jpg"}) {
+        EXPECT_FALSE(QImage(path).isNull()) << path;
+    }
+}
+
+// The scene card controller reads colours off the wheel: white at the centre, full hues at the rim
+// (red to the right, the hue turning as the angle grows), nothing outside the disc.
+TEST_F(UiResources, ColourPickerPictureIsAColourWheel) {
+    const QImage wheel(":/UI/Images/DailyUI/IMG_color_picker@2x.png");
+    ASSERT_EQ(wheel.size(), QSize(624, 624));
+    const double centre = (wheel.width() - 1) / 2.0;
+    const QColor middle = wheel.pixelColor(311, 311);
+    EXPECT_GT(middle.lightnessF(), 0.95);
+    EXPECT_EQ(wheel.pixelColor(0, 0).alpha(), 0);
+    struct Sample {
+        double degrees;
+        int hue;
+    };
+    for (const Sample& sample : {Sample{0, 0}, Sample{90, 90}, Sample{120, 120}, Sample{240, 240}, Sample{300, 300}}) {
+        const double radians = sample.degrees * M_PI / 180.0;
+        const int x = static_cast<int>(std::lround(centre + std::cos(radians) * 300));
+        const int y = static_cast<int>(std::lround(centre + std::sin(radians) * 300));
+        const QColor rim = wheel.pixelColor(x, y);
+        SCOPED_TRACE(sample.degrees);
+        EXPECT_EQ(rim.alpha(), 255);
+        EXPECT_GT(rim.hsvSaturationF(), 0.9);
+        const int difference = std::abs(rim.hsvHue() - sample.hue);
+        EXPECT_LE(std::min(difference, 360 - difference), 3);
+    }
+}
+
+// A picture named by its plain file name is drawn from its twice-as-large twin on a
+// high-density screen.
+TEST_F(UiResources, PlainNameGivesTheTwinOnHighDensityScreens) {
+    QIcon icon(":/UI/Images/DailyUI/ICO_info.png");
+    const QPixmap normal = icon.pixmap(QSize(24, 24), 1.0);
+    const QPixmap dense = icon.pixmap(QSize(24, 24), 2.0);
+    EXPECT_EQ(normal.size(), QSize(24, 24));
+    EXPECT_EQ(dense.size(), QSize(48, 48));
+    EXPECT_EQ(dense.toImage().convertToFormat(QImage::Format_ARGB32),
+              QImage(":/UI/Images/DailyUI/ICO_info@2x.png").convertToFormat(QImage::Format_ARGB32));
+}
+
+// Each weight is a family of its own, so that rich text can pick the bold one by name.
+TEST_F(UiResources, FontWeightsAreFamiliesOfTheirOwn) {
+    struct Font {
+        const char* path;
+        const char* family;
+    };
+    for (const Font& font : {Font{":/UI/Fonts/CorvaneSans-Light.ttf", "Corvane Sans Light"},
+                             Font{":/UI/Fonts/CorvaneSans-Regular.ttf", "Corvane Sans"},
+                             Font{":/UI/Fonts/CorvaneSans-Bold.ttf", "Corvane Sans Bold"}}) {
+        const int id = QFontDatabase::addApplicationFont(font.path);
+        ASSERT_NE(id, -1) << font.path;
+        EXPECT_EQ(QFontDatabase::applicationFontFamilies(id), QStringList{font.family});
+        QFontDatabase::removeApplicationFont(id);
+    }
+}
+
+TEST_F(UiResources, AiClassMappingNamesExplosions) {
+    QFile file(":/AIModels/mapping.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject mapping = QJsonDocument::fromJson(file.readAll()).object()["Mapping"].toObject();
+    EXPECT_EQ(mapping["0"].toObject()["Name"].toString(), "explosions");
+    EXPECT_DOUBLE_EQ(mapping["0"].toObject()["Threshold"].toDouble(), 0.25);
+}
