@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPixmap>
 
 #include "tests/common/qt/GuiApplication.h"
 
@@ -84,15 +83,18 @@ TEST_F(UiResources, ColourPickerPictureIsAColourWheel) {
 }
 
 // A picture named by its plain file name is drawn from its twice-as-large twin on a
-// high-density screen.
+// high-density screen: Qt's image loading looks for the "@2x" file beside the one named.
 TEST_F(UiResources, PlainNameGivesTheTwinOnHighDensityScreens) {
-    QIcon icon(":/UI/Images/DailyUI/ICO_info.png");
-    const QPixmap normal = icon.pixmap(QSize(24, 24), 1.0);
-    const QPixmap dense = icon.pixmap(QSize(24, 24), 2.0);
-    EXPECT_EQ(normal.size(), QSize(24, 24));
-    EXPECT_EQ(dense.size(), QSize(48, 48));
-    EXPECT_EQ(dense.toImage().convertToFormat(QImage::Format_ARGB32),
-              QImage(":/UI/Images/DailyUI/ICO_info@2x.png").convertToFormat(QImage::Format_ARGB32));
+    for (const char* path : {":/UI/Images/DailyUI/ICO_info.png", ":/UI/Images/Tarvo_TrayIcon.png",
+                             ":/UI/Images/Settings/ICO_generalPreferences.png"}) {
+        SCOPED_TRACE(path);
+        qreal sourceRatio = 0;
+        const QString twin = qt_findAtNxFile(path, 2.0, &sourceRatio);
+        EXPECT_EQ(twin, QString(path).replace(".png", "@2x.png"));
+        EXPECT_EQ(sourceRatio, 2.0);
+        EXPECT_EQ(QImage(twin).size(), QImage(path).size() * 2);
+        EXPECT_EQ(qt_findAtNxFile(path, 1.0), path);
+    }
 }
 
 // Each weight is a family of its own, so that rich text can pick the bold one by name.
