@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -76,7 +78,7 @@ TEST_F(UiTranslations, PolishWarningTitleFallsBackToEnglishWhileTheErrorTitleIsP
 }
 
 TEST_F(UiTranslations, TextsInNoCatalogueShowAsWritten) {
-    for (const std::string& code : {"en", "fr", "ja", "zh_TW"}) {
+    for (const char* code : {"en", "fr", "ja", "zh_TW"}) {
         SCOPED_TRACE(code);
         TranslationLoader loader;
         loader.Load(code);
@@ -156,4 +158,31 @@ TEST_F(UiTranslations, EveryMessageShowsATextWithItsPlaceholders) {
                 << shown.toStdString();
         }
     }
+}
+
+// Every "L-" text that a compiled-in screen passes to qsTr() has an English text under the
+// screen's own context (its file's base name); otherwise the source text would show as written.
+TEST_F(UiTranslations, EveryScreenTextHasAnEnglishText) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(":/translations/Locales/tarvo_en.qm"));
+    static const QRegularExpression literal(R"re(qsTr\(\s*"((?:[^"\\]|\\.)*)"\s*[,)])re");
+    int screens = 0;
+    for (QDirIterator it(":/UI", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString content = QString::fromUtf8(file.readAll());
+        const QByteArray context = QFileInfo(path).completeBaseName().toUtf8();
+        ++screens;
+        for (auto match = literal.globalMatch(content); match.hasNext();) {
+            QString source = match.next().captured(1);
+            source.replace(QRegularExpression(R"(\\(.))"), "\\1");
+            if (!source.startsWith("L-")) {
+                continue;
+            }
+            EXPECT_FALSE(english.translate(context.constData(), source.toUtf8().constData()).isEmpty())
+                << path.toStdString() << ": " << source.toStdString();
+        }
+    }
+    EXPECT_GT(screens, 0);
 }
