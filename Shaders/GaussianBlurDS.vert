@@ -8,9 +8,8 @@ layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
     vec2 pixelStep;   // one sample step: direction / padded texture size
-    float deviation;  // sigma of the kernel, (radius + 1) / 3.3333
-    float thickness;  // alpha sum that counts as fully covered (1 for the first pass)
     vec4 color;       // shadow colour (white for the first pass)
+    float thickness;  // alpha sum that counts as fully covered (1 for the first pass)
 };
 
 void main() {

@@ -7,10 +7,9 @@ layout(location = 0) out vec2 qt_TexCoord0;
 layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
-    vec2 pixelStep;
-    float deviation;  // unused: the kernel is built in
-    float thickness;
-    vec4 color;
+    vec2 pixelStep;   // one sample step: direction / padded texture size
+    vec4 color;       // shadow colour (white for the first pass)
+    float thickness;  // alpha sum that counts as fully covered (1 for the first pass)
 };
 
 void main() {
