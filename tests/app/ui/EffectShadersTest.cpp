@@ -19,6 +19,9 @@ namespace {
 class UiEffectShaders : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "Mesa's render threads are not instrumented";
+#endif
         if (!corvane::test::GuiOnXvfb()) {
             GTEST_SKIP() << "no X server for the OpenGL scene graph";
         }

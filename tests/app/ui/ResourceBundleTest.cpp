@@ -7,10 +7,16 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
+#include <QtTest/QTest>
 
 #include "tests/common/qt/GuiApplication.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -119,4 +125,45 @@ TEST_F(UiResources, AiClassMappingNamesExplosions) {
     const QJsonObject mapping = QJsonDocument::fromJson(file.readAll()).object()["Mapping"].toObject();
     EXPECT_EQ(mapping["0"].toObject()["Name"].toString(), "explosions");
     EXPECT_DOUBLE_EQ(mapping["0"].toObject()["Threshold"].toDouble(), 0.25);
+}
+
+// The font singleton loads the three weights from the resources, and for the languages that the
+// family does not cover names the system family instead, without loading a file.
+TEST_F(UiResources, FontSingletonFollowsTheApplicationLanguage) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a singleton lives per engine, so each language needs an engine of its own, and "
+                    "engine start-up runs Qt's loader thread, which the thread sanitizer cannot see into";
+#endif
+    struct Case {
+        const char* language;
+        const char* bold;
+        const char* light;
+        bool loadsFiles;
+    };
+    for (const Case& expected : {Case{"de", "Corvane Sans Bold", "Corvane Sans Light", true},
+                                 Case{"ja", "MS Gothic", "MS Gothic", false},
+                                 Case{"zh_TW", "Microsoft JhengHei", "Microsoft JhengHei", false}}) {
+        SCOPED_TRACE(expected.language);
+        QQmlEngine engine;
+        QQmlPropertyMap tarvo;
+        tarvo.insert("appLang", expected.language);
+        engine.rootContext()->setContextProperty("tarvo", &tarvo);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport \"Fonts\"\nQtObject {\n"
+                          "  property string bold: Fonts.fontBold.zvname\n"
+                          "  property string light: Fonts.fontLight.zvname\n"
+                          "  property string regularSource: Fonts.fontRegular.source\n"
+                          "  property int boldStatus: Fonts.fontBold.status\n"
+                          "  property string boldName: Fonts.fontBold.name\n}\n",
+                          QUrl("qrc:/UI/font_test.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        EXPECT_EQ(object->property("bold").toString(), expected.bold);
+        EXPECT_EQ(object->property("light").toString(), expected.light);
+        EXPECT_EQ(!object->property("regularSource").toString().isEmpty(), expected.loadsFiles);
+        if (expected.loadsFiles) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return object->property("boldStatus").toInt() == 1; }));  // Ready
+            EXPECT_EQ(object->property("boldName").toString(), expected.bold);
+        }
+    }
 }
