@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
@@ -13,6 +17,7 @@
 #include <QQmlPropertyMap>
 #include <QtTest/QTest>
 
+#include "Source/UI/SceneCardData.h"
 #include "tests/common/qt/GuiApplication.h"
 
 #include <cmath>
@@ -164,6 +169,51 @@ TEST_F(UiResources, FontSingletonFollowsTheApplicationLanguage) {
         if (expected.loadsFiles) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return object->property("boldStatus").toInt() == 1; }));  // Ready
             EXPECT_EQ(object->property("boldName").toString(), expected.bold);
+        }
+    }
+}
+
+namespace {
+
+// A picture path as a screen names it, relative to the QML file that names it.
+QString ResolveFrom(const QString& qmlFolder, const QString& relative) {
+    return QDir::cleanPath(qmlFolder + "/" + relative);
+}
+
+}  // namespace
+
+// The scene cards name their pictures relative to the components that show them: icons and card
+// backs from UI/Items, the window backgrounds from UI.
+TEST_F(UiResources, EveryBuiltInScenePictureExists) {
+    std::vector<Corvane::SceneCardData> scenes = Corvane::BuiltInScenes();
+    const auto& special = Corvane::SpecialScenes();
+    scenes.insert(scenes.end(), special.begin(), special.end());
+    for (const Corvane::SceneCardData& scene : scenes) {
+        SCOPED_TRACE(scene.label.toStdString());
+        for (const QString& path : {scene.imageSrc, scene.backgroundImageSrc}) {
+            if (!path.isEmpty()) {
+                EXPECT_TRUE(QFile::exists(ResolveFrom(":/UI/Items", path))) << path.toStdString();
+            }
+        }
+        if (!scene.appBackgroundSrc.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(ResolveFrom(":/UI", scene.appBackgroundSrc)))
+                << scene.appBackgroundSrc.toStdString();
+        }
+    }
+}
+
+// Every picture that a compiled-in screen names by a literal path exists beside it.
+TEST_F(UiResources, EveryPictureAScreenNamesExists) {
+    static const QRegularExpression picture(R"re(["']((?:\.\./)?Images/[A-Za-z0-9_/@.-]+\.(?:png|jpg))["'])re");
+    for (QDirIterator it(":/UI", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString content = QString::fromUtf8(file.readAll());
+        const QString folder = QFileInfo(path).path();
+        for (auto match = picture.globalMatch(content); match.hasNext();) {
+            const QString named = match.next().captured(1);
+            EXPECT_TRUE(QFile::exists(ResolveFrom(folder, named))) << path.toStdString() << ": " << named.toStdString();
         }
     }
 }
