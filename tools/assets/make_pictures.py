@@ -59,6 +59,12 @@ class Canvas:
         self.draw.arc(self.p(cx - r, cy - r, cx + r, cy + r), start, end, fill=color,
                       width=max(1, int(width * self.factor)))
 
+    def lay_over(self, other):
+        """Lays another canvas of the same size over this one. Shapes drawn on one canvas replace
+        the pixels below them (which lets a transparent shape cut a hole), so translucent shapes
+        that must blend with an opaque ground are drawn on a canvas of their own and laid over."""
+        self.image.alpha_composite(other.image)
+
     def result(self):
         return self.image.resize(self.size, Image.LANCZOS)
 
@@ -615,7 +621,9 @@ def write_all(root):
             c.rect(0, 0, 350, 350, radius=12, fill=(16, 16, 16, 255))
             if lit:
                 for r, a in ((150, 18), (110, 30), (75, 50)):
-                    c.circle(175, 160, r, fill=(255, 176, 46, a))
+                    glow = Canvas(350, 350, c.factor // SUPERSAMPLE)
+                    glow.circle(175, 160, r, fill=(255, 176, 46, a))
+                    c.lay_over(glow)
             draw_logo(Shifted(c, 140, 110, 70), 70, 89, BRAND if lit else (90, 90, 90, 255))
         return draw
     out.icon(p + "IMG_splashLoader.png", 350, 350, splash(True))
