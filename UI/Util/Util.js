@@ -1,0 +1,42 @@
+// Imported as "Util" by the screens. Not a shared library: it reads the context list
+// modelEntertainmentArea of the importing screen.
+
+// The first entertainment area that another application streams to, in list order:
+// {busy: true, name, owner}; {busy: false} when the list is null or no area is owned. The list
+// defaults to the context list modelEntertainmentArea.
+function getBusyEntertainmentArea(areas) {
+    let list = areas
+    if (list === undefined)
+        list = (typeof modelEntertainmentArea === "undefined") ? null : modelEntertainmentArea
+    if (list === undefined)
+        list = null
+    if (list === null)
+        return { busy: false }
+    for (let i = 0; i < list.length; ++i) {
+        const area = list[i]
+        if (area && area.owner !== undefined && area.owner !== null && area.owner !== "")
+            return { busy: true, name: area.name, owner: area.owner }
+    }
+    return { busy: false }
+}
+
+// Only web and mail addresses leave the program through the desktop's URL handler.
+function isOpenableLink(url) {
+    const text = String(url === undefined || url === null ? "" : url).trim().toLowerCase()
+    return text.startsWith("https:") || text.startsWith("mailto:")
+}
+
+// Hands a link of a rich text to the application object when it may be opened.
+function openLink(app, url) {
+    if (!isOpenableLink(url))
+        return false
+    app.onLinkActivated(String(url).trim())
+    return true
+}
+
+// Escapes a text from outside (area, light or application names) before it goes into rich text.
+function escapeHtml(text) {
+    return String(text === undefined || text === null ? "" : text)
+        .replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+        .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
+}

@@ -1,0 +1,73 @@
+#include "tools/corvane-shot/FakeQmlContext.h"
+
+#include <QDebug>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QVariantList>
+
+#include "Source/UI/UIType.h"
+
+namespace CorvaneShot {
+
+namespace {
+
+const char* const kAreaNames[] = {"Living room", "Cinema corner", "Desk", "Kitchen"};
+const char* const kPaletteNames[] = {"Fire", "Ocean", "Forest", "Neon", "Sunset", "My palette"};
+
+}  // namespace
+
+FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
+    : QObject(parent), mEngine(engine), mContext(engine.rootContext()) {
+    Corvane::UIType::Register();
+
+    mTarvo = Create("FakeTarvo.qml");
+    mContext->setContextProperty("tarvo", mTarvo);
+    mContext->setContextProperty("settings", Create("FakeSettings.qml"));
+    mContext->setContextProperty("generalPreferences", Create("FakeGeneralPreferences.qml"));
+    mContext->setContextProperty("usrmsg", Create("FakeUserMessages.qml"));
+    mContext->setContextProperty("musicConfig", Create("FakeMusicConfig.qml"));
+    mContext->setContextProperty("sceneCardController", Create("FakeSceneCardController.qml"));
+
+    QVariantList areas;
+    int index = 0;
+    for (const char* name : kAreaNames) {
+        QObject* area = Create("FakeArea.qml");
+        area->setProperty("index", index++);
+        area->setProperty("name", QString::fromUtf8(name));
+        areas.append(QVariant::fromValue(area));
+    }
+    mContext->setContextProperty("modelEntertainmentArea", areas);
+
+    QVariantList palettes;
+    for (const char* name : kPaletteNames) {
+        QObject* palette = Create("FakePalette.qml");
+        palette->setProperty("name", QString::fromUtf8(name));
+        palettes.append(QVariant::fromValue(palette));
+    }
+    QObject* createCell = Create("FakePalette.qml");
+    createCell->setProperty("name", QString());
+    createCell->setProperty("createNewUserDefined", true);
+    palettes.append(QVariant::fromValue(createCell));
+    mContext->setContextProperty("modelColorPalette", palettes);
+}
+
+QObject* FakeQmlContext::Create(const QString& file) {
+    QQmlComponent component(&mEngine, QUrl("qrc:/fakes/" + file));
+    QObject* object = component.create(mContext);
+    if (object == nullptr) {
+        qFatal("%s", qPrintable(component.errorString()));
+    }
+    object->setParent(this);
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return object;
+}
+
+QString FakeQmlContext::Evaluate(const QString& statement) {
+    QQmlExpression expression(mContext, nullptr, statement);
+    expression.evaluate();
+    return expression.hasError() ? expression.error().toString() : QString();
+}
+
+}  // namespace CorvaneShot

@@ -1,0 +1,58 @@
+#include "tools/corvane-shot/ShotScreens.h"
+
+namespace CorvaneShot {
+
+namespace {
+
+const QString kApplication = "qrc:/UI/Application.qml";
+
+ShotScreen Window(const QString& name, const QStringList& setup = {}) {
+    return {name, kApplication, {}, setup};
+}
+
+ShotScreen Settings(const QString& name, int section, const QStringList& extra = {}) {
+    QStringList setup{"tarvo.openSettings = true", QString("tarvo.settingsScreen = %1").arg(section)};
+    setup += extra;
+    return {name, kApplication, {}, setup};
+}
+
+std::vector<ShotScreen> MakeScreens() {
+    return {
+        Window("application"),
+        Window("mainmenu-streaming", {"tarvo.streaming = true", "tarvo.appMode = 3"}),
+        Window("mainmenu-disconnected", {"tarvo.connected = false", "tarvo.searching = true"}),
+        Window("mainmenu-lights-off", {"tarvo.selectedArea.enabled = false"}),
+        Window("mainmenu-audio", {"tarvo.appMode = 2"}),
+        Window("mainmenu-scenes", {"tarvo.appMode = 0"}),
+        Window("mainmenu-choose-area", {"tarvo.chooseEntertainmentArea = true",
+                                        "modelEntertainmentArea[2].owner = 'Other App'"}),
+        Window("mainmenu-someone-syncing", {"tarvo.selectedArea.owner = 'Other App'",
+                                            "modelEntertainmentArea[0].owner = 'Other App'"}),
+        {"splash", "qrc:/UI/LOADER_Splash.qml", {}, {}},
+        {"update-prompt", "qrc:/UI/LOADER_AppUpdate.qml", {}, {"tarvo.appUpdateAvailable = true"}},
+        {"update-required", "qrc:/UI/LOADER_AppUpdate.qml", {},
+         {"tarvo.mandatoryAppUpdate = true", "tarvo.installingUpdate = true", "tarvo.downloadProgress = 42"}},
+        Settings("settings-bridges", 0),
+        Settings("settings-areas", 1),
+        Settings("settings-check-for-updates", 5, {"tarvo.appUpdateAvailable = true"}),
+        Settings("settings-about", 6),
+    };
+}
+
+}  // namespace
+
+const std::vector<ShotScreen>& AllShotScreens() {
+    static const std::vector<ShotScreen> screens = MakeScreens();
+    return screens;
+}
+
+const ShotScreen* FindShotScreen(const QString& name) {
+    for (const ShotScreen& screen : AllShotScreens()) {
+        if (screen.name == name) {
+            return &screen;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace CorvaneShot

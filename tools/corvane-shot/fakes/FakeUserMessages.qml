@@ -1,0 +1,12 @@
+import QtQuick
+
+// The user message manager ("usrmsg"): the texts and flags the screens show, answers recorded.
+QtObject {
+    property string errorMessage: ""
+    property string warningMessage: ""
+    property string yesNoMessage: ""
+    property bool unreadMessages: false
+    property int unreadMessagesCount: 0
+    property var answers: []
+    function onYesNoMessageAnswer(yes) { answers = answers.concat([yes]) }
+}
