@@ -389,7 +389,7 @@ Window {
         Loader {
             id: popupInfoLoader
             anchors.fill: parent
-            source: "Items/ITEM_PopupInfo.qml"
+            source: "Items/ITEM_Popup.qml"
         }
 
         Repeater {

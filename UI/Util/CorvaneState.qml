@@ -6,7 +6,7 @@ QtObject {
     // True when starting sync would take the selected area over from another application (or the
     // bridge has no free stream): not while this program streams, is disconnected or has no area.
     readonly property bool alreadySyncing: {
-        if (tarvo.streaming || !tarvo.connected)
+        if (!tarvo || tarvo.streaming || !tarvo.connected)
             return false
         if (!tarvo.selectedArea || tarvo.selectedArea.index === -1)
             return false
