@@ -101,6 +101,7 @@ Item {
 
     ITEM_Notification_AlreadySyncing {
         id: notice
+        objectName: "areaNotice"
         parent: root.notifVisualParent
         z: 100
         enabled: tileButton.containsMouse && (root.state === "AlreadySyncing" || root.state === "CurrentAreaAlreadySyncing")
