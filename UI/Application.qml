@@ -71,6 +71,21 @@ Window {
     visible: isDebug
     title: qsTr("L-Corvane")
 
+    // The settings panels slide in once per opening: every panel's animate flag but the
+    // developer panel's.
+    readonly property bool settingsPanelsAnimate: {
+        for (let i = 0; i < settingsPanels.count - 1; ++i) {
+            const panel = settingsPanels.itemAt(i)
+            if (panel && !panel.animate)
+                return false
+        }
+        return true
+    }
+    function rearmSettingsAnimations() {
+        for (let i = 0; i < settingsPanels.count - 1; ++i)
+            settingsPanels.itemAt(i).animate = true
+    }
+
     // Window-button bookkeeping (maximised windows are restored before they minimise or close).
     property bool wasMaximizeBeforeMinimized: false
     property bool closeWindow: false
@@ -101,7 +116,7 @@ Window {
 
     // Called on native resizes and page changes; the width follows from the height.
     function resizeAndRescale(requestedWidth, requestedHeight) {
-        applyGeometry(Geometry.sizeForHeight(requestedHeight, layoutClass, osScale,
+        applyGeometry(Geometry.sizeForHeight(requestedHeight, Geometry.layoutClass(pageIndex), osScale,
                                              { x: x, y: y }, screenState()))
     }
     function maximizeWindow(move) {
@@ -110,7 +125,7 @@ Window {
     }
     // Grip resizing: the only place the user's application scale is stored.
     function setGeometryFromDisplacement(dx, dy, moveX, moveY) {
-        const g = Geometry.sizeForGrip(dx, dy, moveX, moveY, layoutClass, osScale,
+        const g = Geometry.sizeForGrip(dx, dy, moveX, moveY, Geometry.layoutClass(pageIndex), osScale,
                                        { x: x, y: y, width: width, height: height }, screenState())
         settings.appScale = g.appScale
         applyGeometry(g)
@@ -135,7 +150,7 @@ Window {
         if (isMaximizedOrFullScreen())
             resizeAndRescale(0, maximumHeight_default * osScale)
         else
-            resizeAndRescale(width_base * settings.appScale * osScale, height)
+            resizeAndRescale(Geometry.designWidths[Geometry.layoutClass(pageIndex)] * settings.appScale * osScale, height)
     }
     onOsScaleChanged: {
         if (isMaximizedOrFullScreen()) {
@@ -237,7 +252,10 @@ Window {
                 Connections {
                     target: mainMenuLoader.item
                     ignoreUnknownSignals: true
-                    function onOpenSettings() { tarvo.openSettings = true }
+                    function onOpenSettings() {
+                        applicationWindow.rearmSettingsAnimations()
+                        tarvo.openSettings = true
+                    }
                 }
                 Loader {
                     id: whatsNewLoader
@@ -274,15 +292,17 @@ Window {
                         ignoreUnknownSignals: true
                         function onCloseMenu() { tarvo.openSettings = false }
                     }
-                    Loader {
-                        id: settingsPanelLoader
-                        x: 300
-                        width: 704
-                        height: 720
-                        active: settingsPage.visible
-                        source: "Items/ITEM_SettingsPanel.qml"
-                        onLoaded: item.screenSource = Qt.binding(() =>
-                            applicationWindow.settingsScreens[tarvo.settingsScreen] || "")
+                    Repeater {
+                        id: settingsPanels
+                        model: applicationWindow.settingsScreens
+                        ITEM_SettingsPanel {
+                            required property int index
+                            required property string modelData
+                            x: 300
+                            visible: settingsPage.visible && tarvo.settingsScreen === index
+                            screenSource: Qt.resolvedUrl(modelData)
+                            animateCondition: applicationWindow.settingsPanelsAnimate
+                        }
                     }
                 }
                 Loader {
@@ -385,11 +405,18 @@ Window {
             id: colorPickerLoader
             anchors.fill: parent
             source: "Items/ITEM_ColorPicker.qml"
+            onLoaded: if (item.blurSource !== undefined) item.blurSource = Qt.binding(() => tarvo.openSettings
+                ? settingsContent : (mainMenuLoader.item ? mainMenuLoader.item.blurSource : null))
         }
         Loader {
             id: popupInfoLoader
             anchors.fill: parent
             source: "Items/ITEM_Popup.qml"
+            onLoaded: {
+                item.defaultBlurSource = Qt.binding(() => tarvo.openSettings ? settingsContent
+                    : (mainMenuLoader.item ? mainMenuLoader.item.blurSource : null))
+                item.restoreBlurSource()
+            }
         }
 
         Repeater {
@@ -411,6 +438,8 @@ Window {
             id: blockerLoader
             anchors.fill: parent
             source: "Items/ITEM_Blocker.qml"
+            onLoaded: item.blurSource = Qt.binding(() => tarvo.openSettings ? settingsContent
+                : (mainMenuLoader.item ? mainMenuLoader.item.blurSource : null))
         }
     }
 }

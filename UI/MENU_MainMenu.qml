@@ -6,6 +6,7 @@ import "Effects"
 import "Util"
 import "Util/Util.js" as Util
 import "Util/MainMenu.js" as Logic
+import "Util/Links.js" as Links
 
 // The daily screen: bridge state, the area card with its switch and brightness, the four modes
 // with their intensities, the palettes of the Audio mode and the sync buttons.
@@ -526,7 +527,7 @@ Item {
             showPointer: root.tutorialStep === 0
             title: root.tutorialStep === 1 ? qsTr("L-Play a video!") : qsTr("L-Start syncing!")
             description: root.tutorialStep === 1
-                ? qsTr("L-Now try playing a video in full screen<br> (for example <a href='https://www.youtube.com/watch?v=aqz-KE-bpKQ'>this one</a>)")
+                ? qsTr("L-Now try playing a video in full screen<br> (for example <a href='%1'>this one</a>)").arg(Links.sampleVideo)
                 : qsTr("L-Tap here to sync lights")
             onClosed: root.tutorialStep = -1
             onLinkActivated: link => { Util.openLink(tarvo, link); root.tutorialStep = -1 }
@@ -690,7 +691,7 @@ Item {
             anchors.top: chooserTitle.bottom
             anchors.topMargin: 8
             width: 352
-            text: qsTr("L-You can configure additional areas or edit existing ones in the official Dravlen Qir app. <a href='https://apps.apple.com/app/dravlen-qir'>App Store</a> <a href='https://play.google.com/store/apps/details?id=com.dravlen.qir'>Google Play Store</a>")
+            text: qsTr("L-You can configure additional areas or edit existing ones in the official Dravlen Qir app. <a href='%1'>App Store</a> <a href='%2'>Google Play Store</a>").arg(Links.appStore).arg(Links.playStore)
             textFormat: Text.RichText
             wrapMode: Text.WordWrap
             color: "#ffffff"

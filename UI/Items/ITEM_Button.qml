@@ -12,6 +12,7 @@ Item {
     property int maxWidth: 1000
     property int horizontalPadding: 40
     property int wordWrap: Text.WordWrap
+    readonly property real labelWidth: label.width
     readonly property bool hovered: mouse.containsMouse
     readonly property bool pressed: mouse.pressed
     signal clicked()

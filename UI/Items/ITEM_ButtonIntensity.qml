@@ -36,7 +36,8 @@ Item {
         y: 12 + (20 - height) / 2
         width: root.imageWidth
         height: root.imageHeight
-        source: root.imageSource
+        // Paths are given relative to the UI folder.
+        source: root.imageSource !== "" ? "../" + root.imageSource : ""
         opacity: root.selected ? 1 : 0.6
     }
     Text {

@@ -57,7 +57,8 @@ Item {
             anchors.centerIn: parent
             width: 32
             height: 32
-            source: root.state === "Selected" ? root.imageSourceOn : root.imageSourceOff
+            // Paths are given relative to the UI folder.
+            source: "../" + (root.state === "Selected" ? root.imageSourceOn : root.imageSourceOff)
             opacity: root.dimmed ? 0.5 : 1
         }
     }

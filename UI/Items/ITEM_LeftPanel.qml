@@ -1,6 +1,7 @@
 import QtQuick
 import "../Fonts"
 import "../Util/Util.js" as Util
+import "../Util/Links.js" as Links
 
 // The branding side panel of the onboarding screen and the add-game panel.
 Item {
@@ -46,7 +47,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        text: "<a href='https://www.dravlen.example/support/entertainment' style='color: #101010; text-decoration: none'>Get support ›</a>"
+        text: Util.anchor(Links.entertainmentSupport, "Get support ›", "#101010")
         textFormat: Text.RichText
         color: "#101010"
         linkColor: "#101010"

@@ -4,7 +4,7 @@ import QtQuick
 Image {
     width: 20
     height: 20
-    source: "../Images/Onboarding/ICO_loader.png"
+    source: Qt.resolvedUrl("../Images/Onboarding/ICO_loader.png")
     opacity: 0.6
     smooth: true
     RotationAnimator on rotation {

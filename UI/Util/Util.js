@@ -26,9 +26,11 @@ function isOpenableLink(url) {
     return text.startsWith("https:") || text.startsWith("mailto:")
 }
 
-// Hands a link of a rich text to the application object when it may be opened.
+// Hands a link of a rich text to the application object when it may be opened: web and mail
+// addresses, and the program's own licences file (a local address the program gives itself).
 function openLink(app, url) {
-    if (!isOpenableLink(url))
+    const ownLicences = app && app.licenses !== undefined && app.licenses !== "" && String(url) === String(app.licenses)
+    if (!ownLicences && !isOpenableLink(url))
         return false
     app.onLinkActivated(String(url).trim())
     return true
@@ -39,4 +41,14 @@ function escapeHtml(text) {
     return String(text === undefined || text === null ? "" : text)
         .replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
         .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
+}
+
+// Fills %1 of a translated text when the translation has it (some source texts do not).
+function fillIn(text, value) {
+    return String(text).indexOf("%1") >= 0 ? String(text).arg(value) : String(text)
+}
+
+// A link for rich text in the screens' own colour (rich text ignores Text.linkColor).
+function anchor(url, label, colour) {
+    return "<a href='" + url + "' style='color: " + (colour || "#ffffff") + "; text-decoration: none'>" + label + "</a>"
 }

@@ -87,3 +87,52 @@ function gripDisplacement(corner, dx, dy) {
     }
     return null
 }
+
+// Size and content scale of the 350 × 350 splash for the stored application scale and the
+// screen: {size, scale}.
+function splashGeometry(appScale, screenHeight, devicePixelRatio) {
+    if (appScale === 1 && devicePixelRatio === 1) {
+        if (screenHeight <= 720)
+            return { size: 234, scale: 0.67 }
+        if (screenHeight >= 2160)
+            return { size: 700, scale: 2.0 }
+        if (screenHeight >= 1440)
+            return { size: Math.floor(350 * 1.33), scale: 1.33 }
+        return { size: 350, scale: 1 }
+    }
+    let s = appScale
+    if (720 * s > screenHeight)
+        s = screenHeight / 720
+    return { size: Math.floor(350 * s), scale: s }
+}
+
+// Geometry of the 350 × 380 update prompt for a requested height.
+function updatePromptForHeight(requestedHeight, osScale, w, screen) {
+    let h = Math.min(Math.max(requestedHeight, 254 * osScale), 760 * osScale)
+    const widthUnadjusted = Math.round(h / 380 * 350)
+    const heightUnadjusted = h
+    if (h > screen.height)
+        h = screen.height
+    let y = w.y
+    if (screen.diffY !== 0)
+        y += Math.sign(screen.yDir) * h / 15
+    const width = Math.round(h / 380 * 350)
+    let x = w.x
+    if (screen.diffX !== 0)
+        x += Math.sign(screen.xDir) * width / 10
+    return { x: x, y: y, width: width, height: h, scale: h / 380,
+             widthUnadjusted: widthUnadjusted, heightUnadjusted: heightUnadjusted }
+}
+
+// The unit of "last checked … ago" for a number of minutes: {unit, count, plural}; the plural is
+// chosen on the unrounded quotient.
+function timeSinceCheck(minutes) {
+    const units = [["min", 1, 60], ["hr", 60, 1440], ["day", 1440, 43200], ["month", 43200, 525600], ["year", 525600, Infinity]]
+    for (const [unit, size, limit] of units) {
+        if (minutes < limit) {
+            const quotient = minutes / size
+            return { unit: unit, count: Math.floor(quotient), plural: quotient >= 2 }
+        }
+    }
+    return { unit: "year", count: Math.floor(minutes / 525600), plural: true }
+}

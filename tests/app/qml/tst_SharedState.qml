@@ -66,6 +66,13 @@ TestCase {
         compare(tarvo.callCount("onLinkActivated"), before + (data.opens ? 1 : 0))
     }
 
+    function test_theProgramsOwnLicencesFileOpens() {
+        const before = tarvo.callCount("onLinkActivated")
+        verify(Util.openLink(tarvo, tarvo.licenses))
+        verify(!Util.openLink(tarvo, "file:///etc/passwd"))
+        compare(tarvo.callCount("onLinkActivated"), before + 1)
+    }
+
     function test_outsideNamesAreEscapedForRichText() {
         compare(Util.escapeHtml("<a href='file:///x'>Tom & Jerry</a>"),
                 "&lt;a href=&#39;file:///x&#39;&gt;Tom &amp; Jerry&lt;/a&gt;")
