@@ -14,7 +14,9 @@ namespace CorvaneShot {
 namespace {
 
 const char* const kAreaNames[] = {"Living room", "Cinema corner", "Desk", "Kitchen"};
-const char* const kPaletteNames[] = {"Fire", "Ocean", "Forest", "Neon", "Sunset", "My palette"};
+// The five built-in music palettes, then one of the user's.
+const char* const kPaletteNames[] = {"HappyEnergetic", "HappyCalm", "MelancholicCalm", "MelancholicEnergic", "Neutral",
+                                     "userDefined"};
 
 }  // namespace
 
@@ -40,6 +42,15 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     }
     mContext->setContextProperty("modelEntertainmentArea", areas);
 
+    QVariantList bridges;
+    for (const char* name : {"Qir Bridge", "Upstairs bridge"}) {
+        QObject* bridge = Create("FakeBridge.qml");
+        bridge->setProperty("name", QString::fromUtf8(name));
+        bridge->setProperty("current", bridges.isEmpty());
+        bridges.append(QVariant::fromValue(bridge));
+    }
+    mContext->setContextProperty("modelBridge", bridges);
+
     QVariantList palettes;
     for (const char* name : kPaletteNames) {
         QObject* palette = Create("FakePalette.qml");
@@ -64,8 +75,9 @@ QObject* FakeQmlContext::Create(const QString& file) {
     return object;
 }
 
-QString FakeQmlContext::Evaluate(const QString& statement) {
-    QQmlExpression expression(mContext, nullptr, statement);
+QString FakeQmlContext::Evaluate(const QString& statement, QObject* scope) {
+    QQmlContext* context = scope != nullptr && qmlContext(scope) != nullptr ? qmlContext(scope) : mContext;
+    QQmlExpression expression(context, scope, statement);
     expression.evaluate();
     return expression.hasError() ? expression.error().toString() : QString();
 }

@@ -36,6 +36,12 @@ std::vector<ShotScreen> MakeScreens() {
         Settings("settings-areas", 1),
         Settings("settings-check-for-updates", 5, {"tarvo.appUpdateAvailable = true"}),
         Settings("settings-about", 6),
+        Settings("settings-feedback", 8),
+        Window("feedback-popup", {"tarvo.streaming = true", "tarvo.streamFeedbackAllowed = true",
+                                  "later:menu_mainmenu.handleSync({checkableRead: true, alreadySyncing: false})"}),
+        Settings("settings-bridges-delete-while-searching", 0, {"tarvo.searching = true",
+                                                                "later:settingsPanels.itemAt(0).content.deleteAll()"}),
+        Window("blocker", {"later:showBlocker(true, 'Linking entertainment area to zone....')"}),
     };
 }
 

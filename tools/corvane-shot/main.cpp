@@ -95,8 +95,15 @@ int main(int argc, char** argv) {
         view->resize(screen->itemSize.isValid() ? screen->itemSize : QSize(704, 720));
         window = view.get();
     }
+    // Statements beginning "later:" run once the window has shown its first frames (for popups
+    // that take a picture of what they cover).
+    QStringList laterStatements;
     for (const QString& statement : screen->setup) {
-        const QString error = fakes.Evaluate(statement);
+        if (statement.startsWith("later:")) {
+            laterStatements.append(statement.mid(6));
+            continue;
+        }
+        const QString error = fakes.Evaluate(statement, created);
         if (!error.isEmpty()) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(statement), qPrintable(error));
             return 1;
@@ -110,8 +117,16 @@ int main(int argc, char** argv) {
         }
         firstFrame = false;
         std::fprintf(stderr, "first frame %.0f ms after process start\n", MillisecondsSinceProcessStart());
+        QTimer::singleShot(laterStatements.isEmpty() ? 0 : 700, window, [&] {
+            for (const QString& statement : laterStatements) {
+                const QString error = fakes.Evaluate(statement, created);
+                if (!error.isEmpty()) {
+                    std::fprintf(stderr, "%s: %s\n", qPrintable(statement), qPrintable(error));
+                }
+            }
+        });
         // Let the opening animations settle before taking the picture.
-        QTimer::singleShot(900, window, [&] {
+        QTimer::singleShot(laterStatements.isEmpty() ? 900 : 1600, window, [&] {
             const QImage image = window->grabWindow();
             if (image.isNull() || !image.save(outPath)) {
                 std::fprintf(stderr, "could not save %s\n", qPrintable(outPath));
