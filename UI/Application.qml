@@ -207,8 +207,10 @@ Window {
     Connections {
         id: yesNoAnswer
         target: null
-        function onOk() { yesNoAnswer.target = null; usrmsg.onYesNoMessageAnswer(true) }
-        function onCancel() { yesNoAnswer.target = null; usrmsg.onYesNoMessageAnswer(false) }
+        // One answer, then disarmed; a handler that disarms itself can still be reached once
+        // more by the same signal, so every handler first checks that it is armed.
+        function onOk() { if (!yesNoAnswer.target) return; yesNoAnswer.target = null; usrmsg.onYesNoMessageAnswer(true) }
+        function onCancel() { if (!yesNoAnswer.target) return; yesNoAnswer.target = null; usrmsg.onYesNoMessageAnswer(false) }
     }
 
     Item {

@@ -591,8 +591,12 @@ Item {
     Connections {
         id: pickerAnswer
         target: null
+        // One answer, then disarmed; a handler that disarms itself can still be reached once
+        // more by the same signal, so every handler first checks that it is armed.
         ignoreUnknownSignals: true
         function onAccept() {
+            if (!pickerAnswer.target)
+                return
             pickerAnswer.target = null
             const stored = Logic.paletteFromDroplets(color_picker.getDroplets())
             const index = root.editedPaletteIndex
@@ -607,8 +611,10 @@ Item {
             }
             tarvo.colorPaletteIndex = index
         }
-        function onCancel() { pickerAnswer.target = null }
+        function onCancel() { if (!pickerAnswer.target) return; pickerAnswer.target = null }
         function onRemove() {
+            if (!pickerAnswer.target)
+                return
             pickerAnswer.target = null
             if (!popup_info)
                 return
@@ -625,7 +631,11 @@ Item {
     Connections {
         id: deleteAnswer
         target: null
+        // One answer, then disarmed; a handler that disarms itself can still be reached once
+        // more by the same signal, so every handler first checks that it is armed.
         function onOk() {
+            if (!deleteAnswer.target)
+                return
             deleteAnswer.target = null
             musicConfig.deletePalette(root.editedPaletteIndex)
             if (color_picker.visible)
@@ -633,6 +643,8 @@ Item {
             popup_info.restoreBlurSource()
         }
         function onCancel() {
+            if (!deleteAnswer.target)
+                return
             deleteAnswer.target = null
             if (color_picker.visible)
                 popup_info.restoreBlurSource()

@@ -22,12 +22,16 @@ Item {
     Connections {
         id: zoneAnswer
         target: null
+        // One answer, then disarmed; a handler that disarms itself can still be reached once
+        // more by the same signal, so every handler first checks that it is armed.
         ignoreUnknownSignals: true
         function onOk(aSelectedScenes) {
+            if (!zoneAnswer.target)
+                return
             zoneAnswer.target = null
             tarvo.linkEGToZone(root.linkingIndex, aSelectedScenes)
         }
-        function onCancel() { zoneAnswer.target = null }
+        function onCancel() { if (!zoneAnswer.target) return; zoneAnswer.target = null }
     }
 
     GridView {

@@ -29,12 +29,16 @@ Item {
     Connections {
         id: restartAnswer
         target: null
+        // One answer, then disarmed; a handler that disarms itself can still be reached once
+        // more by the same signal, so every handler first checks that it is armed.
         function onOk() {
+            if (!restartAnswer.target)
+                return
             restartAnswer.target = null
             tarvo.deleteAllBridges(true)
             tarvo.restart()
         }
-        function onCancel() { restartAnswer.target = null }
+        function onCancel() { if (!restartAnswer.target) return; restartAnswer.target = null }
     }
 
     Row {
