@@ -52,3 +52,12 @@ function fillIn(text, value) {
 function anchor(url, label, colour) {
     return "<a href='" + url + "' style='color: " + (colour || "#ffffff") + "; text-decoration: none'>" + label + "</a>"
 }
+
+// An in-app jump of the what's-new text: "app://<a>.<b>" with two decimal numbers. With a = 0 it
+// selects app mode b, otherwise settings section b: {settings, value}; null when malformed.
+function parseAppLink(url) {
+    const match = /^app:\/\/(\d+)\.(\d+)$/.exec(String(url))
+    if (!match)
+        return null
+    return { settings: Number(match[1]) !== 0, value: Number(match[2]) }
+}

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include "Source/UI/UIType.h"
 
@@ -41,6 +42,19 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
         areas.append(QVariant::fromValue(area));
     }
     mContext->setContextProperty("modelEntertainmentArea", areas);
+
+    // The message history: plain rows as the message manager publishes them.
+    QVariantList week;
+    week.append(QVariantMap{{"msgId", "7"}, {"title", "New scenes are here"},
+                            {"description", "Ten new scenes for your evenings. <a href='https://www.dravlen.example/scenes'>Read more</a>"},
+                            {"date", "12/14/2026"}});
+    week.append(QVariantMap{{"msgId", "8"}, {"title", "Tip: background lighting"},
+                            {"description", "Keep a soft glow while you play."}, {"date", "12/15/2026"}});
+    QVariantList month;
+    month.append(QVariantMap{{"msgId", "3"}, {"title", "Welcome"}, {"description", "Thanks for using Corvane."},
+                             {"date", "11/30/2026"}});
+    mContext->setContextProperty("modelWeekMessage", week);
+    mContext->setContextProperty("modelMonthMessage", month);
 
     QVariantList bridges;
     for (const char* name : {"Qir Bridge", "Upstairs bridge"}) {

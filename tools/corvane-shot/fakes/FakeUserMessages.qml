@@ -8,5 +8,9 @@ QtObject {
     property bool unreadMessages: false
     property int unreadMessagesCount: 0
     property var answers: []
+    property var cleared: []
     function onYesNoMessageAnswer(yes) { answers = answers.concat([yes]) }
+    function onClearMessage(id) { cleared = cleared.concat([id]) }
+    function onClearAllWeekMessages() { cleared = cleared.concat(["week"]) }
+    function onClearAllMonthMessages() { cleared = cleared.concat(["month"]) }
 }
