@@ -49,6 +49,7 @@ Item {
 
     ITEM_NoticePanel {
         id: panel
+        objectName: "noticePanel"
         anchors.fill: parent
         shown: root.enabled && !root.retriggering && !retrigger.running
         onInStarted: {
