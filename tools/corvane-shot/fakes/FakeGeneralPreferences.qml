@@ -20,4 +20,6 @@ QtObject {
     property bool notificationsEnabled: true
     property bool publicSettingsAreProtected: false
     property bool publicControlEnabled: false
+    property int performanceChanges: 0
+    function onUIPerformanceChange() { performanceChanges += 1 }
 }
