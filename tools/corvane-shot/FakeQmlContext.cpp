@@ -56,6 +56,17 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     mContext->setContextProperty("modelWeekMessage", week);
     mContext->setContextProperty("modelMonthMessage", month);
 
+    QVariantList audioDevices;
+    audioDevices.append(QVariantMap{{"title", "Default system output"}, {"name", "Default system output"}, {"icon", ""}});
+    audioDevices.append(QVariantMap{{"title", "Default system input"}, {"name", "Default system input"}, {"icon", ""}});
+    audioDevices.append(QVariantMap{{"title", "Music player"}, {"name", "Music player"}, {"icon", ""}});
+    mContext->setContextProperty("modelAudioDevicesList", audioDevices);
+    QVariantList adapters;
+    adapters.append(QVariantMap{{"name", "Auto detect best adapter"}});
+    adapters.append(QVariantMap{{"name", "CPU only"}});
+    mContext->setContextProperty("modelAdapterList", adapters);
+    mContext->setContextProperty("aiContentTracker", Create("FakeAIContentTracker.qml"));
+
     QVariantList bridges;
     for (const char* name : {"Qir Bridge", "Upstairs bridge"}) {
         QObject* bridge = Create("FakeBridge.qml");
