@@ -7,6 +7,7 @@
 #include <QQmlExpression>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QColor>
 
 #include "Source/UI/UIType.h"
 
@@ -66,6 +67,42 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     adapters.append(QVariantMap{{"name", "CPU only"}});
     mContext->setContextProperty("modelAdapterList", adapters);
     mContext->setContextProperty("aiContentTracker", Create("FakeAIContentTracker.qml"));
+
+    // The built-in scenes as the scene card controller publishes them.
+    const char* const smallScenes[] = {"Daylight", "Evening Glow", "Reading", "Fresh Morning"};
+    const char* const largeScenes[] = {"Sunset Bay", "Forest Walk", "Northern Sky", "Ember", "Deep Ocean", "Lavender Field"};
+    const char* const largeColours[][2] = {{"#ff7e3d", "#c2407a"}, {"#2f7d3a", "#d9c36a"}, {"#1fb5a8", "#5b3fc9"},
+                                           {"#b3200e", "#ffb347"}, {"#0a2a6b", "#1a8fb8"}, {"#5d3a8e", "#e0b0e8"}};
+    QVariantList scenes;
+    QVariantList entertainmentScenes;
+    int idx = 0;
+    for (const char* name : smallScenes) {
+        QObject* scene = Create("FakeScene.qml");
+        scene->setProperty("idx", idx++);
+        scene->setProperty("label", QString("L-") + name);
+        scenes.append(QVariant::fromValue(scene));
+    }
+    int colour = 0;
+    for (const char* name : largeScenes) {
+        QObject* scene = Create("FakeScene.qml");
+        scene->setProperty("idx", idx++);
+        scene->setProperty("large", true);
+        scene->setProperty("label", QString("L-") + name);
+        scene->setProperty("leftGradientColor", QColor(largeColours[colour][0]));
+        scene->setProperty("middleGradientColor", QColor(largeColours[colour][0]));
+        scene->setProperty("rightGradientColor", QColor(largeColours[colour][1]));
+        scene->setProperty("selectedTextColor", QColor("#ffffff"));
+        ++colour;
+        entertainmentScenes.append(QVariant::fromValue(scene));
+    }
+    QObject* previous = Create("FakeScene.qml");
+    previous->setProperty("idx", -2);
+    previous->setProperty("label", "L-Previous State");
+    QVariantList specialScenes{QVariant::fromValue(previous)};
+    mContext->setContextProperty("modelScene", scenes);
+    mContext->setContextProperty("modelEntertainmentScene", entertainmentScenes);
+    mContext->setContextProperty("modelSpecialScene", specialScenes);
+    mContext->setContextProperty("modelSceneCard", Create("FakeSceneCardModel.qml"));
 
     QVariantList bridges;
     for (const char* name : {"Qir Bridge", "Upstairs bridge"}) {
