@@ -61,11 +61,8 @@ Item {
         Drag.source: root
         Drag.hotSpot.x: width / 2
         Drag.hotSpot.y: height / 2
-        states: State {
-            when: dragHandler.active
-            ParentChange { target: card; parent: root.dragParent }
-        }
-        onYChanged: if (dragHandler.active) root.dragMoved(y)
+        onXChanged: if (dragHandler.active) root.reportDragPosition()
+        onYChanged: if (dragHandler.active) root.reportDragPosition()
 
         Rectangle {
             anchors.fill: parent
@@ -232,13 +229,16 @@ Item {
         }
         DragHandler {
             id: dragHandler
+            objectName: "dragHandler"
             enabled: !root.createNew && root.allowDrag
             cursorShape: Qt.DragMoveCursor
             grabPermissions: PointerHandler.CanTakeOverFromAnything | PointerHandler.ApprovesTakeOverByAnything
-            xAxis.minimum: 0
-            xAxis.maximum: root.maxDragX
-            yAxis.minimum: 0
-            yAxis.maximum: root.maxDragY
+            // The card stays in its cell (above the others while dragged); its travel is the
+            // drag parent's area, in the cell's coordinates.
+            xAxis.minimum: -root.offsetInDragParent().x
+            xAxis.maximum: root.maxDragX - root.offsetInDragParent().x
+            yAxis.minimum: -root.offsetInDragParent().y
+            yAxis.maximum: root.maxDragY - root.offsetInDragParent().y
             onActiveChanged: active ? root.dragStart() : root.dragStop()
         }
 
@@ -277,7 +277,17 @@ Item {
             }
         }
     }
-    signal dragMoved(real y)
+    // The dragged card's top and centre in the drag parent's coordinates.
+    signal dragMoved(real y, real centreX, real centreY)
+    function reportDragPosition() {
+        const offset = offsetInDragParent()
+        root.dragMoved(card.y + offset.y, card.x + offset.x + card.width / 2, card.y + offset.y + card.height / 2)
+    }
+
+    function offsetInDragParent() {
+        return root.dragParent ? root.mapToItem(root.dragParent, 0, 0) : Qt.point(0, 0)
+    }
+    z: dragging ? 10 : 0
 
     function togglePlaying() {
         if (!root.current)

@@ -172,19 +172,14 @@ Item {
             snapMode: GridView.SnapToRow
             model: root.linkedToZone && typeof modelSceneCard !== "undefined" ? modelSceneCard : null
             displaced: Transition { NumberAnimation { properties: "x,y"; duration: 200; easing.type: Easing.InSine } }
-            delegate: DropArea {
+            delegate: Item {
                 id: cell
                 required property var model
                 required property int index
                 width: cardGrid.cellWidth
                 height: cardGrid.cellHeight
+                z: sceneCard.dragging ? 10 : 0
                 visible: !(!root.allowSceneCardEditing && cell.model.createNew)
-                onEntered: drag => {
-                    if (cell.model.createNew || !drag.source || drag.source.index === undefined)
-                        return
-                    if (drag.source.index !== cell.index)
-                        modelSceneCard.moveElement(cell.index, drag.source.index)
-                }
                 ITEM_SceneCardV2 {
                     id: sceneCard
                     objectName: "card" + cell.index
@@ -222,7 +217,10 @@ Item {
                     onStop: sceneCardController.stopScene(cell.model.idx)
                     onDragStart: modelSceneCard.beginCardDrag()
                     onDragStop: modelSceneCard.endCardDrag()
-                    onDragMoved: y => root.autoScroll(y)
+                    onDragMoved: (y, centreX, centreY) => {
+                        root.autoScroll(y)
+                        root.dropOnCell(sceneCard.index, centreX, centreY)
+                    }
                 }
             }
         }
@@ -236,6 +234,18 @@ Item {
         radius: 3.5
         color: "#ffffff"
         opacity: 0.1
+    }
+
+    // A dragged card entering another card's cell takes its place; the create-scene card is
+    // never a target.
+    function dropOnCell(sourceIndex, centreX, centreY) {
+        const target = cardGrid.indexAt(centreX + cardGrid.contentX, centreY + cardGrid.contentY)
+        if (target < 0 || target === sourceIndex)
+            return
+        const targetCard = cardGrid.itemAtIndex(target)
+        if (targetCard && targetCard.model.createNew)
+            return
+        modelSceneCard.moveElement(target, sourceIndex)
     }
 
     // Keeps a dragged card in view.
