@@ -24,8 +24,8 @@ function paletteFromDroplets(droplets) {
     const uvs = []
     for (let i = 0; i < 5; ++i) {
         const d = i < droplets.length ? droplets[i] : null
-        colours.push(d ? d.colors[0] : "#000000")
-        uvs.push(d ? d.uvs[0] : 0.5)
+        colours.push(d ? d.color[0] : "#000000")
+        uvs.push(d ? d.uv[0] : 0.5)
     }
     return { colours: colours, uvs: uvs }
 }
@@ -37,7 +37,7 @@ function dropletsFromPalette(colours, uvs) {
     for (let i = 0; i < Math.min(5, colours.length); ++i) {
         if (String(colours[i]).toLowerCase() === "#000000" || String(colours[i]).toLowerCase() === "#ff000000")
             break
-        droplets.push({ id: String(i), colors: [colours[i]], uvs: [uvs && uvs[i] !== undefined ? uvs[i] : Qt.point(0.5, 0.5)] })
+        droplets.push({ id: String(i), color: [colours[i]], uv: [uvs && uvs[i] !== undefined ? uvs[i] : Qt.point(0.5, 0.5)] })
     }
     return droplets
 }

@@ -24,6 +24,12 @@ std::vector<ShotScreen> MakeScreens() {
         Window("mainmenu-lights-off", {"tarvo.selectedArea.enabled = false"}),
         Window("mainmenu-audio", {"tarvo.appMode = 2"}),
         Window("mainmenu-scenes", {"tarvo.appMode = 0", "tarvo.preset = 5"}),
+        Window("colour-picker-palette", {"tarvo.appMode = 2", "later:menu_mainmenu.editPalette(modelColorPalette[5], 5)"}),
+        Window("colour-picker-scene", {"later:color_picker.showBrightnessSlider = true", "later:color_picker.labelIsEditable = true",
+            "later:color_picker.label = 'Movie night'",
+            "later:color_picker.setDroplets([{id: 'a', color: ['#ff5500'], uv: [Qt.point(0.3, 0.2)], brightness: 0.5},"
+            " {id: 'b', color: ['#00aaff', '#8800ff', '#ff0088'], uv: [Qt.point(0.6, 0.7), Qt.point(0.4, 0.8), Qt.point(0.2, 0.6)], brightness: 0.9}], 2, true)",
+            "later:color_picker.openEdit()"}),
         Window("mainmenu-scene-cards", {"tarvo.appMode = 0", "tarvo.selectedArea.linkedToZone = true", "tarvo.preset = 10"}),
         Settings("default-scenes-popup", 1, {"later:default_scene_popup.state = 'Opened'"}),
         Window("mainmenu-choose-area", {"tarvo.chooseEntertainmentArea = true",

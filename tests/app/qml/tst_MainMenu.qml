@@ -76,12 +76,12 @@ Item {
                                                        [Qt.point(0.1, 0.1), Qt.point(0.2, 0.2)])
             compare(droplets.length, 2)
             compare(droplets.map(d => d.id), ["0", "1"])
-            compare(droplets[1].colors, ["#00ff00"])
+            compare(droplets[1].color, ["#00ff00"])
         }
 
         function test_acceptedDropletsFillFiveColours() {
-            const stored = Logic.paletteFromDroplets([{ colors: ["#ff0000"], uvs: [Qt.point(0.1, 0.2)] },
-                                                      { colors: ["#00ff00"], uvs: [Qt.point(0.3, 0.4)] }])
+            const stored = Logic.paletteFromDroplets([{ color: ["#ff0000"], uv: [Qt.point(0.1, 0.2)] },
+                                                      { color: ["#00ff00"], uv: [Qt.point(0.3, 0.4)] }])
             compare(stored.colours, ["#ff0000", "#00ff00", "#000000", "#000000", "#000000"])
             compare(stored.uvs.slice(2), [0.5, 0.5, 0.5])
         }

@@ -1,0 +1,94 @@
+.pragma library
+
+// Geometry and bookkeeping of the colour wheel (shown at 312 × 312; centre (156, 156); the
+// usable disc has the radius 154).
+const wheelSize = 312
+const centre = 156
+const usableRadius = 154
+
+function distanceFromCentre(x, y) {
+    return Math.hypot(x - centre, y - centre)
+}
+
+function isInsideUsableDisc(x, y) {
+    return distanceFromCentre(x, y) < usableRadius
+}
+
+// A tip beyond the usable disc goes onto its rim at the same angle.
+function clampToUsableDisc(x, y) {
+    if (distanceFromCentre(x, y) <= usableRadius)
+        return Qt.point(x, y)
+    const angle = Math.atan2(y - centre, x - centre)
+    return Qt.point(centre + Math.cos(angle) * usableRadius, centre + Math.sin(angle) * usableRadius)
+}
+
+// The wheel picture's pixel under a point of the shown wheel, made opaque.
+function colourAt(pixels, imageWidth, imageHeight, x, y) {
+    if (!pixels || imageWidth <= 0 || imageHeight <= 0)
+        return Qt.rgba(0, 0, 0, 1)
+    const column = Math.min(imageWidth - 1, Math.max(0, Math.floor(imageWidth / wheelSize * x)))
+    const row = Math.min(imageHeight - 1, Math.max(0, Math.floor(imageHeight / wheelSize * y)))
+    const i = (row * imageWidth + column) * 4
+    return Qt.rgba(pixels[i] / 255, pixels[i + 1] / 255, pixels[i + 2] / 255, 1)
+}
+
+// All lights' brightness scaled by the ratio of the slider's new value to the previous group
+// value; values above 1 are cut and the cut-off total shared equally among the lights still
+// below 1.
+function scaleAll(values, previousGroup, newValue) {
+    const ratio = previousGroup > 0 ? newValue / previousGroup : newValue
+    if (ratio === 1)
+        return values.slice()
+    const scaled = values.map(v => v > 0 ? v * ratio : ratio)
+    let excess = 0
+    for (let i = 0; i < scaled.length; ++i) {
+        if (scaled[i] > 1) {
+            excess += scaled[i] - 1
+            scaled[i] = 1
+        }
+    }
+    while (excess > 1e-9) {
+        const below = scaled.map((v, i) => i).filter(i => scaled[i] < 1)
+        if (below.length === 0)
+            break
+        const share = excess / below.length
+        excess = 0
+        for (const i of below) {
+            scaled[i] += share
+            if (scaled[i] > 1) {
+                excess += scaled[i] - 1
+                scaled[i] = 1
+            }
+        }
+    }
+    return scaled
+}
+
+// One record per light from the live droplets in slot order; the segments of a gradient light
+// are gathered into the record made for their link id.
+function records(droplets) {
+    const out = []
+    const byLink = {}
+    for (const d of droplets) {
+        if (!d.live)
+            continue
+        if (d.gradientIdx >= 0 && byLink[d.linkId] !== undefined) {
+            out[byLink[d.linkId]].color.push(d.color)
+            out[byLink[d.linkId]].uv.push(d.uv)
+            continue
+        }
+        const record = { id: d.linkId, color: [d.color], uv: [d.uv], brightness: d.brightness, on: d.on,
+                         name: d.name, archetype: d.archetype, rawColor: d.rawColor }
+        if (d.gradientIdx >= 0)
+            byLink[d.linkId] = out.length
+        out.push(record)
+    }
+    return out
+}
+
+// Stops of the title's preview gradient: one per colour, evenly spaced.
+function titleStops(colours) {
+    if (colours.length === 1)
+        return [[0, colours[0]], [1, colours[0]]]
+    return colours.map((c, i) => [i / (colours.length - 1), c])
+}
