@@ -67,6 +67,8 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     adapters.append(QVariantMap{{"name", "CPU only"}});
     mContext->setContextProperty("modelAdapterList", adapters);
     mContext->setContextProperty("aiContentTracker", Create("FakeAIContentTracker.qml"));
+    mContext->setContextProperty("audioDebug", Create("FakeAudioDebug.qml"));
+    mContext->setContextProperty("audioDebugClient", Create("FakeAudioDebugClient.qml"));
 
     // The built-in scenes as the scene card controller publishes them.
     const char* const smallScenes[] = {"Daylight", "Evening Glow", "Reading", "Fresh Morning"};

@@ -93,7 +93,9 @@ QtObject {
     function onBrightnessSliderPressed(pressed) { record("onBrightnessSliderPressed", arguments) }
     function linkEGToZone(index, scenes, zone) { record("linkEGToZone", arguments) }
     function unlinkEGFromZone(index) { record("unlinkEGFromZone", arguments) }
-    function getBetaAccessStatus() { record("getBetaAccessStatus", arguments); return false }
+    // Read inside bindings, so it records nothing.
+    property bool betaAccess: false
+    function getBetaAccessStatus() { return betaAccess }
     function restart() { record("restart", arguments) }
     function deleteAllBridges(deleteStorage) { record("deleteAllBridges", arguments) }
     function setSelectedArea(index) { record("setSelectedArea", arguments) }
