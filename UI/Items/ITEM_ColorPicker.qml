@@ -52,6 +52,7 @@ Item {
             d.selected.connect(selectDroplet)
             d.moved.connect(dropletMoved)
             d.dropped.connect(dropletDropped)
+            d.clicked.connect(i => { if (internal.droplets[i].groupDroplets.length > 1) openGroup(internal.droplets[i]) })
             internal.droplets.push(d)
         }
         return internal.droplets[i]
@@ -86,6 +87,11 @@ Item {
         }
         for (let i = next; i < internal.droplets.length; ++i)
             internal.droplets[i].reset()
+        if (aGroupingSupported) {
+            const candidates = internal.droplets.slice(0, next).filter(d => d.customEnabled)
+            for (const members of Wheel.closeGroups(candidates.map(d => d.uv)))
+                next = makeGroup(members.map(k => candidates[k]), next)
+        }
         internal.nextDroplet = next
         internal.maxDroplet = aMaxDroplet
         internal.groupingSupported = aGroupingSupported
@@ -109,11 +115,22 @@ Item {
         d.label = String(i + 1)
         d.placeTip(point.x * Wheel.wheelSize, point.y * Wheel.wheelSize)
     }
+    // One record per light: live droplets in slot order, a group's members one by one.
+    function lights() {
+        const out = []
+        for (const d of liveDroplets()) {
+            if (d.groupDroplets.length > 0)
+                d.groupDroplets.forEach(m => out.push(m))
+            else
+                out.push(d)
+        }
+        return out
+    }
     function getDroplets(aDropletList) {
         const list = aDropletList || []
-        const live = liveDroplets().map(d => ({ live: true, linkId: d.linkId, color: d.colorDrop, uv: d.uv,
-                                                gradientIdx: d.gradientIdx, brightness: d.brightness, on: d.on,
-                                                name: d.name, archetype: d.archetype, rawColor: d.rawColor }))
+        const live = lights().map(d => ({ live: true, linkId: d.linkId, color: d.colorDrop, uv: d.uv,
+                                          gradientIdx: d.gradientIdx, brightness: d.brightness, on: d.on,
+                                          name: d.name, archetype: d.archetype, rawColor: d.rawColor }))
         for (const record of Wheel.records(live))
             list.push(record)
         return list
@@ -132,6 +149,10 @@ Item {
     // Palette editor: a click on the usable disc adds a droplet while the limit allows.
     function addDropletAt(x, y) {
         clearSelection()
+        if (groupPopup.visible) {
+            groupPopup.close()
+            return false
+        }
         if (!internal.cursorSet || internal.nextDroplet >= internal.maxDroplet || openAnimation.running)
             return false
         const i = internal.nextDroplet
@@ -147,6 +168,79 @@ Item {
         setCursor(false)
         refreshTitle()
         return true
+    }
+
+    // A new group droplet in slot `next` at the first member's place; the members hide.
+    function makeGroup(members, next) {
+        const first = members[0]
+        const group = slot(next)
+        group.reset()
+        group.idx = next
+        group.colorDrop = first.colorDrop
+        group.uv = first.uv
+        group.linkId = "group" + next
+        group.placeTip(first.tip.x, first.tip.y)
+        group.groupDroplets = members
+        members.forEach(m => m.customEnabled = false)
+        updateGroup(group)
+        return next + 1
+    }
+    function updateGroup(group) {
+        group.label = String(group.groupDroplets.length)
+        group.on = group.groupDroplets.some(m => m.on)
+        group.brightness = group.groupDroplets.reduce((sum, m) => sum + m.brightness, 0) / group.groupDroplets.length
+    }
+    // Two droplets dropped within 10 pixels of each other become one group.
+    function groupWithNeighbour(d) {
+        if (!internal.groupingSupported)
+            return
+        const other = liveDroplets().find(o => o !== d && Math.abs(o.tip.x - d.tip.x) <= 10 && Math.abs(o.tip.y - d.tip.y) <= 10)
+        if (!other)
+            return
+        const target = other.groupDroplets.length > 0 ? other : null
+        const incoming = d.groupDroplets.length > 0 ? d.groupDroplets : [d]
+        if (target) {
+            incoming.forEach(m => { m.customEnabled = false; m.colorDrop = target.colorDrop; m.uv = target.uv })
+            target.groupDroplets = target.groupDroplets.concat(incoming)
+            if (d.groupDroplets.length > 0) { d.groupDroplets = []; d.customEnabled = false }
+            updateGroup(target)
+        } else {
+            const members = [other].concat(incoming)
+            if (d.groupDroplets.length > 0) { d.groupDroplets = []; d.customEnabled = false }
+            internal.nextDroplet = makeGroup(members, internal.nextDroplet)
+        }
+        clearSelection()
+    }
+    // The members of a clicked group spread out on the pop-up.
+    function openGroup(group) {
+        if (group.groupDroplets.length < 2)
+            return
+        for (const d of liveDroplets())
+            d.hiddenByPopup = true
+        groupPopup.group = group
+        groupPopup.open()
+    }
+    // A member dragged out of the pop-up leaves its group; a group left with one member dissolves.
+    function leaveGroup(member) {
+        const group = groupPopup.group
+        const tip = groupPopup.mapToItem(wheel, member.tip.x, member.tip.y)
+        const clamped = Wheel.clampToUsableDisc(tip.x, tip.y)
+        member.parent = wheelLayer
+        member.customEnabled = true
+        member.placeTip(clamped.x, clamped.y)
+        member.colorDrop = colourAt(clamped.x, clamped.y)
+        member.uv = Qt.point(clamped.x / Wheel.wheelSize, clamped.y / Wheel.wheelSize)
+        group.groupDroplets = group.groupDroplets.filter(m => m !== member)
+        if (group.groupDroplets.length === 1) {
+            const last = group.groupDroplets[0]
+            last.customEnabled = true
+            last.placeTip(group.tip.x, group.tip.y)
+            group.groupDroplets = []
+            group.customEnabled = false
+        } else {
+            updateGroup(group)
+        }
+        groupPopup.close()
     }
 
     function selectDroplet(i) {
@@ -167,10 +261,20 @@ Item {
     }
     function dropletMoved(i) {
         const d = internal.droplets[i]
+        if (d.parent === groupPopup)
+            return
         const tip = Wheel.clampToUsableDisc(d.tip.x, d.tip.y)
         d.placeTip(tip.x, tip.y)
         d.colorDrop = colourAt(tip.x, tip.y)
         d.uv = Qt.point(tip.x / Wheel.wheelSize, tip.y / Wheel.wheelSize)
+        for (const m of d.groupDroplets) {
+            m.colorDrop = d.colorDrop
+            m.uv = d.uv
+            if (!m.on)
+                setOn(m, true)
+        }
+        if (d.groupDroplets.length > 0)
+            updateGroup(d)
         if (!d.on) {
             setOn(d, true)
             onOffSwitch.setChecked(true)
@@ -179,8 +283,22 @@ Item {
             colourTimer.start()
     }
     function dropletDropped(i) {
+        const dropped = internal.droplets[i]
+        if (dropped.parent === groupPopup) {
+            // Out of the pop-up's disc: the member leaves its group; inside: back to its place.
+            if (Math.hypot(dropped.tip.x - 85, dropped.tip.y - 85) > 85) {
+                leaveGroup(dropped)
+                refreshTitle()
+            } else {
+                const k = groupPopup.group.groupDroplets.indexOf(dropped)
+                const p = Wheel.popupPosition(k)
+                dropped.placeTip(p.x, p.y)
+            }
+            return
+        }
         colourTimer.stop()
         sendColour()
+        groupWithNeighbour(internal.droplets[i])
         refreshTitle()
     }
     // The selected light's colour: all segments of a gradient light together.
@@ -188,9 +306,18 @@ Item {
         if (internal.selected < 0)
             return
         const d = internal.droplets[internal.selected]
-        if (d.gradientIdx >= 0) {
-            const colours = liveDroplets().filter(o => o.linkId === d.linkId).map(o => o.colorDrop)
-            root.colorChanged(d.linkId, colours)
+        const gradientColours = linkId => lights().filter(o => o.linkId === linkId).map(o => o.colorDrop)
+        if (d.groupDroplets.length > 0) {
+            const gradients = []
+            for (const m of d.groupDroplets) {
+                if (m.gradientIdx < 0)
+                    root.colorChanged(m.linkId, [m.colorDrop])
+                else if (gradients.indexOf(m.linkId) < 0)
+                    gradients.push(m.linkId)
+            }
+            gradients.forEach(linkId => root.colorChanged(linkId, gradientColours(linkId)))
+        } else if (d.gradientIdx >= 0) {
+            root.colorChanged(d.linkId, gradientColours(d.linkId))
         } else {
             root.colorChanged(d.linkId, [d.colorDrop])
         }
@@ -203,24 +330,38 @@ Item {
     }
     function applyBrightness(value) {
         if (internal.selected < 0) {
-            const live = liveDroplets()
-            const scaled = Wheel.scaleAll(live.map(d => d.brightness), internal.groupValue, value)
-            live.forEach((d, i) => d.brightness = scaled[i])
+            const all = lights()
+            const scaled = Wheel.scaleAll(all.map(d => d.brightness), internal.groupValue, value)
+            all.forEach((d, i) => d.brightness = scaled[i])
             internal.groupValue = value
         } else {
             const d = internal.droplets[internal.selected]
-            for (const o of liveDroplets())
-                if (o === d || (d.gradientIdx >= 0 && o.linkId === d.linkId))
-                    o.brightness = value
-            const live = liveDroplets()
-            internal.groupValue = live.reduce((s, o) => s + o.brightness, 0) / Math.max(1, live.length)
+            if (d.groupDroplets.length > 0) {
+                const spread = Wheel.spreadGroupChange(d.groupDroplets.map(m => m.brightness), value - d.brightness)
+                d.groupDroplets.forEach((m, k) => m.brightness = spread[k])
+                updateGroup(d)
+            } else {
+                for (const o of lights())
+                    if (o === d || (d.gradientIdx >= 0 && o.linkId === d.linkId))
+                        o.brightness = value
+            }
+            const all = lights()
+            internal.groupValue = all.reduce((sum, o) => sum + o.brightness, 0) / Math.max(1, all.length)
         }
     }
     function sendBrightness() {
-        if (internal.selected < 0)
+        if (internal.selected < 0) {
             root.zoneBrightnessChanged(internal.groupValue)
-        else
-            root.brightnessChanged(internal.droplets[internal.selected].linkId, internal.droplets[internal.selected].brightness)
+            return
+        }
+        const d = internal.droplets[internal.selected]
+        const sent = []
+        for (const m of (d.groupDroplets.length > 0 ? d.groupDroplets : [d])) {
+            if (sent.indexOf(m.linkId) < 0) {
+                sent.push(m.linkId)
+                root.brightnessChanged(m.linkId, m.brightness)
+            }
+        }
     }
     function refreshTitle() {
         titleGradient.stops = Wheel.titleStops(liveDroplets().map(d => d.colorDrop))
@@ -342,6 +483,55 @@ Item {
                     onClicked: m => root.addDropletAt(m.x, m.y)
                 }
                 Item { id: wheelLayer; anchors.fill: parent }
+                Rectangle {
+                    id: groupPopup
+                    objectName: "groupPopup"
+                    property var group: null
+                    width: 170
+                    height: 170
+                    radius: 85
+                    anchors.centerIn: parent
+                    color: Qt.rgba(0.5, 0.5, 0.5, 0.6)
+                    border.color: "#ffffff"
+                    border.width: 2
+                    visible: false
+                    scale: 0.1
+                    function open() {
+                        visible = true
+                        const members = group.groupDroplets
+                        for (let k = 0; k < members.length && k < 8; ++k) {
+                            const m = members[k]
+                            m.parent = groupPopup
+                            m.customEnabled = true
+                            const p = Wheel.popupPosition(k)
+                            m.placeTip(p.x, p.y)
+                        }
+                        openGroupAnimation.restart()
+                    }
+                    function close() {
+                        if (group) {
+                            for (const m of group.groupDroplets) {
+                                m.parent = wheelLayer
+                                m.customEnabled = false
+                            }
+                        }
+                        visible = false
+                        scale = 0.1
+                        group = null
+                        for (const d of root.liveDroplets())
+                            d.hiddenByPopup = false
+                    }
+                    NumberAnimation {
+                        id: openGroupAnimation
+                        target: groupPopup
+                        property: "scale"
+                        from: 0.1
+                        to: 1.0
+                        duration: 300
+                        easing.type: Easing.OutBack
+                        easing.overshoot: 2
+                    }
+                }
             }
             Column {
                 x: 20

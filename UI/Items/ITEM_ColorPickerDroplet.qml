@@ -24,6 +24,8 @@ Item {
     property color rawColor: "#000000"
     property bool customEnabled: true
     property real scaleValue: 0.9
+    // Hidden while a group's pop-up shows its members.
+    property bool hiddenByPopup: false
     signal selected(int idx)
     signal moved(int idx)
     signal dropped(int idx)
@@ -31,13 +33,15 @@ Item {
 
     width: 44
     height: 52
-    visible: customEnabled && idx >= 0
+    visible: customEnabled && idx >= 0 && !hiddenByPopup
     z: isSelected ? 2 : 1
     transformOrigin: Item.Bottom
     scale: isSelected ? 1.0 : scaleValue
     Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InBack; easing.overshoot: 4 } }
 
-    // The tip in the wheel's coordinates.
+    readonly property point wheelOrigin: parent && colorPickerImg && parent !== colorPickerImg
+                                         ? parent.mapFromItem(colorPickerImg, 0, 0) : Qt.point(0, 0)
+    // The tip in the parent's coordinates.
     readonly property point tip: Qt.point(x + width / 2, y + height)
     function placeTip(px, py) {
         x = px - width / 2
@@ -47,7 +51,7 @@ Item {
         colorDrop = "#000000"; uv = Qt.point(0.5, 0.5); gradientParentIdx = -1; groupDroplets = []
         gradientIdx = -1; linkId = "0"; label = "0"; brightness = 0.5; idx = -1; name = ""
         isSelected = false; icon = ""; on = true; archetype = ""; rawColor = "#000000"
-        customEnabled = true; scaleValue = 0.9; state = ""
+        customEnabled = true; scaleValue = 0.9; state = ""; hiddenByPopup = false
     }
 
     Canvas {
@@ -87,10 +91,11 @@ Item {
         drag.target: root
         drag.threshold: 0
         drag.smoothed: false
-        drag.minimumX: -root.width / 2 + 2
-        drag.maximumX: (root.colorPickerImg ? root.colorPickerImg.width : 312) - root.width / 2 - 2
-        drag.minimumY: -root.height + 2
-        drag.maximumY: (root.colorPickerImg ? root.colorPickerImg.height : 312) - root.height - 2
+        // The tip stays on the wheel's square (2 pixels in), also while in a group's pop-up.
+        drag.minimumX: root.wheelOrigin.x - root.width / 2 + 2
+        drag.maximumX: root.wheelOrigin.x + (root.colorPickerImg ? root.colorPickerImg.width : 312) - root.width / 2 - 2
+        drag.minimumY: root.wheelOrigin.y - root.height + 2
+        drag.maximumY: root.wheelOrigin.y + (root.colorPickerImg ? root.colorPickerImg.height : 312) - root.height - 2
         onPressed: root.selected(root.idx)
         onPositionChanged: if (drag.active) root.moved(root.idx)
         onReleased: root.dropped(root.idx)

@@ -92,3 +92,43 @@ function titleStops(colours) {
         return [[0, colours[0]], [1, colours[0]]]
     return colours.map((c, i) => [i / (colours.length - 1), c])
 }
+
+// Droplets (indexes into `uvs`) whose positions differ by less than 0.02 in both coordinates,
+// gathered into groups of two or more, each in slot order.
+function closeGroups(uvs) {
+    const taken = uvs.map(() => false)
+    const groups = []
+    for (let i = 0; i < uvs.length; ++i) {
+        if (taken[i] || !uvs[i])
+            continue
+        const members = [i]
+        for (let j = i + 1; j < uvs.length; ++j) {
+            if (!taken[j] && uvs[j] && Math.abs(uvs[i].x - uvs[j].x) < 0.02 && Math.abs(uvs[i].y - uvs[j].y) < 0.02)
+                members.push(j)
+        }
+        if (members.length > 1) {
+            members.forEach(m => taken[m] = true)
+            groups.push(members)
+        }
+    }
+    return groups
+}
+
+// A group's brightness change d spread over its members that are not saturated: each gets
+// d + d × s / (n − s), s counting the members already at 1 (d > 0) or at 0 (d < 0).
+function spreadGroupChange(values, d) {
+    const n = values.length
+    const saturated = values.filter(v => d > 0 ? v >= 1 : v <= 0).length
+    if (saturated >= n)
+        return values.slice()
+    const step = d + d * saturated / (n - saturated)
+    return values.map(v => (d > 0 ? v >= 1 : v <= 0) ? v : Math.max(0, Math.min(1, v + step)))
+}
+
+// Where member k of an open group sits on the pop-up's rim (tips, in the 170-pixel pop-up).
+function popupPosition(k) {
+    let a = Math.PI / 2 - k * Math.PI / 4
+    while (a < 0)
+        a += 2 * Math.PI
+    return Qt.point(85 + 85 * Math.cos(a) - 1, 85 - 85 * Math.sin(a))
+}

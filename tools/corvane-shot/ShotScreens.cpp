@@ -30,6 +30,11 @@ std::vector<ShotScreen> MakeScreens() {
             "later:color_picker.setDroplets([{id: 'a', color: ['#ff5500'], uv: [Qt.point(0.3, 0.2)], brightness: 0.5},"
             " {id: 'b', color: ['#00aaff', '#8800ff', '#ff0088'], uv: [Qt.point(0.6, 0.7), Qt.point(0.4, 0.8), Qt.point(0.2, 0.6)], brightness: 0.9}], 2, true)",
             "later:color_picker.openEdit()"}),
+        Window("colour-picker-group", {"later:color_picker.showBrightnessSlider = true", "later:color_picker.labelIsEditable = true",
+            "later:color_picker.setDroplets([{id: 'a', color: ['#ff5500'], uv: [Qt.point(0.30, 0.20)], brightness: 0.5},"
+            " {id: 'b', color: ['#ff5500'], uv: [Qt.point(0.31, 0.21)], brightness: 0.9},"
+            " {id: 'c', color: ['#00aaff'], uv: [Qt.point(0.6, 0.7)], brightness: 0.4}], 3, true)",
+            "later:color_picker.openEdit()"}),
         Window("mainmenu-scene-cards", {"tarvo.appMode = 0", "tarvo.selectedArea.linkedToZone = true", "tarvo.preset = 10"}),
         Settings("default-scenes-popup", 1, {"later:default_scene_popup.state = 'Opened'"}),
         Window("mainmenu-choose-area", {"tarvo.chooseEntertainmentArea = true",

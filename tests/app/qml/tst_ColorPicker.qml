@@ -90,6 +90,70 @@ Item {
             fuzzyCompare(records[1].uv[2].x, 0.7, 1e-6)
         }
 
+        function test_closeLightsOpenAsOneGroup() {
+            picker.showBrightnessSlider = true
+            picker.setDroplets([{ id: "a", color: ["#ff0000"], uv: [Qt.point(0.30, 0.20)], brightness: 0.5 },
+                                { id: "b", color: ["#ff0000"], uv: [Qt.point(0.31, 0.21)], brightness: 0.9 },
+                                { id: "c", color: ["#0000ff"], uv: [Qt.point(0.60, 0.70)], brightness: 0.4 }], 3, true)
+            const shown = picker.liveDroplets()
+            compare(shown.length, 2)
+            const group = shown.find(d => d.groupDroplets.length > 0)
+            compare(group.label, "2")
+            // The group gives its lights back one by one.
+            compare(picker.getDroplets().map(r => r.id).sort(), ["a", "b", "c"])
+            // Without grouping (palette editor) the same positions stay apart.
+            picker.setDroplets([{ id: "0", color: ["#ff0000"], uv: [Qt.point(0.30, 0.20)] },
+                                { id: "1", color: ["#ff0000"], uv: [Qt.point(0.31, 0.21)] }], 5, false)
+            compare(picker.liveDroplets().length, 2)
+        }
+
+        function test_aMemberDraggedOutOfTheGroupPopupLeavesTheGroup() {
+            picker.showBrightnessSlider = true
+            picker.setDroplets([{ id: "a", color: ["#ff0000"], uv: [Qt.point(0.50, 0.50)], brightness: 0.5 },
+                                { id: "b", color: ["#ff0000"], uv: [Qt.point(0.51, 0.51)], brightness: 0.9 }], 2, true)
+            tryCompare(picker, "opacity", 1)
+            const group = picker.liveDroplets()[0]
+            mouseClick(group, group.width / 2, group.height / 2)
+            const popup = findChild(picker, "groupPopup")
+            verify(popup.visible)
+            tryCompare(popup, "scale", 1.0)
+            const member = group.groupDroplets[0]
+            verify(member.visible)
+            // Drag the member well outside the pop-up's disc.
+            mousePress(member, member.width / 2, member.height / 2)
+            mouseMove(member, member.width / 2 + 20, member.height / 2)
+            mouseMove(member, member.width / 2 + 140, member.height / 2)
+            mouseRelease(member, member.width / 2 + 140, member.height / 2)
+            verify(!popup.visible)
+            // The group of two dissolved: both lights are plain droplets again.
+            compare(picker.liveDroplets().length, 2)
+            compare(picker.liveDroplets().filter(d => d.groupDroplets.length > 0).length, 0)
+        }
+
+        function test_groupsByDistance() {
+            compare(Wheel.closeGroups([Qt.point(0.3, 0.2), Qt.point(0.31, 0.21), Qt.point(0.6, 0.7), Qt.point(0.319, 0.2)]), [[0, 1, 3]])
+            compare(Wheel.closeGroups([Qt.point(0.3, 0.2), Qt.point(0.32, 0.2)]), [])
+        }
+
+        function test_groupBrightnessSpreadsOverUnsaturatedMembers() {
+            const up = Wheel.spreadGroupChange([1.0, 0.5, 0.2], 0.1)
+            compare(up[0], 1.0)
+            fuzzyCompare(up[1], 0.5 + 0.1 + 0.1 * 1 / 2, 1e-9)
+            fuzzyCompare(up[2], 0.2 + 0.15, 1e-9)
+            const down = Wheel.spreadGroupChange([0.0, 0.4], -0.2)
+            compare(down[0], 0.0)
+            fuzzyCompare(down[1], 0.0, 1e-9)
+        }
+
+        function test_popupRim() {
+            const top = Wheel.popupPosition(0)
+            fuzzyCompare(top.x, 84, 1e-9)
+            fuzzyCompare(top.y, 0, 1e-9)
+            const right = Wheel.popupPosition(2)
+            fuzzyCompare(right.x, 169, 1e-9)
+            fuzzyCompare(right.y, 85, 1e-9)
+        }
+
         function test_saveClosesAndAccepts() {
             const spy = createTemporaryObject(spyComponent, scene, { target: picker, signalName: "accept" })
             picker.setDroplets([{ id: "0", color: ["#ff0000"], uv: [Qt.point(0.3, 0.3)] }], 5, false)
