@@ -232,7 +232,9 @@ Window {
             id: addGameLoader
             width: 1004
             height: 720
-            source: "Items/ITEM_AddGamePopup.qml"
+            // Only the game preferences open it: loaded with the settings page.
+            active: applicationWindow.pageIndex === 1 || item !== null
+            source: "POPUP_AddGame.qml"
             onLoaded: if (item.blurSource !== undefined) item.blurSource = pages
         }
 
@@ -310,6 +312,7 @@ Window {
                 Loader {
                     id: defaultScenesLoader
                     anchors.fill: parent
+                    active: settingsPage.visible || item !== null
                     source: "Items/ITEM_DefaultScenesPopup.qml"
                     onLoaded: if (item.blurSource !== undefined) item.blurSource = settingsContent
                 }
@@ -406,6 +409,8 @@ Window {
         Loader {
             id: colorPickerLoader
             anchors.fill: parent
+            // Built after the first frame: nothing opens it before the window shows.
+            asynchronous: true
             source: "Items/ITEM_ColorPicker.qml"
             onLoaded: if (item.blurSource !== undefined) item.blurSource = Qt.binding(() => tarvo.openSettings
                 ? settingsContent : (mainMenuLoader.item ? mainMenuLoader.item.blurSource : null))
@@ -413,6 +418,8 @@ Window {
         Loader {
             id: popupInfoLoader
             anchors.fill: parent
+            // Built after the first frame: nothing opens it before the window shows.
+            asynchronous: true
             source: "Items/ITEM_Popup.qml"
             onLoaded: {
                 item.defaultBlurSource = Qt.binding(() => tarvo.openSettings ? settingsContent
@@ -439,6 +446,8 @@ Window {
         Loader {
             id: blockerLoader
             anchors.fill: parent
+            // Built after the first frame: nothing opens it before the window shows.
+            asynchronous: true
             source: "Items/ITEM_Blocker.qml"
             onLoaded: item.blurSource = Qt.binding(() => tarvo.openSettings ? settingsContent
                 : (mainMenuLoader.item ? mainMenuLoader.item.blurSource : null))

@@ -414,6 +414,7 @@ Item {
                         width: 375
                         height: 348
                         visible: tarvo.connected
+                        asynchronous: true
                         source: "Items/ITEM_ScenePanel.qml"
                         onLoaded: {
                             item.glowEnabled = false

@@ -106,6 +106,26 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     mContext->setContextProperty("modelSpecialScene", specialScenes);
     mContext->setContextProperty("modelSceneCard", Create("FakeSceneCardModel.qml"));
 
+    // The games the process tracker watches and the running applications it offers.
+    QVariantList games;
+    for (const char* title : {"Space Racer", "Dungeon Crawl"}) {
+        QObject* game = Create("FakeGameCard.qml");
+        game->setProperty("gameTitle", QString::fromUtf8(title));
+        game->setProperty("cardId", games.size() + 1);
+        games.append(QVariant::fromValue(game));
+    }
+    mContext->setContextProperty("modelGameCard", games);
+    QVariantList processes;
+    processes.append(QVariantMap{{"title", "Space Racer"}, {"icon", ""}, {"path", "/usr/games/space-racer"},
+                                 {"sandboxTarget", ""}, {"sandboxName", ""}});
+    mContext->setContextProperty("modelProcess", processes);
+    QVariantList gamePresets;
+    for (const char* title : {"L-Games Default", "L-First Person Shooter", "L-MMORPG"}) {
+        gamePresets.append(QVariantMap{{"title", title}});
+    }
+    mContext->setContextProperty("modelGamePreset", gamePresets);
+    mContext->setContextProperty("processtracker", Create("FakeProcessTracker.qml"));
+
     QVariantList bridges;
     for (const char* name : {"Qir Bridge", "Upstairs bridge"}) {
         QObject* bridge = Create("FakeBridge.qml");

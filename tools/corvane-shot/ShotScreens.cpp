@@ -69,6 +69,8 @@ std::vector<ShotScreen> MakeScreens() {
                                             "tarvo.betaAccess = true"}),
         {"debug-audio", "qrc:/UI/DEBUG_Audio.qml", {}, {}},
         {"debug-music-config", "qrc:/UI/DEBUG_MusicConfig.qml", {}, {"later:musicConfig.anchorPitch = 130"}},
+        Settings("settings-games", 9, {"settings.autoStartCorvaneSuggestion = true", "tarvo.aiSupported = true"}),
+        Settings("add-game-popup", 9, {"later:popup_add_game.state = 'Open'"}),
         Settings("settings-audio", 10, {"later:settingsPanels.itemAt(10).content.children[0].children[0].children[2].children[0].open()"}),
         Settings("settings-feedback", 8),
         Settings("settings-messaging", 7, {"usrmsg.unreadMessages = true"}),
