@@ -162,7 +162,8 @@ Rectangle {
     }
     Loader {
         id: fileDialog
-        source: "ITEM_GameFileDialog.qml"
+        source: "ITEM_FileDialog.qml"
+        onLoaded: item.title = qsTr("L-Please choose a file")
         Connections {
             target: fileDialog.item
             ignoreUnknownSignals: true

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QQmlComponent>
+#include <QtQml/qqml.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -9,6 +10,8 @@
 #include <QVariantMap>
 #include <QColor>
 
+#include "Source/Tracker/AIDebugImage.h"
+#include "Source/UI/CaptureDebugImage.h"
 #include "Source/UI/UIType.h"
 
 namespace CorvaneShot {
@@ -25,6 +28,9 @@ const char* const kPaletteNames[] = {"HappyEnergetic", "HappyCalm", "Melancholic
 FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     : QObject(parent), mEngine(engine), mContext(engine.rootContext()) {
     Corvane::UIType::Register();
+    // The painted items of the developer windows, under the names those windows import.
+    qmlRegisterType<Corvane::CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
+    qmlRegisterType<Corvane::AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");
 
     mTarvo = Create("FakeTarvo.qml");
     mContext->setContextProperty("tarvo", mTarvo);

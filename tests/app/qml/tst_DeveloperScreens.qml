@@ -12,6 +12,7 @@ Item {
     ITEM_Popup { id: popup_info; width: 704; height: 720; z: 10 }
     ITEM_DebugPanel { id: panel; x: 20; y: 20 }
     Component { id: musicWindow; DEBUG_MusicConfig {} }
+    Component { id: aiWindow; DEBUG_AI {} }
 
     TestCase {
         name: "DeveloperScreens"
@@ -55,6 +56,18 @@ Item {
             popup_info.state = "Closed"
             mouseClick(logging)
             compare(popup_info.state, "Closed")
+        }
+
+        function test_aiDurationsKeepTheirExtremesUntilReset() {
+            const window = createTemporaryObject(aiWindow, null)
+            const image = window.contentImage
+            for (const v of [5.0, 3.0, 8.0, 4.0])
+                image.infDuration = v
+            compare(window.minimum.inf, 3.0)
+            compare(window.maximum.inf, 8.0)
+            image.resetMinMaxValues()
+            compare(window.minimum.inf, Number.MAX_VALUE)
+            compare(window.maximum.inf, 0.0)
         }
 
         function fieldOf(window, key) {
