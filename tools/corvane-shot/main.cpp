@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "tools/corvane-shot/FakeQmlContext.h"
 #include "tools/corvane-shot/ShotScreens.h"
@@ -54,14 +55,15 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() == 1 && args[0] == "--list") {
+    // The list needs no display.
+    if (argc == 2 && std::string(argv[1]) == "--list") {
         for (const auto& screen : CorvaneShot::AllShotScreens()) {
             std::printf("%s\n", qPrintable(screen.name));
         }
         return 0;
     }
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
     if (args.size() != 2) {
         return Usage();
     }
