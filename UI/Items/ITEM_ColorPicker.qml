@@ -275,6 +275,7 @@ Item {
         }
         if (d.groupDroplets.length > 0)
             updateGroup(d)
+        links.requestPaint()
         if (!d.on) {
             setOn(d, true)
             onOffSwitch.setChecked(true)
@@ -363,7 +364,36 @@ Item {
             }
         }
     }
+    // Pairs of tips to link: consecutive segments of each gradient light; a hidden segment is
+    // drawn from its group, and two groups are not linked.
+    function linkedTips() {
+        const shownFor = m => {
+            if (m.customEnabled)
+                return m
+            return liveDroplets().find(g => g.groupDroplets.indexOf(m) >= 0) || null
+        }
+        const bySegment = {}
+        for (const d of internal.droplets) {
+            if (d.idx >= 0 && d.gradientIdx >= 0) {
+                bySegment[d.linkId] = bySegment[d.linkId] || []
+                bySegment[d.linkId].push(d)
+            }
+        }
+        const pairs = []
+        for (const linkId in bySegment) {
+            const segments = bySegment[linkId].sort((a, b) => a.gradientIdx - b.gradientIdx)
+            for (let i = 1; i < segments.length; ++i) {
+                const a = shownFor(segments[i - 1])
+                const b = shownFor(segments[i])
+                if (!a || !b || a === b || (a.groupDroplets.length > 0 && b.groupDroplets.length > 0))
+                    continue
+                pairs.push([a.tip, b.tip])
+            }
+        }
+        return pairs
+    }
     function refreshTitle() {
+        links.requestPaint()
         titleGradient.stops = Wheel.titleStops(liveDroplets().map(d => d.colorDrop))
         titleGradient.requestPaint()
     }
@@ -481,6 +511,24 @@ Item {
                     }
                     onExited: root.setCursor(false)
                     onClicked: m => root.addDropletAt(m.x, m.y)
+                }
+                Canvas {
+                    id: links
+                    objectName: "links"
+                    anchors.fill: parent
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        ctx.strokeStyle = Qt.rgba(0.65, 0.65, 0.65, 1)
+                        ctx.lineWidth = 1
+                        for (const [a, b] of root.linkedTips()) {
+                            const controls = Wheel.linkCurve(a, b)
+                            ctx.beginPath()
+                            ctx.moveTo(a.x, a.y)
+                            ctx.bezierCurveTo(controls[0].x, controls[0].y, controls[1].x, controls[1].y, b.x, b.y)
+                            ctx.stroke()
+                        }
+                    }
                 }
                 Item { id: wheelLayer; anchors.fill: parent }
                 Rectangle {

@@ -132,3 +132,37 @@ function popupPosition(k) {
         a += 2 * Math.PI
     return Qt.point(85 + 85 * Math.cos(a) - 1, 85 - 85 * Math.sin(a))
 }
+
+// The curve between two segments of a gradient light: a cubic Bézier whose control points start
+// at one and two thirds of the line and move a quarter of its length along the perpendicular,
+// towards the side where the perpendicular meets the wheel's circle (radius 156) nearer; a control
+// point beyond the circle is replaced by that meeting point.
+function linkCurve(p0, p1) {
+    const dx = p1.x - p0.x
+    const dy = p1.y - p0.y
+    const length = Math.hypot(dx, dy)
+    if (length === 0)
+        return [Qt.point(p0.x, p0.y), Qt.point(p1.x, p1.y)]
+    const nx = -dy / length
+    const ny = dx / length
+    const controls = []
+    for (const t of [1 / 3, 2 / 3]) {
+        const bx = p0.x + dx * t
+        const by = p0.y + dy * t
+        // Where the perpendicular through (bx, by) meets the circle, on both sides.
+        const ox = bx - centre, oy = by - centre
+        const b = ox * nx + oy * ny
+        const c = ox * ox + oy * oy - centre * centre
+        const disc = Math.sqrt(Math.max(0, b * b - c))
+        const sPlus = -b + disc
+        const sMinus = -b - disc
+        const s = Math.abs(sPlus) <= Math.abs(sMinus) ? sPlus : sMinus
+        const direction = s >= 0 ? 1 : -1
+        const offset = length / 4
+        if (offset > Math.abs(s))
+            controls.push(Qt.point(bx + nx * s, by + ny * s))
+        else
+            controls.push(Qt.point(bx + nx * offset * direction, by + ny * offset * direction))
+    }
+    return controls
+}

@@ -145,6 +145,18 @@ Item {
             fuzzyCompare(down[1], 0.0, 1e-9)
         }
 
+        function test_linkCurveBendsTowardsTheNearerRimAndStaysInside() {
+            // A horizontal line below the centre bends downwards, a quarter of its length.
+            const low = Wheel.linkCurve(Qt.point(126, 200), Qt.point(186, 200))
+            fuzzyCompare(low[0].x, 146, 1e-9)
+            fuzzyCompare(low[0].y, 215, 1e-9)
+            fuzzyCompare(low[1].y, 215, 1e-9)
+            // Close to the rim the control point stops on the circle.
+            const rim = Wheel.linkCurve(Qt.point(56, 300), Qt.point(256, 300))
+            for (const c of rim)
+                fuzzyCompare(Math.hypot(c.x - 156, c.y - 156), 156, 1e-6)
+        }
+
         function test_popupRim() {
             const top = Wheel.popupPosition(0)
             fuzzyCompare(top.x, 84, 1e-9)
