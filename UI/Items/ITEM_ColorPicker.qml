@@ -276,6 +276,11 @@ Item {
         if (d.groupDroplets.length > 0)
             updateGroup(d)
         links.requestPaint()
+        // Droplets it would group with if dropped here grow (scene editor only).
+        for (const o of liveDroplets()) {
+            if (o !== d)
+                o.scaleValue = internal.groupingSupported && Math.abs(o.tip.x - d.tip.x) <= 10 && Math.abs(o.tip.y - d.tip.y) <= 10 ? 1.2 : 0.9
+        }
         if (!d.on) {
             setOn(d, true)
             onOffSwitch.setChecked(true)
@@ -285,6 +290,8 @@ Item {
     }
     function dropletDropped(i) {
         const dropped = internal.droplets[i]
+        for (const o of liveDroplets())
+            o.scaleValue = 0.9
         if (dropped.parent === groupPopup) {
             // Out of the pop-up's disc: the member leaves its group; inside: back to its place.
             if (Math.hypot(dropped.tip.x - 85, dropped.tip.y - 85) > 85) {
