@@ -652,7 +652,16 @@ Item {
             }
         }
     }
-    onStateChanged: if (state !== "Closed") openAnimation.restart(); else closeAnimation.restart()
+    readonly property bool transitioning: openAnimation.running || closeAnimation.running
+    onStateChanged: {
+        if (state !== "Closed") {
+            closeAnimation.stop()
+            openAnimation.restart()
+        } else {
+            openAnimation.stop()
+            closeAnimation.restart()
+        }
+    }
     ParallelAnimation {
         id: openAnimation
         NumberAnimation { target: root; property: "opacity"; from: 0; to: 1; duration: 325; easing.type: Easing.InOutExpo }

@@ -41,7 +41,7 @@ Item {
 
         function test_clickInsideTheRimAddsOneDroplet() {
             const wheel = findChild(picker, "wheel")
-            tryCompare(picker, "opacity", 1)  // clicks during the opening transition add nothing
+            tryCompare(picker, "transitioning", false)  // clicks during the opening transition add nothing
             mouseMove(wheel, 156, 60)
             mouseClick(wheel, 156, 60)
             compare(picker.getDroplets().length, 1)
@@ -56,7 +56,7 @@ Item {
             const five = [0, 1, 2, 3, 4].map(i => ({ id: String(i), color: ["#ff0000"], uv: [Qt.point(0.3 + i * 0.05, 0.5)] }))
             picker.setDroplets(five, 5, false)
             const wheel = findChild(picker, "wheel")
-            tryCompare(picker, "opacity", 1)
+            tryCompare(picker, "transitioning", false)
             mouseMove(wheel, 156, 60)
             mouseClick(wheel, 156, 60)
             compare(musicConfig.cursorSets, 0)
@@ -111,7 +111,7 @@ Item {
             picker.showBrightnessSlider = true
             picker.setDroplets([{ id: "a", color: ["#ff0000"], uv: [Qt.point(0.50, 0.50)], brightness: 0.5 },
                                 { id: "b", color: ["#ff0000"], uv: [Qt.point(0.51, 0.51)], brightness: 0.9 }], 2, true)
-            tryCompare(picker, "opacity", 1)
+            tryCompare(picker, "transitioning", false)
             const group = picker.liveDroplets()[0]
             mouseClick(group, group.width / 2, group.height / 2)
             const popup = findChild(picker, "groupPopup")
