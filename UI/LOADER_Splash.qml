@@ -43,7 +43,8 @@ Window {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.horizontalCenterOffset: -31
-            y: 204
+            // Its line ends 204 pixels from the top, clear of the second word.
+            y: 204 - height
             text: qsTr("L-Dravlen")
             color: "#ffffff"
             font.family: Fonts.fontBold.zvname
