@@ -36,6 +36,8 @@ Item {
     ZVShaderPass {
         id: vertical
         anchors.fill: parent
+        // Without its shader the picture shows unblurred; dimmed, it still reads as a backdrop.
+        opacity: broken || horizontal.broken ? 0.3 : 1
         property var source: horizontal
         property point pixelStep: Qt.point(0, root.spread / Math.max(1, root.height * root.pixelRatio))
         vertex: "qrc:/Shaders/GaussianBlur.vert.qsb"
