@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
@@ -228,26 +229,32 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
         connect(mStartSyncAction, &QAction::triggered, this, [this] { SetStreaming(true, SyncReason::User); });
     }
 
-    if (const auto api = mCoreAccess->GetQirAPI()) {
-        mFeedbackListeners.push_back(api->AddFeedbackListener(
-            [this](const qirstream::FeedbackMessage& message) { OnLightFeedback(message); }, {}, {}, {}));
-    }
+    RegisterFeedbackListeners();
+    RegisterConnectionListener();
     if (mEnvironment.makeGraphicsSynchronizer) {
         mGraphicsLightSynchronizer = mEnvironment.makeGraphicsSynchronizer(mCoreAccess);
+    }
+    if (mEnvironment.makeAudioSynchronizer) {
+        mAudioLightSynchronizer = mEnvironment.makeAudioSynchronizer(mCoreAccess);
     }
 
     mCaptureTimer = new QTimer(this);
     mCaptureTimer->setObjectName("CaptureTimer");
     mCaptureTimer->setTimerType(Qt::PreciseTimer);
     connect(mCaptureTimer, &QTimer::timeout, this, &TarvoApp::OnScreenCapture);
+    mOverlayTimer = new QTimer(this);
+    mOverlayTimer->setObjectName("OverlayTimer");
+    connect(mOverlayTimer, &QTimer::timeout, this, &TarvoApp::OnOverlayUpdate);
     mReconnectTimer = new QTimer(this);
     mReconnectTimer->setObjectName("ReconnectTimer");
-
-    const int mode = ParseAppModeName(mConfiguration->GetCoreConfig().GetAppMode().GetDefault());
-    if (mode != mAppMode) {
-        mAppMode = mode;
-        emit AppModeChanged();
+    connect(mReconnectTimer, &QTimer::timeout, this, &TarvoApp::OnReconnectEnded);
+    mScreenSaverCheckTimer = new QTimer(this);
+    connect(mScreenSaverCheckTimer, &QTimer::timeout, this, &TarvoApp::OnCheckScreenSaver);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, &TarvoApp::OnApplicationStateChange);
     }
+
+    SetAppMode(static_cast<UIType::AppMode>(ParseAppModeName(mConfiguration->GetCoreConfig().GetAppMode().GetDefault())));
 
     mMainWindow = LoadWindow("qrc:/UI/Application.qml");
     if (mMainWindow) {
@@ -269,8 +276,6 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     }
 
     if (mConfiguration->GetAppConfig().GetAgreement()) {
-        mStartSyncPending =
-            mConfiguration->GetAppConfig().GetStartSyncAtStartup() && UIType::IsCaptureMode(mAppMode);
         if (const auto api = mCoreAccess->GetQirAPI()) {
             Util::Log("Connecting to the bridge...\n");
             api->Connect(true);
@@ -338,7 +343,6 @@ void TarvoApp::OnUpdate() {
     if (!mInitialized) {
         return;
     }
-    AdvanceConnection();
     if (!mSyncStopped) {
         ShowLiveColors();
     }
@@ -396,7 +400,7 @@ void TarvoApp::Shutdown() {
     if (mOnlineServices) {
         mOnlineServices->Stop();
     }
-    SetStreaming(false, SyncReason::SessionStopped);
+    SetStreaming(false, SyncReason::SessionStopped, false, false);
     if (mConfiguration->GetAppConfig().GetTurnOffLightsAtShutdown()) {
         if (const auto api = mCoreAccess->GetQirAPI()) {
             api->SetAreaOn(false);

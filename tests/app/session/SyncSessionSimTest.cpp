@@ -1,0 +1,150 @@
+#include "SessionSimRig.h"
+
+#include "../common/AppLogSession.h"
+#include "Source/Platform/Log.h"
+
+#include "Source/UI/UIType.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace Corvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The light side takes a while against a real peer: connecting, activating the area, the stream's
+// first frames. Waits are on conditions, with time-outs that only a fault reaches.
+constexpr auto kPeerTimeout = std::chrono::seconds(30);
+
+bool Until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kPeerTimeout) {
+    return TestQt::RunEventsUntil(condition, timeout);
+}
+
+class SyncSessionSim : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        rig = std::make_unique<test::SessionSimRig>();
+        started = rig->Start();
+    }
+    static void TearDownTestSuite() { rig.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(started) << rig->failure;
+        log = std::make_unique<corvane::test::AppLogSession>(rig->folder.path(), corvane::test::AppLogSession::Output::Shown);
+    }
+
+    void TearDown() override {
+        Quit();
+        rig->BringBridgeBack();
+        log.reset();
+    }
+
+    void Quit() {
+        if (app) {
+            app->Shutdown();
+            app.reset();
+        }
+        // Nothing is left streaming once the program has quit.
+        EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); }, 10s));
+    }
+
+    static std::string LogText() { return corvane::test::ReadFile(Util::GetLogFilePath()); }
+
+    // Launches the program in the mode and waits until it is connected to the simulator's bridge
+    // with its area selected.
+    void LaunchConnected(const std::string& mode) {
+        app = rig->Launch(mode);
+        ASSERT_NE(app, nullptr);
+        ASSERT_TRUE(Until([&] { return app->IsInitialized() && app->GetConnected(); }))
+            << "connected " << app->GetConnected();
+    }
+
+    // Frames reach the simulator and keep coming.
+    bool FramesFlow() {
+        rig->ClearFrames();
+        if (!Until([] { return rig->Frames() > 0; })) {
+            return false;
+        }
+        const auto seen = rig->Frames();
+        return Until([&] { return rig->Frames() > seen; });
+    }
+
+    static inline std::unique_ptr<test::SessionSimRig> rig;
+    static inline bool started = false;
+    std::shared_ptr<TarvoApp> app;
+    std::unique_ptr<corvane::test::AppLogSession> log;
+};
+
+TEST_F(SyncSessionSim, SyncStartsAndStopsInEachCaptureAndAudioMode) {
+    struct Case {
+        const char* configuredMode;
+        UIType::AppMode mode;
+    };
+    for (const Case& c : {Case{"Video", UIType::Video}, Case{"Games", UIType::Games}, Case{"Music", UIType::Audio}}) {
+        SCOPED_TRACE(c.configuredMode);
+        LaunchConnected(c.configuredMode);
+        ASSERT_EQ(app->GetAppMode(), c.mode);
+
+        app->SetStreamingFromUser(true);
+        EXPECT_TRUE(app->GetStreaming());
+        EXPECT_TRUE(Until([] { return rig->AreaStreamed(); })) << "the area is activated";
+        EXPECT_TRUE(FramesFlow()) << "the synchroniser renders to the stream";
+
+        app->SetStreamingFromUser(false);
+        EXPECT_FALSE(app->GetStreaming());
+        EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); })) << "the area is released";
+        Quit();
+    }
+}
+
+TEST_F(SyncSessionSim, SwitchingModesWhileSyncingKeepsTheStreamAndSwitchingToScenesEndsIt) {
+    LaunchConnected("Video");
+    app->SetStreamingFromUser(true);
+    ASSERT_TRUE(Until([] { return rig->AreaStreamed(); }));
+
+    app->SetAppMode(UIType::Audio);
+    EXPECT_TRUE(app->GetStreaming());
+    EXPECT_TRUE(FramesFlow()) << "the audio synchroniser took over the stream";
+    EXPECT_TRUE(rig->AreaStreamed());
+
+    app->SetAppMode(UIType::Scenes);
+    EXPECT_FALSE(app->GetStreaming());
+    EXPECT_EQ(app->GetLastSyncReason(), SyncReason::User);
+    EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); }));
+}
+
+TEST_F(SyncSessionSim, ABridgeThatGoesAwayStopsTheSessionAndItResumesWhenTheBridgeComesBack) {
+    LaunchConnected("Video");
+    app->SetStreamingFromUser(true);
+    ASSERT_TRUE(Until([] { return rig->AreaStreamed(); }));
+    QSignalSpy streaming(app.get(), &TarvoApp::StreamingChanged);
+
+    ASSERT_TRUE(rig->TakeBridgeAway());
+    ASSERT_TRUE(Until([&] { return !app->GetStreaming(); })) << "the session ends with the bridge";
+    EXPECT_EQ(app->GetLastSyncReason(), SyncReason::Disconnect);
+    ASSERT_GE(streaming.count(), 1);
+    EXPECT_EQ(streaming.first().at(0).value<SyncReason>(), SyncReason::Disconnect);
+    EXPECT_TRUE(Until([&] { return !app->GetConnected(); }));
+    // The bridge's own messages reach the log as the user reads them.
+    EXPECT_NE(LogText().find("Entertainment session stopped."), std::string::npos);
+
+    // Within the reconnect window the bridge answers again: the program reconnects and resumes.
+    ASSERT_TRUE(rig->BringBridgeBack());
+    ASSERT_TRUE(Until([&] { return app->GetConnected(); })) << "reconnected";
+    ASSERT_TRUE(Until([&] { return app->GetStreaming(); })) << "sync resumed by itself";
+    EXPECT_TRUE(Until([] { return rig->AreaStreamed(); }));
+    EXPECT_TRUE(FramesFlow());
+    EXPECT_NE(LogText().find("Resuming streaming to recently disconnected bridge.\n"), std::string::npos);
+
+    app->SetStreamingFromUser(false);
+    EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); }));
+}
+
+}  // namespace
+}  // namespace Corvane
