@@ -64,6 +64,9 @@ namespace Qir {
 class IAudioLightSynchronizer;
 class IQirMessageHandler;
 }  // namespace Qir
+namespace ScreenCapture {
+class IMultiScreenCapturer;
+}
 namespace UI {
 class NativeEventFilter;
 }
@@ -738,6 +741,8 @@ private:
     // Starts capture, the graphics synchroniser and the capture timer for a Video or Games session;
     // askAsync: the timer runs only when the capturer does not capture by itself.
     void StartScreenCapture(bool askAsync);
+    // Gives the screen capturer every display when none was chosen yet.
+    void HandDisplaysToCapturer(ScreenCapture::IMultiScreenCapturer& capturer);
     // Stops every capture and both synchronisers; the stream itself stays as it is.
     void StopCapture();
     void CountSessionForFeedback();

@@ -9,6 +9,7 @@
 #include "Source/Light/IQirAPI.h"
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/DeviceLightingClient.h"
+#include "Source/Platform/Displays.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/IProcessExplorer.h"
 #include "Source/Platform/Log.h"
@@ -318,6 +319,7 @@ void TarvoApp::StartScreenCapture(bool askAsync) {
     const auto capturer = mCoreAccess->GetScreenCapturer();
     const int interval = CaptureIntervalMs(*mConfiguration);
     if (capturer) {
+        HandDisplaysToCapturer(*capturer);
         const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
         const auto executor = mCoreAccess->GetExecutor();
         capturer->Start(interval, mCaptureZone, [weakSelf, executor](ScreenCapture::CaptureError code) {
@@ -340,6 +342,19 @@ void TarvoApp::StartScreenCapture(bool askAsync) {
         audioCapturer->Start(false);
     }
     mConfiguration->GetAppConfig().SetLastSyncMode(LastSyncModeOf(mAppMode));
+}
+
+void TarvoApp::HandDisplaysToCapturer(ScreenCapture::IMultiScreenCapturer& capturer) {
+    std::vector<Util::Display> displays;
+    capturer.GetDisplays(displays);
+    if (!displays.empty()) {
+        return;
+    }
+    // No display was chosen yet (the settings screen chooses them): capture every display there is.
+    Util::GetDisplays(displays, mCoreAccess);
+    if (!displays.empty()) {
+        capturer.SetDisplays(displays);
+    }
 }
 
 void TarvoApp::StopCapture() {
@@ -414,7 +429,6 @@ void TarvoApp::StopSession(SyncReason reason, bool async) {
     // The lights go back to normal control at the brightness the user streamed with.
     mSelectedArea.SetGroupBrightness(Brightness::GainToSlider(mSelectedArea.GetStreamingBrightness()), true);
     mSelectedArea.SetEnabled(true, true);
-    mLastSyncReason = reason;
 }
 
 void TarvoApp::SetAppMode(UIType::AppMode mode) {

@@ -4,6 +4,7 @@
 #include "Source/AudioCapture/IAudioCapturer.h"
 #include "Source/Light/IAudioLightSynchronizer.h"
 #include "Source/Audio/AudioDevice.h"
+#include "Source/Audio/IAudioService.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/FeedbackMessage.h"
 
@@ -33,6 +34,14 @@ public:
     Audio::AudioDevice device;
 };
 
+class FakeAudioService : public Audio::IAudioService {
+public:
+    void GetAudioDevices(std::vector<Audio::AudioDevice>& devices) override { devices.clear(); }
+    void RegisterAudioNotificationSink(const std::shared_ptr<Audio::IAudioNotificationSink>&) override {}
+    std::int32_t Init(Audio::MainThreadQueue) override { return 0; }
+    void UnInit() override {}
+};
+
 class FakeAudioSynchronizer : public Qir::IAudioLightSynchronizer {
 public:
     explicit FakeAudioSynchronizer(Journal& journal) : journal(journal) {}
@@ -59,6 +68,11 @@ struct SessionFakes : FakeEnvironment {
 
     TarvoAppEnvironment Make() {
         auto environment = FakeEnvironment::Make();
+        // Audio capture is available.
+        environment.coreMakers.makeAudioService = [this](Core::ICoreAccess*) {
+            journal.Record("make audio service");
+            return std::make_pair(std::shared_ptr<Audio::IAudioService>(std::make_shared<FakeAudioService>()), 0);
+        };
         environment.coreMakers.makeAudioCapturer = [this](const std::shared_ptr<Core::ICoreAccess>&, int& code) {
             code = 0;
             return std::shared_ptr<AudioCapture::IAudioCapturer>(audioCapturer);

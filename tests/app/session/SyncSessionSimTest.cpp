@@ -113,9 +113,11 @@ TEST_F(SyncSessionSim, SwitchingModesWhileSyncingKeepsTheStreamAndSwitchingToSce
     EXPECT_TRUE(FramesFlow()) << "the audio synchroniser took over the stream";
     EXPECT_TRUE(rig->AreaStreamed());
 
+    QSignalSpy streaming(app.get(), &TarvoApp::StreamingChanged);
     app->SetAppMode(UIType::Scenes);
     EXPECT_FALSE(app->GetStreaming());
-    EXPECT_EQ(app->GetLastSyncReason(), SyncReason::User);
+    ASSERT_EQ(streaming.count(), 1);
+    EXPECT_EQ(streaming.first().at(0).value<SyncReason>(), SyncReason::User);
     EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); }));
 }
 
@@ -127,7 +129,6 @@ TEST_F(SyncSessionSim, ABridgeThatGoesAwayStopsTheSessionAndItResumesWhenTheBrid
 
     ASSERT_TRUE(rig->TakeBridgeAway());
     ASSERT_TRUE(Until([&] { return !app->GetStreaming(); })) << "the session ends with the bridge";
-    EXPECT_EQ(app->GetLastSyncReason(), SyncReason::Disconnect);
     ASSERT_GE(streaming.count(), 1);
     EXPECT_EQ(streaming.first().at(0).value<SyncReason>(), SyncReason::Disconnect);
     EXPECT_TRUE(Until([&] { return !app->GetConnected(); }));
