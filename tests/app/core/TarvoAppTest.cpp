@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <algorithm>
@@ -287,10 +288,12 @@ TEST_F(TarvoAppTest, ACaptureErrorStopsTheSessionOnTheGuiThread) {
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
+    QSignalSpy streaming(app.get(), &TarvoApp::StreamingChanged);
     std::thread([&] { fakes.capturer->onError(static_cast<ScreenCapture::CaptureError>(7)); }).join();
     EXPECT_TRUE(app->GetStreaming()) << "nothing changes before the pump runs";
     EXPECT_TRUE(ProcessUntil([&] { return !app->GetStreaming(); }));
-    EXPECT_EQ(app->GetLastSyncReason(), SyncReason::ErrorInvalidDisplay);
+    ASSERT_EQ(streaming.count(), 1);
+    EXPECT_EQ(streaming.first().at(0).value<SyncReason>(), SyncReason::ErrorInvalidDisplay);
     EXPECT_TRUE(fakes.journal.Has("light: Deactivate async"));
 }
 
