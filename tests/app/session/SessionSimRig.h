@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../capture/XTestPattern.h"
 #include "../light/LightApiRig.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
@@ -16,6 +17,8 @@
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/qirstream/bridge/BridgeSimSupport.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -37,6 +40,7 @@ public:
             return false;
         }
         setenv("DISPLAY", display.name().c_str(), 1);
+        picture = std::make_unique<corvane::test::XTestPattern>(display.name());
         setenv("XDG_SESSION_TYPE", "x11", 1);
         unsetenv("WAYLAND_DISPLAY");
         if (!pulse.Start()) {
@@ -94,6 +98,29 @@ public:
         return environment;
     }
 
+    // The whole screen in one colour (0xRRGGBB).
+    void PaintScreen(std::uint32_t rgb) { picture->paint({{0, 0, 640, 360, rgb}}); }
+
+    // The 16-bit colours of the stream channels in the last message the simulator received.
+    std::vector<std::array<int, 3>> LastChannelColours() const {
+        std::vector<std::array<int, 3>> colours;
+        const auto frames = support::JSONNode::parse(sim.control("GET", "/control/frames?last=1").body);
+        if (frames.size() == 0) {
+            return colours;
+        }
+        for (const auto& channel : frames.at(0).get("channels")) {
+            colours.push_back({static_cast<int>(channel.get("r").as_int()), static_cast<int>(channel.get("g").as_int()),
+                               static_cast<int>(channel.get("b").as_int())});
+        }
+        return colours;
+    }
+
+    // Whether anything records from the sound server (the audio capturer's stream).
+    bool SoundRecorded() const {
+        const auto run = pulse.Pactl({"list", "short", "source-outputs"});
+        return run.exit_code == 0 && run.output.find_first_not_of(" \n") != std::string::npos;
+    }
+
     bool AreaStreamed() const { return corvane::test::AreaActive(sim); }
     std::size_t Frames() const { return corvane::test::FramesReceived(sim); }
     void ClearFrames() { sim.control("DELETE", "/control/frames"); }
@@ -107,6 +134,7 @@ public:
 
     corvane::test::ScratchFolder folder;
     corvane::test::XvfbDisplay display;
+    std::unique_ptr<corvane::test::XTestPattern> picture;
     corvane::test::PulseServer pulse;
     BridgeSimProcess sim{corvane::test::bridge_sim_binary(),
                          corvane::test::PkiDir(),

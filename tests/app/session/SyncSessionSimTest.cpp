@@ -95,12 +95,41 @@ TEST_F(SyncSessionSim, SyncStartsAndStopsInEachCaptureAndAudioMode) {
         EXPECT_TRUE(app->GetStreaming());
         EXPECT_TRUE(Until([] { return rig->AreaStreamed(); })) << "the area is activated";
         EXPECT_TRUE(FramesFlow()) << "the synchroniser renders to the stream";
+        if (c.mode == UIType::Audio) {
+            EXPECT_TRUE(Until([] { return rig->SoundRecorded(); })) << "the audio capturer records";
+        }
 
         app->SetStreamingFromUser(false);
         EXPECT_FALSE(app->GetStreaming());
         EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); })) << "the area is released";
+        EXPECT_TRUE(Until([] { return !rig->SoundRecorded(); })) << "no capture is left running";
         Quit();
     }
+}
+
+// Every lamp clearly shows the primary that fills the screen.
+bool LampsShow(const std::vector<std::array<int, 3>>& lamps, size_t primary) {
+    if (lamps.empty()) {
+        return false;
+    }
+    for (const auto& lamp : lamps) {
+        for (size_t other = 0; other < 3; ++other) {
+            if (other != primary && lamp[primary] < 2 * lamp[other] + 8000) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST_F(SyncSessionSim, InVideoModeTheLampsFollowTheScreen) {
+    LaunchConnected("Video");
+    rig->PaintScreen(0xff0000);
+    app->SetStreamingFromUser(true);
+    EXPECT_TRUE(Until([] { return LampsShow(rig->LastChannelColours(), 0); })) << "red";
+    rig->PaintScreen(0x0000ff);
+    EXPECT_TRUE(Until([] { return LampsShow(rig->LastChannelColours(), 2); })) << "blue";
+    app->SetStreamingFromUser(false);
 }
 
 TEST_F(SyncSessionSim, SwitchingModesWhileSyncingKeepsTheStreamAndSwitchingToScenesEndsIt) {
