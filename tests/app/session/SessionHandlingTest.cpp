@@ -312,7 +312,7 @@ TEST_F(SessionHandling, AnUnsupportedBridgeEndsTheConnectionOnlyDuringOnboarding
     EXPECT_TRUE(app->GetConnected());
     EXPECT_EQ(app->GetOnboardingStep(), -1);
 
-    app->SetOnboardingStep(3);
+    app->SetOnboardingStep(0);  // the terms screen of a new start
     QSignalSpy connected(app.get(), &TarvoApp::ConnectedChanged);
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_INVALID_VERSION);
     EXPECT_FALSE(app->GetConnected());
@@ -350,6 +350,7 @@ TEST_F(SessionHandling, AnInternalErrorKeepsTheAttemptFromConnecting) {
 
 TEST_F(SessionHandling, APushLinkRequestOutsideOnboardingOpensThePushLinkStep) {
     Launch("Video");
+    app->SetConnected(false);
     fakes().lightApi->knownBridges = 0;
     QSignalSpy connectToNew(app.get(), &TarvoApp::ConnectToNewBridgeChanged);
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_PRESS_PUSH_LINK);

@@ -21,6 +21,9 @@ using namespace std::chrono_literals;
 // The light side takes a while against a real peer: connecting, activating the area, the stream's
 // first frames. Waits are on conditions, with time-outs that only a fault reaches.
 constexpr auto kPeerTimeout = std::chrono::seconds(30);
+// The SDK checks the bridge's connection every 15 seconds: a loss and a return are each noticed
+// within one such period, slower on a loaded machine.
+constexpr auto kMonitorTimeout = std::chrono::seconds(45);
 
 bool Until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kPeerTimeout) {
     return TestQt::RunEventsUntil(condition, timeout);
@@ -157,7 +160,7 @@ TEST_F(SyncSessionSim, ABridgeThatGoesAwayStopsTheSessionAndItResumesWhenTheBrid
     QSignalSpy streaming(app.get(), &TarvoApp::StreamingChanged);
 
     ASSERT_TRUE(rig->TakeBridgeAway());
-    ASSERT_TRUE(Until([&] { return !app->GetStreaming(); })) << "the session ends with the bridge";
+    ASSERT_TRUE(Until([&] { return !app->GetStreaming(); }, kMonitorTimeout)) << "the session ends with the bridge";
     ASSERT_GE(streaming.count(), 1);
     EXPECT_EQ(streaming.first().at(0).value<SyncReason>(), SyncReason::Disconnect);
     EXPECT_TRUE(Until([&] { return !app->GetConnected(); }));
@@ -166,7 +169,7 @@ TEST_F(SyncSessionSim, ABridgeThatGoesAwayStopsTheSessionAndItResumesWhenTheBrid
 
     // Within the reconnect window the bridge answers again: the program reconnects and resumes.
     ASSERT_TRUE(rig->BringBridgeBack());
-    ASSERT_TRUE(Until([&] { return app->GetConnected(); })) << "reconnected";
+    ASSERT_TRUE(Until([&] { return app->GetConnected(); }, kMonitorTimeout)) << "reconnected";
     ASSERT_TRUE(Until([&] { return app->GetStreaming(); })) << "sync resumed by itself";
     EXPECT_TRUE(Until([] { return rig->AreaStreamed(); }));
     EXPECT_TRUE(FramesFlow());
