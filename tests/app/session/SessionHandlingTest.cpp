@@ -3,6 +3,7 @@
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/UI/TarvoApp.h"
+#include "Source/UI/UserMessageManager.h"
 #include "tests/common/files/ScratchFolder.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"
@@ -67,6 +68,9 @@ protected:
 
     // The reason of the last stop or start the spy saw.
     static SyncReason LastReason(const QSignalSpy& streaming) { return streaming.last().at(0).value<SyncReason>(); }
+
+    UserMessageManager& Messages() const { return *app->findChild<UserMessageManager*>(); }
+    static QString Translated(const char* text) { return QCoreApplication::translate("Corvane::TarvoApp", text); }
 
     QTimer* Timer(const char* name) const { return app->findChild<QTimer*>(name); }
     void Deliver(Message::RequestType request, Message::Id id) { fakes().lightApi->Deliver(request, id); }
@@ -197,8 +201,20 @@ TEST_F(SessionHandling, AudioCaptureErrorsEndTheSession) {
     struct Case {
         int code;
         bool audioEnabled;
+        const char* error;
     };
-    for (const Case& c : {Case{1, false}, Case{3, false}, Case{6, true}, Case{7, true}, Case{5, true}}) {
+    const Case cases[] = {
+        {1, false,
+         "L-Your current audio configuration is not supported by this app. Please change your audio configuration "
+         "and try again."},
+        {3, false, "L-Wrong audio driver version. Please reinstall the latest Corvane version and try again."},
+        {6, true,
+         "L-Microphone access denied, please grant microphone access to Corvane in the Security and Privacy panel of "
+         "the System Preferences."},
+        {7, true, ""},
+        {5, true, "L-There was an error while capturing audio. Please try again."},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         LaunchSyncing("Music");
         QSignalSpy streaming(app.get(), &TarvoApp::StreamingChanged);
@@ -207,6 +223,7 @@ TEST_F(SessionHandling, AudioCaptureErrorsEndTheSession) {
         ASSERT_EQ(streaming.count(), 1);
         EXPECT_EQ(LastReason(streaming), SyncReason::User);
         EXPECT_EQ(app->GetAudioEnabled(), c.audioEnabled);
+        EXPECT_EQ(Messages().GetErrorMessage(), c.error[0] == '\0' ? QString() : Translated(c.error));
         TearDown();
     }
 }
@@ -217,44 +234,106 @@ TEST_F(SessionHandling, ScreenCaptureResultsStopTheSessionWithTheirReason) {
     struct Case {
         int code;
         std::optional<SyncReason> stop;
+        const char* error;  // the error shown afterwards; empty: none
     };
+    const char* unknown = "L-Unknown error!";
     const Case cases[] = {
-        {0, std::nullopt},
-        {1, std::nullopt},
-        {2, std::nullopt},  // access denied without a screen saver only shows the message
-        {3, SyncReason::ErrorDDUnsupported},
-        {4, std::nullopt},
-        {5, std::nullopt},
-        {6, std::nullopt},
-        {7, SyncReason::ErrorInvalidDisplay},
-        {8, SyncReason::Error},
-        {9, SyncReason::ErrorDDInvalidNVProfile},
-        {10, SyncReason::ErrorDDInvalidGPUPreferences},
-        {11, SyncReason::ErrorSessionDisconnected},
-        {12, SyncReason::Error},
-        {13, SyncReason::ErrorBusy},
-        {14, SyncReason::ErrorAccessDenied},
-        {15, SyncReason::ErrorAVUnknownError},
-        {16, SyncReason::ErrorSCKTimeout},
-        {17, SyncReason::User},
-        {18, SyncReason::Error},
-        {40, SyncReason::Error},
+        {1, std::nullopt,
+         "L-There is already the maximum number of applications using the Desktop Duplication API running, please "
+         "close one of those applications and then try again."},
+        {0, std::nullopt, ""},  // success takes the error away
+        {2, std::nullopt, "L-Access denied, please try to run the app with elevated privilege."},
+        {0, std::nullopt, ""},
+        {3, SyncReason::ErrorDDUnsupported,
+         "L-Your current desktop mode is not supported by this app. Please change your desktop mode and try again."},
+        {4, std::nullopt, ""},
+        {5, std::nullopt, ""},
+        {6, std::nullopt, ""},
+        {7, SyncReason::ErrorInvalidDisplay, unknown},
+        {9, SyncReason::ErrorDDInvalidNVProfile,
+         "L-The current NVidia profile for this app is invalid. Please go into your NVidia Control Panel and make "
+         "sure the preferred graphics processor is set to integrated. You must restart Corvane afterward."},
+        {8, SyncReason::Error, unknown},
+        {10, SyncReason::ErrorDDInvalidGPUPreferences,
+         "L-The current graphics performance preference for this app might be wrong. Please go to Settings > Display "
+         "> Graphics settings and make sure preference is set to \"Let Windows decide\" for Corvane. You must restart "
+         "Corvane afterward."},
+        {11, SyncReason::ErrorSessionDisconnected, ""},
+        {12, SyncReason::Error, unknown},
+        {14, SyncReason::ErrorAccessDenied,
+         "L-Access denied, please make sure to grant the Screen Recording permission to Corvane in System "
+         "Preferences -> Security & Privacy -> Privacy."},
+        {13, SyncReason::ErrorBusy, unknown},
+        {16, SyncReason::ErrorSCKTimeout,
+         "L-A timeout occured while trying to capture the screen, please try again. If the issue persist, try to "
+         "restart your Mac."},
+        {15, SyncReason::ErrorAVUnknownError, unknown},
+        {17, SyncReason::User, ""},
+        {18, SyncReason::Error, unknown},
+        {40, SyncReason::Error, unknown},
     };
     LaunchSyncing("Video");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        // Each case starts from no error shown.
+        Messages().SetErrorMessage(QString());
         app->SetStreamingFromUser(true);
         ASSERT_TRUE(app->GetStreaming());
         QSignalSpy streaming(app.get(), &TarvoApp::StreamingChanged);
+        // The errors shown (the capture timer's next successful capture takes some away again).
+        QStringList shown;
+        const auto watch = QObject::connect(&Messages(), &UserMessageManager::ErrorMessageChanged, [&] {
+            if (!Messages().GetErrorMessage().isEmpty()) {
+                shown.append(Messages().GetErrorMessage());
+            }
+        });
         ReportCaptureResult(c.code);
         // The result reaches the application at the next tick of the update pump.
         RunEventsFor(100);
+        QObject::disconnect(watch);
         EXPECT_EQ(app->GetStreaming(), !c.stop.has_value());
         if (c.stop) {
             ASSERT_EQ(streaming.count(), 1);
             EXPECT_EQ(streaming.first().at(0).value<SyncReason>(), *c.stop);
         }
+        EXPECT_EQ(shown, c.error[0] == '\0' ? QStringList() : QStringList{Translated(c.error)});
     }
+}
+
+TEST_F(SessionHandling, ASuccessfulCaptureTakesTheAccessDeniedErrorAway) {
+    LaunchSyncing("Video");
+    ReportCaptureResult(2);
+    ASSERT_TRUE(Until([&] { return !Messages().GetErrorMessage().isEmpty(); }));
+    // The capture timer's next capture succeeds.
+    EXPECT_TRUE(Until([&] { return Messages().GetErrorMessage().isEmpty(); }));
+    EXPECT_TRUE(app->GetStreaming());
+}
+
+TEST_F(SessionHandling, TheProtectedContentWarningComesOncePerSession) {
+    const QString warning = Translated(
+        "L-Tarvo is trying to capture an application with potentially protected content. Be advised that it might "
+        "not work...");
+    LaunchSyncing("Video");
+    QSignalSpy warnings(&Messages(), &UserMessageManager::WarningMessageChanged);
+    ReportCaptureResult(4);
+    ASSERT_TRUE(Until([&] { return Messages().GetWarningMessage() == warning; }));
+    Messages().SetWarningMessage(QString());
+    ReportCaptureResult(4);
+    RunEventsFor(100);
+    EXPECT_TRUE(Messages().GetWarningMessage().isEmpty()) << "not twice in one session";
+
+    app->SetStreamingFromUser(false);
+    app->SetStreamingFromUser(true);
+    ReportCaptureResult(4);
+    EXPECT_TRUE(Until([&] { return Messages().GetWarningMessage() == warning; })) << "again in a new session";
+}
+
+TEST_F(SessionHandling, UnreachableLightsAreNamedButDoNotPreventTheStart) {
+    Launch("Video");
+    fakes().lightApi->unreachableLight = "Desk lamp";
+    app->SetStreamingFromUser(true);
+    EXPECT_TRUE(app->GetStreaming());
+    EXPECT_TRUE(Messages().GetWarningMessage().contains("Desk lamp"));
 }
 
 TEST_F(SessionHandling, DisplaysToBeSetUpAgainAreGivenBackToTheCapturer) {
@@ -275,6 +354,7 @@ TEST_F(SessionHandling, ABridgeBackWithinTheReconnectWindowResumesTheSession) {
     EXPECT_EQ(LastReason(streaming), SyncReason::Disconnect);
     Deliver(Message::REQUEST_TYPE_INTERNAL, Message::ID_BRIDGE_DISCONNECTED);
     EXPECT_FALSE(app->GetConnected());
+    EXPECT_EQ(Messages().GetErrorMessage(), Translated("L-Bridge disconnected."));
     EXPECT_TRUE(Timer("ReconnectTimer")->isActive()) << "the user's stop after a loss keeps the window open";
 
     Deliver(Message::REQUEST_TYPE_INTERNAL, Message::ID_BRIDGE_CONNECTED);
@@ -282,6 +362,7 @@ TEST_F(SessionHandling, ABridgeBackWithinTheReconnectWindowResumesTheSession) {
     EXPECT_TRUE(app->GetStreaming());
     EXPECT_EQ(LastReason(streaming), SyncReason::User);
     EXPECT_FALSE(Timer("ReconnectTimer")->isActive());
+    EXPECT_TRUE(Messages().GetErrorMessage().isEmpty());
 }
 
 TEST_F(SessionHandling, ABridgeBackAfterTheReconnectWindowDoesNotResume) {
@@ -331,6 +412,9 @@ TEST_F(SessionHandling, ASuccessWithoutAnyBridgeFoundDoesNotConnect) {
     EXPECT_FALSE(app->GetSearching());
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_DONE_ACTION_REQUIRED);
     EXPECT_FALSE(app->GetConnected());
+    EXPECT_TRUE(Messages().GetErrorMessage().endsWith(
+        " Local Network access permission is also required for Corvane (System Settings > Privacy & Security > "
+        "Local Network)"));
 
     // A new search that finds the bridge connects.
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_START_SEARCHING);
@@ -344,6 +428,7 @@ TEST_F(SessionHandling, AnInternalErrorKeepsTheAttemptFromConnecting) {
     app->SetConnected(false);
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_START_SEARCHING);
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_INTERNAL_ERROR);
+    EXPECT_EQ(Messages().GetErrorMessage(), Translated("L-Internal error!"));
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_DONE_ACTION_REQUIRED);
     EXPECT_FALSE(app->GetConnected());
 }

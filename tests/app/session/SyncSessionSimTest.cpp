@@ -57,6 +57,9 @@ protected:
         EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); }, 10s));
     }
 
+    UserMessageManager* Messages() const { return app->findChild<UserMessageManager*>(); }
+    static QString Translated(const char* text) { return QCoreApplication::translate("Corvane::TarvoApp", text); }
+
     static std::string LogText() { return corvane::test::ReadFile(Util::GetLogFilePath()); }
 
     // Launches the program in the mode and waits until it is connected to the simulator's bridge
@@ -164,8 +167,10 @@ TEST_F(SyncSessionSim, ABridgeThatGoesAwayStopsTheSessionAndItResumesWhenTheBrid
     ASSERT_GE(streaming.count(), 1);
     EXPECT_EQ(streaming.first().at(0).value<SyncReason>(), SyncReason::Disconnect);
     EXPECT_TRUE(Until([&] { return !app->GetConnected(); }));
-    // The bridge's own messages reach the log as the user reads them.
+    // The bridge's own messages reach the log as the user reads them; the window tells the user.
     EXPECT_NE(LogText().find("Entertainment session stopped."), std::string::npos);
+    ASSERT_NE(Messages(), nullptr);
+    EXPECT_EQ(Messages()->GetErrorMessage(), Translated("L-Bridge disconnected."));
 
     // Within the reconnect window the bridge answers again: the program reconnects and resumes.
     ASSERT_TRUE(rig->BringBridgeBack());
@@ -174,6 +179,7 @@ TEST_F(SyncSessionSim, ABridgeThatGoesAwayStopsTheSessionAndItResumesWhenTheBrid
     EXPECT_TRUE(Until([] { return rig->AreaStreamed(); }));
     EXPECT_TRUE(FramesFlow());
     EXPECT_NE(LogText().find("Resuming streaming to recently disconnected bridge.\n"), std::string::npos);
+    EXPECT_TRUE(Messages()->GetErrorMessage().isEmpty()) << "the disconnection message went away";
 
     app->SetStreamingFromUser(false);
     EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); }));
