@@ -1,6 +1,8 @@
 #include "SessionSimRig.h"
 
 #include "../common/AppLogSession.h"
+#include "Source/Light/IQirAPI.h"
+#include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/Log.h"
 
 #include "Source/UI/UIType.h"
@@ -69,6 +71,8 @@ protected:
         ASSERT_NE(app, nullptr);
         ASSERT_TRUE(Until([&] { return app->IsInitialized() && app->GetConnected(); }))
             << "connected " << app->GetConnected();
+        const auto api = app->GetCoreAccess()->GetQirAPI();
+        ASSERT_TRUE(Until([&] { return api->GetSelectedAreaIndex() >= 0; })) << "the area list is known";
     }
 
     // Frames reach the simulator and keep coming.
