@@ -302,10 +302,14 @@ TEST_F(SessionHandling, ScreenCaptureResultsStopTheSessionWithTheirReason) {
 
 TEST_F(SessionHandling, ASuccessfulCaptureTakesTheAccessDeniedErrorAway) {
     LaunchSyncing("Video");
+    QStringList shown;
+    QObject::connect(&Messages(), &UserMessageManager::ErrorMessageChanged,
+                     [&] { shown.append(Messages().GetErrorMessage()); });
     ReportCaptureResult(2);
-    ASSERT_TRUE(Until([&] { return !Messages().GetErrorMessage().isEmpty(); }));
-    // The capture timer's next capture succeeds.
-    EXPECT_TRUE(Until([&] { return Messages().GetErrorMessage().isEmpty(); }));
+    // Shown, then taken away by the capture timer's next capture, which succeeds.
+    const QStringList expected{Translated("L-Access denied, please try to run the app with elevated privilege."),
+                               QString()};
+    EXPECT_TRUE(Until([&] { return shown == expected; })) << shown.join(" | ").toStdString();
     EXPECT_TRUE(app->GetStreaming());
 }
 
