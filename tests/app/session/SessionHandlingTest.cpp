@@ -1,5 +1,9 @@
 #include "SessionFakes.h"
 
+#include "../common/AppLogSession.h"
+#include "Source/Platform/Log.h"
+#include "tests/qirstream/bridge/BridgeSimSupport.h"
+
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/UI/TarvoApp.h"
@@ -381,6 +385,31 @@ TEST_F(SessionHandling, ABridgeBackAfterTheReconnectWindowDoesNotResume) {
     Deliver(Message::REQUEST_TYPE_INTERNAL, Message::ID_BRIDGE_CONNECTED);
     EXPECT_TRUE(app->GetConnected());
     EXPECT_FALSE(app->GetStreaming());
+}
+
+TEST_F(SessionHandling, EveryFeedbackMessageIsLoggedOnce) {
+    Launch("Video");
+    corvane::test::AppLogSession log(folder.path(), corvane::test::AppLogSession::Output::Shown);
+    const auto occurrences = [](const std::string& text) {
+        const std::string all = corvane::test::ReadFile(Util::GetLogFilePath());
+        int found = 0;
+        for (auto at = all.find(text + "\n"); at != std::string::npos; at = all.find(text + "\n", at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    const Message information(Message::REQUEST_TYPE_CONNECT, Message::ID_START_RETRIEVING_SMALL,
+                              test::FakeLightApi::ConnectedBridge());
+    const Message forUser(Message::REQUEST_TYPE_CONNECT, Message::ID_NO_GROUP_AVAILABLE,
+                          test::FakeLightApi::ConnectedBridge());
+    ASSERT_EQ(information.GetFeedbackType(), Message::FEEDBACK_TYPE_INFO);
+    ASSERT_EQ(forUser.GetFeedbackType(), Message::FEEDBACK_TYPE_USER);
+    fakes().lightApi->Deliver(information);
+    fakes().lightApi->Deliver(forUser);
+    // Each message's debug text once (its user text needs the SDK's translator, which the fake has
+    // not; the simulator tests see the user texts in the log).
+    EXPECT_EQ(occurrences(information.GetDebugMessage()), 1);
+    EXPECT_EQ(occurrences(forUser.GetDebugMessage()), 1);
 }
 
 TEST_F(SessionHandling, ABusyBridgeStopsOnlyTheSessionBeingActivated) {
