@@ -8,6 +8,7 @@
 #include "Source/Config/CoreConfig.h"
 #include "Source/Config/ICoreConfigProvider.h"
 #include "Source/Graphics/PlatformGraphicsDriver.h"
+#include "Source/Light/AudioLightSynchronizer.h"
 #include "Source/Light/GraphicsLightSynchronizer.h"
 #include "Source/Light/PlatformNetworkMonitor.h"
 #include "Source/Light/QirAPI.h"
@@ -114,6 +115,9 @@ TarvoAppEnvironment ProgramEnvironment() {
     };
     environment.makeGraphicsSynchronizer = [](const std::shared_ptr<Core::ICoreAccess>& access) {
         return std::shared_ptr<Qir::IGraphicsLightSynchronizer>(Qir::GraphicsLightSynchronizer::Create(access));
+    };
+    environment.makeAudioSynchronizer = [](const std::shared_ptr<Core::ICoreAccess>& access) {
+        return std::shared_ptr<Qir::IAudioLightSynchronizer>(Qir::AudioLightSynchronizer::Create(access));
     };
     environment.makeNativeEventFilter = [](const std::weak_ptr<UI::INativeEventHandler>& handler) {
         return UI::CreateNativeEventFilter(handler);

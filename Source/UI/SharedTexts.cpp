@@ -125,4 +125,11 @@ std::string GetMusicPaletteName(int32_t index) {
     return paletteNames[static_cast<size_t>(index)];
 }
 
+std::string GetHttpErrorName(uint32_t errorCode) {
+    static constexpr std::array<const char*, 10> names{
+        "success",      "undefined", "canceled",      "cannot_resolve_host", "cannot_connect",
+        "timeout",      "server_reset", "invalid_certificate", "gateway_timeout", "invalid_eventing_connection"};
+    return errorCode < names.size() ? names[errorCode] : "unknown";
+}
+
 }  // namespace Corvane

@@ -23,6 +23,9 @@ std::string GetSyncReasonName(SyncReason reason);
 SyncReason CaptureErrorToSyncReason(int32_t captureError);
 // "game" 1, "music" 2, "video" 3, "music-video" 4, anything else 0.
 int32_t GetAppTypeFromText(const std::string& type);
+// The name of the bridge HTTP client's last error code, as connection analytics report it; "unknown"
+// for codes the table does not have.
+std::string GetHttpErrorName(uint32_t errorCode);
 // The name of a built-in music palette, "User defined" for the user's own.
 std::string GetMusicPaletteName(int32_t index);
 

@@ -50,6 +50,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
@@ -365,13 +366,14 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     ObserveApplicationActivation(this, mSilent);
     CreateTrayActions();
 
-    if (const auto api = mCoreAccess->GetQirAPI()) {
-        mFeedbackListeners.push_back(api->AddFeedbackListener(
-            [this](const qirstream::FeedbackMessage& message) { OnLightFeedback(message); }, {}, {}, {}));
-    }
+    RegisterFeedbackListeners();
     mProcessTracker->Init(mEngine->rootContext(), mHost.get(), mConfiguration, mCoreAccess);
+    RegisterConnectionListener();
     if (mEnvironment.makeGraphicsSynchronizer) {
         mGraphicsLightSynchronizer = mEnvironment.makeGraphicsSynchronizer(mCoreAccess);
+    }
+    if (mEnvironment.makeAudioSynchronizer) {
+        mAudioLightSynchronizer = mEnvironment.makeAudioSynchronizer(mCoreAccess);
     }
     LoadShortcuts();
     mDeviceLightingClient = DeviceLighting::DeviceLightingClient::Create(mCoreAccess->GetExecutor());
@@ -423,8 +425,6 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     }
 
     if (mConfiguration->GetAppConfig().GetAgreement()) {
-        mStartSyncPending =
-            mConfiguration->GetAppConfig().GetStartSyncAtStartup() && UIType::IsCaptureMode(mAppMode);
         if (const auto api = mCoreAccess->GetQirAPI()) {
             Util::Log("Connecting to the bridge...\n");
             api->Connect(true);
@@ -615,7 +615,6 @@ void TarvoApp::OnUpdate() {
     if (!mInitialized) {
         return;
     }
-    AdvanceConnection();
     if (!AdvanceOnboarding() && !mSyncStopped) {
         ShowLiveColors();
     }

@@ -6,10 +6,13 @@
 #include "Source/Platform/Process.h"
 #include "Source/Platform/Rect.h"
 #include "Source/Tracker/AppLogWhitelist.h"
+#include "Source/Analytics/EventArgument.h"
+#include "Source/UI/AppMessage.h"
 #include "Source/UI/AreaDataObject.h"
 #include "Source/UI/BridgeDataObject.h"
 #include "Source/UI/CaptureDebugImage.h"
 #include "Source/UI/INativeEventHandler.h"
+#include "Source/UI/MakeBitmask.h"
 #include "Source/UI/SharedTexts.h"
 #include "Source/UI/TarvoAppEnvironment.h"
 #include "Source/UI/UIType.h"
@@ -61,6 +64,9 @@ namespace Qir {
 class IAudioLightSynchronizer;
 class IQirMessageHandler;
 }  // namespace Qir
+namespace ScreenCapture {
+class IMultiScreenCapturer;
+}
 namespace UI {
 class NativeEventFilter;
 }
@@ -514,11 +520,9 @@ private:
     bool IsFilteredApp(const Util::Process& app, std::string& processName);
 
     // Connection results (TarvoAppConnection.cpp).
-    void OnLightFeedback(const qirstream::FeedbackMessage& message);
     void OnConnectionFeedback(const qirstream::FeedbackMessage& message);
     void OnConnectFinished();
-    void AdvanceConnection();
-    void UpdateSelectedBridge();
+    void UpdateSelectedBridge(const BridgeDataObject& bridge);
 
     // Shortcuts, areas, brightness, zones and scenes (TarvoAppControls.cpp).
     void LoadShortcuts();
@@ -735,10 +739,56 @@ private:
     // What the view models and trackers ask of this object.
     std::shared_ptr<TarvoAppHost> mHost;
 
-    // Kept from the earlier start-up slice: the demo's automatic area selection and start.
+    // Kept from the earlier start-up slice.
     bool mWindowPlaced = false;
-    bool mAreaSelectionRequested = false;
-    bool mStartSyncPending = false;
+
+    // Sync sessions, connection results, power events
+    // Feedback listeners 1 to 11, then 12 (the connection results), registered by the main
+    // initialisation before and after the process tracker's initialisation.
+    void RegisterFeedbackListeners();
+    void RegisterConnectionListener();
+    void OnFormFeedback(const qirstream::FeedbackMessage& message);
+    void LeaveUnsupportedBridge(int32_t onboardingStep);
+    void ReportSyncStartSucceeded();
+    void ReportSyncStartFailed(const qirstream::FeedbackMessage& message);
+    // The registered index of a message; -1 when it was not registered.
+    int32_t MessageIndex(AppMessage message) const;
+    // The notification rule: a system notification too unless the main window is shown and active.
+    bool IsNotificationWanted() const;
+    // Shows the message (log: its text also goes to the application log).
+    void ShowUserMessage(AppMessage message, bool log, const QStringList& arguments = {});
+    void ClearUserMessage(AppMessage message);
+    void TrackEvent(size_t event, const std::vector<Analytics::EventArgument>& arguments = {});
+    void StartSession(SyncReason reason, bool async);
+    void StopSession(SyncReason reason, bool async);
+    // Starts capture, the graphics synchroniser and the capture timer for a Video or Games session;
+    // askAsync: the timer runs only when the capturer does not capture by itself.
+    void StartScreenCapture(bool askAsync);
+    // Gives the screen capturer every display when none was chosen yet.
+    void HandDisplaysToCapturer(ScreenCapture::IMultiScreenCapturer& capturer);
+    // Stops every capture and both synchronisers; the stream itself stays as it is.
+    void StopCapture();
+    void CountSessionForFeedback();
+    void OnPushLinkRequested(const qirstream::FeedbackMessage& message);
+    void OnSelectGroupRequested();
+    void ReportConnectFailure(const std::string& reason, const qirstream::FeedbackMessage& message);
+    void OnBridgeDisconnected(const qirstream::FeedbackMessage& message);
+    // Connected no more: searching ends and the session stops.
+    void DropConnection();
+    void OnConnectionSucceeded(const qirstream::FeedbackMessage& message);
+    void OnConnectionCompleted(const qirstream::FeedbackMessage& message);
+    // Bridges of a search result; a new-bridge search counts only bridges not known yet.
+    int32_t CountFoundBridges(const qirstream::FeedbackMessage& message);
+    // The bridge count of a search; a count of 0 or more ends searching.
+    void UpdateBridgeCount(int32_t count);
+    void EndSearching();
+    void RunStartupActions();
+    void FetchReleaseNotes();
+    void SelectBridge(const QString& id);
+    // The wake and unlock tasks: resume the interrupted session, or arm the reconnect window.
+    void ResumeInterruptedSession(const char* logLine, SyncReason reason);
+    // The start-up actions run once, after the first connection procedure that ends connected.
+    bool mConnectFinishedHandled = false;
 };
 
 }  // namespace Corvane

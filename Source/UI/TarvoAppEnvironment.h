@@ -10,6 +10,7 @@ namespace Backend {
 class IOnlineServices;
 }
 namespace Qir {
+class IAudioLightSynchronizer;
 class IGraphicsLightSynchronizer;
 class NetworkMonitor;
 }  // namespace Qir
@@ -29,6 +30,8 @@ struct TarvoAppEnvironment {
     std::function<std::shared_ptr<Backend::IOnlineServices>()> makeOnlineServices;
     std::function<std::shared_ptr<Qir::IGraphicsLightSynchronizer>(const std::shared_ptr<Core::ICoreAccess>&)>
         makeGraphicsSynchronizer;
+    std::function<std::shared_ptr<Qir::IAudioLightSynchronizer>(const std::shared_ptr<Core::ICoreAccess>&)>
+        makeAudioSynchronizer;
     // The system-event filter (sleep, wake) that reports to the handler.
     std::function<std::shared_ptr<UI::NativeEventFilter>(const std::weak_ptr<UI::INativeEventHandler>&)>
         makeNativeEventFilter;

@@ -7,8 +7,11 @@
 #include "Source/Platform/CoreServiceMakers.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/UI/TarvoAppEnvironment.h"
+#include "qirstream/model/Bridge.h"
+#include "qirstream/model/FeedbackMessage.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,14 +47,50 @@ private:
     std::vector<std::string> entries;
 };
 
-// A light API with one bridge whose areas appear once Connect was called.
+// A light API with one bridge whose areas appear once Connect was called. It keeps the feedback
+// listeners and delivers queued messages to them as the light API does: one message per
+// ProcessFeedback (the update pump), to every listener whose non-empty filters accept it, in
+// registration order. Connect queues the messages of a connection procedure that ends connected.
 class FakeLightApi : public Qir::IQirAPI {
 public:
+    using Message = qirstream::FeedbackMessage;
+
     explicit FakeLightApi(Journal& journal) : journal(journal) {}
 
     void Connect(bool async) override {
         journal.Record(std::string("light: Connect ") + (async ? "async" : "sync"));
         connected = true;
+        for (const auto id : {Message::ID_USERPROCEDURE_STARTED, Message::ID_DONE_COMPLETED,
+                              Message::ID_USERPROCEDURE_FINISHED}) {
+            queued.emplace_back(Message::REQUEST_TYPE_CONNECT, id, ConnectedBridge());
+        }
+    }
+
+    // A paired bridge that answers.
+    static qirstream::BridgePtr ConnectedBridge() {
+        auto bridge = std::make_shared<qirstream::Bridge>(std::make_shared<qirstream::BridgeSettings>());
+        bridge->SetId("B0B0B0FFFE000001");
+        bridge->SetIpAddress("127.0.0.1");
+        bridge->SetModelId("KWZ002");
+        bridge->SetUser("user");
+        bridge->SetIsAuthorized(true);
+        bridge->SetIsValidIp(true);
+        return bridge;
+    }
+
+    void Deliver(const Message& message) {
+        const auto accepts = [](const auto& set, size_t value) {
+            return set.none() || (value < set.size() && set.test(value));
+        };
+        for (const auto& listener : listeners) {
+            if (accepts(listener.ids, message.GetId()) && accepts(listener.requestTypes, message.GetRequestType()) &&
+                accepts(listener.feedbackTypes, message.GetFeedbackType())) {
+                listener.callback(message);
+            }
+        }
+    }
+    void Deliver(Message::RequestType request, Message::Id id, const qirstream::BridgePtr& bridge = nullptr) {
+        Deliver(Message(request, id, bridge ? bridge : ConnectedBridge()));
     }
     void Activate(bool async) override { journal.Record(std::string("light: Activate ") + (async ? "async" : "sync")); }
     void Deactivate(bool async) override {
@@ -64,11 +103,21 @@ public:
         return true;
     }
     int32_t GetSelectedAreaIndex() override { return selected; }
-    bool ProcessFeedback() override { return false; }
-    std::shared_ptr<Qir::IQirMessageHandler> AddFeedbackListener(const Qir::FeedbackCallback&, const Qir::FeedbackIdMask&,
-                                                                 const Qir::RequestTypeMask&,
-                                                                 const Qir::FeedbackTypeMask&) override {
+    bool ProcessFeedback() override {
+        if (queued.empty()) {
+            return false;
+        }
+        const Message message = queued.front();
+        queued.pop_front();
+        Deliver(message);
+        return true;
+    }
+    std::shared_ptr<Qir::IQirMessageHandler> AddFeedbackListener(const Qir::FeedbackCallback& callback,
+                                                                 const Qir::FeedbackIdMask& ids,
+                                                                 const Qir::RequestTypeMask& requestTypes,
+                                                                 const Qir::FeedbackTypeMask& feedbackTypes) override {
         journal.Record("light: AddFeedbackListener");
+        listeners.push_back({callback, ids, requestTypes, feedbackTypes});
         return {};
     }
     void SetAreaOn(bool on) override { journal.Record(std::string("light: SetAreaOn ") + (on ? "on" : "off")); }
@@ -81,7 +130,7 @@ public:
     bool ConnectToKnownBridge(const std::string&) override { return false; }
     void ConnectToBridgeWithIp(const std::string&) override {  }
     void DeleteAllBridges(bool) override {  }
-    int32_t GetKnownBridgeCount() override { return 0; }
+    int32_t GetKnownBridgeCount() override { return knownBridges; }
     std::shared_ptr<qirstream::QirStream> GetStream() override { return {}; }
     void GetAreas(int32_t&, std::vector<EntertainmentArea>&) override {  }
     std::string GetActiveBridgeName() override { return {}; }
@@ -90,7 +139,10 @@ public:
     int32_t GetAreaIndex(const std::string&) override { return 0; }
     void SetSelectedAreaBrightness(float) override {  }
     int32_t GetCurrentAreaIndex() override { return 0; }
-    bool AreSelectedAreaLightsReachable(std::string&) override { return false; }
+    bool AreSelectedAreaLightsReachable(std::string& lightName) override {
+        lightName = unreachableLight;
+        return unreachableLight.empty();
+    }
     int32_t GetReachableLightCount(const qirstream::GroupPtr&) override { return 0; }
     bool IsActiveBridgeVornV2() override { return false; }
     void LinkAreaToZone(int32_t, const std::string&) override {  }
@@ -117,10 +169,21 @@ public:
     void AddAreaListener(const std::function<void()>&) override {  }
     void AddStreamListener(const StreamListener&) override {  }
 
+    struct Listener {
+        Qir::FeedbackCallback callback;
+        Qir::FeedbackIdMask ids;
+        Qir::RequestTypeMask requestTypes;
+        Qir::FeedbackTypeMask feedbackTypes;
+    };
+
     Journal& journal;
     int32_t areaCount = 1;
     bool connected = false;
     int32_t selected = -1;
+    std::vector<Listener> listeners;
+    std::deque<Message> queued;
+    std::string unreachableLight;
+    int32_t knownBridges = 1;
 };
 
 class FakeSynchronizer : public Qir::IGraphicsLightSynchronizer {

@@ -13,8 +13,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Corvane {
@@ -153,16 +155,17 @@ TEST_F(TarvoAppTest, AWakeBeforeTheMainInitialisationRestartsTheUpdatePump) {
     EXPECT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
 }
 
-TEST_F(TarvoAppTest, AcceptedTermsConnectSelectTheAreaAndStartVideoSyncAtStartUp) {
+TEST_F(TarvoAppTest, AcceptedTermsConnectAndTheFirstConnectedProcedureStartsVideoSync) {
     configuration->GetAppConfig().SetAgreement(true);
     configuration->GetAppConfig().SetStartSyncAtStartup(true);
+    configuration->GetAppConfig().SetSyncStartupMode(3);  // the mode the program starts in
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
+    EXPECT_EQ(app->GetLastSyncReason(), SyncReason::Automatic);
     const auto& journal = fakes.journal;
-    const std::vector<std::string> order{"light: Connect async", "light: SelectArea 0", "capturer: SetDisplays",
-                                         "synchroniser: SetMode Video", "light: Activate async",
-                                         "capturer: Start 16", "synchroniser: Start"};
+    const std::vector<std::string> order{"synchroniser: SetMode Video", "light: Connect async",
+                                         "light: Activate async", "capturer: Start 16", "synchroniser: Start"};
     for (size_t i = 1; i < order.size(); ++i) {
         EXPECT_LT(journal.IndexOf(order[i - 1]), journal.IndexOf(order[i])) << order[i - 1] << " before " << order[i];
     }
@@ -177,6 +180,7 @@ TEST_F(TarvoAppTest, AcceptedTermsConnectSelectTheAreaAndStartVideoSyncAtStartUp
 TEST_F(TarvoAppTest, ShutDownStopsSyncBeforeTheLightApiAndTellsTheAppLast) {
     configuration->GetAppConfig().SetAgreement(true);
     configuration->GetAppConfig().SetStartSyncAtStartup(true);
+    configuration->GetAppConfig().SetSyncStartupMode(3);
     configuration->GetAppConfig().SetTurnOffLightsAtShutdown(true);
     auto& fakes = Fakes();
     Start(fakes);
@@ -186,15 +190,23 @@ TEST_F(TarvoAppTest, ShutDownStopsSyncBeforeTheLightApiAndTellsTheAppLast) {
     const auto connection = QObject::connect(&AppUtil::Instance(), &AppUtil::AppIsAboutToQuit, [&] {
         aboutToQuitAt = static_cast<int>(fakes.journal.Entries().size());
     });
+    const auto shutdownStart = fakes.journal.Entries().size();
     app->Shutdown();
     QObject::disconnect(connection);
 
     const auto& journal = fakes.journal;
-    const std::vector<std::string> order{"online: Stop",        "synchroniser: Stop", "capturer: Stop",
+    // What the shut-down did, in order.
+    const auto all = journal.Entries();
+    const std::vector<std::string> shutdown(all.begin() + static_cast<std::ptrdiff_t>(shutdownStart), all.end());
+    const auto at = [&](const std::string& entry) {
+        return std::find(shutdown.begin(), shutdown.end(), entry) - shutdown.begin();
+    };
+    const std::vector<std::string> order{"online: Stop",           "capturer: Stop",       "synchroniser: Stop",
                                          "light: Deactivate sync", "light: SetAreaOn off", "release light api"};
     for (size_t i = 1; i < order.size(); ++i) {
-        EXPECT_LT(journal.IndexOf(order[i - 1]), journal.IndexOf(order[i])) << order[i - 1] << " before " << order[i];
+        EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " before " << order[i];
     }
+    EXPECT_LT(at(order.back()), static_cast<std::ptrdiff_t>(shutdown.size()));
     EXPECT_EQ(aboutToQuitAt, static_cast<int>(journal.Entries().size()));
     EXPECT_FALSE(app->GetStreaming());
     EXPECT_TRUE(app->IsQuitting());
@@ -287,13 +299,17 @@ TEST_F(TarvoAppTest, WithoutASystemTrayClosingTheMainWindowQuits) {
 TEST_F(TarvoAppTest, ACaptureErrorStopsTheSessionOnTheGuiThread) {
     configuration->GetAppConfig().SetAgreement(true);
     configuration->GetAppConfig().SetStartSyncAtStartup(true);
+    configuration->GetAppConfig().SetSyncStartupMode(3);
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
+    QSignalSpy streaming(app.get(), &TarvoApp::StreamingChanged);
     std::thread([&] { fakes.capturer->onError(static_cast<ScreenCapture::CaptureError>(7)); }).join();
     EXPECT_TRUE(app->GetStreaming()) << "nothing changes before the pump runs";
     EXPECT_TRUE(ProcessUntil([&] { return !app->GetStreaming(); }));
-    EXPECT_TRUE(fakes.journal.Has("light: Deactivate sync"));
+    ASSERT_EQ(streaming.count(), 1);
+    EXPECT_EQ(streaming.first().at(0).value<SyncReason>(), SyncReason::ErrorInvalidDisplay);
+    EXPECT_TRUE(fakes.journal.Has("light: Deactivate async"));
 }
 
 TEST_F(TarvoAppTest, PreInitNeedsASharedOwner) {

@@ -73,8 +73,9 @@ TEST_F(TarvoAppUpdatePumpTest, OnceConnectedTheSearchGoesToTheAreaChoiceAndOneAr
     Tick(*app);
     EXPECT_EQ(app->GetOnboardingStep(), 1) << "not connected yet";
 
-    fakes.lightApi->connected = true;
+    // The bridge's connection procedure ends connected.
     fakes.lightApi->areaCount = 2;
+    fakes.lightApi->Connect(true);
     Tick(*app);
     EXPECT_EQ(app->GetOnboardingStep(), 3) << "two areas: the user chooses";
     Tick(*app);
