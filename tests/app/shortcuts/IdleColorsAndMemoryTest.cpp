@@ -1,5 +1,5 @@
 #include "Source/UI/IdleColors.h"
-#include "Source/UI/MemoryUsageSampler.h"
+#include "Source/UI/MemoryUsageReport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +29,20 @@ TEST(IdleColors, TheToleranceHoldsPerComponentAfterTheBrightness) {
     EXPECT_EQ(IdleColors::Panels(five)[1], (Rgb{0.5f, 0, 0}));
 }
 
-TEST(MemoryUsageSampler, ReportsTheFirstSampleAndChangesOfAtLeastHalf) {
+TEST(MemoryUsageReport, ReportsTheFirstSampleAndChangesOfAtLeastHalf) {
     struct Step {
         uint64_t sample;
-        std::optional<uint64_t> reported;
+        bool reported;
     };
-    const std::vector<Step> steps{{100, 100}, {140, std::nullopt}, {160, 160}, {200, std::nullopt},
-                                  {240, 240}, {120, 120},          {61, std::nullopt}, {60, 60}};
-    MemoryUsageSampler sampler;
+    const std::vector<Step> steps{{100, true}, {140, false}, {160, true}, {200, false},
+                                  {240, true}, {120, true},  {61, false}, {60, true}};
+    uint64_t lastReported = 0;
     for (const Step& step : steps) {
-        EXPECT_EQ(sampler.Sample(step.sample), step.reported) << step.sample;
+        const bool reported = MemoryUsageReport::IsWorthReporting(lastReported, step.sample);
+        EXPECT_EQ(reported, step.reported) << step.sample;
+        if (reported) {
+            lastReported = step.sample;
+        }
     }
 }
 
