@@ -1,0 +1,16 @@
+#pragma once
+
+namespace Corvane {
+
+class MusicConfigurator;
+class ProcessTracker;
+
+// Calls into view models whose headers cannot share a source file with the application object's
+// header (they declare names of their own that the application core also declares).
+class ViewModelCalls {
+public:
+    static bool ProcessTrackerWantsAIDetection(const ProcessTracker* tracker);
+    static void ResetMusicConfigurator(MusicConfigurator* configurator);
+};
+
+}  // namespace Corvane
