@@ -1,4 +1,4 @@
-#include "tests/app/shortcuts/AppControlsRig.h"
+#include "tests/app/common/AppControlsRig.h"
 
 #include "tests/common/display/XvfbDisplay.h"
 #include "tests/common/qt/QtThreadHandOffs.h"
