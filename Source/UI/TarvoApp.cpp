@@ -235,7 +235,7 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     if (mEnvironment.makeGraphicsSynchronizer) {
         mGraphicsLightSynchronizer = mEnvironment.makeGraphicsSynchronizer(mCoreAccess);
     }
-    InitShortcutsAndControls();
+    InitControlsAndOptions();
 
     mCaptureTimer = new QTimer(this);
     mCaptureTimer->setObjectName("CaptureTimer");

@@ -724,7 +724,10 @@ private:
     // (TarvoAppControls.cpp, TarvoAppForms.cpp, TarvoAppOptions.cpp). The shortcuts' keys, texts,
     // recording index and block live in mKeyboardShortcuts, which mirrors them into mShortcuts,
     // mCapturing and mCaptureBlocked for the properties; the pending brightness lives in mBrightnessGate.
+    // The main initialisation's part for these concerns: timers, connections, hook, first state.
+    void InitControlsAndOptions();
     void InitShortcutsAndControls();
+    void InitOptionTimersAndConnections();
     void OnShortcutTriggered(KeyboardShortcuts::Action action);
     void ToggleModeByShortcut(UIType::AppMode mode);
     void StartManualCaptureArea();

@@ -46,6 +46,12 @@ constexpr auto kSceneLightDataWait = std::chrono::seconds(2);
 
 // Start-up of the shortcuts and the area controls (main initialisation).
 
+void TarvoApp::InitControlsAndOptions() {
+    InitShortcutsAndControls();
+    InitOptionTimersAndConnections();
+    InitUiState();
+}
+
 void TarvoApp::InitShortcutsAndControls() {
     if (mCaptureBlockTimer == nullptr) {
         mCaptureBlockTimer = new QTimer(this);
@@ -246,7 +252,7 @@ void TarvoApp::StartManualCaptureArea() {
         return;
     }
     const Util::Display& display = displays.front();
-    mSelectionOverlay->Show(promise, Util::TRect<int>{}, display, 12, 12, image);
+    mSelectionOverlay->Show(promise, display.bounds, display, 12, 12, image);
     if (mOverlayTimer != nullptr) {
         mOverlayTimer->start(1);
     }

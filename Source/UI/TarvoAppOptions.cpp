@@ -20,6 +20,7 @@
 #include "Source/Platform/TextConversions.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/Tracker/AIContentTracker.h"
+#include "Source/UI/AppUtil.h"
 #include "Source/UI/ExternalLinkGuard.h"
 #include "Source/UI/GeneralPreferences.h"
 #include "Source/UI/MemoryUsageReport.h"
@@ -43,6 +44,10 @@ namespace {
 constexpr int kRazer = 0;
 constexpr int kCorsair = 1;
 constexpr int kLaunchMainWindowDelayMs = 30;
+constexpr int kMinuteMs = 60000;
+constexpr int kDayMs = 86400000;
+constexpr int kCrashDumpUploadDelayMs = 1000;
+constexpr int kNotificationCheckSeconds = 1800;
 // The last session must have lasted longer than this before feedback is asked for.
 constexpr uint64_t kFeedbackMinimumSessionSeconds = 900;
 // Sessions in a mode before feedback is asked for (more than this many).
@@ -58,6 +63,62 @@ size_t SettingsNavigationEvent(int32_t section) {
 }
 
 }  // namespace
+
+// Start-up: the timers and connections of these handlers (main initialisation).
+
+void TarvoApp::InitOptionTimersAndConnections() {
+    const auto makeTimer = [this](QTimer*& timer, const char* name) {
+        if (timer != nullptr) {
+            return false;
+        }
+        timer = new QTimer(this);
+        timer->setObjectName(name);
+        return true;
+    };
+    if (makeTimer(mLastCheckForUpdateTimer, "LastCheckForUpdateTimer")) {
+        connect(mLastCheckForUpdateTimer, &QTimer::timeout, this, &TarvoApp::OnLastCheckForUpdateUpdate);
+        mLastCheckForUpdateTimer->start(kMinuteMs);
+    }
+    if (!mAppUpdateAvailable && makeTimer(mAutoCheckForUpdateTimer, "AutoCheckForUpdateTimer")) {
+        connect(mAutoCheckForUpdateTimer, &QTimer::timeout, this, [this] { SetCheckingForUpdate(true); });
+        mAutoCheckForUpdateTimer->start(kDayMs);
+    }
+    if (makeTimer(mStatsTimer, "StatsTimer")) {
+        connect(mStatsTimer, &QTimer::timeout, this, &TarvoApp::OnStats);
+        mStatsTimer->start(kMinuteMs);
+    }
+    if (makeTimer(mCrashDumpUploadTimer, "CrashDumpUploadTimer")) {
+        connect(mCrashDumpUploadTimer, &QTimer::timeout, this, &TarvoApp::OnUploadCrashDump);
+        mCrashDumpUploadTimer->start(kCrashDumpUploadDelayMs);
+    }
+
+    if (auto* preferences = mSettings != nullptr ? mSettings->GetGeneralPreferences() : nullptr) {
+        connect(preferences, &GeneralPreferences::RazerEnabledChanged, this, &TarvoApp::OnRazerEnabledChanged,
+                Qt::UniqueConnection);
+        connect(preferences, &GeneralPreferences::CorsairEnabledChanged, this, &TarvoApp::OnCorsairEnabledChanged,
+                Qt::UniqueConnection);
+        connect(preferences, &GeneralPreferences::SelectedTrimeanSamplesChanged, this,
+                &TarvoApp::OnSelectedTrimeanSamplesChanged, Qt::UniqueConnection);
+    }
+    if (mSettings != nullptr) {
+        connect(mSettings, &Settings::AIDetectGameEventsEnabledChanged, this,
+                &TarvoApp::OnAIDetectGameEventsEnabledChanged, Qt::UniqueConnection);
+    }
+    if (QObject* tracker = ViewModelCalls::ProcessTrackerObject(mProcessTracker)) {
+        connect(tracker, SIGNAL(AIDetectGameEventsEnabledChanged()), this, SLOT(OnAIDetectGameEventsEnabledChanged()),
+                Qt::UniqueConnection);
+        connect(tracker, SIGNAL(GameEnabledChanged(Corvane::GameCardDataObject*)), this,
+                SLOT(OnAIDetectGameEventsEnabledChanged()), Qt::UniqueConnection);
+    }
+    connect(&mSelectedArea, &AreaDataObject::IndexChanged, this, &TarvoApp::OnUpdateContextMenuItem,
+            Qt::UniqueConnection);
+    connect(this, &TarvoApp::ConnectedChanged, this, &TarvoApp::OnUpdateContextMenuItem, Qt::UniqueConnection);
+    connect(this, &TarvoApp::StreamingChanged, this, &TarvoApp::OnUpdateContextMenuItem, Qt::UniqueConnection);
+    connect(this, &TarvoApp::AppModeChanged, this, &TarvoApp::OnUpdateContextMenuItem, Qt::UniqueConnection);
+    connect(&AppUtil::Instance(), &AppUtil::OpenSettings, this, &TarvoApp::OnOpenSettings, Qt::UniqueConnection);
+    connect(&AppUtil::Instance(), &AppUtil::ShowWarningMessage, this, &TarvoApp::OnShowWarningMessage,
+            Qt::UniqueConnection);
+}
 
 // Settings change handlers.
 
@@ -520,7 +581,28 @@ void TarvoApp::onUILightsOnChange() {
 }
 
 void TarvoApp::InitUiState() {
-    // Not built yet.
+    if (mSettings != nullptr) {
+        mSettings->RefreshLists();
+    }
+    RefreshShortcutTexts();
+    SetUsingOpenCL(mConfiguration->GetCoreConfig().GetUseOpenCL());
+    OnSelectedTrimeanSamplesChanged();
+    RefreshNetworkName();
+    auto* preferences = mSettings != nullptr ? mSettings->GetGeneralPreferences() : nullptr;
+    if (preferences != nullptr && mDeviceLightingClient) {
+        auto& app = mConfiguration->GetAppConfig();
+        const bool razer = mDeviceLightingClient->IsSupported(kRazer);
+        const bool corsair = mDeviceLightingClient->IsSupported(kCorsair);
+        preferences->SetRazerAvailable(razer && !mDeviceLightingClient->HasError(kRazer));
+        preferences->SetRazerEnabled(razer && app.GetRazerIntegration(), false, true);
+        preferences->SetCorsairAvailable(corsair && !mDeviceLightingClient->HasError(kCorsair));
+        preferences->SetCorsairEnabled(corsair && app.GetCorsairIntegration(), false, true);
+    }
+    SetLicenses(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/../Resources/LICENSES.html").toString());
+    if (mUserMessageManager != nullptr) {
+        mUserMessageManager->StartNotificationCheck(kNotificationCheckSeconds, true);
+    }
+    emit OnSupportCodeChanged();
 }
 
 void TarvoApp::FitMainWindowToScreen() {

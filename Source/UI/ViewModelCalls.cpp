@@ -15,4 +15,8 @@ void ViewModelCalls::ResetMusicConfigurator(MusicConfigurator* configurator) {
     }
 }
 
+QObject* ViewModelCalls::ProcessTrackerObject(ProcessTracker* tracker) {
+    return tracker;
+}
+
 }  // namespace Corvane

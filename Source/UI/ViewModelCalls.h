@@ -1,5 +1,7 @@
 #pragma once
 
+class QObject;
+
 namespace Corvane {
 
 class MusicConfigurator;
@@ -11,6 +13,8 @@ class ViewModelCalls {
 public:
     static bool ProcessTrackerWantsAIDetection(const ProcessTracker* tracker);
     static void ResetMusicConfigurator(MusicConfigurator* configurator);
+    // The tracker as a Qt object, for connections by signal name; null for none.
+    static QObject* ProcessTrackerObject(ProcessTracker* tracker);
 };
 
 }  // namespace Corvane

@@ -48,6 +48,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         onRequests.push_back(on);
     }
+    void LinkAreaToZone(int32_t index, const std::string& zoneId) override {
+        journal.Record("light: LinkAreaToZone " + std::to_string(index) + " '" + zoneId + "'");
+    }
+    void DeleteAreaZone(int32_t index) override { journal.Record("light: DeleteAreaZone " + std::to_string(index)); }
     std::vector<double> BrightnessRequests() {
         std::lock_guard<std::mutex> lock(mutex);
         return brightnessRequests;

@@ -167,5 +167,22 @@ TEST_F(TarvoAppFormsTest, StartingASearchTwiceAsksTheBridgeOnce) {
     EXPECT_EQ(app->property("bridgesFound").toInt(), -1);
 }
 
+TEST_F(TarvoAppFormsTest, LinkingToAnExistingZoneAndUnlinkingRunOnTheWorkerAndShowOnTheArea) {
+    formsApi->stream->active = MakeBridge("b1", true);
+    StartConnected();
+    SelectedArea().SetLinkedToZone(false);
+
+    QMetaObject::invokeMethod(app.get(), "linkEGToZone", Q_ARG(int, 0), Q_ARG(QVariantList, QVariantList()),
+                              Q_ARG(std::string, std::string("zone-7")));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return SelectedArea().GetLinkedToZone(); }));
+    EXPECT_TRUE(fakes->journal.Has("light: LinkAreaToZone 0 'zone-7'"));
+    EXPECT_TRUE(Model("modelEntertainmentArea")[0]->property("linkedToZone").toBool());
+
+    QMetaObject::invokeMethod(app.get(), "unlinkEGFromZone", Q_ARG(int, 0));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !SelectedArea().GetLinkedToZone(); }));
+    EXPECT_TRUE(fakes->journal.Has("light: DeleteAreaZone 0"));
+    EXPECT_FALSE(Model("modelEntertainmentArea")[0]->property("linkedToZone").toBool());
+}
+
 }  // namespace
 }  // namespace Corvane::test
