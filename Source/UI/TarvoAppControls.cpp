@@ -94,6 +94,11 @@ void TarvoApp::InitShortcutsAndControls() {
     mKeyboardHook = std::make_unique<Util::KeyboardHook>();
     mKeyboardHook->Init(std::static_pointer_cast<Util::IKeyboardHookHandler>(shared_from_this()));
     mKeyboardShortcuts->Install();
+    // Nine texts from the start, also when no shortcut has keys.
+    if (mShortcuts != mKeyboardShortcuts->GetTexts()) {
+        mShortcuts = mKeyboardShortcuts->GetTexts();
+        emit ShortcutsChanged();
+    }
 
     connect(&mSelectedArea, &AreaDataObject::GroupBrightnessChanged, this, &TarvoApp::OnGroupBrightnessChanged,
             Qt::UniqueConnection);

@@ -34,6 +34,11 @@ protected:
     }
 };
 
+TEST_F(TarvoAppShortcutsTest, TheScreensGetNineTextsAlsoWhenNoShortcutHasKeys) {
+    StartConnected();
+    EXPECT_EQ(app->property("shortcuts").toStringList(), QStringList(9));
+}
+
 TEST_F(TarvoAppShortcutsTest, ModeShortcutsStartSwitchAndStopTheSession) {
     Bind(KeyboardShortcuts::GamesMode, kG);
     Bind(KeyboardShortcuts::VideoMode, kV);
