@@ -29,6 +29,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <cstdint>
@@ -752,6 +753,8 @@ private:
     std::unique_ptr<KeyboardShortcuts> mKeyboardShortcuts;
     std::unique_ptr<BrightnessUpdateGate> mBrightnessGate;
     QAction* mDebugMenuSeparator = nullptr;
+    // downloadProgress as the downloader's thread may read it.
+    std::atomic<int32_t> mShownDownloadProgress{0};
 };
 
 }  // namespace Corvane

@@ -273,7 +273,7 @@ void TarvoApp::NotifyUpdateAvailable(const std::string& version) {
 
 void TarvoApp::OnUpdateDownloadProgress(uint32_t percent) {
     // Any thread: a stale read of the shown value costs at most one dropped or one extra update.
-    if (gDownloadProgressPending.load() || static_cast<int32_t>(percent) == mDownloadProgress) {
+    if (gDownloadProgressPending.load() || static_cast<int32_t>(percent) == mShownDownloadProgress.load()) {
         return;
     }
     const auto executor = mCoreAccess ? mCoreAccess->GetExecutor() : nullptr;
@@ -285,6 +285,7 @@ void TarvoApp::OnUpdateDownloadProgress(uint32_t percent) {
     executor->QueueTask([weakSelf, percent] {
         if (const auto self = weakSelf.lock()) {
             self->mDownloadProgress = static_cast<int32_t>(percent);
+            self->mShownDownloadProgress = self->mDownloadProgress;
             emit self->DownloadProgressChanged();
         }
         gDownloadProgressPending = false;
@@ -311,6 +312,7 @@ void TarvoApp::HandleUpdateDownloaded(bool ok, const std::string& path) {
         return;
     }
     mDownloadProgress = 100;
+    mShownDownloadProgress = mDownloadProgress;
     emit DownloadProgressChanged();
     const bool testMode = mTestMode;
     // A previous installer thread is waited for when its future is replaced.
