@@ -86,6 +86,7 @@ class PublicControl;
 class SceneCardController;
 class SceneCardData;
 class Settings;
+class TarvoAppHost;
 class UserMessageManager;
 
 // The object that holds the running program together: the QML context object "tarvo", the owner
@@ -216,7 +217,15 @@ public:
     QQuickWindow* GetMainWindow() const { return qobject_cast<QQuickWindow*>(mMainWindow.data()); }
     QTimer* GetUpdateTimer() const { return mUpdateTimer; }
     std::shared_ptr<Core::CoreAccess> GetCoreAccess() const { return mCoreAccess; }
+    std::shared_ptr<Corvane::Config::Configuration> GetConfiguration() const { return mConfiguration; }
+    std::shared_ptr<Backend::IOnlineServices> GetOnlineServices() const { return mOnlineServices; }
+    std::shared_ptr<Analytics::AnalyticsClient> GetAnalyticsClient() const { return mAnalyticsClient; }
+    std::shared_ptr<Qir::IGraphicsLightSynchronizer> GetGraphicsLightSynchronizer() const {
+        return mGraphicsLightSynchronizer;
+    }
     SyncReason GetLastSyncReason() const { return mLastSyncReason; }
+    // The capture-area overlay is up (its timer runs).
+    bool IsSelectingCaptureZone() const;
 
     // Property accessors, in property order.
     QObject* GetSelectedBridge();
@@ -484,11 +493,22 @@ protected:
 
 private:
     // Life cycle, pump, windows and tray (TarvoApp.cpp).
+    static void RegisterQmlTypes();
+    void RegisterUserMessages();
     QQuickWindow* LoadWindow(const char* url);
-    void CloseMainWindow(QCloseEvent* event);
+    void CreateTrayActions();
+    void CreateTimers();
+    QTimer* MakeTimer(const char* name, int intervalMs, void (TarvoApp::*slot)());
+    void ConnectStateSignals();
+    // The main window and the four debug windows.
+    void LoadMainWindows();
+    static void ShowWindow(QWindow* window);
     // Puts the shown main window at its stored position, once per run.
     void PlaceMainWindowOnce();
     void ShowLiveColors();
+    // The update pump's onboarding steps (1 to 3); true while one of them is shown.
+    bool AdvanceOnboarding();
+    void ApplyStartupSceneOnce();
 
     // Core callbacks, sync sessions, capture and overlay (TarvoAppSync.cpp).
     void HandleCaptureError(int32_t code);
@@ -716,6 +736,9 @@ private:
     std::shared_ptr<AIContentTracker> mAIContentTracker;
     std::shared_ptr<Qir::NetworkMonitor> mNetworkMonitor;
 
+    // What the view models and trackers ask of this object.
+    std::shared_ptr<TarvoAppHost> mHost;
+
     // Kept from the earlier start-up slice: the demo's automatic area selection and start.
     bool mWindowPlaced = false;
     bool mAreaSelectionRequested = false;
@@ -724,11 +747,12 @@ private:
     // Shortcuts, forms, areas and options
     // (TarvoAppControls.cpp, TarvoAppForms.cpp, TarvoAppOptions.cpp). The shortcuts' keys, texts,
     // recording index and block live in mKeyboardShortcuts, which mirrors them into mShortcuts,
-    // mCapturing and mCaptureBlocked for the properties; the pending brightness lives in mBrightnessGate.
-    // The main initialisation's part for these concerns: timers, connections, hook, first state.
-    void InitControlsAndOptions();
-    void InitShortcutsAndControls();
-    void InitOptionTimersAndConnections();
+    // mCapturing and mCaptureBlocked for the properties (mShortcutSequences and mPendingShortcutKeys
+    // are not used); the pending brightness lives in mBrightnessGate (not mBrightnessUpdateForced).
+    // The keyboard hook and the shortcuts' callbacks (main initialisation, before LoadShortcuts).
+    void InitKeyboardShortcuts();
+    // The rate limit of the area brightness, over mBrightnessUpdateTimer once it exists.
+    BrightnessUpdateGate* BrightnessGate();
     void OnShortcutTriggered(KeyboardShortcuts::Action action);
     void ToggleModeByShortcut(UIType::AppMode mode);
     void StartManualCaptureArea();

@@ -44,27 +44,9 @@ constexpr auto kSceneLightDataWait = std::chrono::seconds(2);
 
 }  // namespace
 
-// Start-up of the shortcuts and the area controls (main initialisation).
+// Start-up of the shortcuts (main initialisation).
 
-void TarvoApp::InitControlsAndOptions() {
-    InitShortcutsAndControls();
-    InitOptionTimersAndConnections();
-    InitUiState();
-}
-
-void TarvoApp::InitShortcutsAndControls() {
-    if (mCaptureBlockTimer == nullptr) {
-        mCaptureBlockTimer = new QTimer(this);
-        mCaptureBlockTimer->setObjectName("CaptureBlockTimer");
-        connect(mCaptureBlockTimer, &QTimer::timeout, this, &TarvoApp::OnCaptureBlockEnded);
-    }
-    if (mBrightnessUpdateTimer == nullptr) {
-        mBrightnessUpdateTimer = new QTimer(this);
-        mBrightnessUpdateTimer->setObjectName("BrightnessUpdateTimer");
-    }
-    mBrightnessGate = std::make_unique<BrightnessUpdateGate>(std::make_unique<QtUpdateTimer>(mBrightnessUpdateTimer),
-                                                             [this] { SendAreaBrightness(); });
-
+void TarvoApp::InitKeyboardShortcuts() {
     KeyboardShortcuts::Callbacks callbacks;
     callbacks.textsChanged = [this] {
         mShortcuts = mKeyboardShortcuts->GetTexts();
@@ -76,10 +58,12 @@ void TarvoApp::InitShortcutsAndControls() {
     };
     callbacks.blockChanged = [this](bool blocked) {
         mCaptureBlocked = blocked;
-        if (blocked) {
-            mCaptureBlockTimer->start(kCaptureBlockMs);
-        } else {
-            mCaptureBlockTimer->stop();
+        if (mCaptureBlockTimer != nullptr) {
+            if (blocked) {
+                mCaptureBlockTimer->start(kCaptureBlockMs);
+            } else {
+                mCaptureBlockTimer->stop();
+            }
         }
         emit CaptureBlockedChanged();
     };
@@ -99,17 +83,16 @@ void TarvoApp::InitShortcutsAndControls() {
         mShortcuts = mKeyboardShortcuts->GetTexts();
         emit ShortcutsChanged();
     }
+}
 
-    connect(&mSelectedArea, &AreaDataObject::GroupBrightnessChanged, this, &TarvoApp::OnGroupBrightnessChanged,
-            Qt::UniqueConnection);
-    connect(&mSelectedArea, &AreaDataObject::GroupBrightnessChangedDoUpdate, this,
-            &TarvoApp::OnGroupBrightnessChangedDoUpdate, Qt::UniqueConnection);
-    connect(&mSelectedArea, &AreaDataObject::StreamingBrightnessChanged, this, &TarvoApp::OnStreamingBrightnessChanged,
-            Qt::UniqueConnection);
-    connect(&mSelectedArea, &AreaDataObject::EnabledChanged, this, &TarvoApp::OnEnabledChanged, Qt::UniqueConnection);
-    connect(&mSelectedArea, &AreaDataObject::EnabledChangedDoUpdate, this, &TarvoApp::OnEnabledChangedDoUpdate,
-            Qt::UniqueConnection);
-    connect(this, &TarvoApp::SelectedAreaChanged, this, &TarvoApp::OnSelectedAreaChanged, Qt::UniqueConnection);
+BrightnessUpdateGate* TarvoApp::BrightnessGate() {
+    if (!mBrightnessGate && mBrightnessUpdateTimer != nullptr) {
+        // The timer's own connection to OnBrightnessUpdate flushes too; the later flush finds
+        // nothing pending.
+        mBrightnessGate = std::make_unique<BrightnessUpdateGate>(std::make_unique<QtUpdateTimer>(mBrightnessUpdateTimer),
+                                                                 [this] { SendAreaBrightness(); });
+    }
+    return mBrightnessGate.get();
 }
 
 // Keyboard shortcuts.
@@ -378,8 +361,8 @@ void TarvoApp::ChangeBrightness(float delta) {
     }
     if (mSyncStopped) {
         const float value = std::clamp(mSelectedArea.GetGroupBrightness() + delta, 0.0f, 1.0f);
-        if (mBrightnessGate) {
-            mBrightnessGate->OnStep();
+        if (auto* gate = BrightnessGate()) {
+            gate->OnStep();
         }
         mSelectedArea.SetGroupBrightness(value, true);
     } else {
@@ -390,8 +373,8 @@ void TarvoApp::ChangeBrightness(float delta) {
 }
 
 void TarvoApp::onBrightnessSliderPressed(bool aPressed) {
-    if (mBrightnessGate) {
-        mBrightnessGate->OnSliderPressed(aPressed);
+    if (auto* gate = BrightnessGate()) {
+        gate->OnSliderPressed(aPressed);
     }
     if (!aPressed && mAnalyticsClient) {
         if (mSyncStopped) {
@@ -406,8 +389,8 @@ void TarvoApp::onBrightnessSliderPressed(bool aPressed) {
 }
 
 void TarvoApp::OnBrightnessUpdate() {
-    if (mBrightnessGate) {
-        mBrightnessGate->Flush();
+    if (auto* gate = BrightnessGate()) {
+        gate->Flush();
     }
 }
 
@@ -432,10 +415,11 @@ void TarvoApp::OnGroupBrightnessChanged() {
 }
 
 void TarvoApp::OnGroupBrightnessChangedDoUpdate() {
-    if (mSelectedArea.GetIndex() < 0 || !mSyncStopped || !mBrightnessGate) {
+    auto* gate = BrightnessGate();
+    if (mSelectedArea.GetIndex() < 0 || !mSyncStopped || gate == nullptr) {
         return;
     }
-    mBrightnessGate->OnChanged();
+    gate->OnChanged();
 }
 
 void TarvoApp::OnStreamingBrightnessChanged() {

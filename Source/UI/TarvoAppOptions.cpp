@@ -17,17 +17,18 @@
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/MachineInfo.h"
+#include "Source/Platform/NetworkInfo.h"
 #include "Source/Platform/TextConversions.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/Tracker/AIContentTracker.h"
-#include "Source/UI/AppUtil.h"
 #include "Source/UI/ExternalLinkGuard.h"
 #include "Source/UI/GeneralPreferences.h"
 #include "Source/UI/MemoryUsageReport.h"
 #include "Source/UI/NativeEventFilter.h"
 #include "Source/UI/Settings.h"
 #include "Source/UI/UserMessageManager.h"
-#include "Source/UI/ViewModelCalls.h"
+#include "Source/Music/MusicConfigurator.h"
+#include "Source/Tracker/ProcessTracker.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -44,9 +45,6 @@ namespace {
 constexpr int kRazer = 0;
 constexpr int kCorsair = 1;
 constexpr int kLaunchMainWindowDelayMs = 30;
-constexpr int kMinuteMs = 60000;
-constexpr int kDayMs = 86400000;
-constexpr int kCrashDumpUploadDelayMs = 1000;
 constexpr int kNotificationCheckSeconds = 1800;
 // The last session must have lasted longer than this before feedback is asked for.
 constexpr uint64_t kFeedbackMinimumSessionSeconds = 900;
@@ -63,62 +61,6 @@ size_t SettingsNavigationEvent(int32_t section) {
 }
 
 }  // namespace
-
-// Start-up: the timers and connections of these handlers (main initialisation).
-
-void TarvoApp::InitOptionTimersAndConnections() {
-    const auto makeTimer = [this](QTimer*& timer, const char* name) {
-        if (timer != nullptr) {
-            return false;
-        }
-        timer = new QTimer(this);
-        timer->setObjectName(name);
-        return true;
-    };
-    if (makeTimer(mLastCheckForUpdateTimer, "LastCheckForUpdateTimer")) {
-        connect(mLastCheckForUpdateTimer, &QTimer::timeout, this, &TarvoApp::OnLastCheckForUpdateUpdate);
-        mLastCheckForUpdateTimer->start(kMinuteMs);
-    }
-    if (!mAppUpdateAvailable && makeTimer(mAutoCheckForUpdateTimer, "AutoCheckForUpdateTimer")) {
-        connect(mAutoCheckForUpdateTimer, &QTimer::timeout, this, [this] { SetCheckingForUpdate(true); });
-        mAutoCheckForUpdateTimer->start(kDayMs);
-    }
-    if (makeTimer(mStatsTimer, "StatsTimer")) {
-        connect(mStatsTimer, &QTimer::timeout, this, &TarvoApp::OnStats);
-        mStatsTimer->start(kMinuteMs);
-    }
-    if (makeTimer(mCrashDumpUploadTimer, "CrashDumpUploadTimer")) {
-        connect(mCrashDumpUploadTimer, &QTimer::timeout, this, &TarvoApp::OnUploadCrashDump);
-        mCrashDumpUploadTimer->start(kCrashDumpUploadDelayMs);
-    }
-
-    if (auto* preferences = mSettings != nullptr ? mSettings->GetGeneralPreferences() : nullptr) {
-        connect(preferences, &GeneralPreferences::RazerEnabledChanged, this, &TarvoApp::OnRazerEnabledChanged,
-                Qt::UniqueConnection);
-        connect(preferences, &GeneralPreferences::CorsairEnabledChanged, this, &TarvoApp::OnCorsairEnabledChanged,
-                Qt::UniqueConnection);
-        connect(preferences, &GeneralPreferences::SelectedTrimeanSamplesChanged, this,
-                &TarvoApp::OnSelectedTrimeanSamplesChanged, Qt::UniqueConnection);
-    }
-    if (mSettings != nullptr) {
-        connect(mSettings, &Settings::AIDetectGameEventsEnabledChanged, this,
-                &TarvoApp::OnAIDetectGameEventsEnabledChanged, Qt::UniqueConnection);
-    }
-    if (QObject* tracker = ViewModelCalls::ProcessTrackerObject(mProcessTracker)) {
-        connect(tracker, SIGNAL(AIDetectGameEventsEnabledChanged()), this, SLOT(OnAIDetectGameEventsEnabledChanged()),
-                Qt::UniqueConnection);
-        connect(tracker, SIGNAL(GameEnabledChanged(Corvane::GameCardDataObject*)), this,
-                SLOT(OnAIDetectGameEventsEnabledChanged()), Qt::UniqueConnection);
-    }
-    connect(&mSelectedArea, &AreaDataObject::IndexChanged, this, &TarvoApp::OnUpdateContextMenuItem,
-            Qt::UniqueConnection);
-    connect(this, &TarvoApp::ConnectedChanged, this, &TarvoApp::OnUpdateContextMenuItem, Qt::UniqueConnection);
-    connect(this, &TarvoApp::StreamingChanged, this, &TarvoApp::OnUpdateContextMenuItem, Qt::UniqueConnection);
-    connect(this, &TarvoApp::AppModeChanged, this, &TarvoApp::OnUpdateContextMenuItem, Qt::UniqueConnection);
-    connect(&AppUtil::Instance(), &AppUtil::OpenSettings, this, &TarvoApp::OnOpenSettings, Qt::UniqueConnection);
-    connect(&AppUtil::Instance(), &AppUtil::ShowWarningMessage, this, &TarvoApp::OnShowWarningMessage,
-            Qt::UniqueConnection);
-}
 
 // Settings change handlers.
 
@@ -146,7 +88,7 @@ void TarvoApp::OnSelectedTrimeanSamplesChanged() {
 
 void TarvoApp::OnAIDetectGameEventsEnabledChanged() {
     const bool wanted = (mSettings != nullptr && mSettings->GetAIDetectGameEventsEnabled()) ||
-                        ViewModelCalls::ProcessTrackerWantsAIDetection(mProcessTracker);
+                        (mProcessTracker != nullptr && mProcessTracker->GetAIDetectGameEventsEnabled());
     if (wanted) {
         std::vector<Util::Display> displays;
         if (const auto capturer = mCoreAccess ? mCoreAccess->GetScreenCapturer() : nullptr) {
@@ -169,11 +111,38 @@ void TarvoApp::OnAIDetectGameEventsEnabledChanged() {
 }
 
 void TarvoApp::OnNetworkChange() {
-    // Not built yet.
+    // Called from the system's network watch: the refresh runs at the next pump tick.
+    const auto executor = mCoreAccess ? mCoreAccess->GetExecutor() : nullptr;
+    if (!executor) {
+        return;
+    }
+    const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
+    executor->QueueTask([weakSelf] {
+        if (const auto self = weakSelf.lock()) {
+            self->RefreshNetworkName();
+        }
+    });
 }
 
 void TarvoApp::RefreshNetworkName() {
-    // Not built yet.
+    bool wireless = false;
+    const std::string network = Util::GetNetworkName(&wireless);
+    QString name;
+    if (!wireless) {
+        name = QCoreApplication::translate("Corvane::TarvoApp", "L-Wired LAN connection");
+    } else if (network.empty()) {
+        name = QCoreApplication::translate("Corvane::TarvoApp", "L-Unknown network");
+    } else {
+        name = QString::fromStdString(network);
+    }
+    if (name != mNetworkName) {
+        mNetworkName = name;
+        emit NetworkNameChanged();
+    }
+    if (wireless != mNetworkIsWireless) {
+        mNetworkIsWireless = wireless;
+        emit NetworkIsWirelessChanged();
+    }
 }
 
 void TarvoApp::SetUsingOpenCL(bool using_) {
@@ -309,7 +278,9 @@ void TarvoApp::onResetAllSettings() {
     if (mSettings != nullptr) {
         mSettings->ResetToDefaults();
     }
-    ViewModelCalls::ResetMusicConfigurator(mMusicConfigurator);
+    if (mMusicConfigurator != nullptr) {
+        mMusicConfigurator->ResetToDefaults();
+    }
     if (mAnalyticsClient) {
         mAnalyticsClient->TrackEvent(65);
     }

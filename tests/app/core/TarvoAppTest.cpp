@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Corvane {
@@ -160,11 +161,18 @@ TEST_F(TarvoAppTest, AcceptedTermsConnectSelectTheAreaAndStartVideoSyncAtStartUp
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
     const auto& journal = fakes.journal;
+    // From the connection on: the settings already hand the displays to the capturer at start-up.
+    const auto entries = journal.Entries();
+    const std::vector<std::string> session(std::find(entries.begin(), entries.end(), "light: Connect async"),
+                                           entries.end());
+    const auto indexOf = [&](const std::string& entry) {
+        return std::find(session.begin(), session.end(), entry) - session.begin();
+    };
     const std::vector<std::string> order{"light: Connect async", "light: SelectArea 0", "capturer: SetDisplays",
                                          "synchroniser: SetMode Video", "light: Activate async",
                                          "capturer: Start 16", "synchroniser: Start"};
     for (size_t i = 1; i < order.size(); ++i) {
-        EXPECT_LT(journal.IndexOf(order[i - 1]), journal.IndexOf(order[i])) << order[i - 1] << " before " << order[i];
+        EXPECT_LT(indexOf(order[i - 1]), indexOf(order[i])) << order[i - 1] << " before " << order[i];
     }
     EXPECT_TRUE(app->GetConnected());
     // The X11 capture is polled by the capture timer; the live colours reach the panels.
@@ -230,18 +238,33 @@ TEST_F(TarvoAppTest, ShutDownStoresTheWindowPositionAndSavesTheConfiguration) {
 }
 
 TEST_F(TarvoAppTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
-    configuration->GetAppConfig().GetAppPos().SetX(200);
+    // Inside the test screen (800 x 600) with the window's 640 x 400.
+    configuration->GetAppConfig().GetAppPos().SetX(100);
     configuration->GetAppConfig().GetAppPos().SetY(100);
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
     Invoke(*app, "ShowMainWindow");
     Invoke(*app, "OnUpdate");
-    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(200, 100));
+    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(100, 100));
     // Moved by the user afterwards: later ticks leave it where it is.
     app->GetMainWindow()->setPosition(300, 50);
     Invoke(*app, "OnUpdate");
     EXPECT_EQ(app->GetMainWindow()->position(), QPoint(300, 50));
+}
+
+TEST_F(TarvoAppTest, AStoredPositionOutsideTheScreensIsForgotten) {
+    auto& position = configuration->GetAppConfig().GetAppPos();
+    position.SetX(5000);
+    position.SetY(100);
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
+    EXPECT_NE(position.GetX(), 5000);
+    Invoke(*app, "ShowMainWindow");
+    Invoke(*app, "OnUpdate");
+    EXPECT_TRUE(QRect(QPoint(0, 0), QSize(800, 600)).contains(app->GetMainWindow()->geometry()))
+        << "the window stays reachable";
 }
 
 TEST_F(TarvoAppTest, TheUpdatePumpSavesTheConfigurationOnlyWhenAValueChanged) {
