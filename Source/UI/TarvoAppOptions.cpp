@@ -21,6 +21,7 @@
 #include "Source/Platform/TextConversions.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/Tracker/AIContentTracker.h"
+#include "Source/UI/CaptureOptionDataObject.h"
 #include "Source/UI/ExternalLinkGuard.h"
 #include "Source/UI/GeneralPreferences.h"
 #include "Source/UI/MemoryUsageReport.h"
@@ -33,6 +34,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
@@ -552,6 +555,22 @@ void TarvoApp::onUILightsOnChange() {
 }
 
 void TarvoApp::InitUiState() {
+    if (mGamePresetList.isEmpty()) {
+        // The game presets: the named capture options of the games, each name once.
+        QStringList names;
+        const auto& options = mConfiguration->GetCoreConfig().GetCaptureOptions();
+        for (size_t index = 0; index < options.Size(); ++index) {
+            const QString name = QString::fromStdString(options[index].GetName());
+            if (options[index].GetType() != 0 && !names.contains(name)) {
+                names.append(name);
+                mGamePresetList.append(new CaptureOptionDataObject(
+                    QCoreApplication::translate("Corvane::TarvoApp", name.toUtf8().constData())));
+            }
+        }
+        if (mEngine != nullptr) {
+            mEngine->rootContext()->setContextProperty("modelGamePreset", QVariant::fromValue(mGamePresetList));
+        }
+    }
     if (mSettings != nullptr) {
         mSettings->RefreshLists();
     }
