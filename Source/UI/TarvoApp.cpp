@@ -35,6 +35,7 @@
 #include "Source/UI/IconImageProvider.h"
 #include "Source/UI/NotificationClient.h"
 #include "Source/UI/PlatformAppHelpers.h"
+#include "Source/UI/QirSceneLightApi.h"
 #include "Source/UI/SceneCardController.h"
 #include "Source/UI/Settings.h"
 #include "Source/UI/TarvoAppHost.h"
@@ -157,7 +158,8 @@ bool TarvoApp::PreInit(const std::shared_ptr<Corvane::Config::Configuration>& co
     }
     mUserMessageManager->Init(context, mHost, UI::CreateNotificationClient(mTrayIcon), mCoreAccess->GetExecutor());
     RegisterUserMessages();
-    mSceneCardController->Init(context, mHost, nullptr, mCoreAccess->GetExecutor());
+    mSceneCardController->Init(context, mHost, std::make_shared<QirSceneLightApi>(mCoreAccess),
+                               mCoreAccess->GetExecutor());
     context->setContextProperty("modelEntertainmentArea", QVariant::fromValue(mAreaList));
     context->setContextProperty("modelScene", QVariant::fromValue<QObject*>(nullptr));
     context->setContextProperty("modelBridge", QVariant::fromValue<QObject*>(nullptr));

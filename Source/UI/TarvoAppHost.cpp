@@ -9,6 +9,8 @@
 #include "Source/Platform/Displays.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/UI/AppUtil.h"
+#include "Source/UI/CoreAudioSourceCapture.h"
+#include "Source/UI/CoreAudioSources.h"
 #include "Source/UI/TarvoApp.h"
 
 namespace Corvane {
@@ -148,11 +150,24 @@ void TarvoAppHost::SetCaptureZoneResetted(bool resetted) {
 }
 
 std::shared_ptr<IAudioSourceService> TarvoAppHost::GetAudioService() {
-    return nullptr;
+    const auto application = mApplication.lock();
+    const auto core = application ? application->GetCoreAccess() : nullptr;
+    if (!core || !core->GetAudioService()) {
+        return nullptr;
+    }
+    if (!mAudioSources) {
+        mAudioSources = std::make_shared<CoreAudioSources>(core);
+    }
+    return mAudioSources;
 }
 
 std::shared_ptr<IAudioSourceCapture> TarvoAppHost::GetAudioCapture() {
-    return nullptr;
+    const auto application = mApplication.lock();
+    const auto core = application ? application->GetCoreAccess() : nullptr;
+    if (!core || !core->GetAudioCapturer()) {
+        return nullptr;
+    }
+    return std::make_shared<CoreAudioSourceCapture>(core);
 }
 
 bool TarvoAppHost::IsConnected() const {

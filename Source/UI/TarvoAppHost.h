@@ -60,6 +60,8 @@ public:
 
 private:
     std::weak_ptr<TarvoApp> mApplication;
+    // One source list, so that a sink registers with the audio service once.
+    std::shared_ptr<IAudioSourceService> mAudioSources;
 };
 
 }  // namespace Corvane

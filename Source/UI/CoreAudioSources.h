@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Source/UI/IAudioSources.h"
+
+#include <memory>
+#include <vector>
+
+namespace Core {
+class ICoreAccess;
+}
+
+namespace Corvane {
+
+// The audio sources of the core's audio service, for the audio settings: the list, and its events
+// handed on to the registered sinks (kept weakly, each once).
+class CoreAudioSources : public IAudioSourceService {
+public:
+    explicit CoreAudioSources(std::weak_ptr<Core::ICoreAccess> coreAccess);
+
+    std::vector<AudioSource> GetSources() override;
+    void RegisterSink(const std::weak_ptr<IAudioSourceSink>& sink) override;
+
+private:
+    std::weak_ptr<Core::ICoreAccess> mCoreAccess;
+    std::vector<std::weak_ptr<IAudioSourceSink>> mSinks;
+};
+
+}  // namespace Corvane
