@@ -12,6 +12,11 @@
 
 #include <QMetaObject>
 
+#include "Source/Platform/CoreAccess.h"
+#include "Source/Platform/Executor.h"
+
+#include <atomic>
+
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
@@ -88,6 +93,7 @@ protected:
     }
 
     void TearDown() override {
+        DrainWorker();
         if (app && !app->IsQuitting()) {
             app->Shutdown();
         }
@@ -103,6 +109,18 @@ protected:
         ASSERT_TRUE(QMetaObject::invokeMethod(app.get(), "OnRefreshFormQirData"));
         ASSERT_TRUE(QMetaObject::invokeMethod(app.get(), "setSelectedArea", Q_ARG(int, 0)));
         ASSERT_EQ(SelectedArea().GetIndex(), 0);
+    }
+
+    // Waits until the executor's worker has finished and released every task queued so far (an area
+    // selection queues a scene-card build there). A worker task that held the executor's last
+    // reference would otherwise destroy the executor on its own thread during the shut-down.
+    void DrainWorker() {
+        const auto core = app ? app->GetCoreAccess() : nullptr;
+        const auto executor = core ? core->GetExecutor() : nullptr;
+        if (!executor) return;
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        executor->QueueAsyncTask([drained] { *drained = true; });
+        EXPECT_TRUE(TestQt::RunEventsUntil([&] { return drained->load(); }));
     }
 
     AreaDataObject& SelectedArea() { return *qobject_cast<AreaDataObject*>(app->GetSelectedArea()); }
