@@ -2,6 +2,7 @@
 
 #include "Source/Config/SceneSequence.h"
 #include "Source/UI/BridgeDataObject.h"
+#include "Source/UI/UserMessageManager.h"
 #include "qirstream/facade/Config.h"
 #include "qirstream/facade/QirStream.h"
 #include "qirstream/model/Bridge.h"
@@ -55,6 +56,8 @@ public:
         list[2].OwnerDisplayName = "Other player";
     }
     std::shared_ptr<qirstream::QirStream> GetStream() override { return stream; }
+    // The bridge has a zone over the lights of area 1.
+    std::string FindAreaZone(int32_t index) override { return index == 1 ? "zone-9" : ""; }
 
     std::shared_ptr<KnownBridgesStream> stream = std::make_shared<KnownBridgesStream>();
 };
@@ -182,6 +185,27 @@ TEST_F(TarvoAppFormsTest, LinkingToAnExistingZoneAndUnlinkingRunOnTheWorkerAndSh
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !SelectedArea().GetLinkedToZone(); }));
     EXPECT_TRUE(fakes->journal.Has("light: DeleteAreaZone 0"));
     EXPECT_FALSE(Model("modelEntertainmentArea")[0]->property("linkedToZone").toBool());
+}
+
+TEST_F(TarvoAppFormsTest, SelectingAnAreaWithAMatchingZoneAsksOnceAndYesAdoptsThatZone) {
+    formsApi->stream->active = MakeBridge("b1", true);
+    StartConnected();
+    QQmlEngine* engine = qmlEngine(app->GetMainWindow());
+    ASSERT_NE(engine, nullptr);
+    auto* messages = qobject_cast<UserMessageManager*>(engine->rootContext()->contextProperty("usrmsg").value<QObject*>());
+    ASSERT_NE(messages, nullptr);
+    std::vector<QString> questions;
+    QObject::connect(messages, &UserMessageManager::YesNoMessageChanged,
+                     [&] { questions.push_back(messages->GetYesNoMessage()); });
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(app.get(), "setSelectedArea", Q_ARG(int, 1)));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains("existing zone"));
+
+    messages->onYesNoMessageAnswer(true);
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return SelectedArea().GetLinkedToZone(); }));
+    EXPECT_TRUE(fakes->journal.Has("light: LinkAreaToZone 1 'zone-9'"));
+    EXPECT_FALSE(fakes->journal.Has("light: LinkAreaToZone 1 ''"));
 }
 
 }  // namespace
