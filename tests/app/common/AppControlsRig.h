@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QMetaObject>
+#include <QQmlContext>
+#include <QQmlEngine>
 
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/Executor.h"
@@ -115,6 +117,12 @@ protected:
     // selection queues a scene-card build there). A worker task that held the executor's last
     // reference would otherwise destroy the executor on its own thread during the shut-down.
     void DrainWorker() {
+        // First the scene-card build that a selection starts: its results come back through the pump.
+        QQmlEngine* engine = app && app->GetMainWindow() ? qmlEngine(app->GetMainWindow()) : nullptr;
+        QObject* cards = engine ? engine->rootContext()->contextProperty("sceneCardController").value<QObject*>() : nullptr;
+        if (cards != nullptr) {
+            EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !cards->property("loading").toBool(); }));
+        }
         const auto core = app ? app->GetCoreAccess() : nullptr;
         const auto executor = core ? core->GetExecutor() : nullptr;
         if (!executor) return;
