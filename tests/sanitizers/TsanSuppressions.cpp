@@ -5,6 +5,8 @@
 //   own code are left out; races in our code, also those reached through Qt's signals, are still
 //   reported.
 // - Qt's X11 platform plug-in and libxcb read X events on a thread of their own.
+// - Mesa's software renderer (under the windows shown on the test X server) runs worker threads of
+//   its own.
 // - GLib (under Qt's event loop) and libdbus (under QtDBus) hand descriptors and connection state
 //   between their own threads; their internal accesses are left out the same way.
 // - libpulse recycles its packets and tag structures through process-wide lock-free free lists: a
@@ -18,6 +20,8 @@ extern "C" const char* __tsan_default_suppressions() {
            "called_from_lib:libQt6XcbQpa.so.6\n"
            "race:libQt6XcbQpa.so.6\n"
            "race:libxcb.so.1\n"
+           "called_from_lib:swrast_dri.so\n"
+           "race:swrast_dri.so\n"
            "called_from_lib:libglib-2.0.so.0\n"
            "called_from_lib:libdbus-1.so.3\n"
            "race:libglib-2.0.so.0\n"

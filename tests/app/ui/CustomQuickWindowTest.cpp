@@ -41,6 +41,9 @@ QApplication* ApplicationOnFourMonitors() {
     setenv("DISPLAY", server->name().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    // Rendering on the GUI thread, as the program does on small machines: these tests are about
+    // geometry, and Qt's render thread hands its own allocations over unseen by the race checker.
+    setenv("QSG_RENDER_LOOP", "basic", 1);
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
