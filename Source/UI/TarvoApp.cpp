@@ -375,6 +375,7 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     if (mEnvironment.makeAudioSynchronizer) {
         mAudioLightSynchronizer = mEnvironment.makeAudioSynchronizer(mCoreAccess);
     }
+    InitKeyboardShortcuts();
     LoadShortcuts();
     mDeviceLightingClient = DeviceLighting::DeviceLightingClient::Create(mCoreAccess->GetExecutor());
 

@@ -16,6 +16,9 @@
 #include "Source/UI/SharedTexts.h"
 #include "Source/UI/TarvoAppEnvironment.h"
 #include "Source/UI/UIType.h"
+#include "Source/Light/EntertainmentArea.h"
+#include "Source/UI/BrightnessUpdateGate.h"
+#include "Source/UI/KeyboardShortcuts.h"
 
 #include <QColor>
 #include <QIcon>
@@ -29,6 +32,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <cstdint>
@@ -789,6 +793,45 @@ private:
     void ResumeInterruptedSession(const char* logLine, SyncReason reason);
     // The start-up actions run once, after the first connection procedure that ends connected.
     bool mConnectFinishedHandled = false;
+
+    bool mAreaSelectionRequested = false;
+    bool mStartSyncPending = false;
+
+    // Shortcuts, forms, areas and options
+    // (TarvoAppControls.cpp, TarvoAppForms.cpp, TarvoAppOptions.cpp). The shortcuts' keys, texts,
+    // recording index and block live in mKeyboardShortcuts, which mirrors them into mShortcuts,
+    // mCapturing and mCaptureBlocked for the properties (mShortcutSequences and mPendingShortcutKeys
+    // are not used); the pending brightness lives in mBrightnessGate (not mBrightnessUpdateForced).
+    // The keyboard hook and the shortcuts' callbacks (main initialisation, before LoadShortcuts).
+    void InitKeyboardShortcuts();
+    // The rate limit of the area brightness, over mBrightnessUpdateTimer once it exists.
+    BrightnessUpdateGate* BrightnessGate();
+    void OnShortcutTriggered(KeyboardShortcuts::Action action);
+    void ToggleModeByShortcut(UIType::AppMode mode);
+    void StartManualCaptureArea();
+    std::shared_ptr<Qir::IQirAPI> LightApi() const;
+    AreaDataObject* SelectedAreaListEntry() const;
+    // Calls a function of the main window's QML by name; `second` is left out when invalid.
+    void InvokeMainWindow(const char* function, const QVariant& first, const QVariant& second = QVariant());
+    // Whether a user message is also raised as a system notification.
+    bool NotificationWanted() const;
+    void SendAreaBrightness();
+    void FillSceneLightData(Core::SceneLightData& scenes) const;
+    void ResetSelectedArea(int32_t selectedIndex);
+    void ShowSelectedArea(const Qir::EntertainmentArea& area, int32_t index, const std::string& selectedGroupId,
+                          const QString& ownerText);
+    void StartUpdateWindowSplash();
+    void HandleUpdateDownloaded(bool ok, const std::string& path);
+    void StartDebugViews();
+    void StopDebugViews();
+    void RemoveDebugMenuEntries();
+    void SendSettingsNavigationEvent();
+
+    std::unique_ptr<KeyboardShortcuts> mKeyboardShortcuts;
+    std::unique_ptr<BrightnessUpdateGate> mBrightnessGate;
+    QAction* mDebugMenuSeparator = nullptr;
+    // downloadProgress as the downloader's thread may read it.
+    std::atomic<int32_t> mShownDownloadProgress{0};
 };
 
 }  // namespace Corvane

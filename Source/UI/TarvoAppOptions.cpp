@@ -1,40 +1,172 @@
 #include "Source/UI/TarvoApp.h"
 
+#include "Source/Analytics/AnalyticsClient.h"
+#include "Source/Audio/TimeHelpers.h"
+#include "Source/Backend/ICrashDumpClient.h"
+#include "Source/Backend/IOnlineServices.h"
+#include "Source/Backend/IUpdateClient.h"
+#include "Source/Config/Configuration.h"
+#include "Source/Light/IAudioLightSynchronizer.h"
 #include "Source/Light/IGraphicsLightSynchronizer.h"
+#include "Source/AudioCapture/IAudioCapturer.h"
+#include "Source/Platform/CoreAccess.h"
+#include "Source/Platform/CrashReporting.h"
+#include "Source/Platform/DeviceLightingClient.h"
+#include "Source/Platform/Executor.h"
+#include "Source/Platform/Files.h"
+#include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+#include "Source/Platform/MachineInfo.h"
+#include "Source/Platform/NetworkInfo.h"
+#include "Source/Platform/TextConversions.h"
+#include "Source/ScreenCapture/IMultiScreenCapturer.h"
+#include "Source/Tracker/AIContentTracker.h"
+#include "Source/UI/CaptureOptionDataObject.h"
+#include "Source/UI/ExternalLinkGuard.h"
+#include "Source/UI/GeneralPreferences.h"
+#include "Source/UI/MemoryUsageReport.h"
+#include "Source/UI/NativeEventFilter.h"
+#include "Source/UI/Settings.h"
+#include "Source/UI/UserMessageManager.h"
+#include "Source/Music/MusicConfigurator.h"
+#include "Source/Tracker/ProcessTracker.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace Corvane {
 
+namespace {
+
+constexpr int kRazer = 0;
+constexpr int kCorsair = 1;
+constexpr int kLaunchMainWindowDelayMs = 30;
+constexpr int kNotificationCheckSeconds = 1800;
+// The last session must have lasted longer than this before feedback is asked for.
+constexpr uint64_t kFeedbackMinimumSessionSeconds = 900;
+// Sessions in a mode before feedback is asked for (more than this many).
+constexpr uint32_t kFeedbackMinimumSessions = 4;
+
+// The analytics event sent when the settings show a section; 0 for none.
+size_t SettingsNavigationEvent(int32_t section) {
+    static constexpr size_t kEvents[] = {40, 41, 42, 43, 44, 45, 49, 47, 48, 46, 50};
+    if (section < 0 || static_cast<size_t>(section) >= std::size(kEvents)) {
+        return 0;
+    }
+    return kEvents[section];
+}
+
+}  // namespace
+
 // Settings change handlers.
 
 void TarvoApp::OnSelectedTrimeanSamplesChanged() {
-    // Not built yet.
+    auto& core = mConfiguration->GetCoreConfig();
+    const unsigned level = core.GetTrimeanSamplesDefault();
+    const auto& samples = core.GetTrimeanMaxSamples();
+    const auto& intervals = mConfiguration->GetAppConfig().GetPollingInterval();
+    if (level >= samples.Size() || level >= intervals.Size()) {
+        Util::Log("[TarvoApp::OnSelectedTrimeanSamplesChanged] Ignoring performance level %u\n", level);
+        return;
+    }
+    if (mGraphicsLightSynchronizer) {
+        mGraphicsLightSynchronizer->SetTrimeanSamples(samples[level].Get());
+    }
+    const int interval = static_cast<int>(intervals[level].Get());
+    if (mCaptureTimer != nullptr && mCaptureTimer->isActive()) {
+        mCaptureTimer->stop();
+        mCaptureTimer->start(interval);
+    }
+    if (const auto capturer = mCoreAccess ? mCoreAccess->GetScreenCapturer() : nullptr) {
+        capturer->SetInterval(interval);
+    }
 }
 
 void TarvoApp::OnAIDetectGameEventsEnabledChanged() {
-    // Not built yet.
+    const bool wanted = (mSettings != nullptr && mSettings->GetAIDetectGameEventsEnabled()) ||
+                        (mProcessTracker != nullptr && mProcessTracker->GetAIDetectGameEventsEnabled());
+    if (wanted) {
+        std::vector<Util::Display> displays;
+        if (const auto capturer = mCoreAccess ? mCoreAccess->GetScreenCapturer() : nullptr) {
+            capturer->GetDisplays(displays);
+        }
+        // AI detection works on one display.
+        if (displays.size() >= 2 && mSettings != nullptr) {
+            mSettings->SetAutomaticDisplay(true, false);
+        }
+        if (mAIContentTracker) {
+            mAIContentTracker->SetDebugView(nullptr);
+            mAIContentTracker->PreInit(mConfiguration->GetAppConfig().GetAI().GetPreferedAdapter());
+        }
+    } else if (mAIContentTracker) {
+        mAIContentTracker->Deinit(false);
+        if (mShowDebugAIAction != nullptr) {
+            mShowDebugAIAction->setEnabled(false);
+        }
+    }
 }
 
 void TarvoApp::OnNetworkChange() {
-    // Not built yet.
+    // Called from the system's network watch: the refresh runs at the next pump tick.
+    const auto executor = mCoreAccess ? mCoreAccess->GetExecutor() : nullptr;
+    if (!executor) {
+        return;
+    }
+    const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
+    executor->QueueTask([weakSelf] {
+        if (const auto self = weakSelf.lock()) {
+            self->RefreshNetworkName();
+        }
+    });
 }
 
 void TarvoApp::RefreshNetworkName() {
-    // Not built yet.
+    bool wireless = false;
+    const std::string network = Util::GetNetworkName(&wireless);
+    QString name;
+    if (!wireless) {
+        name = QCoreApplication::translate("Corvane::TarvoApp", "L-Wired LAN connection");
+    } else if (network.empty()) {
+        name = QCoreApplication::translate("Corvane::TarvoApp", "L-Unknown network");
+    } else {
+        name = QString::fromStdString(network);
+    }
+    if (name != mNetworkName) {
+        mNetworkName = name;
+        emit NetworkNameChanged();
+    }
+    if (wireless != mNetworkIsWireless) {
+        mNetworkIsWireless = wireless;
+        emit NetworkIsWirelessChanged();
+    }
 }
 
 void TarvoApp::SetUsingOpenCL(bool using_) {
-    // Not built yet.
     if (mUsingOpenCL == using_) {
         return;
     }
     mUsingOpenCL = using_;
+    bool granted = false;
+    if (mGraphicsLightSynchronizer) {
+        mGraphicsLightSynchronizer->SetUseOpenCL(using_);
+        granted = mGraphicsLightSynchronizer->GetUseOpenCL();
+    }
+    if (granted == using_) {
+        mConfiguration->GetCoreConfig().SetUseOpenCL(using_);
+    } else {
+        mUsingOpenCL = !using_;
+    }
     emit UsingOpenCLChanged();
 }
 
 void TarvoApp::SetLicenses(const QString& licenses) {
-    // Not built yet.
     if (mLicenses == licenses) {
         return;
     }
@@ -43,183 +175,562 @@ void TarvoApp::SetLicenses(const QString& licenses) {
 }
 
 void TarvoApp::SetDeveloperMode(bool on) {
-    // Not built yet.
     if (mDeveloperMode == on) {
         return;
     }
     mDeveloperMode = on;
+    // The stored value follows the switch, so that switching it off lasts beyond this run.
+    mConfiguration->GetAppConfig().SetDeveloperMode(on);
+    if (on) {
+        StartDebugViews();
+    } else {
+        StopDebugViews();
+        mConfiguration->GetCoreConfig().SetLoggingEnabled(false);
+    }
     emit DeveloperModeChanged();
+}
+
+void TarvoApp::StartDebugViews() {
+    if (mTrayMenu == nullptr) {
+        return;
+    }
+    mTrayMenu->removeAction(mShowDebugAIAction);
+    if (getBetaAccessStatus() && mShowDebugImageAction != nullptr && mShowDebugAudioAction != nullptr) {
+        if (mDebugMenuSeparator == nullptr) {
+            mDebugMenuSeparator = new QAction(mTrayMenu);
+            mDebugMenuSeparator->setSeparator(true);
+        }
+        mTrayMenu->insertAction(mQuitAction, mShowDebugImageAction);
+        mTrayMenu->insertAction(mQuitAction, mShowDebugAudioAction);
+        mTrayMenu->insertAction(mQuitAction, mDebugMenuSeparator);
+    } else {
+        RemoveDebugMenuEntries();
+    }
+}
+
+void TarvoApp::StopDebugViews() {
+    if (mTrayMenu != nullptr) {
+        RemoveDebugMenuEntries();
+        mTrayMenu->removeAction(mShowDebugAIAction);
+    }
+}
+
+void TarvoApp::RemoveDebugMenuEntries() {
+    mTrayMenu->removeAction(mShowDebugImageAction);
+    mTrayMenu->removeAction(mShowDebugAudioAction);
+    if (mDebugMenuSeparator != nullptr) {
+        mTrayMenu->removeAction(mDebugMenuSeparator);
+    }
 }
 
 // Maintenance and support actions.
 
 void TarvoApp::OnStats() {
-    // Not built yet.
+    const uint64_t usage = Util::GetProcessMemoryUsage();
+    if (!MemoryUsageReport::IsWorthReporting(mLastMemoryUsage, usage)) {
+        return;
+    }
+    mLastMemoryUsage = usage;
+    if (mAnalyticsClient) {
+        mAnalyticsClient->TrackEvent(31, {usage});
+    }
 }
 
 void TarvoApp::OnUploadCrashDump() {
-    // Not built yet.
+    const auto client = mOnlineServices ? mOnlineServices->GetCrashDumpClient() : nullptr;
+    const auto executor = mCoreAccess ? mCoreAccess->GetExecutor() : nullptr;
+    if (client && mAnalyticsClient && executor) {
+        const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
+        client->UploadCrashDump(mAnalyticsClient->GetCrashDumpPath(), mAnalyticsClient->GetDeviceId(),
+                                std::to_string(mAnalyticsClient->GetCrashSignature()), true,
+                                [weakSelf, executor](bool ok) {
+                                    // Back on the GUI thread, where the quitting flag lives.
+                                    executor->QueueTask([weakSelf, ok] {
+                                        const auto self = weakSelf.lock();
+                                        if (!self || self->mQuitting) {
+                                            return;
+                                        }
+                                        Util::Log("Crash dump uploaded: %d\n", ok ? 1 : 0);
+                                        Util::DeletePendingCrashReports();
+                                    });
+                                });
+    }
+    if (mCrashDumpUploadTimer != nullptr) {
+        mCrashDumpUploadTimer->stop();
+    }
 }
 
-void TarvoApp::onLinkActivated(QString) {
-    // Not built yet.
+void TarvoApp::onLinkActivated(QString aURL) {
+    const QUrl url = ExternalLinkGuard::Check(aURL);
+    if (!url.isValid()) {
+        Util::Log("Not opening a link that is neither https nor mailto\n");
+        return;
+    }
+    QDesktopServices::openUrl(url);
 }
 
 void TarvoApp::onResetAllSettings() {
-    // Not built yet.
+    // Both sections must exist before anything is reset.
+    mConfiguration->GetAppConfig();
+    mConfiguration->GetCoreConfig();
+    QStringList empty;
+    for (int index = 0; index < KeyboardShortcuts::kCount; ++index) {
+        empty.append(QString());
+    }
+    SetShortcuts(empty);
+    if (mSettings != nullptr) {
+        mSettings->ResetToDefaults();
+    }
+    if (mMusicConfigurator != nullptr) {
+        mMusicConfigurator->ResetToDefaults();
+    }
+    if (mAnalyticsClient) {
+        mAnalyticsClient->TrackEvent(65);
+    }
 }
 
 void TarvoApp::onLaunchMainWindow() {
-    // Not built yet.
+    const uint64_t splashStart = static_cast<uint64_t>(Util::GetMonotonicTimeMs());
+    if (mAppUpdateWindow) {
+        mAppUpdateWindow->hide();
+    }
+    mShowAppUpdateWindow = false;
+    mShowSplash = true;
+    if (mSplashWindow) {
+        mSplashWindow->show();
+    }
+    QTimer::singleShot(kLaunchMainWindowDelayMs, this, [this, splashStart] { OnInitMainApp(splashStart); });
 }
 
 void TarvoApp::quit() {
-    // Not built yet.
+    if (mTrayIcon != nullptr) {
+        mTrayIcon->hide();
+    }
+    QTimer::singleShot(0, this, [] { QCoreApplication::quit(); });
 }
 
-void TarvoApp::onSubmitFeedback(int, QString, bool, bool) {
-    // Not built yet.
+void TarvoApp::onSubmitFeedback(int aRating, QString aMessage, bool aStreamingFeedback, bool aCancel) {
+    if (!aStreamingFeedback) {
+        char date[251] = {};
+        Util::FormatLocalTime(date, sizeof(date), "%x");
+        if (mSettings != nullptr) {
+            mSettings->SetLastFeedbackSentTime(QString::fromUtf8(date));
+        }
+        if (mAnalyticsClient) {
+            mAnalyticsClient->TrackEvent(83, {static_cast<int32_t>(aRating), aMessage.toStdString()});
+        }
+        return;
+    }
+    if (mAppMode != UIType::Scenes) {
+        auto& shown = mConfiguration->GetAppConfig().GetFeedback().GetFeedbackShown();
+        const size_t modeIndex = static_cast<size_t>(mAppMode - 1);
+        if (modeIndex < shown.Size()) {
+            shown[modeIndex].Set(true);
+        }
+    }
+    if (aCancel || !mAnalyticsClient) {
+        return;
+    }
+    const size_t event = mAppMode == UIType::Games ? 84 : mAppMode == UIType::Audio ? 85 : 86;
+    mAnalyticsClient->TrackEvent(event, {static_cast<int32_t>(aRating), aMessage.toStdString(), mLastSessionDuration,
+                                         mLastSessionAppName, mLastSessionAppEnvironment, mLastSessionAverageFps,
+                                         mLastSessionSlowdownRatio});
 }
 
 void TarvoApp::openLogFileExplorer() {
-    // Not built yet.
+    Util::ShowInFinder(Util::ToWide(Util::GetLogFilePath()));
 }
 
 void TarvoApp::generateAppDiagnostic() {
-    // Not built yet.
+    Util::GenerateAppDiagnostic(L"Corvane", Util::GetAppVersion());
 }
 
 void TarvoApp::restart() {
-    // Not built yet.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty()) {
+        const QStringList passedOn = arguments.mid(1);
+        Util::RestartApp(arguments.front().toStdString(), passedOn.join(QLatin1Char(' ')).toStdString());
+    }
+    quit();
 }
 
 void TarvoApp::showTestMessage() {
-    // Not built yet.
+    if (mTestMode && mUserMessageManager != nullptr) {
+        mUserMessageManager->ShowErrorMessage(mErrorTest, NotificationWanted());
+    }
 }
 
 bool TarvoApp::getBetaAccessStatus() {
-    // Not built yet.
-    return false;
+    const auto client = mOnlineServices ? mOnlineServices->GetUpdateClient() : nullptr;
+    return client && client->IsBetaUser();
 }
 
 bool TarvoApp::GetStreamFeedbackAllowed() const {
-    // Not built yet.
-    return false;
+    if (mAppMode == UIType::Scenes) {
+        return false;
+    }
+    const auto& feedback = mConfiguration->GetAppConfig().GetFeedback();
+    if (feedback.GetDontAskAgain()) {
+        return false;
+    }
+    const size_t modeIndex = static_cast<size_t>(mAppMode - 1);
+    const auto& shown = feedback.GetFeedbackShown();
+    const auto& sessions = feedback.GetFeedbackSyncSession();
+    if (modeIndex >= shown.Size() || modeIndex >= sessions.Size()) {
+        return false;
+    }
+    return !shown[modeIndex].Get() && sessions[modeIndex].Get() > kFeedbackMinimumSessions &&
+           mLastSessionDuration > kFeedbackMinimumSessionSeconds;
 }
 
 void TarvoApp::SetInstallingUpdate(bool installing) {
-    // Not built yet.
     if (mInstallingUpdate == installing) {
         return;
     }
     mInstallingUpdate = installing;
+    mDownloadUpdateError = false;
+    emit DownloadUpdateErrorChanged();
     emit InstallingUpdateChanged();
+    if (!installing) {
+        return;
+    }
+    const auto client = mOnlineServices ? mOnlineServices->GetUpdateClient() : nullptr;
+    if (!client) {
+        return;
+    }
+    const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
+    client->DownloadUpdate(
+        [weakSelf](bool ok, const std::string& path) {
+            if (const auto self = weakSelf.lock()) {
+                self->OnUpdateDownloaded(ok, path);
+            }
+        },
+        [weakSelf](uint32_t percent) {
+            if (const auto self = weakSelf.lock()) {
+                self->OnUpdateDownloadProgress(percent);
+            }
+        });
 }
 
 // Interface state and options.
 
 void TarvoApp::OnSplashEnd() {
-    if (mShowSplash) {
-        mShowSplash = false;
-        emit ShowSplashChanged();
+    if (mSplashTimer != nullptr) {
+        mSplashTimer->stop();
     }
-    if (mSplashWindow) {
-        mSplashWindow->hide();
-    }
-    ShowMainWindow();
+    SetShowSplash(false);
 }
 
 void TarvoApp::OnLastCheckForUpdateUpdate() {
-    // Not built yet.
+    ++mLastCheckForUpdate;
+    emit LastCheckForUpdateChanged();
 }
 
-void TarvoApp::OnOpenSettings(Corvane::UIType::SettingsSection) {
-    // Not built yet.
+void TarvoApp::OnOpenSettings(Corvane::UIType::SettingsSection aSection) {
+    SetOpenSettings(true);
+    SetSettingsScreen(aSection);
 }
 
 void TarvoApp::OnUpdateContextMenuItem() {
-    // Not built yet.
+    const bool ready = mConnected && mSelectedArea.GetIndex() != -1 && mAppMode != UIType::Scenes;
+    if (mStopSyncAction != nullptr) {
+        mStopSyncAction->setEnabled(ready && !mSyncStopped);
+    }
+    if (mStartSyncAction != nullptr) {
+        mStartSyncAction->setEnabled(ready && mSyncStopped);
+    }
 }
 
-void TarvoApp::OnShowWarningMessage(int32_t) {
-    // Not built yet.
+void TarvoApp::OnShowWarningMessage(int32_t aMessage) {
+    if (aMessage == -1 || mUserMessageManager == nullptr) {
+        return;
+    }
+    mUserMessageManager->ShowWarningMessage(aMessage, NotificationWanted());
 }
 
 void TarvoApp::OnRazerEnabledChanged() {
-    // Not built yet.
+    auto* preferences = mSettings != nullptr ? mSettings->GetGeneralPreferences() : nullptr;
+    if (preferences == nullptr || !mDeviceLightingClient) {
+        return;
+    }
+    if (!preferences->GetRazerEnabled()) {
+        mDeviceLightingClient->UnInit(kRazer);
+        return;
+    }
+    if (mDeviceLightingClient->IsConnected(kRazer) || mDeviceLightingClient->HasError(kRazer)) {
+        return;
+    }
+    std::function<void()> noCallback;
+    mDeviceLightingClient->Init(kRazer, noCallback, mTestMode);
+    if (mDeviceLightingClient->HasError(kRazer)) {
+        preferences->SetRazerAvailable(false);
+        preferences->SetRazerEnabled(false, false, false);
+        if (mUserMessageManager != nullptr) {
+            mUserMessageManager->ShowErrorMessage(mErrorRazerLibrary, NotificationWanted());
+        }
+    }
 }
 
 void TarvoApp::OnCorsairEnabledChanged() {
-    // Not built yet.
+    auto* preferences = mSettings != nullptr ? mSettings->GetGeneralPreferences() : nullptr;
+    if (preferences == nullptr || !mDeviceLightingClient) {
+        return;
+    }
+    if (!preferences->GetCorsairEnabled()) {
+        mDeviceLightingClient->UnInit(kCorsair);
+        return;
+    }
+    if (mDeviceLightingClient->IsConnected(kCorsair)) {
+        return;
+    }
+    const auto executor = mCoreAccess ? mCoreAccess->GetExecutor() : nullptr;
+    const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
+    // Called on the vendor library's thread when its service cannot be reached.
+    std::function<void()> onFailure = [weakSelf, executor] {
+        if (!executor) {
+            return;
+        }
+        executor->QueueTask([weakSelf] {
+            const auto self = weakSelf.lock();
+            auto* settings = self ? self->mSettings : nullptr;
+            if (settings == nullptr || settings->GetGeneralPreferences() == nullptr) {
+                return;
+            }
+            settings->GetGeneralPreferences()->SetCorsairEnabled(false, false, false);
+            if (self->mUserMessageManager != nullptr) {
+                self->mUserMessageManager->ShowErrorMessage(self->mErrorCorsairConnect, self->NotificationWanted());
+            }
+        });
+    };
+    mDeviceLightingClient->Init(kCorsair, onFailure, mTestMode);
+    if (mDeviceLightingClient->HasError(kCorsair)) {
+        preferences->SetCorsairAvailable(false);
+        preferences->SetCorsairEnabled(false, false, false);
+        if (mUserMessageManager != nullptr) {
+            mUserMessageManager->ShowErrorMessage(mErrorCorsairConnect, NotificationWanted());
+        }
+    }
 }
 
 void TarvoApp::OnAIError() {
-    // Not built yet.
+    if (mUserMessageManager != nullptr) {
+        mUserMessageManager->ShowErrorMessage(mErrorAIGpu, NotificationWanted());
+    }
 }
 
 void TarvoApp::onUIPresetChange() {
-    // Not built yet.
+    if (!mAnalyticsClient) {
+        return;
+    }
+    switch (mAppMode) {
+        case UIType::Games:
+            mAnalyticsClient->TrackEvent(52);
+            break;
+        case UIType::Audio:
+            mAnalyticsClient->TrackEvent(53);
+            break;
+        case UIType::Video:
+            mAnalyticsClient->TrackEvent(54);
+            break;
+        default:
+            break;
+    }
 }
 
 void TarvoApp::onUIWithAudioChange() {
-    // Not built yet.
+    if (!mAnalyticsClient) {
+        return;
+    }
+    if (mAppMode == UIType::Video) {
+        mAnalyticsClient->TrackEvent(56);
+    } else if (mAppMode == UIType::Games) {
+        mAnalyticsClient->TrackEvent(55);
+    }
 }
 
 void TarvoApp::onUILightsOnChange() {
-    // Not built yet.
+    if (mAnalyticsClient) {
+        mAnalyticsClient->TrackEvent(58, {mSelectedArea.GetEnabled() ? "True" : "False"});
+    }
 }
 
 void TarvoApp::InitUiState() {
-    // Not built yet.
+    if (mGamePresetList.isEmpty()) {
+        // The game presets: the named capture options of the games, each name once.
+        QStringList names;
+        const auto& options = mConfiguration->GetCoreConfig().GetCaptureOptions();
+        for (size_t index = 0; index < options.Size(); ++index) {
+            const QString name = QString::fromStdString(options[index].GetName());
+            if (options[index].GetType() != 0 && !names.contains(name)) {
+                names.append(name);
+                mGamePresetList.append(new CaptureOptionDataObject(
+                    QCoreApplication::translate("Corvane::TarvoApp", name.toUtf8().constData())));
+            }
+        }
+        if (mEngine != nullptr) {
+            mEngine->rootContext()->setContextProperty("modelGamePreset", QVariant::fromValue(mGamePresetList));
+        }
+    }
+    if (mSettings != nullptr) {
+        mSettings->RefreshLists();
+    }
+    RefreshShortcutTexts();
+    SetUsingOpenCL(mConfiguration->GetCoreConfig().GetUseOpenCL());
+    OnSelectedTrimeanSamplesChanged();
+    RefreshNetworkName();
+    auto* preferences = mSettings != nullptr ? mSettings->GetGeneralPreferences() : nullptr;
+    if (preferences != nullptr && mDeviceLightingClient) {
+        auto& app = mConfiguration->GetAppConfig();
+        const bool razer = mDeviceLightingClient->IsSupported(kRazer);
+        const bool corsair = mDeviceLightingClient->IsSupported(kCorsair);
+        preferences->SetRazerAvailable(razer && !mDeviceLightingClient->HasError(kRazer));
+        preferences->SetRazerEnabled(razer && app.GetRazerIntegration(), false, true);
+        preferences->SetCorsairAvailable(corsair && !mDeviceLightingClient->HasError(kCorsair));
+        preferences->SetCorsairEnabled(corsair && app.GetCorsairIntegration(), false, true);
+    }
+    SetLicenses(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/../Resources/LICENSES.html").toString());
+    if (mUserMessageManager != nullptr) {
+        mUserMessageManager->StartNotificationCheck(kNotificationCheckSeconds, true);
+    }
+    emit OnSupportCodeChanged();
 }
 
 void TarvoApp::FitMainWindowToScreen() {
-    // Not built yet.
+    if (!mMainWindow) {
+        return;
+    }
+    mSavedWindowPos = mMainWindow->position();
+    bool converted = false;
+    const int widest = mMainWindow->property("maximumWidthAllTime").toInt(&converted);
+    if (!converted) {
+        Util::Log("Missing property maximumWidthAllTime on CorvaneWindow\n");
+        return;
+    }
+    const QScreen* screen = mMainWindow->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const int rightEdge = screen->availableGeometry().right() + 1;
+    if (mMainWindow->x() + widest > rightEdge) {
+        mMainWindow->setPosition(rightEdge - widest, mMainWindow->y());
+        mWindowShifted = true;
+    } else {
+        mWindowShifted = false;
+    }
 }
 
 bool TarvoApp::GetWithAudio() const {
-    // Not built yet.
-    return false;
+    return mGraphicsLightSynchronizer && mGraphicsLightSynchronizer->GetWithAudio();
 }
 
-void TarvoApp::SetWithAudio(bool) {
-    // Not built yet.
+void TarvoApp::SetWithAudio(bool withAudio) {
+    if (withAudio == GetWithAudio()) {
+        return;
+    }
+    if (UIType::IsCaptureMode(mAppMode)) {
+        if (!mSyncStopped) {
+            if (const auto capturer = mCoreAccess ? mCoreAccess->GetAudioCapturer() : nullptr) {
+                if (withAudio) {
+                    capturer->Start(false);
+                } else {
+                    capturer->Stop();
+                }
+            }
+        }
+        if (mGraphicsLightSynchronizer) {
+            mGraphicsLightSynchronizer->SetWithAudio(withAudio);
+        }
+    }
+    emit WithAudioChanged();
 }
 
 void TarvoApp::SetShowSplash(bool show) {
-    // Not built yet.
     if (mShowSplash == show) {
         return;
     }
     mShowSplash = show;
+    if (show) {
+        if (mSplashWindow) {
+            mSplashWindow->show();
+        }
+        if (mMainWindow) {
+            mMainWindow->hide();
+        }
+        if (mAppUpdateWindow) {
+            mAppUpdateWindow->hide();
+        }
+    } else if (mShowAppUpdateWindow) {
+        if (mAppUpdateWindow) {
+            mAppUpdateWindow->show();
+        }
+        if (mSplashWindow) {
+            mSplashWindow->hide();
+        }
+        if (mMainWindow) {
+            mMainWindow->hide();
+        }
+    } else {
+        if (mMainWindow) {
+            mMainWindow->show();
+            mMainWindow->requestActivate();
+        }
+        if (mSplashWindow) {
+            mSplashWindow->hide();
+        }
+        if (mAppUpdateWindow) {
+            mAppUpdateWindow->hide();
+        }
+    }
     emit ShowSplashChanged();
 }
 
 void TarvoApp::SetOpenSettings(bool open) {
-    // Not built yet.
     if (mOpenSettings == open) {
         return;
     }
+    if (open) {
+        FitMainWindowToScreen();
+    }
     mOpenSettings = open;
     emit OpenSettingsChanged(open);
+    if (!open && mWindowShifted && mMainWindow) {
+        mMainWindow->setPosition(mSavedWindowPos);
+        mWindowShifted = false;
+    }
+    SendSettingsNavigationEvent();
 }
 
 void TarvoApp::SetSettingsScreen(UIType::SettingsSection section) {
-    // Not built yet.
     if (mSettingsScreen == section) {
         return;
     }
     mSettingsScreen = section;
     emit SettingsScreenChanged();
+    SendSettingsNavigationEvent();
+}
+
+void TarvoApp::SendSettingsNavigationEvent() {
+    const size_t event = SettingsNavigationEvent(mSettingsScreen);
+    if (event != 0 && mAnalyticsClient) {
+        mAnalyticsClient->TrackEvent(event);
+    }
 }
 
 int TarvoApp::GetColorPaletteIndex() const {
-    // Not built yet.
-    return 0;
+    return mAudioLightSynchronizer ? static_cast<int>(mAudioLightSynchronizer->GetPalette()) : 0;
 }
 
-void TarvoApp::SetColorPaletteIndex(int) {
-    // Not built yet.
+void TarvoApp::SetColorPaletteIndex(int index) {
+    if (index < 0) {
+        return;
+    }
+    if (mAudioLightSynchronizer) {
+        mAudioLightSynchronizer->SetPalette(static_cast<unsigned>(index));
+    }
+    if (mAnalyticsClient) {
+        mAnalyticsClient->TrackEvent(57);
+    }
+    emit ColorPaletteChanged();
 }
 
 }  // namespace Corvane

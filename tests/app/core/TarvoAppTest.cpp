@@ -164,10 +164,17 @@ TEST_F(TarvoAppTest, AcceptedTermsConnectAndTheFirstConnectedProcedureStartsVide
     ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
     EXPECT_EQ(app->GetLastSyncReason(), SyncReason::Automatic);
     const auto& journal = fakes.journal;
-    const std::vector<std::string> order{"synchroniser: SetMode Video", "light: Connect async",
+    // From the connection on: the settings already hand the displays to the capturer at start-up.
+    const auto entries = journal.Entries();
+    const std::vector<std::string> session(std::find(entries.begin(), entries.end(), "light: Connect async"),
+                                           entries.end());
+    const auto indexOf = [&](const std::string& entry) {
+        return std::find(session.begin(), session.end(), entry) - session.begin();
+    };
+    const std::vector<std::string> order{"light: Connect async", "synchroniser: SetMode Video",
                                          "light: Activate async", "capturer: Start 16", "synchroniser: Start"};
     for (size_t i = 1; i < order.size(); ++i) {
-        EXPECT_LT(journal.IndexOf(order[i - 1]), journal.IndexOf(order[i])) << order[i - 1] << " before " << order[i];
+        EXPECT_LT(indexOf(order[i - 1]), indexOf(order[i])) << order[i - 1] << " before " << order[i];
     }
     EXPECT_TRUE(app->GetConnected());
     // The X11 capture is polled by the capture timer; the live colours reach the panels.

@@ -70,6 +70,8 @@ TEST_F(TarvoAppUpdatePumpTest, ThePushLinkCountdownFallsEachTickAndEndsTheStepAt
 
 TEST_F(TarvoAppUpdatePumpTest, OnceConnectedTheSearchGoesToTheAreaChoiceAndOneAreaFinishes) {
     app->SetOnboardingStep(1);
+    // The step's search asks the fake bridge to connect, which it does at once; here it has not yet.
+    fakes.lightApi->connected = false;
     Tick(*app);
     EXPECT_EQ(app->GetOnboardingStep(), 1) << "not connected yet";
 
