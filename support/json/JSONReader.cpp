@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include <algorithm>
 #include <charconv>
@@ -316,9 +317,12 @@ JSONParseResult JSONReader::parse(std::string_view text)
     TreeParse parse;
     {
         TreeBuilder builder(tree);
-        rapidjson::MemoryStream stream(text.data(), text.size());
+        // The reader decodes strings in place in a copy of the text, which is cheaper than
+        // gathering each one aside; the copy ends in a NUL, where the reader stops.
+        std::string buffer(text);
+        rapidjson::InsituStringStream stream(buffer.data());
         rapidjson::Reader reader;
-        parse.result = reader.Parse<kParseFlags>(stream, builder);
+        parse.result = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, builder);
         parse.too_deep = builder.too_deep();
         parse.too_big = builder.too_big();
         parse.consumed = stream.Tell();
