@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -230,5 +231,18 @@ void StreamCadenceBesideBareLoop(benchmark::State& state)
     state.counters["bare_drift_ms"] = bare.driftMs;
 }
 BENCHMARK(StreamCadenceBesideBareLoop)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The drift check runs for ten minutes of wall time, so it joins the run only on request:
+// CORVANE_BENCH_DRIFT=1 qirstream_bench --benchmark_filter=StreamCadenceBesideBareLoop/600
+[[maybe_unused]] const bool driftRegistered = [] {
+    if (std::getenv("CORVANE_BENCH_DRIFT") != nullptr) {
+        benchmark::RegisterBenchmark("StreamCadenceBesideBareLoop", StreamCadenceBesideBareLoop)
+            ->Arg(600)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
+    }
+    return true;
+}();
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 namespace support {
 
-Scheduler::Scheduler(std::uint32_t polling_interval) : timer(polling_interval, [this] { tick(); }, true, true) {}
+Scheduler::Scheduler(std::uint32_t polling_interval) : Scheduler(polling_interval, &Scheduler::system_now_ms) {}
+
+Scheduler::Scheduler(std::uint32_t polling_interval, Clock clock)
+    : now_ms(std::move(clock)), timer(polling_interval, [this] { run_due_tasks(); }, true, true) {}
 
 Scheduler::~Scheduler() {
     stop();
@@ -82,11 +85,11 @@ bool Scheduler::is_running() {
     return state == Running;
 }
 
-std::int64_t Scheduler::now_ms() {
+std::int64_t Scheduler::system_now_ms() {
     return time::TimePoint().milliseconds_since_epoch().count();
 }
 
-void Scheduler::tick() {
+void Scheduler::run_due_tasks() {
     std::vector<SchedulerEntry> due;
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -22,7 +22,12 @@ namespace support {
 // Times are wall-clock milliseconds; a task runs at the first poll at or after its time.
 class Scheduler {
 public:
+    // The time in milliseconds since the system clock's epoch.
+    using Clock = std::function<std::int64_t()>;
+
     explicit Scheduler(std::uint32_t polling_interval);
+    // Reads the time from `clock` instead of the system clock (a test's clock that it moves itself).
+    Scheduler(std::uint32_t polling_interval, Clock clock);
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
     // Stops first; entries still present never run.
@@ -43,12 +48,16 @@ public:
     virtual void stop();
     virtual bool is_running();
 
+    // One poll: runs the tasks that are due, on the calling thread and outside the lock. The
+    // timer calls it every polling interval; a scheduler on a test's clock may be polled by hand.
+    void run_due_tasks();
+
 private:
     enum State : std::int32_t { Stopped = 0, Running = 1, Stopping = 2 };
 
-    void tick();
-    static std::int64_t now_ms();
+    static std::int64_t system_now_ms();
 
+    Clock now_ms;
     std::vector<std::unique_ptr<SchedulerEntry>> entries;
     std::atomic<std::int32_t> state{Stopped};
     std::mutex mutex;

@@ -134,8 +134,11 @@ void CurlHttpClient::cancel(void* handle) {
 }
 
 void CurlHttpClient::push(Message message) {
-    _queue.push_back(message);
-    wake_up();
+    // A worker asleep on the queue (no transfer running) is woken by the queue itself; one inside
+    // curl's wait needs a byte on the pair.
+    if (!_queue.push_back(message)) {
+        wake_up();
+    }
 }
 
 void CurlHttpClient::wake_up() {

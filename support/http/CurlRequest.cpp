@@ -467,13 +467,15 @@ void CurlRequest::send_response(CURLcode code) {
                        curl_easy_strerror(code) + ")");
     _error.set_code(to_error_code(code, static_cast<int>(status), _body_buffer.empty()));
     _error.set_curl_code(static_cast<int>(code));
-    cleanup();
     // The callback may free this request (a caller that drops its request from the callback), so
-    // the flag it sets afterwards is shared rather than a member.
+    // the flag it sets afterwards is shared rather than a member. It reads only the outcome, so
+    // the handle is released after the hand-off, while the caller already hears of the result;
+    // freeing waits for `_finished`, which comes after that.
     _dispatcher.post([this, delivered = _delivered] {
         _callback(_error, _response);
         delivered->store(true, std::memory_order_release);
     });
+    cleanup();
     _finished.set_value();
 }
 

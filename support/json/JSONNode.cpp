@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace support {
 
@@ -14,20 +15,30 @@ namespace {
 
 // A tree holds only text that its reader accepts back, so that whatever is written
 // loads again: ill-formed UTF-8, from the network or anywhere else, becomes U+FFFD.
-std::string valid_text(std::string text)
+void assign_valid(CompactText& target, std::string_view text)
 {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) {
-            return is_valid_utf8(text) ? text : to_valid_utf8(text);
+            if (!is_valid_utf8(text)) {
+                target.assign(to_valid_utf8(text));
+                return;
+            }
+            break;
         }
     }
-    return text;
+    target.assign(text);
 }
 
 const JSONNode& shared_null()
 {
     static const JSONNode node;
     return node;
+}
+
+const JSONNode::Children& no_children()
+{
+    static const JSONNode::Children none;
+    return none;
 }
 
 long long double_to_integer(double value)
@@ -81,45 +92,131 @@ long long text_to_integer(std::string_view text)
 
 } // namespace
 
-JSONNode::JSONNode(JSONType type, std::string name)
-    : type_(type)
-    , name_(valid_text(std::move(name)))
+JSONNode::JSONNode(JSONType type, std::string_view name)
 {
+    assign_valid(name_, name);
+    construct_value(type);
 }
 
-void JSONNode::set_name(std::string name)
+JSONNode::JSONNode(const JSONNode& other)
+    : name_(other.name_)
 {
-    name_ = valid_text(std::move(name));
+    copy_value(other);
 }
 
-JSONNode JSONNode::make_null(std::string name) { return JSONNode(JSONType::Null, std::move(name)); }
-JSONNode JSONNode::make_object(std::string name) { return JSONNode(JSONType::Object, std::move(name)); }
-JSONNode JSONNode::make_array(std::string name) { return JSONNode(JSONType::Array, std::move(name)); }
-
-JSONNode JSONNode::make_string(std::string name, std::string value)
+JSONNode& JSONNode::operator=(const JSONNode& other)
 {
-    JSONNode node(JSONType::String, std::move(name));
-    node.text_ = valid_text(std::move(value));
+    if (this != &other) {
+        // Built aside first: the other node may be one of this node's own children.
+        JSONNode copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+JSONNode& JSONNode::operator=(JSONNode&& other) noexcept
+{
+    if (this != &other) {
+        // The other node may live inside this node's children: take it out before they go.
+        JSONNode taken;
+        taken.name_ = std::move(other.name_);
+        taken.move_value(other);
+        destroy_value();
+        name_ = std::move(taken.name_);
+        move_value(taken);
+    }
+    return *this;
+}
+
+void JSONNode::construct_value(JSONType type) noexcept
+{
+    type_ = type;
+    integral_ = false;
+    switch (type) {
+    case JSONType::String:
+        new (&text_) CompactText();
+        break;
+    case JSONType::Object:
+    case JSONType::Array:
+        new (&children_) Children();
+        break;
+    case JSONType::Number:
+        number_ = 0.0;
+        break;
+    case JSONType::Bool:
+        boolean_ = false;
+        break;
+    case JSONType::Null:
+        break;
+    }
+}
+
+void JSONNode::copy_value(const JSONNode& other)
+{
+    switch (other.type_) {
+    case JSONType::String:
+        new (&text_) CompactText(other.text_);
+        break;
+    case JSONType::Object:
+    case JSONType::Array:
+        new (&children_) Children(other.children_);
+        break;
+    case JSONType::Number:
+        if (other.integral_) {
+            integer_ = other.integer_;
+        } else {
+            number_ = other.number_;
+        }
+        break;
+    case JSONType::Bool:
+        boolean_ = other.boolean_;
+        break;
+    case JSONType::Null:
+        break;
+    }
+    type_ = other.type_;
+    integral_ = other.integral_;
+}
+
+void JSONNode::change_type(JSONType type) noexcept
+{
+    destroy_value();
+    construct_value(type);
+}
+
+void JSONNode::set_name(std::string_view name)
+{
+    assign_valid(name_, name);
+}
+
+JSONNode JSONNode::make_null(std::string_view name) { return JSONNode(JSONType::Null, name); }
+JSONNode JSONNode::make_object(std::string_view name) { return JSONNode(JSONType::Object, name); }
+JSONNode JSONNode::make_array(std::string_view name) { return JSONNode(JSONType::Array, name); }
+
+JSONNode JSONNode::make_string(std::string_view name, std::string_view value)
+{
+    JSONNode node(JSONType::String, name);
+    assign_valid(node.text_, value);
     return node;
 }
 
-JSONNode JSONNode::make_number(std::string name, double value)
+JSONNode JSONNode::make_number(std::string_view name, double value)
 {
-    JSONNode node(JSONType::Number, std::move(name));
+    JSONNode node(JSONType::Number, name);
     node.set_number(value);
     return node;
 }
 
-JSONNode JSONNode::make_integer(std::string name, long long value)
+JSONNode JSONNode::make_integer(std::string_view name, long long value)
 {
-    JSONNode node(JSONType::Number, std::move(name));
+    JSONNode node(JSONType::Number, name);
     node.set_integer(value);
     return node;
 }
 
-JSONNode JSONNode::make_bool(std::string name, bool value)
+JSONNode JSONNode::make_bool(std::string_view name, bool value)
 {
-    JSONNode node(JSONType::Bool, std::move(name));
+    JSONNode node(JSONType::Bool, name);
     node.boolean_ = value;
     return node;
 }
@@ -129,24 +226,49 @@ JSONNode JSONNode::parse(std::string_view text)
     return JSONReader::parse(text).node;
 }
 
+const JSONNode::Children& JSONNode::children() const
+{
+    return is_container() ? children_ : no_children();
+}
+
+JSONNode::Children& JSONNode::children()
+{
+    if (is_container()) {
+        return children_;
+    }
+    // A scalar has no children: it lends an empty list, emptied again at every call.
+    thread_local Children scratch;
+    scratch.clear();
+    return scratch;
+}
+
+void JSONNode::clear_children()
+{
+    if (is_container()) {
+        children_.clear();
+    }
+}
+
 void JSONNode::become_container_for_push()
 {
     if (!is_container()) {
-        type_ = JSONType::Object;
-        text_.clear();
+        change_type(JSONType::Object);
     }
 }
 
 void JSONNode::push_back(const JSONNode& child)
 {
+    // Copied first: the child may be this node itself or one of its own children.
+    JSONNode copy(child);
     become_container_for_push();
-    children_.push_back(child);
+    children_.push_back(std::move(copy));
 }
 
 void JSONNode::push_back(JSONNode&& child)
 {
+    JSONNode taken(std::move(child));
     become_container_for_push();
-    children_.push_back(std::move(child));
+    children_.push_back(std::move(taken));
 }
 
 bool JSONNode::erase(std::string_view name)
@@ -155,7 +277,7 @@ bool JSONNode::erase(std::string_view name)
         return false;
     }
     for (auto it = children_.begin(); it != children_.end(); ++it) {
-        if (it->name_ == name) {
+        if (it->name_.view() == name) {
             children_.erase(it);
             return true;
         }
@@ -170,7 +292,7 @@ const JSONNode* JSONNode::find(std::string_view name) const
         return nullptr;
     }
     for (const JSONNode& child : children_) {
-        if (child.name_ == name) {
+        if (child.name_.view() == name) {
             return &child;
         }
     }
@@ -190,14 +312,15 @@ const JSONNode& JSONNode::get(std::string_view name) const
 
 const JSONNode& JSONNode::at(std::size_t index) const
 {
-    return index < children_.size() ? children_[index] : shared_null();
+    const Children& list = children();
+    return index < list.size() ? list[index] : shared_null();
 }
 
 std::string JSONNode::as_string() const
 {
     switch (type_) {
     case JSONType::String:
-        return text_;
+        return std::string(text());
     case JSONType::Number:
         return JSONWriter::format_number(*this);
     case JSONType::Bool:
@@ -215,7 +338,7 @@ double JSONNode::as_float() const
     case JSONType::Bool:
         return boolean_ ? 1.0 : 0.0;
     case JSONType::String:
-        return text_to_double(text_);
+        return text_to_double(text());
     default:
         return 0.0;
     }
@@ -229,7 +352,7 @@ long long JSONNode::as_int() const
     case JSONType::Bool:
         return boolean_ ? 1 : 0;
     case JSONType::String:
-        return text_to_integer(text_);
+        return text_to_integer(text());
     default:
         return 0;
     }
@@ -243,7 +366,7 @@ bool JSONNode::as_bool() const
     case JSONType::Number:
         return as_float() != 0.0;
     case JSONType::String:
-        return text_ == "true";
+        return text() == "true";
     default:
         return false;
     }
@@ -251,7 +374,8 @@ bool JSONNode::as_bool() const
 
 JSONNode JSONNode::as_array() const
 {
-    JSONNode result(JSONType::Array, name_);
+    JSONNode result(JSONType::Array);
+    result.name_ = name_;
     if (is_container()) {
         result.children_ = children_;
         for (JSONNode& child : result.children_) {
@@ -263,7 +387,8 @@ JSONNode JSONNode::as_array() const
 
 JSONNode JSONNode::as_node() const
 {
-    JSONNode result(JSONType::Object, name_);
+    JSONNode result(JSONType::Object);
+    result.name_ = name_;
     if (is_container()) {
         result.children_ = children_;
     }
@@ -272,66 +397,63 @@ JSONNode JSONNode::as_node() const
 
 void JSONNode::set_null()
 {
-    type_ = JSONType::Null;
-    text_.clear();
-    children_.clear();
+    change_type(JSONType::Null);
 }
 
-void JSONNode::set_string(std::string value)
+void JSONNode::set_string(std::string_view value)
 {
-    type_ = JSONType::String;
-    text_ = valid_text(std::move(value));
-    children_.clear();
+    if (type_ == JSONType::String) {
+        assign_valid(text_, value);
+        return;
+    }
+    // Built aside first: the value may be a view of text held among this node's children.
+    CompactText text;
+    assign_valid(text, value);
+    change_type(JSONType::String);
+    text_ = std::move(text);
 }
 
 void JSONNode::set_number(double value)
 {
-    type_ = JSONType::Number;
-    number_ = value;
-    integral_ = false;
-    integer_ = 0;
-    text_.clear();
-    children_.clear();
-    // Keep whole values in range as exact integers as well.
+    change_type(JSONType::Number);
+    // Whole values in range are kept as exact integers.
     if (std::isfinite(value) && value == std::trunc(value) && value >= -9223372036854775808.0 && value < 9223372036854775808.0) {
         integral_ = true;
         integer_ = static_cast<long long>(value);
+    } else {
+        integral_ = false;
+        number_ = value;
     }
 }
 
 void JSONNode::set_integer(long long value)
 {
-    type_ = JSONType::Number;
+    change_type(JSONType::Number);
     integral_ = true;
     integer_ = value;
-    number_ = static_cast<double>(value);
-    text_.clear();
-    children_.clear();
 }
 
 void JSONNode::set_bool(bool value)
 {
-    type_ = JSONType::Bool;
+    change_type(JSONType::Bool);
     boolean_ = value;
-    text_.clear();
-    children_.clear();
 }
 
 bool JSONNode::operator==(std::string_view text) const
 {
-    return type_ == JSONType::String && text_ == text;
+    return type_ == JSONType::String && this->text() == text;
 }
 
 bool JSONNode::operator==(const JSONNode& other) const
 {
-    if (type_ != other.type_ || name_ != other.name_) {
+    if (type_ != other.type_ || name_.view() != other.name_.view()) {
         return false;
     }
     switch (type_) {
     case JSONType::Null:
         return true;
     case JSONType::String:
-        return text_ == other.text_;
+        return text() == other.text();
     case JSONType::Bool:
         return boolean_ == other.boolean_;
     case JSONType::Number:

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "support/json/CompactText.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,22 +23,42 @@ enum class JSONType : unsigned char { Null, String, Number, Bool, Array, Object 
 // an ill-formed sequence given to a setter becomes U+FFFD, so that every tree
 // writes text that reads back. Parsing is done by JSONReader, writing by
 // JSONWriter.
+//
+// A node is small (a document's tree holds tens of thousands): its name and
+// string value are compact texts, and its value, its text or its children
+// share one place, since a node has only one of them.
 class JSONNode {
 public:
     using Children = std::vector<JSONNode>;
     using iterator = Children::iterator;
     using const_iterator = Children::const_iterator;
 
-    JSONNode() = default;
-    explicit JSONNode(JSONType type, std::string name = {});
+    // A node's name: a view of the text the node holds (valid while the node
+    // and its name are unchanged) that converts to std::string where one is
+    // wanted, and compares with any text.
+    class Name : public std::string_view {
+    public:
+        explicit Name(std::string_view text) : std::string_view(text) {}
+        operator std::string() const { return std::string(data(), size()); }
+        // The name ends in a NUL in the node.
+        const char* c_str() const { return data(); }
+    };
 
-    static JSONNode make_null(std::string name = {});
-    static JSONNode make_object(std::string name = {});
-    static JSONNode make_array(std::string name = {});
-    static JSONNode make_string(std::string name, std::string value);
-    static JSONNode make_number(std::string name, double value);
-    static JSONNode make_integer(std::string name, long long value);
-    static JSONNode make_bool(std::string name, bool value);
+    JSONNode() noexcept {}
+    explicit JSONNode(JSONType type, std::string_view name = {});
+    JSONNode(const JSONNode& other);
+    JSONNode(JSONNode&& other) noexcept : name_(std::move(other.name_)) { move_value(other); }
+    JSONNode& operator=(const JSONNode& other);
+    JSONNode& operator=(JSONNode&& other) noexcept;
+    ~JSONNode() { destroy_value(); }
+
+    static JSONNode make_null(std::string_view name = {});
+    static JSONNode make_object(std::string_view name = {});
+    static JSONNode make_array(std::string_view name = {});
+    static JSONNode make_string(std::string_view name, std::string_view value);
+    static JSONNode make_number(std::string_view name, double value);
+    static JSONNode make_integer(std::string_view name, long long value);
+    static JSONNode make_bool(std::string_view name, bool value);
 
     // Parses text; a text that is not exactly one JSON object or array gives a
     // null node. See JSONReader for the failure details.
@@ -47,24 +70,25 @@ public:
     bool is_array() const { return type_ == JSONType::Array; }
     bool is_container() const { return is_object() || is_array(); }
 
-    const std::string& name() const { return name_; }
-    void set_name(std::string name);
+    Name name() const { return Name(name_.view()); }
+    void set_name(std::string_view name);
 
-    // Children of an object or an array; every other node has none.
-    std::size_t size() const { return children_.size(); }
-    bool empty() const { return children_.empty(); }
-    const Children& children() const { return children_; }
-    Children& children() { return children_; }
-    iterator begin() { return children_.begin(); }
-    iterator end() { return children_.end(); }
-    const_iterator begin() const { return children_.begin(); }
-    const_iterator end() const { return children_.end(); }
+    // Children of an object or an array; every other node has none (its list
+    // is an empty one that keeps no change).
+    std::size_t size() const { return children().size(); }
+    bool empty() const { return children().empty(); }
+    const Children& children() const;
+    Children& children();
+    iterator begin() { return children().begin(); }
+    iterator end() { return children().end(); }
+    const_iterator begin() const { return children().begin(); }
+    const_iterator end() const { return children().end(); }
 
     // Appends a child; appending to a node that is not a container turns it
     // into an object first (as a writer that builds members expects).
     void push_back(const JSONNode& child);
     void push_back(JSONNode&& child);
-    void clear_children() { children_.clear(); }
+    void clear_children();
     // Removes the first member with the name; false when there is none.
     bool erase(std::string_view name);
 
@@ -90,7 +114,7 @@ public:
 
     // Scalar setters: the node takes the type of the value and loses children.
     void set_null();
-    void set_string(std::string value);
+    void set_string(std::string_view value);
     void set_number(double value);
     void set_integer(long long value);
     void set_bool(bool value);
@@ -112,15 +136,70 @@ private:
     friend class JSONWriter;
 
     void become_container_for_push();
+    // The value's place holds what the type says: the text of a string, the
+    // children of a container, the number or the boolean of a scalar.
+    void construct_value(JSONType type) noexcept;
+    void copy_value(const JSONNode& other);
+    // Takes the other node's value, which becomes null.
+    void move_value(JSONNode& other) noexcept
+    {
+        switch (other.type_) {
+        case JSONType::String:
+            new (&text_) CompactText(std::move(other.text_));
+            other.text_.~CompactText();
+            break;
+        case JSONType::Object:
+        case JSONType::Array:
+            new (&children_) Children(std::move(other.children_));
+            other.children_.~Children();
+            break;
+        case JSONType::Number:
+            if (other.integral_) {
+                integer_ = other.integer_;
+            } else {
+                number_ = other.number_;
+            }
+            break;
+        case JSONType::Bool:
+            boolean_ = other.boolean_;
+            break;
+        case JSONType::Null:
+            break;
+        }
+        type_ = other.type_;
+        integral_ = other.integral_;
+        other.type_ = JSONType::Null;
+        other.integral_ = false;
+    }
+    void destroy_value() noexcept
+    {
+        switch (type_) {
+        case JSONType::String:
+            text_.~CompactText();
+            break;
+        case JSONType::Object:
+        case JSONType::Array:
+            children_.~Children();
+            break;
+        default:
+            break;
+        }
+    }
+    // Ends the current value and makes the node of that type, its value empty.
+    void change_type(JSONType type) noexcept;
+    // The text of a string node (kept well-formed by the setters).
+    std::string_view text() const { return text_.view(); }
 
+    CompactText name_;
+    union {
+        CompactText text_;
+        Children children_;
+        long long integer_;
+        double number_;
+        bool boolean_;
+    };
     JSONType type_ = JSONType::Null;
-    bool boolean_ = false;
     bool integral_ = false;
-    long long integer_ = 0;
-    double number_ = 0.0;
-    std::string name_;
-    std::string text_;
-    Children children_;
 };
 
 } // namespace support

@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include <algorithm>
 #include <charconv>
@@ -84,8 +85,12 @@ bool read_number(std::string_view text, JSONNode& node)
 // SAX handler that builds the tree. The members of every open container are
 // gathered in a scratch list per nesting level, which keeps its capacity from
 // one container to the next; a closed container gets exactly the room it
-// needs, so building the tree does not keep regrowing child lists.
-class TreeBuilder {
+// needs, so building the tree does not keep regrowing child lists. A member of
+// an object is made when its key comes (so the key is not copied twice); its
+// value then fills it in.
+} // namespace
+
+class JSONReader::TreeBuilder {
 public:
     explicit TreeBuilder(JSONNode& root)
         : root_(root)
@@ -134,12 +139,12 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        slot(JSONType::String).set_string(std::string(text, length));
+        slot(JSONType::String).set_string(std::string_view(text, length));
         return true;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        key_.assign(text, length);
+        levels_[depth_ - 1].emplace_back(JSONType::Null, std::string_view(text, length));
         return true;
     }
     bool StartObject() { return open(JSONType::Object); }
@@ -148,64 +153,66 @@ public:
     bool EndArray(rapidjson::SizeType) { return close(); }
 
 private:
-    struct Open {
-        JSONType type;
-        std::string name;
-    };
-
-    // The node for the next value, made in place: the root when no container is open, else a
-    // new member of the innermost one, named by the pending key inside an object.
+    // The node for the next value: the root when no container is open, the member its key made
+    // inside an object, a new element inside an array.
     JSONNode& slot(JSONType type)
     {
-        if (open_.empty()) {
-            // A scalar root; refused by the caller after the parse.
+        if (depth_ == 0) {
+            // A scalar root is refused by the caller after the parse.
             root_ = JSONNode(type);
             return root_;
         }
-        std::vector<JSONNode>& members = levels_[open_.size() - 1];
-        // Every key is followed by exactly one value, so the value may take it.
-        members.emplace_back(type, open_.back().type == JSONType::Object ? std::move(key_) : std::string());
+        std::vector<JSONNode>& members = levels_[depth_ - 1];
+        if (objects_[depth_ - 1]) {
+            JSONNode& member = members.back();
+            if (type != JSONType::Null) {
+                member.change_type(type);
+            }
+            return member;
+        }
+        members.emplace_back(type);
         return members.back();
     }
 
     bool open(JSONType type)
     {
-        if (open_.size() >= JSONReader::kMaxDepth) {
+        if (depth_ >= JSONReader::kMaxDepth) {
             too_deep_ = true;
             return false;
         }
-        const bool named = !open_.empty() && open_.back().type == JSONType::Object;
-        open_.push_back(Open {type, named ? std::move(key_) : std::string()});
-        if (levels_.size() < open_.size()) {
+        slot(type);
+        ++depth_;
+        if (levels_.size() < depth_) {
             levels_.emplace_back();
+            objects_.push_back(false);
         }
-        levels_[open_.size() - 1].clear();
+        levels_[depth_ - 1].clear();
+        objects_[depth_ - 1] = type == JSONType::Object;
         return true;
     }
 
+    // The container that closes is the last node of the level around it (or the root).
     bool close()
     {
-        std::vector<JSONNode>& members = levels_[open_.size() - 1];
-        JSONNode container(open_.back().type, std::move(open_.back().name));
-        container.children().reserve(members.size());
-        std::move(members.begin(), members.end(), std::back_inserter(container.children()));
+        std::vector<JSONNode>& members = levels_[depth_ - 1];
+        --depth_;
+        JSONNode& container = depth_ == 0 ? root_ : levels_[depth_ - 1].back();
+        JSONNode::Children& children = container.children();
+        children.reserve(members.size());
+        std::move(members.begin(), members.end(), std::back_inserter(children));
         members.clear();
-        open_.pop_back();
-        if (open_.empty()) {
-            root_ = std::move(container);
-            return true;
-        }
-        levels_[open_.size() - 1].push_back(std::move(container));
         return true;
     }
 
     JSONNode& root_;
-    std::vector<Open> open_;
+    std::size_t depth_ = 0;
     std::vector<std::vector<JSONNode>> levels_;
-    std::string key_;
+    std::vector<bool> objects_;
     bool too_deep_ = false;
     bool too_big_ = false;
 };
+
+namespace {
 
 // The recursive parse is bounded by kMaxDepth: the handler refuses a deeper
 // container before the reader descends into it. Numbers come as their text and
@@ -297,19 +304,6 @@ struct TreeParse {
     std::size_t consumed = 0;
 };
 
-TreeParse parse_into(std::string_view text, JSONNode& tree)
-{
-    TreeBuilder builder(tree);
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    rapidjson::Reader reader;
-    TreeParse parse;
-    parse.result = reader.Parse<kParseFlags>(stream, builder);
-    parse.too_deep = builder.too_deep();
-    parse.too_big = builder.too_big();
-    parse.consumed = stream.Tell();
-    return parse;
-}
-
 } // namespace
 
 JSONParseResult JSONReader::parse(std::string_view text)
@@ -320,7 +314,19 @@ JSONParseResult JSONReader::parse(std::string_view text)
         text = repaired;
     }
     JSONNode tree;
-    const TreeParse parse = parse_into(text, tree);
+    TreeParse parse;
+    {
+        TreeBuilder builder(tree);
+        // The reader decodes strings in place in a copy of the text, which is cheaper than
+        // gathering each one aside; the copy ends in a NUL, where the reader stops.
+        std::string buffer(text);
+        rapidjson::InsituStringStream stream(buffer.data());
+        rapidjson::Reader reader;
+        parse.result = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, builder);
+        parse.too_deep = builder.too_deep();
+        parse.too_big = builder.too_big();
+        parse.consumed = stream.Tell();
+    }
     const rapidjson::ParseResult& parsed = parse.result;
 
     if (parsed.IsError()) {

@@ -31,6 +31,10 @@ public:
     static JSONParseResult parse(std::string_view text);
     // True when parse would accept the text.
     static bool is_valid(std::string_view text);
+
+private:
+    // The reader's handler that builds the tree in place.
+    class TreeBuilder;
 };
 
 } // namespace support

@@ -84,7 +84,7 @@ void JSONWriter::append_scalar(std::string& out, const JSONNode& node, NumberFor
     case JSONType::String:
         out += '"';
         // A tree holds only well-formed text, so it is escaped without being checked again.
-        append_escaped_valid(out, node.text_);
+        append_escaped_valid(out, node.text());
         out += '"';
         break;
     case JSONType::Number:
@@ -193,7 +193,7 @@ void JSONWriter::append_escaped(std::string& out, const std::string& text)
     append_escaped_valid(out, text);
 }
 
-void JSONWriter::append_escaped_valid(std::string& out, const std::string& text)
+void JSONWriter::append_escaped_valid(std::string& out, std::string_view text)
 {
     static const char hex[] = "0123456789abcdef";
     // Runs of characters that need no escape are appended whole.
@@ -203,7 +203,7 @@ void JSONWriter::append_escaped_valid(std::string& out, const std::string& text)
         if (byte >= 0x20 && byte != '"' && byte != '\\') {
             continue;
         }
-        out.append(text, run, i - run);
+        out.append(text.substr(run, i - run));
         run = i + 1;
         switch (byte) {
         case '"': out += "\\\""; break;
@@ -219,7 +219,7 @@ void JSONWriter::append_escaped_valid(std::string& out, const std::string& text)
             out += hex[byte & 0xF];
         }
     }
-    out.append(text, run, text.size() - run);
+    out.append(text.substr(run));
 }
 
 } // namespace support

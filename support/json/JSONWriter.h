@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace support {
 
@@ -34,7 +35,7 @@ public:
     static void append_escaped(std::string& out, const std::string& text);
 
 private:
-    static void append_escaped_valid(std::string& out, const std::string& text);
+    static void append_escaped_valid(std::string& out, std::string_view text);
     static void append_scalar(std::string& out, const JSONNode& node, NumberForm form);
     static void append_plain(std::string& out, const JSONNode& node, NumberForm form);
     static void append_formatted(std::string& out, const JSONNode& node, std::size_t depth);

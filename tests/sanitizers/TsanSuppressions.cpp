@@ -9,6 +9,9 @@
 //   its own.
 // - GLib (under Qt's event loop) and libdbus (under QtDBus) hand descriptors and connection state
 //   between their own threads; their internal accesses are left out the same way.
+// - cpp-httplib (the HTTP tests' loopback peer) hands each accepted connection from its listening
+//   thread to its worker threads inside the packaged library; the reads of a worker are reported
+//   against the block the previous worker allocated.
 // - libpulse recycles its packets and tag structures through process-wide lock-free free lists: a
 //   block released by one connection's thread and taken by another's is reported inside them.
 // Linked into every test binary of the tsan build (one definition per binary).
@@ -26,6 +29,8 @@ extern "C" const char* __tsan_default_suppressions() {
            "called_from_lib:libdbus-1.so.3\n"
            "race:libglib-2.0.so.0\n"
            "race:libdbus-1.so.3\n"
+           "race:libcpp-httplib.so.0.11\n"
+           "called_from_lib:libcpp-httplib.so.0.11\n"
            "race:pa_packet_new_data\n"
            "race:pa_tagstruct_puts\n"
            "race:pa_iochannel_read_with_ancil_data\n"

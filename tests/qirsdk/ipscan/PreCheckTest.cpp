@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -30,6 +31,7 @@ public:
         if (sockets_fail) return -1;
         ++open;
         peak_open = std::max(peak_open, open);
+        opened.notify_all();
         return next_fd++;
     }
     int close(int descriptor) override {
@@ -65,6 +67,7 @@ public:
     }
 
     std::mutex mutex;
+    std::condition_variable opened;
     int next_fd = 5000;
     int open = 0;
     int peak_open = 0;
@@ -120,8 +123,12 @@ TEST_F(PreCheckTest, NeverHoldsMoreThanItsLimitOpenAndStopsOnRequest) {
         many.push_back("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
     }
     std::atomic<bool> stop{false};
+    // Stops the check once it holds its limit of sockets open.
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::unique_lock<std::mutex> lock(network->mutex);
+        network->opened.wait(lock, [&] {
+            return network->open >= static_cast<int>(BridgeDiscoveryIpscanPreCheck::max_open_sockets);
+        });
         stop = true;
     });
     const auto started = std::chrono::steady_clock::now();

@@ -130,7 +130,10 @@ TEST_F(ConnectionFlowCoreTest, AbortEndsEveryStageWithTheSnapshotRestored) {
             [found](auto& t) { t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.world->settings, "B3", found)})); },
             {ID_USERPROCEDURE_STARTED, ID_START_LOADING, ID_FINISH_LOADING_BRIDGE_CONFIGURED, ID_START_SEARCHING,
                 ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK},
-            [found](auto& t) { t.world->Locked([&] { t.world->pushLink[found] = PushLinkMode::Pressed; }); }},
+            [found](auto& t) {
+                t.world->Locked([&] { t.world->pushLink[found] = PushLinkMode::Pressed; });
+                t.AdvancePushLinkClock(10 * PushLinkRetry);
+            }},
         {"retrieving", ConnectionFlow::Retrieving,
             [](auto& t) {
                 t.Store({MakeReadyBridge(t.world->settings, "B1", "192.168.1.2")});
@@ -200,11 +203,7 @@ TEST_F(ConnectionFlowCoreTest, AbortWhileAuthorizingStopsEveryRetry) {
     flow->Abort();
     Drain();
     const int attempts = world->Attempts(address);
-    // A retry would be due 1.0 to 1.25 s after the first attempt.
-    const auto until = Clock::now() + std::chrono::milliseconds(1600);
-    while (Clock::now() < until && world->Attempts(address) == attempts) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    AdvancePushLinkClock(10 * PushLinkRetry);
     EXPECT_EQ(world->Attempts(address), attempts);
 }
 

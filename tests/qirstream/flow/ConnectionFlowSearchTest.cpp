@@ -253,21 +253,23 @@ TEST_F(ConnectionFlowSearchTest, ABackgroundResultIsPairedByTheNextConnectOnly) 
     EXPECT_EQ(recorder.Ids()[1], ID_START_LOADING);
 }
 
-// Push-link passes. Retries come from the flow's scheduler 1.0 to 1.25 s apart, so these wait.
+// Push-link passes. Retries come from the flow's scheduler, whose clock the test moves.
 TEST_F(ConnectionFlowSearchTest, ABridgeThatNeverAnswersIsAskedFourTimesThenSearchedFor) {
     const std::string address = "192.168.1.3";
     world->pushLink[address] = PushLinkMode::Unreachable;
     world->searchResults.push_back(ListOf({MakeFoundBridge(S(), "B3", address)}));
 
     flow->ConnectToBridge();
-    ASSERT_TRUE(recorder.WaitForCount(ID_FINISH_AUTHORIZING_FAILED, 1, std::chrono::seconds(15)));
-    ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
-
-    const auto attempts = world->Locked([&] { return world->attempts; });
-    ASSERT_EQ(attempts.size(), 4u);
-    for (std::size_t i = 1; i < attempts.size(); ++i) {
-        EXPECT_GE(attempts[i].second - attempts[i - 1].second, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(WaitForState(ConnectionFlow::Authorizing));
+    for (int attempt = 1; attempt < 4; ++attempt) {
+        EXPECT_EQ(world->Attempts(address), attempt);
+        AdvancePushLinkClock(PushLinkRetry - std::chrono::milliseconds(1));
+        EXPECT_EQ(world->Attempts(address), attempt) << "a retry waits its full interval";
+        AdvancePushLinkClock(std::chrono::milliseconds(1));
     }
+    ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
+    EXPECT_EQ(world->Attempts(address), 4);
+    EXPECT_EQ(recorder.Count(ID_FINISH_AUTHORIZING_FAILED), 1);
     const auto ids = recorder.Ids();
     ASSERT_GE(ids.size(), 2u);
     EXPECT_EQ(Ids(ids.end() - 2, ids.end()), (Ids{ID_FINISH_AUTHORIZING_FAILED, ID_START_SEARCHING}));
@@ -283,16 +285,17 @@ TEST_F(ConnectionFlowSearchTest, AnUnreachableBridgeIsGivenUpQuietlyWhileAnother
     world->fullRule = [](BridgePtr&) { return HOLD; };
 
     flow->ConnectToBridge();
-    const auto until = Clock::now() + std::chrono::seconds(15);
-    while (world->Attempts(gone) < 4 && Clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitForState(ConnectionFlow::Authorizing));
+    for (int retry = 0; retry < 5; ++retry) {
+        AdvancePushLinkClock(PushLinkRetry);
     }
     ASSERT_EQ(world->Attempts(gone), 4);
-    Drain();
+    EXPECT_EQ(world->Attempts(waiting), 6) << "the waiting bridge is asked at every retry";
     EXPECT_EQ(recorder.Count(ID_FINISH_AUTHORIZING_FAILED), 0);
     EXPECT_EQ(flow->GetState(), ConnectionFlow::Authorizing);
 
     world->Locked([&] { world->pushLink[waiting] = PushLinkMode::Pressed; });
+    AdvancePushLinkClock(PushLinkRetry);
     ASSERT_TRUE(recorder.WaitForCount(ID_FINISH_AUTHORIZING_AUTHORIZED, 1));
     ASSERT_TRUE(WaitForState(ConnectionFlow::Retrieving));
     EXPECT_EQ(world->Attempts(gone), 4);
@@ -310,6 +313,7 @@ TEST_F(ConnectionFlowSearchTest, TheSecondOfTwoWaitingBridgesIsPressedAndBecomes
     EXPECT_GE(world->Attempts(first), 1);
     EXPECT_GE(world->Attempts(second), 1);
     world->Locked([&] { world->pushLink[second] = PushLinkMode::Pressed; });
+    AdvancePushLinkClock(PushLinkRetry);
 
     ASSERT_TRUE(recorder.WaitForCount(ID_FINISH_AUTHORIZING_AUTHORIZED, 1));
     ASSERT_TRUE(WaitForState(ConnectionFlow::Retrieving));
@@ -323,10 +327,7 @@ TEST_F(ConnectionFlowSearchTest, TheSecondOfTwoWaitingBridgesIsPressedAndBecomes
 
     // The first bridge's pending retry went with the pass.
     const int firstAttempts = world->Attempts(first);
-    const auto until = Clock::now() + std::chrono::milliseconds(1600);
-    while (Clock::now() < until && world->Attempts(first) == firstAttempts) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    AdvancePushLinkClock(10 * PushLinkRetry);
     EXPECT_EQ(world->Attempts(first), firstAttempts);
 }
 
@@ -345,6 +346,7 @@ TEST_F(ConnectionFlowSearchTest, ALaterPassRetriesAgainAfterAnAbortedOne) {
     const int before = world->Attempts(address);
     world->Locked([&] { world->pushLink[address] = PushLinkMode::Pressed; });
     // Only a retry from the restarted scheduler can see the pressed button.
+    AdvancePushLinkClock(PushLinkRetry);
     ASSERT_TRUE(recorder.WaitForCount(ID_FINISH_AUTHORIZING_AUTHORIZED, 1));
     EXPECT_GT(world->Attempts(address), before);
 }

@@ -15,6 +15,9 @@
 #include "qirstream/retrieval/IConfigRetriever.h"
 #include "qirstream/transport/IStream.h"
 
+#include "common/execution/ManualScheduler.h"
+#include "support/execution/ProviderOverride.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -536,6 +539,15 @@ public:
         return false;
     }
 
+    // Moves the push-link clock on, then lets the flow handle the retries that came due.
+    void AdvancePushLinkClock(std::chrono::milliseconds by) {
+        pushLinkScheduler->advance(by);
+        Drain();
+    }
+
+    // The retry interval of a push-link pass.
+    static constexpr std::chrono::milliseconds PushLinkRetry{1000};
+
     BridgePtr ActiveBridgeOfLastMessage() {
         auto all = recorder.All();
         return all.empty() ? nullptr : all.back().bridge;
@@ -569,6 +581,12 @@ public:
     std::shared_ptr<FakeStream> stream = std::make_shared<FakeStream>(world, "first");
     std::shared_ptr<AppSettings> appSettings = std::make_shared<AppSettings>();
     MessageRecorder recorder;
+    // The flow's push-link retries run on a clock that only the test moves (AdvancePushLinkClock).
+    corvane::test::ManualScheduler* pushLinkScheduler = nullptr;
+    support::ProviderOverride<std::function<std::unique_ptr<support::Scheduler>(unsigned int)>> schedulerOverride{
+        corvane::test::ManualScheduler::factory([this](corvane::test::ManualScheduler& made) {
+            pushLinkScheduler = &made;
+        })};
     std::shared_ptr<ConnectionFlow> flow = MakeFlow();
 };
 

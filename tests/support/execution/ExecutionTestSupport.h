@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/execution/Executor.h"
 #include "support/threads/Thread.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -96,6 +98,16 @@ inline int count_threads_named(const std::string& name) {
 
 inline long long ms_since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Waits until work scheduled on `witness` for `time` has run. Give the witness the pool of the work
+// under test and a time a few ticks past that work's: once the witness ran, the pool's tick has
+// gone past the work's time, so the work has had its turn (and a test can check it never ran).
+template <typename Executor>
+bool wait_for_tick_past(Executor& witness, Clock::time_point time) {
+    auto passed = std::make_shared<Gate>();
+    witness.schedule(time, [passed] { passed->open(); }, support::Executor::OperationType::NonCancelable);
+    return passed->wait();
 }
 
 }  // namespace execution_test

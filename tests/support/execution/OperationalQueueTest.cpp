@@ -314,8 +314,8 @@ TEST(OperationalQueueLoop, AnIdleQueueGivesItsWorkerBackAndRestartsOnTheNextTick
 TEST(OperationalQueueLoop, TheTickKeepsComingWhileOneWorkerCarriesALongRunOfTickets) {
     auto pool = std::make_shared<ThreadPool>(1, false, "oq-tick");
     pool->set_tick_interval(20ms);
-    std::atomic<int> ticks{0};
-    auto subscription = pool->connect_tick([&] { ++ticks; });
+    Journal ticks;
+    auto subscription = pool->connect_tick([&] { ticks.add("tick"); });
     std::atomic<bool> stop{false};
     std::function<void()> step;
     OperationalQueue queue(pool);  // destroyed first: waits for the step in progress
@@ -327,12 +327,8 @@ TEST(OperationalQueueLoop, TheTickKeepsComingWhileOneWorkerCarriesALongRunOfTick
         }
     };
     queue.schedule_ticket(queue.create_ticket(step));
-    const auto start = Clock::now();
-    while (ticks < 3 && Clock::now() - start < patience) {
-        std::this_thread::sleep_for(5ms);
-    }
+    EXPECT_TRUE(ticks.wait_for_size(3));
     stop = true;
-    EXPECT_GE(ticks, 3);
     subscription = support::Subscription();
 }
 

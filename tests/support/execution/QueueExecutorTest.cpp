@@ -307,20 +307,24 @@ TEST_F(QueueExecutorScheduleTest, WaitAndCancelLeaveDelayedWorkAloneShutdownDrop
     ASSERT_TRUE(journal.wait_for_size(1));
     EXPECT_GE(ms_since(start), 150);
 
-    executor.schedule(Clock::now() + 60ms, [&] { journal.add("dropped"); }, Type::NonCancelable);
+    const auto due = Clock::now() + 60ms;
+    executor.schedule(due, [&] { journal.add("dropped"); }, Type::NonCancelable);
     executor.shutdown();
     executor.schedule(Clock::now(), [&] { journal.add("after shutdown"); }, Type::NonCancelable);
-    std::this_thread::sleep_for(200ms);
+    QueueExecutor witness(queue);
+    ASSERT_TRUE(wait_for_tick_past(witness, due + 60ms));
     EXPECT_EQ(journal.get(), (std::vector<std::string>{"kept"}));
 }
 
 TEST_F(QueueExecutorScheduleTest, DestroyingTheExecutorDropsDelayedWork) {
     std::atomic<bool> ran{false};
+    const auto due = Clock::now() + 40ms;
     {
         QueueExecutor executor(queue);
-        executor.schedule(Clock::now() + 40ms, [&] { ran = true; }, Type::NonCancelable);
+        executor.schedule(due, [&] { ran = true; }, Type::NonCancelable);
     }
-    std::this_thread::sleep_for(150ms);
+    QueueExecutor witness(queue);
+    ASSERT_TRUE(wait_for_tick_past(witness, due + 60ms));
     EXPECT_FALSE(ran);
 }
 

@@ -35,37 +35,61 @@ TEST(SchedulerTask, DefaultsAndTheRepeatingConstructor) {
     EXPECT_EQ(2, calls);
 }
 
-TEST(Scheduler, AOneShotTaskRunsOnceAfterItsIntervalAndIsGone) {
-    Scheduler scheduler(50);
+// A scheduler on a clock the test moves, polled by hand: no timer thread runs.
+class ManualClockScheduler : public ::testing::Test {
+protected:
+    void advance_and_poll(std::chrono::milliseconds by) {
+        now += by.count();
+        scheduler.run_due_tasks();
+    }
+
+    std::atomic<std::int64_t> now{1'000'000};
+    Scheduler scheduler{60000, [this] { return now.load(); }};
     Journal journal;
-    const auto added = Clock::now();
-    std::atomic<long long> ran_after{-1};
-    scheduler.add(one_shot(1, 200, [&] {
-        ran_after = ms_since(added);
-        journal.add("ran");
-    }));
+};
+
+TEST_F(ManualClockScheduler, AOneShotTaskRunsOnceAtItsIntervalAndIsGone) {
+    scheduler.add(one_shot(1, 200, [&] { journal.add("ran"); }));
     EXPECT_EQ(1u, scheduler.size());
-    scheduler.start();
-    ASSERT_TRUE(journal.wait_for_size(1));
-    EXPECT_GE(ran_after, 200);
-    EXPECT_LT(ran_after, 200 + 50 + 1100) << "one polling interval late, with generous slack";
+    advance_and_poll(199ms);
+    EXPECT_TRUE(journal.get().empty()) << "not due before its interval";
+    advance_and_poll(1ms);
+    EXPECT_EQ((std::vector<std::string>{"ran"}), journal.get());
     EXPECT_EQ(0u, scheduler.size());
     EXPECT_FALSE(scheduler.find(1).has_value());
-    std::this_thread::sleep_for(120ms);
+    advance_and_poll(10s);
     EXPECT_EQ(1u, journal.get().size()) << "a one-shot task runs once";
 }
 
-TEST(Scheduler, AddingTheSameIdReplacesTheEntry) {
-    Scheduler scheduler(20);
-    Journal journal;
+TEST_F(ManualClockScheduler, ATaskAddedForAWallClockTimeRunsAtTheFirstPollFromThatTime) {
+    scheduler.add(one_shot(1, 0, [&] { journal.add("ran"); }), std::chrono::milliseconds(now + 500));
+    advance_and_poll(499ms);
+    EXPECT_TRUE(journal.get().empty());
+    advance_and_poll(700ms);
+    EXPECT_EQ(1u, journal.get().size());
+}
+
+TEST_F(ManualClockScheduler, AddingTheSameIdReplacesTheEntry) {
     scheduler.add(one_shot(3, 30, [&] { journal.add("first"); }));
     scheduler.add(one_shot(3, 30, [&] { journal.add("second"); }));
     EXPECT_EQ(1u, scheduler.size());
     ASSERT_TRUE(scheduler.find(3).has_value());
-    scheduler.start();
-    ASSERT_TRUE(journal.wait_for_size(1));
-    std::this_thread::sleep_for(80ms);
+    advance_and_poll(30ms);
+    advance_and_poll(30ms);
     EXPECT_EQ((std::vector<std::string>{"second"}), journal.get());
+}
+
+TEST_F(ManualClockScheduler, ARepeatingTaskRunsOncePerPollAndCountsItsIntervalFromThatPoll) {
+    int runs = 0;
+    scheduler.add(SchedulerTask(1, 10, [&] { ++runs; }));
+    // A poll long after the task came due runs it once, not once per interval missed.
+    advance_and_poll(100ms);
+    EXPECT_EQ(1, runs);
+    advance_and_poll(9ms);
+    EXPECT_EQ(1, runs) << "the next run is an interval after the poll that ran it";
+    advance_and_poll(1ms);
+    EXPECT_EQ(2, runs);
+    EXPECT_EQ(1u, scheduler.size()) << "a repeating task stays";
 }
 
 TEST(Scheduler, DueTasksOfOneTickRunOneShotsByTimeThenRepeatingOnes) {
@@ -82,18 +106,6 @@ TEST(Scheduler, DueTasksOfOneTickRunOneShotsByTimeThenRepeatingOnes) {
     scheduler.stop();
     EXPECT_EQ((std::vector<std::string>{"earlier", "later", "repeating"}), journal.get());
     EXPECT_EQ(1u, scheduler.size());
-}
-
-TEST(Scheduler, ARepeatingTaskShorterThanThePollRunsOncePerTick) {
-    Scheduler scheduler(100);
-    std::atomic<int> runs{0};
-    scheduler.add(SchedulerTask(1, 10, [&] { ++runs; }));
-    scheduler.start();
-    std::this_thread::sleep_for(450ms);
-    scheduler.stop();
-    // About four ticks; never ten runs per tick's worth of interval.
-    EXPECT_GE(runs, 2);
-    EXPECT_LE(runs, 6);
 }
 
 TEST(Scheduler, ATaskMayChangeItsOwnSchedulerWhileItRuns) {
@@ -142,7 +154,6 @@ TEST(Scheduler, TasksAddedWhileStoppedRunAtTheFirstTickAfterStart) {
     Scheduler scheduler(60000);
     std::promise<void> ran;
     scheduler.add(one_shot(1, 0, [&] { ran.set_value(); }));
-    std::this_thread::sleep_for(5ms);
     scheduler.start();
     EXPECT_EQ(std::future_status::ready, ran.get_future().wait_for(patience)) << "the first tick comes at once";
 }

@@ -96,11 +96,13 @@ TEST_F(SynchronousExecutorTest, DelayedWorkRunsOnThePoolAlsoAfterShutdown) {
 
 TEST_F(SynchronousExecutorTest, DestroyingBeforeDelayedWorkIsDueDropsIt) {
     std::atomic<bool> ran{false};
+    const auto due = Clock::now() + 40ms;
     {
         SynchronousExecutor executor(pool);
-        executor.schedule(Clock::now() + 40ms, [&] { ran = true; }, Type::Cancelable);
+        executor.schedule(due, [&] { ran = true; }, Type::Cancelable);
     }
-    std::this_thread::sleep_for(100ms);
+    SynchronousExecutor witness(pool);
+    ASSERT_TRUE(wait_for_tick_past(witness, due + 30ms));
     EXPECT_FALSE(ran);
 }
 

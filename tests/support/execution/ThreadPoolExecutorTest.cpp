@@ -183,12 +183,14 @@ TEST_F(ThreadPoolExecutorTest, DelayedWorkRunsFromTheTickInTimeThenCallOrder) {
 
 TEST_F(ThreadPoolExecutorTest, DelayedWorkNeverRunsAfterShutdown) {
     std::atomic<int> ran{0};
+    const auto due = Clock::now() + 50ms;
+    ThreadPoolExecutor witness(pool, ThreadPoolExecutor::WaitOnDestruction);
     {
         ThreadPoolExecutor executor(pool, ThreadPoolExecutor::CancelOnDestruction);
-        executor.schedule(Clock::now() + 50ms, [&] { ++ran; }, Type::NonCancelable);
+        executor.schedule(due, [&] { ++ran; }, Type::NonCancelable);
         executor.shutdown();
         executor.schedule(Clock::now(), [&] { ++ran; }, Type::NonCancelable);
-        std::this_thread::sleep_for(120ms);
+        ASSERT_TRUE(wait_for_tick_past(witness, due + 50ms));
     }
     EXPECT_EQ(0, ran);
 }

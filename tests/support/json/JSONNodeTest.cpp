@@ -112,3 +112,67 @@ TEST(JSONNodeTest, BuiltTreeWritesAndCopiesIndependently)
     EXPECT_FALSE(root.erase("R"));
     EXPECT_EQ(root.size(), 2u);
 }
+
+// Names and string values are held in place up to 15 bytes and on the heap beyond: every length
+// around that edge keeps its text through copies, moves and a round trip.
+TEST(JSONNodeTest, TextsOfEveryLengthAroundTheInPlaceLimitSurviveCopiesMovesAndWriting)
+{
+    for (const std::size_t length : {0u, 1u, 14u, 15u, 16u, 17u, 300u}) {
+        SCOPED_TRACE(length);
+        const std::string text(length, 'x');
+        JSONNode root = JSONNode::make_object();
+        root.push_back(JSONNode::make_string(text, text + "!"));
+        JSONNode copy = root;
+        JSONNode moved = std::move(root);
+        for (const JSONNode* tree : {&copy, &moved}) {
+            ASSERT_EQ(tree->size(), 1u);
+            EXPECT_EQ(tree->at(0).name(), text);
+            EXPECT_EQ(std::string(tree->at(0).name().c_str()), text);
+            EXPECT_EQ(tree->get(text).as_string(), text + "!");
+        }
+        EXPECT_EQ(JSONNode::parse(copy.write()), copy);
+    }
+}
+
+// A node that takes a value from inside itself (its own child, its own text) gets that value,
+// not what is left once its old value is gone.
+TEST(JSONNodeTest, AValueTakenFromInsideTheNodeItselfIsKept)
+{
+    JSONNode tree = JSONNode::parse(R"({"inner":{"deep":[1,2]},"s":"a text longer than fifteen bytes"})");
+    tree = tree.get("inner");
+    EXPECT_EQ(tree.write(), R"({"deep":[1,2]})");
+
+    JSONNode self = JSONNode::parse(R"([1,{"a":true}])");
+    self.push_back(self);
+    EXPECT_EQ(self.write(), R"([1,{"a":true},[1,{"a":true}]])");
+
+    JSONNode text = JSONNode::make_string("n", "a text longer than fifteen bytes");
+    text.set_string(text.as_string().substr(2));
+    EXPECT_EQ(text.as_string(), "text longer than fifteen bytes");
+    JSONNode named = JSONNode::make_string("a name longer than fifteen bytes", "v");
+    named.set_name(named.name().substr(2));
+    EXPECT_EQ(named.name(), "name longer than fifteen bytes");
+
+    JSONNode holder = JSONNode::parse(R"({"child":{"x":1}})");
+    holder = std::move(*holder.find("child"));
+    EXPECT_EQ(holder.write(), R"({"x":1})");
+}
+
+// Only containers have children: a scalar lends an empty list, and what is put into it is not
+// kept, so the scalar stays what it is.
+TEST(JSONNodeTest, AScalarKeepsNoChildrenGivenThroughItsList)
+{
+    JSONNode scalar = JSONNode::make_integer("n", 7);
+    scalar.children().push_back(JSONNode::make_bool("b", true));
+    EXPECT_TRUE(scalar.empty());
+    EXPECT_EQ(scalar.begin(), scalar.end());
+    EXPECT_EQ(scalar.as_int(), 7);
+    scalar.clear_children();
+    EXPECT_EQ(scalar.as_int(), 7);
+    // Changing the type frees what the old one held.
+    JSONNode node = JSONNode::parse(R"({"list":[1,2,3]})");
+    node.set_string("now a string value longer than fifteen");
+    EXPECT_TRUE(node.empty());
+    node.push_back(JSONNode::make_null("z"));
+    EXPECT_EQ(node.write(), R"({"z":null})");
+}
