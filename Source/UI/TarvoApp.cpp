@@ -11,6 +11,7 @@
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/Displays.h"
 #include "Source/Platform/Executor.h"
+#include "Source/Platform/KeyboardHook.h"
 #include "Source/Platform/Log.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/UI/AppUtil.h"
@@ -56,27 +57,24 @@ QIcon MakeTrayIcon() {
     return QIcon(pixmap);
 }
 
-// The capture interval of the selected performance level, 16 ms when the lists do not say.
-int CaptureIntervalMs(Corvane::Config::Configuration& configuration) {
-    const auto& intervals = configuration.GetAppConfig().GetPollingInterval();
-    const unsigned level = configuration.GetCoreConfig().GetTrimeanSamplesDefault();
-    if (level < intervals.Size()) {
-        return static_cast<int>(std::max(1u, intervals[level].Get()));
-    }
-    return 16;
-}
-
 }  // namespace
 
 TarvoApp::TarvoApp(TarvoAppEnvironment environment)
     : mEnvironment(std::move(environment)), mSyncStartTime(std::chrono::steady_clock::now()) {
     const std::wstring version = mEnvironment.appVersion ? mEnvironment.appVersion() : std::wstring();
     mAppVersion = QString::fromStdWString(version);
+    mAppUpdateVersion = mAppVersion;
     setObjectName("TarvoApp");
+    connect(this, &TarvoApp::beforeSceneEditing, this, &TarvoApp::OnBeforeSceneEditing);
+    connect(this, &TarvoApp::afterSceneEditing, this, &TarvoApp::OnAfterSceneEditing);
 }
 
 TarvoApp::~TarvoApp() {
     mFeedbackListeners.clear();
+    for (auto* list : {&mBridgeList, &mAreaList, &mGamePresetList}) {
+        qDeleteAll(*list);
+        list->clear();
+    }
     delete mTrayMenu;
 }
 
@@ -194,11 +192,11 @@ void TarvoApp::SetCheckingForUpdate(bool checking) {
     const bool started =
         client && executor &&
         client->CheckForUpdate(
-            [weakSelf, executor](bool updateAvailable, const std::string&, bool) {
+            [weakSelf, executor](bool updateAvailable, const std::string& version, bool mandatory) {
                 // The client answers on its own thread; the result is handled on the next pump tick.
-                executor->QueueTask([weakSelf, updateAvailable] {
+                executor->QueueTask([weakSelf, updateAvailable, version, mandatory] {
                     if (const auto self = weakSelf.lock()) {
-                        self->OnCheckForUpdateCompleted(updateAvailable);
+                        self->OnCheckForUpdateCompleted(updateAvailable, version, mandatory);
                     }
                 });
             },
@@ -210,20 +208,6 @@ void TarvoApp::SetCheckingForUpdate(bool checking) {
         if (!mInitialized) {
             OnInitMainApp(mInitStartTime);
         }
-    }
-}
-
-void TarvoApp::OnCheckForUpdateCompleted(bool updateAvailable) {
-    if (mQuitting) {
-        return;
-    }
-    if (mCheckingForUpdate) {
-        mCheckingForUpdate = false;
-        emit CheckingForUpdateChanged();
-    }
-    mAppUpdateAvailable = updateAvailable;
-    if (!mInitialized) {
-        OnInitMainApp(mInitStartTime);
     }
 }
 
@@ -306,17 +290,6 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     }
 }
 
-void TarvoApp::OnSplashEnd() {
-    if (mShowSplash) {
-        mShowSplash = false;
-        emit ShowSplashChanged();
-    }
-    if (mSplashWindow) {
-        mSplashWindow->hide();
-    }
-    ShowMainWindow();
-}
-
 void TarvoApp::ShowMainWindow() {
     if (!mMainWindow) {
         return;
@@ -328,7 +301,7 @@ void TarvoApp::ShowMainWindow() {
 
 bool TarvoApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mMainWindow && event->type() == QEvent::Close) {
-        OnClose(static_cast<QCloseEvent*>(event));
+        CloseMainWindow(static_cast<QCloseEvent*>(event));
         return !event->isAccepted();
     }
     if (watched == mAppUpdateWindow && event->type() == QEvent::Close) {
@@ -337,7 +310,7 @@ bool TarvoApp::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void TarvoApp::OnClose(QCloseEvent* event) {
+void TarvoApp::CloseMainWindow(QCloseEvent* event) {
     if (mTrayIcon != nullptr && mTrayIcon->isVisible()) {
         // The program lives in the tray: closing only hides the window.
         event->ignore();
@@ -381,115 +354,6 @@ void TarvoApp::PlaceMainWindowOnce() {
     // The smallest integer means no stored position: the window keeps its centred place.
     if (position.GetX() != std::numeric_limits<int>::min() && position.GetY() != std::numeric_limits<int>::min()) {
         mMainWindow->setPosition(position.GetX(), position.GetY());
-    }
-}
-
-void TarvoApp::OnLightFeedback(const qirstream::FeedbackMessage&) {
-    // The area list and the connection state are read on the tick that delivered the message.
-    AdvanceConnection();
-}
-
-void TarvoApp::AdvanceConnection() {
-    const auto api = mCoreAccess->GetQirAPI();
-    if (!api) {
-        return;
-    }
-    const int32_t areaCount = api->GetAreaCount();
-    SetConnected(areaCount > 0);
-    if (!mConnected) {
-        return;
-    }
-    if (api->GetSelectedAreaIndex() < 0) {
-        if (!mAreaSelectionRequested) {
-            mAreaSelectionRequested = true;
-            Util::Log("Selecting entertainment area 0 of %d\n", areaCount);
-            api->SelectArea(0, true);
-        }
-        return;
-    }
-    if (mStartSyncPending) {
-        mStartSyncPending = false;
-        SetStreaming(true, SyncReason::Automatic);
-    }
-}
-
-void TarvoApp::SetConnected(bool connected) {
-    if (connected == mConnected) {
-        return;
-    }
-    mConnected = connected;
-    emit ConnectedChanged();
-    if (mStartSyncAction != nullptr) {
-        mStartSyncAction->setEnabled(connected && mSyncStopped);
-        mStopSyncAction->setEnabled(connected && !mSyncStopped);
-    }
-}
-
-void TarvoApp::SetStreaming(bool on, SyncReason reason) {
-    const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
-    const auto capturer = mCoreAccess ? mCoreAccess->GetScreenCapturer() : nullptr;
-    if (on) {
-        if (!mSyncStopped || mQuitting || !UIType::IsCaptureMode(mAppMode) || !api || !capturer ||
-            !mGraphicsLightSynchronizer || api->GetSelectedAreaIndex() < 0) {
-            return;
-        }
-        std::vector<Util::Display> displays;
-        Util::GetDisplays(displays, mCoreAccess);
-        const auto error = capturer->SetDisplays(displays);
-        if (error != ScreenCapture::None) {
-            Util::Log("Unable to capture the displays (error %d)\n", static_cast<int>(error));
-            return;
-        }
-        const int interval = CaptureIntervalMs(*mConfiguration);
-        mGraphicsLightSynchronizer->SetMode(GetAppModeName(mAppMode));
-        api->Activate(true);
-        const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
-        const auto executor = mCoreAccess->GetExecutor();
-        capturer->Start(interval, {}, [weakSelf, executor](ScreenCapture::CaptureError captureError) {
-            executor->QueueTask([weakSelf, captureError] {
-                if (const auto self = weakSelf.lock()) {
-                    self->SetStreaming(false, CaptureErrorToSyncReason(static_cast<int32_t>(captureError)));
-                }
-            });
-        });
-        mGraphicsLightSynchronizer->Start();
-        if (!capturer->IsAsync()) {
-            mCaptureTimer->start(interval);
-        }
-        mSyncStartTime = std::chrono::steady_clock::now();
-    } else {
-        if (mSyncStopped) {
-            return;
-        }
-        mCaptureTimer->stop();
-        if (mGraphicsLightSynchronizer) {
-            mGraphicsLightSynchronizer->Stop();
-        }
-        if (capturer) {
-            capturer->Stop();
-        }
-        if (api) {
-            // Waits, so that the bridge has released the area before the program goes on.
-            api->Deactivate(false);
-        }
-    }
-    mSyncStopped = !on;
-    mLastSyncReason = reason;
-    Util::Log("Light sync %s (%s)\n", on ? "started" : "stopped", GetSyncReasonName(reason).c_str());
-    emit StreamingChanged();
-    emit AppUtil::Instance().StreamingChanged(on);
-    if (mStartSyncAction != nullptr) {
-        mStartSyncAction->setEnabled(mConnected && mSyncStopped);
-        mStopSyncAction->setEnabled(mConnected && !mSyncStopped);
-    }
-}
-
-void TarvoApp::OnScreenCapture() {
-    if (mQuitting) {
-        return;
-    }
-    if (const auto capturer = mCoreAccess->GetScreenCapturer()) {
-        capturer->Capture({});
     }
 }
 
@@ -555,45 +419,61 @@ void TarvoApp::SaveWindowPosition() {
     position.SetY(geometry.top());
 }
 
-void TarvoApp::OnAudioError(int code) {
-    Util::Log("Audio capture unavailable (code %d)\n", code);
+void TarvoApp::OnClose(QQuickCloseEvent*) {
+    // Not built yet.
 }
 
-Util::TRect<int> TarvoApp::GetCaptureZone() {
+void TarvoApp::OnTrayIconClicked(QSystemTrayIcon::ActivationReason) {
+    // Not built yet.
+}
+
+void TarvoApp::OnMainWindowStartMoving() {
+    // Not built yet.
+}
+
+void TarvoApp::OnMainWindowStopMoving() {
+    // Not built yet.
+}
+
+void TarvoApp::OnConnectQir() {
+    // Not built yet.
+}
+
+int32_t TarvoApp::AddWarningMessage(const QString& format) {
+    // Not built yet.
+    (void)format;
+    return -1;
+}
+
+void TarvoApp::SetOnboardingStep(int step) {
+    if (mOnboardingStep == step) {
+        return;
+    }
+    mOnboardingStep = step;
+    emit OnboardingStepChanged();
+}
+
+void TarvoApp::SetBridgeButtonTimer(float fraction) {
+    if (mBridgeButtonTimer == fraction) {
+        return;
+    }
+    mBridgeButtonTimer = fraction;
+    emit BridgeButtonTimerChanged();
+}
+
+bool TarvoApp::loadAudioCaptureDriver() {
+    // Not built yet.
+    return false;
+}
+
+bool TarvoApp::GetAISupported() const {
+    // Not built yet.
+    return false;
+}
+
+QString TarvoApp::GetSupportCode() const {
+    // Not built yet.
     return {};
 }
-
-void TarvoApp::GetSceneLightData(Core::SceneLightData&) {}
-
-void TarvoApp::OnKeyUp(int32_t, uint32_t) {}
-
-void TarvoApp::OnKeyDown(int32_t, uint32_t) {}
-
-void TarvoApp::OnSuspend() {
-    mSyncStoppedBeforePause = mSyncStopped;
-    SetStreaming(false, SyncReason::SessionSuspended);
-    if (mUpdateTimer != nullptr) {
-        mUpdateTimer->stop();
-    }
-}
-
-void TarvoApp::OnResume() {
-    // The pump also delivers the start-up update check's result: it restarts even before the main
-    // initialisation has run.
-    if (mUpdateTimer != nullptr) {
-        mUpdateTimer->start(33);
-    }
-    if (mInitialized && !mSyncStoppedBeforePause) {
-        SetStreaming(true, SyncReason::SessionResumed);
-    }
-}
-
-void TarvoApp::OnPowerOff() {
-    OnQuit();
-}
-
-void TarvoApp::OnSessionLock() {}
-
-void TarvoApp::OnSessionUnlock() {}
 
 }  // namespace Corvane

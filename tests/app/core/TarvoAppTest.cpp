@@ -33,6 +33,11 @@ bool ProcessUntil(const std::function<bool()>& condition) {
     return condition();
 }
 
+// Runs one of the application's private slots at once, as its timer or signal would.
+void Invoke(TarvoApp& app, const char* slot) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(&app, slot, Qt::DirectConnection)) << slot;
+}
+
 class TarvoAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -197,7 +202,7 @@ TEST_F(TarvoAppTest, ShutDownStopsSyncBeforeTheLightApiAndTellsTheAppLast) {
     EXPECT_EQ(app->GetMainWindow(), nullptr);
     // Ticks after the shut-down do nothing.
     const auto before = journal.Entries().size();
-    app->OnUpdate();
+    Invoke(*app, "OnUpdate");
     EXPECT_EQ(journal.Entries().size(), before);
 }
 
@@ -230,12 +235,12 @@ TEST_F(TarvoAppTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
-    app->ShowMainWindow();
-    app->OnUpdate();
+    Invoke(*app, "ShowMainWindow");
+    Invoke(*app, "OnUpdate");
     EXPECT_EQ(app->GetMainWindow()->position(), QPoint(200, 100));
     // Moved by the user afterwards: later ticks leave it where it is.
     app->GetMainWindow()->setPosition(300, 50);
-    app->OnUpdate();
+    Invoke(*app, "OnUpdate");
     EXPECT_EQ(app->GetMainWindow()->position(), QPoint(300, 50));
 }
 
@@ -244,12 +249,12 @@ TEST_F(TarvoAppTest, TheUpdatePumpSavesTheConfigurationOnlyWhenAValueChanged) {
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
     const auto file = folder / "config.json";
-    app->OnUpdate();
+    Invoke(*app, "OnUpdate");
     std::filesystem::remove(file);
-    app->OnUpdate();
+    Invoke(*app, "OnUpdate");
     EXPECT_FALSE(std::filesystem::exists(file)) << "nothing changed, nothing written";
     configuration->GetAppConfig().SetLanguage(3);
-    app->OnUpdate();
+    Invoke(*app, "OnUpdate");
     EXPECT_TRUE(std::filesystem::exists(file));
 }
 
@@ -257,7 +262,7 @@ TEST_F(TarvoAppTest, WithoutASystemTrayClosingTheMainWindowQuits) {
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
-    app->ShowMainWindow();
+    Invoke(*app, "ShowMainWindow");
     QTimer::singleShot(0, [&] { app->GetMainWindow()->close(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
     // OnQuit ends the event loop with the ordinary quit (code 0), not the watchdog's 7.
