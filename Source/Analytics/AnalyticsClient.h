@@ -28,7 +28,8 @@ struct AnalyticsSettings {
     size_t maxBatch = 500;                              // events per post
     size_t maxQueue = 10000;                            // oldest events are dropped beyond it
 
-    // The defaults, with the key of CORVANE_ANALYTICS_API_KEY.
+    // The defaults, with the key of CORVANE_ANALYTICS_API_KEY (without one nothing is sent) and
+    // the host of CORVANE_ANALYTICS_HOST when it is set.
     static AnalyticsSettings Defaults();
 };
 

@@ -288,6 +288,7 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
         mStopSyncAction->setEnabled(false);
         mStartSyncAction->setEnabled(false);
     }
+    StartOnlineServices();
 }
 
 void TarvoApp::ShowMainWindow() {
@@ -392,6 +393,7 @@ void TarvoApp::Shutdown() {
         SaveWindowPosition();
         mConfiguration->Save(false);
     }
+    StopOnlineServices();
     mQuitting = true;
     if (mOnlineServices) {
         mOnlineServices->Stop();

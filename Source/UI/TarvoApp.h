@@ -74,11 +74,13 @@ class FeedbackMessage;
 namespace Corvane {
 
 class AIContentTracker;
+class AppAnalyticsProperties;
 class AudioDebug;
 class AudioDebugClient;
 class MusicConfigurator;
 class ProcessTracker;
 class PublicControl;
+class RemoteControlledApp;
 class SceneCardController;
 class SceneCardData;
 class Settings;
@@ -716,6 +718,24 @@ private:
     bool mWindowPlaced = false;
     bool mAreaSelectionRequested = false;
     bool mStartSyncPending = false;
+
+    // Online services (TarvoAppOnline.cpp): the analytics client with the application's user
+    // properties, and the WebSocket remote control, which drives the application through its
+    // adapter.
+public:
+    // At the end of the main initialisation: the analytics client (when none exists yet) reports
+    // the start, and the remote control is made and initialised.
+    void StartOnlineServices();
+    // At the start of the shut-down: the exit is reported to analytics.
+    void StopOnlineServices();
+    std::shared_ptr<Analytics::AnalyticsClient> GetAnalyticsClient() const { return mAnalyticsClient; }
+    PublicControl* GetPublicControl() const { return mPublicControl; }
+
+private:
+    friend class RemoteControlledApp;
+    void CreateAnalyticsClient();
+    std::shared_ptr<AppAnalyticsProperties> mAnalyticsProperties;
+    std::shared_ptr<RemoteControlledApp> mRemoteControlledApp;
 };
 
 }  // namespace Corvane
