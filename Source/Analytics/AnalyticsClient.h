@@ -81,7 +81,13 @@ public:
     void SetUserPropertyInteger(const char* name, int64_t value) override;
     void RefreshUserProperties(const std::string& what) override;
     void UpdateGroupProperties(int32_t index) override;
+    // "group_is_linked_to_zone" when the selected area changes or is linked to a zone.
+    void UpdateLinkedToZoneProperty() { RefreshUserProperties("group_is_linked_to_zone"); }
+    // "scenes_count" when the scene cards are rebuilt.
+    void UpdateScenesCount() { RefreshUserProperties("scenes_count"); }
 
+    // What the next event will carry as "user_properties".
+    const AnalyticsEvent::Value& PendingUserProperties() const { return m_pendingUserProperties; }
     // The number of events waiting to be sent.
     size_t QueuedEvents();
 

@@ -141,6 +141,22 @@ const std::map<std::string, AppAnalyticsProperties::Refresher>& AppAnalyticsProp
         {"sync_brightness", [](const Self& s, AnalyticsClient& c) { s.UpdateSyncBrightness(c); }},
         {"system_startup_enabled", [](const Self& s, AnalyticsClient& c) { s.UpdateSystemStartup(c); }},
         {"ai", [](const Self& s, AnalyticsClient& c) { s.UpdateAIProperties(c); }},
+        {"group_is_linked_to_zone",
+         [](const Self& s, AnalyticsClient& c) {
+             const auto access = s.m_coreAccess.lock();
+             const auto api = access ? access->GetQirAPI() : nullptr;
+             if (!api || api->GetSelectedAreaIndex() < 0) return;
+             SetFlag(c, "group_is_linked_to_zone", !api->GetSelectedArea().LinkedZoneId.empty());
+         }},
+        {"scenes_count",
+         [](const Self& s, AnalyticsClient& c) {
+             const auto access = s.m_coreAccess.lock();
+             const auto api = access ? access->GetQirAPI() : nullptr;
+             if (!api) return;
+             // The scenes of the zone linked to the selected area; none without such a zone.
+             const auto scenes = api->GetSelectedAreaIndex() >= 0 ? api->GetLinkedZoneScenes() : nullptr;
+             c.SetUserPropertyInteger("scenes_count", scenes ? static_cast<int64_t>(scenes->size()) : 0);
+         }},
         {"games_preset",
          [](const Self& s, AnalyticsClient& c) {
              const auto& games = s.m_configuration->GetCoreConfig().GetAppMode().GetGames();
@@ -319,7 +335,7 @@ void AppAnalyticsProperties::UpdateBridgeProperties(AnalyticsClient& client) con
     const auto bridge = stream ? stream->GetActiveBridge() : nullptr;
     if (!bridge) return;
     client.SetUserPropertyText("active_bridge_id", Analytics::MakeAnonymousId(bridge->GetId()));
-    client.SetUserPropertyText("bridge_ip", bridge->GetIpAddress());
+    // The bridge's address stays on this computer: analytics sends no addresses.
     client.SetUserPropertyText("bridge_version", bridge->GetApiversion());
     client.SetUserPropertyText("bridge_swversion", bridge->GetSwversion());
     SetFlag(client, "bridge_has_valid_ip", bridge->IsValidIp());
