@@ -116,6 +116,12 @@ private:
 class RemoteControlProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // The whole program under the thread sanitizer reports the hand-overs inside Qt, xcb and
+        // QtDBus threads it cannot see; the remote control's own threading is covered in-process
+        // by PublicControlTest.
+        GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
+#endif
         TestQt::EnsureCoreApplication();
         ASSERT_TRUE(networkNamespace.valid()) << networkNamespace.error();
         entered = std::make_unique<corvane::test::NetworkNamespace::Entered>(networkNamespace);
