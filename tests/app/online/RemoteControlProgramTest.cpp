@@ -275,18 +275,20 @@ TEST_F(RemoteControlProgramTest, ClientDrivesSyncModeAndIntensityAndFollowsTheSt
         << ProgramOutput();
 
     client.Send(R"({"command":"stop_sync"})");
-    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; }))
-        << ProgramOutput();
+    const auto stopped = WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; });
+    ASSERT_TRUE(stopped) << ProgramOutput();
+    EXPECT_EQ(stopped->mode, "games");
 
-    // Not syncing: intensity and mode commands are dropped, so nothing changes and nothing is sent;
-    // the next start shows the values the commands above left.
-    client.Send(R"({"command":"set_intensity","data":{"intensity":"extreme"}})");
+    // Not syncing: intensity and mode commands are dropped when they arrive. A start in the same
+    // mode, queued after them, shows that neither was carried out.
+    const std::string otherIntensity = stopped->intensity == "extreme" ? "subtle" : "extreme";
+    client.Send(R"({"command":"set_intensity","data":{"intensity":")" + otherIntensity + R"("}})");
     client.Send(R"({"command":"set_app_mode","data":{"mode":"music"}})");
-    client.Send(R"({"command":"start_sync"})");
+    client.Send(R"({"command":"start_sync","data":{"mode":"games"}})");
     status = WaitForStatus(client, next, [](const Status& s) { return s.state == "syncing"; });
     ASSERT_TRUE(status) << ProgramOutput();
-    EXPECT_EQ(status->intensity, "subtle");
-    EXPECT_NE(status->mode, "music");
+    EXPECT_EQ(status->mode, "games");
+    EXPECT_EQ(status->intensity, stopped->intensity);
     client.Send(R"({"command":"stop_sync"})");
     ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; }));
 
