@@ -162,6 +162,7 @@ void TarvoApp::OnInit() {
     if (!mCoreAccess->Init(mNetworkMonitor)) {
         Util::Log("Warning, core access init failed. App functionalities will be reduced...\n");
     }
+    StartOnlineServices();
 
     mUpdateTimer = new QTimer(this);
     mUpdateTimer->setObjectName("UpdateTimer");
@@ -288,7 +289,6 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
         mStopSyncAction->setEnabled(false);
         mStartSyncAction->setEnabled(false);
     }
-    StartOnlineServices();
 }
 
 void TarvoApp::ShowMainWindow() {

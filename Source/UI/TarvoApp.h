@@ -723,8 +723,8 @@ private:
     // properties, and the WebSocket remote control, which drives the application through its
     // adapter.
 public:
-    // At the end of the main initialisation: the analytics client (when none exists yet) reports
-    // the start, and the remote control is made and initialised.
+    // In the initialisation, once the core services exist: the analytics client. At the end of
+    // the main initialisation it reports the start and the remote control is made.
     void StartOnlineServices();
     // At the start of the shut-down: the exit is reported to analytics.
     void StopOnlineServices();
@@ -734,6 +734,7 @@ public:
 private:
     friend class RemoteControlledApp;
     void CreateAnalyticsClient();
+    void OnMainInitialisedOnline();
     std::shared_ptr<AppAnalyticsProperties> mAnalyticsProperties;
     std::shared_ptr<RemoteControlledApp> mRemoteControlledApp;
 };

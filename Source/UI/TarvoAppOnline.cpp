@@ -10,6 +10,7 @@
 #include "Source/Platform/TextConversions.h"
 #include "Source/Remote/PublicControl.h"
 #include "Source/UI/AppAnalyticsProperties.h"
+#include "Source/UI/AppUtil.h"
 #include "Source/UI/RemoteControlledApp.h"
 #include "Source/UI/TarvoApp.h"
 
@@ -59,8 +60,19 @@ void TarvoApp::StartOnlineServices() {
     if (!mAnalyticsClient) {
         CreateAnalyticsClient();
     }
-    mAnalyticsClient->TrackEvent(kApplicationStarted);
+    // The main initialisation announces its end; the start is reported and the remote control
+    // made then, once the application's state and windows exist.
+    connect(&AppUtil::Instance(), &AppUtil::AppIsInitialized, this, [this](TarvoApp* application) {
+        if (application == this) {
+            OnMainInitialisedOnline();
+        }
+    });
+}
 
+void TarvoApp::OnMainInitialisedOnline() {
+    if (mAnalyticsClient) {
+        mAnalyticsClient->TrackEvent(kApplicationStarted);
+    }
     if (mPublicControl == nullptr) {
         mRemoteControlledApp = std::make_shared<RemoteControlledApp>(shared_from_this());
         mPublicControl = new PublicControl(this);
