@@ -139,7 +139,7 @@ TEST(CrashVictim, DISABLED_Crash) {
     FAIL() << "still alive after " << crash;
 }
 
-// The report folder and the Part's operations on it, without crashing anything.
+// The report folder and the reporter's operations on it, without crashing anything.
 class CrashReportFolder : public ::testing::Test {
 protected:
     void TearDown() override {
