@@ -29,13 +29,14 @@ ColorPaletteData CreateEntryData(int index) {
     return data;
 }
 
-}  // namespace
-
-QString GetMusicPaletteName(int index) {
+// The names of the five built-in music palettes, by index.
+QString PaletteName(int index) {
     static const char* const names[] = {"HappyEnergetic", "HappyCalm", "MelancholicCalm", "MelancholicEnergic",
                                         "Neutral"};
     return index >= 0 && index < 5 ? names[index] : "User defined";
 }
+
+}  // namespace
 
 MusicConfigurator::MusicConfigurator(QObject* parent) : QObject(parent) {}
 
@@ -297,7 +298,7 @@ void MusicConfigurator::BuildPaletteList() {
     for (int i = 0; i < kBuiltInPaletteCount; ++i) {
         ColorPaletteData data;
         data.index = i;
-        data.name = GetMusicPaletteName(i);
+        data.name = PaletteName(i);
         data.positions.fill(QPointF(0.5, 0.5));
         m_palettes.append(new ColorPaletteDataObject(data));
     }

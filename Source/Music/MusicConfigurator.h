@@ -23,9 +23,6 @@ class Configuration;
 
 namespace Corvane {
 
-// The names of the five built-in music palettes, by index.
-QString GetMusicPaletteName(int index);
-
 // The view model of the music mode ("musicConfig"): every tuning value of the music analysis as a
 // property over the configuration's "Core"/"AppMode"/"Music" section, the colour palette list
 // ("modelColorPalette") with the operations that store user palettes, and the colour picker's

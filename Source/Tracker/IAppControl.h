@@ -1,11 +1,10 @@
 #pragma once
 
+#include "Source/Platform/SyncReason.h"
+
 #include <string>
 
 namespace Corvane {
-
-// Why sync starts or stops, as the application core names it in its session reports.
-enum class SyncReason : int { User = 0, Disconnect = 1, Automatic = 2 };
 
 // What the trackers need of the application core and of the light control: its connection and
 // sync state, the switches that set up a Games sync, and the entertainment-area list. The core

@@ -1,34 +1,11 @@
 #pragma once
 
+#include "Source/Platform/SyncReason.h"
+
 #include <cstdint>
 #include <string>
 
 namespace Corvane {
-
-// Why a sync session starts or stops; the values are reported to analytics.
-enum class SyncReason : int32_t {
-    User = 0,
-    Disconnect = 1,
-    Automatic = 2,
-    Unknown = 3,
-    SessionLocked = 4,
-    SessionUnlocked = 5,
-    SessionSuspended = 6,
-    SessionResumed = 7,
-    ScreenSaverStarted = 8,
-    ScreenSaverStopped = 9,
-    SessionStopped = 10,
-    Error = 11,
-    ErrorDDUnsupported = 12,
-    ErrorInvalidDisplay = 13,
-    ErrorDDInvalidNVProfile = 14,
-    ErrorSessionDisconnected = 15,
-    ErrorBusy = 16,
-    ErrorAVUnknownError = 17,
-    ErrorDDInvalidGPUPreferences = 18,
-    ErrorAccessDenied = 19,
-    ErrorSCKTimeout = 20,
-};
 
 // The app-mode names indexed by UIType::AppMode (the Audio mode is stored as "Music");
 // "Unknown" outside 0..3.

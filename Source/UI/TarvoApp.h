@@ -84,6 +84,7 @@ class RemoteControlledApp;
 class SceneCardController;
 class SceneCardData;
 class Settings;
+class TarvoAppHost;
 class UserMessageManager;
 
 // The object that holds the running program together: the QML context object "tarvo", the owner
@@ -214,7 +215,15 @@ public:
     QQuickWindow* GetMainWindow() const { return qobject_cast<QQuickWindow*>(mMainWindow.data()); }
     QTimer* GetUpdateTimer() const { return mUpdateTimer; }
     std::shared_ptr<Core::CoreAccess> GetCoreAccess() const { return mCoreAccess; }
+    std::shared_ptr<Corvane::Config::Configuration> GetConfiguration() const { return mConfiguration; }
+    std::shared_ptr<Backend::IOnlineServices> GetOnlineServices() const { return mOnlineServices; }
+    std::shared_ptr<Analytics::AnalyticsClient> GetAnalyticsClient() const { return mAnalyticsClient; }
+    std::shared_ptr<Qir::IGraphicsLightSynchronizer> GetGraphicsLightSynchronizer() const {
+        return mGraphicsLightSynchronizer;
+    }
     SyncReason GetLastSyncReason() const { return mLastSyncReason; }
+    // The capture-area overlay is up (its timer runs).
+    bool IsSelectingCaptureZone() const;
 
     // Property accessors, in property order.
     QObject* GetSelectedBridge();
@@ -482,11 +491,22 @@ protected:
 
 private:
     // Life cycle, pump, windows and tray (TarvoApp.cpp).
+    static void RegisterQmlTypes();
+    void RegisterUserMessages();
     QQuickWindow* LoadWindow(const char* url);
-    void CloseMainWindow(QCloseEvent* event);
+    void CreateTrayActions();
+    void CreateTimers();
+    QTimer* MakeTimer(const char* name, int intervalMs, void (TarvoApp::*slot)());
+    void ConnectStateSignals();
+    // The main window and the four debug windows.
+    void LoadMainWindows();
+    static void ShowWindow(QWindow* window);
     // Puts the shown main window at its stored position, once per run.
     void PlaceMainWindowOnce();
     void ShowLiveColors();
+    // The update pump's onboarding steps (1 to 3); true while one of them is shown.
+    bool AdvanceOnboarding();
+    void ApplyStartupSceneOnce();
 
     // Core callbacks, sync sessions, capture and overlay (TarvoAppSync.cpp).
     void HandleCaptureError(int32_t code);
@@ -714,6 +734,9 @@ private:
     std::shared_ptr<AIContentTracker> mAIContentTracker;
     std::shared_ptr<Qir::NetworkMonitor> mNetworkMonitor;
 
+    // What the view models and trackers ask of this object.
+    std::shared_ptr<TarvoAppHost> mHost;
+
     // Kept from the earlier start-up slice: the demo's automatic area selection and start.
     bool mWindowPlaced = false;
     bool mAreaSelectionRequested = false;
@@ -724,11 +747,8 @@ private:
     // adapter.
 public:
     // In the initialisation, once the core services exist: the analytics client. At the end of
-    // the main initialisation it reports the start and the remote control is made.
+    // the main initialisation the remote control is made.
     void StartOnlineServices();
-    // At the start of the shut-down: the exit is reported to analytics.
-    void StopOnlineServices();
-    std::shared_ptr<Analytics::AnalyticsClient> GetAnalyticsClient() const { return mAnalyticsClient; }
     PublicControl* GetPublicControl() const { return mPublicControl; }
 
 private:

@@ -6,7 +6,6 @@
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Installation.h"
-#include "Source/Platform/Log.h"
 #include "Source/Platform/TextConversions.h"
 #include "Source/Remote/PublicControl.h"
 #include "Source/UI/AppAnalyticsProperties.h"
@@ -21,8 +20,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr size_t kApplicationStarted = 0;
-constexpr size_t kApplicationExited = 5;
 constexpr size_t kNetworkConnected = 96;
 constexpr size_t kNetworkDisconnected = 97;
 
@@ -53,15 +50,14 @@ void TarvoApp::CreateAnalyticsClient() {
         };
         mNetworkMonitor->AddCallbacks(track(kNetworkConnected), track(kNetworkDisconnected));
     }
-    Util::Log("Support code: %s\n", mAnalyticsClient->GetDeviceId().c_str());
 }
 
 void TarvoApp::StartOnlineServices() {
     if (!mAnalyticsClient) {
         CreateAnalyticsClient();
     }
-    // The main initialisation announces its end; the start is reported and the remote control
-    // made then, once the application's state and windows exist.
+    // The main initialisation announces its end; the remote control is made then, once the
+    // application's state and windows exist.
     connect(&AppUtil::Instance(), &AppUtil::AppIsInitialized, this, [this](TarvoApp* application) {
         if (application == this) {
             OnMainInitialisedOnline();
@@ -70,20 +66,10 @@ void TarvoApp::StartOnlineServices() {
 }
 
 void TarvoApp::OnMainInitialisedOnline() {
-    if (mAnalyticsClient) {
-        mAnalyticsClient->TrackEvent(kApplicationStarted);
-    }
     if (mPublicControl == nullptr) {
         mRemoteControlledApp = std::make_shared<RemoteControlledApp>(shared_from_this());
         mPublicControl = new PublicControl(this);
         mPublicControl->Init(mRemoteControlledApp, mCoreAccess ? mCoreAccess->GetExecutor() : nullptr);
-    }
-}
-
-void TarvoApp::StopOnlineServices() {
-    // Only the exit marker is written: the worker could not post anything before the program ends.
-    if (mAnalyticsClient) {
-        mAnalyticsClient->TrackEvent(kApplicationExited);
     }
 }
 

@@ -230,18 +230,33 @@ TEST_F(TarvoAppTest, ShutDownStoresTheWindowPositionAndSavesTheConfiguration) {
 }
 
 TEST_F(TarvoAppTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
-    configuration->GetAppConfig().GetAppPos().SetX(200);
+    // Inside the test screen (800 x 600) with the window's 640 x 400.
+    configuration->GetAppConfig().GetAppPos().SetX(100);
     configuration->GetAppConfig().GetAppPos().SetY(100);
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
     Invoke(*app, "ShowMainWindow");
     Invoke(*app, "OnUpdate");
-    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(200, 100));
+    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(100, 100));
     // Moved by the user afterwards: later ticks leave it where it is.
     app->GetMainWindow()->setPosition(300, 50);
     Invoke(*app, "OnUpdate");
     EXPECT_EQ(app->GetMainWindow()->position(), QPoint(300, 50));
+}
+
+TEST_F(TarvoAppTest, AStoredPositionOutsideTheScreensIsForgotten) {
+    auto& position = configuration->GetAppConfig().GetAppPos();
+    position.SetX(5000);
+    position.SetY(100);
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
+    EXPECT_NE(position.GetX(), 5000);
+    Invoke(*app, "ShowMainWindow");
+    Invoke(*app, "OnUpdate");
+    EXPECT_TRUE(QRect(QPoint(0, 0), QSize(800, 600)).contains(app->GetMainWindow()->geometry()))
+        << "the window stays reachable";
 }
 
 TEST_F(TarvoAppTest, TheUpdatePumpSavesTheConfigurationOnlyWhenAValueChanged) {

@@ -1,0 +1,69 @@
+#include "Source/UI/PlatformAppHelpers.h"
+
+#include "Source/UI/TarvoApp.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <atomic>
+
+namespace Corvane {
+
+namespace {
+
+QMetaObject::Connection activationObserver;
+QMetaObject::Connection sessionEndObserver;
+bool silentActivationPassed = false;
+std::atomic<bool> systemQuitting{false};
+
+}  // namespace
+
+void ObserveApplicationActivation(TarvoApp* application, bool silent) {
+    auto* guiApplication = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (guiApplication == nullptr) {
+        return;
+    }
+    RemoveActivationObservers();
+    QPointer<TarvoApp> target(application);
+    activationObserver = QObject::connect(
+        guiApplication, &QGuiApplication::applicationStateChanged, application,
+        [target, silent](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive || target.isNull()) {
+                return;
+            }
+            if (target->IsQuitting() || target->IsSelectingCaptureZone()) {
+                return;
+            }
+            if (silent && !silentActivationPassed) {
+                silentActivationPassed = true;
+                return;
+            }
+            QMetaObject::invokeMethod(target.data(), "ShowMainWindow", Qt::DirectConnection);
+        });
+    sessionEndObserver = QObject::connect(guiApplication, &QGuiApplication::commitDataRequest, application,
+                                          [](QSessionManager&) { SetSystemQuitting(); });
+}
+
+void RemoveActivationObservers() {
+    QObject::disconnect(activationObserver);
+    QObject::disconnect(sessionEndObserver);
+}
+
+bool IsSystemQuitting() {
+    return systemQuitting.load();
+}
+
+void SetSystemQuitting() {
+    systemQuitting.store(true);
+}
+
+void ActivateApplication() {}
+
+void HideFromDock() {}
+
+std::wstring GetAppName() {
+    return L"Corvane";
+}
+
+}  // namespace Corvane
