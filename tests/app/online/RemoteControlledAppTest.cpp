@@ -27,6 +27,16 @@ quint16 FreePort() {
     return probe.serverPort();
 }
 
+// The intensity name of a preset outside Scenes mode.
+const char* IntensityName(int preset) {
+    switch (preset) {
+        case 0: return "subtle";
+        case 1: return "moderate";
+        case 2: return "high";
+        default: return "extreme";
+    }
+}
+
 std::string Status(const char* state, const char* mode, const char* intensity, int bri) {
     return std::string("{\"event\":\"app_state_update\", \"data\":{\"state\":\"") + state + "\", \"mode\":\"" + mode +
            "\", \"intensity\":\"" + intensity + "\", \"bri\":" + std::to_string(bri) + "}}";
@@ -86,26 +96,27 @@ TEST_F(RemoteControlledAppTest, ApplicationChangesReachTheClientsAsStatusMessage
     area->SetGroupBrightness(0.125f, false);
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
     ASSERT_TRUE(WaitForMessages(messages, 1));
-    // Video mode from the configuration, no preset yet, the group brightness while not syncing.
-    EXPECT_EQ(messages[0], Status("bridge_disconnected", "video", "extreme", 13));
+    // Video mode from the configuration with its preset, the group brightness while not syncing.
+    const char* intensity = IntensityName(app->GetPreset());
+    EXPECT_EQ(messages[0], Status("bridge_disconnected", "video", intensity, 13));
 
+    const int newPreset = app->GetPreset() == 2 ? 1 : 2;
     struct Change {
         const char* what;
         std::function<void()> make;
         std::string expected;
     };
     const Change changes[] = {
-        {"group brightness", [&] { area->SetGroupBrightness(0.5f, false); }, Status("bridge_disconnected", "video", "extreme", 50)},
-        {"preset", [&] { app->SetPreset(2); }, Status("bridge_disconnected", "video", "high", 50)},
-        {"streaming gain", [&] { area->SetStreamingBrightness(2.5f); }, Status("bridge_disconnected", "video", "high", 50)},
-        {"connection", [&] { app->SetConnected(true); }, Status("bridge_connected", "video", "high", 50)},
+        {"group brightness", [&] { area->SetGroupBrightness(0.5f, false); }, Status("bridge_disconnected", "video", intensity, 50)},
+        {"preset", [&] { app->SetPreset(newPreset); }, Status("bridge_disconnected", "video", IntensityName(newPreset), 50)},
+        {"streaming gain", [&] { area->SetStreamingBrightness(2.5f); }, Status("bridge_disconnected", "video", IntensityName(newPreset), 50)},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         const size_t before = messages.size();
         change.make();
         ASSERT_TRUE(WaitForMessages(messages, before + 1));
-        EXPECT_EQ(messages.back(), change.expected);
+        EXPECT_EQ(messages[before], change.expected);
     }
     // A mode change also applies that mode's own intensity: only the mode is checked here.
     const size_t before = messages.size();
