@@ -199,10 +199,18 @@ protected:
         ScratchFolder::write(path, buffer.GetString());
     }
 
+    // What the program printed and logged, and the frames of a crash when it left one.
     std::string ProgramOutput() const {
         const std::string log = scratch / "data/Corvane/log.txt";
-        return ScratchFolder::read(scratch / "corvane.out") +
-               (std::filesystem::exists(log) ? "\n--- log.txt ---\n" + ScratchFolder::read(log) : std::string());
+        const std::string crash = scratch / "data/Corvane/crash";
+        constexpr size_t kCrashMarkerHeader = 44;
+        std::string output = ScratchFolder::read(scratch / "corvane.out");
+        if (std::filesystem::exists(log)) output += "\n--- log.txt ---\n" + ScratchFolder::read(log);
+        if (std::filesystem::exists(crash)) {
+            const std::string marker = ScratchFolder::read(crash);
+            output += "\n--- crash ---\n" + (marker.size() > kCrashMarkerHeader ? marker.substr(kCrashMarkerHeader) : marker);
+        }
+        return output;
     }
 
     // Connects once the program listens (it starts listening at the end of its main initialisation).
@@ -248,8 +256,9 @@ TEST_F(RemoteControlProgramTest, ClientDrivesSyncModeAndIntensityAndFollowsTheSt
     Client client;
     ASSERT_TRUE(Connect(client)) << ProgramOutput();
     size_t next = 0;
-    // Admission: one status for the new client, then the bridge connection comes up.
-    ASSERT_TRUE(WaitForStatus(client, next, [](const Status&) { return true; })) << ProgramOutput();
+    // Admission: one status for the new client; the bridge connection is up then or comes up later.
+    size_t admission = 0;
+    ASSERT_TRUE(WaitForStatus(client, admission, [](const Status&) { return true; })) << ProgramOutput();
     ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; }))
         << ProgramOutput();
 
