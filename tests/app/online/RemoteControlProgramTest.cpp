@@ -328,7 +328,10 @@ TEST_F(RemoteControlProgramTest, WebPageOriginIsRefusedWhileALocalClientIsServed
     Client local;
     ASSERT_TRUE(Connect(local)) << ProgramOutput();
     size_t next = 0;
-    ASSERT_TRUE(WaitForStatus(local, next, [](const Status&) { return true; })) << ProgramOutput();
+    // Connected to the bridge first, so that the program is not stopped in the middle of its
+    // first requests to it.
+    ASSERT_TRUE(WaitForStatus(local, next, [](const Status& s) { return s.state == "bridge_connected"; }))
+        << ProgramOutput();
 
     Client page(QStringLiteral("https://evil.example"));
     page.Open();
