@@ -314,6 +314,9 @@ void AnalyticsClient::ThreadMethod() {
         uint64_t wakeUpsBefore = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            // Checked under the lock: a destructor that ran since the loop's test has already
+            // notified, and waiting now would never end.
+            if (!m_running) break;
             if (!m_sendingAllowed || m_queue.empty() || m_settings.apiKey.empty()) {
                 m_wakeUp.wait(lock);
                 continue;
