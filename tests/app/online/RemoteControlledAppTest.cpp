@@ -3,6 +3,8 @@
 #include "Source/Platform/Folders.h"
 #include "Source/Remote/PublicControl.h"
 #include "Source/UI/AreaDataObject.h"
+#include "Source/UI/GeneralPreferences.h"
+#include "Source/UI/Settings.h"
 #include "Source/UI/TarvoApp.h"
 #include "app/core/AppFakes.h"
 #include "common/files/ScratchFolder.h"
@@ -139,4 +141,27 @@ TEST_F(RemoteControlledAppTest, AdapterCarriesTheRemoteCallsToTheApplication) {
     std::string message;
     control->BuildStateMessage(message);
     EXPECT_EQ(message, Status("bridge_disconnected", "games", "moderate", 95));
+}
+
+TEST_F(RemoteControlledAppTest, TheGeneralPreferencesSwitchStartsAndStopsListening) {
+    auto* settings = app->findChild<Corvane::Settings*>();
+    ASSERT_NE(settings, nullptr);
+    auto* preferences = settings->GetGeneralPreferences();
+    ASSERT_NE(preferences, nullptr);
+    auto* control = app->GetPublicControl();
+    ASSERT_NE(control, nullptr);
+
+    QWebSocket client;
+    bool disconnected = false;
+    QObject::connect(&client, &QWebSocket::disconnected, [&] { disconnected = true; });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5s));
+
+    preferences->SetPublicControlEnabled(false, true);
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return disconnected; }, 5s));
+    EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    EXPECT_EQ(control->ListeningPort(), 0);
+
+    preferences->SetPublicControlEnabled(true, true);
+    EXPECT_EQ(control->ListeningPort(), port);
 }
