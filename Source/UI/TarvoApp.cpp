@@ -302,6 +302,7 @@ void TarvoApp::OnInit() {
     if (!mCoreAccess->Init(mNetworkMonitor)) {
         Util::Log("Warning, core access init failed. App functionalities will be reduced...\n");
     }
+    StartOnlineServices();
     Util::Log("Support code: %s\n", GetSupportCode().toUtf8().constData());
 
     mUpdateTimer = new QTimer(this);
