@@ -38,30 +38,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kBridgeId = "a1b2c3fffe123456";
 
-// Log lines of Qt messages that the program cannot avoid on this platform, each with its reason.
-// Everything else Qt or the QML engine reports is a fault of the screens or of what the program
-// publishes to them.
-struct AllowedMessage {
-    const char* text;
-    const char* reason;
-};
-const AllowedMessage kAllowedMessages[] = {
-    {"QSystemTrayIcon::setVisible: No Icon set",
-     "the test's X server has no notification area; the program then makes no tray icon at all, but "
-     "Qt may still report the probe"},
-};
-
-bool IsAllowed(const std::string& line) {
-    for (const auto& allowed : kAllowedMessages) {
-        if (line.find(allowed.text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The Qt messages of the program's log ("QT Warning: ...", "QT Critical: ...", "QT Fatal: ...")
-// that are not on the allow-list.
+// The Qt messages of the program's log ("QT Warning: ...", "QT Critical: ...", "QT Fatal: ...").
+// None is expected: on this platform nothing Qt or the QML engine reports has needed allowing, so
+// every message is a fault of the screens or of what the program publishes to them.
 std::vector<std::string> UnexpectedQtMessages(const std::string& log) {
     std::vector<std::string> found;
     std::istringstream lines(log);
@@ -70,7 +49,7 @@ std::vector<std::string> UnexpectedQtMessages(const std::string& log) {
         const bool qtMessage = line.find("QT Warning:") != std::string::npos ||
                                line.find("QT Critical:") != std::string::npos ||
                                line.find("QT Fatal:") != std::string::npos;
-        if (qtMessage && !IsAllowed(line)) {
+        if (qtMessage) {
             found.push_back(line);
         }
     }
