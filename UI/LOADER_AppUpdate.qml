@@ -1,11 +1,12 @@
 import QtQuick
+import CustomQuickWindow 1.0
 import "Fonts"
 import "Items"
 import "Util/Util.js" as Util
 import "Util/WindowGeometry.js" as Geometry
 
 // The window that takes the main window's place while an update is offered or required.
-Window {
+CorvaneWindow {
     id: updateWindow
     property int height_default: 380
     property int width_base_default: 350
@@ -15,11 +16,6 @@ Window {
     property int maximumWidth_base: 700
     property int maximumHeight_default: 760
     property bool resizeLock: false
-    property real osScale: 1.0
-    property rect screenGeom: Qt.rect(Screen.virtualX, Screen.virtualY, Screen.width, Screen.height)
-    property point screenDiffPos: Qt.point(0, 0)
-    property int xResizeDir: 0
-    property int yResizeDir: 0
     property real contentScale: 1
 
     width: 350 * osScale

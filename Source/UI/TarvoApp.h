@@ -503,6 +503,7 @@ private:
     // Life cycle, pump, windows and tray (TarvoApp.cpp).
     static void RegisterQmlTypes();
     void RegisterUserMessages();
+    void PublishAIContentTrackerHelper(QQmlContext* context);
     QQuickWindow* LoadWindow(const char* url);
     void CreateTrayActions();
     void CreateTimers();
