@@ -1,4 +1,5 @@
 #include "tools/corvane-shot/FakeQmlContext.h"
+#include "Source/UI/CustomQuickWindow.h"
 
 #include <QDebug>
 #include <QQmlComponent>
@@ -28,6 +29,7 @@ const char* const kPaletteNames[] = {"HappyEnergetic", "HappyCalm", "Melancholic
 FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     : QObject(parent), mEngine(engine), mContext(engine.rootContext()) {
     Corvane::UIType::Register();
+    Corvane::CustomQuickWindow::Register();
     // The painted items of the developer windows, under the names those windows import.
     qmlRegisterType<Corvane::CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
     qmlRegisterType<Corvane::AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");
