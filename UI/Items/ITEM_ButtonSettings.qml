@@ -1,0 +1,63 @@
+import QtQuick
+import "../Fonts"
+
+// One entry of the settings menu: icon, title and an optional coloured second line.
+Item {
+    id: root
+    property string iconPath: "Images/Settings/ICO_checkForUpdates.png"
+    property string primaryText: "Settings"
+    property string secondaryText: ""
+    property string secondaryTextColor: "#ffffff"
+    property int settingsId: 0
+    readonly property bool selected: tarvo.settingsScreen === settingsId
+
+    width: 220
+    height: 60
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: "#ffffff"
+        opacity: root.selected ? 0.22 : (mouse.containsMouse ? 0.04 : 0)
+        Behavior on opacity { enabled: !root.selected; NumberAnimation { duration: 250; easing.type: Easing.OutExpo } }
+    }
+    Image {
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        width: 32
+        height: 32
+        // Icon paths are given relative to the UI folder.
+        source: root.iconPath !== "" ? "../" + root.iconPath : ""
+    }
+    Column {
+        x: 60
+        anchors.verticalCenter: parent.verticalCenter
+        width: root.width - 70
+        Text {
+            width: parent.width
+            text: root.primaryText
+            elide: Text.ElideRight
+            color: "#ffffff"
+            font.family: Fonts.fontBold.zvname
+            font.weight: Font.Bold
+            font.pixelSize: 12
+        }
+        Text {
+            visible: root.secondaryText !== ""
+            width: parent.width
+            text: root.secondaryText
+            elide: Text.ElideRight
+            color: root.secondaryTextColor
+            font.family: Fonts.fontBold.zvname
+            font.weight: Font.Bold
+            font.pixelSize: 11
+        }
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tarvo.settingsScreen = root.settingsId
+    }
+}

@@ -1,0 +1,154 @@
+import QtQuick
+import "Fonts"
+import "Items"
+import "Util/Util.js" as Util
+import "Util/Links.js" as Links
+import "Util/WindowGeometry.js" as Geometry
+
+// Settings screen: the program's version, the last update check and the check/install button.
+Item {
+    id: root
+    property string title: qsTr("L-Check for updates")
+    property string description: ""
+    readonly property bool busy: tarvo.checkingForUpdate || tarvo.installingUpdate
+
+    // "Last checked … ago", from the minutes since the last check.
+    function lastCheckedText(minutes) {
+        const t = Geometry.timeSinceCheck(minutes)
+        let text
+        switch (t.unit) {
+        case "min": text = t.plural ? qsTr("%1 mins ago.") : qsTr("%1 min ago."); break
+        case "hr": text = t.plural ? qsTr("%1 hrs ago.") : qsTr("%1 hr ago."); break
+        case "day": text = t.plural ? qsTr("%1 days ago.") : qsTr("%1 day ago."); break
+        case "month": text = t.plural ? qsTr("%1 months ago.") : qsTr("%1 month ago."); break
+        default: text = t.plural ? qsTr("%1 years ago.") : qsTr("%1 year ago."); break
+        }
+        return text.arg(t.count)
+    }
+
+    width: 704
+    height: 720
+
+    Text {
+        x: 60
+        y: 0
+        text: qsTr("L-Corvane app")
+        color: "#ffffff"
+        opacity: 0.5
+        font.family: Fonts.fontBold.zvname
+        font.weight: Font.Bold
+        font.pixelSize: 16
+    }
+    Rectangle {
+        id: panel
+        x: 60
+        y: 30
+        width: 584
+        height: 160
+        radius: 8
+        color: Qt.rgba(1, 1, 1, 0.08)
+
+        Image {
+            x: 20
+            y: 24
+            width: 32
+            height: 32
+            source: "Images/CheckForUpdateAppIcon.png"
+            opacity: tarvo.appUpdateAvailable ? 1 : 0.2
+        }
+        Column {
+            x: 64
+            y: 22
+            spacing: 4
+            Text {
+                text: qsTr("L-Corvane app")
+                color: "#ffffff"
+                font.family: Fonts.fontBold.zvname
+                font.weight: Font.Bold
+                font.pixelSize: 12
+            }
+            Text {
+                objectName: "updateStatus"
+                text: tarvo.appUpdateAvailable ? qsTr("L-Update available! (%1)").arg(tarvo.appUpdateVersion)
+                                               : qsTr("L-Up to date (%1)").arg(tarvo.appVersion)
+                textFormat: Text.PlainText
+                color: tarvo.appUpdateAvailable ? "#ff9600" : "#7bcc00"
+                font.family: Fonts.fontBold.zvname
+                font.weight: Font.Bold
+                font.pixelSize: 11
+            }
+            Text {
+                objectName: "lastChecked"
+                text: qsTr("L-Last checked %1 min ago.").arg(root.lastCheckedText(tarvo.lastCheckForUpdate))
+                color: "#ffffff"
+                opacity: 0.5
+                font.family: Fonts.fontRegular.zvname
+                font.pixelSize: 11
+            }
+            Text {
+                id: releaseNotes
+                text: Util.anchor(Links.releaseNotes, "Release Notes")
+                textFormat: Text.RichText
+                opacity: 0.7
+                font.family: Fonts.fontRegular.zvname
+                font.pixelSize: 11
+                onLinkActivated: link => Util.openLink(tarvo, link)
+                HoverHandler { cursorShape: releaseNotes.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
+            }
+        }
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            y: 12
+            width: 260
+            horizontalAlignment: Text.AlignRight
+            wrapMode: Text.WordWrap
+            visible: tarvo.downloadUpdateError
+            text: qsTr("L-An error occured during file download. Please retry to download the update.")
+            color: "#E63535"
+            font.family: Fonts.fontRegular.zvname
+            font.pixelSize: 11
+        }
+        Item {
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20
+            width: Math.max(actionButton.width, busyRow.width)
+            height: 40
+            ITEM_Button {
+                id: actionButton
+                objectName: "updateAction"
+                anchors.right: parent.right
+                visible: !root.busy
+                enabled: !root.busy
+                text: tarvo.checkingForUpdate ? qsTr("L-Checking...")
+                    : (tarvo.appUpdateAvailable ? qsTr("L-Install") : qsTr("L-Check for update"))
+                textSize: 12
+                bgColor: tarvo.appUpdateAvailable ? "#ffffff" : "#33ffffff"
+                textColor: tarvo.appUpdateAvailable ? "#000000" : "#ffffff"
+                onClicked: {
+                    if (tarvo.appUpdateAvailable)
+                        tarvo.installingUpdate = true
+                    else
+                        tarvo.checkingForUpdate = true
+                }
+            }
+            Row {
+                id: busyRow
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.busy
+                spacing: 8
+                ITEM_LoaderIcon {}
+                Text {
+                    text: tarvo.checkingForUpdate ? qsTr("L-Checking...") : qsTr("L-Downloading %1%").arg(tarvo.downloadProgress)
+                    color: "#ffffff"
+                    font.family: Fonts.fontBold.zvname
+                    font.weight: Font.Bold
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+}

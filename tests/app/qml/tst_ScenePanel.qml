@@ -1,0 +1,133 @@
+import QtQuick
+import QtTest
+import "qrc:/UI/Items"
+
+// The scene panel's two faces, the bridge cards' rules and the default-scenes popup.
+Item {
+    id: scene
+    width: 800
+    height: 720
+
+    ITEM_Popup { id: popup_info; width: 800; height: 720; z: 10 }
+    property Item color_picker: null
+    ITEM_ScenePanel { id: panel; width: 375; height: 600; showLabel: true }
+    ITEM_DefaultScenesPopup { id: defaults; x: 400; width: 400; height: 720 }
+    SignalSpy { id: okSpy; target: defaults; signalName: "ok" }
+    SignalSpy { id: selectedSpy; target: panel; signalName: "sceneSelected" }
+
+    TestCase {
+        name: "ScenePanel"
+        when: windowShown
+
+        function init() {
+            tarvo.selectedArea.linkedToZone = false
+            tarvo.connected = true
+            panel.allowSceneCardEditing = true
+            panel.sceneCardsEnabled = true
+            sceneCardController.calls = []
+            modelSceneCard.calls = []
+            popup_info.state = "Closed"
+            selectedSpy.clear()
+        }
+
+        function test_unlinkedAreaShowsTheBuiltInScenes() {
+            verify(findChild(panel, "builtInScenes").visible)
+            verify(!findChild(panel, "cardGrid").visible)
+            mouseClick(findChild(panel, "scene5"))
+            compare(selectedSpy.count, 1)
+            compare(selectedSpy.signalArguments[0][0], 5)
+        }
+
+        function test_linkedAreaShowsTheBridgeCards() {
+            tarvo.selectedArea.linkedToZone = true
+            verify(!findChild(panel, "builtInScenes").visible)
+            const grid = findChild(panel, "cardGrid")
+            verify(grid.visible)
+            tryCompare(grid, "count", 4)
+        }
+
+        function test_cardEditingRule_data() {
+            return [
+                { tag: "plain colours", image: "", lights: [{ color: ["#ff0000"] }, { color: ["#00ff00"] }], allowed: true },
+                { tag: "gallery picture", image: "../Images/DailyUI/scenes_icons/IMG_ember.png", lights: [], allowed: false },
+                { tag: "a light off", image: "", lights: [{ color: ["#ff0000"] }, { color: ["#000000", "#ffffff"] }], allowed: false },
+                { tag: "no lights", image: "", lights: [], allowed: true }
+            ]
+        }
+        function test_cardEditingRule(data) {
+            compare(panel.cardAllowsEditing(data.image, data.lights), data.allowed)
+        }
+
+        function test_createCardIsNeitherDraggedNorEditedAndHidesWithoutEditing() {
+            tarvo.selectedArea.linkedToZone = true
+            const grid = findChild(panel, "cardGrid")
+            tryCompare(grid, "count", 4)
+            const create = findChild(grid, "card3")
+            verify(create.createNew)
+            verify(!findChild(create, "optionButtons").visible)
+            verify(!findChild(create, "dragHandler").enabled)
+            verify(findChild(findChild(grid, "card0"), "dragHandler").enabled)
+            verify(create.parent.visible)
+            panel.allowSceneCardEditing = false
+            verify(!create.parent.visible)
+        }
+
+        function dragCard(grid, fromCard, toCard) {
+            const first = findChild(grid, fromCard)
+            const target = findChild(grid, toCard)
+            const from = first.mapToItem(scene, first.width / 2, first.height / 2)
+            const to = target.mapToItem(scene, target.width / 2, target.height / 2)
+            mousePress(scene, from.x, from.y)
+            for (let step = 1; step <= 10; ++step)
+                mouseMove(scene, from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10)
+            mouseRelease(scene, to.x, to.y)
+        }
+
+        function test_theCreateCardIsNoDropTarget() {
+            tarvo.selectedArea.linkedToZone = true
+            const grid = findChild(panel, "cardGrid")
+            tryCompare(grid, "count", 4)
+            dragCard(grid, "card2", "card3")
+            compare(modelSceneCard.calls.map(c => c.name).indexOf("moveElement"), -1)
+            compare(modelSceneCard.get(3).createNew, true)
+        }
+
+        function test_draggingACardOntoAnotherMovesItAndStoresTheOrder() {
+            tarvo.selectedArea.linkedToZone = true
+            const grid = findChild(panel, "cardGrid")
+            tryCompare(grid, "count", 4)
+            dragCard(grid, "card0", "card1")
+            const names = modelSceneCard.calls.map(c => c.name)
+            compare(names[0], "beginCardDrag")
+            compare(names[names.length - 1], "endCardDrag")
+            verify(names.indexOf("moveElement") > 0)
+            compare(modelSceneCard.get(1).idx, 10)
+            // Back to the stored order for the other tests.
+            modelSceneCard.move(1, 0, 1)
+        }
+
+        function test_deletingAsksThenDeletes() {
+            tarvo.selectedArea.linkedToZone = true
+            const grid = findChild(panel, "cardGrid")
+            tryCompare(grid, "count", 4)
+            panel.deleteScene({ idx: 11 })
+            compare(popup_info.state, "Open")
+            compare(sceneCardController.calls.length, 0)
+            popup_info.ok()
+            compare(sceneCardController.calls.map(c => c.name + ":" + c.args), ["deleteScene:11"])
+            popup_info.ok()
+            compare(sceneCardController.calls.length, 1)
+        }
+
+        function test_galleryStartsWithAllTenAndReportsTheChoice() {
+            const gallery = findChild(defaults, "gallery")
+            compare(gallery.getSelectedScenes(), [true, true, true, true, true, true, true, true, true, true])
+            defaults.state = "Opened"
+            mouseClick(findChild(gallery, "tick3"))
+            mouseClick(findChild(defaults, "okButton"))
+            compare(okSpy.count, 1)
+            compare(okSpy.signalArguments[0][0], [true, true, true, false, true, true, true, true, true, true])
+            compare(defaults.state, "Closed")
+        }
+    }
+}

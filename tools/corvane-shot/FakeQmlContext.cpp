@@ -1,0 +1,175 @@
+#include "tools/corvane-shot/FakeQmlContext.h"
+
+#include <QDebug>
+#include <QQmlComponent>
+#include <QtQml/qqml.h>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QColor>
+
+#include "Source/Tracker/AIDebugImage.h"
+#include "Source/UI/CaptureDebugImage.h"
+#include "Source/UI/UIType.h"
+
+namespace CorvaneShot {
+
+namespace {
+
+const char* const kAreaNames[] = {"Living room", "Cinema corner", "Desk", "Kitchen"};
+// The five built-in music palettes, then one of the user's.
+const char* const kPaletteNames[] = {"HappyEnergetic", "HappyCalm", "MelancholicCalm", "MelancholicEnergic", "Neutral",
+                                     "userDefined"};
+
+}  // namespace
+
+FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
+    : QObject(parent), mEngine(engine), mContext(engine.rootContext()) {
+    Corvane::UIType::Register();
+    // The painted items of the developer windows, under the names those windows import.
+    qmlRegisterType<Corvane::CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
+    qmlRegisterType<Corvane::AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");
+
+    mTarvo = Create("FakeTarvo.qml");
+    mContext->setContextProperty("tarvo", mTarvo);
+    mContext->setContextProperty("settings", Create("FakeSettings.qml"));
+    mContext->setContextProperty("generalPreferences", Create("FakeGeneralPreferences.qml"));
+    mContext->setContextProperty("usrmsg", Create("FakeUserMessages.qml"));
+    mContext->setContextProperty("musicConfig", Create("FakeMusicConfig.qml"));
+    mContext->setContextProperty("sceneCardController", Create("FakeSceneCardController.qml"));
+
+    QVariantList areas;
+    int index = 0;
+    for (const char* name : kAreaNames) {
+        QObject* area = Create("FakeArea.qml");
+        area->setProperty("index", index++);
+        area->setProperty("name", QString::fromUtf8(name));
+        areas.append(QVariant::fromValue(area));
+    }
+    mContext->setContextProperty("modelEntertainmentArea", areas);
+
+    // The message history: plain rows as the message manager publishes them.
+    QVariantList week;
+    week.append(QVariantMap{{"msgId", "7"}, {"title", "New scenes are here"},
+                            {"description", "Ten new scenes for your evenings. <a href='https://www.dravlen.example/scenes'>Read more</a>"},
+                            {"date", "12/14/2026"}});
+    week.append(QVariantMap{{"msgId", "8"}, {"title", "Tip: background lighting"},
+                            {"description", "Keep a soft glow while you play."}, {"date", "12/15/2026"}});
+    QVariantList month;
+    month.append(QVariantMap{{"msgId", "3"}, {"title", "Welcome"}, {"description", "Thanks for using Corvane."},
+                             {"date", "11/30/2026"}});
+    mContext->setContextProperty("modelWeekMessage", week);
+    mContext->setContextProperty("modelMonthMessage", month);
+
+    QVariantList audioDevices;
+    audioDevices.append(QVariantMap{{"title", "Default system output"}, {"name", "Default system output"}, {"icon", ""}});
+    audioDevices.append(QVariantMap{{"title", "Default system input"}, {"name", "Default system input"}, {"icon", ""}});
+    audioDevices.append(QVariantMap{{"title", "Music player"}, {"name", "Music player"}, {"icon", ""}});
+    mContext->setContextProperty("modelAudioDevicesList", audioDevices);
+    QVariantList adapters;
+    adapters.append(QVariantMap{{"name", "Auto detect best adapter"}});
+    adapters.append(QVariantMap{{"name", "CPU only"}});
+    mContext->setContextProperty("modelAdapterList", adapters);
+    mContext->setContextProperty("aiContentTracker", Create("FakeAIContentTracker.qml"));
+    mContext->setContextProperty("audioDebug", Create("FakeAudioDebug.qml"));
+    mContext->setContextProperty("audioDebugClient", Create("FakeAudioDebugClient.qml"));
+
+    // The built-in scenes as the scene card controller publishes them.
+    const char* const smallScenes[] = {"Daylight", "Evening Glow", "Reading", "Fresh Morning"};
+    const char* const largeScenes[] = {"Sunset Bay", "Forest Walk", "Northern Sky", "Ember", "Deep Ocean", "Lavender Field"};
+    const char* const largeColours[][2] = {{"#ff7e3d", "#c2407a"}, {"#2f7d3a", "#d9c36a"}, {"#1fb5a8", "#5b3fc9"},
+                                           {"#b3200e", "#ffb347"}, {"#0a2a6b", "#1a8fb8"}, {"#5d3a8e", "#e0b0e8"}};
+    QVariantList scenes;
+    QVariantList entertainmentScenes;
+    int idx = 0;
+    for (const char* name : smallScenes) {
+        QObject* scene = Create("FakeScene.qml");
+        scene->setProperty("idx", idx++);
+        scene->setProperty("label", QString("L-") + name);
+        scenes.append(QVariant::fromValue(scene));
+    }
+    int colour = 0;
+    for (const char* name : largeScenes) {
+        QObject* scene = Create("FakeScene.qml");
+        scene->setProperty("idx", idx++);
+        scene->setProperty("large", true);
+        scene->setProperty("label", QString("L-") + name);
+        scene->setProperty("leftGradientColor", QColor(largeColours[colour][0]));
+        scene->setProperty("middleGradientColor", QColor(largeColours[colour][0]));
+        scene->setProperty("rightGradientColor", QColor(largeColours[colour][1]));
+        scene->setProperty("selectedTextColor", QColor("#ffffff"));
+        ++colour;
+        entertainmentScenes.append(QVariant::fromValue(scene));
+    }
+    QObject* previous = Create("FakeScene.qml");
+    previous->setProperty("idx", -2);
+    previous->setProperty("label", "L-Previous State");
+    QVariantList specialScenes{QVariant::fromValue(previous)};
+    mContext->setContextProperty("modelScene", scenes);
+    mContext->setContextProperty("modelEntertainmentScene", entertainmentScenes);
+    mContext->setContextProperty("modelSpecialScene", specialScenes);
+    mContext->setContextProperty("modelSceneCard", Create("FakeSceneCardModel.qml"));
+
+    // The games the process tracker watches and the running applications it offers.
+    QVariantList games;
+    for (const char* title : {"Space Racer", "Dungeon Crawl"}) {
+        QObject* game = Create("FakeGameCard.qml");
+        game->setProperty("gameTitle", QString::fromUtf8(title));
+        game->setProperty("cardId", games.size() + 1);
+        games.append(QVariant::fromValue(game));
+    }
+    mContext->setContextProperty("modelGameCard", games);
+    QVariantList processes;
+    processes.append(QVariantMap{{"title", "Space Racer"}, {"icon", ""}, {"path", "/usr/games/space-racer"},
+                                 {"sandboxTarget", ""}, {"sandboxName", ""}});
+    mContext->setContextProperty("modelProcess", processes);
+    QVariantList gamePresets;
+    for (const char* title : {"L-Games Default", "L-First Person Shooter", "L-MMORPG"}) {
+        gamePresets.append(QVariantMap{{"title", title}});
+    }
+    mContext->setContextProperty("modelGamePreset", gamePresets);
+    mContext->setContextProperty("processtracker", Create("FakeProcessTracker.qml"));
+
+    QVariantList bridges;
+    for (const char* name : {"Qir Bridge", "Upstairs bridge"}) {
+        QObject* bridge = Create("FakeBridge.qml");
+        bridge->setProperty("name", QString::fromUtf8(name));
+        bridge->setProperty("current", bridges.isEmpty());
+        bridges.append(QVariant::fromValue(bridge));
+    }
+    mContext->setContextProperty("modelBridge", bridges);
+
+    QVariantList palettes;
+    for (const char* name : kPaletteNames) {
+        QObject* palette = Create("FakePalette.qml");
+        palette->setProperty("name", QString::fromUtf8(name));
+        palettes.append(QVariant::fromValue(palette));
+    }
+    QObject* createCell = Create("FakePalette.qml");
+    createCell->setProperty("name", QString());
+    createCell->setProperty("createNewUserDefined", true);
+    palettes.append(QVariant::fromValue(createCell));
+    mContext->setContextProperty("modelColorPalette", palettes);
+}
+
+QObject* FakeQmlContext::Create(const QString& file) {
+    QQmlComponent component(&mEngine, QUrl("qrc:/fakes/" + file));
+    QObject* object = component.create(mContext);
+    if (object == nullptr) {
+        qFatal("%s", qPrintable(component.errorString()));
+    }
+    object->setParent(this);
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return object;
+}
+
+QString FakeQmlContext::Evaluate(const QString& statement, QObject* scope) {
+    QQmlContext* context = scope != nullptr && qmlContext(scope) != nullptr ? qmlContext(scope) : mContext;
+    QQmlExpression expression(context, scope, statement);
+    expression.evaluate();
+    return expression.hasError() ? expression.error().toString() : QString();
+}
+
+}  // namespace CorvaneShot

@@ -1,0 +1,144 @@
+// corvane-shot <screen> <out.png> | --list
+// Opens one QML screen of the program with fake view models under the current display, waits
+// until it has settled and saves a picture of its window. Prints the time from process start to
+// the window's first frame.
+
+#include <time.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tools/corvane-shot/FakeQmlContext.h"
+#include "tools/corvane-shot/ShotScreens.h"
+
+namespace {
+
+// Milliseconds since this process started (from /proc/self/stat and the boot-time clock).
+double MillisecondsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto closing = content.rfind(')');
+    if (closing == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(content.substr(closing + 2));
+    std::string field;
+    unsigned long long startTicks = 0;
+    // Field 22 (starttime); fields after the name start at 3.
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+        if (i == 22) {
+            startTicks = std::stoull(field);
+        }
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: corvane-shot <screen> <out.png>\n       corvane-shot --list\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The list needs no display.
+    if (argc == 2 && std::string(argv[1]) == "--list") {
+        for (const auto& screen : CorvaneShot::AllShotScreens()) {
+            std::printf("%s\n", qPrintable(screen.name));
+        }
+        return 0;
+    }
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 2) {
+        return Usage();
+    }
+    const CorvaneShot::ShotScreen* screen = CorvaneShot::FindShotScreen(args[0]);
+    if (screen == nullptr) {
+        std::fprintf(stderr, "unknown screen \"%s\" (see --list)\n", qPrintable(args[0]));
+        return 2;
+    }
+    const QString outPath = args[1];
+
+    QQmlEngine engine;
+    CorvaneShot::FakeQmlContext fakes(engine);
+
+    QQuickWindow* window = nullptr;
+    std::unique_ptr<QObject> root;
+    std::unique_ptr<QQuickView> view;
+    QQmlComponent component(&engine, QUrl(screen->url));
+    QObject* created = component.create();
+    if (created == nullptr) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    if (auto* asWindow = qobject_cast<QQuickWindow*>(created)) {
+        window = asWindow;
+        root.reset(created);
+    } else {
+        view = std::make_unique<QQuickView>(&engine, nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setColor(Qt::black);
+        view->setContent(QUrl(screen->url), &component, created);
+        view->resize(screen->itemSize.isValid() ? screen->itemSize : QSize(704, 720));
+        window = view.get();
+    }
+    // Statements beginning "later:" run once the window has shown its first frames (for popups
+    // that take a picture of what they cover).
+    QStringList laterStatements;
+    for (const QString& statement : screen->setup) {
+        if (statement.startsWith("later:")) {
+            laterStatements.append(statement.mid(6));
+            continue;
+        }
+        const QString error = fakes.Evaluate(statement, created);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(statement), qPrintable(error));
+            return 1;
+        }
+    }
+
+    bool firstFrame = true;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (!firstFrame) {
+            return;
+        }
+        firstFrame = false;
+        std::fprintf(stderr, "first frame %.0f ms after process start\n", MillisecondsSinceProcessStart());
+        QTimer::singleShot(laterStatements.isEmpty() ? 0 : 700, window, [&] {
+            for (const QString& statement : laterStatements) {
+                const QString error = fakes.Evaluate(statement, created);
+                if (!error.isEmpty()) {
+                    std::fprintf(stderr, "%s: %s\n", qPrintable(statement), qPrintable(error));
+                }
+            }
+        });
+        // Let the opening animations settle before taking the picture.
+        QTimer::singleShot(laterStatements.isEmpty() ? 900 : 1600, window, [&] {
+            const QImage image = window->grabWindow();
+            if (image.isNull() || !image.save(outPath)) {
+                std::fprintf(stderr, "could not save %s\n", qPrintable(outPath));
+                app.exit(1);
+                return;
+            }
+            std::printf("%s: %dx%d\n", qPrintable(outPath), image.width(), image.height());
+            app.exit(0);
+        });
+    });
+    window->show();
+    return app.exec();
+}
