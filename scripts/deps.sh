@@ -29,6 +29,8 @@ packages=(
   unzip procps
   # Reference onset detection for the audio benchmarks
   aubio-tools
+  # The picture and font generators (tools/assets; their output is committed)
+  python3-pil python3-fonttools fonts-dejavu-core fonts-dejavu-extra
   # The fuzz preset: clang with libFuzzer and its sanitizers
   clang libclang-rt-14-dev
 )

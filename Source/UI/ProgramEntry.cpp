@@ -14,9 +14,7 @@
 #include "Source/UI/Application.h"
 #include "Source/UI/SharedTexts.h"
 #include "Source/UI/TarvoApp.h"
-
-#include <QLocale>
-#include <QTranslator>
+#include "Source/UI/TranslationLoader.h"
 
 #include <cstdlib>
 #include <exception>
@@ -93,18 +91,8 @@ int RunProgram(int argc, char** argv) {
     std::shared_ptr<Config::SecureConfiguration> secureConfiguration = Config::CreateSecureConfiguration();
     secureConfiguration->Load();
 
-    auto english = std::make_unique<QTranslator>();
-    auto translation = std::make_unique<QTranslator>();
-    if (!english->load(QLocale("en"), "tarvo", "_", ":/translations/Locales")) {
-        Util::Log("Unable to load en translation file.\n");
-    }
-    const std::string code = GetLanguageCode(configuration->GetAppConfig().GetLanguage());
-    if (code != "en") {
-        const QLocale locale = code.empty() ? QLocale::system() : QLocale(QString::fromStdString(code));
-        if (!translation->load(locale, "tarvo", "_", ":/translations/Locales")) {
-            Util::Log("Unable to load %s translation file.\n", code.c_str());
-        }
-    }
+    TranslationLoader translations;
+    translations.Load(GetLanguageCode(configuration->GetAppConfig().GetLanguage()));
 
     Util::SetCrashSignatureHash(&SignatureHash);
     Util::StartCrashReporter(&ForwardCrash);
@@ -120,8 +108,7 @@ int RunProgram(int argc, char** argv) {
         }
         int qtArgumentCount = 1;
         application = std::make_unique<Application>(qtArgumentCount, argv);
-        QCoreApplication::installTranslator(english.get());
-        QCoreApplication::installTranslator(translation.get());
+        translations.Install();
         QCoreApplication::setOrganizationName("Kestrom");
         QCoreApplication::setOrganizationDomain(organisationDomain);
         QCoreApplication::setApplicationName("corvane");
