@@ -126,7 +126,8 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
                                  {"sandboxTarget", ""}, {"sandboxName", ""}});
     mContext->setContextProperty("modelProcess", processes);
     QVariantList gamePresets;
-    for (const char* title : {"L-Games Default", "L-First Person Shooter", "L-MMORPG"}) {
+    // The names of the game capture options as the configuration holds them.
+    for (const char* title : {"Games Default", "First Person Shooter", "MMORPG"}) {
         gamePresets.append(QVariantMap{{"title", title}});
     }
     mContext->setContextProperty("modelGamePreset", gamePresets);
