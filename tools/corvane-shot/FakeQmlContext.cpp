@@ -12,6 +12,8 @@
 
 #include "Source/Tracker/AIDebugImage.h"
 #include "Source/UI/CaptureDebugImage.h"
+#include "Source/UI/SceneCardData.h"
+#include "Source/UI/SceneDataObject.h"
 #include "Source/UI/UIType.h"
 
 namespace CorvaneShot {
@@ -76,37 +78,21 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     mContext->setContextProperty("audioDebug", Create("FakeAudioDebug.qml"));
     mContext->setContextProperty("audioDebugClient", Create("FakeAudioDebugClient.qml"));
 
-    // The built-in scenes as the scene card controller publishes them.
-    const char* const smallScenes[] = {"Daylight", "Evening Glow", "Reading", "Fresh Morning"};
-    const char* const largeScenes[] = {"Sunset Bay", "Forest Walk", "Northern Sky", "Ember", "Deep Ocean", "Lavender Field"};
-    const char* const largeColours[][2] = {{"#ff7e3d", "#c2407a"}, {"#2f7d3a", "#d9c36a"}, {"#1fb5a8", "#5b3fc9"},
-                                           {"#b3200e", "#ffb347"}, {"#0a2a6b", "#1a8fb8"}, {"#5d3a8e", "#e0b0e8"}};
+    // The built-in and special scenes as the scene card controller publishes them, from the
+    // program's own tables: small scenes in "modelScene", large ones in "modelEntertainmentScene".
     QVariantList scenes;
     QVariantList entertainmentScenes;
-    int idx = 0;
-    for (const char* name : smallScenes) {
-        QObject* scene = Create("FakeScene.qml");
-        scene->setProperty("idx", idx++);
-        scene->setProperty("label", QString("L-") + name);
-        scenes.append(QVariant::fromValue(scene));
+    for (const Corvane::SceneCardData& data : Corvane::BuiltInScenes()) {
+        auto* scene = new Corvane::SceneDataObject(data, false);
+        scene->setParent(this);
+        (data.large ? entertainmentScenes : scenes).append(QVariant::fromValue<QObject*>(scene));
     }
-    int colour = 0;
-    for (const char* name : largeScenes) {
-        QObject* scene = Create("FakeScene.qml");
-        scene->setProperty("idx", idx++);
-        scene->setProperty("large", true);
-        scene->setProperty("label", QString("L-") + name);
-        scene->setProperty("leftGradientColor", QColor(largeColours[colour][0]));
-        scene->setProperty("middleGradientColor", QColor(largeColours[colour][0]));
-        scene->setProperty("rightGradientColor", QColor(largeColours[colour][1]));
-        scene->setProperty("selectedTextColor", QColor("#ffffff"));
-        ++colour;
-        entertainmentScenes.append(QVariant::fromValue(scene));
+    QVariantList specialScenes;
+    for (const Corvane::SceneCardData& data : Corvane::SpecialScenes()) {
+        auto* scene = new Corvane::SceneDataObject(data, false);
+        scene->setParent(this);
+        specialScenes.append(QVariant::fromValue<QObject*>(scene));
     }
-    QObject* previous = Create("FakeScene.qml");
-    previous->setProperty("idx", -2);
-    previous->setProperty("label", "L-Previous State");
-    QVariantList specialScenes{QVariant::fromValue(previous)};
     mContext->setContextProperty("modelScene", scenes);
     mContext->setContextProperty("modelEntertainmentScene", entertainmentScenes);
     mContext->setContextProperty("modelSpecialScene", specialScenes);
