@@ -137,11 +137,21 @@ def icon_video(c, s, color):
     c.polygon([(s * 0.7, s * 0.5), (s * 0.9, s * 0.32), (s * 0.9, s * 0.68)], fill=color)
 
 
-def icon_bars(c, w, h, count):
-    bar = w / (2 * count - 1)
-    for i in range(count):
-        top = h * (1 - (i + 1) / count)
-        c.rect(i * 2 * bar, top, i * 2 * bar + bar, h, radius=min(bar, h) * 0.3, fill=WHITE)
+def icon_wave(c, w, h, periods, sharp=False):
+    """An intensity icon: a wave as wide and as high as the picture, flat for the subtlest."""
+    stroke = 2.0
+    amplitude = (h - stroke) / 2
+    points = []
+    steps = 96
+    for k in range(steps + 1):
+        x = stroke / 2 + (w - stroke) * k / steps
+        phase = periods * k / steps
+        if sharp:
+            value = 1 - 4 * abs((phase % 1) - 0.5)  # triangle wave
+        else:
+            value = math.sin(phase * 2 * math.pi)
+        points.append((x, h / 2 - value * amplitude))
+    c.line(points, stroke)
 
 
 def icon_warning(c, s, color=ORANGE):
@@ -466,13 +476,15 @@ def write_all(root):
 
     # Main menu.
     d = "DailyUI/"
-    grey = (255, 255, 255, 128)
+    # Mode icons: white for dark grounds; the "_on" variant dark, for the white face of a checked
+    # mode button and for the area card on a white plate.
+    dark = (16, 16, 16, 255)
     for name, drawer in {"scenes": icon_scenes, "games": icon_games, "audio": icon_audio, "video": icon_video}.items():
-        out.icon(d + f"ICO_{name}.png", 32, 32, lambda c, f=drawer: f(c, 32, grey))
-        out.icon(d + f"ICO_{name}_on.png", 32, 32, lambda c, f=drawer: f(c, 32, WHITE))
-    for name, (w, h, count) in {"subtle": (24, 4, 1), "moderate": (24, 10, 2), "high": (24, 20, 3),
-                                "intense": (30, 20, 4)}.items():
-        out.icon(d + f"ICO_{name}.png", w, h, lambda c, w=w, h=h, n=count: icon_bars(c, w, h, n))
+        out.icon(d + f"ICO_{name}.png", 32, 32, lambda c, f=drawer: f(c, 32, WHITE))
+        out.icon(d + f"ICO_{name}_on.png", 32, 32, lambda c, f=drawer: f(c, 32, dark))
+    for name, (w, h, periods, sharp) in {"subtle": (24, 4, 0, False), "moderate": (24, 10, 2, False),
+                                         "high": (24, 20, 2, False), "intense": (30, 20, 3, True)}.items():
+        out.icon(d + f"ICO_{name}.png", w, h, lambda c, w=w, h=h, p=periods, x=sharp: icon_wave(c, w, h, p, x))
     out.icon(d + "ICO_warning.png", 24, 24, lambda c: icon_warning(c, 24))
     out.icon(d + "ICO_error.png", 24, 24, lambda c: icon_error(c, 24))
     out.icon(d + "ICO_info.png", 24, 24, lambda c: icon_info(c, 24))

@@ -202,7 +202,8 @@ TEST_F(UiResources, EveryBuiltInScenePictureExists) {
     }
 }
 
-// Every picture that a compiled-in screen names by a literal path exists beside it.
+// Every picture that a compiled-in screen names by a literal path exists: relative to the screen,
+// or relative to the UI folder for the paths a component is given to compose ("../" + path).
 TEST_F(UiResources, EveryPictureAScreenNamesExists) {
     static const QRegularExpression picture(R"re(["']((?:\.\./)?Images/[A-Za-z0-9_/@.-]+\.(?:png|jpg))["'])re");
     for (QDirIterator it(":/UI", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
@@ -213,7 +214,8 @@ TEST_F(UiResources, EveryPictureAScreenNamesExists) {
         const QString folder = QFileInfo(path).path();
         for (auto match = picture.globalMatch(content); match.hasNext();) {
             const QString named = match.next().captured(1);
-            EXPECT_TRUE(QFile::exists(ResolveFrom(folder, named))) << path.toStdString() << ": " << named.toStdString();
+            EXPECT_TRUE(QFile::exists(ResolveFrom(folder, named)) || QFile::exists(ResolveFrom(":/UI", named)))
+                << path.toStdString() << ": " << named.toStdString();
         }
     }
 }
