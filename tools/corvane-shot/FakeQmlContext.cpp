@@ -10,7 +10,11 @@
 #include <QVariantMap>
 #include <QColor>
 
+#include <memory>
+
 #include "Source/Tracker/AIDebugImage.h"
+#include "Source/Tracker/GameCardDataObject.h"
+#include "Source/UI/AdapterDataObject.h"
 #include "Source/UI/CaptureDebugImage.h"
 #include "Source/UI/SceneCardData.h"
 #include "Source/UI/SceneDataObject.h"
@@ -70,10 +74,12 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     audioDevices.append(QVariantMap{{"title", "Default system input"}, {"name", "Default system input"}, {"icon", ""}});
     audioDevices.append(QVariantMap{{"title", "Music player"}, {"name", "Music player"}, {"icon", ""}});
     mContext->setContextProperty("modelAudioDevicesList", audioDevices);
-    QVariantList adapters;
-    adapters.append(QVariantMap{{"name", "Auto detect best adapter"}});
-    adapters.append(QVariantMap{{"name", "CPU only"}});
-    mContext->setContextProperty("modelAdapterList", adapters);
+    // The adapter rows as the settings controller builds them: the automatic choice first.
+    QList<QObject*> adapters;
+    adapters.append(new Corvane::AdapterDataObject(0, "Auto-detect the best adapter", this));
+    adapters.append(new Corvane::AdapterDataObject(1, "CPU only", this));
+    adapters.append(new Corvane::AdapterDataObject(2, "CPU and GPU", this));
+    mContext->setContextProperty("modelAdapterList", QVariant::fromValue(adapters));
     mContext->setContextProperty("aiContentTracker", Create("FakeAIContentTracker.qml"));
     mContext->setContextProperty("audioDebug", Create("FakeAudioDebug.qml"));
     mContext->setContextProperty("audioDebugClient", Create("FakeAudioDebugClient.qml"));
@@ -98,13 +104,19 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     mContext->setContextProperty("modelSpecialScene", specialScenes);
     mContext->setContextProperty("modelSceneCard", Create("FakeSceneCardModel.qml"));
 
-    // The games the process tracker watches and the running applications it offers.
+    // The games the process tracker watches, as its own card objects over their records, and the
+    // running applications it offers.
     QVariantList games;
     for (const char* title : {"Space Racer", "Dungeon Crawl"}) {
-        QObject* game = Create("FakeGameCard.qml");
-        game->setProperty("gameTitle", QString::fromUtf8(title));
-        game->setProperty("cardId", games.size() + 1);
-        games.append(QVariant::fromValue(game));
+        auto record = std::make_shared<Corvane::ProcessToTrack>();
+        record->cardId = static_cast<uint32_t>(games.size() + 1);
+        record->gameTitle = title;
+        record->enabled = true;
+        record->preset = 2;
+        record->aiSelectedAdapter = 2;
+        auto* card = new Corvane::GameCardDataObject(record, mContext);
+        card->setParent(this);
+        games.append(QVariant::fromValue<QObject*>(card));
     }
     mContext->setContextProperty("modelGameCard", games);
     QVariantList processes;
