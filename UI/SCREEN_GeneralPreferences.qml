@@ -282,6 +282,9 @@ Item {
                                         }
                                         Text {
                                             anchors.verticalCenter: parent.verticalCenter
+                                            // The buttons have fixed widths; a longer translation ends in an ellipsis.
+                                            width: Math.min(implicitWidth, modelData.width - 24 - 8 - 16)
+                                            elide: Text.ElideRight
                                             text: modelData.text
                                             color: checked ? "#000000" : "#ffffff"
                                             font.family: Fonts.fontBold.zvname
