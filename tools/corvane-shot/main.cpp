@@ -113,11 +113,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<QObject> root;
     std::unique_ptr<QQuickView> view;
     QQmlComponent component(&engine, QUrl(screen->url));
+    std::fprintf(stderr, "engine ready %.0f ms after process start\n", MillisecondsSinceProcessStart());
     QObject* created = component.create();
     if (created == nullptr) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
     }
+    std::fprintf(stderr, "screen created %.0f ms after process start\n", MillisecondsSinceProcessStart());
     if (auto* asWindow = qobject_cast<QQuickWindow*>(created)) {
         window = asWindow;
         root.reset(created);
