@@ -43,8 +43,8 @@ Rectangle {
             fileName = ""
             filePath = ""
             if (popup_info) {
-                popup_info.desc = qsTr("L-<span style='color: rgba(255, 255, 255, 0.7)'>Unfortunately application links are not supported. Please locate the application file in the game's install directory, or use the option to add games automatically. ")
-                                  + Util.anchor(Links.entertainmentSupport, "Get support ›") + "</span>"
+                popup_info.desc = qsTr("L-<span style='color: rgba(255, 255, 255, 0.7)'>Unfortunately application links are not supported. Please locate the application file in the game's install directory, or use the option to add games automatically. <a href='%1'>Get support ›</a></span>")
+                                  .arg(Links.entertainmentSupport)
                 popup_info.okText = qsTr("L-Ok")
                 popup_info.cancelText = ""
                 popup_info.warning = false
