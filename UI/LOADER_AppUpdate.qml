@@ -3,6 +3,7 @@ import CustomQuickWindow 1.0
 import "Fonts"
 import "Items"
 import "Util/Util.js" as Util
+import "Util/Links.js" as Links
 import "Util/WindowGeometry.js" as Geometry
 
 // The window that takes the main window's place while an update is offered or required.
@@ -87,8 +88,11 @@ CorvaneWindow {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 textFormat: Text.RichText
+                // The English text carries the version (%1) and a link to the release notes (%2).
                 text: content.required ? qsTr("L-Corvane requires an update")
-                                       : Util.fillIn(qsTr("L-There is an update available for Corvane!"), Util.escapeHtml(tarvo.appUpdateVersion))
+                                       : Util.styleLinks(qsTr("L-There is an update available for Corvane!")
+                                                         .replace("%1", Util.escapeHtml(tarvo.appUpdateVersion))
+                                                         .replace("%2", Links.releaseNotes))
                 color: "#ffffff"
                 opacity: 0.7
                 linkColor: "#ffffff"
