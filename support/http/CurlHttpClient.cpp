@@ -238,14 +238,16 @@ void CurlHttpClient::run() {
 
 void CurlHttpClient::stop_working() {
     {
+        // Under the lock, so that a sender's message cannot settle a transfer at the same time:
+        // the running transfers end first, then the messages queued behind the stop are settled
+        // (a cancel among them finds its transfer ended); later ones are settled by their sender.
         std::lock_guard<std::mutex> lock(_stop_mutex);
         _stopped = true;
-        // Messages queued behind the stop are settled here; later ones by their sender.
+        abort_running_transfers();
         for (Message message = _queue.pop_front(); message.type != Message::NONE; message = _queue.pop_front()) {
             settle_without_worker(message);
         }
     }
-    abort_running_transfers();
     // Closing the open connections runs TLS code; it happens here so that only this thread ever
     // holds TLS state. Its error queue and random generator are per thread: free them now rather
     // than rely on the library noticing that the thread ended.

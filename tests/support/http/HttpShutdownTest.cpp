@@ -15,7 +15,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using corvane::test::ChildProcess;
 using corvane::test::Deliveries;
@@ -146,6 +149,34 @@ TEST(HttpShutdownTest, ShutdownEndsATransferStalledInItsHandshake) {
     EXPECT_EQ(late.final_delivery().error.get_code(), HttpRequestError::CANCELED);
     client.cancel(late_handle);
     client.cancel(handle);
+}
+
+// Cancels that race the shutdown (a request released while the program quits): every transfer
+// still ends exactly once, whichever of the two reaches it first.
+TEST(HttpShutdownTest, CancelsRacingTheShutdownEndEachTransferOnce) {
+    StalledTlsPeer peer;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CurlHttpClient client;
+        std::vector<std::unique_ptr<Deliveries>> deliveries;
+        std::vector<void*> handles;
+        for (int transfer = 0; transfer < 6; ++transfer) {
+            deliveries.push_back(std::make_unique<Deliveries>());
+            handles.push_back(client.execute(stalled_record(peer), deliveries.back()->callback()));
+        }
+        std::thread canceller([&] {
+            for (void* handle : handles) {
+                client.cancel(handle);
+            }
+        });
+        client.shutdown();
+        canceller.join();
+        for (const auto& delivery : deliveries) {
+            ASSERT_TRUE(delivery->wait_finals(1));
+            EXPECT_EQ(delivery->final_count(), 1u);
+            EXPECT_EQ(delivery->final_delivery().error.get_code(), HttpRequestError::CANCELED);
+        }
+    }
 }
 
 // The program quits while its first HTTPS request is still in its handshake and something still
