@@ -84,6 +84,7 @@ void initialise_curl_once() {
 struct LiveClients {
     std::mutex mutex;
     std::unordered_set<CurlHttpClient*> clients;
+    pid_t process = ::getpid();  // a forked child has the set but none of the workers
 };
 
 LiveClients& live_clients() {
@@ -124,6 +125,9 @@ void CurlHttpClient::shutdown_all() {
     // Held throughout: a client being destroyed meanwhile waits here before it goes.
     LiveClients& live = live_clients();
     std::lock_guard<std::mutex> lock(live.mutex);
+    if (live.process != ::getpid()) {
+        return;
+    }
     for (CurlHttpClient* client : live.clients) {
         client->shutdown();
     }
