@@ -1,12 +1,14 @@
 #include "support/http/CurlHttpClient.h"
 
 #include <openssl/crypto.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "support/http/CurlRequest.h"
 #include "support/http/HttpSwitches.h"
@@ -77,6 +79,19 @@ void initialise_curl_once() {
     });
 }
 
+// Every client alive, so that the exit can stop the workers that nobody released. Never freed:
+// the exit may reach it after the static objects are gone.
+struct LiveClients {
+    std::mutex mutex;
+    std::unordered_set<CurlHttpClient*> clients;
+    pid_t process = ::getpid();  // a forked child has the set but none of the workers
+};
+
+LiveClients& live_clients() {
+    static auto* clients = new LiveClients;
+    return *clients;
+}
+
 }  // namespace
 
 CurlHttpClient::CurlHttpClient() : _shared_sessions(shared_sessions) {
@@ -90,19 +105,45 @@ CurlHttpClient::CurlHttpClient() : _shared_sessions(shared_sessions) {
         _wake_up[0] = -1;
         _wake_up[1] = -1;
     }
-    _worker = std::thread([this] { run(); });
+    _worker = std::thread([this] {
+        pthread_setname_np(pthread_self(), "http-client");
+        run();
+    });
+    LiveClients& live = live_clients();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.clients.insert(this);
 }
 
-void CurlHttpClient::release_shared_sessions_if_unused() {
-    // Only the process-wide reference left: no client can hand out a session any more.
-    if (shared_sessions.use_count() == 1) {
-        shared_sessions->release();
+void CurlHttpClient::shutdown() {
+    std::call_once(_shutdown_once, [this] {
+        push(Message{Message::STOP, nullptr});
+        _worker.join();
+    });
+}
+
+void CurlHttpClient::shutdown_all() {
+    // Held throughout: a client being destroyed meanwhile waits here before it goes.
+    LiveClients& live = live_clients();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    if (live.process != ::getpid()) {
+        return;
+    }
+    for (CurlHttpClient* client : live.clients) {
+        client->shutdown();
     }
 }
 
+void CurlHttpClient::release_shared_sessions_after_shutdown() {
+    shared_sessions->release();
+}
+
 CurlHttpClient::~CurlHttpClient() {
-    push(Message{Message::STOP, nullptr});
-    _worker.join();
+    {
+        LiveClients& live = live_clients();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        live.clients.erase(this);
+    }
+    shutdown();
     for (int& end : _wake_up) {
         if (end != -1) {
             ::close(end);
@@ -134,10 +175,41 @@ void CurlHttpClient::cancel(void* handle) {
 }
 
 void CurlHttpClient::push(Message message) {
+    bool worker_asleep = false;
+    {
+        std::lock_guard<std::mutex> lock(_stop_mutex);
+        if (_stopped) {
+            settle_without_worker(message);
+            return;
+        }
+        worker_asleep = _queue.push_back(message);
+    }
     // A worker asleep on the queue (no transfer running) is woken by the queue itself; one inside
     // curl's wait needs a byte on the pair.
-    if (!_queue.push_back(message)) {
+    if (!worker_asleep) {
         wake_up();
+    }
+}
+
+// What the worker would have done with the message, once there is no worker: nothing runs any more.
+void CurlHttpClient::settle_without_worker(const Message& message) {
+    CurlRequest* transfer = message.request;
+    if (transfer == nullptr) {
+        return;
+    }
+    switch (message.type) {
+    case Message::ADD:
+        transfer->send_response(transfer->get_setup_result() != CURLE_OK ? transfer->get_setup_result()
+                                                                         : CURLE_ABORTED_BY_CALLBACK);
+        break;
+    case Message::CANCEL:
+        if (transfer->get_handle() != nullptr) {
+            transfer->send_response(CURLE_ABORTED_BY_CALLBACK);
+        }
+        transfer->mark_removed();
+        break;
+    default:
+        break;
     }
 }
 
@@ -159,18 +231,41 @@ void CurlHttpClient::run() {
             _queue.wait_for_data();
         }
         if (!handle_messages()) {
-            // Closing the open connections runs TLS code; it happens here so that only this
-            // thread ever holds TLS state. Its error queue and random generator are per thread:
-            // free them now rather than rely on the library noticing that the thread ended.
-            curl_multi_cleanup(_multi);
-            _multi = nullptr;
-            OPENSSL_thread_stop();
+            stop_working();
             return;
         }
         wait_for_activity();
         curl_multi_perform(_multi, &_running);
         collect_finished_transfers();
     }
+}
+
+void CurlHttpClient::stop_working() {
+    {
+        // Under the lock, so that a sender's message cannot settle a transfer at the same time:
+        // the running transfers end first, then the messages queued behind the stop are settled
+        // (a cancel among them finds its transfer ended); later ones are settled by their sender.
+        std::lock_guard<std::mutex> lock(_stop_mutex);
+        _stopped = true;
+        abort_running_transfers();
+        for (Message message = _queue.pop_front(); message.type != Message::NONE; message = _queue.pop_front()) {
+            settle_without_worker(message);
+        }
+    }
+    // Closing the open connections runs TLS code; it happens here so that only this thread ever
+    // holds TLS state. Its error queue and random generator are per thread: free them now rather
+    // than rely on the library noticing that the thread ended.
+    curl_multi_cleanup(_multi);
+    _multi = nullptr;
+    OPENSSL_thread_stop();
+}
+
+void CurlHttpClient::abort_running_transfers() {
+    for (CurlRequest* transfer : _in_multi) {
+        curl_multi_remove_handle(_multi, transfer->get_handle());
+        transfer->send_response(CURLE_ABORTED_BY_CALLBACK);
+    }
+    _in_multi.clear();
 }
 
 bool CurlHttpClient::handle_messages() {
@@ -182,6 +277,7 @@ bool CurlHttpClient::handle_messages() {
                 transfer->send_response(transfer->get_setup_result());
             } else {
                 curl_multi_add_handle(_multi, transfer->get_handle());
+                _in_multi.insert(transfer);
             }
             break;
         case Message::CANCEL:
@@ -189,6 +285,7 @@ bool CurlHttpClient::handle_messages() {
                 curl_multi_remove_handle(_multi, transfer->get_handle());
                 transfer->send_response(CURLE_ABORTED_BY_CALLBACK);
             }
+            _in_multi.erase(transfer);
             transfer->mark_removed();
             break;
         case Message::STOP:
@@ -229,6 +326,7 @@ void CurlHttpClient::collect_finished_transfers() {
         CurlRequest* transfer = nullptr;
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
         if (transfer != nullptr) {
+            _in_multi.erase(transfer);
             transfer->send_response(result);
         }
     } while (remaining > 0);

@@ -35,7 +35,9 @@ namespace {
 // At exit the default client goes first, while the TLS library still works: its worker closes
 // its connections and frees its thread's TLS state, then the shared session store is freed.
 // Registered after the first client set up libcurl (and with it the TLS library, whose own exit
-// handler is therefore registered earlier and runs later).
+// handler is therefore registered earlier and runs later). A client that something still holds
+// (a request never released) is not freed, but its worker is stopped all the same: no thread may
+// run TLS code while the library cleans up.
 void release_http_state_at_exit() {
     std::shared_ptr<IHttpClient> last;
     {
@@ -43,7 +45,8 @@ void release_http_state_at_exit() {
         last = std::move(default_client);
     }
     last.reset();
-    CurlHttpClient::release_shared_sessions_if_unused();
+    CurlHttpClient::shutdown_all();
+    CurlHttpClient::release_shared_sessions_after_shutdown();
 }
 
 void release_http_state_at_exit_once() {

@@ -76,6 +76,9 @@ std::string Text(const Analytics::AnalyticsEvent::Value& value) {
 class AppAnalyticsBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (const char* previous = std::getenv("XDG_DATA_HOME")) {
+            savedDataHome = previous;
+        }
         ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
         api = std::make_shared<BridgeLightApi>(journal);
         access = std::make_shared<LightCoreAccess>();
@@ -89,9 +92,14 @@ protected:
     }
     void TearDown() override {
         client.reset();
-        ::unsetenv("XDG_DATA_HOME");
+        if (savedDataHome.empty()) {
+            ::unsetenv("XDG_DATA_HOME");
+        } else {
+            ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+        }
     }
 
+    std::string savedDataHome;
     corvane::test::ScratchFolder scratch;
     Corvane::test::Journal journal;
     std::shared_ptr<BridgeLightApi> api;
