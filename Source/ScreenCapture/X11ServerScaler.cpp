@@ -13,6 +13,9 @@ namespace ScreenCapture {
 namespace {
 
 constexpr char kFilter[] = "bilinear";
+// Bilinear taps at a factor just under 2 drift so slowly against the pixel grid that whole areas
+// read only every other pixel (a one-pixel pattern comes out bright or dark); halve before that.
+constexpr double kLargestBilinearFactor = 1.9;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -97,7 +100,7 @@ int X11ServerScaler::PassCount(int width, int height, int targetWidth, int targe
 {
     double factor = std::max(static_cast<double>(width) / targetWidth, static_cast<double>(height) / targetHeight);
     int passes = 1;
-    while (factor > 2.0) {
+    while (factor > kLargestBilinearFactor) {
         factor /= 2.0;
         ++passes;
     }
@@ -114,8 +117,8 @@ bool X11ServerScaler::Attach(xcb_connection_t* connection, std::string& reason)
     }
     Reply<xcb_render_query_version_reply_t> version(xcb_render_query_version_reply(
         connection, xcb_render_query_version(connection, XCB_RENDER_MAJOR_VERSION, XCB_RENDER_MINOR_VERSION), nullptr));
-    // Transforms and filters came with RENDER 0.6.
-    if (!version || (version->major_version == 0 && version->minor_version < 6)) {
+    // Transforms and filters came with RENDER 0.6, the padding repeat with 0.10.
+    if (!version || (version->major_version == 0 && version->minor_version < 10)) {
         reason = "the X server's RENDER has no transforms";
         return false;
     }
@@ -194,8 +197,17 @@ bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int
     passes_.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Pass& pass = passes_[static_cast<std::size_t>(i)];
-        pass.width = targetWidth << (count - 1 - i);
-        pass.height = targetHeight << (count - 1 - i);
+        // Exact halvings of the source (an odd last row or column left out), then the target.
+        const int sourceWidth = i == 0 ? rect.Width() : passes_[static_cast<std::size_t>(i - 1)].width;
+        const int sourceHeight = i == 0 ? rect.Height() : passes_[static_cast<std::size_t>(i - 1)].height;
+        const bool last = i + 1 == count;
+        pass.width = last ? targetWidth : sourceWidth / 2;
+        pass.height = last ? targetHeight : sourceHeight / 2;
+        // The last pass maps the whole source: after halving an odd size the previous pass
+        // is half a pixel short, and the padding repeat stands in for it.
+        const double halved = static_cast<double>(1 << i);
+        pass.scaleX = last ? rect.Width() / halved / targetWidth : 2.0;
+        pass.scaleY = last ? rect.Height() / halved / targetHeight : 2.0;
         pass.pixmap = xcb_generate_id(connection_);
         xcb_generic_error_t* error = xcb_request_check(
             connection_, xcb_create_pixmap_checked(connection_, 32, pass.pixmap, root_,
@@ -206,30 +218,34 @@ bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int
             return false;
         }
         pass.picture = xcb_generate_id(connection_);
+        // Taps past the edges of a pass (the next one may enlarge it a little, or reach half a
+        // pixel beyond an odd halving) repeat its edge pixels instead of reading transparency.
+        const std::uint32_t repeat = XCB_RENDER_REPEAT_PAD;
         error = xcb_request_check(connection_, xcb_render_create_picture_checked(connection_, pass.picture, pass.pixmap,
-                                                                                 argbFormat_, 0, nullptr));
+                                                                                 argbFormat_, XCB_RENDER_CP_REPEAT,
+                                                                                 &repeat));
         if (!Check(error, "a scaling picture", reason)) {
             pass.picture = 0;
             return false;
         }
     }
-    // Every pass but the last is the source of the next, which halves it exactly.
+    // Every pass but the last is the source of the next one.
     for (int i = 0; i + 1 < count; ++i) {
-        const std::uint32_t picture = passes_[static_cast<std::size_t>(i)].picture;
-        const xcb_render_transform_t halving = ScalingTransform(2.0, 2.0, 0, 0);
-        if (!Check(xcb_request_check(connection_, xcb_render_set_picture_transform_checked(connection_, picture, halving)),
+        const Pass& source = passes_[static_cast<std::size_t>(i)];
+        const Pass& next = passes_[static_cast<std::size_t>(i + 1)];
+        const xcb_render_transform_t transform = ScalingTransform(next.scaleX, next.scaleY, 0, 0);
+        if (!Check(xcb_request_check(connection_,
+                                     xcb_render_set_picture_transform_checked(connection_, source.picture, transform)),
                    "the scaling transform", reason) ||
             !Check(xcb_request_check(connection_, xcb_render_set_picture_filter_checked(
-                                                      connection_, picture, sizeof(kFilter) - 1, kFilter, 0, nullptr)),
+                                                      connection_, source.picture, sizeof(kFilter) - 1, kFilter, 0,
+                                                      nullptr)),
                    "the bilinear filter", reason)) {
             return false;
         }
     }
-    const Pass& first = passes_.front();
-    const xcb_render_transform_t transform =
-        ScalingTransform(static_cast<double>(rect.Width()) / first.width,
-                         static_cast<double>(rect.Height()) / first.height, rect.x1, rect.y1);
-    if (!Check(xcb_request_check(connection_, xcb_render_set_picture_transform_checked(connection_, rootPicture_, transform)),
+    if (!Check(xcb_request_check(connection_,
+                                 xcb_render_set_picture_transform_checked(connection_, rootPicture_, RootTransform(rect))),
                "the scaling transform", reason)) {
         return false;
     }
@@ -239,6 +255,12 @@ bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int
     sourceY_ = rect.y1;
     prepared_ = true;
     return true;
+}
+
+xcb_render_transform_t X11ServerScaler::RootTransform(const Util::TRect<int>& rect) const
+{
+    const Pass& first = passes_.front();
+    return ScalingTransform(first.scaleX, first.scaleY, rect.x1, rect.y1);
 }
 
 std::uint32_t X11ServerScaler::Scale(const Util::TRect<int>& rect, int targetWidth, int targetHeight,
@@ -256,11 +278,7 @@ std::uint32_t X11ServerScaler::Scale(const Util::TRect<int>& rect, int targetWid
             return 0;
         }
     } else if (sourceX_ != rect.x1 || sourceY_ != rect.y1) {
-        const Pass& first = passes_.front();
-        xcb_render_set_picture_transform(connection_, rootPicture_,
-                                         ScalingTransform(static_cast<double>(rect.Width()) / first.width,
-                                                          static_cast<double>(rect.Height()) / first.height, rect.x1,
-                                                          rect.y1));
+        xcb_render_set_picture_transform(connection_, rootPicture_, RootTransform(rect));
         sourceX_ = rect.x1;
         sourceY_ = rect.y1;
     }

@@ -2,21 +2,21 @@
 
 #include "Source/Platform/Rect.h"
 
+#include <xcb/render.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct xcb_connection_t;
 
 namespace ScreenCapture {
 
 // Scales a rectangle of the root window down inside the X server with the RENDER extension, so
 // that only the small result has to be read: on a GPU-backed server the scaling runs on the GPU.
 // The rectangle is composited through a scaling transform with the bilinear filter into an ARGB
-// pixmap of the target size (opaque, bytes B, G, R, A). A bilinear tap covers the whole footprint
-// only while the factor is at most 2, so larger factors first scale to the target size times a
-// power of two and then halve exactly (a 2 x 2 mean per halving): every source pixel is weighed
-// and the area averages stay right. Pixmaps and pictures are made once per size.
+// pixmap of the target size (opaque, bytes B, G, R, A). The 2 x 2 bilinear taps weigh every pixel
+// of a target pixel's footprint only while the factor is under 2, so larger factors are first
+// halved exactly (a 2 x 2 mean each) until the rest is under 1.9: the area averages stay right.
+// Pixmaps and pictures are made once per size.
 class X11ServerScaler {
 public:
     X11ServerScaler() = default;
@@ -38,7 +38,7 @@ public:
     // its requests. Other queued events and errors are discarded.
     bool TakeError(std::string& reason);
 
-    // Number of passes for a factor: 1 up to 2, one more per doubling.
+    // Number of passes for a scaling: the halvings that bring the factor under 1.9, then one.
     static int PassCount(int width, int height, int targetWidth, int targetHeight);
 
 private:
@@ -47,10 +47,14 @@ private:
         std::uint32_t picture = 0;
         int width = 0;
         int height = 0;
+        double scaleX = 1.0;  // source pixels per pixel of this pass
+        double scaleY = 1.0;
     };
 
     bool Prepare(const Util::TRect<int>& rect, int targetWidth, int targetHeight, std::string& reason);
     void ReleasePasses();
+    // Maps the first pass onto `rect` of the root window.
+    xcb_render_transform_t RootTransform(const Util::TRect<int>& rect) const;
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
@@ -59,7 +63,7 @@ private:
     std::uint32_t argbFormat_ = 0;
     std::uint32_t rootPicture_ = 0;
 
-    std::vector<Pass> passes_;  // in drawing order; the last one is the target
+    std::vector<Pass> passes_;  // in drawing order: halvings of the source, then the target
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;
     int sourceX_ = 0;

@@ -265,17 +265,19 @@ protected:
 
 }  // namespace
 
-TEST(X11ServerScalerPasses, FactorsAboveTwoAreHalvedExactlyAfterTheFirstPass)
+TEST(X11ServerScalerPasses, FactorsFromNineTenthsUnderTwoAreHalvedFirst)
 {
     struct Case {
         int width, height, targetWidth, targetHeight, passes;
     };
     for (const Case& c : std::vector<Case>{{1920, 1080, 1024, 576, 1},
-                                           {2048, 1152, 1024, 576, 1},
+                                           {1080, 1920, 576, 1024, 1},
+                                           {1940, 1091, 1024, 576, 1},
+                                           {1950, 1097, 1024, 576, 2},
                                            {2049, 1153, 1024, 576, 2},
                                            {3840, 2160, 1024, 576, 2},
-                                           {7680, 4320, 1024, 576, 3},
-                                           {1080, 1920, 576, 1024, 1}}) {
+                                           {4094, 2303, 1024, 576, 3},
+                                           {7680, 4320, 1024, 576, 3}}) {
         EXPECT_EQ(X11ServerScaler::PassCount(c.width, c.height, c.targetWidth, c.targetHeight), c.passes)
             << c.width << "x" << c.height;
     }
@@ -302,11 +304,12 @@ TEST_P(X11ServerScaling, AreaAveragesMatchTheExactMeanAndTheCpuDownsizer)
         ASSERT_EQ(cpu.width, scaled.width);
         ASSERT_EQ(cpu.height, scaled.height);
         const Frame exact = AreaMean(full, scaled.width, scaled.height);
-        // Over every 16 x 16 target pixels the server's frame keeps the area's colour to about a
-        // step. The CPU downsizer may place an edge half a target pixel off (its blocks are whole
-        // pixels), so the two agree to about a step over 64 x 64 target pixels.
-        EXPECT_LE(LargestBlockMeanDifference(scaled, exact, 16), 1.5);
-        EXPECT_LE(LargestBlockMeanDifference(scaled, cpu, 64), 1.5);
+        // Over every 16 x 16 target pixels the server's frame keeps the area's colour within 3
+        // steps (the one-pixel stripes at the odd sizes come closest). The CPU downsizer may place
+        // an edge half a target pixel off (its blocks are whole pixels), so the two are compared
+        // over 64 x 64 target pixels.
+        EXPECT_LE(LargestBlockMeanDifference(scaled, exact, 16), 3.0);
+        EXPECT_LE(LargestBlockMeanDifference(scaled, cpu, 64), 3.0);
         if (std::string(p.name) == "solid") {
             EXPECT_EQ(Mismatches(scaled, 0x3080C0), 0) << "every pixel keeps the colour, opaque";
         }
@@ -316,7 +319,8 @@ TEST_P(X11ServerScaling, AreaAveragesMatchTheExactMeanAndTheCpuDownsizer)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, X11ServerScaling,
                          ::testing::Values(ScreenSize{1920, 1080, 1024, 576}, ScreenSize{3840, 2160, 1024, 576},
-                                           ScreenSize{2049, 1153, 1024, 576}),
+                                           ScreenSize{2049, 1153, 1024, 576},
+                                           ScreenSize{1950, 1097, 1023, 576}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
