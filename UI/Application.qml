@@ -1,13 +1,16 @@
 import QtQuick
 import CorvaneType 1.0
+import CustomQuickWindow 1.0
 import "Items"
 import "Effects"
 import "Util"
 import "Util/WindowGeometry.js" as Geometry
 
 // The main window: chooses the page (main menu, settings, onboarding, help), keeps size and
-// content scale in step with the screen, and owns the overlays every screen may open.
-Window {
+// content scale in step with the screen, and owns the overlays every screen may open. The window
+// class gives the screen geometry, the OS scale, the cursor and the visibility, and decides when
+// resizeAndRescale and maximizeWindow run.
+CorvaneWindow {
     id: applicationWindow
 
     // Geometry at scale 1; the window class of the program reads several of these by name.
@@ -28,17 +31,6 @@ Window {
     property bool resizeLock: false
     readonly property bool isDebug: Qt.application.name === "QtQmlViewer" || Qt.application.name === "Qml Runtime"
 
-    // What the program's window class provides; plain defaults while the window is a plain one.
-    property real osScale: 1.0
-    property rect screenGeom: Qt.rect(Screen.virtualX, Screen.virtualY, Screen.width, Screen.height)
-    property point screenDiffPos: Qt.point(0, 0)
-    property int xResizeDir: 0
-    property int yResizeDir: 0
-    property bool resetNextResize: false
-    readonly property real devicePixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
-    readonly property int windowVisibility: visibility
-    property real xCursor: 0
-    property real yCursor: 0
     property real contentScale: 1.0
 
     // The page shown: 0 main menu, 1 settings, 2 onboarding, 3 help.

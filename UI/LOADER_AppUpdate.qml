@@ -1,11 +1,13 @@
 import QtQuick
+import CustomQuickWindow 1.0
 import "Fonts"
 import "Items"
 import "Util/Util.js" as Util
+import "Util/Links.js" as Links
 import "Util/WindowGeometry.js" as Geometry
 
 // The window that takes the main window's place while an update is offered or required.
-Window {
+CorvaneWindow {
     id: updateWindow
     property int height_default: 380
     property int width_base_default: 350
@@ -15,11 +17,6 @@ Window {
     property int maximumWidth_base: 700
     property int maximumHeight_default: 760
     property bool resizeLock: false
-    property real osScale: 1.0
-    property rect screenGeom: Qt.rect(Screen.virtualX, Screen.virtualY, Screen.width, Screen.height)
-    property point screenDiffPos: Qt.point(0, 0)
-    property int xResizeDir: 0
-    property int yResizeDir: 0
     property real contentScale: 1
 
     width: 350 * osScale
@@ -91,8 +88,11 @@ Window {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 textFormat: Text.RichText
+                // The English text carries the version (%1) and a link to the release notes (%2).
                 text: content.required ? qsTr("L-Corvane requires an update")
-                                       : Util.fillIn(qsTr("L-There is an update available for Corvane!"), Util.escapeHtml(tarvo.appUpdateVersion))
+                                       : Util.styleLinks(qsTr("L-There is an update available for Corvane!")
+                                                         .replace("%1", Util.escapeHtml(tarvo.appUpdateVersion))
+                                                         .replace("%2", Links.releaseNotes))
                 color: "#ffffff"
                 opacity: 0.7
                 linkColor: "#ffffff"

@@ -528,7 +528,7 @@ Item {
             showPointer: root.tutorialStep === 0
             title: root.tutorialStep === 1 ? qsTr("L-Play a video!") : qsTr("L-Start syncing!")
             description: root.tutorialStep === 1
-                ? qsTr("L-Now try playing a video in full screen<br> (for example <a href='%1'>this one</a>)").arg(Links.sampleVideo)
+                ? Util.styleLinks(qsTr("L-Now try playing a video in full screen<br> (for example <a href='%1'>this one</a>)").arg(Links.sampleVideo))
                 : qsTr("L-Tap here to sync lights")
             onClosed: root.tutorialStep = -1
             onLinkActivated: link => { Util.openLink(tarvo, link); root.tutorialStep = -1 }
@@ -704,7 +704,7 @@ Item {
             anchors.top: chooserTitle.bottom
             anchors.topMargin: 8
             width: 352
-            text: qsTr("L-You can configure additional areas or edit existing ones in the official Dravlen Qir app. <a href='%1'>App Store</a> <a href='%2'>Google Play Store</a>").arg(Links.appStore).arg(Links.playStore)
+            text: Util.styleLinks(qsTr("L-You can configure additional areas or edit existing ones in the official Dravlen Qir app. <a href='%1'>App Store</a> <a href='%2'>Google Play Store</a>").arg(Links.appStore).arg(Links.playStore))
             textFormat: Text.RichText
             wrapMode: Text.WordWrap
             color: "#ffffff"

@@ -266,9 +266,25 @@ Item {
                                     Row {
                                         anchors.centerIn: parent
                                         spacing: 8
-                                        Image { width: 24; height: 24; source: modelData.icon; anchors.verticalCenter: parent.verticalCenter }
+                                        Item {
+                                            width: 24
+                                            height: 24
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            Image { id: modeIcon; anchors.fill: parent; source: modelData.icon; visible: !checked }
+                                            // The icons are white: on the white checked button they are drawn dark.
+                                            Rectangle { id: modeIconInk; anchors.fill: parent; color: "#000000"; visible: false }
+                                            ZVOpacityMask {
+                                                anchors.fill: parent
+                                                visible: checked
+                                                source: modeIconInk
+                                                maskSource: modeIcon
+                                            }
+                                        }
                                         Text {
                                             anchors.verticalCenter: parent.verticalCenter
+                                            // The buttons have fixed widths; a longer translation ends in an ellipsis.
+                                            width: Math.min(implicitWidth, modelData.width - 24 - 8 - 16)
+                                            elide: Text.ElideRight
                                             text: modelData.text
                                             color: checked ? "#000000" : "#ffffff"
                                             font.family: Fonts.fontBold.zvname

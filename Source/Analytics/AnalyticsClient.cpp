@@ -58,6 +58,10 @@ struct AnalyticsClient::PostOutcome {
 AnalyticsSettings AnalyticsSettings::Defaults() {
     AnalyticsSettings settings;
     if (const char* key = std::getenv("CORVANE_ANALYTICS_API_KEY")) settings.apiKey = key;
+    // A loopback peer in place of the service, for tests and the demo.
+    if (const char* host = std::getenv("CORVANE_ANALYTICS_HOST"); host != nullptr && host[0] != '\0') {
+        settings.ingestionHost = host;
+    }
     settings.roots = Backend::AnalyticsRoots();
     return settings;
 }
@@ -81,7 +85,7 @@ AnalyticsClient::AnalyticsClient(AnalyticsHost host, bool agreement, AnalyticsId
     ReportPreviousExit();
     RefreshUserProperties("device");
 
-    if (agreement) {
+    if (agreement && !m_settings.apiKey.empty()) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sendingAllowed = true;
     }
@@ -252,6 +256,8 @@ void AnalyticsClient::Enqueue(std::unique_ptr<AnalyticsEvent> event, uint64_t ti
 }
 
 void AnalyticsClient::Flush() {
+    // Without a key there is no project to post to: the events are kept, never sent.
+    if (m_settings.apiKey.empty()) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sendingAllowed = true;
@@ -308,6 +314,9 @@ void AnalyticsClient::ThreadMethod() {
         uint64_t wakeUpsBefore = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            // Checked under the lock: a destructor that ran since the loop's test has already
+            // notified, and waiting now would never end.
+            if (!m_running) break;
             if (!m_sendingAllowed || m_queue.empty() || m_settings.apiKey.empty()) {
                 m_wakeUp.wait(lock);
                 continue;

@@ -28,7 +28,8 @@ struct AnalyticsSettings {
     size_t maxBatch = 500;                              // events per post
     size_t maxQueue = 10000;                            // oldest events are dropped beyond it
 
-    // The defaults, with the key of CORVANE_ANALYTICS_API_KEY.
+    // The defaults, with the key of CORVANE_ANALYTICS_API_KEY (without one nothing is sent) and
+    // the host of CORVANE_ANALYTICS_HOST when it is set.
     static AnalyticsSettings Defaults();
 };
 
@@ -80,7 +81,13 @@ public:
     void SetUserPropertyInteger(const char* name, int64_t value) override;
     void RefreshUserProperties(const std::string& what) override;
     void UpdateGroupProperties(int32_t index) override;
+    // "group_is_linked_to_zone" when the selected area changes or is linked to a zone.
+    void UpdateLinkedToZoneProperty() { RefreshUserProperties("group_is_linked_to_zone"); }
+    // "scenes_count" when the scene cards are rebuilt.
+    void UpdateScenesCount() { RefreshUserProperties("scenes_count"); }
 
+    // What the next event will carry as "user_properties".
+    const AnalyticsEvent::Value& PendingUserProperties() const { return m_pendingUserProperties; }
     // The number of events waiting to be sent.
     size_t QueuedEvents();
 

@@ -29,7 +29,8 @@ const Row kRows[EventTable::kEventCount] = {
     {"application_suspended", "", ""},
     {"application_resumed", "", ""},
     {"connecting_start", "", ""},
-    {"connecting_failed", "connection_failed_reason:s,local_ip:s,http_error:s,http_status:i", ""},
+    // The local address is an argument but is never sent: analytics sends no addresses.
+    {"connecting_failed", "connection_failed_reason:s,local_ip:x,http_error:s,http_status:i", ""},
     {"connecting_success", "latency:I", "bridge"},
     {"connecting_disconnected", "http_error:s,http_status:i,curl_code:i", ""},
     {"connecting_reconnected", "", ""},

@@ -6,6 +6,7 @@
 #include "Source/Platform/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,12 +16,7 @@ namespace {
 
 struct CrashReporterState {
     std::mutex mutex;
-    CrashCallback crashCallback = nullptr;
-    SignalCallback signalCallback = nullptr;
-    CrashSignatureHash hash = nullptr;
     std::unique_ptr<CrashReportDatabase> database;
-    // The reason of the earlier crash being delivered to the crash callback.
-    std::string deliveredReason;
 };
 
 CrashReporterState& State() {
@@ -28,54 +24,57 @@ CrashReporterState& State() {
     return state;
 }
 
+// Read by the signal handler: plain atomics, no lock.
+std::atomic<CrashCallback> gCrashCallback{nullptr};
+std::atomic<SignalCallback> gSignalCallback{nullptr};
+std::atomic<CrashSignatureHash> gHash{nullptr};
+
 void ForwardToCrashCallback(char** symbolLines, int count, uint64_t signatureHash, int signalNumber) {
-    CrashReporterState& state = State();
-    static const std::string kEmpty;
-    if (state.crashCallback != nullptr) {
-        state.crashCallback(symbolLines, count, signatureHash, signalNumber, nullptr, &state.deliveredReason, &kEmpty);
+    if (const CrashCallback callback = gCrashCallback.load()) {
+        callback(symbolLines, count, signatureHash, signalNumber, nullptr, CrashSignalHandler::ReasonInHandler(), "");
     }
 }
 
-void DeliverEarlierCrashes(CrashReportDatabase& database, CrashSignatureHash hash) {
-    CrashReportDatabase::SignatureHash hashFunction;
-    if (hash != nullptr) {
-        hashFunction = hash;
+// Opens the report folder and makes the readable reports of earlier runs' raw ones (their
+// crashes reached the callback when they happened). False when the folder cannot be made.
+bool OpenDatabase(CrashReporterState& state) {
+    auto database = std::make_unique<CrashReportDatabase>();
+    if (!database->Open(GetAppDataFolder() + "/crashes")) {
+        state.database.reset();
+        Log("Unable to create crash database. Crash upload won't be available.\n");
+        return false;
     }
-    for (auto& crash : database.RecoverNewCrashes(hashFunction)) {
-        std::vector<char*> lines;
-        for (std::string& line : crash.symbolLines) {
-            lines.push_back(line.data());
-        }
-        State().deliveredReason = crash.report.reason;
-        CallSignalCallback(lines.data(), static_cast<int>(lines.size()), crash.signatureHash, crash.report.signalNumber);
-        State().deliveredReason.clear();
+    state.database = std::move(database);
+    CrashReportDatabase::SignatureHash hashFunction;
+    if (const CrashSignatureHash hash = gHash.load()) {
+        hashFunction = [hash](const std::string& text) { return hash(text.data(), text.size()); };
+    }
+    state.database->RecoverNewCrashes(hashFunction);
+    return true;
+}
+
+void CallSignalCallback(char** symbolLines, int count, uint64_t signatureHash, int signalNumber) {
+    if (const SignalCallback callback = gSignalCallback.load()) {
+        callback(symbolLines, count, signatureHash, signalNumber);
     }
 }
 
 }  // namespace
 
 void SetCrashSignatureHash(CrashSignatureHash hash) {
-    std::lock_guard lock(State().mutex);
-    State().hash = hash;
+    gHash.store(hash);
 }
 
 void StartCrashReporter(CrashCallback callback) {
-    CrashReporterState& state = State();
-    CrashSignatureHash hash = nullptr;
+    gCrashCallback.store(callback);
     {
+        CrashReporterState& state = State();
         std::lock_guard lock(state.mutex);
-        state.crashCallback = callback;
-        auto database = std::make_unique<CrashReportDatabase>();
-        if (!database->Open(GetAppDataFolder() + "/crashes")) {
-            state.database.reset();
-            Log("Unable to create crash database. Crash upload won't be available.\n");
+        if (!OpenDatabase(state)) {
             return;
         }
-        state.database = std::move(database);
-        hash = state.hash;
     }
     InstallSignalHandler(ForwardToCrashCallback);
-    DeliverEarlierCrashes(*state.database, hash);
 }
 
 void SetCrashReason(const char* reason) {
@@ -123,21 +122,11 @@ void DeletePendingCrashReports() {
 void InstallSignalHandler(SignalCallback callback) {
     {
         std::lock_guard lock(State().mutex);
-        State().signalCallback = callback;
+        gSignalCallback.store(callback);
         CrashSignalHandler::Arm(State().database ? State().database->RawReportFolder() : std::string());
+        CrashSignalHandler::SetHook(&CallSignalCallback, gHash.load());
     }
     CrashSignalHandler::Install();
-}
-
-void CallSignalCallback(char** symbolLines, int count, uint64_t signatureHash, int signalNumber) {
-    SignalCallback callback = nullptr;
-    {
-        std::lock_guard lock(State().mutex);
-        callback = State().signalCallback;
-    }
-    if (callback != nullptr) {
-        callback(symbolLines, count, signatureHash, signalNumber);
-    }
 }
 
 }  // namespace Util

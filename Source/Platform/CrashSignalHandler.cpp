@@ -17,18 +17,23 @@
 namespace Util {
 namespace {
 
-constexpr int kMaxFrames = 40;
+constexpr int kMaxFrames = CrashSignalHandler::kMaxFrames;
 // The handler's own frames and the kernel's return trampoline come before the faulting frame.
 constexpr int kCapturedFrames = kMaxFrames + 8;
 constexpr std::size_t kPathCapacity = 1024;
 constexpr std::size_t kReasonCapacity = 2048;
+constexpr std::size_t kNameCapacity = 96;
+constexpr std::size_t kLineCapacity = kNameCapacity + 64;
+constexpr std::size_t kMapLineCapacity = 1024;
 
 // Prepared before any crash: the handler only reads these.
 char gFolder[kPathCapacity] = {};
 std::atomic<bool> gArmed{false};
+std::atomic<CrashSignalHandler::Hook> gHook{nullptr};
+std::atomic<CrashSignalHandler::Hash> gHash{nullptr};
 
-// The crash reason, readable from the handler without allocation.
-char gReason[kReasonCapacity] = {};
+// The crash reason, readable from the handler without allocation; always NUL-terminated.
+char gReason[kReasonCapacity + 1] = {};
 std::atomic<std::size_t> gReasonLength{0};
 std::mutex gReasonMutex;
 std::string gReasonText;
@@ -130,21 +135,28 @@ void CopyMemoryMap(RawWriter& writer) {
     close(maps);
 }
 
-void WriteRawReport(int signalNumber, const siginfo_t* info, const ucontext_t* context) {
+// The faulting thread's return addresses, starting at the faulting instruction when it is among
+// the captured frames; returns how many it stored (at most kMaxFrames).
+int CaptureFrames(const ucontext_t* context, void** out) {
+    void* frames[kCapturedFrames];
+    int count = backtrace(frames, kCapturedFrames);
+    const auto faultingPc = reinterpret_cast<void*>(context->uc_mcontext.gregs[REG_RIP]);
+    const auto first = std::find(frames, frames + count, faultingPc);
+    const int start = first == frames + count ? 0 : static_cast<int>(first - frames);
+    count = std::min(count - start, kMaxFrames);
+    for (int i = 0; i < count; ++i) {
+        out[i] = frames[start + i];
+    }
+    return count;
+}
+
+void WriteRawReport(int signalNumber, const siginfo_t* info, void* const* frames, int count) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const int fd = OpenRawReport(now);
     if (fd < 0) {
         return;
     }
-    void* frames[kCapturedFrames];
-    int count = backtrace(frames, kCapturedFrames);
-    // Start at the faulting instruction when it is among the captured frames.
-    const auto faultingPc = reinterpret_cast<void*>(context->uc_mcontext.gregs[REG_RIP]);
-    const auto first = std::find(frames, frames + count, faultingPc);
-    int start = first == frames + count ? 0 : static_cast<int>(first - frames);
-    count = std::min(count - start, kMaxFrames);
-
     {
         RawWriter writer(fd);
         writer.Text("signal ");
@@ -162,7 +174,7 @@ void WriteRawReport(int signalNumber, const siginfo_t* info, const ucontext_t* c
         writer.Text("\n");
         for (int i = 0; i < count; ++i) {
             writer.Text("pc ");
-            writer.Hex(reinterpret_cast<unsigned long long>(frames[start + i]));
+            writer.Hex(reinterpret_cast<unsigned long long>(frames[i]));
             writer.Text("\n");
         }
         writer.Text("maps\n");
@@ -172,6 +184,166 @@ void WriteRawReport(int signalNumber, const siginfo_t* info, const ucontext_t* c
     close(fd);
 }
 
+// The module of each frame, found by reading /proc/self/maps line by line without allocating.
+struct FrameModule {
+    bool found = false;
+    char name[kNameCapacity] = {};
+    unsigned long long offset = 0;
+};
+
+// Parses "start-end perms offset dev inode path" as CrashReport reads it back; false for lines
+// without a path (anonymous mappings).
+bool ParseMapLine(const char* line, unsigned long long& start, unsigned long long& end,
+                  unsigned long long& fileOffset, const char*& path) {
+    auto hex = [&line](unsigned long long& value) {
+        int digits = 0;
+        value = 0;
+        for (;; ++line, ++digits) {
+            const char c = *line;
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) {
+                return digits > 0;
+            }
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+    };
+    auto skipField = [&line] {
+        while (*line != '\0' && *line != ' ') ++line;
+        while (*line == ' ') ++line;
+    };
+    if (!hex(start) || *line++ != '-' || !hex(end) || *line++ != ' ') {
+        return false;
+    }
+    skipField();  // perms
+    if (!hex(fileOffset) || *line != ' ') {
+        return false;
+    }
+    while (*line == ' ') ++line;
+    skipField();  // device
+    skipField();  // inode
+    path = line;
+    return *line != '\0';
+}
+
+void FindModules(void* const* frames, int count, FrameModule* modules) {
+    const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps < 0) {
+        return;
+    }
+    char chunk[512];
+    char line[kMapLineCapacity];
+    std::size_t used = 0;
+    auto handleLine = [&] {
+        line[used] = '\0';
+        unsigned long long start = 0, end = 0, fileOffset = 0;
+        const char* path = nullptr;
+        if (!ParseMapLine(line, start, end, fileOffset, path)) {
+            return;
+        }
+        const char* name = std::strrchr(path, '/');
+        name = name != nullptr ? name + 1 : path;
+        for (int i = 0; i < count; ++i) {
+            const auto pc = reinterpret_cast<unsigned long long>(frames[i]);
+            if (modules[i].found || pc < start || pc >= end) {
+                continue;
+            }
+            modules[i].found = true;
+            modules[i].offset = pc - start + fileOffset;
+            std::size_t length = 0;
+            for (; name[length] != '\0' && length + 1 < kNameCapacity; ++length) {
+                // The image name is one field of the symbol line.
+                modules[i].name[length] = name[length] == ' ' ? '_' : name[length];
+            }
+            modules[i].name[length] = '\0';
+            if (length == 0) {
+                modules[i].name[0] = '?';
+                modules[i].name[1] = '\0';
+            }
+        }
+    };
+    ssize_t got = 0;
+    while ((got = read(maps, chunk, sizeof(chunk))) > 0) {
+        for (ssize_t i = 0; i < got; ++i) {
+            if (chunk[i] == '\n') {
+                handleLine();
+                used = 0;
+            } else if (used + 1 < sizeof(line)) {
+                line[used++] = chunk[i];
+            }
+        }
+    }
+    if (used > 0) {
+        handleLine();
+    }
+    close(maps);
+}
+
+// A growing text in a fixed buffer; what does not fit is dropped.
+class FixedText {
+public:
+    FixedText(char* buffer, std::size_t capacity) : mBuffer(buffer), mCapacity(capacity) { mBuffer[0] = '\0'; }
+    void Text(const char* text) {
+        while (*text != '\0') Char(*text++);
+    }
+    void Char(char c) {
+        if (mUsed + 1 < mCapacity) {
+            mBuffer[mUsed++] = c;
+            mBuffer[mUsed] = '\0';
+        }
+    }
+    void PadTo(std::size_t width) {
+        while (mUsed < width) Char(' ');
+    }
+    void Decimal(unsigned long long value) {
+        char digits[24];
+        const std::size_t count = WriteDecimal(value, digits);
+        for (std::size_t i = 0; i < count; ++i) Char(digits[i]);
+    }
+    void Hex16(unsigned long long value) {
+        static const char kDigits[] = "0123456789abcdef";
+        for (int shift = 60; shift >= 0; shift -= 4) Char(kDigits[(value >> shift) & 0xF]);
+    }
+    std::size_t Length() const { return mUsed; }
+
+private:
+    char* mBuffer;
+    std::size_t mCapacity;
+    std::size_t mUsed = 0;
+};
+
+char gLines[kMaxFrames][kLineCapacity];
+char* gLinePointers[kMaxFrames];
+char gSignature[kMaxFrames * kLineCapacity];
+FrameModule gModules[kMaxFrames];
+
+// "index module 0xaddress + offset", the index and the module padded as CrashReport pads them.
+void CallHook(CrashSignalHandler::Hook hook, int signalNumber, void* const* frames, int count) {
+    FindModules(frames, count, gModules);
+    FixedText signature(gSignature, sizeof(gSignature));
+    for (int i = 0; i < count; ++i) {
+        const auto pc = reinterpret_cast<unsigned long long>(frames[i]);
+        const char* name = gModules[i].found ? gModules[i].name : "?";
+        const unsigned long long offset = gModules[i].found ? gModules[i].offset : pc;
+        FixedText line(gLines[i], kLineCapacity);
+        line.Decimal(static_cast<unsigned long long>(i));
+        line.PadTo(3);
+        line.Char(' ');
+        line.Text(name);
+        line.PadTo(std::max<std::size_t>(line.Length(), 4 + 30));
+        line.Text(" 0x");
+        line.Hex16(pc);
+        line.Text(" + ");
+        line.Decimal(offset);
+        gLinePointers[i] = gLines[i];
+        signature.Text(name);
+        signature.Text("+ ");
+        signature.Decimal(offset);
+    }
+    const CrashSignalHandler::Hash hash = gHash.load();
+    const uint64_t signatureHash = hash != nullptr ? hash(gSignature, signature.Length()) : 0;
+    hook(gLinePointers, count, signatureHash, signalNumber);
+}
+
 void OnCrashSignal(int signalNumber, siginfo_t* info, void* context) {
     if (gHandling.exchange(true)) {
         // Another thread is writing its report; the process ends when it re-raises.
@@ -179,10 +351,16 @@ void OnCrashSignal(int signalNumber, siginfo_t* info, void* context) {
             pause();
         }
     }
+    void* frames[kMaxFrames];
+    const int count = CaptureFrames(static_cast<ucontext_t*>(context), frames);
     if (gArmed.load()) {
-        WriteRawReport(signalNumber, info, static_cast<ucontext_t*>(context));
+        WriteRawReport(signalNumber, info, frames, count);
+    }
+    if (const CrashSignalHandler::Hook hook = gHook.load()) {
+        CallHook(hook, signalNumber, frames, count);
     }
     gReasonLength.store(0);
+    gReason[0] = '\0';
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
@@ -195,6 +373,11 @@ void CrashSignalHandler::Arm(const std::string& rawReportFolder) {
     std::memcpy(gFolder, rawReportFolder.data(), length);
     gFolder[length] = '\0';
     gArmed.store(length > 0 && length == rawReportFolder.size());
+}
+
+void CrashSignalHandler::SetHook(Hook hook, Hash hash) {
+    gHash.store(hash);
+    gHook.store(hook);
 }
 
 void CrashSignalHandler::Install() {
@@ -224,7 +407,12 @@ void CrashSignalHandler::SetReason(const char* reason) {
     gReasonLength.store(0);
     const std::size_t length = std::min(gReasonText.size(), kReasonCapacity);
     std::memcpy(gReason, gReasonText.data(), length);
+    gReason[length] = '\0';
     gReasonLength.store(length);
+}
+
+const char* CrashSignalHandler::ReasonInHandler() {
+    return gReason;
 }
 
 std::string CrashSignalHandler::GetReason() {

@@ -1,19 +1,33 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Util {
 
 // The in-process half of crash reporting. On a fatal signal it writes a raw report (signal,
 // time, crash reason, the faulting thread's return addresses and a copy of /proc/self/maps)
-// into the armed folder, using only async-signal-safe calls, then lets the signal take its
-// default course. Module offsets and the signature are worked out at the next start.
+// into the armed folder, hands the crash to the crash hook, and lets the signal take its default
+// course; everything inside the handler uses only async-signal-safe calls. The readable pending
+// report is worked out from the raw one at the next start.
 // SIGINT and SIGTERM are not crashes and are left alone.
 class CrashSignalHandler {
 public:
     // Signals treated as crashes.
     static constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+    static constexpr int kMaxFrames = 40;
+
+    // Called inside the signal handler with the frames' symbol lines (the format of
+    // CrashReport::SymbolLines, so the same crash gives the same lines in every run), their
+    // signature hash and the signal. It must itself be async-signal-safe.
+    using Hook = void (*)(char** symbolLines, int count, uint64_t signatureHash, int signalNumber);
+    // The signature hash over the bytes of CrashReport::SignatureText; must be async-signal-safe.
+    using Hash = uint64_t (*)(const char* data, std::size_t length);
+
+    // Both may be null (no hook; signature 0).
+    static void SetHook(Hook hook, Hash hash);
 
     // Prepares the folder raw reports go to (created by the caller). Without a folder the
     // handler writes nothing but still re-raises.
@@ -27,6 +41,8 @@ public:
     // it after use.
     static void SetReason(const char* reason);
     static std::string GetReason();
+    // The crash reason as the handler holds it (never null); for use inside the hook.
+    static const char* ReasonInHandler();
 };
 
 }  // namespace Util

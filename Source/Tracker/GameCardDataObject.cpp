@@ -69,38 +69,41 @@ void GameCardDataObject::SetAIDetectGameEventsEnabled(bool value) {
     }
 }
 
-QList<uint64_t> GameCardDataObject::AdapterIds() const {
-    QList<uint64_t> ids;
+std::vector<std::optional<uint64_t>> GameCardDataObject::AdapterIdsByPosition() const {
+    std::vector<std::optional<uint64_t>> ids;
     if (context == nullptr) {
         return ids;
     }
     const QVariant list = context->contextProperty("modelAdapterList");
+    if (!list.isValid() || list.isNull() || !list.canConvert<QVariantList>()) {
+        return ids;
+    }
     for (const QVariant& item : list.toList()) {
-        QVariant id = item;
-        if (item.canConvert<QObject*>() && item.value<QObject*>() != nullptr) {
-            id = item.value<QObject*>()->property("id");
-        } else if (item.typeId() == QMetaType::QVariantMap) {
-            id = item.toMap().value("id");
-        }
-        ids.append(id.toULongLong());
+        const QObject* row = item.canConvert<QObject*>() ? item.value<QObject*>() : nullptr;
+        const QVariant id = row != nullptr ? row->property("adapterId") : QVariant();
+        ids.push_back(id.isValid() ? std::optional<uint64_t>(id.toULongLong()) : std::nullopt);
     }
     return ids;
 }
 
 int GameCardDataObject::GetAISelectedAdapter() const {
-    const QList<uint64_t> ids = AdapterIds();
-    const auto position = ids.indexOf(record->aiSelectedAdapter);
-    return position < 0 ? 0 : static_cast<int>(position);
+    const auto ids = AdapterIdsByPosition();
+    for (size_t position = 0; position < ids.size(); ++position) {
+        if (ids[position] == record->aiSelectedAdapter) {
+            return static_cast<int>(position);
+        }
+    }
+    // Position 0 is the automatic choice.
+    return 0;
 }
 
 void GameCardDataObject::SetAISelectedAdapter(int position) {
-    const QList<uint64_t> ids = AdapterIds();
-    if (position < 0 || position >= ids.size()) {
+    const auto ids = AdapterIdsByPosition();
+    if (position < 0 || static_cast<size_t>(position) >= ids.size() || !ids[position].has_value()) {
         return;
     }
-    const uint64_t id = ids[position];
-    if (id != record->aiSelectedAdapter) {
-        record->aiSelectedAdapter = id;
+    if (*ids[position] != record->aiSelectedAdapter) {
+        record->aiSelectedAdapter = *ids[position];
         emit AISelectedAdapterChanged();
     }
 }

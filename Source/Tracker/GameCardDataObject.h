@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QQmlContext;
 
@@ -80,8 +82,9 @@ signals:
     void AIEffectIntensityChanged();
 
 private:
-    // The ids of the adapters the user interface offers, in list order.
-    QList<uint64_t> AdapterIds() const;
+    // The `adapterId` of each row of the context list "modelAdapterList", by position; a row that is
+    // no object has none. Empty when there is no context or the list cannot be read.
+    std::vector<std::optional<uint64_t>> AdapterIdsByPosition() const;
 
     std::shared_ptr<ProcessToTrack> record;
     QQmlContext* context;

@@ -34,7 +34,11 @@ void CallQml(QObject* window, const char* name, std::initializer_list<QVariant> 
 
 void CustomQuickWindow::Register() {
     static const bool registered = [] {
-        qmlRegisterType<CustomQuickWindow>("CustomQuickWindow", 1, 0, "CorvaneWindow");
+        // The window members QML knows only from later revisions (visibility, active,
+        // requestActivate, ...) stay visible to the screens through the module's own revisions.
+        qmlRegisterRevision<QWindow, 1>("CustomQuickWindow", 1, 0);
+        qmlRegisterRevision<QQuickWindow, 1>("CustomQuickWindow", 1, 0);
+        qmlRegisterType<CustomQuickWindow, 1>("CustomQuickWindow", 1, 0, "CorvaneWindow");
         return true;
     }();
     (void)registered;

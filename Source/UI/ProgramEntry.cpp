@@ -26,17 +26,8 @@ namespace {
 
 constexpr const char* organisationDomain = "corvane.local";
 
-// Hands a crash of this or an earlier run to the analytics crash record, unchanged.
-int ForwardCrash(char** symbolLines, int count, uint64_t signatureHash, int signalNumber, void*,
-                 const std::string* crashReason, const std::string* extra) {
-    Analytics::CallCrashHook(symbolLines, static_cast<size_t>(count), signatureHash, signalNumber, 0,
-                             crashReason != nullptr ? crashReason->c_str() : "",
-                             extra != nullptr ? extra->c_str() : "");
-    return 0;
-}
-
-uint64_t SignatureHash(const std::string& text) {
-    return Config::ConfigHash(text);
+uint64_t SignatureHash(const char* data, size_t length) {
+    return Config::ConfigHash(data, length);
 }
 
 [[noreturn]] void AbortWithReason(const std::string& reason, const char* format, const char* what) {
@@ -46,6 +37,18 @@ uint64_t SignatureHash(const std::string& text) {
 }
 
 }  // namespace
+
+int CrashCallback(char** symbolLines, int count, uint64_t signatureHash, int signalNumber, void*,
+                  const char* crashReason, const char* extra) {
+    Analytics::CallCrashHook(symbolLines, static_cast<size_t>(count), signatureHash, signalNumber, 0,
+                             crashReason != nullptr ? crashReason : "", extra != nullptr ? extra : "");
+    return 0;
+}
+
+void StartCrashReporting() {
+    Util::SetCrashSignatureHash(&SignatureHash);
+    Util::StartCrashReporter(&CrashCallback);
+}
 
 ProgramSwitches ParseProgramSwitches(const std::vector<std::string>& arguments) {
     ProgramSwitches switches;
@@ -94,8 +97,7 @@ int RunProgram(int argc, char** argv) {
     TranslationLoader translations;
     translations.Load(GetLanguageCode(configuration->GetAppConfig().GetLanguage()));
 
-    Util::SetCrashSignatureHash(&SignatureHash);
-    Util::StartCrashReporter(&ForwardCrash);
+    StartCrashReporting();
 
     std::vector<std::string> arguments(argv, argv + argc);
     const ProgramSwitches switches = ParseProgramSwitches(arguments);

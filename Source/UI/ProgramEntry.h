@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ std::vector<std::pair<std::string, std::string>> RenderingEnvironment(const Prog
 // Process entry: returns the exit code (1 Accessibility refused, -1 second start refused, 0 when
 // the pre-initialisation fails, otherwise the event loop's code).
 int RunProgram(int argc, char** argv);
+
+// The crash reporter's callback: runs inside the fatal-signal handler and hands every argument,
+// unchanged, to the analytics crash hook (async-signal-safe like the hook).
+int CrashCallback(char** symbolLines, int count, uint64_t signatureHash, int signalNumber, void* context,
+                  const char* crashReason, const char* extra);
+// Starts the crash reporter with that callback and the program's signature hash.
+void StartCrashReporting();
 
 // Whether the process may use the global input it needs. There is no permission prompt on this
 // platform: always true.

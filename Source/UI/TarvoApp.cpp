@@ -26,6 +26,7 @@
 #include "Source/Platform/Log.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/Tracker/AIContentTracker.h"
+#include "Source/Tracker/AIContentTrackerHelper.h"
 #include "Source/Tracker/AIDebugImage.h"
 #include "Source/Tracker/AIModelSettings.h"
 #include "Source/Tracker/ProcessTracker.h"
@@ -154,6 +155,7 @@ bool TarvoApp::PreInit(const std::shared_ptr<Corvane::Config::Configuration>& co
     }
     mSettings->Init(mHost, context);
     mAIContentTracker = AIContentTracker::Create(mCoreAccess, mConfiguration, AIModelSettings::FromBuild());
+    PublishAIContentTrackerHelper(context);
     if (mEnvironment.makeOnlineServices) {
         mOnlineServices = mEnvironment.makeOnlineServices();
     }
@@ -203,6 +205,19 @@ void TarvoApp::RegisterQmlTypes() {
         return true;
     }();
     (void)registered;
+}
+
+void TarvoApp::PublishAIContentTrackerHelper(QQmlContext* context) {
+    // The settings object owns the helper; the screens reach it as "aiContentTracker".
+    auto* helper = new AIContentTrackerHelper(mSettings, mAIContentTracker, mHost.get(), mProcessTracker, mConfiguration);
+    connect(mSettings, &Settings::AIDetectGameEventsEnabledChanged, helper,
+            &AIContentTrackerHelper::OnAIDetectGameEventsEnabledChanged);
+    connect(mSettings, &Settings::AISelectedAdapterChanged, helper, &AIContentTrackerHelper::OnAISelectedAdapterChanged);
+    connect(mSettings, &Settings::AIEffectIntensityChanged, helper, &AIContentTrackerHelper::OnAIEffectIntensityChanged);
+    connect(&AppUtil::Instance(), &AppUtil::StreamingChanged, helper, &AIContentTrackerHelper::OnSyncingChanged);
+    connect(this, &TarvoApp::AppModeChanged, helper, &AIContentTrackerHelper::OnAppModeChanged);
+    connect(helper, SIGNAL(AIError()), this, SLOT(OnAIError()));
+    context->setContextProperty("aiContentTracker", helper);
 }
 
 void TarvoApp::RegisterUserMessages() {
@@ -302,6 +317,7 @@ void TarvoApp::OnInit() {
     if (!mCoreAccess->Init(mNetworkMonitor)) {
         Util::Log("Warning, core access init failed. App functionalities will be reduced...\n");
     }
+    StartOnlineServices();
     Util::Log("Support code: %s\n", GetSupportCode().toUtf8().constData());
 
     mUpdateTimer = new QTimer(this);
@@ -528,7 +544,7 @@ void TarvoApp::ConnectStateSignals() {
     connect(mSettings, SIGNAL(AIDetectGameEventsEnabledChanged()), this, SLOT(OnAIDetectGameEventsEnabledChanged()));
     connect(mProcessTracker, SIGNAL(AIDetectGameEventsEnabledChanged()), this,
             SLOT(OnAIDetectGameEventsEnabledChanged()));
-    connect(mProcessTracker, SIGNAL(GameEnabledChanged(GameCardDataObject*)), this,
+    connect(mProcessTracker, SIGNAL(GameEnabledChanged(Corvane::GameCardDataObject*)), this,
             SLOT(OnAIDetectGameEventsEnabledChanged()));
 }
 

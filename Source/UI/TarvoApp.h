@@ -84,11 +84,13 @@ class FeedbackMessage;
 namespace Corvane {
 
 class AIContentTracker;
+class AppAnalyticsProperties;
 class AudioDebug;
 class AudioDebugClient;
 class MusicConfigurator;
 class ProcessTracker;
 class PublicControl;
+class RemoteControlledApp;
 class SceneCardController;
 class SceneCardData;
 class Settings;
@@ -501,6 +503,7 @@ private:
     // Life cycle, pump, windows and tray (TarvoApp.cpp).
     static void RegisterQmlTypes();
     void RegisterUserMessages();
+    void PublishAIContentTrackerHelper(QQmlContext* context);
     QQuickWindow* LoadWindow(const char* url);
     void CreateTrayActions();
     void CreateTimers();
@@ -832,6 +835,22 @@ private:
     QAction* mDebugMenuSeparator = nullptr;
     // downloadProgress as the downloader's thread may read it.
     std::atomic<int32_t> mShownDownloadProgress{0};
+
+    // Online services (TarvoAppOnline.cpp): the analytics client with the application's user
+    // properties, and the WebSocket remote control, which drives the application through its
+    // adapter.
+public:
+    // In the initialisation, once the core services exist: the analytics client. At the end of
+    // the main initialisation the remote control is made.
+    void StartOnlineServices();
+    PublicControl* GetPublicControl() const { return mPublicControl; }
+
+private:
+    friend class RemoteControlledApp;
+    void CreateAnalyticsClient();
+    void OnMainInitialisedOnline();
+    std::shared_ptr<AppAnalyticsProperties> mAnalyticsProperties;
+    std::shared_ptr<RemoteControlledApp> mRemoteControlledApp;
 };
 
 }  // namespace Corvane

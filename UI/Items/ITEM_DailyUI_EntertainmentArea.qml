@@ -81,6 +81,9 @@ Item {
         width: root.width - 32
         text: root.statusText
         textFormat: Text.PlainText
+        // A longer translation takes a second line where the zone button leaves room for it.
+        wrapMode: Text.Wrap
+        maximumLineCount: root.zoneOpButtonIsVisible ? 1 : 2
         elide: Text.ElideRight
         color: root.state === "AlreadySyncing" || root.state === "CurrentAreaAlreadySyncing" ? "#e63535" : "#ffffff"
         opacity: root.state === "" ? 0.7 : 1

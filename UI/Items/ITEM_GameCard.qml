@@ -230,9 +230,18 @@ Rectangle {
         property alias text: label.text
         width: 544
         height: visible ? Math.max(label.height, 36) : 0
+        // The text wraps before the row's control (the adapter list is as wide as the text).
+        readonly property real controlWidth: {
+            let widest = 0
+            for (let i = 0; i < children.length; ++i) {
+                if (children[i] !== label)
+                    widest = Math.max(widest, children[i].width)
+            }
+            return widest
+        }
         Text {
             id: label
-            width: 300
+            width: Math.min(300, parent.width - parent.controlWidth - 16)
             anchors.verticalCenter: parent.verticalCenter
             wrapMode: Text.WordWrap
             textFormat: Text.RichText

@@ -12,6 +12,13 @@ Item {
 
     function closeDropList() { list.close() }
     function reset() { currentSelection = 0 }
+    // Preset names come from the configuration; the built-in ones have a translation under their
+    // "L-" key, a name of the user's own shows as it is.
+    function presetTitle(name) {
+        const key = name.startsWith("L-") ? name : "L-" + name
+        const translated = qsTranslate("QObject", key)
+        return translated === key ? name : translated
+    }
 
     width: 200
     height: 36
@@ -21,6 +28,7 @@ Item {
         anchors.fill: parent
         enabled: root.enabled
         showIcon: false
+        shownTitle: root.presetTitle
         dataSource: typeof modelGamePreset === "undefined" ? [] : modelGamePreset
         listViewHeight: root.listViewHeight
         parentBoundToCheck: root.parentBoundToCheck
@@ -42,7 +50,7 @@ Item {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 24
-                text: qsTranslate("QObject", modelData.title)
+                text: root.presetTitle(modelData.title)
                 elide: Text.ElideRight
                 color: "#ffffff"
                 font.family: Fonts.fontBold.zvname

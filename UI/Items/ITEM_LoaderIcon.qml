@@ -12,6 +12,6 @@ Image {
         to: 0
         duration: 1000
         loops: Animation.Infinite
-        running: true
+        running: visible  // a hidden spinner must not keep the window redrawing
     }
 }

@@ -36,7 +36,7 @@ Item {
         width: 544
         wrapMode: Text.WordWrap
         textFormat: Text.RichText
-        text: root.description
+        text: Util.styleLinks(root.description)
         color: "#ffffff"
         opacity: 0.7
         font.family: Fonts.fontRegular.zvname

@@ -47,7 +47,7 @@ Item {
                 x: 56
                 y: 15
                 width: card.width - 56 - 16 - 12
-                text: root.message
+                text: root.textFormat === Text.PlainText ? root.message : Util.styleLinks(root.message)
                 textFormat: root.textFormat
                 wrapMode: Text.WordWrap
                 color: "#ffffff"

@@ -63,7 +63,7 @@ Item {
                 x: 56
                 y: 23
                 width: card.width - 56 - 20
-                text: root.desc
+                text: Util.styleLinks(root.desc)
                 textFormat: Text.RichText
                 wrapMode: Text.WordWrap
                 color: "#ffffff"

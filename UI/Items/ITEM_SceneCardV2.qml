@@ -188,7 +188,7 @@ Item {
             height: dynamicCaption.opacity > 0 ? 14 : 28
             horizontalAlignment: Text.AlignHCenter
             text: root.label
-            wrapMode: Text.WordWrap
+            wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
             color: "#ffffff"

@@ -62,8 +62,9 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width - 12
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
                 maximumLineCount: 2
+                elide: Text.ElideRight
                 text: modelData.name
                 color: "#ffffff"
                 opacity: 0.75

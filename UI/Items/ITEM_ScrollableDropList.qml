@@ -11,6 +11,9 @@ Item {
     property int currentSelection: -1
     property string noSelectionTitle: qsTr("Select")
     property int titleTextFormat: Text.AutoText
+    // Turns an element's title into the text shown for the selection (for lists whose titles are
+    // translated where they are shown).
+    property var shownTitle: function(title) { return title }
     property bool showIcon: true
     property int listViewHeight: 200
     property bool showLoader: false
@@ -24,7 +27,7 @@ Item {
         const e = selectedElement
         if (!e)
             return noSelectionTitle
-        const text = e.title !== undefined && e.title !== "" ? e.title : (e.name !== undefined ? e.name : "")
+        const text = root.shownTitle(e.title !== undefined && e.title !== "" ? e.title : (e.name !== undefined ? e.name : ""))
         return titleTextFormat === Text.RichText ? text.replace("%1", Fonts.fontBold.zvname) : text
     }
     readonly property string currentSelectionIcon: {

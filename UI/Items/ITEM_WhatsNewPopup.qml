@@ -100,7 +100,7 @@ Item {
                     width: parent.width
                     wrapMode: Text.WordWrap
                     textFormat: Text.RichText
-                    text: tarvo.whatsNewText
+                    text: Util.styleLinks(tarvo.whatsNewText)
                     color: "#ffffff"
                     font.family: Fonts.fontRegular.zvname
                     font.pixelSize: 12

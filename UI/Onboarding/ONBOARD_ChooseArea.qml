@@ -82,8 +82,8 @@ ONBOARD_Page {
         wrapMode: Text.WordWrap
         textFormat: Text.RichText
         text: qsTr("L-<span style='color: rgba(255, 255, 255, 0.5)'>Entertainment areas can be set up in the official Dravlen Qir mobile app, available from the</span> %1 <span style='color: rgba(255, 255, 255, 0.5)'>or the</span> %2<span style='color: rgba(255, 255, 255, 0.5)'>.</span>")
-              .arg(Util.anchor(Links.playStore, "<font face='" + Fonts.fontBold.zvname + "'>Google Play store</font>"))
-              .arg(Util.anchor(Links.appStore, "<font face='" + Fonts.fontBold.zvname + "'>Apple App store</font>"))
+              .arg(Util.anchor(Links.playStore, "<font face='" + Fonts.fontBold.zvname + "'>" + qsTr("Google Play store") + "</font>"))
+              .arg(Util.anchor(Links.appStore, "<font face='" + Fonts.fontBold.zvname + "'>" + qsTr("Apple App store") + "</font>"))
         color: "#ffffff"
         font.family: Fonts.fontRegular.zvname
         font.pixelSize: 12

@@ -119,8 +119,8 @@ ONBOARD_Page {
                 wrapMode: Text.WordWrap
                 textFormat: Text.RichText
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("L-I agree to the %1 and have read the %2").arg(Util.anchor(Links.terms, "<u>terms and conditions</u>"))
-                                                                      .arg(Util.anchor(Links.privacy, "<u>privacy policy</u>"))
+                text: qsTr("L-I agree to the %1 and have read the %2").arg(Util.anchor(Links.terms, "<u>" + qsTr("terms and conditions") + "</u>"))
+                                                                      .arg(Util.anchor(Links.privacy, "<u>" + qsTr("privacy policy") + "</u>"))
                 color: "#ffffff"
                 font.family: Fonts.fontRegular.zvname
                 font.pixelSize: 11

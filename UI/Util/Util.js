@@ -48,6 +48,13 @@ function fillIn(text, value) {
     return String(text).indexOf("%1") >= 0 ? String(text).arg(value) : String(text)
 }
 
+// Gives every link of a rich text that has no style of its own the screens' link colour (rich text
+// ignores Text.linkColor, and the default blue cannot be read on the dark screens). For texts that
+// hold their links already, such as catalogue texts and messages from outside.
+function styleLinks(html, colour) {
+    return String(html).replace(/<a (?![^>]*style=)/gi, "<a style='color: " + (colour || "#ffffff") + "' ")
+}
+
 // A link for rich text in the screens' own colour (rich text ignores Text.linkColor).
 function anchor(url, label, colour) {
     return "<a href='" + url + "' style='color: " + (colour || "#ffffff") + "; text-decoration: none'>" + label + "</a>"

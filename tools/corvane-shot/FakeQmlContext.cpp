@@ -1,4 +1,5 @@
 #include "tools/corvane-shot/FakeQmlContext.h"
+#include "Source/UI/CustomQuickWindow.h"
 
 #include <QDebug>
 #include <QQmlComponent>
@@ -10,8 +11,14 @@
 #include <QVariantMap>
 #include <QColor>
 
+#include <memory>
+
 #include "Source/Tracker/AIDebugImage.h"
+#include "Source/Tracker/GameCardDataObject.h"
+#include "Source/UI/AdapterDataObject.h"
 #include "Source/UI/CaptureDebugImage.h"
+#include "Source/UI/SceneCardData.h"
+#include "Source/UI/SceneDataObject.h"
 #include "Source/UI/UIType.h"
 
 namespace CorvaneShot {
@@ -28,6 +35,7 @@ const char* const kPaletteNames[] = {"HappyEnergetic", "HappyCalm", "Melancholic
 FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     : QObject(parent), mEngine(engine), mContext(engine.rootContext()) {
     Corvane::UIType::Register();
+    Corvane::CustomQuickWindow::Register();
     // The painted items of the developer windows, under the names those windows import.
     qmlRegisterType<Corvane::CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
     qmlRegisterType<Corvane::AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");
@@ -68,57 +76,49 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     audioDevices.append(QVariantMap{{"title", "Default system input"}, {"name", "Default system input"}, {"icon", ""}});
     audioDevices.append(QVariantMap{{"title", "Music player"}, {"name", "Music player"}, {"icon", ""}});
     mContext->setContextProperty("modelAudioDevicesList", audioDevices);
-    QVariantList adapters;
-    adapters.append(QVariantMap{{"name", "Auto detect best adapter"}});
-    adapters.append(QVariantMap{{"name", "CPU only"}});
-    mContext->setContextProperty("modelAdapterList", adapters);
+    // The adapter rows as the settings controller builds them: the automatic choice first.
+    QList<QObject*> adapters;
+    adapters.append(new Corvane::AdapterDataObject(0, "Auto-detect the best adapter", this));
+    adapters.append(new Corvane::AdapterDataObject(1, "CPU only", this));
+    adapters.append(new Corvane::AdapterDataObject(2, "CPU and GPU", this));
+    mContext->setContextProperty("modelAdapterList", QVariant::fromValue(adapters));
     mContext->setContextProperty("aiContentTracker", Create("FakeAIContentTracker.qml"));
     mContext->setContextProperty("audioDebug", Create("FakeAudioDebug.qml"));
     mContext->setContextProperty("audioDebugClient", Create("FakeAudioDebugClient.qml"));
 
-    // The built-in scenes as the scene card controller publishes them.
-    const char* const smallScenes[] = {"Daylight", "Evening Glow", "Reading", "Fresh Morning"};
-    const char* const largeScenes[] = {"Sunset Bay", "Forest Walk", "Northern Sky", "Ember", "Deep Ocean", "Lavender Field"};
-    const char* const largeColours[][2] = {{"#ff7e3d", "#c2407a"}, {"#2f7d3a", "#d9c36a"}, {"#1fb5a8", "#5b3fc9"},
-                                           {"#b3200e", "#ffb347"}, {"#0a2a6b", "#1a8fb8"}, {"#5d3a8e", "#e0b0e8"}};
+    // The built-in and special scenes as the scene card controller publishes them, from the
+    // program's own tables: small scenes in "modelScene", large ones in "modelEntertainmentScene".
     QVariantList scenes;
     QVariantList entertainmentScenes;
-    int idx = 0;
-    for (const char* name : smallScenes) {
-        QObject* scene = Create("FakeScene.qml");
-        scene->setProperty("idx", idx++);
-        scene->setProperty("label", QString("L-") + name);
-        scenes.append(QVariant::fromValue(scene));
+    for (const Corvane::SceneCardData& data : Corvane::BuiltInScenes()) {
+        auto* scene = new Corvane::SceneDataObject(data, false);
+        scene->setParent(this);
+        (data.large ? entertainmentScenes : scenes).append(QVariant::fromValue<QObject*>(scene));
     }
-    int colour = 0;
-    for (const char* name : largeScenes) {
-        QObject* scene = Create("FakeScene.qml");
-        scene->setProperty("idx", idx++);
-        scene->setProperty("large", true);
-        scene->setProperty("label", QString("L-") + name);
-        scene->setProperty("leftGradientColor", QColor(largeColours[colour][0]));
-        scene->setProperty("middleGradientColor", QColor(largeColours[colour][0]));
-        scene->setProperty("rightGradientColor", QColor(largeColours[colour][1]));
-        scene->setProperty("selectedTextColor", QColor("#ffffff"));
-        ++colour;
-        entertainmentScenes.append(QVariant::fromValue(scene));
+    QVariantList specialScenes;
+    for (const Corvane::SceneCardData& data : Corvane::SpecialScenes()) {
+        auto* scene = new Corvane::SceneDataObject(data, false);
+        scene->setParent(this);
+        specialScenes.append(QVariant::fromValue<QObject*>(scene));
     }
-    QObject* previous = Create("FakeScene.qml");
-    previous->setProperty("idx", -2);
-    previous->setProperty("label", "L-Previous State");
-    QVariantList specialScenes{QVariant::fromValue(previous)};
     mContext->setContextProperty("modelScene", scenes);
     mContext->setContextProperty("modelEntertainmentScene", entertainmentScenes);
     mContext->setContextProperty("modelSpecialScene", specialScenes);
     mContext->setContextProperty("modelSceneCard", Create("FakeSceneCardModel.qml"));
 
-    // The games the process tracker watches and the running applications it offers.
+    // The games the process tracker watches, as its own card objects over their records, and the
+    // running applications it offers.
     QVariantList games;
     for (const char* title : {"Space Racer", "Dungeon Crawl"}) {
-        QObject* game = Create("FakeGameCard.qml");
-        game->setProperty("gameTitle", QString::fromUtf8(title));
-        game->setProperty("cardId", games.size() + 1);
-        games.append(QVariant::fromValue(game));
+        auto record = std::make_shared<Corvane::ProcessToTrack>();
+        record->cardId = static_cast<uint32_t>(games.size() + 1);
+        record->gameTitle = title;
+        record->enabled = true;
+        record->preset = 2;
+        record->aiSelectedAdapter = 2;
+        auto* card = new Corvane::GameCardDataObject(record, mContext);
+        card->setParent(this);
+        games.append(QVariant::fromValue<QObject*>(card));
     }
     mContext->setContextProperty("modelGameCard", games);
     QVariantList processes;
@@ -126,7 +126,8 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
                                  {"sandboxTarget", ""}, {"sandboxName", ""}});
     mContext->setContextProperty("modelProcess", processes);
     QVariantList gamePresets;
-    for (const char* title : {"L-Games Default", "L-First Person Shooter", "L-MMORPG"}) {
+    // The names of the game capture options as the configuration holds them.
+    for (const char* title : {"Games Default", "First Person Shooter", "MMORPG"}) {
         gamePresets.append(QVariantMap{{"title", title}});
     }
     mContext->setContextProperty("modelGamePreset", gamePresets);

@@ -74,7 +74,15 @@ std::vector<ShotScreen> MakeScreens() {
                                                   "later:contentImage.infDuration = 4.2", "later:contentImage.infDuration = 6.5"}},
         {"debug-music-config", "qrc:/UI/DEBUG_MusicConfig.qml", {}, {"later:musicConfig.anchorPitch = 130"}},
         Settings("settings-games", 9, {"settings.autoStartCorvaneSuggestion = true", "tarvo.aiSupported = true"}),
+        Settings("settings-games-card", 9, {"tarvo.aiSupported = true", "settings.aiDetectGameEventsEnabled = true",
+                                            "modelGameCard[0].aiDetectGameEventsEnabled = true",
+                                            "later:settingsPanels.itemAt(9).content.children[0].contentY = 330"}),
         Settings("add-game-popup", 9, {"later:popup_add_game.state = 'Open'"}),
+        Settings("add-game-link-refused", 9, {"later:popup_add_game.state = 'Open'",
+                                              // Once the panel has opened, as when the user browses.
+                                              "later:Qt.createQmlObject(\"import QtQuick; Timer { interval: 400; running: true; onTriggered:"
+                                              " popup_add_game.children[2].children[0].fileChosen('file:///home/user/start-game.sh') }\","
+                                              " popup_add_game)"}),
         Settings("settings-audio", 10, {"later:settingsPanels.itemAt(10).content.children[0].children[0].children[2].children[0].open()"}),
         Settings("settings-feedback", 8),
         Settings("settings-messaging", 7, {"usrmsg.unreadMessages = true"}),

@@ -1,7 +1,8 @@
-// corvane-shot <screen> <out.png> | --list
+// corvane-shot [--lang <code>] <screen> <out.png> | --list
 // Opens one QML screen of the program with fake view models under the current display, waits
 // until it has settled and saves a picture of its window. Prints the time from process start to
-// the window's first frame.
+// the window's first frame. The texts show in English, or in the language given, through the
+// catalogues the program installs.
 
 #include <time.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "Source/UI/TranslationLoader.h"
 #include "tools/corvane-shot/FakeQmlContext.h"
 #include "tools/corvane-shot/ShotScreens.h"
 
@@ -47,8 +51,27 @@ double MillisecondsSinceProcessStart() {
     return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
+// Prints every shown text of the window that is still a source text ("L-..."): such a text has no
+// English entry in the catalogues or is not passed through translation.
+void ReportSourceTexts(const QQuickItem* item) {
+    if (item == nullptr || !item->isVisible() || item->opacity() <= 0) {
+        return;
+    }
+    const QVariant text = item->property("text");
+    if (text.typeId() == QMetaType::QString) {
+        const QString shown = text.toString();
+        static const QRegularExpression sourceText("(^|[>\\s])L-\\S");
+        if (sourceText.match(shown).hasMatch()) {
+            std::fprintf(stderr, "source text shown: %s\n", qPrintable(shown));
+        }
+    }
+    for (const QQuickItem* child : item->childItems()) {
+        ReportSourceTexts(child);
+    }
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: corvane-shot <screen> <out.png>\n       corvane-shot --list\n");
+    std::fprintf(stderr, "usage: corvane-shot [--lang <code>] <screen> <out.png>\n       corvane-shot --list\n");
     return 2;
 }
 
@@ -63,10 +86,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    QString language = "en";
+    if (args.size() == 4 && args[0] == "--lang") {
+        language = args[1];
+        args = args.mid(2);
+    }
     if (args.size() != 2) {
         return Usage();
     }
+    Corvane::TranslationLoader translations;
+    translations.Load(language.toStdString());
+    translations.Install();
     const CorvaneShot::ShotScreen* screen = CorvaneShot::FindShotScreen(args[0]);
     if (screen == nullptr) {
         std::fprintf(stderr, "unknown screen \"%s\" (see --list)\n", qPrintable(args[0]));
@@ -76,16 +107,19 @@ int main(int argc, char** argv) {
 
     QQmlEngine engine;
     CorvaneShot::FakeQmlContext fakes(engine);
+    fakes.Tarvo()->setProperty("appLang", language);
 
     QQuickWindow* window = nullptr;
     std::unique_ptr<QObject> root;
     std::unique_ptr<QQuickView> view;
     QQmlComponent component(&engine, QUrl(screen->url));
+    std::fprintf(stderr, "engine ready %.0f ms after process start\n", MillisecondsSinceProcessStart());
     QObject* created = component.create();
     if (created == nullptr) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
     }
+    std::fprintf(stderr, "screen created %.0f ms after process start\n", MillisecondsSinceProcessStart());
     if (auto* asWindow = qobject_cast<QQuickWindow*>(created)) {
         window = asWindow;
         root.reset(created);
@@ -136,6 +170,7 @@ int main(int argc, char** argv) {
                 return;
             }
             std::printf("%s: %dx%d\n", qPrintable(outPath), image.width(), image.height());
+            ReportSourceTexts(window->contentItem());
             app.exit(0);
         });
     });

@@ -5,6 +5,7 @@
 #include "Source/Platform/CoreAccess.h"
 #include "Source/UI/AppUtil.h"
 #include "Source/UI/TarvoApp.h"
+#include "tests/app/capture/GuiOnXvfb.h"
 #include "tests/common/qt/GuiApplication.h"
 
 #include <gtest/gtest.h>
@@ -248,8 +249,20 @@ TEST_F(TarvoAppTest, ShutDownStoresTheWindowPositionAndSavesTheConfiguration) {
     EXPECT_TRUE(std::filesystem::exists(file));
 }
 
-TEST_F(TarvoAppTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
-    // Inside the test screen (800 x 600) with the window's 640 x 400.
+// The window's place on a screen the size of a desktop's (the offscreen one is smaller than the
+// main window's onboarding page, where no stored position could fit).
+class TarvoAppPlacementTest : public TarvoAppTest {
+protected:
+    void SetUp() override {
+        if (corvane::test::GuiOnXvfb({1920, 1080, 24, {}}) == nullptr) {
+            GTEST_SKIP() << "needs its own process with an X server";
+        }
+        TarvoAppTest::SetUp();
+    }
+};
+
+TEST_F(TarvoAppPlacementTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
+    // Inside the test screen (1920 x 1080) with the window's onboarding page (1218 x 720).
     configuration->GetAppConfig().GetAppPos().SetX(100);
     configuration->GetAppConfig().GetAppPos().SetY(100);
     auto& fakes = Fakes();
@@ -264,7 +277,7 @@ TEST_F(TarvoAppTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
     EXPECT_EQ(app->GetMainWindow()->position(), QPoint(300, 50));
 }
 
-TEST_F(TarvoAppTest, AStoredPositionOutsideTheScreensIsForgotten) {
+TEST_F(TarvoAppPlacementTest, AStoredPositionOutsideTheScreensIsForgotten) {
     auto& position = configuration->GetAppConfig().GetAppPos();
     position.SetX(5000);
     position.SetY(100);
@@ -274,7 +287,7 @@ TEST_F(TarvoAppTest, AStoredPositionOutsideTheScreensIsForgotten) {
     EXPECT_NE(position.GetX(), 5000);
     Invoke(*app, "ShowMainWindow");
     Invoke(*app, "OnUpdate");
-    EXPECT_TRUE(QRect(QPoint(0, 0), QSize(800, 600)).contains(app->GetMainWindow()->geometry()))
+    EXPECT_TRUE(QRect(QPoint(0, 0), QSize(1920, 1080)).contains(app->GetMainWindow()->geometry()))
         << "the window stays reachable";
 }
 

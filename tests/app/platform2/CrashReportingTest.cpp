@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace Util {
@@ -30,12 +35,64 @@ constexpr const char* kVictimKind = "CORVANE_CRASH_VICTIM";
 constexpr const char* kVictimFolder = "CORVANE_CRASH_FOLDER";
 
 // FNV-1a; the program passes the configuration file's hash instead.
-uint64_t TestHash(const std::string& text) {
+uint64_t TestHash(const char* data, std::size_t length) {
     uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        hash = (hash ^ c) * 1099511628211ull;
+    for (std::size_t i = 0; i < length; ++i) {
+        hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
     }
     return hash;
+}
+
+uint64_t TestHash(const std::string& text) {
+    return TestHash(text.data(), text.size());
+}
+
+// The victim's crash callback: writes what it was given to "<folder>/delivered" with the calls a
+// signal handler may make (signal, hash, reason, extra, then the lines, one per line).
+char gDeliveredPath[1024];
+
+void WriteText(int fd, const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (write(fd, text, length) != static_cast<ssize_t>(length)) {
+        return;
+    }
+}
+
+void WriteNumber(int fd, unsigned long long value) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    char text[24];
+    for (int i = 0; i < count; ++i) {
+        text[i] = digits[count - 1 - i];
+    }
+    text[count] = '\0';
+    WriteText(fd, text);
+}
+
+int DeliverInHandler(char** lines, int count, uint64_t hash, int signalNumber, void* context, const char* reason,
+                     const char* extra) {
+    const int fd = open(gDeliveredPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return 0;
+    }
+    WriteNumber(fd, static_cast<unsigned>(signalNumber));
+    WriteText(fd, "\n");
+    WriteNumber(fd, hash);
+    WriteText(fd, context == nullptr ? "\nnull context\n" : "\ncontext\n");
+    WriteText(fd, reason != nullptr ? reason : "<null>");
+    WriteText(fd, "\n");
+    WriteText(fd, extra != nullptr ? extra : "<null>");
+    WriteText(fd, "\n");
+    for (int i = 0; i < count; ++i) {
+        WriteText(fd, lines[i]);
+        WriteText(fd, "\n");
+    }
+    close(fd);
+    return 0;
 }
 
 int* volatile gNowhere = nullptr;
@@ -63,7 +120,8 @@ TEST(CrashVictim, DISABLED_Crash) {
 
     SetAppDataFolderOverride(folder);
     SetCrashSignatureHash(TestHash);
-    StartCrashReporter([](char**, int, uint64_t, int, void*, const std::string*, const std::string*) { return 0; });
+    std::snprintf(gDeliveredPath, sizeof(gDeliveredPath), "%s/delivered", folder);
+    StartCrashReporter(DeliverInHandler);
     SetCrashReason("boom");
 
     const std::string crash = kind;
@@ -81,7 +139,7 @@ TEST(CrashVictim, DISABLED_Crash) {
     FAIL() << "still alive after " << crash;
 }
 
-// The report folder and the Part's operations on it, without crashing anything.
+// The report folder and the reporter's operations on it, without crashing anything.
 class CrashReportFolder : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -107,7 +165,7 @@ protected:
         EXPECT_EQ(RunVictim(kind), 128 + expectedSignal);
         CrashReportDatabase database;
         EXPECT_TRUE(database.Open(CrashFolder()));
-        auto crashes = database.RecoverNewCrashes(TestHash);
+        auto crashes = database.RecoverNewCrashes([](const std::string& text) { return TestHash(text); });
         EXPECT_EQ(crashes.size(), 1u);
         if (crashes.size() != 1u) {
             return std::nullopt;
@@ -179,55 +237,50 @@ TEST_F(CrashReporting, InterruptAndTerminateQuitWithoutAReport) {
     EXPECT_EQ(FilesIn(CrashFolder() + "/pending"), 0u);
 }
 
-struct Delivered {
-    int calls = 0;
-    int signalNumber = 0;
-    uint64_t hash = 0;
-    std::string reason;
-    std::string extra;
-    std::vector<std::string> lines;
-};
-Delivered gDelivered;
-
-int RecordCrash(char** lines, int count, uint64_t hash, int signalNumber, void* context, const std::string* reason,
-                const std::string* extra) {
-    ++gDelivered.calls;
-    gDelivered.signalNumber = signalNumber;
-    gDelivered.hash = hash;
-    gDelivered.reason = reason != nullptr ? *reason : "<null>";
-    gDelivered.extra = extra != nullptr ? *extra : "<null>";
-    gDelivered.lines.assign(lines, lines + count);
-    EXPECT_EQ(context, nullptr);
+int IgnoreCrash(char**, int, uint64_t, int, void*, const char*, const char*) {
     return 0;
 }
 
-TEST_F(CrashReporting, NextStartDeliversTheCrashAndKeepsItPendingUntilDeleted) {
-    ASSERT_EQ(RunVictim("abort"), 128 + SIGABRT);
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
-    gDelivered = Delivered{};
+TEST_F(CrashReporting, CrashReachesTheCallbackInsideTheHandlerAndIsPendingAtTheNextStart) {
+    ASSERT_EQ(RunVictim("thread-null"), 128 + SIGSEGV);
+
+    // What the handler handed over: the same lines and signature as the report read back later.
+    const auto delivered = Lines(corvane::test::ScratchFolder::read(mFolder / "delivered"));
+    ASSERT_GE(delivered.size(), 6u);
+    EXPECT_EQ(delivered[0], std::to_string(SIGSEGV));
+    EXPECT_EQ(delivered[2], "null context");
+    EXPECT_EQ(delivered[3], "boom");
+    EXPECT_EQ(delivered[4], "");
+    const std::vector<std::string> handlerLines(delivered.begin() + 5, delivered.end());
+    EXPECT_EQ(delivered[1], std::to_string(TestHash(CrashReport::SignatureText(handlerLines))));
+    EXPECT_NE(handlerLines[0].find("app_tests"), std::string::npos) << handlerLines[0];
+
     SetAppDataFolderOverride(mFolder.path());
     SetCrashSignatureHash(TestHash);
-    StartCrashReporter(RecordCrash);
+    StartCrashReporter(IgnoreCrash);
     EXPECT_TRUE(HasSignalAlternateStack());
-
-    EXPECT_EQ(gDelivered.calls, 1);
-    EXPECT_EQ(gDelivered.signalNumber, SIGABRT);
-    EXPECT_EQ(gDelivered.reason, "boom");
-    EXPECT_EQ(gDelivered.extra, "");
-    EXPECT_EQ(gDelivered.hash, TestHash(CrashReport::SignatureText(gDelivered.lines)));
-
     const std::string report = GetPendingCrashReport();
     ASSERT_FALSE(report.empty());
     const std::string text = corvane::test::ScratchFolder::read(report);
-    EXPECT_NE(text.find("Signal: 6\n"), std::string::npos);
+    EXPECT_NE(text.find("Signal: 11\n"), std::string::npos);
     EXPECT_NE(text.find("Reason: boom\n"), std::string::npos);
-    EXPECT_NE(text.find("Signature: " + std::to_string(gDelivered.hash) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("Signature: " + delivered[1] + "\n"), std::string::npos) << text;
+    for (const std::string& line : handlerLines) {
+        EXPECT_NE(text.find(line + "\n"), std::string::npos) << line;
+    }
 
-    // A second start finds nothing new to deliver; the report stays pending.
-    StartCrashReporter(RecordCrash);
-    EXPECT_EQ(gDelivered.calls, 1);
+    // A second start finds nothing new; the report stays pending until deleted.
+    StartCrashReporter(IgnoreCrash);
     EXPECT_EQ(GetPendingCrashReport(), report);
-
     DeletePendingCrashReports();
     EXPECT_EQ(GetPendingCrashReport(), "");
     EXPECT_EQ(FilesIn(CrashFolder() + "/pending"), 0u);
@@ -235,7 +288,7 @@ TEST_F(CrashReporting, NextStartDeliversTheCrashAndKeepsItPendingUntilDeleted) {
 
 TEST_F(CrashReportFolder, PendingReportIsTheNewestOfSeveral) {
     SetAppDataFolderOverride(mFolder.path());
-    StartCrashReporter(RecordCrash);
+    StartCrashReporter(IgnoreCrash);
     EXPECT_EQ(GetPendingCrashReport(), "");
 
     const std::string pending = CrashFolder() + "/pending/";
@@ -254,7 +307,7 @@ TEST_F(CrashReportFolder, UnusableDataFolderLeavesNoDatabase) {
     const std::string blocker = mFolder / "file";
     corvane::test::ScratchFolder::write(blocker, "not a folder");
     SetAppDataFolderOverride(blocker);
-    StartCrashReporter(RecordCrash);
+    StartCrashReporter(IgnoreCrash);
     EXPECT_EQ(GetPendingCrashReport(), "");
     DeletePendingCrashReports();  // nothing to do, nothing breaks
 }

@@ -3,13 +3,18 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include "Source/UI/CustomQuickWindow.h"
 #include "tools/corvane-shot/FakeQmlContext.h"
 
 class QmlTestSetup : public QObject {
     Q_OBJECT
 
 public slots:
-    void qmlEngineAvailable(QQmlEngine* engine) { new CorvaneShot::FakeQmlContext(*engine, engine); }
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        // The main and update windows are the program's own window class, as in the program.
+        Corvane::CustomQuickWindow::Register();
+        new CorvaneShot::FakeQmlContext(*engine, engine);
+    }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(corvane_qml, QmlTestSetup)

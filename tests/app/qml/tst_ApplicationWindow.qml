@@ -10,13 +10,14 @@ TestCase {
 
     property var window: null
 
+    // The window's screen geometry comes from its screen: the runner's first screen is large
+    // enough for every size below, the second one is 1000 pixels high.
     function initTestCase() {
         const component = Qt.createComponent("qrc:/UI/Application.qml")
         verify(component.status === Component.Ready, component.errorString())
         window = component.createObject(null)
         verify(window !== null)
-        // A screen large enough for every size below (the offscreen one is small).
-        window.screenGeom = Qt.rect(0, 0, 3840, 2160)
+        compare(window.screenGeom.height, 2160)
     }
     function cleanupTestCase() {
         window.destroy()
@@ -51,12 +52,16 @@ TestCase {
     }
 
     function test_aScreenSmallerThanTheRequestCutsTheHeight() {
-        window.screenGeom = Qt.rect(0, 0, 1920, 1000)
+        window.visible = true
+        window.setWindowGeometry(3840 + 100, 0, 472, 720, 1.0)
+        tryCompare(window.screenGeom, "height", 1000)
         window.resizeAndRescale(0, 1080)
         compare(window.height, 1000)
         compare(window.width, Math.round(1000 / 720 * 472))
         compare(settings.appScale, 1.0)
-        window.screenGeom = Qt.rect(0, 0, 3840, 2160)
+        window.setWindowGeometry(0, 0, 472, 720, 1.0)
+        tryCompare(window.screenGeom, "height", 2160)
+        window.visible = false
     }
 
     function test_gripResizeStoresTheScale() {

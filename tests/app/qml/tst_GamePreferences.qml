@@ -128,6 +128,9 @@ Item {
             compare(addGame.filePath, "")
             compare(addGame.fileName, "")
             compare(popup_info.state, "Open")
+            // The refusal is one catalogue text with the support page filled in.
+            verify(popup_info.desc.indexOf("<a href='https://") > 0, popup_info.desc)
+            verify(popup_info.desc.indexOf("%1") < 0, popup_info.desc)
             addGame.fileChosen("file:///usr/games/dungeon")
             compare(addGame.filePath, "file:///usr/games/dungeon")
             compare(addGame.fileName, "dungeon")

@@ -73,6 +73,21 @@ TestCase {
         compare(tarvo.callCount("onLinkActivated"), before + 1)
     }
 
+    function test_linksOfRichTextTakeTheScreensColour_data() {
+        return [
+            { tag: "every link", html: "<a href='https://a.example'>A</a> and <A HREF='https://b.example'>B</A>",
+              styled: "<a style='color: #ffffff' href='https://a.example'>A</a> and <a style='color: #ffffff' HREF='https://b.example'>B</A>" },
+            { tag: "a link with its own style keeps it", html: "<a style='color: #101010' href='x'>X</a>",
+              styled: "<a style='color: #101010' href='x'>X</a>" },
+            { tag: "no link", html: "<b>abbey</b> <span>a</span>", styled: "<b>abbey</b> <span>a</span>" }
+        ]
+    }
+
+    function test_linksOfRichTextTakeTheScreensColour(data) {
+        compare(Util.styleLinks(data.html), data.styled)
+        verify(Util.styleLinks("<a href='x'>X</a>", "#ff0000").indexOf("color: #ff0000") > 0)
+    }
+
     function test_outsideNamesAreEscapedForRichText() {
         compare(Util.escapeHtml("<a href='file:///x'>Tom & Jerry</a>"),
                 "&lt;a href=&#39;file:///x&#39;&gt;Tom &amp; Jerry&lt;/a&gt;")

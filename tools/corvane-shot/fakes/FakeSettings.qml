@@ -13,8 +13,8 @@ QtObject {
     property int selectedAudioDevice: 0
     property bool betaUser: false
     property var displayList: [
-        { width: 2560, height: 1440, x: 0, y: 0, desc: "DELL U2720Q", selected: true, primary: true },
-        { width: 1920, height: 1080, x: 2560, y: 360, desc: "LG HDR FHD", selected: false, primary: false }
+        { width: 2560, height: 1440, x: 0, y: 0, desc: "Desk monitor 27", selected: true, primary: true },
+        { width: 1920, height: 1080, x: 2560, y: 360, desc: "Side monitor 24", selected: false, primary: false }
     ]
     property var selections: []
     function selectDisplay(index, selected) { selections = selections.concat([[index, selected]]) }
