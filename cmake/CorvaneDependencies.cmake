@@ -23,7 +23,7 @@ find_path(HTTPLIB_INCLUDE_DIR httplib.h)
 # The program (Source/, UI/) and its test fixtures.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickTest DBus OpenGL WebSockets Test)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm xcb-randr xcb-record xcb-xtest)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm xcb-randr xcb-record xcb-xtest xcb-render)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)

@@ -16,7 +16,7 @@ packages=(
   qml6-module-qttest qt6-qpa-plugins libgl-dev libegl-dev
   # The file dialog of the add-game panel
   qml6-module-qtquick-dialogs
-  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev libxkbcommon-x11-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev libxcb-render0-dev libxkbcommon-x11-dev
   libpulse-dev libpipewire-0.3-dev libzip-dev libunwind-dev libopencv-dnn-dev
   # Test fixtures and the demo: a display, a sound server, a session bus
   xvfb x11-xserver-utils xdotool pulseaudio pulseaudio-utils pipewire dbus trayer

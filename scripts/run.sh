@@ -10,6 +10,8 @@
 #                                   quits. Prints what the simulator received, and saves a
 #                                   screenshot of the window. With CORVANE_DEMO_SYNC=0 the lights
 #                                   are not synced: Corvane's idle CPU is measured instead.
+#                                   CORVANE_DEMO_XVFB_ARGS adds arguments to the demo's Xvfb
+#                                   (for example "-extension RENDER").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -69,8 +71,9 @@ wait_for() {  # wait_for SECONDS COMMAND...: true once COMMAND succeeds
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 display=":$(( 90 + RANDOM % 400 ))"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset ${CORVANE_DEMO_XVFB_ARGS:-} >"$work/xvfb.log" 2>&1 &
 pids+=($!)
+xvfb_pid=$!
 export DISPLAY=$display
 unset WAYLAND_DISPLAY
 export XDG_SESSION_TYPE=x11
@@ -127,6 +130,7 @@ started=$(date +%s)
 frames_total() { curl -s "$control/frames?last=1" | grep -o '"index":[0-9]*' | tail -n 1 | cut -d: -f2 | grep . || echo -1; }
 now() { date +%s.%N; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$corvane_pid/stat"; }
+xvfb_ticks() { awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat"; }
 streaming() { [ "$(frames_total)" -ge 0 ]; }
 
 sync=${CORVANE_DEMO_SYNC:-1}
@@ -134,7 +138,7 @@ if [ "$sync" != 0 ] && wait_for 30 streaming; then
   echo "The first light frames reached the simulator after $(( $(date +%s) - started )) s."
 fi
 sleep 2
-first=$(frames_total); t1=$(now); cpu1=$(cpu_ticks)
+first=$(frames_total); t1=$(now); cpu1=$(cpu_ticks); xcpu1=$(xvfb_ticks)
 colours=()
 end=$(( started + seconds ))
 while [ "$(date +%s)" -lt "$end" ]; do
@@ -146,7 +150,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
     awk -F'[:,]' '{ printf " lamp%s #%02x%02x%02x", $1, $2/257, $3/257, $4/257 }' || true)
   colours+=("  ${picture#picture }  ->${lamps}")
 done
-second=$(frames_total); t2=$(now); cpu2=$(cpu_ticks)
+second=$(frames_total); t2=$(now); cpu2=$(cpu_ticks); xcpu2=$(xvfb_ticks)
 "$bin/corvane-screenshot" "$work/screen.png" || true
 mkdir -p build/demo
 cp "$work/screen.png" build/demo/corvane-demo.png 2>/dev/null || true
@@ -162,6 +166,10 @@ awk -v a="$first" -v b="$second" -v t1="$t1" -v t2="$t2" \
 awk -v c1="$cpu1" -v c2="$cpu2" -v t1="$t1" -v t2="$t2" -v hz="$(getconf CLK_TCK)" \
   -v what="$([ "$sync" = 0 ] && echo "idle (window shown, not syncing)" || echo "while syncing")" \
   'BEGIN { printf "Corvane'"'"'s CPU %s: %.1f %% of one core\n", what, 100 * (c2 - c1) / hz / (t2 - t1) }'
+# The X server scales the capture (on the GPU of a real display; in this Xvfb on its CPU), and
+# it also draws the moving test picture.
+awk -v c1="$xcpu1" -v c2="$xcpu2" -v t1="$t1" -v t2="$t2" -v hz="$(getconf CLK_TCK)" \
+  'BEGIN { printf "Xvfb'"'"'s CPU meanwhile (test picture and capture scaling): %.1f %% of one core\n", 100 * (c2 - c1) / hz / (t2 - t1) }'
 echo "The picture (left and right halves) and the lamps' colours at the simulator:"
 printf '%s\n' "${colours[@]}"
 echo "Corvane exited with $status; entertainment areas still streaming at the simulator: $active"

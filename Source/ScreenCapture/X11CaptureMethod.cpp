@@ -84,11 +84,16 @@ bool X11CaptureMethod::Connect()
     }
     root_ = screen->root;
     monitorKnown_ = false;
+    std::string reason;
+    if (!scaler_.Attach(connection_, reason)) {
+        Util::Log("X11CaptureMethod: %s; frames are scaled on the CPU\n", reason.c_str());
+    }
     return true;
 }
 
 void X11CaptureMethod::Disconnect()
 {
+    scaler_.Detach();
     ReleaseSegment();
     if (connection_) {
         xcb_disconnect(connection_);
@@ -107,7 +112,7 @@ void X11CaptureMethod::ReleaseSegment()
     segmentData_ = nullptr;
     segmentBytes_ = 0;
     segmentKeeper_.reset();
-    fullFrame_.reset();
+    segmentFrame_.reset();
 }
 
 bool X11CaptureMethod::EnsureSegment(std::size_t bytes)
@@ -205,7 +210,7 @@ std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::NoFrame(int& error)
     return nullptr;
 }
 
-bool X11CaptureMethod::Grab(const Util::TRect<int>& rect)
+bool X11CaptureMethod::Grab(std::uint32_t drawable, const Util::TRect<int>& rect)
 {
     const std::size_t bytes = static_cast<std::size_t>(rect.Width()) * rect.Height() * 4;
     if (!EnsureSegment(bytes)) {
@@ -214,7 +219,7 @@ bool X11CaptureMethod::Grab(const Util::TRect<int>& rect)
     xcb_generic_error_t* error = nullptr;
     xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
         connection_,
-        xcb_shm_get_image(connection_, root_, static_cast<std::int16_t>(rect.x1), static_cast<std::int16_t>(rect.y1),
+        xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(rect.x1), static_cast<std::int16_t>(rect.y1),
                           static_cast<std::uint16_t>(rect.Width()), static_cast<std::uint16_t>(rect.Height()), ~0u,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
         &error);
@@ -232,6 +237,37 @@ bool X11CaptureMethod::Grab(const Util::TRect<int>& rect)
         return false;
     }
     return true;
+}
+
+bool X11CaptureMethod::GrabScaled(const Util::TRect<int>& rect, int targetWidth, int targetHeight)
+{
+    std::string reason;
+    const std::uint32_t pixmap = scaler_.Scale(rect, targetWidth, targetHeight, reason);
+    if (pixmap) {
+        const bool grabbed = Grab(pixmap, {0, 0, targetWidth, targetHeight});
+        if (!connection_) {
+            return false;
+        }
+        if (!scaler_.TakeError(reason) && grabbed) {
+            return true;
+        }
+        if (reason.empty()) {
+            reason = "the read of the scaled frame failed";
+        }
+    }
+    Util::Log("X11CaptureMethod: %s; frames are scaled on the CPU\n", reason.c_str());
+    scaler_.Detach();
+    return false;
+}
+
+std::shared_ptr<Graphics::PixelBuffer> X11CaptureMethod::SegmentFrame(int width, int height)
+{
+    if (!segmentFrame_ || segmentFrame_->Width() != width || segmentFrame_->Height() != height) {
+        std::shared_ptr<void> keeper = segmentKeeper_;
+        segmentFrame_ = Graphics::PixelBuffer::Wrap(segmentData_, width, height, static_cast<std::uint32_t>(width) * 4,
+                                                    Graphics::PixelFormat::BGRA, [keeper] {});
+    }
+    return segmentFrame_;
 }
 
 std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::TRect<int> zone, bool downsize)
@@ -258,11 +294,6 @@ std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::T
             rect = monitor;
         }
     }
-    if (!Grab(rect)) {
-        error = CaptureFailed;
-        return nullptr;
-    }
-
     const int width = rect.Width();
     const int height = rect.Height();
     int targetWidth = width;
@@ -270,23 +301,33 @@ std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::T
     if (downsize) {
         FrameDownsizer::TargetSize(width, height, targetWidth, targetHeight);
     }
-    if (targetWidth != width || targetHeight != height) {
-        auto scaled = downsizer_.Downsize(segmentData_, width, height, static_cast<std::uint32_t>(width) * 4,
-                                          targetWidth, targetHeight);
-        if (!scaled) {
-            Util::Log("X11CaptureMethod: a %dx%d grab cannot be scaled to %dx%d\n", width, height, targetWidth,
-                   targetHeight);
+    const bool scaled = targetWidth != width || targetHeight != height;
+    if (scaled && scaler_.IsAttached()) {
+        if (GrabScaled(rect, targetWidth, targetHeight)) {
+            bitmap_->SetPixelBuffer(SegmentFrame(targetWidth, targetHeight));
+            return bitmap_->IsValid() ? bitmap_ : nullptr;
+        }
+        if (!connection_) {
             error = CaptureFailed;
             return nullptr;
         }
-        bitmap_->SetPixelBuffer(std::move(scaled));
-    } else {
-        if (!fullFrame_ || fullFrame_->Width() != width || fullFrame_->Height() != height) {
-            std::shared_ptr<void> keeper = segmentKeeper_;
-            fullFrame_ = Graphics::PixelBuffer::Wrap(segmentData_, width, height, static_cast<std::uint32_t>(width) * 4,
-                                                     Graphics::PixelFormat::BGRA, [keeper] {});
+    }
+    if (!Grab(root_, rect)) {
+        error = CaptureFailed;
+        return nullptr;
+    }
+    if (scaled) {
+        auto frame = downsizer_.Downsize(segmentData_, width, height, static_cast<std::uint32_t>(width) * 4,
+                                         targetWidth, targetHeight);
+        if (!frame) {
+            Util::Log("X11CaptureMethod: a %dx%d grab cannot be scaled to %dx%d\n", width, height, targetWidth,
+                      targetHeight);
+            error = CaptureFailed;
+            return nullptr;
         }
-        bitmap_->SetPixelBuffer(fullFrame_);
+        bitmap_->SetPixelBuffer(std::move(frame));
+    } else {
+        bitmap_->SetPixelBuffer(SegmentFrame(width, height));
     }
     return bitmap_->IsValid() ? bitmap_ : nullptr;
 }

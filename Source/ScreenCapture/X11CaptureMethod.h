@@ -3,6 +3,7 @@
 #include "Source/ScreenCapture/FrameDownsizer.h"
 #include "Source/ScreenCapture/IScreenCaptureMethod.h"
 #include "Source/ScreenCapture/X11Monitors.h"
+#include "Source/ScreenCapture/X11ServerScaler.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,8 +23,10 @@ class PixelBuffer;
 namespace ScreenCapture {
 
 // Captures one display of an X server: every Capture grabs the display's monitor rectangle (or
-// the zone inside it) from the root window through MIT-SHM into a reused shared-memory segment,
-// and scales it down on the CPU into a reused buffer when asked. One bitmap is handed out for
+// the zone inside it) from the root window through MIT-SHM into a reused shared-memory segment.
+// When asked to downsize, the X server scales the rectangle with RENDER (on the GPU where the
+// server has one) and only the small result is read; a server without RENDER, or one that refuses
+// the scaling, gets the grab scaled on the CPU into a reused buffer instead. One bitmap is handed out for
 // every frame. A lost X connection is error 15 (the next capture connects again); a monitor that
 // went away is waited for 5 s, then error 18. A grab is made only when asked for, so the method
 // needs polling (`IsAsynchronous` false): with the Core setting ScreenCaptureIsAsync the
@@ -54,13 +57,20 @@ private:
     // Finds the display's monitor; false when it is gone.
     bool LocateMonitor(Util::TRect<int>& monitor);
     std::shared_ptr<Graphics::IBitmap> NoFrame(int& error);
-    bool Grab(const Util::TRect<int>& rect);
+    // Reads `rect` of a drawable into the segment.
+    bool Grab(std::uint32_t drawable, const Util::TRect<int>& rect);
+    // Has the server scale `rect` and reads the result; false when the connection was lost or the
+    // server cannot scale (then the CPU takes over for this connection).
+    bool GrabScaled(const Util::TRect<int>& rect, int targetWidth, int targetHeight);
+    // The segment's first width x height pixels as a frame, made again only when the size changes.
+    std::shared_ptr<Graphics::PixelBuffer> SegmentFrame(int width, int height);
 
     std::mutex mutex_;  // one operation at a time
     std::string displayName_;
     Util::Display display_;
     std::shared_ptr<Graphics::BitmapImage> bitmap_;
     FrameDownsizer downsizer_;
+    X11ServerScaler scaler_;
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
@@ -68,7 +78,7 @@ private:
     std::uint8_t* segmentData_ = nullptr;
     std::size_t segmentBytes_ = 0;
     std::shared_ptr<void> segmentKeeper_;              // keeps the segment mapped
-    std::shared_ptr<Graphics::PixelBuffer> fullFrame_;  // wraps the segment for frames kept at full size
+    std::shared_ptr<Graphics::PixelBuffer> segmentFrame_;  // wraps the segment for frames not scaled on the CPU
 
     std::vector<X11Monitor> monitors_;  // reused by every monitor check
     Util::TRect<int> monitor_;

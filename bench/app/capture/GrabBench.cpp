@@ -14,9 +14,15 @@
 
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -46,13 +52,21 @@ struct Server {
     bool ok = false;
 };
 
-Server& ServerOf(int width, int height)
+// How a capture gets its frame: full size, shrunk on the CPU (the server offers no RENDER, as
+// when it cannot scale), or scaled by the server.
+enum Scaling { kFullSize = 0, kCpu = 1, kServer = 2 };
+
+Server& ServerOf(int width, int height, bool withRender = true)
 {
-    static std::map<std::pair<int, int>, std::unique_ptr<Server>> servers;
-    auto& server = servers[{width, height}];
+    static std::map<std::tuple<int, int, bool>, std::unique_ptr<Server>> servers;
+    auto& server = servers[{width, height, withRender}];
     if (!server) {
         server = std::make_unique<Server>();
-        server->ok = server->display.start({width, height, 24, {}});
+        std::vector<std::string> arguments;
+        if (!withRender) {
+            arguments = {"-extension", "RENDER"};
+        }
+        server->ok = server->display.start({width, height, 24, arguments});
         if (server->ok) {
             PaintNoise(server->display.name(), width, height);
         }
@@ -60,14 +74,41 @@ Server& ServerOf(int width, int height)
     return *server;
 }
 
-// One capture as the capture timer runs it: MIT-SHM grab of the monitor and the CPU downsizing
-// to at most 1024 on the larger side.
+// CPU time a process has used so far (user and system), in milliseconds.
+double ProcessCpuMilliseconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command name (which may hold spaces): state is field 3, utime 14, stime 15.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// One capture as the capture timer runs it: MIT-SHM grab of the monitor, downsized to at most
+// 1024 on the larger side by the CPU or by the X server. Under Xvfb the server's work is CPU
+// time of the Xvfb process, reported beside the capturing thread's.
 void BM_X11GrabAndDownsize(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const bool downsize = state.range(2) != 0;
-    Server& server = ServerOf(width, height);
+    const auto scaling = static_cast<Scaling>(state.range(2));
+    const bool downsize = scaling != kFullSize;
+    Server& server = ServerOf(width, height, scaling != kCpu);
     if (!server.ok) {
         state.SkipWithError("Xvfb did not start");
         return;
@@ -80,6 +121,8 @@ void BM_X11GrabAndDownsize(benchmark::State& state)
     }
     capturebench::Percentiles times(1 << 14);
     const auto allocationsBefore = corvane::bench::AllocationCount();
+    const double serverCpuBefore = ProcessCpuMilliseconds(server.display.processId());
+    const double clientCpuBefore = ThreadCpuMilliseconds();
     std::int64_t frames = 0;
     for (auto _ : state) {
         times.Time([&] { benchmark::DoNotOptimize(method.Capture(error, {}, downsize)); });
@@ -88,18 +131,25 @@ void BM_X11GrabAndDownsize(benchmark::State& state)
     if (error != 0) {
         state.SkipWithError("capture failed");
     }
+    const auto perFrame = [frames](double total) { return total / static_cast<double>(frames); };
     state.counters["allocs_per_frame"] =
-        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(frames);
+        perFrame(static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore));
+    state.counters["client_cpu_ms"] = perFrame(ThreadCpuMilliseconds() - clientCpuBefore);
+    state.counters["xvfb_cpu_ms"] =
+        perFrame(ProcessCpuMilliseconds(server.display.processId()) - serverCpuBefore);
     times.Report(state);
 }
 BENCHMARK(BM_X11GrabAndDownsize)
-    ->ArgNames({"w", "h", "downsize"})
-    ->Args({1280, 720, 1})
-    ->Args({1920, 1080, 1})
-    ->Args({2560, 1440, 1})
-    ->Args({3840, 2160, 1})
-    ->Args({2560, 1440, 0})
-    ->Args({3840, 2160, 0})
+    ->ArgNames({"w", "h", "scaling"})
+    ->Args({1280, 720, kCpu})
+    ->Args({1920, 1080, kCpu})
+    ->Args({2560, 1440, kCpu})
+    ->Args({3840, 2160, kCpu})
+    ->Args({1920, 1080, kServer})
+    ->Args({2560, 1440, kServer})
+    ->Args({3840, 2160, kServer})
+    ->Args({2560, 1440, kFullSize})
+    ->Args({3840, 2160, kFullSize})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);
 

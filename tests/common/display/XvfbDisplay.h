@@ -44,6 +44,8 @@ public:
 
     bool running() const { return pid > 0; }
     int number() const { return displayNumber; }
+    // The server process (-1 when it is not running).
+    pid_t processId() const { return pid; }
     // ":N", the value for DISPLAY.
     std::string name() const;
     // What the server printed (warnings, errors).
