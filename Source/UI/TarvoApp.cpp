@@ -426,10 +426,9 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     }
 
     if (mConfiguration->GetAppConfig().GetAgreement()) {
-        if (const auto api = mCoreAccess->GetQirAPI()) {
-            Util::Log("Connecting to the bridge...\n");
-            api->Connect(true);
-        }
+        // A fresh search: connects to the known bridge or looks for one.
+        mSearching = false;
+        SetSearching(true);
     } else {
         // First start: the terms come first, no connection yet.
         mFirstConnection = false;
