@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace Corvane {
 namespace {
@@ -164,18 +165,23 @@ TEST_F(TarvoAppTest, AcceptedTermsConnectAndTheFirstConnectedProcedureStartsVide
     ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
     EXPECT_EQ(app->GetLastSyncReason(), SyncReason::Automatic);
     const auto& journal = fakes.journal;
-    // From the connection on: the settings already hand the displays to the capturer at start-up.
+    // The start-up mode reaches the synchroniser before the connection; the session keeps it.
+    ASSERT_TRUE(journal.Has("synchroniser: SetMode Video"));
+    EXPECT_LT(journal.IndexOf("synchroniser: SetMode Video"), journal.IndexOf("light: Connect async"));
+    // From the connection on (the settings already hand the displays to the capturer at start-up).
     const auto entries = journal.Entries();
     const std::vector<std::string> session(std::find(entries.begin(), entries.end(), "light: Connect async"),
                                            entries.end());
     const auto indexOf = [&](const std::string& entry) {
         return std::find(session.begin(), session.end(), entry) - session.begin();
     };
-    const std::vector<std::string> order{"light: Connect async", "synchroniser: SetMode Video",
-                                         "light: Activate async", "capturer: Start 16", "synchroniser: Start"};
+    const std::vector<std::string> order{"light: Connect async", "light: Activate async", "capturer: Start 16",
+                                         "synchroniser: Start"};
     for (size_t i = 1; i < order.size(); ++i) {
         EXPECT_LT(indexOf(order[i - 1]), indexOf(order[i])) << order[i - 1] << " before " << order[i];
     }
+    EXPECT_LT(indexOf(order.back()), static_cast<std::ptrdiff_t>(session.size()));
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "light: Connect async"), 1) << "one connection attempt";
     EXPECT_TRUE(app->GetConnected());
     // The X11 capture is polled by the capture timer; the live colours reach the panels.
     EXPECT_TRUE(ProcessUntil([&] { return fakes.capturer->captures > 3; }));
@@ -249,15 +255,18 @@ TEST_F(TarvoAppTest, ShutDownStoresTheWindowPositionAndSavesTheConfiguration) {
 }
 
 TEST_F(TarvoAppTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
-    // Inside the test screen (800 x 600) with the window's 640 x 400.
+    // The window is checked at its loaded size (472 x 720) times the stored scale: at 0.75 it is
+    // 354 x 540, which fits the test screen (800 x 600) at this position; at scale 1 nothing fits.
+    configuration->GetAppConfig().SetAppScale(0.75f);
     configuration->GetAppConfig().GetAppPos().SetX(100);
-    configuration->GetAppConfig().GetAppPos().SetY(100);
+    configuration->GetAppConfig().GetAppPos().SetY(40);
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
+    EXPECT_EQ(configuration->GetAppConfig().GetAppPos().GetX(), 100) << "kept at start-up";
     Invoke(*app, "ShowMainWindow");
     Invoke(*app, "OnUpdate");
-    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(100, 100));
+    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(100, 40));
     // Moved by the user afterwards: later ticks leave it where it is.
     app->GetMainWindow()->setPosition(300, 50);
     Invoke(*app, "OnUpdate");
@@ -265,17 +274,23 @@ TEST_F(TarvoAppTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
 }
 
 TEST_F(TarvoAppTest, AStoredPositionOutsideTheScreensIsForgotten) {
+    // A returning user: the first start's onboarding page is wider than the test screen at any scale.
+    configuration->GetAppConfig().SetAgreement(true);
     auto& position = configuration->GetAppConfig().GetAppPos();
     position.SetX(5000);
     position.SetY(100);
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
-    EXPECT_NE(position.GetX(), 5000);
+    EXPECT_EQ(position.GetX(), std::numeric_limits<int>::min()) << "back to no stored position";
+    EXPECT_EQ(position.GetY(), std::numeric_limits<int>::min());
     Invoke(*app, "ShowMainWindow");
     Invoke(*app, "OnUpdate");
-    EXPECT_TRUE(QRect(QPoint(0, 0), QSize(800, 600)).contains(app->GetMainWindow()->geometry()))
-        << "the window stays reachable";
+    // The window stays reachable: its whole top edge lies on the test screen (800 x 600), which
+    // is lower than the loaded window (720).
+    const QRect geometry = app->GetMainWindow()->geometry();
+    EXPECT_TRUE(QRect(QPoint(0, 0), QSize(800, 600)).contains(QRect(geometry.topLeft(), QSize(geometry.width(), 1))))
+        << geometry.x() << "," << geometry.y() << " " << geometry.width() << "x" << geometry.height();
 }
 
 TEST_F(TarvoAppTest, TheUpdatePumpSavesTheConfigurationOnlyWhenAValueChanged) {
