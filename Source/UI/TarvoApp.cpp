@@ -780,8 +780,8 @@ void TarvoApp::SaveWindowPosition() {
 }
 
 void TarvoApp::OnClose(QQuickCloseEvent*) {
-    for (auto& sequence : mShortcutSequences) {
-        sequence.StopRecording();
+    if (mKeyboardShortcuts) {
+        mKeyboardShortcuts->StopRecording();
     }
     const auto quit = [this] { QTimer::singleShot(0, this, [] { QCoreApplication::quit(); }); };
     if (mSettings != nullptr && mSettings->GetGeneralPreferences()->GetCloseButtonTerminate()) {
