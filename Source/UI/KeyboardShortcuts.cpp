@@ -133,6 +133,12 @@ void KeyboardShortcuts::SetRecording(int index) {
     mCallbacks.recordingChanged();
 }
 
+void KeyboardShortcuts::StopRecording() {
+    for (auto& sequence : mSequences) {
+        sequence.StopRecording();
+    }
+}
+
 void KeyboardShortcuts::SetBlocked(bool blocked) {
     if (blocked == mBlocked) {
         return;

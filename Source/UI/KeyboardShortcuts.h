@@ -63,6 +63,8 @@ public:
     int GetRecording() const { return mRecording; }
     // Starts recording the shortcut at the index, or stops with -1. Other indexes are ignored.
     void SetRecording(int index);
+    // Ends a running recording as its sequence does: the keys pressed so far are assigned.
+    void StopRecording();
 
     bool GetBlocked() const { return mBlocked; }
     void SetBlocked(bool blocked);

@@ -442,10 +442,9 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     }
 
     if (mConfiguration->GetAppConfig().GetAgreement()) {
-        if (const auto api = mCoreAccess->GetQirAPI()) {
-            Util::Log("Connecting to the bridge...\n");
-            api->Connect(true);
-        }
+        // A fresh search: connects to the known bridge or looks for one.
+        mSearching = false;
+        SetSearching(true);
     } else {
         // First start: the terms come first, no connection yet.
         mFirstConnection = false;
@@ -797,8 +796,8 @@ void TarvoApp::SaveWindowPosition() {
 }
 
 void TarvoApp::OnClose(QQuickCloseEvent*) {
-    for (auto& sequence : mShortcutSequences) {
-        sequence.StopRecording();
+    if (mKeyboardShortcuts) {
+        mKeyboardShortcuts->StopRecording();
     }
     const auto quit = [this] { QTimer::singleShot(0, this, [] { QCoreApplication::quit(); }); };
     if (mSettings != nullptr && mSettings->GetGeneralPreferences()->GetCloseButtonTerminate()) {

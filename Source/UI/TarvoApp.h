@@ -797,9 +797,6 @@ private:
     // The start-up actions run once, after the first connection procedure that ends connected.
     bool mConnectFinishedHandled = false;
 
-    bool mAreaSelectionRequested = false;
-    bool mStartSyncPending = false;
-
     // Shortcuts, forms, areas and options
     // (TarvoAppControls.cpp, TarvoAppForms.cpp, TarvoAppOptions.cpp). The shortcuts' keys, texts,
     // recording index and block live in mKeyboardShortcuts, which mirrors them into mShortcuts,

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace Corvane {
 namespace {
@@ -165,18 +166,23 @@ TEST_F(TarvoAppTest, AcceptedTermsConnectAndTheFirstConnectedProcedureStartsVide
     ASSERT_TRUE(ProcessUntil([&] { return app->GetStreaming(); }));
     EXPECT_EQ(app->GetLastSyncReason(), SyncReason::Automatic);
     const auto& journal = fakes.journal;
-    // From the connection on: the settings already hand the displays to the capturer at start-up.
+    // The start-up mode reaches the synchroniser before the connection; the session keeps it.
+    ASSERT_TRUE(journal.Has("synchroniser: SetMode Video"));
+    EXPECT_LT(journal.IndexOf("synchroniser: SetMode Video"), journal.IndexOf("light: Connect async"));
+    // From the connection on (the settings already hand the displays to the capturer at start-up).
     const auto entries = journal.Entries();
     const std::vector<std::string> session(std::find(entries.begin(), entries.end(), "light: Connect async"),
                                            entries.end());
     const auto indexOf = [&](const std::string& entry) {
         return std::find(session.begin(), session.end(), entry) - session.begin();
     };
-    const std::vector<std::string> order{"light: Connect async", "synchroniser: SetMode Video",
-                                         "light: Activate async", "capturer: Start 16", "synchroniser: Start"};
+    const std::vector<std::string> order{"light: Connect async", "light: Activate async", "capturer: Start 16",
+                                         "synchroniser: Start"};
     for (size_t i = 1; i < order.size(); ++i) {
         EXPECT_LT(indexOf(order[i - 1]), indexOf(order[i])) << order[i - 1] << " before " << order[i];
     }
+    EXPECT_LT(indexOf(order.back()), static_cast<std::ptrdiff_t>(session.size()));
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "light: Connect async"), 1) << "one connection attempt";
     EXPECT_TRUE(app->GetConnected());
     // The X11 capture is polled by the capture timer; the live colours reach the panels.
     EXPECT_TRUE(ProcessUntil([&] { return fakes.capturer->captures > 3; }));
@@ -264,13 +270,14 @@ protected:
 TEST_F(TarvoAppPlacementTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
     // Inside the test screen (1920 x 1080) with the window's onboarding page (1218 x 720).
     configuration->GetAppConfig().GetAppPos().SetX(100);
-    configuration->GetAppConfig().GetAppPos().SetY(100);
+    configuration->GetAppConfig().GetAppPos().SetY(40);
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
+    EXPECT_EQ(configuration->GetAppConfig().GetAppPos().GetX(), 100) << "kept at start-up";
     Invoke(*app, "ShowMainWindow");
     Invoke(*app, "OnUpdate");
-    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(100, 100));
+    EXPECT_EQ(app->GetMainWindow()->position(), QPoint(100, 40));
     // Moved by the user afterwards: later ticks leave it where it is.
     app->GetMainWindow()->setPosition(300, 50);
     Invoke(*app, "OnUpdate");
@@ -284,7 +291,8 @@ TEST_F(TarvoAppPlacementTest, AStoredPositionOutsideTheScreensIsForgotten) {
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
-    EXPECT_NE(position.GetX(), 5000);
+    EXPECT_EQ(position.GetX(), std::numeric_limits<int>::min()) << "back to no stored position";
+    EXPECT_EQ(position.GetY(), std::numeric_limits<int>::min());
     Invoke(*app, "ShowMainWindow");
     Invoke(*app, "OnUpdate");
     EXPECT_TRUE(QRect(QPoint(0, 0), QSize(1920, 1080)).contains(app->GetMainWindow()->geometry()))

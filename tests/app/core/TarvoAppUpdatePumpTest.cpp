@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <unistd.h>
+#include <utility>
 
 namespace Corvane {
 namespace {
@@ -69,15 +70,20 @@ TEST_F(TarvoAppUpdatePumpTest, ThePushLinkCountdownFallsEachTickAndEndsTheStepAt
 }
 
 TEST_F(TarvoAppUpdatePumpTest, OnceConnectedTheSearchGoesToTheAreaChoiceAndOneAreaFinishes) {
+    ASSERT_FALSE(fakes.journal.Has("light: Connect async"));
     app->SetOnboardingStep(1);
-    // The step's search asks the fake bridge to connect, which it does at once; here it has not yet.
+    // The step's search asks the bridge to connect; its connection procedure has not ended yet.
+    EXPECT_TRUE(fakes.journal.Has("light: Connect async"));
+    const auto procedure = std::exchange(fakes.lightApi->queued, {});
+    ASSERT_FALSE(procedure.empty());
     fakes.lightApi->connected = false;
     Tick(*app);
     EXPECT_EQ(app->GetOnboardingStep(), 1) << "not connected yet";
 
     // The bridge's connection procedure ends connected.
     fakes.lightApi->areaCount = 2;
-    fakes.lightApi->Connect(true);
+    fakes.lightApi->connected = true;
+    fakes.lightApi->queued = procedure;
     Tick(*app);
     EXPECT_EQ(app->GetOnboardingStep(), 3) << "two areas: the user chooses";
     Tick(*app);

@@ -11,6 +11,7 @@
 
 #include <QQmlEngine>
 #include <QQmlContext>
+#include <QSignalSpy>
 
 namespace Corvane::test {
 namespace {
@@ -156,8 +157,8 @@ TEST_F(TarvoAppFormsTest, SceneSequencesOfVanishedAreasArePruned) {
 TEST_F(TarvoAppFormsTest, StartingASearchTwiceAsksTheBridgeOnce) {
     StartConnected();
     app->setProperty("searching", false);
-    int changes = 0;
-    QObject::connect(app.get(), &TarvoApp::SearchingChanged, [&] { ++changes; });
+    // Scoped to the test: the search's connection procedure still reports after the test body.
+    QSignalSpy changes(app.get(), &TarvoApp::SearchingChanged);
     const auto before = fakes->journal.Entries().size();
 
     app->setProperty("searching", true);
@@ -166,7 +167,7 @@ TEST_F(TarvoAppFormsTest, StartingASearchTwiceAsksTheBridgeOnce) {
     const auto entries = fakes->journal.Entries();
     EXPECT_EQ(std::vector<std::string>(entries.begin() + static_cast<long>(before), entries.end()),
               std::vector<std::string>{"light: Connect async"});
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(app->property("bridgesFound").toInt(), -1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QObject>
+#include <QSignalSpy>
 #include <QUrl>
 
 #include <atomic>
@@ -88,8 +89,8 @@ TEST_F(TarvoAppOptionsTest, DownloadsStartOncePerRequestAndReportProgressWithout
     auto client = std::make_shared<DownloadingUpdateClient>(fakes->journal, UpdateCheck::answersNoUpdate);
     fakes->onlineServices->updateClient = client;
     StartConnected(/*testMode=*/true);
-    int progressChanges = 0;
-    QObject::connect(app.get(), &TarvoApp::DownloadProgressChanged, [&] { ++progressChanges; });
+    // Scoped to the test: the application outlives the test body.
+    QSignalSpy progressChanges(app.get(), &TarvoApp::DownloadProgressChanged);
 
     app->setProperty("installingUpdate", true);
     app->setProperty("installingUpdate", true);
@@ -106,7 +107,7 @@ TEST_F(TarvoAppOptionsTest, DownloadsStartOncePerRequestAndReportProgressWithout
     std::thread([&] { client->progress(10); }).join();  // the value shown: dropped
     std::thread([&] { client->progress(30); }).join();
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return app->property("downloadProgress").toInt() == 30; }));
-    EXPECT_EQ(progressChanges, 2);
+    EXPECT_EQ(progressChanges.count(), 2);
 
     std::thread([&] { client->done(false, ""); }).join();
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return app->property("downloadUpdateError").toBool(); }));

@@ -104,6 +104,20 @@ TEST_F(TarvoAppShortcutsTest, ShortcutsDoNothingWhileOneIsBeingRecorded) {
     EXPECT_EQ(app->property("shortcuts").toStringList()[KeyboardShortcuts::ToggleLights], "");
 }
 
+TEST_F(TarvoAppShortcutsTest, ClosingTheWindowEndsARecordingWithTheKeysPressedSoFar) {
+    StartConnected();
+    app->setProperty("capturing", KeyboardShortcuts::ResetCaptureArea);
+    for (uint32_t code : {kControl, kShift}) app->OnKeyDown(-1, code);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(app.get(), "OnClose", Qt::DirectConnection,
+                                          Q_ARG(QQuickCloseEvent*, nullptr)));
+    EXPECT_EQ(app->property("capturing").toInt(), -1);
+    EXPECT_EQ(app->property("shortcuts").toStringList()[KeyboardShortcuts::ResetCaptureArea], "CONTROL+SHIFT");
+    // Later keys no longer reach the recording.
+    app->OnKeyDown(-1, kK);
+    EXPECT_EQ(app->property("shortcuts").toStringList()[KeyboardShortcuts::ResetCaptureArea], "CONTROL+SHIFT");
+}
+
 TEST_F(TarvoAppShortcutsTest, OutOfRangeWritesFromTheScreensAreIgnored) {
     Bind(KeyboardShortcuts::ToggleLights, kL);
     StartConnected();
