@@ -222,14 +222,14 @@ Item {
             picker.setDroplets([{ id: "a", color: ["#ff0000"], uv: [Qt.point(0.50, 0.50)], brightness: 0.5, archetype: "spot_bulb", on: false },
                                 { id: "b", color: ["#ff0000"], uv: [Qt.point(0.51, 0.51)], brightness: 0.9, archetype: "spot_bulb", on: false }], 2, true)
             tryCompare(picker, "transitioning", false)
-            const spy = createTemporaryObject(spyComponent, scene, { target: picker, signalName: "onOffChanged" })
+            onOffSpy.clear()
             const group = picker.liveDroplets()[0]
             verify(!group.on)
             mousePress(group, group.width / 2, group.height / 2)
             mouseMove(group, group.width / 2 + 5, group.height / 2)
             mouseMove(group, group.width / 2 + 30, group.height / 2)
             mouseRelease(group, group.width / 2 + 30, group.height / 2)
-            compare(spy.count, 2)
+            compare(onOffSpy.count, 2)
             verify(group.on)
             group.groupDroplets.forEach(m => { verify(m.on); verify(m.icon.endsWith("/ICO_spot.png")) })
         }
@@ -318,6 +318,8 @@ Item {
             const p = a.mapToItem(scene, 3, a.height / 2)
             mousePress(scene, p.x, p.y)
             mouseMove(scene, p.x + 1, p.y)
+            mouseMove(scene, p.x + 2, p.y)
+            verify(a.isSelected)
             verify(b.isHighlighted())
             tryCompare(b, "scale", 1.2)
             // Far away: no longer highlighted.
@@ -342,6 +344,7 @@ Item {
         }
         Component { id: spyComponent; SignalSpy {} }
         Component { id: imageComponent; Image {} }
+        SignalSpy { id: onOffSpy; target: picker; signalName: "onOffChanged" }
         Component { id: dropletComponent; ITEM_ColorPickerDroplet {} }
     }
 }
