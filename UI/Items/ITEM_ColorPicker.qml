@@ -619,7 +619,10 @@ Item {
                     }
                     ITEM_Switch {
                         id: onOffSwitch
-                        visible: internal.selected >= 0
+                        objectName: "onOffSwitch"
+                        // One light selected: a group has no switch of its own.
+                        visible: slider.visible && internal.selected >= 0
+                                 && internal.droplets[internal.selected].groupDroplets.length === 0
                         onClicked: root.setOn(internal.droplets[internal.selected], checkedRead)
                     }
                 }

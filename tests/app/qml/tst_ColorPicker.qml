@@ -225,6 +225,13 @@ Item {
             onOffSpy.clear()
             const group = picker.liveDroplets()[0]
             verify(!group.on)
+            const onOff = findChild(picker, "onOffSwitch")
+            picker.selectDroplet(group.idx)
+            verify(!onOff.visible)  // a group is not one light
+            picker.selectDroplet(group.groupDroplets[0].idx)
+            verify(onOff.visible)
+            picker.clearSelection()
+            verify(!onOff.visible)
             mousePress(group, group.width / 2, group.height / 2)
             mouseMove(group, group.width / 2 + 5, group.height / 2)
             mouseMove(group, group.width / 2 + 30, group.height / 2)
