@@ -216,7 +216,7 @@ Item {
         if (group.groupDroplets.length < 2)
             return
         for (const d of liveDroplets())
-            d.hiddenByPopup = true
+            d.hide()
         groupPopup.group = group
         groupPopup.open()
     }
@@ -279,7 +279,7 @@ Item {
         // Droplets it would group with if dropped here grow (scene editor only).
         for (const o of liveDroplets()) {
             if (o !== d)
-                o.scaleValue = internal.groupingSupported && Math.abs(o.tip.x - d.tip.x) <= 10 && Math.abs(o.tip.y - d.tip.y) <= 10 ? 1.2 : 0.9
+                o.highlight(internal.groupingSupported && Math.abs(o.tip.x - d.tip.x) <= 10 && Math.abs(o.tip.y - d.tip.y) <= 10)
         }
         if (!d.on) {
             setOn(d, true)
@@ -291,7 +291,7 @@ Item {
     function dropletDropped(i) {
         const dropped = internal.droplets[i]
         for (const o of liveDroplets())
-            o.scaleValue = 0.9
+            o.highlight(false)
         if (dropped.parent === groupPopup) {
             // Out of the pop-up's disc: the member leaves its group; inside: back to its place.
             if (Math.hypot(dropped.tip.x - 85, dropped.tip.y - 85) > 85) {
@@ -330,10 +330,16 @@ Item {
             root.colorChanged(d.linkId, [d.colorDrop])
         }
     }
+    // Switches a light (all segments of a gradient light) on or off, also where it sits inside a
+    // group; the droplet's icon and colour follow its `on`.
     function setOn(d, on) {
-        for (const o of liveDroplets())
-            if (o === d || (d.gradientIdx >= 0 && o.linkId === d.linkId))
+        d.on = on
+        for (const o of lights())
+            if (d.gradientIdx >= 0 && o.linkId === d.linkId)
                 o.on = on
+        for (const g of liveDroplets())
+            if (g.groupDroplets.length > 0)
+                updateGroup(g)
         root.onOffChanged(d.linkId, on)
     }
     function applyBrightness(value) {
@@ -574,7 +580,7 @@ Item {
                         scale = 0.1
                         group = null
                         for (const d of root.liveDroplets())
-                            d.hiddenByPopup = false
+                            d.show()
                     }
                     NumberAnimation {
                         id: openGroupAnimation
@@ -613,7 +619,10 @@ Item {
                     }
                     ITEM_Switch {
                         id: onOffSwitch
-                        visible: internal.selected >= 0
+                        objectName: "onOffSwitch"
+                        // One light selected: a group has no switch of its own.
+                        visible: slider.visible && internal.selected >= 0
+                                 && internal.droplets[internal.selected].groupDroplets.length === 0
                         onClicked: root.setOn(internal.droplets[internal.selected], checkedRead)
                     }
                 }

@@ -1,6 +1,7 @@
 import QtQuick
 import "../Fonts"
 import "../Util/MainMenu.js" as Plate
+import "../Util/ColorPicker.js" as Wheel
 
 // One droplet on the colour wheel; its position is its tip (bottom centre).
 Item {
@@ -24,8 +25,9 @@ Item {
     property color rawColor: "#000000"
     property bool customEnabled: true
     property real scaleValue: 0.9
-    // Hidden while a group's pop-up shows its members.
+    // Set once the closing animation of hide() has ended (a group's pop-up shows its members).
     property bool hiddenByPopup: false
+    readonly property bool openingOrClosing: openTransition.running || closeTransition.running
     signal selected(int idx)
     signal moved(int idx)
     signal dropped(int idx)
@@ -36,8 +38,61 @@ Item {
     visible: customEnabled && idx >= 0 && !hiddenByPopup
     z: isSelected ? 2 : 1
     transformOrigin: Item.Bottom
-    scale: isSelected ? 1.0 : scaleValue
-    Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InBack; easing.overshoot: 4 } }
+    scale: scaleValue
+
+    onArchetypeChanged: icon = Wheel.lightIcon(archetype, on)
+    onOnChanged: icon = Wheel.lightIcon(archetype, on)
+    onIsSelectedChanged: {
+        if (state !== "closed")
+            state = isSelected ? "selected" : ""
+    }
+
+    // Shrinks the droplet, then hides it.
+    function hide() {
+        if (hiddenByPopup || state === "closed")
+            return
+        state = "closed"
+    }
+    function show() {
+        hiddenByPopup = false
+        if (state === "closed")
+            state = isSelected ? "selected" : "opened"
+    }
+    // Grows a droplet that another one would group with if dropped now.
+    function highlight(value) {
+        if (state === "closed" || isSelected)
+            return
+        if (value)
+            state = "highlighted"
+        else if (state === "highlighted")
+            state = ""
+    }
+    function isHighlighted() { return state === "highlighted" }
+
+    states: [
+        State { name: "selected"; PropertyChanges { target: root; scale: 1.0 } },
+        State { name: "opened"; PropertyChanges { target: root; scale: 0.9 } },
+        State { name: "closed"; PropertyChanges { target: root; scale: 0.2 } },
+        State { name: "highlighted"; PropertyChanges { target: root; scale: 1.2 } }
+    ]
+    transitions: [
+        Transition {
+            id: closeTransition
+            to: "closed"
+            SequentialAnimation {
+                NumberAnimation { property: "scale"; duration: 200; easing.type: Easing.InBack; easing.overshoot: 2 }
+                ScriptAction { script: root.hiddenByPopup = true }
+            }
+        },
+        Transition {
+            id: openTransition
+            from: "closed"
+            NumberAnimation { property: "scale"; duration: 200; easing.type: Easing.OutBack; easing.overshoot: 2 }
+        },
+        Transition {
+            NumberAnimation { property: "scale"; duration: 200; easing.type: Easing.InBack; easing.overshoot: 4 }
+        }
+    ]
 
     readonly property point wheelOrigin: parent && colorPickerImg && parent !== colorPickerImg
                                          ? parent.mapFromItem(colorPickerImg, 0, 0) : Qt.point(0, 0)
@@ -76,9 +131,21 @@ Item {
             ctx.stroke()
         }
     }
+    Image {
+        objectName: "lightIcon"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 22 - height / 2
+        width: 24
+        height: 24
+        visible: root.icon !== ""
+        source: root.icon
+        sourceSize: Qt.size(48, 48)
+        smooth: true
+    }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 10
+        visible: root.icon === ""
         text: root.label
         color: root.on && Plate.isLightPlate(root.colorDrop) ? "#000000" : "#ffffff"
         font.family: Fonts.fontBold.zvname
@@ -87,7 +154,9 @@ Item {
     }
     MouseArea {
         id: dragArea
+        objectName: "dragArea"
         anchors.fill: parent
+        enabled: !root.openingOrClosing
         drag.target: root
         drag.threshold: 0
         drag.smoothed: false

@@ -22,6 +22,27 @@ function clampToUsableDisc(x, y) {
     return Qt.point(centre + Math.cos(angle) * usableRadius, centre + Math.sin(angle) * usableRadius)
 }
 
+// Light icons by the archetype the bridge reports for a light; any other archetype shows the
+// bulb. A light that is off shows the "_l" variant; a droplet without archetype has no icon.
+const lightIconFolder = "qrc:/UI/Images/DailyUI/lights_icons/"
+const lightIconByArchetype = {
+    "spot_bulb": "ICO_spot",
+    "hue_lightstrip": "ICO_strip",
+    "hue_lightstrip_tv": "ICO_strip",
+    "hue_play": "ICO_playbar",
+    "table_shade": "ICO_lamp",
+    "floor_shade": "ICO_floorlamp"
+}
+const defaultLightIcon = "ICO_bulb"
+
+function lightIcon(archetype, on) {
+    if (!archetype)
+        return ""
+    const key = String(archetype).toLowerCase()
+    const name = lightIconByArchetype.hasOwnProperty(key) ? lightIconByArchetype[key] : defaultLightIcon
+    return lightIconFolder + name + (on ? "" : "_l") + ".png"
+}
+
 // The wheel picture's pixel under a point of the shown wheel, made opaque.
 function colourAt(pixels, imageWidth, imageHeight, x, y) {
     if (!pixels || imageWidth <= 0 || imageHeight <= 0)

@@ -413,6 +413,66 @@ def round_picture(image, size):
     return picture
 
 
+# ---- Light models ------------------------------------------------------------------------------
+# Each drawer draws one light model on a 48 x 48 canvas: `body(points)` draws a closed shape
+# (filled when lit, outlined when not) and `stroke(points)` an open line.
+
+def light_bulb(body, stroke, c, color, width):
+    # Outlines of circles lie inside their bounds: widen the bounds by half the line.
+    c.circle(24, 19, 12 + width / 2, fill=color if body.lit else None, outline=color, width=width)
+    stroke([(19, 34), (29, 34)])
+    stroke([(20, 39), (28, 39)])
+
+
+def light_spot(body, stroke, c, color, width):
+    body([(11, 8), (37, 8), (30, 30), (18, 30)])
+    stroke([(20, 33), (20, 41)])
+    stroke([(28, 33), (28, 41)])
+
+
+def light_strip(body, stroke, c, color, width):
+    stroke([(6, 34), (14, 18), (22, 34), (30, 18), (38, 34), (43, 24)])
+    for x, y in ((14, 18), (30, 18)):
+        c.circle(x, y, 3, fill=color)
+
+
+def light_playbar(body, stroke, c, color, width):
+    body([(18, 6), (30, 6), (30, 36), (18, 36)])
+    stroke([(14, 41), (34, 41)])
+
+
+def light_table_lamp(body, stroke, c, color, width):
+    body([(19, 7), (29, 7), (35, 22), (13, 22)])
+    stroke([(24, 22), (24, 38)])
+    stroke([(15, 41), (33, 41)])
+
+
+def light_floor_lamp(body, stroke, c, color, width):
+    body([(20, 3), (28, 3), (32, 14), (16, 14)])
+    stroke([(24, 14), (24, 42)])
+    stroke([(17, 44), (31, 44)])
+
+
+LIGHT_MODELS = {"bulb": light_bulb, "spot": light_spot, "strip": light_strip, "playbar": light_playbar,
+                "lamp": light_table_lamp, "floorlamp": light_floor_lamp}
+
+
+def light_icon(c, drawer, lit):
+    """Draws a light model: lit in white over a dark rim, or unlit as a grey outline."""
+    passes = [((0, 0, 0, 110), 6.5), (WHITE, 3.5)] if lit else [((170, 170, 170, 255), 2.5)]
+    for color, width in passes:
+        def body(points, color=color, width=width):
+            if lit:
+                c.polygon(points, fill=color)
+            c.line(points + [points[0]], width, color)
+
+        def stroke(points, color=color, width=width):
+            c.line(points, width, color)
+
+        body.lit = lit
+        drawer(body, stroke, c, color, width)
+
+
 # ---- Catalogue of pictures ----------------------------------------------------------------------
 
 class Writer:
@@ -524,18 +584,12 @@ def write_all(root):
             sheet.paste(round_picture(rotated, 88), ((frame % 8) * 88, (frame // 8) * 88))
         out.save(d + f"audio_colorPallete/GradientAnim{index}.png", sheet)
 
-    # Light icons by model, small (_l is the large variant for the area cards).
-    lights = {"bulb": lambda c, s: draw_bulb(c, s), "spot": lambda c, s: (c.polygon(
-        [(s * 0.3, s * 0.2), (s * 0.7, s * 0.2), (s * 0.62, s * 0.62), (s * 0.38, s * 0.62)]),
-        c.rect(s * 0.42, s * 0.66, s * 0.58, s * 0.8, fill=WHITE)),
-        "strip": lambda c, s: c.line([(s * 0.15, s * 0.7), (s * 0.4, s * 0.3), (s * 0.6, s * 0.7), (s * 0.85, s * 0.3)], s / 10),
-        "lamp": lambda c, s: (c.polygon([(s * 0.3, s * 0.45), (s * 0.7, s * 0.45), (s * 0.6, s * 0.15), (s * 0.4, s * 0.15)]),
-                              c.line([(s / 2, s * 0.45), (s / 2, s * 0.82)], s / 14), c.line([(s * 0.34, s * 0.84), (s * 0.66, s * 0.84)], s / 14)),
-        "playbar": lambda c, s: c.rect(s * 0.36, s * 0.12, s * 0.64, s * 0.88, radius=s * 0.08, outline=WHITE, width=s / 14),
-        "group": lambda c, s: (draw_bulb(c, s * 0.7), c.circle(s * 0.78, s * 0.3, s * 0.14, fill=WHITE))}
-    for name, drawer in lights.items():
-        out.icon(d + f"lights_icons/ICO_{name}.png", 24, 24, lambda c, f=drawer: f(c, 24), twin=False)
-        out.icon(d + f"lights_icons/ICO_{name}_l.png", 48, 48, lambda c, f=drawer: f(c, 48), twin=False)
+    # Light icons by light model, shown at half size on the colour picker's droplets: the plain
+    # file for a light that is on (white, lit, with a dark rim so it reads on any droplet
+    # colour), "_l" for a light that is off (grey outline, unlit).
+    for name, drawer in LIGHT_MODELS.items():
+        out.icon(d + f"lights_icons/ICO_{name}.png", 48, 48, lambda c, f=drawer: light_icon(c, f, True), twin=False)
+        out.icon(d + f"lights_icons/ICO_{name}_l.png", 48, 48, lambda c, f=drawer: light_icon(c, f, False), twin=False)
 
     # Scenes: icons (white scenes have an icon and a card back), pictures and app backgrounds.
     s = d + "scenes_icons/"

@@ -27,13 +27,17 @@ std::vector<ShotScreen> MakeScreens() {
         Window("colour-picker-palette", {"tarvo.appMode = 2", "later:menu_mainmenu.editPalette(modelColorPalette[5], 5)"}),
         Window("colour-picker-scene", {"later:color_picker.showBrightnessSlider = true", "later:color_picker.labelIsEditable = true",
             "later:color_picker.label = 'Movie night'",
-            "later:color_picker.setDroplets([{id: 'a', color: ['#ff5500'], uv: [Qt.point(0.3, 0.2)], brightness: 0.5},"
-            " {id: 'b', color: ['#00aaff', '#8800ff', '#ff0088'], uv: [Qt.point(0.6, 0.7), Qt.point(0.4, 0.8), Qt.point(0.2, 0.6)], brightness: 0.9}], 2, true)",
+            "later:color_picker.setDroplets([{id: 'a', color: ['#ff5500'], uv: [Qt.point(0.3, 0.2)], brightness: 0.5, archetype: 'hue_play'},"
+            " {id: 'b', color: ['#00aaff', '#8800ff', '#ff0088'], uv: [Qt.point(0.6, 0.7), Qt.point(0.4, 0.8), Qt.point(0.2, 0.6)], brightness: 0.9,"
+            " archetype: 'hue_lightstrip_tv'},"
+            " {id: 'c', color: ['#ffe040'], uv: [Qt.point(0.8, 0.4)], brightness: 0.6, archetype: 'spot_bulb'},"
+            " {id: 'd', color: ['#ff2020'], uv: [Qt.point(0.45, 0.4)], brightness: 0.3, archetype: 'floor_shade', on: false},"
+            " {id: 'e', color: ['#ffffff'], uv: [Qt.point(0.55, 0.5)], brightness: 0.7, archetype: 'sultan_bulb'}], 5, true)",
             "later:color_picker.openEdit()"}),
         Window("colour-picker-group", {"later:color_picker.showBrightnessSlider = true", "later:color_picker.labelIsEditable = true",
-            "later:color_picker.setDroplets([{id: 'a', color: ['#ff5500'], uv: [Qt.point(0.30, 0.20)], brightness: 0.5},"
-            " {id: 'b', color: ['#ff5500'], uv: [Qt.point(0.31, 0.21)], brightness: 0.9},"
-            " {id: 'c', color: ['#00aaff'], uv: [Qt.point(0.6, 0.7)], brightness: 0.4}], 3, true)",
+            "later:color_picker.setDroplets([{id: 'a', color: ['#ff5500'], uv: [Qt.point(0.30, 0.20)], brightness: 0.5, archetype: 'table_shade'},"
+            " {id: 'b', color: ['#ff5500'], uv: [Qt.point(0.31, 0.21)], brightness: 0.9, archetype: 'classic_bulb'},"
+            " {id: 'c', color: ['#00aaff'], uv: [Qt.point(0.6, 0.7)], brightness: 0.4, archetype: 'hue_lightstrip'}], 3, true)",
             "later:color_picker.openEdit()"}),
         Window("mainmenu-scene-cards", {"tarvo.appMode = 0", "tarvo.selectedArea.linkedToZone = true", "tarvo.preset = 10"}),
         Settings("default-scenes-popup", 1, {"later:default_scene_popup.state = 'Opened'"}),

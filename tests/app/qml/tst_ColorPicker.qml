@@ -166,6 +166,182 @@ Item {
             fuzzyCompare(right.y, 85, 1e-9)
         }
 
+        function test_lightIconByArchetype_data() {
+            const folder = "qrc:/UI/Images/DailyUI/lights_icons/"
+            return [
+                { tag: "no archetype, no icon", archetype: "", on: true, icon: "" },
+                { tag: "spot", archetype: "spot_bulb", on: true, icon: folder + "ICO_spot.png" },
+                { tag: "strip", archetype: "hue_lightstrip", on: true, icon: folder + "ICO_strip.png" },
+                { tag: "TV strip shares the strip", archetype: "hue_lightstrip_tv", on: true, icon: folder + "ICO_strip.png" },
+                { tag: "play bar", archetype: "hue_play", on: true, icon: folder + "ICO_playbar.png" },
+                { tag: "table lamp", archetype: "table_shade", on: true, icon: folder + "ICO_lamp.png" },
+                { tag: "floor lamp", archetype: "floor_shade", on: true, icon: folder + "ICO_floorlamp.png" },
+                { tag: "classic bulb", archetype: "classic_bulb", on: true, icon: folder + "ICO_bulb.png" },
+                { tag: "unknown model", archetype: "ceiling_tube", on: true, icon: folder + "ICO_bulb.png" },
+                { tag: "not a table key", archetype: "hasOwnProperty", on: true, icon: folder + "ICO_bulb.png" },
+                { tag: "upper case", archetype: "HUE_PLAY", on: true, icon: folder + "ICO_playbar.png" },
+                { tag: "off", archetype: "spot_bulb", on: false, icon: folder + "ICO_spot_l.png" },
+                { tag: "unknown and off", archetype: "ceiling_tube", on: false, icon: folder + "ICO_bulb_l.png" }
+            ]
+        }
+        function test_lightIconByArchetype(data) {
+            const icon = Wheel.lightIcon(data.archetype, data.on)
+            compare(icon, data.icon)
+            // Every icon of the table exists in the resources.
+            if (icon !== "") {
+                const image = createTemporaryObject(imageComponent, scene, { source: icon })
+                tryCompare(image, "status", Image.Ready)
+            }
+        }
+
+        function test_dropletsShowTheirLightIconAndFollowOnOff() {
+            picker.showBrightnessSlider = true
+            picker.setDroplets([{ id: "bar", color: ["#ff0000"], uv: [Qt.point(0.3, 0.3)], brightness: 0.5, archetype: "hue_play", on: false },
+                                { id: "strip", color: ["#00ff00", "#0000ff"], uv: [Qt.point(0.6, 0.6), Qt.point(0.7, 0.5)],
+                                  brightness: 0.8, archetype: "hue_lightstrip_tv" }], 2, true)
+            const shown = picker.liveDroplets()
+            compare(shown.length, 3)
+            const bar = shown[0]
+            verify(bar.icon.endsWith("/ICO_playbar_l.png"))
+            verify(findChild(bar, "lightIcon").visible)
+            shown.slice(1).forEach(d => verify(d.icon.endsWith("/ICO_strip.png")))
+            // Switching the strip off changes the icon of every segment.
+            picker.setOn(shown[1], false)
+            shown.slice(1).forEach(d => verify(d.icon.endsWith("/ICO_strip_l.png")))
+            picker.setOn(bar, true)
+            verify(bar.icon.endsWith("/ICO_playbar.png"))
+            // Palette droplets have no archetype: they show their number, and a reused slot drops
+            // the icon it had.
+            picker.setDroplets([{ id: "0", color: ["#ff0000"], uv: [Qt.point(0.3, 0.3)] }], 5, false)
+            compare(bar.icon, "")
+            verify(!findChild(bar, "lightIcon").visible)
+        }
+
+        function test_aGroupMemberDraggedWhileOffIsSwitchedOn() {
+            picker.showBrightnessSlider = true
+            picker.setDroplets([{ id: "a", color: ["#ff0000"], uv: [Qt.point(0.50, 0.50)], brightness: 0.5, archetype: "spot_bulb", on: false },
+                                { id: "b", color: ["#ff0000"], uv: [Qt.point(0.51, 0.51)], brightness: 0.9, archetype: "spot_bulb", on: false }], 2, true)
+            tryCompare(picker, "transitioning", false)
+            onOffSpy.clear()
+            const group = picker.liveDroplets()[0]
+            verify(!group.on)
+            const onOff = findChild(picker, "onOffSwitch")
+            picker.selectDroplet(group.idx)
+            verify(!onOff.visible)  // a group is not one light
+            picker.selectDroplet(group.groupDroplets[0].idx)
+            verify(onOff.visible)
+            picker.clearSelection()
+            verify(!onOff.visible)
+            mousePress(group, group.width / 2, group.height / 2)
+            mouseMove(group, group.width / 2 + 5, group.height / 2)
+            mouseMove(group, group.width / 2 + 30, group.height / 2)
+            mouseRelease(group, group.width / 2 + 30, group.height / 2)
+            compare(onOffSpy.count, 2)
+            verify(group.on)
+            group.groupDroplets.forEach(m => { verify(m.on); verify(m.icon.endsWith("/ICO_spot.png")) })
+        }
+
+        function test_dropletStates() {
+            const d = createTemporaryObject(dropletComponent, scene, { idx: 0 })
+            compare(d.scale, 0.9)
+            verify(d.visible)
+            // Highlighted grows to 1.2, and back.
+            d.highlight(true)
+            verify(d.isHighlighted())
+            tryCompare(d, "scale", 1.2)
+            d.highlight(false)
+            verify(!d.isHighlighted())
+            tryCompare(d, "scale", 0.9)
+            // Selected is 1.0 and a selected droplet is not highlighted.
+            d.isSelected = true
+            compare(d.state, "selected")
+            tryCompare(d, "scale", 1.0)
+            d.highlight(true)
+            verify(!d.isHighlighted())
+            d.isSelected = false
+            tryCompare(d, "scale", 0.9)
+            // Closing shrinks to 0.2 with the drag area off, then hides the droplet.
+            d.hide()
+            compare(d.state, "closed")
+            verify(d.openingOrClosing)
+            verify(!findChild(d, "dragArea").enabled)
+            verify(d.visible)
+            tryCompare(d, "visible", false)
+            compare(d.scale, 0.2)
+            tryCompare(d, "openingOrClosing", false)
+            verify(findChild(d, "dragArea").enabled)
+            // Opening shows it at once and grows it back to 0.9.
+            d.show()
+            verify(d.visible)
+            compare(d.state, "opened")
+            verify(d.openingOrClosing)
+            tryCompare(d, "openingOrClosing", false)
+            compare(d.scale, 0.9)
+            // Reset returns to the empty state.
+            d.highlight(true)
+            d.reset()
+            compare(d.state, "")
+        }
+
+        function test_showDuringClosingKeepsTheDropletVisible() {
+            const d = createTemporaryObject(dropletComponent, scene, { idx: 0 })
+            d.hide()
+            d.show()
+            tryCompare(d, "openingOrClosing", false)
+            verify(d.visible)
+            compare(d.scale, 0.9)
+        }
+
+        function test_dropletsCloseForTheGroupPopupAndReopen() {
+            picker.showBrightnessSlider = true
+            picker.setDroplets([{ id: "a", color: ["#ff0000"], uv: [Qt.point(0.50, 0.50)], brightness: 0.5 },
+                                { id: "b", color: ["#ff0000"], uv: [Qt.point(0.51, 0.51)], brightness: 0.9 },
+                                { id: "c", color: ["#0000ff"], uv: [Qt.point(0.20, 0.50)], brightness: 0.4 }], 3, true)
+            tryCompare(picker, "transitioning", false)
+            const live = picker.liveDroplets()
+            const group = live.find(d => d.groupDroplets.length > 0)
+            const other = live.find(d => d !== group)
+            mouseClick(group, group.width / 2, group.height / 2)
+            live.forEach(d => compare(d.state, "closed"))
+            tryCompare(other, "visible", false)
+            tryCompare(group, "visible", false)
+            group.groupDroplets.forEach(m => verify(m.visible))
+            // A click on the wheel closes the pop-up; the droplets open again.
+            const wheel = findChild(picker, "wheel")
+            mouseClick(wheel, 20, 20)
+            verify(!findChild(picker, "groupPopup").visible)
+            live.forEach(d => { verify(d.visible); compare(d.state, "opened") })
+            tryCompare(other, "scale", 0.9)
+        }
+
+        function test_aNearDropletIsHighlightedWhileDraggingAndGroupsOnRelease() {
+            picker.showBrightnessSlider = true
+            // 0.025 apart: not grouped on opening (0.02), but within 10 pixels (7.8).
+            picker.setDroplets([{ id: "a", color: ["#ff0000"], uv: [Qt.point(0.500, 0.30)], brightness: 0.5 },
+                                { id: "b", color: ["#ff0000"], uv: [Qt.point(0.525, 0.30)], brightness: 0.9 }], 2, true)
+            tryCompare(picker, "transitioning", false)
+            const [a, b] = picker.liveDroplets()
+            // Press a's left edge (b covers its middle); moves are given in the scene's coordinates.
+            const p = a.mapToItem(scene, 3, a.height / 2)
+            mousePress(scene, p.x, p.y)
+            mouseMove(scene, p.x + 1, p.y)
+            mouseMove(scene, p.x + 2, p.y)
+            verify(a.isSelected)
+            verify(b.isHighlighted())
+            tryCompare(b, "scale", 1.2)
+            // Far away: no longer highlighted.
+            mouseMove(scene, p.x - 60, p.y)
+            verify(!b.isHighlighted())
+            tryCompare(b, "scale", 0.9)
+            mouseMove(scene, p.x + 2, p.y)
+            verify(b.isHighlighted())
+            mouseRelease(scene, p.x + 2, p.y)
+            verify(!b.isHighlighted())
+            const live = picker.liveDroplets()
+            compare(live.length, 1)
+            compare(live[0].groupDroplets.length, 2)
+        }
+
         function test_saveClosesAndAccepts() {
             const spy = createTemporaryObject(spyComponent, scene, { target: picker, signalName: "accept" })
             picker.setDroplets([{ id: "0", color: ["#ff0000"], uv: [Qt.point(0.3, 0.3)] }], 5, false)
@@ -174,5 +350,8 @@ Item {
             compare(picker.state, "Closed")
         }
         Component { id: spyComponent; SignalSpy {} }
+        Component { id: imageComponent; Image {} }
+        SignalSpy { id: onOffSpy; target: picker; signalName: "onOffChanged" }
+        Component { id: dropletComponent; ITEM_ColorPickerDroplet {} }
     }
 }
