@@ -124,6 +124,10 @@ public:
 class TarvoAppDeveloperModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "Qt Quick's render thread and Mesa are not instrumented; the adapters' threads are "
+                        "covered by the debug-view adapter suite";
+#endif
         if (corvane::test::GuiOnXvfb({1280, 800, 24, {}}) == nullptr) {
             GTEST_SKIP() << "needs its own process with an X server";
         }
