@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include "Source/Graphics/AnalysisTypes.h"
 #include "Source/Platform/Executor.h"
 
 namespace Corvane {
@@ -34,6 +35,15 @@ void AudioDebug::OnEnergyData(float flux, float ultimateEnergy, float ultimateMa
             }
         });
     }
+}
+
+void AudioDebug::OnAnalysedArea(const std::vector<Graphics::AnalyzedArea>& areas, float low, float high) {
+    std::vector<AudioDebugArea> shown;
+    shown.reserve(areas.size());
+    for (const Graphics::AnalyzedArea& area : areas) {
+        shown.push_back({low, area.rect.x1, area.rect.y1, area.rect.x2, area.rect.y2});
+    }
+    OnAnalysedArea(shown, low, high);
 }
 
 void AudioDebug::OnAnalysedArea(const std::vector<AudioDebugArea>& areas, float low, float high) {

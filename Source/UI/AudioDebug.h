@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Source/Audio/IAudioAnalyser.h"
+
 namespace Util {
 class Executor;
 }
@@ -28,7 +30,9 @@ struct AudioDebugArea {
 // video sync and the audio brightness of every capture area. Analysis threads write with try-lock
 // and drop an update while the GUI draws (between beginDraw and endDraw); the change signals are
 // emitted on the GUI thread through the executor's main-thread tasks.
-class AudioDebug : public QObject {
+//
+// It is the audio-analyser debugger that the graphics light synchroniser feeds in developer mode.
+class AudioDebug : public QObject, public Audio::IAudioAnalyserDebugger {
     Q_OBJECT
     Q_PROPERTY(double ultimateEnergy READ GetUltimateEnergy NOTIFY dataChanged)
     Q_PROPERTY(double ultimateMaxEnergyDecayTarget READ GetUltimateMaxEnergyDecayTarget NOTIFY dataChanged)
@@ -47,7 +51,10 @@ public:
     // Analysis threads.
     void OnEnergyData(float flux, float ultimateEnergy, float ultimateMaxEnergyDecayTarget, float fluxThreshold,
                       float leftLoudness, float rightLoudness, uint64_t preheatDuration,
-                      uint64_t totalPreheatDuration, bool dualMono);
+                      uint64_t totalPreheatDuration, bool dualMono) override;
+    // The synchroniser's areas of one frame. Its area record carries no audio level, so every area
+    // reads the low bound (an empty fill; the outlines are drawn).
+    void OnAnalysedArea(const std::vector<Graphics::AnalyzedArea>& areas, float low, float high) override;
     void OnAnalysedArea(const std::vector<AudioDebugArea>& areas, float low, float high);
 
     Q_INVOKABLE void beginDraw() { m_mutex.lock(); }

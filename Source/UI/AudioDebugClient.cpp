@@ -326,4 +326,42 @@ void AudioDebugClient::OnBandFrequencies(const std::vector<float>& frequencies) 
     Send(message);
 }
 
+void AudioDebugClient::OnAnalyserSettings(float minFF, float maxFF, float anchorPitch, double bufferDurationMs) {
+    OnSettings(minFF, maxFF, anchorPitch, bufferDurationMs);
+}
+
+void AudioDebugClient::OnBandSignals(const std::vector<std::unique_ptr<float[]>>& bands, std::uint32_t n) {
+    if (m_state.load() != Connected) {
+        return;
+    }
+    // Reused per sending thread, so that a report allocates nothing once the band count is known.
+    thread_local std::vector<const float*> buffers;
+    buffers.clear();
+    for (const auto& band : bands) {
+        buffers.push_back(band.get());
+    }
+    OnFilteredBuffers(buffers, n);
+}
+
+void AudioDebugClient::OnBandLevels(const std::vector<float>& levels, float bassFactor) {
+    OnBandValues(levels, bassFactor);
+}
+
+void AudioDebugClient::OnChannelOutput(std::uint32_t channels, const std::vector<int>& currentMapping,
+                                       const std::vector<int>& targetMapping, const std::vector<float>& smoothedLevels,
+                                       const std::vector<float>& outputs, float peakFollower, float shuffleProgress,
+                                       double workSeconds) {
+    OnInterpolationState(channels, currentMapping, targetMapping, smoothedLevels, outputs, peakFollower,
+                         shuffleProgress, workSeconds);
+}
+
+void AudioDebugClient::OnPeakLevel(float rawPeak, float normalisedPeak) {
+    OnLevel(rawPeak, normalisedPeak);
+}
+
+void AudioDebugClient::OnColorRecords(const std::vector<std::array<float, 3>>& first,
+                                      const std::vector<std::array<float, 3>>& second) {
+    OnChannelRecords(first, second);
+}
+
 }  // namespace Corvane

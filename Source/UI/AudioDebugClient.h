@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "Source/Audio/IMusicAnalyser.h"
+
 namespace Core::Config {
 class ICoreConfigProvider;
 }
@@ -25,7 +27,10 @@ namespace Corvane {
 // Senders never wait for a slow server: a message that the socket cannot take at once is dropped
 // whole (the tail of a message it took in part is sent before anything else), and a broken
 // connection ends the connection.
-class AudioDebugClient : public QObject {
+//
+// It is the music-analyser debugger that the audio light synchroniser feeds in developer mode: each
+// debugger report is sent as the message of the same meaning.
+class AudioDebugClient : public QObject, public Audio::IMusicAnalyserDebugger {
     Q_OBJECT
     Q_PROPERTY(int serverConnectionState READ GetServerConnectionState NOTIFY ServerConnectionStateChanged)
 
@@ -55,9 +60,21 @@ public:
                               const std::vector<float>& firstValues, const std::vector<float>& secondValues,
                               float firstFactor, float secondFactor, double loopSeconds);
     void OnLevel(float peak, float level);
-    void OnEvents(bool first, bool second, float firstThreshold, float secondThreshold);
+    void OnEvents(bool first, bool second, float firstThreshold, float secondThreshold) override;
     void OnChannelRecords(const std::vector<ChannelRecord>& first, const std::vector<ChannelRecord>& second);
-    void OnBandFrequencies(const std::vector<float>& frequencies);
+    void OnBandFrequencies(const std::vector<float>& frequencies) override;
+
+    // Audio::IMusicAnalyserDebugger, each the message of the same meaning above; any thread.
+    void OnAnalyserSettings(float minFF, float maxFF, float anchorPitch, double bufferDurationMs) override;
+    void OnBandSignals(const std::vector<std::unique_ptr<float[]>>& bands, std::uint32_t n) override;
+    void OnBandLevels(const std::vector<float>& levels, float bassFactor) override;
+    void OnChannelOutput(std::uint32_t channels, const std::vector<int>& currentMapping,
+                         const std::vector<int>& targetMapping, const std::vector<float>& smoothedLevels,
+                         const std::vector<float>& outputs, float peakFollower, float shuffleProgress,
+                         double workSeconds) override;
+    void OnPeakLevel(float rawPeak, float normalisedPeak) override;
+    void OnColorRecords(const std::vector<std::array<float, 3>>& first,
+                        const std::vector<std::array<float, 3>>& second) override;
 
 signals:
     void ServerConnectionStateChanged();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Source/Platform/Executor.h"
+#include "Source/UI/CaptureFrameBitmap.h"
 
 namespace Corvane {
 
@@ -31,6 +32,19 @@ std::vector<DebugArea> LargestFirst(std::vector<DebugArea> areas) {
 
 CaptureDebugImage::CaptureSinkProxy::CaptureSinkProxy(CaptureDebugImage* item, std::shared_ptr<Util::Executor> executor)
     : m_item(item), m_executor(std::move(executor)) {}
+
+void CaptureDebugImage::CaptureSinkProxy::OnCaptureData(const ScreenCapture::FrameSet& frames) {
+    // Checked here too, so that a hidden window costs the capturer nothing.
+    if (frames.empty() || !m_item->isVisible()) {
+        return;
+    }
+    DebugFrames readable;
+    readable.reserve(frames.size());
+    for (const auto& [display, frame] : frames) {
+        readable.emplace_back(display, std::make_shared<CaptureFrameBitmap>(frame));
+    }
+    OnCaptureData(readable);
+}
 
 void CaptureDebugImage::CaptureSinkProxy::OnCaptureData(const DebugFrames& frames) {
     int idle = 0;

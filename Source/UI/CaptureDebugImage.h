@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
 #include "Source/UI/ICaptureDebugSources.h"
 
 namespace Util {
@@ -22,8 +23,9 @@ namespace Corvane {
 class CaptureDebugImage : public QQuickPaintedItem {
     Q_OBJECT
 public:
-    // Receives the capture passes (any thread) and keeps a copy of each display's frame.
-    class CaptureSinkProxy {
+    // Receives the capture passes (any thread) and keeps a copy of each display's frame. Registered
+    // with the screen capturer as one of its sinks while developer mode is on.
+    class CaptureSinkProxy : public ScreenCapture::IMultiScreenCaptureSink {
     public:
         struct Entry {
             QRect placement;
@@ -32,6 +34,8 @@ public:
         };
 
         CaptureSinkProxy(CaptureDebugImage* item, std::shared_ptr<Util::Executor> executor);
+        // The capturer's pass: the frames are read through CaptureFrameBitmap.
+        void OnCaptureData(const ScreenCapture::FrameSet& frames) override;
         void OnCaptureData(const DebugFrames& frames);
 
     private:

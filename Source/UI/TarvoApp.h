@@ -848,6 +848,21 @@ private:
     void OnMainInitialisedOnline();
     std::shared_ptr<AppAnalyticsProperties> mAnalyticsProperties;
     std::shared_ptr<RemoteControlledApp> mRemoteControlledApp;
+
+    // Developer views
+    // (TarvoAppOptions.cpp). While developer mode is on, the screen-capture debug window's image
+    // is a sink of the screen capturer (mCaptureSinkProxy) and draws the synchroniser's areas, the
+    // graphics synchroniser reports its audio analysis to mAudioDebug and the audio synchroniser
+    // its music analysis to mAudioDebugClient; switching it off detaches all of them.
+private:
+    // The image of the screen-capture debug window (its property "captureImage"); null without it.
+    CaptureDebugImage* DebugCaptureImage() const;
+    std::shared_ptr<ScreenCapture::IMultiScreenCapturer> DebugScreenCapturer() const;
+    void AttachDebugViews();
+    void DetachDebugViews();
+    // Takes the capture sink proxy off the screen capturer and releases it.
+    void ReleaseCaptureSinkProxy();
+    QMetaObject::Connection mCaptureImageGone;
 };
 
 }  // namespace Corvane

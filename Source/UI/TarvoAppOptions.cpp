@@ -21,12 +21,17 @@
 #include "Source/Platform/TextConversions.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/Tracker/AIContentTracker.h"
+#include "Source/Audio/IAudioAnalyser.h"
+#include "Source/Audio/IMusicAnalyser.h"
+#include "Source/UI/AudioDebug.h"
+#include "Source/UI/AudioDebugClient.h"
 #include "Source/UI/CaptureOptionDataObject.h"
 #include "Source/UI/ExternalLinkGuard.h"
 #include "Source/UI/GeneralPreferences.h"
 #include "Source/UI/MemoryUsageReport.h"
 #include "Source/UI/NativeEventFilter.h"
 #include "Source/UI/Settings.h"
+#include "Source/UI/SynchronizerCaptureAreas.h"
 #include "Source/UI/UserMessageManager.h"
 #include "Source/Music/MusicConfigurator.h"
 #include "Source/Tracker/ProcessTracker.h"
@@ -182,12 +187,70 @@ void TarvoApp::SetDeveloperMode(bool on) {
     // The stored value follows the switch, so that switching it off lasts beyond this run.
     mConfiguration->GetAppConfig().SetDeveloperMode(on);
     if (on) {
+        AttachDebugViews();
         StartDebugViews();
     } else {
+        DetachDebugViews();
         StopDebugViews();
         mConfiguration->GetCoreConfig().SetLoggingEnabled(false);
     }
     emit DeveloperModeChanged();
+}
+
+CaptureDebugImage* TarvoApp::DebugCaptureImage() const {
+    if (!mDebugScreenCaptureWindow) {
+        return nullptr;
+    }
+    return qobject_cast<CaptureDebugImage*>(mDebugScreenCaptureWindow->property("captureImage").value<QObject*>());
+}
+
+std::shared_ptr<ScreenCapture::IMultiScreenCapturer> TarvoApp::DebugScreenCapturer() const {
+    return mCoreAccess ? mCoreAccess->GetScreenCapturer() : nullptr;
+}
+
+void TarvoApp::AttachDebugViews() {
+    if (CaptureDebugImage* image = DebugCaptureImage()) {
+        mCaptureSinkProxy = std::make_shared<CaptureDebugImage::CaptureSinkProxy>(
+            image, mCoreAccess ? mCoreAccess->GetExecutor() : nullptr);
+        image->Init(std::make_shared<SynchronizerCaptureAreas>(mGraphicsLightSynchronizer), mCaptureSinkProxy);
+        if (const auto capturer = DebugScreenCapturer()) {
+            capturer->AddSink(mCaptureSinkProxy);
+        }
+        // The proxy points at the image: it leaves the capturer when the window goes (shut-down).
+        mCaptureImageGone = connect(image, &QObject::destroyed, this, [this] { ReleaseCaptureSinkProxy(); });
+    }
+    if (mGraphicsLightSynchronizer) {
+        mGraphicsLightSynchronizer->SetAudioDebugger(std::weak_ptr<Audio::IAudioAnalyserDebugger>(mAudioDebug));
+    }
+    if (mAudioLightSynchronizer) {
+        mAudioLightSynchronizer->SetMusicDebugger(std::weak_ptr<Audio::IMusicAnalyserDebugger>(mAudioDebugClient));
+    }
+}
+
+void TarvoApp::DetachDebugViews() {
+    ReleaseCaptureSinkProxy();
+    if (CaptureDebugImage* image = DebugCaptureImage()) {
+        image->Deinit();
+        image->update();
+    }
+    if (mGraphicsLightSynchronizer) {
+        mGraphicsLightSynchronizer->SetAudioDebugger({});
+    }
+    if (mAudioLightSynchronizer) {
+        mAudioLightSynchronizer->SetMusicDebugger({});
+    }
+}
+
+void TarvoApp::ReleaseCaptureSinkProxy() {
+    disconnect(mCaptureImageGone);
+    if (!mCaptureSinkProxy) {
+        return;
+    }
+    if (const auto capturer = DebugScreenCapturer()) {
+        capturer->RemoveSink(mCaptureSinkProxy);
+    }
+    // Releasing it frees the copies of the last frames.
+    mCaptureSinkProxy.reset();
 }
 
 void TarvoApp::StartDebugViews() {
@@ -195,6 +258,16 @@ void TarvoApp::StartDebugViews() {
         return;
     }
     mTrayMenu->removeAction(mShowDebugAIAction);
+    if (!mTrayMenu->actions().contains(mQuitAction)) {
+        // At start-up developer mode is set before the menu is filled: the entries follow then,
+        // before Quit, once the main initialisation has returned.
+        QTimer::singleShot(0, this, [this] {
+            if (mDeveloperMode && mTrayMenu->actions().contains(mQuitAction)) {
+                StartDebugViews();
+            }
+        });
+        return;
+    }
     if (getBetaAccessStatus() && mShowDebugImageAction != nullptr && mShowDebugAudioAction != nullptr) {
         if (mDebugMenuSeparator == nullptr) {
             mDebugMenuSeparator = new QAction(mTrayMenu);

@@ -332,7 +332,7 @@ TEST(UiAudioDebug, ValuesReachQmlOnTheGuiThreadAndDrawingDropsUpdates) {
     // While the GUI draws, updates are dropped, never queued.
     std::thread blocked([&] {
         debug.OnEnergyData(9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9, 9, false);
-        debug.OnAnalysedArea({}, 0.0f, 0.0f);
+        debug.OnAnalysedArea(std::vector<Corvane::AudioDebugArea>{}, 0.0f, 0.0f);
     });
     blocked.join();
     EXPECT_DOUBLE_EQ(debug.property("flux").toDouble(), 0.5);

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tests/common/qt/EventLoop.h"
+
+namespace Corvane::test {
+
+// A loopback stand-in for the music debug server: takes one connection and keeps what it receives.
+class DebugStreamReceiver {
+public:
+    DebugStreamReceiver() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_listener, 1);
+        m_thread = std::thread([this] { Receive(); });
+    }
+    ~DebugStreamReceiver() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+
+    uint16_t Port() const { return m_port; }
+    std::vector<uint8_t> Bytes() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bytes;
+    }
+    // Waits until at least `count` bytes have arrived.
+    bool WaitForBytes(size_t count) {
+        return TestQt::RunEventsUntil([&] { return Bytes().size() >= count; });
+    }
+    // The messages received so far, split by their stated lengths.
+    std::vector<std::vector<uint8_t>> Messages() {
+        const std::vector<uint8_t> bytes = Bytes();
+        std::vector<std::vector<uint8_t>> messages;
+        size_t offset = 0;
+        while (offset + 9 <= bytes.size()) {
+            uint64_t length = 0;
+            std::memcpy(&length, bytes.data() + offset + 1, sizeof(length));
+            if (length < 9 || offset + length > bytes.size()) {
+                break;
+            }
+            messages.emplace_back(bytes.begin() + static_cast<long>(offset),
+                                  bytes.begin() + static_cast<long>(offset + length));
+            offset += length;
+        }
+        return messages;
+    }
+
+private:
+    void Receive() {
+        int connection = -1;
+        while (!m_stop) {
+            pollfd watch{connection < 0 ? m_listener : connection, POLLIN, 0};
+            if (::poll(&watch, 1, 20) <= 0) {
+                continue;
+            }
+            if (connection < 0) {
+                connection = ::accept(m_listener, nullptr, nullptr);
+                continue;
+            }
+            uint8_t buffer[65536];
+            const ssize_t received = ::recv(connection, buffer, sizeof(buffer), 0);
+            if (received <= 0) {
+                ::close(connection);
+                connection = -1;
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bytes.insert(m_bytes.end(), buffer, buffer + received);
+        }
+        if (connection >= 0) {
+            ::close(connection);
+        }
+    }
+
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<uint8_t> m_bytes;
+    std::thread m_thread;
+};
+
+template <class T>
+T ReadAt(const std::vector<uint8_t>& bytes, size_t offset) {
+    T value{};
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+}  // namespace Corvane::test
