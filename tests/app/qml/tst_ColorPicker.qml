@@ -42,6 +42,8 @@ Item {
         function test_clickInsideTheRimAddsOneDroplet() {
             const wheel = findChild(picker, "wheel")
             tryCompare(picker, "transitioning", false)  // clicks during the opening transition add nothing
+            // Enter the disc from outside: the pointer may still rest where the last test left it.
+            mouseMove(wheel, 0, 0)
             mouseMove(wheel, 156, 60)
             mouseClick(wheel, 156, 60)
             compare(picker.getDroplets().length, 1)
