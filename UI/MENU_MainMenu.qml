@@ -170,6 +170,7 @@ Item {
 
         // While connected: the area card with the glow behind it.
         ITEM_MenuGlow {
+            objectName: "menuGlow"
             visible: tarvo.connected && root.lightsOn
             width: 530
             height: 530
@@ -198,7 +199,7 @@ Item {
                 // restarted each time would never end and keep the window redrawing at full rate.
                 Behavior on color {
                     enabled: !areaCard.on
-                    ColorAnimation { duration: 400; easing.type: Easing.InOutQuad }
+                    ColorAnimation { objectName: "plateColourFade"; duration: 400; easing.type: Easing.InOutQuad }
                 }
                 // The live colours across the plate. A gradient of the scene graph: a new colour
                 // changes the vertex colours instead of repainting an image on the GUI thread.
