@@ -1,7 +1,8 @@
 #version 440
 // The glow behind the main menu's cards: a diagonal gradient of the live colours (top left to
 // bottom right, through the middle colour when threeColours is 1) whose alpha fades from 1 at
-// the centre to 0 at a quarter of the smaller side.
+// the centre to 0 at a quarter of the smaller side. The quad drawn is the part of the glow item
+// at quadOrigin, quadSize (the square around the centre where the glow is not transparent).
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
 
@@ -9,6 +10,8 @@ layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
     vec2 itemSize;
+    vec2 quadOrigin;
+    vec2 quadSize;
     vec4 leftColor;
     vec4 middleColor;
     vec4 rightColor;
@@ -16,7 +19,7 @@ layout(std140, binding = 0) uniform buf {
 };
 
 void main() {
-    vec2 pixel = qt_TexCoord0 * itemSize;
+    vec2 pixel = quadOrigin + qt_TexCoord0 * quadSize;
     float t = clamp(dot(pixel, itemSize) / max(dot(itemSize, itemSize), 1.0), 0.0, 1.0);
     vec4 colour;
     if (threeColours > 0.5) {

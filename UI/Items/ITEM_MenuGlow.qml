@@ -4,8 +4,9 @@ import "../Effects"
 // The colour glow behind the main menu's area card and the scene cards: a diagonal gradient of
 // the live glow colours (top left to bottom right) whose alpha fades out radially from the
 // centre to half the radius. Drawn by a fragment shader, so a new colour (several times a
-// second while syncing) only changes three uniforms instead of repainting an image.
-ZVShaderPass {
+// second while syncing) only changes three uniforms instead of repainting an image. The glow is
+// transparent beyond half the radius, so the shader covers only the central square around it.
+Item {
     id: root
     property bool use3ColorsGradient: false
     readonly property color leftColor: tarvo.leftGlowColor
@@ -13,9 +14,26 @@ ZVShaderPass {
     readonly property color rightColor: tarvo.rightGlowColor
     readonly property size itemSize: Qt.size(width, height)
     readonly property real threeColours: use3ColorsGradient ? 1 : 0
+    readonly property alias broken: pass.broken
 
     width: 300
     height: 300
-    hideWhenBroken: true
-    shader: "qrc:/Shaders/MenuGlow.frag.qsb"
+
+    ZVShaderPass {
+        id: pass
+        readonly property real side: Math.ceil(Math.min(root.width, root.height) / 2)
+        x: Math.floor((root.width - side) / 2)
+        y: Math.floor((root.height - side) / 2)
+        width: side
+        height: side
+        readonly property size itemSize: root.itemSize
+        readonly property point quadOrigin: Qt.point(x, y)
+        readonly property size quadSize: Qt.size(width, height)
+        readonly property color leftColor: root.leftColor
+        readonly property color middleColor: root.middleColor
+        readonly property color rightColor: root.rightColor
+        readonly property real threeColours: root.threeColours
+        hideWhenBroken: true
+        shader: "qrc:/Shaders/MenuGlow.frag.qsb"
+    }
 }

@@ -43,6 +43,17 @@ Rectangle {
             compare(glow.itemSize, Qt.size(200, 200))
         }
 
+        function test_gradientAndFadeAreMeasuredOnTheWholeItem() {
+            if (glow.GraphicsInfo.api === GraphicsInfo.Software)
+                skip("no shader effects on the software scene graph; run on a display to check the pixels")
+            waitForRendering(glow)
+            // 30 px above the centre: 0.425 along the red-green-blue diagonal (85 % of the way
+            // from red to green) and faded to 40 % (the fade ends 50 px from the centre).
+            const pixel = grabImage(glow).pixel(100, 70)
+            verify(near(pixel, 0.15 * 0.4, 0.85 * 0.4, 0), "30 px above the centre " + pixel)
+            compare(grabImage(glow).pixel(100, 45).g, 0)
+        }
+
         function test_drawsTheLiveColours_data() {
             return [
                 { tag: "three colours: the middle one at the centre", middle: "#00ff00", three: true, r: 0, g: 1, b: 0 },
