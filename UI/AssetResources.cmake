@@ -26,7 +26,7 @@ qt_add_resources(corvane_ui "corvane_ui_pictures"
 set(corvane_shader_sources
   GaussianBlur.vert GaussianBlur.frag GaussianBlurDS.vert GaussianBlurDS.frag
   GaussianBlurDSFallback.vert GaussianBlurDSFallbackR15S17.frag GaussianBlurDSFallbackR20S17.frag
-  OpacityMask.frag BlendMultiply.frag)
+  OpacityMask.frag BlendMultiply.frag MenuGlow.frag)
 set(corvane_shaders)
 foreach(shader ${corvane_shader_sources})
   set(output ${corvane_assets_dir}/Shaders/${shader}.qsb)

@@ -170,6 +170,7 @@ Item {
 
         // While connected: the area card with the glow behind it.
         ITEM_MenuGlow {
+            objectName: "menuGlow"
             visible: tarvo.connected && root.lightsOn
             width: 530
             height: 530
@@ -193,26 +194,32 @@ Item {
                 radius: 12
                 clip: true
                 color: areaCard.on ? tarvo.leftPlateColor : Qt.rgba(1, 1, 1, 0.1)
-                Behavior on color { ColorAnimation { duration: 400; easing.type: Easing.InOutQuad } }
-                Canvas {
+                // Only the fade to and from the unlit plate is animated: while the lights are on the
+                // colour follows the live colours several times a second, and a colour animation
+                // restarted each time would never end and keep the window redrawing at full rate.
+                Behavior on color {
+                    enabled: !areaCard.on
+                    ColorAnimation { objectName: "plateColourFade"; duration: 400; easing.type: Easing.InOutQuad }
+                }
+                // The live colours across the plate. A gradient of the scene graph: a new colour
+                // changes the vertex colours instead of repainting an image on the GUI thread.
+                Rectangle {
                     id: plateGradient
                     anchors.fill: parent
+                    radius: plate.radius
                     opacity: areaCard.on ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.InOutQuad } }
-                    property var colours: [tarvo.leftPlateColor, tarvo.middlePlateColor, tarvo.rightPlateColor, root.use3ColorsGradient]
-                    onColoursChanged: requestPaint()
-                    onPaint: {
-                        const ctx = getContext("2d")
-                        ctx.reset()
-                        const g = ctx.createLinearGradient(0, 0, width, 0.2 * height)
-                        g.addColorStop(0, tarvo.leftPlateColor)
-                        if (root.use3ColorsGradient)
-                            g.addColorStop(0.5, tarvo.middlePlateColor)
-                        g.addColorStop(1, tarvo.rightPlateColor)
-                        ctx.fillStyle = g
-                        ctx.beginPath()
-                        ctx.roundedRect(0, 0, width, height, 12, 12)
-                        ctx.fill()
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: tarvo.leftPlateColor }
+                        GradientStop {
+                            position: 0.5
+                            color: root.use3ColorsGradient ? tarvo.middlePlateColor
+                                                           : Qt.rgba((tarvo.leftPlateColor.r + tarvo.rightPlateColor.r) / 2,
+                                                                     (tarvo.leftPlateColor.g + tarvo.rightPlateColor.g) / 2,
+                                                                     (tarvo.leftPlateColor.b + tarvo.rightPlateColor.b) / 2, 1)
+                        }
+                        GradientStop { position: 1; color: tarvo.rightPlateColor }
                     }
                 }
             }

@@ -8,6 +8,7 @@ Image {
     opacity: 0.6
     smooth: true
     RotationAnimator on rotation {
+        objectName: "spin"
         from: 359
         to: 0
         duration: 1000

@@ -1,42 +1,39 @@
 import QtQuick
+import "../Effects"
 
 // The colour glow behind the main menu's area card and the scene cards: a diagonal gradient of
-// the live glow colours (top left to bottom right) multiplied by a radial white fade that is
-// transparent from half the radius. Drawn on a canvas, so it needs no shader.
-Canvas {
+// the live glow colours (top left to bottom right) whose alpha fades out radially from the
+// centre to half the radius. Drawn by a fragment shader, so a new colour (several times a
+// second while syncing) only changes three uniforms instead of repainting an image. The glow is
+// transparent beyond half the radius, so the shader covers only the central square around it.
+Item {
     id: root
     property bool use3ColorsGradient: false
     readonly property color leftColor: tarvo.leftGlowColor
     readonly property color middleColor: tarvo.middleGlowColor
     readonly property color rightColor: tarvo.rightGlowColor
+    readonly property size itemSize: Qt.size(width, height)
+    readonly property real threeColours: use3ColorsGradient ? 1 : 0
+    readonly property alias broken: pass.broken
 
     width: 300
     height: 300
-    renderStrategy: Canvas.Cooperative
 
-    onLeftColorChanged: requestPaint()
-    onMiddleColorChanged: requestPaint()
-    onRightColorChanged: requestPaint()
-    onUse3ColorsGradientChanged: requestPaint()
-
-    onPaint: {
-        const ctx = getContext("2d")
-        ctx.reset()
-        const linear = ctx.createLinearGradient(0, 0, width, height)
-        linear.addColorStop(0, leftColor)
-        if (use3ColorsGradient)
-            linear.addColorStop(0.5, middleColor)
-        linear.addColorStop(1, rightColor)
-        ctx.fillStyle = linear
-        ctx.fillRect(0, 0, width, height)
-
-        const r = Math.min(width, height) / 2
-        const radial = ctx.createRadialGradient(width / 2, height / 2, 0, width / 2, height / 2, r)
-        radial.addColorStop(0, "rgba(255,255,255,1)")
-        radial.addColorStop(0.5, "rgba(255,255,255,0)")
-        radial.addColorStop(1, "rgba(255,255,255,0)")
-        ctx.globalCompositeOperation = "destination-in"
-        ctx.fillStyle = radial
-        ctx.fillRect(0, 0, width, height)
+    ZVShaderPass {
+        id: pass
+        readonly property real side: Math.ceil(Math.min(root.width, root.height) / 2)
+        x: Math.floor((root.width - side) / 2)
+        y: Math.floor((root.height - side) / 2)
+        width: side
+        height: side
+        readonly property size itemSize: root.itemSize
+        readonly property point quadOrigin: Qt.point(x, y)
+        readonly property size quadSize: Qt.size(width, height)
+        readonly property color leftColor: root.leftColor
+        readonly property color middleColor: root.middleColor
+        readonly property color rightColor: root.rightColor
+        readonly property real threeColours: root.threeColours
+        hideWhenBroken: true
+        shader: "qrc:/Shaders/MenuGlow.frag.qsb"
     }
 }

@@ -67,6 +67,17 @@ Item {
             tarvo.leftPlateColor = "#c2410c"
         }
 
+        function test_liveColoursDoNotKeepThePlateAnimating() {
+            tarvo.selectedArea.enabled = true
+            const fade = findChild(menu, "plateColourFade")
+            verify(fade)
+            for (const colour of ["#ff0000", "#00ff00", "#0000ff"]) {
+                tarvo.leftPlateColor = colour
+                verify(!fade.running, "a new live colour started the plate's fade")
+            }
+            tarvo.leftPlateColor = "#c2410c"
+        }
+
         function test_modeStrip() {
             compare([0, 1, 2, 3].map(Logic.modeStripX), [0, -472, -944, -1416])
         }
