@@ -51,7 +51,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
@@ -63,6 +62,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Corvane {
@@ -740,9 +740,10 @@ void TarvoApp::ShowLiveColors() {
 }
 
 void TarvoApp::SetPanelColors(int32_t panel, double red, double green, double blue) {
-    const QColor colour = QColor::fromRgbF(static_cast<float>(std::clamp(red, 0.0, 1.0)),
-                                           static_cast<float>(std::clamp(green, 0.0, 1.0)),
-                                           static_cast<float>(std::clamp(blue, 0.0, 1.0)));
+    // Eight bits a component, what a screen shows: a colour creeping by less than one step must not
+    // make the window draw again.
+    const auto component = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); };
+    const QColor colour(component(red), component(green), component(blue));
     switch (panel) {
         case 0:
             SetLeftGlowColor(colour);

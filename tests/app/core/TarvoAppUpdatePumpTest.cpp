@@ -102,15 +102,17 @@ TEST(TarvoAppPanels, APanelColourSetsItsGlowAndPlateAndNotifiesChangesOnly) {
     QSignalSpy plate(&app, &TarvoApp::MiddlePlateColorChanged);
     QSignalSpy left(&app, &TarvoApp::LeftGlowColorChanged);
     app.SetPanelColors(1, 1.0, 0.5, 0.0);
-    EXPECT_EQ(app.GetMiddleGlowColor(), QColor::fromRgbF(1.0f, 0.5f, 0.0f));
-    EXPECT_EQ(app.GetMiddlePlateColor(), QColor::fromRgbF(1.0f, 0.5f, 0.0f));
+    EXPECT_EQ(app.GetMiddleGlowColor(), QColor(255, 128, 0));
+    EXPECT_EQ(app.GetMiddlePlateColor(), QColor(255, 128, 0));
     app.SetPanelColors(1, 1.0, 0.5, 0.0);
+    // Less than one 8-bit step is no change the screen could show.
+    app.SetPanelColors(1, 1.0, 0.5005, 0.001);
     EXPECT_EQ(glow.count(), 1);
     EXPECT_EQ(plate.count(), 1);
     EXPECT_EQ(left.count(), 0);
     // Any other index is the right panel.
     app.SetPanelColors(7, 0.0, 0.0, 1.0);
-    EXPECT_EQ(app.GetRightPlateColor(), QColor::fromRgbF(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(app.GetRightPlateColor(), QColor(0, 0, 255));
 }
 
 }  // namespace
