@@ -6,17 +6,30 @@
 
 namespace Util {
 
-Executor::Executor() : worker([this] { RunWorker(); }) {}
+Executor::Executor()
+    : workerQueue(std::make_shared<WorkerQueue>()), worker([queue = workerQueue] { RunWorker(queue); }) {}
 
 Executor::~Executor() {
+    std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        stopping = true;
-        queueSignal.notify_all();
+        std::lock_guard<std::mutex> lock(workerQueue->mutex);
+        workerQueue->stopping = true;
+        dropped.swap(workerQueue->tasks);
+        workerQueue->signal.notify_all();
     }
-    if (worker.joinable()) {
+    if (!worker.joinable()) {
+        return;
+    }
+    if (worker.get_id() == std::this_thread::get_id()) {
+        // Joining here would wait for the function we are inside of. The worker touches nothing of
+        // this object any more: it returns from that function into its loop, sees the stop request
+        // and ends, releasing the queue it shares with us.
+        worker.detach();
+    } else {
         worker.join();
     }
+    // The dropped functions are released here, outside the lock: their captures may queue work or
+    // release other executors.
 }
 
 void Executor::QueueExecute(const std::shared_ptr<IExecute>& action) {
@@ -30,9 +43,9 @@ void Executor::QueueTask(const std::function<void()>& task) {
 }
 
 void Executor::QueueAsyncTask(const std::function<void()>& task) {
-    std::lock_guard<std::mutex> lock(queueMutex);
-    workerQueue.push_back(task);
-    queueSignal.notify_all();
+    std::lock_guard<std::mutex> lock(workerQueue->mutex);
+    workerQueue->tasks.push_back(task);
+    workerQueue->signal.notify_all();
 }
 
 void Executor::RunMainThreadTasks() {
@@ -51,16 +64,16 @@ void Executor::RunMainThreadTasks() {
     }
 }
 
-void Executor::RunWorker() {
+void Executor::RunWorker(const std::shared_ptr<WorkerQueue>& queue) {
     SetThreadName(nullptr, "Executor");
-    std::unique_lock<std::mutex> lock(queueMutex);
-    while (!stopping) {
-        if (workerQueue.empty()) {
-            queueSignal.wait(lock);
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    while (!queue->stopping) {
+        if (queue->tasks.empty()) {
+            queue->signal.wait(lock);
             continue;
         }
-        std::function<void()> task = std::move(workerQueue.front());
-        workerQueue.pop_front();
+        std::function<void()> task = std::move(queue->tasks.front());
+        queue->tasks.pop_front();
         lock.unlock();
         task();
         task = nullptr;

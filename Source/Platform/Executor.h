@@ -19,8 +19,10 @@ class Executor {
 public:
     // Starts the worker thread.
     Executor();
-    // Stops the worker after the function it runs (if any) and joins it; everything still queued
-    // is dropped without running.
+    // Stops the worker after the function it runs (if any); everything still queued is dropped
+    // without running. From any other thread it waits for that function to return. From the worker
+    // itself (a background function released the last reference) it cannot wait for itself: the
+    // worker is detached and ends on its own once the running function returns.
     ~Executor();
     Executor(const Executor&) = delete;
     Executor& operator=(const Executor&) = delete;
@@ -37,16 +39,22 @@ public:
     void RunMainThreadTasks();
 
 private:
-    void RunWorker();
+    // The worker's queue, owned jointly with the worker thread so that a detached worker can still
+    // finish its function and leave after the executor is gone.
+    struct WorkerQueue {
+        std::mutex mutex;
+        std::condition_variable signal;
+        std::deque<std::function<void()>> tasks;
+        bool stopping = false;
+    };
+
+    static void RunWorker(const std::shared_ptr<WorkerQueue>& queue);
 
     std::vector<std::shared_ptr<IExecute>> deferredActions;
     std::vector<std::function<void()>> deferredFunctions;
     std::mutex listMutex;
 
-    std::mutex queueMutex;
-    std::condition_variable queueSignal;
-    std::deque<std::function<void()>> workerQueue;
-    bool stopping = false;
+    std::shared_ptr<WorkerQueue> workerQueue;
     // Declared last: it starts once every member above exists.
     std::thread worker;
 };

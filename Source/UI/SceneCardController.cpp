@@ -142,7 +142,9 @@ void SceneCardController::CreateInitialCardList(const AreaDataObject& area) {
     const int generation = ++m_generation;
     std::weak_ptr<int> alive = m_alive;
     std::shared_ptr<Shared> shared = m_shared;
-    std::shared_ptr<Util::Executor> executor = m_executor;
+    // Weak: a queued build must never be what keeps the executor alive, or releasing it would fall
+    // to the executor's own worker when the application shuts down.
+    std::weak_ptr<Util::Executor> executor = m_executor;
     const bool linked = area.GetLinkedToZone();
     SceneCardController* self = this;
     // Configuration objects are copied on the GUI thread only (copying marks the configuration
@@ -156,15 +158,24 @@ void SceneCardController::CreateInitialCardList(const AreaDataObject& area) {
 void SceneCardController::RunBuild(const std::shared_ptr<Shared>& shared, const std::weak_ptr<int>& alive,
                                    SceneCardController* self, int generation, bool linkedToZone,
                                    std::shared_ptr<const Config::SceneSequence> sequence,
-                                   std::shared_ptr<Util::Executor> executor) {
+                                   const std::weak_ptr<Util::Executor>& executor) {
+    if (executor.expired()) {
+        return;  // Shutting down: nobody would take the lists.
+    }
     unsigned char expected = 0;
     if (!shared->listLock.compare_exchange_strong(expected, 1)) {
         return;
     }
     // Every main-thread task checks that the controller still exists and that no later build
-    // replaced this one; otherwise it deletes what it carries.
+    // replaced this one; otherwise it deletes what it carries. Once the executor is gone nothing can
+    // reach the GUI thread any more and the objects are deleted right here.
     auto post = [&](std::function<void(SceneCardController&)> task, std::function<void()> dropped) {
-        executor->QueueTask([alive, self, generation, task, dropped] {
+        const std::shared_ptr<Util::Executor> target = executor.lock();
+        if (!target) {
+            dropped();
+            return;
+        }
+        target->QueueTask([alive, self, generation, task, dropped] {
             if (alive.lock() && self->IsCurrent(generation)) {
                 task(*self);
             } else {
@@ -208,14 +219,18 @@ void SceneCardController::RunBuild(const std::shared_ptr<Shared>& shared, const 
             special->append(object);
         }
         // Not tied to the area: taken by whichever build is current when it arrives.
-        executor->QueueTask([alive, self, special] {
-            if (alive.lock() && !self->m_specialScenes) {
-                self->m_specialScenes = std::make_unique<ObjectList>(*special);
-                self->PublishList("modelSpecialScene", self->m_specialScenes.get());
-            } else {
-                qDeleteAll(*special);
-            }
-        });
+        if (const std::shared_ptr<Util::Executor> target = executor.lock()) {
+            target->QueueTask([alive, self, special] {
+                if (alive.lock() && !self->m_specialScenes) {
+                    self->m_specialScenes = std::make_unique<ObjectList>(*special);
+                    self->PublishList("modelSpecialScene", self->m_specialScenes.get());
+                } else {
+                    qDeleteAll(*special);
+                }
+            });
+        } else {
+            qDeleteAll(*special);
+        }
     }
 
     post(

@@ -108,7 +108,7 @@ private:
     static void RunBuild(const std::shared_ptr<Shared>& shared, const std::weak_ptr<int>& alive,
                          SceneCardController* self, int generation, bool linkedToZone,
                          std::shared_ptr<const Config::SceneSequence> sequence,
-                         std::shared_ptr<Util::Executor> executor);
+                         const std::weak_ptr<Util::Executor>& executor);
 
     void QueueOnGui(const std::function<void(SceneCardController&)>& task, const std::function<void()>& dropped);
     bool IsCurrent(int generation) const { return generation == m_generation; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -216,6 +217,47 @@ TEST(ExecutorWorker, DestructionWaitsForTheRunningFunctionAndDropsTheRest) {
     EXPECT_FALSE(queuedRan.load());
     EXPECT_TRUE(mainThreadRan.empty());
     EXPECT_TRUE(pendingActionAlive.expired()) << "queued actions are released with the executor";
+}
+
+// Reports the thread that released it.
+struct ReleaseProbe {
+    explicit ReleaseProbe(std::shared_ptr<std::promise<std::thread::id>> releasedOn) : releasedOn(std::move(releasedOn)) {}
+    ~ReleaseProbe() { releasedOn->set_value(std::this_thread::get_id()); }
+    std::shared_ptr<std::promise<std::thread::id>> releasedOn;
+};
+
+// A background function that owns the executor may end up holding its last reference: the executor
+// is then destroyed on its own worker, which must neither wait for itself nor cut the function short.
+TEST(ExecutorWorker, TheLastReferenceMayBeReleasedByOneOfItsOwnFunctions) {
+    for (const bool releasedInBody : {true, false}) {
+        SCOPED_TRACE(releasedInBody ? "released while the function runs" : "released with the finished function");
+        auto executor = std::make_shared<Util::Executor>();
+        const std::weak_ptr<Util::Executor> weak = executor;
+        std::promise<void> gate;
+        auto releasedOn = std::make_shared<std::promise<std::thread::id>>();
+        std::future<std::thread::id> released = releasedOn->get_future();
+        auto bodyEnd = std::make_shared<std::promise<bool>>();
+        std::future<bool> executorGoneAtBodyEnd = bodyEnd->get_future();
+
+        executor->QueueAsyncTask([opened = gate.get_future().share()] { opened.wait(); });
+        executor->QueueAsyncTask([owner = executor, releasedInBody, bodyEnd, weak]() mutable {
+            if (releasedInBody) {
+                owner.reset();
+            }
+            bodyEnd->set_value(weak.expired());
+        });
+        // Still queued when the executor goes: dropped by its destructor.
+        executor->QueueAsyncTask([probe = std::make_shared<ReleaseProbe>(releasedOn)] {});
+        executor.reset();
+        EXPECT_FALSE(weak.expired()) << "the queued function holds it";
+        gate.set_value();
+
+        ASSERT_EQ(released.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_NE(released.get(), std::this_thread::get_id()) << "destroyed on the worker";
+        EXPECT_TRUE(weak.expired());
+        ASSERT_EQ(executorGoneAtBodyEnd.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(executorGoneAtBodyEnd.get(), releasedInBody) << "the function runs to its end";
+    }
 }
 
 }  // namespace

@@ -338,3 +338,33 @@ TEST(UiSceneControllerWithoutServices, BuildsBuiltInsWithoutALightApi) {
     controller.playScene(10);
     EXPECT_TRUE(controller.getNewSceneColorPickerData().isEmpty());
 }
+
+// At shut-down the controller goes while its build still waits on the worker. The build must not
+// keep the executor: the controller's release is the last one and stops the executor right there,
+// dropping the build, instead of leaving that to the build on the executor's own worker.
+TEST(UiSceneControllerShutdown, ReleasingTheControllerWithItsBuildQueuedReleasesTheExecutor) {
+    ASSERT_TRUE(TestQt::EnsureGuiApplication());
+    QTemporaryDir folder;
+    auto host = std::make_shared<UiTest::FakeSceneHost>(folder.path().toStdString());
+    auto lightApi = std::make_shared<UiTest::FakeSceneLightApi>();
+    lightApi->SetScenes(std::make_shared<qirstream::SceneList>(qirstream::SceneList{Scene('a', "Evening")}));
+    auto executor = std::make_shared<Util::Executor>();
+    const std::weak_ptr<Util::Executor> weak = executor;
+    // Holds the worker until the executor is gone (or the time is up), so the build stays queued.
+    executor->QueueAsyncTask([weak] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!weak.expired() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::yield();
+        }
+    });
+
+    auto controller = std::make_unique<SceneCardController>();
+    controller->Init(nullptr, host, lightApi, executor);
+    executor.reset();
+    auto area = Area(0, "group-a", true);
+    controller->CreateInitialCardList(*area);
+    EXPECT_TRUE(controller->GetLoading());
+
+    controller.reset();
+    EXPECT_TRUE(weak.expired()) << "the queued build still holds the executor";
+}
