@@ -367,6 +367,8 @@ public:
     void OnPowerOff() override;
     void OnSessionLock() override;
     void OnSessionUnlock() override;
+    void OnAppActivate() override;
+    void OnDeviceChange() override;
 
 signals:
     void SelectedBridgeChanged();

@@ -5,6 +5,7 @@
 #include "Source/Platform/DeviceLightingClient.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/MachineInfo.h"
+#include "Source/UI/PlatformAppHelpers.h"
 #include "Source/UI/Settings.h"
 #include "Source/UI/UserMessageManager.h"
 
@@ -119,6 +120,35 @@ void TarvoApp::OnSessionUnlock() {
     }
     if (mDeviceLightingClient) {
         mDeviceLightingClient->OnSessionUnlock();
+    }
+}
+
+void TarvoApp::OnAppActivate() {
+    if (mShowSplash) {
+        if (mSplashWindow) {
+            mSplashWindow->show();
+        }
+    } else if (mShowAppUpdateWindow) {
+        if (mAppUpdateWindow) {
+            mAppUpdateWindow->show();
+        }
+    } else if (mAnalyticsClient && mMainWindow) {
+        if (!mApplicationActive) {
+            mApplicationActive = true;
+            emit ApplicationActiveChanged();
+            TrackEvent(kEventApplicationForeground);
+        }
+        // Showing the window may have brought the splash or the update window back first.
+        if (!mShowSplash && !mShowAppUpdateWindow && !mMainWindow->isVisible()) {
+            mMainWindow->show();
+        }
+    }
+    ActivateApplication();
+}
+
+void TarvoApp::OnDeviceChange() {
+    if (mSettings) {
+        mSettings->UpdateAdapterList();
     }
 }
 

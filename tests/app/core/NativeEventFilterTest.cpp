@@ -31,6 +31,8 @@ public:
     void OnPowerOff() override { Record("power-off"); }
     void OnSessionLock() override { Record("lock"); }
     void OnSessionUnlock() override { Record("unlock"); }
+    void OnAppActivate() override { Record("activate"); }
+    void OnDeviceChange() override { Record("device-change"); }
     void Record(const char* event) {
         EXPECT_EQ(std::this_thread::get_id(), guiThread) << "delivered off the GUI thread";
         events.emplace_back(event);

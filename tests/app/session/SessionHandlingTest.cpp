@@ -574,6 +574,20 @@ TEST_F(SessionHandling, FocusChangesAreReportedOncePerDirection) {
     EXPECT_EQ(active.count(), 2);
 }
 
+TEST_F(SessionHandling, ActivationFromOutsideShowsTheMainWindowAndReportsTheForegroundOnce) {
+    Launch("Video");
+    ASSERT_NE(app->GetMainWindow(), nullptr);
+    app->GetMainWindow()->hide();
+    QMetaObject::invokeMethod(app.get(), "OnApplicationStateChange", Q_ARG(Qt::ApplicationState, Qt::ApplicationInactive));
+    ASSERT_EQ(app->GetApplicationActive(), 0);
+    QSignalSpy active(app.get(), &TarvoApp::ApplicationActiveChanged);
+    app->OnAppActivate();
+    EXPECT_TRUE(app->GetMainWindow()->isVisible());
+    EXPECT_EQ(app->GetApplicationActive(), 1);
+    app->OnAppActivate();
+    EXPECT_EQ(active.count(), 1) << "already in the foreground";
+}
+
 TEST_F(SessionHandling, PowerOffQuitsThroughTheEventLoop) {
     Launch("Video");
     app->OnPowerOff();
