@@ -1,6 +1,7 @@
 #include "Source/UI/TarvoApp.h"
 
 #include "Source/Audio/LoopbackDevice.h"
+#include "Source/AudioCapture/IAudioCapturer.h"
 #include "Source/Audio/PulseConnection.h"
 #include "Source/Audio/TimeHelpers.h"
 #include "Source/Backend/IOnlineServices.h"
@@ -418,7 +419,15 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     mCrashDumpUploadTimer->start();
     mScreenSaverCheckTimer = MakeTimer("ScreenSaverCheckTimer", 2000, &TarvoApp::OnCheckScreenSaver);
 
-    mAudioDebugClient = std::make_shared<AudioDebugClient>(mConfiguration, AudioDebugClient::BufferDurationSource());
+    const std::weak_ptr<Core::CoreAccess> weakCore = mCoreAccess;
+    mAudioDebugClient = std::make_shared<AudioDebugClient>(mConfiguration, [weakCore]() -> std::optional<double> {
+        const auto core = weakCore.lock();
+        const auto capturer = core ? core->GetAudioCapturer() : nullptr;
+        if (!capturer) {
+            return std::nullopt;
+        }
+        return capturer->GetAudioInfo().bufferDurationMs;
+    });
     mEngine->rootContext()->setContextProperty("audioDebugClient", mAudioDebugClient.get());
     mAudioDebug = std::make_shared<AudioDebug>(mCoreAccess->GetExecutor());
     mEngine->rootContext()->setContextProperty("audioDebug", mAudioDebug.get());
