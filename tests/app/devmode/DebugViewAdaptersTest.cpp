@@ -16,7 +16,7 @@
 #include "Source/UI/CaptureFrameBitmap.h"
 #include "Source/UI/SynchronizerCaptureAreas.h"
 #include "tests/app/core/AppFakes.h"
-#include "tests/app/devmode/DebugStreamReceiver.h"
+#include "tests/app/common/DebugStreamServer.h"
 #include "tests/app/devmode/SolidFrame.h"
 #include "tests/common/qt/GuiApplication.h"
 
@@ -193,7 +193,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    DebugStreamReceiver receiver;
+    DebugStreamServer receiver;
     std::shared_ptr<Config::Configuration> configuration;
     std::shared_ptr<AudioDebugClient> client;
     std::shared_ptr<Audio::IMusicAnalyserDebugger> debugger;

@@ -14,7 +14,7 @@
 #include "Source/UI/TarvoApp.h"
 #include "tests/app/capture/GuiOnXvfb.h"
 #include "tests/app/common/FakeTray.h"
-#include "tests/app/devmode/DebugStreamReceiver.h"
+#include "tests/app/common/DebugStreamServer.h"
 #include "tests/app/devmode/SolidFrame.h"
 #include "tests/common/qt/EventLoop.h"
 
@@ -291,7 +291,7 @@ TEST_F(TarvoAppDeveloperModeTest, TheAudioDebugViewHearsTheSynchroniserOnlyWhile
 
 TEST_F(TarvoAppDeveloperModeTest, TheMusicAnalysisReachesTheDebugServerOnlyWhileDeveloperModeIsOn) {
     Start();
-    DebugStreamReceiver receiver;
+    DebugStreamServer receiver;
     audioDebugClient->SetServerPort(receiver.Port());
     audioDebugClient->connect("127.0.0.1");
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return audioDebugClient->GetServerConnectionState() == 2; }));

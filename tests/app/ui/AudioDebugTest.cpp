@@ -16,6 +16,7 @@
 
 #include "Source/UI/AudioDebug.h"
 #include "Source/UI/AudioDebugClient.h"
+#include "tests/app/common/DebugStreamServer.h"
 #include "tests/app/ui/UiFakes.h"
 #include "tests/common/http/RawTcpPeer.h"
 #include "tests/common/qt/GuiApplication.h"
@@ -23,101 +24,10 @@
 
 using Corvane::AudioDebug;
 using Corvane::AudioDebugClient;
+using Corvane::test::DebugStreamServer;
+using Corvane::test::ReadAt;
 
 namespace {
-
-// A loopback debug server: accepts one connection at a time and keeps every byte it receives.
-class DebugServer {
-public:
-    DebugServer() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listener, 4);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~DebugServer() {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listener);
-    }
-
-    uint16_t Port() const { return m_port; }
-    std::vector<uint8_t> Bytes() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_bytes;
-    }
-    bool WaitForBytes(size_t count) {
-        return QTest::qWaitFor([&] { return Bytes().size() >= count; }, 5000);
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bytes.clear();
-    }
-    // Closes the current connection from the server's side.
-    void DropConnection() { m_drop = true; }
-    // Stops reading (the connection's buffers fill up) or reads again.
-    void Pause(bool paused) { m_paused = paused; }
-
-private:
-    void Serve() {
-        int connection = -1;
-        while (!m_stop) {
-            if (connection < 0) {
-                pollfd watch{m_listener, POLLIN, 0};
-                if (::poll(&watch, 1, 20) > 0) {
-                    connection = ::accept(m_listener, nullptr, nullptr);
-                }
-                continue;
-            }
-            if (m_drop.exchange(false)) {
-                ::close(connection);
-                connection = -1;
-                continue;
-            }
-            pollfd watch{connection, POLLIN, 0};
-            if (m_paused || ::poll(&watch, 1, 20) <= 0) {
-                if (m_paused) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-                continue;
-            }
-            uint8_t buffer[65536];
-            const ssize_t received = ::recv(connection, buffer, sizeof(buffer), 0);
-            if (received <= 0) {
-                ::close(connection);
-                connection = -1;
-                continue;
-            }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bytes.insert(m_bytes.end(), buffer, buffer + received);
-        }
-        if (connection >= 0) {
-            ::close(connection);
-        }
-    }
-
-    int m_listener = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_drop{false};
-    std::atomic<bool> m_paused{false};
-    std::mutex m_mutex;
-    std::vector<uint8_t> m_bytes;
-    std::thread m_thread;
-};
-
-template <class T>
-T Read(const std::vector<uint8_t>& bytes, size_t offset) {
-    T value{};
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
 
 // Walks the stream by the stated lengths: true when it ends exactly after a message of that type.
 bool EndsWithWholeMessage(const std::vector<uint8_t>& bytes, uint8_t lastType) {
@@ -152,7 +62,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    DebugServer server;
+    DebugStreamServer server;
     std::shared_ptr<Corvane::Config::Configuration> configuration;
     std::unique_ptr<AudioDebugClient> client;
 };
@@ -164,12 +74,12 @@ TEST_F(UiAudioDebugClient, SettingsComeFirstThenEveryMessageWithItsLength) {
     const std::vector<uint8_t> settings = server.Bytes();
     ASSERT_EQ(settings.size(), 29u);
     EXPECT_EQ(settings[0], 0);
-    EXPECT_EQ(Read<uint64_t>(settings, 1), 29u);
+    EXPECT_EQ(ReadAt<uint64_t>(settings, 1), 29u);
     const auto& music = configuration->GetCoreConfig().GetAppMode().GetMusic();
-    EXPECT_FLOAT_EQ(Read<float>(settings, 9), static_cast<float>(music.GetMinFF()));
-    EXPECT_FLOAT_EQ(Read<float>(settings, 13), static_cast<float>(music.GetMaxFF()));
-    EXPECT_FLOAT_EQ(Read<float>(settings, 17), static_cast<float>(music.GetAnchorPitch()));
-    EXPECT_DOUBLE_EQ(Read<double>(settings, 21), 1024.0 / 48.0);
+    EXPECT_FLOAT_EQ(ReadAt<float>(settings, 9), static_cast<float>(music.GetMinFF()));
+    EXPECT_FLOAT_EQ(ReadAt<float>(settings, 13), static_cast<float>(music.GetMaxFF()));
+    EXPECT_FLOAT_EQ(ReadAt<float>(settings, 17), static_cast<float>(music.GetAnchorPitch()));
+    EXPECT_DOUBLE_EQ(ReadAt<double>(settings, 21), 1024.0 / 48.0);
     server.Clear();
 
     const float bufferA[3] = {1, 2, 3};
@@ -189,22 +99,22 @@ TEST_F(UiAudioDebugClient, SettingsComeFirstThenEveryMessageWithItsLength) {
     // Walk the messages by their stated lengths.
     std::vector<std::pair<int, uint64_t>> messages;
     for (size_t offset = 0; offset < bytes.size();) {
-        messages.emplace_back(bytes[offset], Read<uint64_t>(bytes, offset + 1));
+        messages.emplace_back(bytes[offset], ReadAt<uint64_t>(bytes, offset + 1));
         offset += messages.back().second;
     }
     EXPECT_EQ(messages, (std::vector<std::pair<int, uint64_t>>{
                             {1, 45}, {2, 29}, {3, 45}, {4, 17}, {5, 19}, {6, 41}, {7, 21}}));
-    EXPECT_EQ(Read<uint64_t>(bytes, 9), 2u);
-    EXPECT_EQ(Read<uint32_t>(bytes, 17), 3u);
-    EXPECT_FLOAT_EQ(Read<float>(bytes, 21 + 12), 4.0f);
+    EXPECT_EQ(ReadAt<uint64_t>(bytes, 9), 2u);
+    EXPECT_EQ(ReadAt<uint32_t>(bytes, 17), 3u);
+    EXPECT_FLOAT_EQ(ReadAt<float>(bytes, 21 + 12), 4.0f);
     const size_t level = 45 + 29 + 45;
-    EXPECT_FLOAT_EQ(Read<float>(bytes, level + 9), 0.9f);
+    EXPECT_FLOAT_EQ(ReadAt<float>(bytes, level + 9), 0.9f);
     const size_t events = level + 17;
     EXPECT_EQ(bytes[events + 9], 1);
     EXPECT_EQ(bytes[events + 10], 0);
     const size_t records = events + 19;
-    EXPECT_EQ(Read<uint64_t>(bytes, records + 9), 1u) << "one count for both lists: the shorter one's";
-    EXPECT_FLOAT_EQ(Read<float>(bytes, records + 17 + 12), 7.0f);
+    EXPECT_EQ(ReadAt<uint64_t>(bytes, records + 9), 1u) << "one count for both lists: the shorter one's";
+    EXPECT_FLOAT_EQ(ReadAt<float>(bytes, records + 17 + 12), 7.0f);
 }
 
 TEST_F(UiAudioDebugClient, NothingIsSentWithoutAConnection) {
@@ -297,7 +207,7 @@ TEST_F(UiAudioDebugClient, DisconnectWhileThreadsSendIsClean) {
     while (offset + 9 <= bytes.size()) {
         const uint8_t type = bytes[offset];
         ASSERT_TRUE(type == 0 || type == 4 || type == 6) << "at " << offset;
-        offset += Read<uint64_t>(bytes, offset + 1);
+        offset += ReadAt<uint64_t>(bytes, offset + 1);
     }
     EXPECT_LE(offset, bytes.size() + 0);
 }

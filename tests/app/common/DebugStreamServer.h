@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -17,11 +18,11 @@
 
 namespace Corvane::test {
 
-// A loopback stand-in for the music debug server: takes one connection and keeps what it receives.
-class DebugStreamReceiver {
+// A loopback debug server: accepts one connection at a time and keeps every byte it receives.
+class DebugStreamServer {
 public:
-    DebugStreamReceiver() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    DebugStreamServer() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -29,10 +30,10 @@ public:
         socklen_t length = sizeof(address);
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
-        ::listen(m_listener, 1);
-        m_thread = std::thread([this] { Receive(); });
+        ::listen(m_listener, 4);
+        m_thread = std::thread([this] { Serve(); });
     }
-    ~DebugStreamReceiver() {
+    ~DebugStreamServer() {
         m_stop = true;
         m_thread.join();
         ::close(m_listener);
@@ -43,11 +44,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_bytes;
     }
-    // Waits until at least `count` bytes have arrived.
+    // Runs the event loop until at least `count` bytes have arrived.
     bool WaitForBytes(size_t count) {
         return TestQt::RunEventsUntil([&] { return Bytes().size() >= count; });
     }
-    // The messages received so far, split by their stated lengths.
+    // The messages received so far, split by their stated lengths (a type byte, then the 64-bit
+    // length of the whole message).
     std::vector<std::vector<uint8_t>> Messages() {
         const std::vector<uint8_t> bytes = Bytes();
         std::vector<std::vector<uint8_t>> messages;
@@ -64,17 +66,36 @@ public:
         }
         return messages;
     }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bytes.clear();
+    }
+    // Closes the current connection from the server's side.
+    void DropConnection() { m_drop = true; }
+    // Stops reading (the connection's buffers fill up) or reads again.
+    void Pause(bool paused) { m_paused = paused; }
 
 private:
-    void Receive() {
+    void Serve() {
         int connection = -1;
         while (!m_stop) {
-            pollfd watch{connection < 0 ? m_listener : connection, POLLIN, 0};
-            if (::poll(&watch, 1, 20) <= 0) {
+            if (connection < 0) {
+                pollfd watch{m_listener, POLLIN, 0};
+                if (::poll(&watch, 1, 20) > 0) {
+                    connection = ::accept(m_listener, nullptr, nullptr);
+                }
                 continue;
             }
-            if (connection < 0) {
-                connection = ::accept(m_listener, nullptr, nullptr);
+            if (m_drop.exchange(false)) {
+                ::close(connection);
+                connection = -1;
+                continue;
+            }
+            pollfd watch{connection, POLLIN, 0};
+            if (m_paused || ::poll(&watch, 1, 20) <= 0) {
+                if (m_paused) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
                 continue;
             }
             uint8_t buffer[65536];
@@ -95,11 +116,14 @@ private:
     int m_listener = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_drop{false};
+    std::atomic<bool> m_paused{false};
     std::mutex m_mutex;
     std::vector<uint8_t> m_bytes;
     std::thread m_thread;
 };
 
+// A value of type T at `offset` of a received message (host byte order, as the client writes it).
 template <class T>
 T ReadAt(const std::vector<uint8_t>& bytes, size_t offset) {
     T value{};
