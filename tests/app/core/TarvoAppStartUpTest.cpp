@@ -7,6 +7,7 @@
 #include "Source/UI/TarvoApp.h"
 #include "Source/UI/UserMessageManager.h"
 #include "tests/common/qt/EventLoop.h"
+#include "tests/common/files/ScratchFolder.h"
 #include "tests/common/qt/GuiApplication.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace Corvane {
 namespace {
@@ -33,11 +33,7 @@ class TarvoAppStartUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(TestQt::EnsureGuiApplication());
-        folder = std::filesystem::temp_directory_path() /
-                 ("corvane-start-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
-        configuration = Config::CreateDefaultConfiguration(folder.string());
+        configuration = Config::CreateDefaultConfiguration(folder.path());
         configuration->GetCoreConfig().GetAppMode().SetDefault("Video");
     }
 
@@ -46,7 +42,6 @@ protected:
             app->Shutdown();
         }
         app.reset();
-        std::filesystem::remove_all(folder);
     }
 
     void Start(bool silent = true) {
@@ -72,7 +67,7 @@ protected:
         return nullptr;
     }
 
-    std::filesystem::path folder;
+    corvane::test::ScratchFolder folder;
     std::shared_ptr<Config::Configuration> configuration;
     FakeEnvironment fakes;
     std::shared_ptr<TarvoApp> app;

@@ -6,6 +6,7 @@
 #include "Source/UI/AppUtil.h"
 #include "Source/UI/TarvoApp.h"
 #include "tests/app/capture/GuiOnXvfb.h"
+#include "tests/common/files/ScratchFolder.h"
 #include "tests/common/qt/GuiApplication.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,7 @@ class TarvoAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(TestQt::EnsureGuiApplication());
-        folder = std::filesystem::temp_directory_path() /
-                 ("corvane-app-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
-        configuration = Config::CreateDefaultConfiguration(folder.string());
+        configuration = Config::CreateDefaultConfiguration(folder.path());
         configuration->GetCoreConfig().GetAppMode().SetDefault("Video");
     }
 
@@ -59,7 +56,6 @@ protected:
             app->Shutdown();
         }
         app.reset();
-        std::filesystem::remove_all(folder);
     }
 
     void Start(FakeEnvironment& fakes, bool silent = true, bool testMode = false) {
@@ -73,7 +69,7 @@ protected:
         return *fakes;
     }
 
-    std::filesystem::path folder;
+    corvane::test::ScratchFolder folder;
     std::shared_ptr<Config::Configuration> configuration;
     std::unique_ptr<FakeEnvironment> fakes;
     std::shared_ptr<TarvoApp> app;
@@ -247,7 +243,7 @@ TEST_F(TarvoAppTest, ShutDownStoresTheWindowPositionAndSavesTheConfiguration) {
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->GetMainWindow() != nullptr; }));
     app->GetMainWindow()->setPosition(123, 45);
-    const auto file = folder / "config.json";
+    const auto file = std::filesystem::path(folder.path()) / "config.json";
     std::filesystem::remove(file);
     app->Shutdown();
     EXPECT_EQ(configuration->GetAppConfig().GetAppPos().GetX(), 123);
@@ -303,7 +299,7 @@ TEST_F(TarvoAppTest, TheUpdatePumpSavesTheConfigurationOnlyWhenAValueChanged) {
     auto& fakes = Fakes();
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
-    const auto file = folder / "config.json";
+    const auto file = std::filesystem::path(folder.path()) / "config.json";
     Invoke(*app, "OnUpdate");
     std::filesystem::remove(file);
     Invoke(*app, "OnUpdate");
