@@ -35,8 +35,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<IBridgeDiscoveryMethod>> create_search_methods(Options options);
-    void post(const Callback& callback, std::vector<std::shared_ptr<BridgeDiscoveryResult>> results,
-              ReturnCode code);
+    void post(const Callback& callback, std::vector<std::shared_ptr<BridgeDiscoveryResult>> results, ReturnCode code);
 
     std::recursive_mutex _mutex;
     std::shared_ptr<support::Job<BridgeDiscoveryTask>> _job;

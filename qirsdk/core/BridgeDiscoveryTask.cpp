@@ -37,8 +37,8 @@ void BridgeDiscoveryTask::start_next_search_method() {
                   << method->get_class_type() << support::log::endl;
     // The method may deliver after this task is gone: the delivery only reaches a live task.
     std::weak_ptr<BridgeDiscoveryTask> weak_task = weak_from_this();
-    auto callback = std::make_shared<BridgeDiscoveryCallback>(
-        [weak_task](const Results& delivered, BridgeDiscoveryReturnCode) {
+    auto callback =
+        std::make_shared<BridgeDiscoveryCallback>([weak_task](const Results& delivered, BridgeDiscoveryReturnCode) {
             auto task = weak_task.lock();
             if (!task) {
                 return;
@@ -70,8 +70,8 @@ void BridgeDiscoveryTask::search_method_done(const Results& delivered) {
         results[result->get_ip()] = result;
     }
     Log::instance << Component::Core << Level::Debug << "BridgeDiscovery: done performing search method "
-                  << methods.front()->get_class_type() << "; total results found: "
-                  << static_cast<long long>(delivered.size()) << support::log::endl;
+                  << methods.front()->get_class_type()
+                  << "; total results found: " << static_cast<long long>(delivered.size()) << support::log::endl;
     methods.pop_front();
     start_next_search_method();
 }

@@ -76,7 +76,7 @@ void poll_sockets(std::vector<SocketOwner>& sockets) {
 }  // namespace
 
 std::vector<std::string> BridgeDiscoveryIpscanPreCheck::filter_reachable_ips(std::vector<std::string> ips,
-                                                                              const std::atomic<bool>& stop_requested) {
+                                                                             const std::atomic<bool>& stop_requested) {
     std::vector<std::string> reachable;
     std::vector<SocketOwner> sockets;
     // An address waits for a socket at most one attempt's time; then it counts as unreachable.
@@ -109,11 +109,10 @@ std::vector<std::string> BridgeDiscoveryIpscanPreCheck::filter_reachable_ips(std
                 reachable.push_back(socket->ip);
             }
         }
-        sockets.erase(std::remove_if(sockets.begin(), sockets.end(),
-                                     [](const SocketOwner& socket) {
-                                         return socket->state != AsyncSocket::State::Connecting;
-                                     }),
-                      sockets.end());
+        sockets.erase(
+            std::remove_if(sockets.begin(), sockets.end(),
+                           [](const SocketOwner& socket) { return socket->state != AsyncSocket::State::Connecting; }),
+            sockets.end());
     }
     return reachable;
 }

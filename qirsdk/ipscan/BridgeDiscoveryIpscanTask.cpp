@@ -33,12 +33,13 @@ void BridgeDiscoveryIpscanTask::stop() {
 std::vector<std::string> BridgeDiscoveryIpscanTask::get_candidate_ips() {
     const auto chosen = BridgeDiscoveryMethodUtil::get_network_interface();
     if (!chosen) {
-        Log::instance << Component::Core << Level::Error << "BridgeDiscoveryIpscan: no valid network interface available"
-                      << support::log::endl;
+        Log::instance << Component::Core << Level::Error
+                      << "BridgeDiscoveryIpscan: no valid network interface available" << support::log::endl;
         return {};
     }
-    Log::instance << Component::Core << Level::Debug << "BridgeDiscoveryIpscan: network interface found -> name: "
-                  << chosen->get_name() << ", ip: " << chosen->get_ip() << support::log::endl;
+    Log::instance << Component::Core << Level::Debug
+                  << "BridgeDiscoveryIpscan: network interface found -> name: " << chosen->get_name()
+                  << ", ip: " << chosen->get_ip() << support::log::endl;
     return BridgeDiscoveryMethodUtil::get_subnet_ips({chosen->get_ip()});
 }
 
@@ -50,11 +51,12 @@ void BridgeDiscoveryIpscanTask::scan(std::function<void()> done) {
     if (stop_requested.load()) {
         return;
     }
-    auto check = create_job<BridgeDiscoveryCheckIpArrayTask>(reachable, [this](const BridgeDiscoveryIpCheckResult& found) {
-        results.push_back(std::make_shared<BridgeDiscoveryResult>(found.unique_id, found.ip, found.api_version,
-                                                                  found.model_id, found.name, found.sw_version,
-                                                                  found.factory_new));
-    });
+    auto check =
+        create_job<BridgeDiscoveryCheckIpArrayTask>(reachable, [this](const BridgeDiscoveryIpCheckResult& found) {
+            results.push_back(std::make_shared<BridgeDiscoveryResult>(found.unique_id, found.ip, found.api_version,
+                                                                      found.model_id, found.name, found.sw_version,
+                                                                      found.factory_new));
+        });
     check->run([done](BridgeDiscoveryCheckIpArrayTask*) { done(); });
 }
 

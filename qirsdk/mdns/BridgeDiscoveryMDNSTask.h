@@ -25,13 +25,12 @@ namespace qirsdk {
 template <typename TCheckTask>
 class BridgeDiscoveryMDNSTask : public support::JobTask {
 public:
-    using ServiceFactory =
-        std::function<std::unique_ptr<IQirMDNSService>(std::shared_ptr<support::OperationalQueue>)>;
+    using ServiceFactory = std::function<std::unique_ptr<IQirMDNSService>(std::shared_ptr<support::OperationalQueue>)>;
     using Results = std::vector<std::shared_ptr<BridgeDiscoveryResult>>;
 
-    explicit BridgeDiscoveryMDNSTask(const std::chrono::duration<double>& search_duration =
-                                         std::chrono::duration<double>(static_cast<double>(8)),
-                                     ServiceFactory service_factory = default_service_factory())
+    explicit BridgeDiscoveryMDNSTask(
+        const std::chrono::duration<double>& search_duration = std::chrono::duration<double>(static_cast<double>(8)),
+        ServiceFactory service_factory = default_service_factory())
         : service_factory(std::move(service_factory)),
           search_duration(search_duration),
           own_queue(std::make_shared<support::OperationalQueue>()),

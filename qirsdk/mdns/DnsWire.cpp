@@ -16,24 +16,28 @@ public:
     explicit Reader(const std::string& packet) : packet(packet) {}
 
     bool u8(std::uint8_t& value) {
-        if (offset + 1 > packet.size()) return false;
+        if (offset + 1 > packet.size())
+            return false;
         value = static_cast<std::uint8_t>(packet[offset++]);
         return true;
     }
     bool u16(std::uint16_t& value) {
         std::uint8_t high = 0, low = 0;
-        if (!u8(high) || !u8(low)) return false;
+        if (!u8(high) || !u8(low))
+            return false;
         value = static_cast<std::uint16_t>((high << 8) | low);
         return true;
     }
     bool u32(std::uint32_t& value) {
         std::uint16_t high = 0, low = 0;
-        if (!u16(high) || !u16(low)) return false;
+        if (!u16(high) || !u16(low))
+            return false;
         value = (static_cast<std::uint32_t>(high) << 16) | low;
         return true;
     }
     bool bytes(std::size_t count, std::string& out) {
-        if (offset + count > packet.size()) return false;
+        if (offset + count > packet.size())
+            return false;
         out = packet.substr(offset, count);
         offset += count;
         return true;
@@ -47,24 +51,31 @@ public:
         int jumps = 0;
         bool jumped = false;
         for (;;) {
-            if (cursor >= packet.size()) return false;
+            if (cursor >= packet.size())
+                return false;
             const auto length = static_cast<std::uint8_t>(packet[cursor]);
             if ((length & 0xC0) == 0xC0) {
-                if (cursor + 1 >= packet.size() || ++jumps > max_compression_jumps) return false;
+                if (cursor + 1 >= packet.size() || ++jumps > max_compression_jumps)
+                    return false;
                 const std::size_t target = ((length & 0x3F) << 8) | static_cast<std::uint8_t>(packet[cursor + 1]);
-                if (!jumped && advance) position = cursor + 2;
+                if (!jumped && advance)
+                    position = cursor + 2;
                 jumped = true;
                 cursor = target;
                 continue;
             }
-            if ((length & 0xC0) != 0) return false;
+            if ((length & 0xC0) != 0)
+                return false;
             if (length == 0) {
-                if (!jumped && advance) position = cursor + 1;
+                if (!jumped && advance)
+                    position = cursor + 1;
                 return true;
             }
-            if (cursor + 1 + length > packet.size()) return false;
+            if (cursor + 1 + length > packet.size())
+                return false;
             total += length + 1;
-            if (total > max_name_length) return false;
+            if (total > max_name_length)
+                return false;
             out.push_back(packet.substr(cursor + 1, length));
             cursor += 1 + length;
         }
@@ -110,13 +121,16 @@ std::string header(std::uint16_t flags, std::size_t questions, std::size_t answe
 }  // namespace
 
 std::optional<Name> parse_presentation(const std::string& text) {
-    if (text.empty()) return std::nullopt;
+    if (text.empty())
+        return std::nullopt;
     Name name;
-    if (text == ".") return name;
+    if (text == ".")
+        return name;
     Label label;
     std::size_t total = 0;
     auto finish_label = [&]() {
-        if (label.empty() || label.size() > max_label_length) return false;
+        if (label.empty() || label.size() > max_label_length)
+            return false;
         total += label.size() + 1;
         name.push_back(label);
         label.clear();
@@ -125,27 +139,33 @@ std::optional<Name> parse_presentation(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\') {
-            if (i + 1 >= text.size()) return std::nullopt;
+            if (i + 1 >= text.size())
+                return std::nullopt;
             if (std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
                 int value = 0;
                 for (std::size_t k = 1; k <= 3; ++k) {
-                    if (i + k >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + k]))) return std::nullopt;
+                    if (i + k >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + k])))
+                        return std::nullopt;
                     value = value * 10 + (text[i + k] - '0');
                 }
-                if (value > 255) return std::nullopt;
+                if (value > 255)
+                    return std::nullopt;
                 label.push_back(static_cast<char>(value));
                 i += 3;
             } else {
                 label.push_back(text[++i]);
             }
         } else if (c == '.') {
-            if (!finish_label()) return std::nullopt;
+            if (!finish_label())
+                return std::nullopt;
         } else {
             label.push_back(c);
         }
     }
-    if (!label.empty() && !finish_label()) return std::nullopt;
-    if (name.empty()) return std::nullopt;
+    if (!label.empty() && !finish_label())
+        return std::nullopt;
+    if (name.empty())
+        return std::nullopt;
     return name;
 }
 
@@ -190,7 +210,8 @@ std::optional<Message> parse_message(const std::string& packet) {
     for (std::uint16_t i = 0; i < questions; ++i) {
         Name ignored;
         std::uint16_t type = 0, rrclass = 0;
-        if (!reader.name(ignored) || !reader.u16(type) || !reader.u16(rrclass)) return message;
+        if (!reader.name(ignored) || !reader.u16(type) || !reader.u16(rrclass))
+            return message;
     }
     const std::size_t record_count = std::size_t(answers) + authority + additional;
     for (std::size_t i = 0; i < record_count && message.records.size() < max_records_per_packet; ++i) {
@@ -202,7 +223,8 @@ std::optional<Message> parse_message(const std::string& packet) {
         }
         record.rrclass &= static_cast<std::uint16_t>(~class_top_bit);
         const std::size_t data_start = reader.position();
-        if (!reader.bytes(length, record.rdata)) break;
+        if (!reader.bytes(length, record.rdata))
+            break;
         bool good = true;
         std::size_t position = data_start;
         if (record.type == type_ptr) {
@@ -217,7 +239,8 @@ std::optional<Message> parse_message(const std::string& packet) {
                 good = reader.name_at(position, record.target, true) && position <= data_start + length;
             }
         }
-        if (good) message.records.push_back(std::move(record));
+        if (good)
+            message.records.push_back(std::move(record));
     }
     return message;
 }
@@ -244,8 +267,10 @@ std::string build_query(const std::vector<Question>& questions) {
 
 std::string build_response(const std::vector<Record>& answers, const std::vector<Record>& additional) {
     std::string out = header(0x8400, 0, answers.size(), additional.size());
-    for (const auto& record : answers) put_record(out, record);
-    for (const auto& record : additional) put_record(out, record);
+    for (const auto& record : answers)
+        put_record(out, record);
+    for (const auto& record : additional)
+        put_record(out, record);
     return out;
 }
 
@@ -260,7 +285,8 @@ std::string srv_rdata(std::uint16_t port, const Name& target) {
 
 std::string a_rdata(const std::string& dotted_ipv4) {
     in_addr address{};
-    if (::inet_pton(AF_INET, dotted_ipv4.c_str(), &address) != 1) return {};
+    if (::inet_pton(AF_INET, dotted_ipv4.c_str(), &address) != 1)
+        return {};
     return std::string(reinterpret_cast<const char*>(&address), 4);
 }
 

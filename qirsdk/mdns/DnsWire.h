@@ -44,9 +44,9 @@ struct Record {
     std::uint16_t type = 0;
     std::uint16_t rrclass = 0;  // without the cache-flush bit
     std::uint32_t ttl = 0;
-    std::string rdata;          // raw record data as received
-    Name target;                // PTR and SRV: the name the record points to
-    std::uint16_t port = 0;     // SRV: host byte order
+    std::string rdata;       // raw record data as received
+    Name target;             // PTR and SRV: the name the record points to
+    std::uint16_t port = 0;  // SRV: host byte order
 };
 
 struct Message {

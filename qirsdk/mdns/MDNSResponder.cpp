@@ -100,10 +100,9 @@ std::int32_t MDNSResponder::browse(DNSServiceRef* reference, std::uint32_t, std:
 }
 
 std::int32_t MDNSResponder::resolve(DNSServiceRef* reference, std::uint32_t, std::uint32_t, const char* name,
-                                    const char* service_type, const char* domain, ResolveReply reply,
-                                    void* context) {
-    if (reference == nullptr || name == nullptr || *name == '\0' || service_type == nullptr ||
-        *service_type == '\0' || domain == nullptr || *domain == '\0') {
+                                    const char* service_type, const char* domain, ResolveReply reply, void* context) {
+    if (reference == nullptr || name == nullptr || *name == '\0' || service_type == nullptr || *service_type == '\0' ||
+        domain == nullptr || *domain == '\0') {
         return kDNSServiceErr_BadParam;
     }
     const std::string instance(name);
@@ -129,9 +128,9 @@ std::int32_t MDNSResponder::resolve(DNSServiceRef* reference, std::uint32_t, std
     return 0;
 }
 
-std::int32_t MDNSResponder::query_record(DNSServiceRef* reference, std::uint32_t, std::uint32_t,
-                                         const char* full_name, std::uint16_t record_type, std::uint16_t,
-                                         QueryRecordReply reply, void* context) {
+std::int32_t MDNSResponder::query_record(DNSServiceRef* reference, std::uint32_t, std::uint32_t, const char* full_name,
+                                         std::uint16_t record_type, std::uint16_t, QueryRecordReply reply,
+                                         void* context) {
     const auto name = dns::parse_presentation(full_name == nullptr ? "" : full_name);
     if (reference == nullptr || !name) {
         return unknown_error;
@@ -202,8 +201,8 @@ void MDNSResponder::process(const std::chrono::milliseconds& timeout) {
     // nothing does while the responder lives, so it is safe to wait on it without the lock.
     DatagramSocket::Datagram datagram;
     auto status = reader->receive(datagram, max_packet_size, wait);
-    for (std::size_t packets = 0; status == DatagramSocket::ReceiveStatus::received && packets < max_packets_per_process;
-         ++packets) {
+    for (std::size_t packets = 0;
+         status == DatagramSocket::ReceiveStatus::received && packets < max_packets_per_process; ++packets) {
         {
             std::lock_guard<std::recursive_mutex> lock(mutex);
             handle_packet(datagram);
@@ -232,8 +231,9 @@ void MDNSResponder::send_due_questions(Clock::time_point now) {
     }
     for (std::size_t first = 0; first < due.size(); first += max_questions_per_packet) {
         const auto last = std::min(due.size(), first + max_questions_per_packet);
-        socket->send_to(dns::build_query({due.begin() + static_cast<long>(first), due.begin() + static_cast<long>(last)}),
-                        transport.group, transport.port);
+        socket->send_to(
+            dns::build_query({due.begin() + static_cast<long>(first), due.begin() + static_cast<long>(last)}),
+            transport.group, transport.port);
     }
 }
 

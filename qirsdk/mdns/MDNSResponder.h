@@ -45,9 +45,8 @@ public:
     void process(const std::chrono::milliseconds& timeout) override;
     std::int32_t browse(DNSServiceRef* reference, std::uint32_t flags, std::uint32_t interface_index,
                         const char* service_type, const char* domain, BrowseReply reply, void* context) override;
-    std::int32_t resolve(DNSServiceRef* reference, std::uint32_t flags, std::uint32_t interface_index,
-                         const char* name, const char* service_type, const char* domain, ResolveReply reply,
-                         void* context) override;
+    std::int32_t resolve(DNSServiceRef* reference, std::uint32_t flags, std::uint32_t interface_index, const char* name,
+                         const char* service_type, const char* domain, ResolveReply reply, void* context) override;
     std::int32_t query_record(DNSServiceRef* reference, std::uint32_t flags, std::uint32_t interface_index,
                               const char* full_name, std::uint16_t record_type, std::uint16_t record_class,
                               QueryRecordReply reply, void* context) override;
@@ -83,7 +82,7 @@ private:
     std::recursive_mutex mutex;
     std::unique_ptr<DatagramSocket> socket;
     std::map<Request*, std::unique_ptr<Request>> requests;
-    std::vector<Request*> unanswered;  // started since the last process: answered from the cache
+    std::vector<Request*> unanswered;              // started since the last process: answered from the cache
     std::multimap<std::string, CacheEntry> cache;  // by record key
 };
 

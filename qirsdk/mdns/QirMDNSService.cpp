@@ -79,15 +79,15 @@ void QirMDNSService::browse_reply_callback(DNSServiceRef reference, std::uint32_
                                            std::int32_t error, const char* instance_name, const char* service_type,
                                            const char* domain, void* context) {
     static_cast<QirMDNSService*>(context)->on_browse_reply(reference, flags, interface_index, error, instance_name,
-                                                            service_type, domain);
+                                                           service_type, domain);
 }
 
-void QirMDNSService::resolve_reply_callback(DNSServiceRef reference, std::uint32_t flags,
-                                            std::uint32_t interface_index, std::int32_t error, const char*,
-                                            const char* host_target, std::uint16_t port, std::uint16_t txt_length,
-                                            const unsigned char*, void* context) {
-    static_cast<QirMDNSService*>(context)->on_resolve_reply(reference, flags, interface_index, error, host_target,
-                                                             port, txt_length);
+void QirMDNSService::resolve_reply_callback(DNSServiceRef reference, std::uint32_t flags, std::uint32_t interface_index,
+                                            std::int32_t error, const char*, const char* host_target,
+                                            std::uint16_t port, std::uint16_t txt_length, const unsigned char*,
+                                            void* context) {
+    static_cast<QirMDNSService*>(context)->on_resolve_reply(reference, flags, interface_index, error, host_target, port,
+                                                            txt_length);
 }
 
 void QirMDNSService::query_record_reply_callback(DNSServiceRef reference, std::uint32_t flags,
@@ -96,19 +96,20 @@ void QirMDNSService::query_record_reply_callback(DNSServiceRef reference, std::u
                                                  std::uint16_t record_class, std::uint16_t data_length,
                                                  const void* data, std::uint32_t ttl, void* context) {
     static_cast<QirMDNSService*>(context)->on_query_record_reply(reference, flags, interface_index, error, full_name,
-                                                                  record_type, record_class, data_length, data, ttl);
+                                                                 record_type, record_class, data_length, data, ttl);
 }
 
 void QirMDNSService::on_browse_reply(DNSServiceRef reference, std::uint32_t flags, std::uint32_t interface_index,
                                      std::int32_t error, const char* instance_name, const char* service_type,
                                      const char* domain) {
     if (error != 0) {
-        Log::instance << Component::Wrapper << Level::Warning << "QirMDNSService browse failure [ref: "
-                      << as_pointer(reference) << ", error: " << static_cast<int>(error) << "]" << support::log::endl;
+        Log::instance << Component::Wrapper << Level::Warning
+                      << "QirMDNSService browse failure [ref: " << as_pointer(reference)
+                      << ", error: " << static_cast<int>(error) << "]" << support::log::endl;
         return;
     }
-    Log::instance << Component::Wrapper << Level::Debug << "QirMDNSService browse result ready " << "[ref: "
-                  << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
+    Log::instance << Component::Wrapper << Level::Debug << "QirMDNSService browse result ready "
+                  << "[ref: " << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
                   << ", name:" << instance_name << ", type:" << service_type << ", domain:" << domain << "]"
                   << support::log::endl;
     if ((flags & kDNSServiceFlagsAdd) == 0) {
@@ -125,12 +126,13 @@ void QirMDNSService::on_resolve_reply(DNSServiceRef reference, std::uint32_t fla
                                       std::int32_t error, const char* host_target, std::uint16_t port,
                                       std::uint16_t txt_length) {
     if (error != 0) {
-        Log::instance << Component::Wrapper << Level::Warning << "QirMDNSService resolve failure [ref: "
-                      << as_pointer(reference) << ", error: " << static_cast<int>(error) << "]" << support::log::endl;
+        Log::instance << Component::Wrapper << Level::Warning
+                      << "QirMDNSService resolve failure [ref: " << as_pointer(reference)
+                      << ", error: " << static_cast<int>(error) << "]" << support::log::endl;
         return;
     }
-    Log::instance << Component::Wrapper << Level::Debug << "QirMDNSService resolve result ready " << "[ref: "
-                  << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
+    Log::instance << Component::Wrapper << Level::Debug << "QirMDNSService resolve result ready "
+                  << "[ref: " << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
                   << ", host:" << host_target << ", port:" << port << ", txt_len:" << txt_length << "]"
                   << support::log::endl;
     DNSServiceRef query_ref = nullptr;
@@ -149,11 +151,10 @@ void QirMDNSService::on_query_record_reply(DNSServiceRef reference, std::uint32_
                       << as_pointer(reference) << ", error: " << static_cast<int>(error) << "]" << support::log::endl;
         return;
     }
-    Log::instance << Component::Wrapper << Level::Debug << "QirMDNSService queryrecord result ready " << "[ref: "
-                  << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
-                  << ", fullname:" << full_name << ", record_type:" << record_type
-                  << ", record_class:" << record_class << ", record_data_len: " << data_length << ", ttl: " << ttl
-                  << "]" << support::log::endl;
+    Log::instance << Component::Wrapper << Level::Debug << "QirMDNSService queryrecord result ready "
+                  << "[ref: " << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
+                  << ", fullname:" << full_name << ", record_type:" << record_type << ", record_class:" << record_class
+                  << ", record_data_len: " << data_length << ", ttl: " << ttl << "]" << support::log::endl;
     if ((flags & kDNSServiceFlagsAdd) == 0) {
         return;
     }

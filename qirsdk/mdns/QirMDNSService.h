@@ -41,11 +41,10 @@ private:
                                        std::int32_t error, const char* full_name, const char* host_target,
                                        std::uint16_t port, std::uint16_t txt_length, const unsigned char* txt,
                                        void* context);
-    static void query_record_reply_callback(DNSServiceRef reference, std::uint32_t flags,
-                                            std::uint32_t interface_index, std::int32_t error, const char* full_name,
-                                            std::uint16_t record_type, std::uint16_t record_class,
-                                            std::uint16_t data_length, const void* data, std::uint32_t ttl,
-                                            void* context);
+    static void query_record_reply_callback(DNSServiceRef reference, std::uint32_t flags, std::uint32_t interface_index,
+                                            std::int32_t error, const char* full_name, std::uint16_t record_type,
+                                            std::uint16_t record_class, std::uint16_t data_length, const void* data,
+                                            std::uint32_t ttl, void* context);
 
     void start_browse(const std::string& service_type, const std::string& domain);
     void on_browse_reply(DNSServiceRef reference, std::uint32_t flags, std::uint32_t interface_index,

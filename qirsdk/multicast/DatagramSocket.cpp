@@ -114,9 +114,8 @@ DatagramSocket::ReceiveStatus DatagramSocket::receive(Datagram& datagram, std::s
         if (!is_open()) {
             return ReceiveStatus::closed;
         }
-        const auto left = std::max(std::chrono::milliseconds(0),
-                                   std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       deadline - std::chrono::steady_clock::now()));
+        const auto left = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                     deadline - std::chrono::steady_clock::now()));
         pollfd watched{descriptor, POLLIN, 0};
         const int ready = support::c_poll(&watched, 1, static_cast<int>(std::min(left, wait_slice).count()));
         if (ready < 0 && support::c_errno() != EINTR) {

@@ -64,23 +64,25 @@ void BridgeDiscoveryNupnpTask::execute(std::function<void()> done) {
     request->run([this, done](NupnpRequestTask* finished) {
         const Results candidates = parse_nupnp_response(finished->get_error(), finished->get_response());
         for (const auto& candidate : candidates) {
-            Log::instance << Component::Core << Level::Debug << "BridgeDiscovery: submitting IP check for: "
-                          << candidate->get_unique_id() << ", ip: " << candidate->get_ip() << support::log::endl;
+            Log::instance << Component::Core << Level::Debug
+                          << "BridgeDiscovery: submitting IP check for: " << candidate->get_unique_id()
+                          << ", ip: " << candidate->get_ip() << support::log::endl;
         }
-        auto check = create_job<BridgeDiscoveryCheckIpArrayTask>(candidates, BridgeDiscoveryCheckIpArrayTask::ResultCallback());
+        auto check =
+            create_job<BridgeDiscoveryCheckIpArrayTask>(candidates, BridgeDiscoveryCheckIpArrayTask::ResultCallback());
         check->run([this, done](BridgeDiscoveryCheckIpArrayTask* verified) {
             for (const auto& found : verified->get_result()) {
                 results.push_back(std::make_shared<BridgeDiscoveryResult>(found.unique_id, found.ip, found.api_version,
-                                                                          found.model_id, found.name,
-                                                                          found.sw_version, found.factory_new));
+                                                                          found.model_id, found.name, found.sw_version,
+                                                                          found.factory_new));
             }
             done();
         });
     });
 }
 
-BridgeDiscoveryNupnpTask::Results BridgeDiscoveryNupnpTask::parse_nupnp_response(const support::HttpRequestError* error,
-                                                                                 const support::IHttpResponse* response) {
+BridgeDiscoveryNupnpTask::Results BridgeDiscoveryNupnpTask::parse_nupnp_response(
+    const support::HttpRequestError* error, const support::IHttpResponse* response) {
     Results candidates;
     if (error == nullptr || response == nullptr || error->get_code() != support::HttpRequestError::SUCCESS) {
         log_error("BridgeDiscoveryNupnpTask: http request failed");
@@ -105,7 +107,8 @@ BridgeDiscoveryNupnpTask::Results BridgeDiscoveryNupnpTask::parse_nupnp_response
         const std::string ip = address->as_string();
         // The address becomes the host of a request: only a plain IPv4 address may.
         if (!is_dotted_ipv4(ip)) {
-            log_error("BridgeDiscoveryNupnpTask: internalipaddress is not an IPv4 address, skipped: " + ip.substr(0, 64));
+            log_error("BridgeDiscoveryNupnpTask: internalipaddress is not an IPv4 address, skipped: " +
+                      ip.substr(0, 64));
             continue;
         }
         candidates.push_back(std::make_shared<BridgeDiscoveryResult>("", ip, "", "", "", "", false));

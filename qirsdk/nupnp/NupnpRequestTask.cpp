@@ -4,9 +4,8 @@ namespace qirsdk {
 
 NupnpRequestTask::NupnpRequestTask(const std::string& url, const support::HttpRequestTask::Options* options,
                                    const std::vector<std::string>& trusted_certificates)
-    : request(std::make_unique<support::HttpRequestTask::HttpRequest>(url, options->connect_timeout,
-                                                                      options->receive_timeout,
-                                                                      options->request_timeout, true, 0)) {
+    : request(std::make_unique<support::HttpRequestTask::HttpRequest>(
+          url, options->connect_timeout, options->receive_timeout, options->request_timeout, true, 0)) {
     if (options->use_proxy) {
         request->set_proxy(options->proxy_address, options->proxy_port);
     }
@@ -17,12 +16,12 @@ NupnpRequestTask::NupnpRequestTask(const std::string& url, const support::HttpRe
 }
 
 void NupnpRequestTask::execute(std::function<void()> done) {
-    request->do_get([this, done = std::move(done)](const support::HttpRequestError& failure,
-                                                   const support::IHttpResponse& reply) {
-        response = reply.clone();
-        error = std::make_unique<support::HttpRequestError>(failure);
-        done();
-    });
+    request->do_get(
+        [this, done = std::move(done)](const support::HttpRequestError& failure, const support::IHttpResponse& reply) {
+            response = reply.clone();
+            error = std::make_unique<support::HttpRequestError>(failure);
+            done();
+        });
 }
 
 void NupnpRequestTask::stop() {

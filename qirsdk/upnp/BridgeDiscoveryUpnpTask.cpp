@@ -39,8 +39,8 @@ std::unique_ptr<DatagramSocket> BridgeDiscoveryUpnpTask::initialize_socket() {
     const auto chosen = BridgeDiscoveryMethodUtil::get_network_interface();
     std::unique_ptr<DatagramSocket> result;
     if (!chosen) {
-        Log::instance << Component::Wrapper << Level::Error << "BridgeDiscoveryUpnp: no valid network interface available"
-                      << support::log::endl;
+        Log::instance << Component::Wrapper << Level::Error
+                      << "BridgeDiscoveryUpnp: no valid network interface available" << support::log::endl;
     } else {
         log_debug("BridgeDiscoveryUpnp: binding to ip: " + chosen->get_ip());
         auto opened = std::make_unique<DatagramSocket>();
@@ -76,8 +76,9 @@ void BridgeDiscoveryUpnpTask::stop() {
 }
 
 void BridgeDiscoveryUpnpTask::search_and_listen(std::function<void()> done) {
-    Log::instance << Component::Wrapper << Level::Debug << "BridgeDiscoveryUpnp: sending discovery message -> ip: "
-                  << UPNP_MULTICAST_ADDRESS << ",port: " << UPNP_PORT << support::log::endl;
+    Log::instance << Component::Wrapper << Level::Debug
+                  << "BridgeDiscoveryUpnp: sending discovery message -> ip: " << UPNP_MULTICAST_ADDRESS
+                  << ",port: " << UPNP_PORT << support::log::endl;
     const long sent = socket->send_to(UPNP_SEARCH_REQUEST, UPNP_MULTICAST_ADDRESS, UPNP_PORT);
     if (sent < 0) {
         Log::instance << Component::Wrapper << Level::Error
@@ -85,8 +86,9 @@ void BridgeDiscoveryUpnpTask::search_and_listen(std::function<void()> done) {
         done();
         return;
     }
-    Log::instance << Component::Wrapper << Level::Debug << "BridgeDiscoveryUpnp: callback called; sending ok, bytes:"
-                  << static_cast<unsigned>(sent) << support::log::endl;
+    Log::instance << Component::Wrapper << Level::Debug
+                  << "BridgeDiscoveryUpnp: callback called; sending ok, bytes:" << static_cast<unsigned>(sent)
+                  << support::log::endl;
 
     const auto deadline = std::chrono::steady_clock::now() + listening_time;
     std::size_t replies = 0;
@@ -126,7 +128,8 @@ void BridgeDiscoveryUpnpTask::verify(std::function<void()> done) {
         log_debug(std::string("BridgeDiscovery: submitting IP check for: ") + candidate->get_unique_id() +
                   ", ip: " + candidate->get_ip());
     }
-    auto check = create_job<BridgeDiscoveryCheckIpArrayTask>(candidates, BridgeDiscoveryCheckIpArrayTask::ResultCallback());
+    auto check =
+        create_job<BridgeDiscoveryCheckIpArrayTask>(candidates, BridgeDiscoveryCheckIpArrayTask::ResultCallback());
     check->run([this, done](BridgeDiscoveryCheckIpArrayTask* finished) {
         for (const auto& found : finished->get_result()) {
             results.push_back(std::make_shared<BridgeDiscoveryResult>(found.unique_id, found.ip, found.api_version,

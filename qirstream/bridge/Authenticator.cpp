@@ -19,12 +19,14 @@ using support::log::Level;
 constexpr std::size_t appNameBytes = 20;
 constexpr std::size_t deviceNameBytes = 19;
 
-std::string WithoutHashes(const std::string& text) {
+std::string WithoutHashes(const std::string& text)
+{
     return support::replace_all(text, "#", "");
 }
 
 // Cuts to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string CutAtCharacter(const std::string& text, std::size_t limit) {
+std::string CutAtCharacter(const std::string& text, std::size_t limit)
+{
     if (text.size() <= limit) {
         return text;
     }
@@ -35,7 +37,8 @@ std::string CutAtCharacter(const std::string& text, std::size_t limit) {
     return text.substr(0, end);
 }
 
-const JSONNode* FirstElementWith(const JSONNode& root, const char* member) {
+const JSONNode* FirstElementWith(const JSONNode& root, const char* member)
+{
     for (const JSONNode& element : root) {
         if (element.is_object() && element.contains(member)) {
             return &element;
@@ -44,18 +47,23 @@ const JSONNode* FirstElementWith(const JSONNode& root, const char* member) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-Authenticator::Authenticator(std::shared_ptr<IBridgeHttpClient> client) : httpClient(std::move(client)) {}
+Authenticator::Authenticator(std::shared_ptr<IBridgeHttpClient> client)
+    : httpClient(std::move(client))
+{
+}
 
 Authenticator::~Authenticator() = default;
 
-std::string Authenticator::GetDeviceType(const std::string& appName, const std::string& deviceName) {
+std::string Authenticator::GetDeviceType(const std::string& appName, const std::string& deviceName)
+{
     return CutAtCharacter(WithoutHashes(appName), appNameBytes) + "#" +
            CutAtCharacter(WithoutHashes(deviceName), deviceNameBytes);
 }
 
-std::string Authenticator::GetRegistrationBody(const std::string& deviceType, bool generateClientKey) {
+std::string Authenticator::GetRegistrationBody(const std::string& deviceType, bool generateClientKey)
+{
     std::string body = "{\"devicetype\": \"";
     support::JSONWriter::append_escaped(body, deviceType);
     body += "\"";
@@ -67,7 +75,8 @@ std::string Authenticator::GetRegistrationBody(const std::string& deviceType, bo
 }
 
 void Authenticator::Authenticate(std::shared_ptr<Bridge> bridge, std::shared_ptr<AppSettings> settings,
-                                 std::function<void(std::shared_ptr<Bridge>)> callback) {
+                                 std::function<void(std::shared_ptr<Bridge>)> callback)
+{
     const bool askClientKey = bridge->GetApiversion().empty() || bridge->IsValidApiVersion();
     const std::string appName = settings ? settings->GetAppName() : std::string();
     const std::string deviceName = settings ? settings->GetDeviceName() : std::string();
@@ -77,8 +86,8 @@ void Authenticator::Authenticate(std::shared_ptr<Bridge> bridge, std::shared_ptr
                                                       info->SetConnectTimeout(3);
                                                       info->SetRequestTimeout(5);
                                                   });
-    const JSONNode root = (request && request->GetSuccess()) ? JSONNode::parse(request->GetResponse())
-                                                             : JSONNode::make_null();
+    const JSONNode root =
+        (request && request->GetSuccess()) ? JSONNode::parse(request->GetResponse()) : JSONNode::make_null();
     if (root.is_container()) {
         bridge->SetIsAuthorized(false);
         ParseSuccessResponse(root, *bridge);
@@ -91,7 +100,8 @@ void Authenticator::Authenticate(std::shared_ptr<Bridge> bridge, std::shared_ptr
     callback(bridge);
 }
 
-void Authenticator::ParseSuccessResponse(const JSONNode& root, Bridge& bridge) {
+void Authenticator::ParseSuccessResponse(const JSONNode& root, Bridge& bridge)
+{
     const JSONNode* element = FirstElementWith(root, "success");
     if (element == nullptr) {
         return;
@@ -108,7 +118,8 @@ void Authenticator::ParseSuccessResponse(const JSONNode& root, Bridge& bridge) {
     }
 }
 
-void Authenticator::ParseErrorResponse(const JSONNode& root, Bridge& bridge) {
+void Authenticator::ParseErrorResponse(const JSONNode& root, Bridge& bridge)
+{
     const JSONNode* element = FirstElementWith(root, "error");
     if (element == nullptr) {
         return;
@@ -119,16 +130,16 @@ void Authenticator::ParseErrorResponse(const JSONNode& root, Bridge& bridge) {
     }
 }
 
-bool Authenticator::ProbeCandidate(const std::shared_ptr<Bridge>& candidate) {
+bool Authenticator::ProbeCandidate(const std::shared_ptr<Bridge>& candidate)
+{
     // The old key goes only to a candidate that proves to be the bridge it claims to be.
     const std::string commonName = support::to_lower(candidate->GetId());
-    auto request = httpClient->ExecuteHttpRequest(candidate, "GET", candidate->GetAuthUrl(), "", false,
-                                                  [commonName](std::shared_ptr<HttpRequestInfo> info) {
-                                                      info->SetSslVerificationEnabled(true);
-                                                      info->SetTrustedCertificates(
-                                                          support::get_bridge_ca_certificates());
-                                                      info->SetExpectedCommonName(commonName);
-                                                  });
+    auto request = httpClient->ExecuteHttpRequest(
+        candidate, "GET", candidate->GetAuthUrl(), "", false, [commonName](std::shared_ptr<HttpRequestInfo> info) {
+            info->SetSslVerificationEnabled(true);
+            info->SetTrustedCertificates(support::get_bridge_ca_certificates());
+            info->SetExpectedCommonName(commonName);
+        });
     const bool success = request && request->GetSuccess();
     const int status = request ? request->GetStatusCode() : 0;
     auto& log = support::log::Log::instance;
@@ -143,7 +154,8 @@ bool Authenticator::ProbeCandidate(const std::shared_ptr<Bridge>& candidate) {
 }
 
 std::shared_ptr<Bridge> Authenticator::MigrateBridge(std::shared_ptr<Bridge> oldBridge,
-                                                     std::shared_ptr<BridgeList> candidates) {
+                                                     std::shared_ptr<BridgeList> candidates)
+{
     if (!oldBridge || !candidates || candidates->empty()) {
         return nullptr;
     }
@@ -165,4 +177,4 @@ std::shared_ptr<Bridge> Authenticator::MigrateBridge(std::shared_ptr<Bridge> old
     return nullptr;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

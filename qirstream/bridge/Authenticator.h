@@ -34,4 +34,4 @@ private:
     std::shared_ptr<IBridgeHttpClient> httpClient;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

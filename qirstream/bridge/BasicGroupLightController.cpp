@@ -27,30 +27,35 @@ const std::map<IBasicGroupLightController::LightPreset, PresetValues> presets = 
     {IBasicGroupLightController::LIGHT_PRESET_3, {1.0, 0.3143, 0.3301}},
 };
 
-long long BriValue(double brightness) {
+long long BriValue(double brightness)
+{
     return std::lround(brightness * 254);
 }
 
-JSONNode XyArray(double x, double y) {
+JSONNode XyArray(double x, double y)
+{
     JSONNode xy = JSONNode::make_array("xy");
     xy.push_back(JSONNode::make_number("", x));
     xy.push_back(JSONNode::make_number("", y));
     return xy;
 }
 
-JSONNode OnObject(bool on) {
+JSONNode OnObject(bool on)
+{
     JSONNode node = JSONNode::make_object("on");
     node.push_back(JSONNode::make_bool("on", on));
     return node;
 }
 
-JSONNode DimmingObject(double brightness) {
+JSONNode DimmingObject(double brightness)
+{
     JSONNode node = JSONNode::make_object("dimming");
     node.push_back(JSONNode::make_number("brightness", brightness * 100));
     return node;
 }
 
-JSONNode ColorObject(double x, double y) {
+JSONNode ColorObject(double x, double y)
+{
     JSONNode xy = JSONNode::make_object("xy");
     xy.push_back(JSONNode::make_number("x", x));
     xy.push_back(JSONNode::make_number("y", y));
@@ -59,7 +64,8 @@ JSONNode ColorObject(double x, double y) {
     return color;
 }
 
-JSONNode Object(std::initializer_list<JSONNode> members) {
+JSONNode Object(std::initializer_list<JSONNode> members)
+{
     JSONNode node = JSONNode::make_object();
     for (const JSONNode& member : members) {
         node.push_back(member);
@@ -67,26 +73,32 @@ JSONNode Object(std::initializer_list<JSONNode> members) {
     return node;
 }
 
-bool IsBlack(const Color& color) {
+bool IsBlack(const Color& color)
+{
     return color.GetR() == 0 && color.GetG() == 0 && color.GetB() == 0;
 }
 
-}  // namespace
+} // namespace
 
 BasicGroupLightController::BasicGroupLightController(std::shared_ptr<IBridgeHttpClient> client)
-    : httpClient(std::move(client)) {}
+    : httpClient(std::move(client))
+{
+}
 
-void BasicGroupLightController::SetActiveBridge(std::shared_ptr<Bridge> bridge) {
+void BasicGroupLightController::SetActiveBridge(std::shared_ptr<Bridge> bridge)
+{
     std::lock_guard<std::mutex> lock(mutex);
     activeBridge = std::move(bridge);
 }
 
-std::shared_ptr<Bridge> BasicGroupLightController::ActiveBridge() {
+std::shared_ptr<Bridge> BasicGroupLightController::ActiveBridge()
+{
     std::lock_guard<std::mutex> lock(mutex);
     return activeBridge;
 }
 
-std::shared_ptr<Bridge> BasicGroupLightController::ReadyBridge() {
+std::shared_ptr<Bridge> BasicGroupLightController::ReadyBridge()
+{
     auto bridge = ActiveBridge();
     if (!bridge || !bridge->IsAuthenticated() || !bridge->IsSelectedGroupFound()) {
         return nullptr;
@@ -94,7 +106,8 @@ std::shared_ptr<Bridge> BasicGroupLightController::ReadyBridge() {
     return bridge;
 }
 
-void BasicGroupLightController::SetOn(bool on) {
+void BasicGroupLightController::SetOn(bool on)
+{
     auto bridge = ReadyBridge();
     if (!bridge) {
         return;
@@ -108,7 +121,8 @@ void BasicGroupLightController::SetOn(bool on) {
         [on](Light& light) { light.SetOn(on); }, Object({OnObject(on)}));
 }
 
-void BasicGroupLightController::SetBrightness(double brightness) {
+void BasicGroupLightController::SetBrightness(double brightness)
+{
     auto bridge = ReadyBridge();
     if (!bridge) {
         return;
@@ -122,7 +136,8 @@ void BasicGroupLightController::SetBrightness(double brightness) {
         [brightness](Light& light) { light.SetBrightness(brightness * 100); }, Object({DimmingObject(brightness)}));
 }
 
-void BasicGroupLightController::SetColor(double x, double y) {
+void BasicGroupLightController::SetColor(double x, double y)
+{
     auto bridge = ReadyBridge();
     if (!bridge) {
         return;
@@ -133,11 +148,12 @@ void BasicGroupLightController::SetColor(double x, double y) {
     }
     SendToLights(
         bridge,
-        [this, x, y](const GroupPtr& group) { UpdateLocalColor(group, true, x, y, group->GetBrightnessState()); },
-        {}, Object({ColorObject(x, y)}));
+        [this, x, y](const GroupPtr& group) { UpdateLocalColor(group, true, x, y, group->GetBrightnessState()); }, {},
+        Object({ColorObject(x, y)}));
 }
 
-void BasicGroupLightController::SetPreset(LightPreset preset, bool keepOnState) {
+void BasicGroupLightController::SetPreset(LightPreset preset, bool keepOnState)
+{
     auto entry = presets.find(preset);
     if (entry == presets.end()) {
         return;
@@ -146,7 +162,8 @@ void BasicGroupLightController::SetPreset(LightPreset preset, bool keepOnState) 
     SetBrightnessAndColor(values.brightness, values.x, values.y, keepOnState);
 }
 
-void BasicGroupLightController::SetBrightnessAndColor(double brightness, double x, double y, bool keepOnState) {
+void BasicGroupLightController::SetBrightnessAndColor(double brightness, double x, double y, bool keepOnState)
+{
     auto bridge = ReadyBridge();
     if (!bridge) {
         return;
@@ -166,12 +183,12 @@ void BasicGroupLightController::SetBrightnessAndColor(double brightness, double 
         body.push_back(OnObject(true));
     }
     SendToLights(
-        bridge,
-        [this, brightness, x, y](const GroupPtr& group) { UpdateLocalColor(group, true, x, y, brightness); }, {},
-        body);
+        bridge, [this, brightness, x, y](const GroupPtr& group) { UpdateLocalColor(group, true, x, y, brightness); },
+        {}, body);
 }
 
-void BasicGroupLightController::SetScene(const std::string& sceneId) {
+void BasicGroupLightController::SetScene(const std::string& sceneId)
+{
     auto bridge = ActiveBridge();
     if (!bridge || bridge->IsVornV2()) {
         return;
@@ -182,7 +199,8 @@ void BasicGroupLightController::SetScene(const std::string& sceneId) {
     }
 }
 
-std::string BasicGroupLightController::GetGroupActionUrl() {
+std::string BasicGroupLightController::GetGroupActionUrl()
+{
     std::lock_guard<std::mutex> lock(mutex);
     if (!activeBridge || !activeBridge->IsAuthenticated() || !activeBridge->IsSelectedGroupFound()) {
         return {};
@@ -190,7 +208,8 @@ std::string BasicGroupLightController::GetGroupActionUrl() {
     return activeBridge->GetSelectedGroupActionUrl();
 }
 
-void BasicGroupLightController::SendToGroup(const std::shared_ptr<Bridge>& bridge, const JSONNode& body) {
+void BasicGroupLightController::SendToGroup(const std::shared_ptr<Bridge>& bridge, const JSONNode& body)
+{
     const std::string url = GetGroupActionUrl();
     if (!url.empty()) {
         SendPutRequest(bridge, url, body);
@@ -199,7 +218,8 @@ void BasicGroupLightController::SendToGroup(const std::shared_ptr<Bridge>& bridg
 
 void BasicGroupLightController::SendToLights(const std::shared_ptr<Bridge>& bridge,
                                              const std::function<void(const GroupPtr&)>& updateModel,
-                                             const LightStep& beforeSend, const JSONNode& body) {
+                                             const LightStep& beforeSend, const JSONNode& body)
+{
     GroupPtr selected = bridge->FindGroup(bridge->GetSelectedGroup());
     if (!selected || !selected->GetPhysicalLights()) {
         return;
@@ -223,12 +243,14 @@ void BasicGroupLightController::SendToLights(const std::shared_ptr<Bridge>& brid
 }
 
 void BasicGroupLightController::SendPutRequest(const std::shared_ptr<Bridge>& bridge, const std::string& url,
-                                               const JSONNode& body) {
-    httpClient->ExecuteHttpRequest(
-        bridge, "PUT", url, support::JSONWriter::write(body, support::NumberForm::SixDecimals), false, {});
+                                               const JSONNode& body)
+{
+    httpClient->ExecuteHttpRequest(bridge, "PUT", url,
+                                   support::JSONWriter::write(body, support::NumberForm::SixDecimals), false, {});
 }
 
-void BasicGroupLightController::UpdateLocalOnState(const GroupPtr& group, bool on) {
+void BasicGroupLightController::UpdateLocalOnState(const GroupPtr& group, bool on)
+{
     if (!group || !group->GetPhysicalLights()) {
         return;
     }
@@ -238,7 +260,8 @@ void BasicGroupLightController::UpdateLocalOnState(const GroupPtr& group, bool o
     }
 }
 
-void BasicGroupLightController::UpdateLocalBrightness(const GroupPtr& group, double brightness) {
+void BasicGroupLightController::UpdateLocalBrightness(const GroupPtr& group, double brightness)
+{
     if (!group || !group->GetPhysicalLights()) {
         return;
     }
@@ -249,7 +272,8 @@ void BasicGroupLightController::UpdateLocalBrightness(const GroupPtr& group, dou
 }
 
 void BasicGroupLightController::UpdateLocalColor(const GroupPtr& group, bool setLightBrightness, double x, double y,
-                                                 double brightness) {
+                                                 double brightness)
+{
     if (!group || !group->GetPhysicalLights()) {
         return;
     }
@@ -262,8 +286,8 @@ void BasicGroupLightController::UpdateLocalColor(const GroupPtr& group, bool set
     group->SetBrightnessState(brightness);
 }
 
-void BasicGroupLightController::SyncGroupLightStates(const GroupPtr& target, const LightList& sources,
-                                                     bool copyColor) {
+void BasicGroupLightController::SyncGroupLightStates(const GroupPtr& target, const LightList& sources, bool copyColor)
+{
     if (!target || !target->GetPhysicalLights()) {
         return;
     }
@@ -308,4 +332,4 @@ void BasicGroupLightController::SyncGroupLightStates(const GroupPtr& target, con
     }
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -53,4 +53,4 @@ private:
     std::mutex mutex;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

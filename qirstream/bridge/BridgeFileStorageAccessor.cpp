@@ -23,12 +23,15 @@ BridgeFileStorageAccessor::BridgeFileStorageAccessor(const std::string& fileName
                                                      std::shared_ptr<AppSettings> appSettings,
                                                      std::shared_ptr<BridgeSettings> bridgeSettings,
                                                      const std::string& keyPrefix)
-    : FileName(fileName),
-      Settings(std::move(appSettings)),
-      BridgeSettingsPtr(std::move(bridgeSettings)),
-      KeyPrefix(keyPrefix) {}
+    : FileName(fileName)
+    , Settings(std::move(appSettings))
+    , BridgeSettingsPtr(std::move(bridgeSettings))
+    , KeyPrefix(keyPrefix)
+{
+}
 
-std::string BridgeFileStorageAccessor::GetEncryptionKey() const {
+std::string BridgeFileStorageAccessor::GetEncryptionKey() const
+{
     if (!Settings || Settings->GetStorageEncryptionKey().empty()) {
         return {};
     }
@@ -37,23 +40,26 @@ std::string BridgeFileStorageAccessor::GetEncryptionKey() const {
     return support::sha256(material, false);
 }
 
-std::string BridgeFileStorageAccessor::Encrypt(const std::string& text, const std::string& key) const {
+std::string BridgeFileStorageAccessor::Encrypt(const std::string& text, const std::string& key) const
+{
     return key.empty() ? text : support::AES256::encrypt(key, text);
 }
 
-std::string BridgeFileStorageAccessor::Decrypt(const std::string& bytes, const std::string& key) const {
+std::string BridgeFileStorageAccessor::Decrypt(const std::string& bytes, const std::string& key) const
+{
     return key.empty() ? bytes : support::AES256::decrypt(key, bytes);
 }
 
-BridgeFileStorageAccessor::Content BridgeFileStorageAccessor::Read(support::JSONNode& document) const {
+BridgeFileStorageAccessor::Content BridgeFileStorageAccessor::Read(support::JSONNode& document) const
+{
     std::string bytes;
     switch (BridgeFile::ReadText(FileName, bytes)) {
-        case BridgeFile::LoadResult::Missing:
-            return Content::Missing;
-        case BridgeFile::LoadResult::Loaded:
-            break;
-        default:
-            return Content::Unreadable;
+    case BridgeFile::LoadResult::Missing:
+        return Content::Missing;
+    case BridgeFile::LoadResult::Loaded:
+        break;
+    default:
+        return Content::Unreadable;
     }
     if (bytes.empty()) {
         return Content::Empty;
@@ -67,7 +73,8 @@ BridgeFileStorageAccessor::Content BridgeFileStorageAccessor::Read(support::JSON
     return Content::Document;
 }
 
-std::string BridgeFileStorageAccessor::DamagedFileName() const {
+std::string BridgeFileStorageAccessor::DamagedFileName() const
+{
     const std::string base = FileName + ".bad";
     std::string name = base;
     for (int number = 1; ::access(name.c_str(), F_OK) == 0; ++number) {
@@ -76,7 +83,8 @@ std::string BridgeFileStorageAccessor::DamagedFileName() const {
     return name;
 }
 
-bool BridgeFileStorageAccessor::KeepDamagedFile() const {
+bool BridgeFileStorageAccessor::KeepDamagedFile() const
+{
     const std::string kept = DamagedFileName();
     auto& log = support::log::Log::instance;
     if (::rename(FileName.c_str(), kept.c_str()) != 0) {
@@ -84,33 +92,35 @@ bool BridgeFileStorageAccessor::KeepDamagedFile() const {
             << " cannot be read and cannot be kept aside; it is left as it is" << support::log::endl;
         return false;
     }
-    log << Component::Core << Level::Error << "BridgeFileStorageAccessor: " << FileName
-        << " cannot be read; kept as " << kept << support::log::endl;
+    log << Component::Core << Level::Error << "BridgeFileStorageAccessor: " << FileName << " cannot be read; kept as "
+        << kept << support::log::endl;
     return true;
 }
 
-void BridgeFileStorageAccessor::Load(LoadCallback callback) {
+void BridgeFileStorageAccessor::Load(LoadCallback callback)
+{
     auto data = std::make_shared<QirStreamData>(BridgeSettingsPtr);
     support::JSONNode document;
     switch (Read(document)) {
-        case Content::Document:
-            data->Deserialize(&document);
-            callback(OPERATION_SUCCESS, data);
-            return;
-        case Content::Empty:
-            data->SetBridges(std::make_shared<BridgeList>());
-            callback(OPERATION_SUCCESS, data);
-            return;
-        case Content::Damaged:
-            callback(KeepDamagedFile() ? OPERATION_FAILED_DAMAGED_DATA_KEPT : OPERATION_FAILED, data);
-            return;
-        default:
-            callback(OPERATION_FAILED, data);
-            return;
+    case Content::Document:
+        data->Deserialize(&document);
+        callback(OPERATION_SUCCESS, data);
+        return;
+    case Content::Empty:
+        data->SetBridges(std::make_shared<BridgeList>());
+        callback(OPERATION_SUCCESS, data);
+        return;
+    case Content::Damaged:
+        callback(KeepDamagedFile() ? OPERATION_FAILED_DAMAGED_DATA_KEPT : OPERATION_FAILED, data);
+        return;
+    default:
+        callback(OPERATION_FAILED, data);
+        return;
     }
 }
 
-void BridgeFileStorageAccessor::Save(std::shared_ptr<QirStreamData> data, SaveCallback callback) {
+void BridgeFileStorageAccessor::Save(std::shared_ptr<QirStreamData> data, SaveCallback callback)
+{
     if (!data) {
         callback(OPERATION_FAILED);
         return;
@@ -131,4 +141,4 @@ void BridgeFileStorageAccessor::Save(std::shared_ptr<QirStreamData> data, SaveCa
     callback(BridgeFile::WriteText(FileName, stored) ? OPERATION_SUCCESS : OPERATION_FAILED);
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -24,7 +24,7 @@ class BridgeSettings;
 // one line, and Load reports OPERATION_FAILED_DAMAGED_DATA_KEPT.
 class BridgeFileStorageAccessor : public IBridgeStorageAccessor {
 public:
-    static const char* const DefaultKeyPrefix;  // "QZV_MORTEL_KIPA_"
+    static const char* const DefaultKeyPrefix; // "QZV_MORTEL_KIPA_"
 
     BridgeFileStorageAccessor(const std::string& fileName, std::shared_ptr<AppSettings> appSettings,
                               std::shared_ptr<BridgeSettings> bridgeSettings,
@@ -50,4 +50,4 @@ private:
     std::string KeyPrefix;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

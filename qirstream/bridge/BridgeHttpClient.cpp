@@ -16,7 +16,8 @@ using support::log::Level;
 
 // A GET that carries no application key may go to a bridge whose certificate cannot be
 // checked yet; everything else (keys in the path or header, pairing) must be verified.
-bool CarriesNoCredentials(const Bridge& bridge, const std::string& method, const std::string& url) {
+bool CarriesNoCredentials(const Bridge& bridge, const std::string& method, const std::string& url)
+{
     if (method != "GET") {
         return false;
     }
@@ -24,7 +25,8 @@ bool CarriesNoCredentials(const Bridge& bridge, const std::string& method, const
     return user.empty() || (!bridge.IsVornV2() && url.find(user) == std::string::npos);
 }
 
-void SetUpTrust(const Bridge& bridge, const std::string& method, const std::string& url, HttpRequestInfo& request) {
+void SetUpTrust(const Bridge& bridge, const std::string& method, const std::string& url, HttpRequestInfo& request)
+{
     const std::string& certificate = bridge.GetCertificate();
     std::vector<std::string> trusted = support::get_bridge_ca_certificates();
     if (!certificate.empty()) {
@@ -40,16 +42,20 @@ void SetUpTrust(const Bridge& bridge, const std::string& method, const std::stri
     request.SetSslVerificationEnabled(true);
 }
 
-}  // namespace
+} // namespace
 
-BridgeHttpClient::BridgeHttpClient(std::shared_ptr<IHttpClient> client) : httpClient(std::move(client)) {}
+BridgeHttpClient::BridgeHttpClient(std::shared_ptr<IHttpClient> client)
+    : httpClient(std::move(client))
+{
+}
 
 BridgeHttpClient::~BridgeHttpClient() = default;
 
 std::shared_ptr<HttpRequestInfo> BridgeHttpClient::CreateHttpRequestInfo(const std::shared_ptr<Bridge>& bridge,
                                                                          const std::string& method,
                                                                          const std::string& url,
-                                                                         const std::string& body, bool eventStream) {
+                                                                         const std::string& body, bool eventStream)
+{
     auto request = std::make_shared<HttpRequestInfo>(method, url, body);
     SetUpTrust(*bridge, method, url, *request);
     std::unordered_map<std::string, std::string> headers;
@@ -66,11 +72,13 @@ std::shared_ptr<HttpRequestInfo> BridgeHttpClient::CreateHttpRequestInfo(const s
 }
 
 int BridgeHttpClient::ExecuteWithPinning(const std::shared_ptr<Bridge>& bridge,
-                                         const std::shared_ptr<HttpRequestInfo>& request, ResponseCallback callback) {
+                                         const std::shared_ptr<HttpRequestInfo>& request, ResponseCallback callback)
+{
     auto& log = support::log::Log::instance;
     if (request->GetSslVerificationEnabled()) {
-        log << Component::Wrapper << Level::Debug << "BridgeHttpClient: Pinning: Using common name for pinning: "
-            << request->GetExpectedCommonName() << support::log::endl;
+        log << Component::Wrapper << Level::Debug
+            << "BridgeHttpClient: Pinning: Using common name for pinning: " << request->GetExpectedCommonName()
+            << support::log::endl;
         if (bridge->GetCertificate().empty()) {
             log << Component::Wrapper << Level::Debug
                 << "BridgeHttpClient: Pinning: No persisted certificate for bridge " << bridge->GetId()
@@ -92,7 +100,8 @@ int BridgeHttpClient::ExecuteWithPinning(const std::shared_ptr<Bridge>& bridge,
 
 IBridgeHttpClient::ResponseCallback BridgeHttpClient::LinkHttpClientCallbackWithBridge(std::shared_ptr<Bridge> bridge,
                                                                                        ResponseCallback callback,
-                                                                                       bool peerVerified) {
+                                                                                       bool peerVerified)
+{
     return [bridge = std::move(bridge), callback = std::move(callback), peerVerified](
                const support::HttpRequestError& error, const support::IHttpResponse& response) {
         if (peerVerified && bridge->GetCertificate().empty()) {
@@ -108,9 +117,10 @@ IBridgeHttpClient::ResponseCallback BridgeHttpClient::LinkHttpClientCallbackWith
 }
 
 std::shared_ptr<HttpRequestInfo> BridgeHttpClient::ExecuteHttpRequest(std::shared_ptr<Bridge> bridge,
-                                                                       const std::string& method,
-                                                                       const std::string& url, const std::string& body,
-                                                                       bool eventStream, PrepareCallback prepare) {
+                                                                      const std::string& method, const std::string& url,
+                                                                      const std::string& body, bool eventStream,
+                                                                      PrepareCallback prepare)
+{
     if (!bridge) {
         return nullptr;
     }
@@ -128,7 +138,8 @@ std::shared_ptr<HttpRequestInfo> BridgeHttpClient::ExecuteHttpRequest(std::share
 
 int BridgeHttpClient::ExecuteHttpRequestAsync(std::shared_ptr<Bridge> bridge, const std::string& method,
                                               const std::string& url, const std::string& body,
-                                              ResponseCallback callback, bool eventStream, PrepareCallback prepare) {
+                                              ResponseCallback callback, bool eventStream, PrepareCallback prepare)
+{
     if (!bridge) {
         return -1;
     }
@@ -139,8 +150,9 @@ int BridgeHttpClient::ExecuteHttpRequestAsync(std::shared_ptr<Bridge> bridge, co
     return ExecuteWithPinning(bridge, request, std::move(callback));
 }
 
-void BridgeHttpClient::CancelHttpRequest(int requestId) {
+void BridgeHttpClient::CancelHttpRequest(int requestId)
+{
     httpClient->CancelRequest(requestId);
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -32,12 +32,12 @@ public:
 
 private:
     static std::shared_ptr<HttpRequestInfo> CreateHttpRequestInfo(const std::shared_ptr<Bridge>& bridge,
-                                                                   const std::string& method, const std::string& url,
-                                                                   const std::string& body, bool eventStream);
+                                                                  const std::string& method, const std::string& url,
+                                                                  const std::string& body, bool eventStream);
     int ExecuteWithPinning(const std::shared_ptr<Bridge>& bridge, const std::shared_ptr<HttpRequestInfo>& request,
                            ResponseCallback callback);
 
     std::shared_ptr<IHttpClient> httpClient;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -9,7 +9,8 @@ namespace {
 using Option = qirsdk::IBridgeDiscovery::Option;
 
 std::shared_ptr<Bridge> MakeBridge(const qirsdk::BridgeDiscoveryResult& result,
-                                   const std::shared_ptr<BridgeSettings>& settings) {
+                                   const std::shared_ptr<BridgeSettings>& settings)
+{
     auto bridge = std::make_shared<Bridge>(settings);
     bridge->SetId(std::string(result.get_unique_id()));
     bridge->SetAddress(std::string(result.get_ip()));
@@ -22,21 +23,27 @@ std::shared_ptr<Bridge> MakeBridge(const qirsdk::BridgeDiscoveryResult& result,
     return bridge;
 }
 
-}  // namespace
+} // namespace
 
-BridgeSearcher::BridgeSearcher(std::shared_ptr<BridgeSettings> bridgeSettings) : settings(std::move(bridgeSettings)) {}
+BridgeSearcher::BridgeSearcher(std::shared_ptr<BridgeSettings> bridgeSettings)
+    : settings(std::move(bridgeSettings))
+{
+}
 
-BridgeSearcher::~BridgeSearcher() {
+BridgeSearcher::~BridgeSearcher()
+{
     // Released while this object still exists: the discovery reports a running search before
     // its destructor returns, and that report must find a live searcher.
     TakeDiscovery().reset();
 }
 
-void BridgeSearcher::SearchNew(ResultCallback callback) {
+void BridgeSearcher::SearchNew(ResultCallback callback)
+{
     SearchNew(false, std::move(callback));
 }
 
-void BridgeSearcher::SearchNew(bool useIpScan, ResultCallback callback) {
+void BridgeSearcher::SearchNew(bool useIpScan, ResultCallback callback)
+{
     std::shared_ptr<qirsdk::BridgeDiscovery> started;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -54,12 +61,14 @@ void BridgeSearcher::SearchNew(bool useIpScan, ResultCallback callback) {
     }
 }
 
-std::shared_ptr<qirsdk::BridgeDiscovery> BridgeSearcher::TakeDiscovery() {
+std::shared_ptr<qirsdk::BridgeDiscovery> BridgeSearcher::TakeDiscovery()
+{
     std::lock_guard<std::mutex> lock(mutex);
     return std::move(discovery);
 }
 
-void BridgeSearcher::Abort() {
+void BridgeSearcher::Abort()
+{
     auto running = TakeDiscovery();
     if (running) {
         running->stop();
@@ -67,7 +76,8 @@ void BridgeSearcher::Abort() {
 }
 
 void BridgeSearcher::on_search_result(const std::vector<std::shared_ptr<qirsdk::BridgeDiscoveryResult>>& results,
-                                      qirsdk::BridgeDiscoveryReturnCode code) {
+                                      qirsdk::BridgeDiscoveryReturnCode code)
+{
     ResultCallback callback;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -89,4 +99,4 @@ void BridgeSearcher::on_search_result(const std::vector<std::shared_ptr<qirsdk::
     }
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "qirstream/bridge/IBridgeSearcher.h"
 #include "qirsdk/core/BridgeDiscovery.h"
 #include "qirsdk/core/IBridgeDiscoveryCallback.h"
+#include "qirstream/bridge/IBridgeSearcher.h"
 
 #include <mutex>
 
@@ -37,4 +37,4 @@ private:
     std::shared_ptr<BridgeSettings> settings;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -26,7 +26,8 @@ const TextTable english = {
      "entertainment area."},
     {"ID_BRIDGE_BUSY", "Your Qir Bridge is already active in another entertainment session: "},
     {"ID_STREAMING_DISCONNECTED", "Entertainment session stopped."},
-    {"ID_STORED_BRIDGES_DAMAGED", "The saved Qir Bridge data could not be read and was kept aside. Connect to your Qir Bridge again."},
+    {"ID_STORED_BRIDGES_DAMAGED",
+     "The saved Qir Bridge data could not be read and was kept aside. Connect to your Qir Bridge again."},
 };
 
 const TextTable dutch = {
@@ -48,7 +49,8 @@ const TextTable dutch = {
      "om een Entertainment gebied aan te maken."},
     {"ID_BRIDGE_BUSY", "Je Qir Bridge is al actief in een andere entertainment sessie: "},
     {"ID_STREAMING_DISCONNECTED", "Entertainment sessie gestopt."},
-    {"ID_STORED_BRIDGES_DAMAGED", "De opgeslagen Qir Bridge gegevens konden niet gelezen worden en zijn apart bewaard. Verbind opnieuw met je Qir Bridge."},
+    {"ID_STORED_BRIDGES_DAMAGED",
+     "De opgeslagen Qir Bridge gegevens konden niet gelezen worden en zijn apart bewaard. Verbind opnieuw met je Qir Bridge."},
 };
 
 const TextTable german = {
@@ -71,16 +73,21 @@ const TextTable german = {
      "der Qir App und erstellen Sie ein Entertainment-Bereich."},
     {"ID_BRIDGE_BUSY", "Ihre Qir Bridge ist bereits in einer anderen Entertainment-Sitzung aktiv: "},
     {"ID_STREAMING_DISCONNECTED", "Entertainment-Sitzung gestoppt."},
-    {"ID_STORED_BRIDGES_DAMAGED", "Die gespeicherten Qir Bridge-Daten konnten nicht gelesen werden und wurden beiseitegelegt. Verbinden Sie sich erneut mit Ihrer Qir Bridge."},
+    {"ID_STORED_BRIDGES_DAMAGED",
+     "Die gespeicherten Qir Bridge-Daten konnten nicht gelesen werden und wurden beiseitegelegt. Verbinden Sie sich erneut mit Ihrer Qir Bridge."},
 };
 
 const std::map<std::string, TextTable> languages = {{"en", english}, {"nl", dutch}, {"de", german}};
 
-}  // namespace
+} // namespace
 
-DummyTranslator::DummyTranslator(const std::string& language) : Language(language) {}
+DummyTranslator::DummyTranslator(const std::string& language)
+    : Language(language)
+{
+}
 
-std::string DummyTranslator::Translate(std::string idName) {
+std::string DummyTranslator::Translate(std::string idName)
+{
     const TextTable* table = &english;
     if (auto language = languages.find(Language); language != languages.end()) {
         table = &language->second;
@@ -89,4 +96,4 @@ std::string DummyTranslator::Translate(std::string idName) {
     return text != table->end() ? text->second : "Internal error";
 }
 
-}  // namespace qirstream
+} // namespace qirstream

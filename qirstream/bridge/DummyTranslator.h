@@ -15,4 +15,4 @@ private:
     const std::string Language;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -18,7 +18,8 @@ const char* const eventStreamValue = "text/event-stream";
 
 // Cancels and frees a request off the calling thread: the caller may be running inside that
 // request's own completion, where cancelling at once would wait for itself.
-void CancelLater(IHttpClient::HttpRequest* request) {
+void CancelLater(IHttpClient::HttpRequest* request)
+{
     support::delete_later(request);
 }
 
@@ -31,7 +32,8 @@ struct CompletionHandler {
     int requestId;
     bool eventStream;
 
-    void operator()(const support::HttpRequestError& error, const support::IHttpResponse& response) const {
+    void operator()(const support::HttpRequestError& error, const support::IHttpResponse& response) const
+    {
         auto data = weakData.lock();
         if (!data) {
             return;
@@ -62,7 +64,8 @@ struct CompletionHandler {
         Unlist(*data);
     }
 
-    void Unlist(HttpClient::Data& data) const {
+    void Unlist(HttpClient::Data& data) const
+    {
         std::lock_guard<std::mutex> lock(data.lock);
         auto& running = data.runningRequests;
         auto found = std::find_if(running.begin(), running.end(), [this](const auto& entry) {
@@ -75,11 +78,15 @@ struct CompletionHandler {
     }
 };
 
-}  // namespace
+} // namespace
 
-HttpClient::HttpClient() : data(std::make_shared<Data>()) {}
+HttpClient::HttpClient()
+    : data(std::make_shared<Data>())
+{
+}
 
-HttpClient::~HttpClient() {
+HttpClient::~HttpClient()
+{
     for (;;) {
         std::vector<std::pair<int, HttpRequest*>> running;
         {
@@ -97,7 +104,8 @@ HttpClient::~HttpClient() {
     data.reset();
 }
 
-void HttpClient::Execute(std::shared_ptr<HttpRequestInfo> request) {
+void HttpClient::Execute(std::shared_ptr<HttpRequestInfo> request)
+{
     bool inFlightElsewhere = false;
     if (Start(request, {}, inFlightElsewhere) == -1 && !inFlightElsewhere) {
         // Closing or no thread pool: the record never started and nothing will finish it.
@@ -106,12 +114,14 @@ void HttpClient::Execute(std::shared_ptr<HttpRequestInfo> request) {
     request->WaitUntilFinished();
 }
 
-int HttpClient::ExecuteAsync(std::shared_ptr<HttpRequestInfo> request, ResponseCallback callback) {
+int HttpClient::ExecuteAsync(std::shared_ptr<HttpRequestInfo> request, ResponseCallback callback)
+{
     bool inFlightElsewhere = false;
     return Start(std::move(request), std::move(callback), inFlightElsewhere);
 }
 
-int HttpClient::Start(std::shared_ptr<HttpRequestInfo> request, ResponseCallback callback, bool& inFlightElsewhere) {
+int HttpClient::Start(std::shared_ptr<HttpRequestInfo> request, ResponseCallback callback, bool& inFlightElsewhere)
+{
     auto pool = support::Provider<std::shared_ptr<support::ThreadPool>, support::detail::DefaultContext>::get();
     if (!pool || !request) {
         return -1;
@@ -124,9 +134,9 @@ int HttpClient::Start(std::shared_ptr<HttpRequestInfo> request, ResponseCallback
         inFlightElsewhere = true;
         return -1;
     }
-    auto* httpRequest = new HttpRequest(request->GetUrl(), request->GetConnectTimeout(), request->GetReceiveTimeout(),
-                                        request->GetRequestTimeout(), request->GetLoggingEnabled(),
-                                        request->GetSecurityLevel());
+    auto* httpRequest =
+        new HttpRequest(request->GetUrl(), request->GetConnectTimeout(), request->GetReceiveTimeout(),
+                        request->GetRequestTimeout(), request->GetLoggingEnabled(), request->GetSecurityLevel());
     if (!request->GetToken().empty()) {
         httpRequest->set_bearer_token(request->GetToken());
     }
@@ -150,7 +160,8 @@ int HttpClient::Start(std::shared_ptr<HttpRequestInfo> request, ResponseCallback
     return requestId;
 }
 
-void HttpClient::CancelRequest(int requestId) {
+void HttpClient::CancelRequest(int requestId)
+{
     HttpRequest* found = nullptr;
     {
         std::lock_guard<std::mutex> lock(data->lock);
@@ -167,10 +178,11 @@ void HttpClient::CancelRequest(int requestId) {
 }
 
 std::shared_ptr<IHttpClient::HttpRequest> HttpClient::CreateHttpRequest(const std::string& url, int connectTimeout,
-                                                                       int receiveTimeout, int requestTimeout,
-                                                                       bool loggingEnabled, int securityLevel) {
+                                                                        int receiveTimeout, int requestTimeout,
+                                                                        bool loggingEnabled, int securityLevel)
+{
     return std::make_shared<HttpRequest>(url, connectTimeout, receiveTimeout, requestTimeout, loggingEnabled,
                                          securityLevel);
 }
 
-}  // namespace qirstream
+} // namespace qirstream

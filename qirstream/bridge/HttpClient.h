@@ -23,8 +23,7 @@ public:
     int ExecuteAsync(std::shared_ptr<HttpRequestInfo> request, ResponseCallback callback) override;
     void CancelRequest(int requestId) override;
     std::shared_ptr<HttpRequest> CreateHttpRequest(const std::string& url, int connectTimeout, int receiveTimeout,
-                                                   int requestTimeout, bool loggingEnabled,
-                                                   int securityLevel) override;
+                                                   int requestTimeout, bool loggingEnabled, int securityLevel) override;
 
     struct Data {
         std::mutex lock;
@@ -38,4 +37,4 @@ private:
     std::shared_ptr<Data> data;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

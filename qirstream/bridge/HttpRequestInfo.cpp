@@ -3,9 +3,14 @@
 namespace qirstream {
 
 HttpRequestInfo::HttpRequestInfo(const std::string& method, const std::string& url, const std::string& body)
-    : Url(url), Method(method), Body(body) {}
+    : Url(url)
+    , Method(method)
+    , Body(body)
+{
+}
 
-void HttpRequestInfo::Finish() {
+void HttpRequestInfo::Finish()
+{
     {
         std::lock_guard<std::mutex> lock(mutex);
         finished = true;
@@ -17,17 +22,20 @@ void HttpRequestInfo::Finish() {
     }
 }
 
-void HttpRequestInfo::WaitUntilFinished() {
+void HttpRequestInfo::WaitUntilFinished()
+{
     std::unique_lock<std::mutex> lock(mutex);
     finishedChanged.wait(lock, [this] { return finished; });
 }
 
-bool HttpRequestInfo::IsFinished() const {
+bool HttpRequestInfo::IsFinished() const
+{
     std::lock_guard<std::mutex> lock(mutex);
     return finished;
 }
 
-bool HttpRequestInfo::TryStart() {
+bool HttpRequestInfo::TryStart()
+{
     std::lock_guard<std::mutex> lock(mutex);
     if (inFlight) {
         return false;
@@ -37,4 +45,4 @@ bool HttpRequestInfo::TryStart() {
     return true;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

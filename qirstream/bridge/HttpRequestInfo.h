@@ -94,4 +94,4 @@ private:
     bool inFlight = false;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -30,4 +30,4 @@ public:
     virtual void SetScene(const std::string& sceneId) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -26,4 +26,4 @@ public:
                                                   std::shared_ptr<BridgeList> candidates) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

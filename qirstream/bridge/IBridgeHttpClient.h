@@ -33,4 +33,4 @@ public:
     virtual void CancelHttpRequest(int requestId) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -21,4 +21,4 @@ public:
     virtual void Abort() = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

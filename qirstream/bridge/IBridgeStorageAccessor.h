@@ -21,4 +21,4 @@ public:
     virtual void Save(std::shared_ptr<QirStreamData> data, SaveCallback callback) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -20,4 +20,4 @@ public:
     virtual bool ReportConnectionLost(std::shared_ptr<Bridge> bridge) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -30,8 +30,8 @@ public:
     virtual int ExecuteAsync(std::shared_ptr<HttpRequestInfo> request, ResponseCallback callback) = 0;
     virtual void CancelRequest(int requestId) = 0;
     virtual std::shared_ptr<HttpRequest> CreateHttpRequest(const std::string& url, int connectTimeout,
-                                                           int receiveTimeout, int requestTimeout,
-                                                           bool loggingEnabled, int securityLevel) = 0;
+                                                           int receiveTimeout, int requestTimeout, bool loggingEnabled,
+                                                           int securityLevel) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

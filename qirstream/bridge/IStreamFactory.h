@@ -16,4 +16,4 @@ public:
     virtual std::shared_ptr<IStreamStarter> CreateStreamStarter(std::shared_ptr<Bridge> bridge) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -17,4 +17,4 @@ public:
     virtual bool StopGroup(const std::string& groupId) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -13,4 +13,4 @@ std::shared_ptr<IStreamStarter> StreamFactory::CreateStreamStarter(std::shared_p
     return std::make_shared<StreamStarter>(std::move(bridge), std::move(bridgeHttpClient));
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -11,4 +11,4 @@ public:
     std::shared_ptr<IStreamStarter> CreateStreamStarter(std::shared_ptr<Bridge> bridge) override;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -14,19 +14,22 @@ using support::JSONNode;
 using support::log::Component;
 using support::log::Level;
 
-std::string StartStopBody(bool vornV2, bool start) {
+std::string StartStopBody(bool vornV2, bool start)
+{
     if (vornV2) {
         return start ? R"({"action":"start"})" : R"({"action":"stop"})";
     }
     return start ? R"({"stream":{"active":true}})" : R"({"stream":{"active":false}})";
 }
 
-void ClearStreaming(const GroupPtr& group) {
+void ClearStreaming(const GroupPtr& group)
+{
     group->SetActive(false);
     group->SetOwner("");
 }
 
-const JSONNode* FirstElementWith(const JSONNode& list, const char* member) {
+const JSONNode* FirstElementWith(const JSONNode& list, const char* member)
+{
     for (const JSONNode& element : list) {
         if (element.is_object() && element.contains(member)) {
             return &element;
@@ -35,16 +38,21 @@ const JSONNode* FirstElementWith(const JSONNode& list, const char* member) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 StreamStarter::StreamStarter(std::shared_ptr<Bridge> bridgeRecord, std::shared_ptr<IBridgeHttpClient> client)
-    : bridge(std::move(bridgeRecord)), httpClient(std::move(client)) {}
+    : bridge(std::move(bridgeRecord))
+    , httpClient(std::move(client))
+{
+}
 
-bool StreamStarter::Start(bool force) {
+bool StreamStarter::Start(bool force)
+{
     return Start(static_cast<std::int32_t>(force ? 1 : 0));
 }
 
-bool StreamStarter::Start(std::int32_t activationOverride) {
+bool StreamStarter::Start(std::int32_t activationOverride)
+{
     if (bridge->IsVornV2() && !PrepareVornV2Start(activationOverride)) {
         return false;
     }
@@ -70,7 +78,8 @@ bool StreamStarter::Start(std::int32_t activationOverride) {
     return false;
 }
 
-bool StreamStarter::PrepareVornV2Start(std::int32_t activationOverride) {
+bool StreamStarter::PrepareVornV2Start(std::int32_t activationOverride)
+{
     auto& log = support::log::Log::instance;
     GroupPtr selected = bridge->FindSelectedGroup();
     if (activationOverride == 1) {
@@ -114,12 +123,14 @@ bool StreamStarter::PrepareVornV2Start(std::int32_t activationOverride) {
     return true;
 }
 
-bool StreamStarter::FreeSessions() const {
+bool StreamStarter::FreeSessions() const
+{
     const int active = static_cast<int>(bridge->GetActiveGroupCount());
     return bridge->GetMaxNoStreamingSessions() - active != 0;
 }
 
-bool StreamStarter::IsSelectedGroupActive() const {
+bool StreamStarter::IsSelectedGroupActive() const
+{
     GroupPtr selected = bridge->FindSelectedGroup();
     return selected && selected->IsActive();
 }
@@ -127,7 +138,8 @@ bool StreamStarter::IsSelectedGroupActive() const {
 // Stops the first area streamed by another application; false when there is none. With
 // `clearOnSuccess` the area is marked stopped in the record when the bridge accepted the stop
 // (StopGroup already does so; kept explicit for the busy retry).
-bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess) {
+bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess)
+{
     GroupListPtr others = bridge->GetGroupsStreamedByOthers();
     if (!others || others->empty()) {
         return false;
@@ -139,7 +151,8 @@ bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess) {
     return true;
 }
 
-void StreamStarter::Stop() {
+void StreamStarter::Stop()
+{
     if (!SetStreamingState(false)) {
         return;
     }
@@ -148,7 +161,8 @@ void StreamStarter::Stop() {
     }
 }
 
-bool StreamStarter::StopGroup(const std::string& groupId) {
+bool StreamStarter::StopGroup(const std::string& groupId)
+{
     if (!SendRequest(GroupUrl(groupId), false)) {
         return false;
     }
@@ -158,7 +172,8 @@ bool StreamStarter::StopGroup(const std::string& groupId) {
     return true;
 }
 
-std::string StreamStarter::GroupUrl(const std::string& groupId) const {
+std::string StreamStarter::GroupUrl(const std::string& groupId) const
+{
     const std::string group = BridgeAddress::EncodePathSegment(groupId);
     if (bridge->IsVornV2()) {
         return bridge->GetBaseUrl() + "/vorn/v2/resource/entertainment_configuration/" + group;
@@ -170,17 +185,20 @@ std::string StreamStarter::GroupUrl(const std::string& groupId) const {
     return url + "groups/" + group;
 }
 
-bool StreamStarter::SetStreamingState(bool start) {
+bool StreamStarter::SetStreamingState(bool start)
+{
     return SendRequest(bridge->GetSelectedGroupUrl(), start);
 }
 
-bool StreamStarter::SendRequest(const std::string& url, bool start) {
-    auto request = httpClient->ExecuteHttpRequest(bridge, "PUT", url, StartStopBody(bridge->IsVornV2(), start), false,
-                                                  {});
+bool StreamStarter::SendRequest(const std::string& url, bool start)
+{
+    auto request =
+        httpClient->ExecuteHttpRequest(bridge, "PUT", url, StartStopBody(bridge->IsVornV2(), start), false, {});
     return HandleResponse(request.get());
 }
 
-bool StreamStarter::HandleResponse(const HttpRequestInfo* request) {
+bool StreamStarter::HandleResponse(const HttpRequestInfo* request)
+{
     if (request == nullptr || !request->GetSuccess()) {
         bridge->SetIsValidIp(false);
         return false;
@@ -224,4 +242,4 @@ bool StreamStarter::HandleResponse(const HttpRequestInfo* request) {
     return true;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

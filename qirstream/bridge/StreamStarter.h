@@ -38,4 +38,4 @@ private:
     std::shared_ptr<IBridgeHttpClient> httpClient;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -36,7 +36,7 @@ Action::Action()
 }
 
 Action::Action(const std::string& name, uint32_t layer, const std::shared_ptr<AnimationEffect>& effect,
-    int64_t startPosition, int64_t endPosition)
+               int64_t startPosition, int64_t endPosition)
     : Effect(name, layer)
     , StartPosition(startPosition)
     , EndPosition(endPosition)

@@ -21,7 +21,7 @@ public:
     Action();
     // Made enabled; the effect is bound to the action's player and enabled.
     Action(const std::string& name, uint32_t layer, const std::shared_ptr<AnimationEffect>& effect,
-        int64_t startPosition, int64_t endPosition);
+           int64_t startPosition, int64_t endPosition);
     ~Action() override = default;
 
     void Serialize(JSONNode* node) const override;

@@ -62,8 +62,8 @@ void Animation::SerializeTweenType(JSONNode* node, const std::string& key, Tween
     SerializeValue(node, key, TweenTypeToString(type));
 }
 
-void Animation::DeserializeTweenType(
-    const JSONNode* node, const std::string& key, TweenType* type, TweenType defaultType)
+void Animation::DeserializeTweenType(const JSONNode* node, const std::string& key, TweenType* type,
+                                     TweenType defaultType)
 {
     std::string name;
     DeserializeValue(node, key, &name, TweenTypeToString(defaultType));

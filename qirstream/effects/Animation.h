@@ -52,8 +52,8 @@ public:
 
     static void SerializeTweenType(JSONNode* node, const std::string& key, TweenType type);
     // A missing attribute gives the default; a text that names no tween type gives EaseInOutQuad.
-    static void DeserializeTweenType(
-        const JSONNode* node, const std::string& key, TweenType* type, TweenType defaultType);
+    static void DeserializeTweenType(const JSONNode* node, const std::string& key, TweenType* type,
+                                     TweenType defaultType);
 
 protected:
     double Marker = 0.0;

@@ -9,13 +9,13 @@ const char* const Channel::PositionKey = "Position";
 
 Channel::Channel()
     : Channel(Location(0.0, 0.0, 0.0), std::make_shared<ConstantAnimation>(1.0),
-          std::make_shared<ConstantAnimation>(1.0), std::make_shared<ConstantAnimation>(1.0),
-          std::make_shared<ConstantAnimation>(1.0))
+              std::make_shared<ConstantAnimation>(1.0), std::make_shared<ConstantAnimation>(1.0),
+              std::make_shared<ConstantAnimation>(1.0))
 {
 }
 
 Channel::Channel(const Location& position, const AnimationPtr& r, const AnimationPtr& g, const AnimationPtr& b,
-    const AnimationPtr& a)
+                 const AnimationPtr& a)
     : Position(position)
     , R(r)
     , G(g)

@@ -16,7 +16,7 @@ public:
 
     Channel();
     Channel(const Location& position, const AnimationPtr& r, const AnimationPtr& g, const AnimationPtr& b,
-        const AnimationPtr& a);
+            const AnimationPtr& a);
     ~Channel() override = default;
 
     void Serialize(JSONNode* node) const override;

@@ -61,7 +61,8 @@ void ColorAnimationEffect::SetColorAnimation(const AnimationPtr& r, const Animat
 void ColorAnimationEffect::SetFixedColor(const Color& color)
 {
     SetColorAnimation(std::make_shared<ConstantAnimation>(color.GetR()),
-        std::make_shared<ConstantAnimation>(color.GetG()), std::make_shared<ConstantAnimation>(color.GetB()));
+                      std::make_shared<ConstantAnimation>(color.GetG()),
+                      std::make_shared<ConstantAnimation>(color.GetB()));
 }
 
 void ColorAnimationEffect::SetFixedOpacity(double opacity)

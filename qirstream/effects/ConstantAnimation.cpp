@@ -41,9 +41,7 @@ std::string ConstantAnimation::GetTypeName() const
     return "qirstream.ConstantAnimation";
 }
 
-void ConstantAnimation::UpdateValue(double&, double)
-{
-}
+void ConstantAnimation::UpdateValue(double&, double) {}
 
 double ConstantAnimation::GetLength() const
 {

@@ -1,7 +1,7 @@
 #include "qirstream/effects/CurveData.h"
 
-#include "qirstream/model/SerializerHelper.h"
 #include "qirstream/model/QirMath.h"
+#include "qirstream/model/SerializerHelper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,8 +158,8 @@ std::optional<uint32_t> CurveData::FindSegment(double x)
             return i;
         }
     }
-    const auto upper = std::upper_bound(
-        Points->begin(), Points->end(), x, [](double value, const PointPtr& point) { return value < point->GetX(); });
+    const auto upper = std::upper_bound(Points->begin(), Points->end(), x,
+                                        [](double value, const PointPtr& point) { return value < point->GetX(); });
     if (upper == Points->begin()) {
         return std::nullopt;
     }

@@ -25,9 +25,7 @@ void Effect::Deserialize(const JSONNode* node)
     DeserializeValue(node, NameKey, &Name, std::string());
 }
 
-void Effect::UpdateGroup(const GroupPtr&)
-{
-}
+void Effect::UpdateGroup(const GroupPtr&) {}
 
 void Effect::Enable()
 {

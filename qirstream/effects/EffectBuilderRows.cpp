@@ -41,8 +41,7 @@ std::shared_ptr<Serializable> make_area_effect(const std::shared_ptr<BridgeSetti
 
 std::shared_ptr<Serializable> make_light_iterator_effect(const std::shared_ptr<BridgeSettings>&)
 {
-    return std::make_shared<LightIteratorEffect>(
-        "", 0, IterationOrder::Group, IterationMode::Cycle, 0.0, true, false);
+    return std::make_shared<LightIteratorEffect>("", 0, IterationOrder::Group, IterationMode::Cycle, 0.0, true, false);
 }
 
 std::once_flag registerOnce;

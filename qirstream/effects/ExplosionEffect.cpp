@@ -39,7 +39,7 @@ std::string ExplosionEffect::GetTypeName() const
 }
 
 void ExplosionEffect::PrepareEffect(const Color& color, const Location& location, double duration, double radius,
-    double radiusRiseTime, double intensityRiseTime)
+                                    double radiusRiseTime, double intensityRiseTime)
 {
     location_ = location;
     duration_ = duration;
@@ -61,8 +61,8 @@ void ExplosionEffect::PrepareColorAnimation()
 
 void ExplosionEffect::PreparePositionAnimation()
 {
-    SetPositionAnimation(
-        std::make_shared<ConstantAnimation>(location_.GetX()), std::make_shared<ConstantAnimation>(location_.GetY()));
+    SetPositionAnimation(std::make_shared<ConstantAnimation>(location_.GetX()),
+                         std::make_shared<ConstantAnimation>(location_.GetY()));
 }
 
 void ExplosionEffect::PrepareRadiusAnimation()

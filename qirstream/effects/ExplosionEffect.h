@@ -19,7 +19,7 @@ public:
     // Builds the animations of a flash; call before enabling. Rise times
     // are clamped to 0..duration.
     void PrepareEffect(const Color& color, const Location& location, double duration, double radius,
-        double radiusRiseTime, double intensityRiseTime);
+                       double radiusRiseTime, double intensityRiseTime);
 
     const Color& GetFlashColor() const { return color_; }
     const Location& GetLocation() const { return location_; }

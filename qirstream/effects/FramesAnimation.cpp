@@ -102,8 +102,7 @@ void FramesAnimation::UpdateValue(double& value, double position)
     if (whole >= 0.0 && whole < static_cast<double>(count - 1)) {
         const auto i = static_cast<std::size_t>(whole);
         const double fraction = (f - whole) * millisecondsPerFrame_;
-        value = QirMath::linear(
-            fraction, (*Frames)[i] / 65535.0, (*Frames)[i + 1] / 65535.0, millisecondsPerFrame_);
+        value = QirMath::linear(fraction, (*Frames)[i] / 65535.0, (*Frames)[i + 1] / 65535.0, millisecondsPerFrame_);
         return;
     }
     value = Frames->back() / 65535.0;

@@ -101,7 +101,7 @@ AnimationPtr copy_of(const AnimationPtr& animation)
 } // namespace
 
 LightIteratorEffect::LightIteratorEffect(const std::string& name, uint32_t layer, IterationOrder order,
-    IterationMode mode, double offset, bool preamble, bool invertOrder)
+                                         IterationMode mode, double offset, bool preamble, bool invertOrder)
     : ColorAnimationEffect(name, layer, false)
     , Order(order)
     , Mode(mode)
@@ -209,8 +209,8 @@ LightList LightIteratorEffect::OrderLights(const GroupPtr& group) const
     return lights;
 }
 
-std::shared_ptr<LightIteratorEffect::LightAnimations> LightIteratorEffect::BuildSequences(
-    std::size_t place, std::size_t count) const
+std::shared_ptr<LightIteratorEffect::LightAnimations> LightIteratorEffect::BuildSequences(std::size_t place,
+                                                                                          std::size_t count) const
 {
     const double repeat = Mode == IterationMode::Single ? 0.0 : Animation::Endless;
     std::array<std::shared_ptr<SequenceAnimation>, 4> sequences;

@@ -10,13 +10,13 @@ namespace qirstream {
 
 // The order in which the wave reaches the lights.
 enum class IterationOrder : int32_t {
-    LeftRight = 0,  // X ascending
-    FrontBack = 1,  // Y descending
-    TopBottom = 2,  // Z descending
-    Clockwise = 3,  // azimuth descending
-    InOut = 4,      // distance from the Z axis ascending
-    Random = 5,     // a new permutation at every build
-    Group = 6,      // the group's own order
+    LeftRight = 0, // X ascending
+    FrontBack = 1, // Y descending
+    TopBottom = 2, // Z descending
+    Clockwise = 3, // azimuth descending
+    InOut = 4,     // distance from the Z axis ascending
+    Random = 5,    // a new permutation at every build
+    Group = 6,     // the group's own order
 };
 
 enum class IterationMode : int32_t {
@@ -41,7 +41,7 @@ public:
     using LightAnimationMap = std::map<std::string, std::shared_ptr<LightAnimations>>;
 
     LightIteratorEffect(const std::string& name, uint32_t layer, IterationOrder order, IterationMode mode,
-        double offset, bool preamble, bool invertOrder);
+                        double offset, bool preamble, bool invertOrder);
     ~LightIteratorEffect() override = default;
 
     void Serialize(JSONNode* node) const override;

@@ -65,8 +65,8 @@ std::size_t LightScript::FindInsertIndex(const ActionPtr& action) const
 {
     std::size_t index = 0;
     for (const ActionPtr& entry : *Actions) {
-        if (action->GetLayer() < entry->GetLayer()
-            || (action->GetLayer() == entry->GetLayer() && action->GetStartPosition() < entry->GetStartPosition())) {
+        if (action->GetLayer() < entry->GetLayer() ||
+            (action->GetLayer() == entry->GetLayer() && action->GetStartPosition() < entry->GetStartPosition())) {
             break;
         }
         ++index;

@@ -65,8 +65,7 @@ Color LightSourceEffect::GetColor(const LightPtr& light)
 {
     const Location& position = light->GetPosition();
     const double distance =
-        Vector3::FromPoints(Point(X->GetValue(), Y->GetValue()), Point(position.GetX(), position.GetY()))
-            .GetLength();
+        Vector3::FromPoints(Point(X->GetValue(), Y->GetValue()), Point(position.GetX(), position.GetY())).GetLength();
     Color color(R->GetValue(), G->GetValue(), B->GetValue(), FallOff(distance, Radius->GetValue()) * A->GetValue());
     // The colour-animation rules come before the effect's intensity here.
     ApplyIntensityAndOpacity(color);

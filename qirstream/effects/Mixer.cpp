@@ -54,8 +54,8 @@ GroupPtr Mixer::GetGroup()
 void Mixer::RemoveFinished()
 {
     effects_->erase(std::remove_if(effects_->begin(), effects_->end(),
-                        [](const EffectPtr& effect) { return !effect || effect->IsFinished(); }),
-        effects_->end());
+                                   [](const EffectPtr& effect) { return !effect || effect->IsFinished(); }),
+                    effects_->end());
 }
 
 void Mixer::MixLight(Light& light, const LightPtr& lightPtr) const

@@ -164,8 +164,7 @@ Color MultiChannelEffect::GetColor(const LightPtr& light)
         return Color();
     }
     const Channel& channel = *found->second;
-    Color color(value_of(channel.GetR()), value_of(channel.GetG()), value_of(channel.GetB()),
-        value_of(channel.GetA()));
+    Color color(value_of(channel.GetR()), value_of(channel.GetG()), value_of(channel.GetB()), value_of(channel.GetA()));
     ApplyIntensity(color);
     return color;
 }

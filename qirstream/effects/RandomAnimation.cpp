@@ -11,8 +11,8 @@ const char* const RandomAnimation::MaxIntervalKey = "MaxInterval";
 const char* const RandomAnimation::TweenTypeKey = "TweenType";
 const char* const RandomAnimation::LengthKey = "Length";
 
-RandomAnimation::RandomAnimation(
-    double minValue, double maxValue, double minInterval, double maxInterval, TweenType tweenType, double length)
+RandomAnimation::RandomAnimation(double minValue, double maxValue, double minInterval, double maxInterval,
+                                 TweenType tweenType, double length)
     : MinValue(minValue)
     , MaxValue(maxValue)
     , MinInterval(minInterval)

@@ -21,7 +21,7 @@ public:
 
     RandomAnimation() = default;
     RandomAnimation(double minValue, double maxValue, double minInterval, double maxInterval, TweenType tweenType,
-        double length);
+                    double length);
     ~RandomAnimation() override = default;
 
     void Serialize(JSONNode* node) const override;

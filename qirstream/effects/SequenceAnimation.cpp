@@ -60,8 +60,8 @@ double SequenceAnimation::CountedLength(const Animation& child)
     double length = child.GetTotalLength();
     // Runs every frame: the exact type is tested first, so that the common case builds no name.
     const auto* sequence = dynamic_cast<const SequenceAnimation*>(&child);
-    if (sequence != nullptr
-        && (typeid(child) == typeid(SequenceAnimation) || child.GetTypeName() == SequenceTypeName)) {
+    if (sequence != nullptr &&
+        (typeid(child) == typeid(SequenceAnimation) || child.GetTypeName() == SequenceTypeName)) {
         length += sequence->GetTriggerMarker();
     }
     return length;
@@ -151,8 +151,8 @@ void SequenceAnimation::TriggerBookmark(const std::string& name)
 void SequenceAnimation::TriggerBookmarkFromValue(const std::string& name)
 {
     const auto found = bookmarks_.find(name);
-    if (found == bookmarks_.end() || found->second < 0
-        || static_cast<std::size_t>(found->second) >= Sequences->size()) {
+    if (found == bookmarks_.end() || found->second < 0 ||
+        static_cast<std::size_t>(found->second) >= Sequences->size()) {
         return;
     }
     const double time = (*Sequences)[static_cast<std::size_t>(found->second)]->GetTimeForValue(Value);

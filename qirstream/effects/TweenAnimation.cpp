@@ -1,7 +1,7 @@
 #include "qirstream/effects/TweenAnimation.h"
 
-#include "qirstream/model/SerializerHelper.h"
 #include "qirstream/model/QirMath.h"
+#include "qirstream/model/SerializerHelper.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,23 +24,24 @@ using BridgeStorageAccessorFactory = support::Factory<std::unique_ptr<IBridgeSto
 using MessageDispatcherFactory = support::Factory<std::unique_ptr<IMessageDispatcher>()>;
 using MessageTranslatorFactory = support::Factory<std::unique_ptr<IMessageTranslator>(std::string)>;
 using ConnectorFactory = support::Factory<std::unique_ptr<IConnector>(std::shared_ptr<Config>)>;
-using BasicGroupLightControllerFactory = support::Factory<std::unique_ptr<IBasicGroupLightController>(
-    std::shared_ptr<IBridgeHttpClient>)>;
-using StreamFactoryFunction = support::Factory<std::unique_ptr<IStream>(std::shared_ptr<StreamSettings>,
-    std::shared_ptr<AppSettings>, std::shared_ptr<ITimeManager>, std::shared_ptr<IConnector>)>;
-using ConnectFactory = support::Factory<std::unique_ptr<IConnect>(std::shared_ptr<IBridgeHttpClient>,
-    std::shared_ptr<IMessageDispatcher>, std::shared_ptr<BridgeSettings>, std::shared_ptr<AppSettings>,
-    std::shared_ptr<IStream>, std::shared_ptr<IBridgeStorageAccessor>)>;
+using BasicGroupLightControllerFactory =
+    support::Factory<std::unique_ptr<IBasicGroupLightController>(std::shared_ptr<IBridgeHttpClient>)>;
+using StreamFactoryFunction =
+    support::Factory<std::unique_ptr<IStream>(std::shared_ptr<StreamSettings>, std::shared_ptr<AppSettings>,
+                                              std::shared_ptr<ITimeManager>, std::shared_ptr<IConnector>)>;
+using ConnectFactory = support::Factory<std::unique_ptr<IConnect>(
+    std::shared_ptr<IBridgeHttpClient>, std::shared_ptr<IMessageDispatcher>, std::shared_ptr<BridgeSettings>,
+    std::shared_ptr<AppSettings>, std::shared_ptr<IStream>, std::shared_ptr<IBridgeStorageAccessor>)>;
 using EntropyProviderFactory = support::Factory<std::unique_ptr<EntropyProviderBase>()>;
 
-}  // namespace qirstream
+} // namespace qirstream
 
 // Each default is a function over the plain default factory, built when the factory is first
 // used while nothing was installed.
-#define QIRSTREAM_DEFAULT_FACTORY(FactoryType, function)                                     \
-    template <>                                                                              \
+#define QIRSTREAM_DEFAULT_FACTORY(FactoryType, function)                                       \
+    template <>                                                                                \
     struct default_object<qirstream::FactoryType::Function, support::detail::DefaultContext> { \
-        static qirstream::FactoryType::Function get() { return &qirstream::function; }      \
+        static qirstream::FactoryType::Function get() { return &qirstream::function; }         \
     };
 
 QIRSTREAM_DEFAULT_FACTORY(HttpClientFactory, CreateDefaultHttpClient)

@@ -5,11 +5,11 @@
 namespace qirstream {
 
 Config::Config(std::string appName, std::string deviceName, std::string storageEncryptionKey, std::string language,
-    std::string region)
-    : BridgeSettings(std::make_shared<qirstream::BridgeSettings>()),
-      StreamSettings(std::make_shared<qirstream::StreamSettings>()),
-      AppSettings(std::make_shared<qirstream::AppSettings>()),
-      StreamingMode(0)
+               std::string region)
+    : BridgeSettings(std::make_shared<qirstream::BridgeSettings>())
+    , StreamSettings(std::make_shared<qirstream::StreamSettings>())
+    , AppSettings(std::make_shared<qirstream::AppSettings>())
+    , StreamingMode(0)
 {
     AppSettings->SetAppName(appName);
     AppSettings->SetDeviceName(deviceName);
@@ -25,4 +25,4 @@ Config::~Config()
     AppSettings = nullptr;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

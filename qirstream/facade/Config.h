@@ -23,7 +23,7 @@ public:
     static constexpr std::int32_t StreamingModeUdp = 1;
 
     Config(std::string appName, std::string deviceName, std::string storageEncryptionKey, std::string language,
-        std::string region);
+           std::string region);
     ~Config();
 
     Config(const Config&) = default;
@@ -47,4 +47,4 @@ private:
 
 using ConfigPtr = std::shared_ptr<Config>;
 
-}  // namespace qirstream
+} // namespace qirstream

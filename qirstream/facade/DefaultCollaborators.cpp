@@ -2,13 +2,13 @@
 
 #include "qirstream/bridge/BasicGroupLightController.h"
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
-#include "qirstream/flow/BridgeStreamingChecker.h"
-#include "qirstream/flow/Connect.h"
 #include "qirstream/bridge/DummyTranslator.h"
 #include "qirstream/bridge/HttpClient.h"
 #include "qirstream/effects/Mixer.h"
 #include "qirstream/facade/CollaboratorFactories.h"
 #include "qirstream/facade/Config.h"
+#include "qirstream/flow/BridgeStreamingChecker.h"
+#include "qirstream/flow/Connect.h"
 #include "qirstream/flow/ConnectionMonitor.h"
 #include "qirstream/flow/MessageDispatcher.h"
 #include "qirstream/model/TimeManager.h"
@@ -36,8 +36,8 @@ std::unique_ptr<ITimeManager> CreateDefaultTimeManager()
     return std::make_unique<TimeManager>();
 }
 
-std::unique_ptr<IConnectionMonitor> CreateDefaultConnectionMonitor(
-    std::shared_ptr<IBridgeHttpClient> httpClient, std::shared_ptr<AppSettings> appSettings)
+std::unique_ptr<IConnectionMonitor> CreateDefaultConnectionMonitor(std::shared_ptr<IBridgeHttpClient> httpClient,
+                                                                   std::shared_ptr<AppSettings> appSettings)
 {
     const bool activationOverride = appSettings->HasActivationOverride();
     std::shared_ptr<IConfigRetriever> retriever =
@@ -52,8 +52,9 @@ std::unique_ptr<IMixer> CreateDefaultMixer(std::shared_ptr<AppSettings> appSetti
     return std::make_unique<Mixer>(appSettings->GetLightsRetainColor());
 }
 
-std::unique_ptr<IBridgeStorageAccessor> CreateDefaultBridgeStorageAccessor(const std::string& fileName,
-    std::shared_ptr<AppSettings> appSettings, std::shared_ptr<BridgeSettings> bridgeSettings)
+std::unique_ptr<IBridgeStorageAccessor> CreateDefaultBridgeStorageAccessor(
+    const std::string& fileName, std::shared_ptr<AppSettings> appSettings,
+    std::shared_ptr<BridgeSettings> bridgeSettings)
 {
     return std::make_unique<BridgeFileStorageAccessor>(fileName, std::move(appSettings), std::move(bridgeSettings));
 }
@@ -84,20 +85,23 @@ std::unique_ptr<IBasicGroupLightController> CreateDefaultBasicGroupLightControll
 }
 
 std::unique_ptr<IStream> CreateDefaultStream(std::shared_ptr<StreamSettings> streamSettings,
-    std::shared_ptr<AppSettings> appSettings, std::shared_ptr<ITimeManager> timeManager,
-    std::shared_ptr<IConnector> connector)
+                                             std::shared_ptr<AppSettings> appSettings,
+                                             std::shared_ptr<ITimeManager> timeManager,
+                                             std::shared_ptr<IConnector> connector)
 {
     return std::make_unique<Stream>(std::move(streamSettings), std::move(appSettings), std::move(timeManager),
-        std::move(connector));
+                                    std::move(connector));
 }
 
 std::unique_ptr<IConnect> CreateDefaultConnect(std::shared_ptr<IBridgeHttpClient> httpClient,
-    std::shared_ptr<IMessageDispatcher> dispatcher, std::shared_ptr<BridgeSettings> bridgeSettings,
-    std::shared_ptr<AppSettings> appSettings, std::shared_ptr<IStream> stream,
-    std::shared_ptr<IBridgeStorageAccessor> storageAccessor)
+                                               std::shared_ptr<IMessageDispatcher> dispatcher,
+                                               std::shared_ptr<BridgeSettings> bridgeSettings,
+                                               std::shared_ptr<AppSettings> appSettings,
+                                               std::shared_ptr<IStream> stream,
+                                               std::shared_ptr<IBridgeStorageAccessor> storageAccessor)
 {
     return std::make_unique<Connect>(std::move(httpClient), std::move(dispatcher), std::move(bridgeSettings),
-        std::move(appSettings), std::move(stream), std::move(storageAccessor));
+                                     std::move(appSettings), std::move(stream), std::move(storageAccessor));
 }
 
-}  // namespace qirstream
+} // namespace qirstream

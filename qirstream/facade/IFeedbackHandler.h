@@ -11,4 +11,4 @@ public:
     virtual void OnFeedbackMessage(const FeedbackMessage& message) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -11,4 +11,4 @@ public:
     virtual void OnLightStateUpdated(LightListPtr lights) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

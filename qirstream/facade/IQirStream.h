@@ -7,8 +7,8 @@
 #include "qirstream/facade/Config.h"
 #include "qirstream/facade/IFeedbackHandler.h"
 #include "qirstream/facade/ILightStateListener.h"
-#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/model/Bridge.h"
+#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/model/Group.h"
 #include "qirstream/model/ITimeManager.h"
 
@@ -98,4 +98,4 @@ public:
     virtual std::shared_ptr<ITimeManager> GetTimeManager() = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -22,14 +22,18 @@ constexpr std::chrono::seconds QueueDrainLimit{10};
 
 bool IsConnectable(const Bridge& bridge)
 {
-    return !bridge.GetIpAddress().empty() && !bridge.GetId().empty() && !bridge.GetUser().empty()
-        && bridge.IsAuthorized() && bridge.IsValidModel();
+    return !bridge.GetIpAddress().empty() && !bridge.GetId().empty() && !bridge.GetUser().empty() &&
+           bridge.IsAuthorized() && bridge.IsValidModel();
 }
 
 // Holds the mixer's recursive lock for a scope.
 class MixerLock {
 public:
-    explicit MixerLock(IMixer& mixer) : Mixer(mixer) { Mixer.Lock(); }
+    explicit MixerLock(IMixer& mixer)
+        : Mixer(mixer)
+    {
+        Mixer.Lock();
+    }
     ~MixerLock() { Mixer.Unlock(); }
     MixerLock(const MixerLock&) = delete;
     MixerLock& operator=(const MixerLock&) = delete;
@@ -39,15 +43,17 @@ private:
 };
 
 std::shared_ptr<IConnect> MakeConnect(const std::shared_ptr<Config>& config,
-    const std::shared_ptr<IHttpClient>& httpClient, const std::shared_ptr<IMessageDispatcher>& dispatcher,
-    const std::shared_ptr<IStream>& stream, const std::shared_ptr<IBridgeStorageAccessor>& storageAccessor)
+                                      const std::shared_ptr<IHttpClient>& httpClient,
+                                      const std::shared_ptr<IMessageDispatcher>& dispatcher,
+                                      const std::shared_ptr<IStream>& stream,
+                                      const std::shared_ptr<IBridgeStorageAccessor>& storageAccessor)
 {
     auto bridgeHttpClient = std::make_shared<BridgeHttpClient>(httpClient);
     return ConnectFactory::create(std::move(bridgeHttpClient), dispatcher, config->GetBridgeSettings(),
-        config->GetAppSettings(), stream, storageAccessor);
+                                  config->GetAppSettings(), stream, storageAccessor);
 }
 
-}  // namespace
+} // namespace
 
 // The collaborators of the Config-and-client stage, made strictly one after the other.
 struct QirStream::Collaborators {
@@ -63,25 +69,26 @@ struct QirStream::Collaborators {
     std::shared_ptr<IBasicGroupLightController> groupLightController;
 
     Collaborators(std::shared_ptr<Config> configuration, std::shared_ptr<IHttpClient> client)
-        : config(std::move(configuration)), httpClient(std::move(client))
+        : config(std::move(configuration))
+        , httpClient(std::move(client))
     {
         const auto& appSettings = config->GetAppSettings();
         timeManager = TimeManagerFactory::create();
         connectionMonitor =
             ConnectionMonitorFactory::create(std::make_shared<BridgeHttpClient>(httpClient), appSettings);
         mixer = MixerFactory::create(appSettings);
-        storageAccessor = BridgeStorageAccessorFactory::create(
-            appSettings->GetBridgeFileName(), appSettings, config->GetBridgeSettings());
+        storageAccessor = BridgeStorageAccessorFactory::create(appSettings->GetBridgeFileName(), appSettings,
+                                                               config->GetBridgeSettings());
         messageDispatcher = MessageDispatcherFactory::create();
         translator = MessageTranslatorFactory::create(std::string(appSettings->GetLanguage()));
         // The stream keeps its connector for life; the switch lets a new streaming mode reach it.
         connector = std::make_shared<SwitchableConnector>(ConnectorFactory::create(config));
-        groupLightController =
-            BasicGroupLightControllerFactory::create(std::make_shared<BridgeHttpClient>(httpClient));
+        groupLightController = BasicGroupLightControllerFactory::create(std::make_shared<BridgeHttpClient>(httpClient));
     }
 };
 
-QirStream::QirStream(std::shared_ptr<Config> config) : QirStream(config, HttpClientFactory::create())
+QirStream::QirStream(std::shared_ptr<Config> config)
+    : QirStream(config, HttpClientFactory::create())
 {
 }
 
@@ -92,56 +99,59 @@ QirStream::QirStream(std::shared_ptr<Config> config, std::shared_ptr<IHttpClient
 
 QirStream::QirStream(Collaborators&& parts)
     : QirStream(std::move(parts.config), std::move(parts.httpClient), std::move(parts.timeManager),
-          std::move(parts.connectionMonitor), std::move(parts.mixer), std::move(parts.storageAccessor),
-          std::move(parts.messageDispatcher), std::move(parts.translator), std::move(parts.connector),
-          std::move(parts.groupLightController))
+                std::move(parts.connectionMonitor), std::move(parts.mixer), std::move(parts.storageAccessor),
+                std::move(parts.messageDispatcher), std::move(parts.translator), std::move(parts.connector),
+                std::move(parts.groupLightController))
 {
 }
 
 QirStream::QirStream(std::shared_ptr<Config> config, std::shared_ptr<IHttpClient> httpClient,
-    std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
-    std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
-    std::shared_ptr<IMessageDispatcher> messageDispatcher, std::shared_ptr<IMessageTranslator> translator,
-    std::shared_ptr<IConnector> connector, std::shared_ptr<IBasicGroupLightController> groupLightController)
-    : QirStream(config, httpClient, timeManager, connectionMonitor, mixer, storageAccessor, messageDispatcher,
-          translator, connector, groupLightController,
+                     std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
+                     std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
+                     std::shared_ptr<IMessageDispatcher> messageDispatcher,
+                     std::shared_ptr<IMessageTranslator> translator, std::shared_ptr<IConnector> connector,
+                     std::shared_ptr<IBasicGroupLightController> groupLightController)
+    : QirStream(
+          config, httpClient, timeManager, connectionMonitor, mixer, storageAccessor, messageDispatcher, translator,
+          connector, groupLightController,
           StreamFactoryFunction::create(config->GetStreamSettings(), config->GetAppSettings(), timeManager, connector))
 {
 }
 
 QirStream::QirStream(std::shared_ptr<Config> config, std::shared_ptr<IHttpClient> httpClient,
-    std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
-    std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
-    std::shared_ptr<IMessageDispatcher> messageDispatcher, std::shared_ptr<IMessageTranslator> translator,
-    std::shared_ptr<IConnector> connector, std::shared_ptr<IBasicGroupLightController> groupLightController,
-    std::shared_ptr<IStream> stream)
+                     std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
+                     std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
+                     std::shared_ptr<IMessageDispatcher> messageDispatcher,
+                     std::shared_ptr<IMessageTranslator> translator, std::shared_ptr<IConnector> connector,
+                     std::shared_ptr<IBasicGroupLightController> groupLightController, std::shared_ptr<IStream> stream)
     : QirStream(config, httpClient, timeManager, connectionMonitor, mixer, storageAccessor, messageDispatcher,
-          translator, connector, groupLightController, stream,
-          MakeConnect(config, httpClient, messageDispatcher, stream, storageAccessor))
+                translator, connector, groupLightController, stream,
+                MakeConnect(config, httpClient, messageDispatcher, stream, storageAccessor))
 {
 }
 
 QirStream::QirStream(std::shared_ptr<Config> config, std::shared_ptr<IHttpClient> /*httpClient*/,
-    std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
-    std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
-    std::shared_ptr<IMessageDispatcher> messageDispatcher, std::shared_ptr<IMessageTranslator> translator,
-    std::shared_ptr<IConnector> connector, std::shared_ptr<IBasicGroupLightController> groupLightController,
-    std::shared_ptr<IStream> stream, std::shared_ptr<IConnect> connect)
-    : Configuration(std::move(config)),
-      ConnectionMonitor(std::move(connectionMonitor)),
-      KnownBridges(std::make_shared<BridgeList>()),
-      GroupLightController(std::move(groupLightController)),
-      ActiveBridge(std::make_shared<Bridge>(Configuration->GetBridgeSettings())),
-      StreamRenderCallback(std::bind(&QirStream::RenderStreamFrame, this)),
-      StorageAccessor(std::move(storageAccessor)),
-      MessageDispatcher(std::move(messageDispatcher)),
-      Translator(std::move(translator)),
-      TimeManager(timeManager),
-      Connector(std::move(connector)),
-      Stream(std::move(stream)),
-      ConnectFront(std::move(connect)),
-      Mixer(std::move(mixer)),
-      TimeScope(timeManager)
+                     std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
+                     std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
+                     std::shared_ptr<IMessageDispatcher> messageDispatcher,
+                     std::shared_ptr<IMessageTranslator> translator, std::shared_ptr<IConnector> connector,
+                     std::shared_ptr<IBasicGroupLightController> groupLightController, std::shared_ptr<IStream> stream,
+                     std::shared_ptr<IConnect> connect)
+    : Configuration(std::move(config))
+    , ConnectionMonitor(std::move(connectionMonitor))
+    , KnownBridges(std::make_shared<BridgeList>())
+    , GroupLightController(std::move(groupLightController))
+    , ActiveBridge(std::make_shared<Bridge>(Configuration->GetBridgeSettings()))
+    , StreamRenderCallback(std::bind(&QirStream::RenderStreamFrame, this))
+    , StorageAccessor(std::move(storageAccessor))
+    , MessageDispatcher(std::move(messageDispatcher))
+    , Translator(std::move(translator))
+    , TimeManager(timeManager)
+    , Connector(std::move(connector))
+    , Stream(std::move(stream))
+    , ConnectFront(std::move(connect))
+    , Mixer(std::move(mixer))
+    , TimeScope(timeManager)
 {
     InstallHooks();
 }
@@ -157,7 +167,8 @@ void QirStream::InstallHooks()
     EffectBuilderRows::Register();
     std::shared_ptr<ObjectBuilderBase> builder = std::make_shared<ObjectBuilder>(Configuration->GetBridgeSettings());
     Serializable::SetObjectBuilder(builder);
-    ConnectionMonitor->SetFeedbackMessageCallback([this](const FeedbackMessage& message) { OnMonitorFeedback(message); });
+    ConnectionMonitor->SetFeedbackMessageCallback(
+        [this](const FeedbackMessage& message) { OnMonitorFeedback(message); });
     ConnectFront->SetFeedbackMessageCallback([this](const FeedbackMessage& message) { OnConnectFeedback(message); });
     MessageDispatcher->Execute(false);
     Stream->SetRenderCallback(StreamRenderCallback);
@@ -508,7 +519,7 @@ void QirStream::RefreshStreamingGroup()
     {
         MixerLock lock(*Mixer);
         const auto group = renderBridge->FindSelectedGroup();
-        Mixer->SetGroup(group);  // a mixer keeps its group when given none
+        Mixer->SetGroup(group); // a mixer keeps its group when given none
         if (group) {
             RenderGroup = group;
         }
@@ -625,13 +636,13 @@ void QirStream::OnFeedbackMessage(const FeedbackMessage& message)
         if (message.GetBridge()) {
             ActiveBridge = message.GetBridge();
         }
-        if ((id == FeedbackMessage::ID_FINISH_LOADING_BRIDGE_CONFIGURED || id == FeedbackMessage::ID_START_SAVING)
-            && message.GetBridgeList()) {
+        if ((id == FeedbackMessage::ID_FINISH_LOADING_BRIDGE_CONFIGURED || id == FeedbackMessage::ID_START_SAVING) &&
+            message.GetBridgeList()) {
             KnownBridges = message.GetBridgeList();
         }
     }
-    if (id == FeedbackMessage::ID_USERPROCEDURE_FINISHED
-        || message.GetRequestType() == FeedbackMessage::REQUEST_TYPE_INTERNAL) {
+    if (id == FeedbackMessage::ID_USERPROCEDURE_FINISHED ||
+        message.GetRequestType() == FeedbackMessage::REQUEST_TYPE_INTERNAL) {
         const auto bridge = GetActiveBridge();
         if (bridge->IsStreaming()) {
             RefreshStreamingGroup();
@@ -664,7 +675,8 @@ std::int32_t QirStream::MonitorInterval(const Bridge& bridge) const
     if (bridge.IsVornV2()) {
         return settings.GetMonitorIntervalConnectionMs();
     }
-    return bridge.IsStreaming() ? settings.GetMonitorIntervalStreamingMs() : settings.GetMonitorIntervalNotStreamingMs();
+    return bridge.IsStreaming() ? settings.GetMonitorIntervalStreamingMs()
+                                : settings.GetMonitorIntervalNotStreamingMs();
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -2,13 +2,13 @@
 
 #include "qirstream/bridge/IBasicGroupLightController.h"
 #include "qirstream/bridge/IBridgeStorageAccessor.h"
-#include "qirstream/flow/IConnect.h"
 #include "qirstream/bridge/IHttpClient.h"
-#include "qirstream/model/IMessageTranslator.h"
 #include "qirstream/facade/IQirStream.h"
 #include "qirstream/facade/TimeProviderScope.h"
+#include "qirstream/flow/IConnect.h"
 #include "qirstream/flow/IConnectionMonitor.h"
 #include "qirstream/flow/IMessageDispatcher.h"
+#include "qirstream/model/IMessageTranslator.h"
 #include "qirstream/transport/IConnector.h"
 #include "qirstream/transport/IStream.h"
 
@@ -32,24 +32,24 @@ public:
     explicit QirStream(std::shared_ptr<Config> config);
     QirStream(std::shared_ptr<Config> config, std::shared_ptr<IHttpClient> httpClient);
     QirStream(std::shared_ptr<Config> config, std::shared_ptr<IHttpClient> httpClient,
-        std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
-        std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
-        std::shared_ptr<IMessageDispatcher> messageDispatcher, std::shared_ptr<IMessageTranslator> translator,
-        std::shared_ptr<IConnector> connector, std::shared_ptr<IBasicGroupLightController> groupLightController);
+              std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
+              std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
+              std::shared_ptr<IMessageDispatcher> messageDispatcher, std::shared_ptr<IMessageTranslator> translator,
+              std::shared_ptr<IConnector> connector, std::shared_ptr<IBasicGroupLightController> groupLightController);
     QirStream(std::shared_ptr<Config> config, std::shared_ptr<IHttpClient> httpClient,
-        std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
-        std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
-        std::shared_ptr<IMessageDispatcher> messageDispatcher, std::shared_ptr<IMessageTranslator> translator,
-        std::shared_ptr<IConnector> connector, std::shared_ptr<IBasicGroupLightController> groupLightController,
-        std::shared_ptr<IStream> stream);
+              std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
+              std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
+              std::shared_ptr<IMessageDispatcher> messageDispatcher, std::shared_ptr<IMessageTranslator> translator,
+              std::shared_ptr<IConnector> connector, std::shared_ptr<IBasicGroupLightController> groupLightController,
+              std::shared_ptr<IStream> stream);
     // The full form: the caller makes the collaborators fit together (the stream over this
     // connector and time manager, the connect front over this dispatcher, stream and storage).
     QirStream(std::shared_ptr<Config> config, std::shared_ptr<IHttpClient> httpClient,
-        std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
-        std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
-        std::shared_ptr<IMessageDispatcher> messageDispatcher, std::shared_ptr<IMessageTranslator> translator,
-        std::shared_ptr<IConnector> connector, std::shared_ptr<IBasicGroupLightController> groupLightController,
-        std::shared_ptr<IStream> stream, std::shared_ptr<IConnect> connect);
+              std::shared_ptr<ITimeManager> timeManager, std::shared_ptr<IConnectionMonitor> connectionMonitor,
+              std::shared_ptr<IMixer> mixer, std::shared_ptr<IBridgeStorageAccessor> storageAccessor,
+              std::shared_ptr<IMessageDispatcher> messageDispatcher, std::shared_ptr<IMessageTranslator> translator,
+              std::shared_ptr<IConnector> connector, std::shared_ptr<IBasicGroupLightController> groupLightController,
+              std::shared_ptr<IStream> stream, std::shared_ptr<IConnect> connect);
     ~QirStream() override;
 
     QirStream(const QirStream&) = delete;
@@ -169,4 +169,4 @@ private:
     TimeProviderScope TimeScope;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

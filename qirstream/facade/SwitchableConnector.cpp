@@ -58,4 +58,4 @@ std::shared_ptr<IConnector> SwitchableConnector::Current()
     return CurrentConnector;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

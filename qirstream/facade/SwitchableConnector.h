@@ -31,4 +31,4 @@ private:
     std::shared_ptr<IConnector> NextConnector;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

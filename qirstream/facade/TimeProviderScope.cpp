@@ -13,7 +13,8 @@ using ClockProvider = support::Provider<std::shared_ptr<ITimeProvider>>;
 }
 
 TimeProviderScope::TimeProviderScope(std::shared_ptr<ITimeProvider> clock)
-    : Installed(std::move(clock)), Saved(ClockProvider::get())
+    : Installed(std::move(clock))
+    , Saved(ClockProvider::get())
 {
     ClockProvider::set(Installed);
 }
@@ -33,4 +34,4 @@ TimeProviderScope::~TimeProviderScope()
     }
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -22,4 +22,4 @@ private:
     std::shared_ptr<ITimeProvider> Saved;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

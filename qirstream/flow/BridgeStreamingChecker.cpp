@@ -29,7 +29,11 @@ thread_local bool inCheckerCompletion = false;
 // checker's last reference goes.
 class CompletionScope {
 public:
-    CompletionScope() : outer(inCheckerCompletion) { inCheckerCompletion = true; }
+    CompletionScope()
+        : outer(inCheckerCompletion)
+    {
+        inCheckerCompletion = true;
+    }
     ~CompletionScope() { inCheckerCompletion = outer; }
     CompletionScope(const CompletionScope&) = delete;
     CompletionScope& operator=(const CompletionScope&) = delete;
@@ -40,11 +44,13 @@ private:
 
 constexpr double colorTolerance = static_cast<double>(0.0274f);
 
-bool Differs(double first, double second) {
-    return !(first == second);  // a NaN always differs
+bool Differs(double first, double second)
+{
+    return !(first == second); // a NaN always differs
 }
 
-bool LightsDiffer(const Light& first, const Light& second) {
+bool LightsDiffer(const Light& first, const Light& second)
+{
     if (first.GetId() != second.GetId()) {
         return true;
     }
@@ -61,18 +67,21 @@ bool LightsDiffer(const Light& first, const Light& second) {
     return first.IsReachable() != second.IsReachable();
 }
 
-bool IdentityDiffers(const Bridge& first, const Bridge& second) {
+bool IdentityDiffers(const Bridge& first, const Bridge& second)
+{
     return first.GetId() != second.GetId() || first.GetName() != second.GetName() ||
            first.GetIpAddress() != second.GetIpAddress() || first.GetModelId() != second.GetModelId() ||
            first.GetApiversion() != second.GetApiversion() || first.GetUser() != second.GetUser() ||
            first.GetClientKey() != second.GetClientKey();
 }
 
-std::size_t SizeOf(const GroupListPtr& groups) {
+std::size_t SizeOf(const GroupListPtr& groups)
+{
     return groups ? groups->size() : 0;
 }
 
-bool GroupListsDiffer(const GroupListPtr& first, const GroupListPtr& second) {
+bool GroupListsDiffer(const GroupListPtr& first, const GroupListPtr& second)
+{
     if (SizeOf(first) != SizeOf(second)) {
         return true;
     }
@@ -87,7 +96,8 @@ bool GroupListsDiffer(const GroupListPtr& first, const GroupListPtr& second) {
     return false;
 }
 
-bool LightListsDiffer(const LightListPtr& first, const LightListPtr& second) {
+bool LightListsDiffer(const LightListPtr& first, const LightListPtr& second)
+{
     const std::size_t firstSize = first ? first->size() : 0;
     const std::size_t secondSize = second ? second->size() : 0;
     if (firstSize != secondSize) {
@@ -101,7 +111,8 @@ bool LightListsDiffer(const LightListPtr& first, const LightListPtr& second) {
     return false;
 }
 
-bool LightStateDiffers(const Bridge& oldBridge, const Bridge& newBridge) {
+bool LightStateDiffers(const Bridge& oldBridge, const Bridge& newBridge)
+{
     const GroupPtr newGroup = newBridge.FindSelectedGroup();
     if (!newGroup) {
         return false;
@@ -114,19 +125,23 @@ bool LightStateDiffers(const Bridge& oldBridge, const Bridge& newBridge) {
            Differs(oldGroup->GetBrightnessState(), newGroup->GetBrightnessState());
 }
 
-}  // namespace
+} // namespace
 
 BridgeStreamingChecker::BridgeStreamingChecker(std::shared_ptr<IConfigRetriever> configRetriever,
                                                std::shared_ptr<IBridgeHttpClient> client,
                                                std::shared_ptr<support::HttpRequestExecutor> requestExecutor)
-    : retriever(std::move(configRetriever)), httpClient(std::move(client)), executor(std::move(requestExecutor)) {
+    : retriever(std::move(configRetriever))
+    , httpClient(std::move(client))
+    , executor(std::move(requestExecutor))
+{
     if (!executor) {
         executor = std::make_shared<support::HttpRequestExecutor>(1);
         executor->add_retry_error(HttpRequestError::UNDEFINED);
     }
 }
 
-BridgeStreamingChecker::~BridgeStreamingChecker() {
+BridgeStreamingChecker::~BridgeStreamingChecker()
+{
     CancelEventStreamRequest();
     if (inCheckerCompletion && executor) {
         // Ended from inside a completion: the executor is let go on another thread.
@@ -134,26 +149,31 @@ BridgeStreamingChecker::~BridgeStreamingChecker() {
     }
 }
 
-void BridgeStreamingChecker::SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback) {
+void BridgeStreamingChecker::SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback)
+{
     feedbackCallback = callback;
 }
 
-bool BridgeStreamingChecker::TakeIdle() {
+bool BridgeStreamingChecker::TakeIdle()
+{
     bool expected = true;
     return idle.compare_exchange_strong(expected, false);
 }
 
-void BridgeStreamingChecker::ReleaseIdle() {
+void BridgeStreamingChecker::ReleaseIdle()
+{
     idle.store(true);
 }
 
-void BridgeStreamingChecker::Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge) {
+void BridgeStreamingChecker::Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge)
+{
     if (feedbackCallback) {
         feedbackCallback(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, id, bridge));
     }
 }
 
-void BridgeStreamingChecker::Check(std::shared_ptr<Bridge> bridge) {
+void BridgeStreamingChecker::Check(std::shared_ptr<Bridge> bridge)
+{
     if (!bridge || !bridge->IsAuthenticated() || !TakeIdle()) {
         return;
     }
@@ -196,7 +216,8 @@ void BridgeStreamingChecker::Check(std::shared_ptr<Bridge> bridge) {
     }
 }
 
-void BridgeStreamingChecker::OpenEventStream(const std::shared_ptr<Bridge>& bridge, std::uint64_t check) {
+void BridgeStreamingChecker::OpenEventStream(const std::shared_ptr<Bridge>& bridge, std::uint64_t check)
+{
     std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
     {
         std::lock_guard<std::mutex> lock(streamMutex);
@@ -228,7 +249,8 @@ void BridgeStreamingChecker::OpenEventStream(const std::shared_ptr<Bridge>& brid
 }
 
 void BridgeStreamingChecker::OnEventStreamData(const HttpRequestError& error, const support::IHttpResponse& response,
-                                               const std::shared_ptr<Bridge>& bridge, std::uint64_t check) {
+                                               const std::shared_ptr<Bridge>& bridge, std::uint64_t check)
+{
     // A stream delivers several times and may still deliver after its check has ended; a late
     // delivery must neither end nor cancel the check that runs now.
     if (openCheck.load() != check) {
@@ -246,13 +268,15 @@ void BridgeStreamingChecker::OnEventStreamData(const HttpRequestError& error, co
     Conclude(response, error, bridge, check);
 }
 
-bool BridgeStreamingChecker::Close(std::uint64_t check) {
+bool BridgeStreamingChecker::Close(std::uint64_t check)
+{
     std::uint64_t expected = check;
     return openCheck.compare_exchange_strong(expected, 0);
 }
 
 void BridgeStreamingChecker::Conclude(const support::IHttpResponse& response, const HttpRequestError& error,
-                                      const std::shared_ptr<Bridge>& bridge, std::uint64_t check) {
+                                      const std::shared_ptr<Bridge>& bridge, std::uint64_t check)
+{
     if (!Close(check)) {
         return;
     }
@@ -260,7 +284,8 @@ void BridgeStreamingChecker::Conclude(const support::IHttpResponse& response, co
     HandleCheckResponse(response, error, bridge);
 }
 
-void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge, std::uint64_t check) {
+void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge, std::uint64_t check)
+{
     const std::string url = bridge->GetAuthUrl();
     std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
     auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
@@ -291,9 +316,9 @@ void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge
     }
 }
 
-void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& response,
-                                                 const HttpRequestError& error,
-                                                 const std::shared_ptr<Bridge>& bridge) {
+void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& response, const HttpRequestError& error,
+                                                 const std::shared_ptr<Bridge>& bridge)
+{
     bridge->SetLastHttpErrorCode(error.get_code());
     bridge->SetLastHttpStatusCode(response.get_status_code());
     bridge->SetLastCurlCode(error.get_curl_code());
@@ -318,7 +343,8 @@ void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& r
     ReleaseIdle();
 }
 
-void BridgeStreamingChecker::SetConnectionLost(const std::shared_ptr<Bridge>& bridge) {
+void BridgeStreamingChecker::SetConnectionLost(const std::shared_ptr<Bridge>& bridge)
+{
     if (bridge->IsStreaming()) {
         if (GroupPtr group = bridge->FindSelectedGroup()) {
             group->SetActive(false);
@@ -332,7 +358,8 @@ void BridgeStreamingChecker::SetConnectionLost(const std::shared_ptr<Bridge>& br
     }
 }
 
-bool BridgeStreamingChecker::ReportConnectionLost(std::shared_ptr<Bridge> bridge) {
+bool BridgeStreamingChecker::ReportConnectionLost(std::shared_ptr<Bridge> bridge)
+{
     if (!bridge || !bridge->IsConnected()) {
         return true;
     }
@@ -344,7 +371,8 @@ bool BridgeStreamingChecker::ReportConnectionLost(std::shared_ptr<Bridge> bridge
     return true;
 }
 
-void BridgeStreamingChecker::CancelEventStreamRequest() {
+void BridgeStreamingChecker::CancelEventStreamRequest()
+{
     int id = -1;
     {
         std::lock_guard<std::mutex> lock(streamMutex);
@@ -360,18 +388,24 @@ void BridgeStreamingChecker::CancelEventStreamRequest() {
 }
 
 std::vector<FeedbackMessage::Id> BridgeStreamingChecker::CompareBridges(const std::shared_ptr<Bridge>& oldBridge,
-                                                                        const std::shared_ptr<Bridge>& newBridge) {
+                                                                        const std::shared_ptr<Bridge>& newBridge)
+{
     std::vector<FeedbackMessage::Id> changes;
     if (!oldBridge || !newBridge) {
         return changes;
     }
     const Bridge& before = *oldBridge;
     const Bridge& after = *newBridge;
-    if (!before.IsConnected() && after.IsConnected()) changes.push_back(FeedbackMessage::ID_BRIDGE_CONNECTED);
-    if (before.IsConnected() && !after.IsConnected()) changes.push_back(FeedbackMessage::ID_BRIDGE_DISCONNECTED);
-    if (!before.IsStreaming() && after.IsStreaming()) changes.push_back(FeedbackMessage::ID_STREAMING_CONNECTED);
-    if (before.IsStreaming() && !after.IsStreaming()) changes.push_back(FeedbackMessage::ID_STREAMING_DISCONNECTED);
-    if (IdentityDiffers(before, after)) changes.push_back(FeedbackMessage::ID_BRIDGE_CHANGED);
+    if (!before.IsConnected() && after.IsConnected())
+        changes.push_back(FeedbackMessage::ID_BRIDGE_CONNECTED);
+    if (before.IsConnected() && !after.IsConnected())
+        changes.push_back(FeedbackMessage::ID_BRIDGE_DISCONNECTED);
+    if (!before.IsStreaming() && after.IsStreaming())
+        changes.push_back(FeedbackMessage::ID_STREAMING_CONNECTED);
+    if (before.IsStreaming() && !after.IsStreaming())
+        changes.push_back(FeedbackMessage::ID_STREAMING_DISCONNECTED);
+    if (IdentityDiffers(before, after))
+        changes.push_back(FeedbackMessage::ID_BRIDGE_CHANGED);
     if (GroupListsDiffer(before.GetGroups(), after.GetGroups())) {
         changes.push_back(FeedbackMessage::ID_GROUPLIST_UPDATED);
     }
@@ -384,4 +418,4 @@ std::vector<FeedbackMessage::Id> BridgeStreamingChecker::CompareBridges(const st
     return changes;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -66,4 +66,4 @@ private:
     std::atomic<bool> idle{true};
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -2,25 +2,27 @@
 
 #include "qirstream/flow/ConnectionFlow.h"
 #include "qirstream/flow/ConnectionFlowFactory.h"
-#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/model/Bridge.h"
+#include "qirstream/model/FeedbackMessage.h"
 
 #include <utility>
 
 namespace qirstream {
 
 Connect::Connect(std::shared_ptr<IBridgeHttpClient> httpClient, std::shared_ptr<IMessageDispatcher> dispatcher,
-    std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<AppSettings> appSettings,
-    std::shared_ptr<IStream> stream, std::shared_ptr<IBridgeStorageAccessor> storageAccessor)
+                 std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<AppSettings> appSettings,
+                 std::shared_ptr<IStream> stream, std::shared_ptr<IBridgeStorageAccessor> storageAccessor)
 {
-    auto factory = std::make_shared<ConnectionFlowFactory>(bridgeSettings, std::move(httpClient),
-        std::move(dispatcher), storageAccessor);
-    Flow = std::make_shared<ConnectionFlow>(std::static_pointer_cast<IConnectionFlowFactory>(factory),
-        std::move(stream), std::move(bridgeSettings), std::move(appSettings), std::move(storageAccessor));
+    auto factory = std::make_shared<ConnectionFlowFactory>(bridgeSettings, std::move(httpClient), std::move(dispatcher),
+                                                           storageAccessor);
+    Flow =
+        std::make_shared<ConnectionFlow>(std::static_pointer_cast<IConnectionFlowFactory>(factory), std::move(stream),
+                                         std::move(bridgeSettings), std::move(appSettings), std::move(storageAccessor));
     AttachToFlow();
 }
 
-Connect::Connect(std::shared_ptr<IConnectionFlow> flow) : Flow(std::move(flow))
+Connect::Connect(std::shared_ptr<IConnectionFlow> flow)
+    : Flow(std::move(flow))
 {
     AttachToFlow();
 }
@@ -149,8 +151,8 @@ void Connect::UpdateFromMessage(const FeedbackMessage& message)
         if (const auto& bridge = message.GetBridge()) {
             Outcome = OutcomeFromStatus(bridge->GetStatus(), Outcome);
         }
-        if (message.GetId() == FeedbackMessage::ID_DONE_COMPLETED
-            && message.GetRequestType() == FeedbackMessage::REQUEST_TYPE_INTERNAL) {
+        if (message.GetId() == FeedbackMessage::ID_DONE_COMPLETED &&
+            message.GetRequestType() == FeedbackMessage::REQUEST_TYPE_INTERNAL) {
             Finished = true;
         }
         break;
@@ -209,4 +211,4 @@ int Connect::GetConnectionOutcome()
     return Outcome;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -24,8 +24,8 @@ class Connect : public IConnect {
 public:
     // Makes the connection-flow factory and the flow over these collaborators.
     Connect(std::shared_ptr<IBridgeHttpClient> httpClient, std::shared_ptr<IMessageDispatcher> dispatcher,
-        std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<AppSettings> appSettings,
-        std::shared_ptr<IStream> stream, std::shared_ptr<IBridgeStorageAccessor> storageAccessor);
+            std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<AppSettings> appSettings,
+            std::shared_ptr<IStream> stream, std::shared_ptr<IBridgeStorageAccessor> storageAccessor);
     // Drives the given flow; it must report nothing once this object is gone.
     explicit Connect(std::shared_ptr<IConnectionFlow> flow);
     ~Connect() override;
@@ -62,10 +62,10 @@ private:
     std::mutex Lock;
     std::condition_variable FinishedSignal;
     bool Finished = true;
-    int DeliveriesInProgress = 0;  // messages whose callback has not returned yet
+    int DeliveriesInProgress = 0; // messages whose callback has not returned yet
     int Outcome = ConnectionOutcome::None;
     std::function<void(const FeedbackMessage&)> FeedbackCallback;
     std::shared_ptr<IConnectionFlow> Flow;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

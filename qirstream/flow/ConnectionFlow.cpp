@@ -1,12 +1,12 @@
 #include "qirstream/flow/ConnectionFlow.h"
 
-#include "qirstream/flow/BridgeStreamingChecker.h"
 #include "qirstream/bridge/IBridgeAuthenticator.h"
 #include "qirstream/bridge/IBridgeSearcher.h"
 #include "qirstream/bridge/IBridgeStorageAccessor.h"
-#include "qirstream/model/AppSettings.h"
+#include "qirstream/flow/BridgeStreamingChecker.h"
 #include "qirstream/flow/IConnectionFlowFactory.h"
 #include "qirstream/flow/IMessageDispatcher.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/model/BridgeAddress.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "qirstream/model/QirStreamData.h"
@@ -29,7 +29,8 @@ constexpr int MaxPushLinkFailures = 3;
 
 using SchedulerFactory = support::Factory<std::unique_ptr<support::Scheduler>(unsigned int)>;
 
-FeedbackMessage::Id ReasonForStatus(BridgeStatus status) {
+FeedbackMessage::Id ReasonForStatus(BridgeStatus status)
+{
     switch (status) {
     case BRIDGE_EMPTY:
     case BRIDGE_UNIDENTIFIED:
@@ -53,7 +54,8 @@ FeedbackMessage::Id ReasonForStatus(BridgeStatus status) {
 }
 
 // Reachable bridges only, the first of each address.
-BridgeListPtr FilterSearchResult(const BridgeListPtr& found) {
+BridgeListPtr FilterSearchResult(const BridgeListPtr& found)
+{
     auto filtered = std::make_shared<BridgeList>();
     if (!found) {
         return filtered;
@@ -62,8 +64,9 @@ BridgeListPtr FilterSearchResult(const BridgeListPtr& found) {
         if (!bridge || !bridge->IsValidIp()) {
             continue;
         }
-        const bool known = std::any_of(filtered->begin(), filtered->end(),
-            [&](const BridgePtr& kept) { return kept->GetIpAddress() == bridge->GetIpAddress(); });
+        const bool known = std::any_of(filtered->begin(), filtered->end(), [&](const BridgePtr& kept) {
+            return kept->GetIpAddress() == bridge->GetIpAddress();
+        });
         if (!known) {
             filtered->push_back(bridge);
         }
@@ -71,15 +74,16 @@ BridgeListPtr FilterSearchResult(const BridgeListPtr& found) {
     return filtered;
 }
 
-bool IsAcceptableAddress(const std::string& address) {
+bool IsAcceptableAddress(const std::string& address)
+{
     return BridgeAddress::UrlAuthority(address, "").has_value();
 }
 
-}  // namespace
+} // namespace
 
 ConnectionFlow::ConnectionFlow(std::shared_ptr<IConnectionFlowFactory> factory, std::shared_ptr<IStream> stream,
-    std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<AppSettings> appSettings,
-    std::shared_ptr<IBridgeStorageAccessor> storageAccessor)
+                               std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<AppSettings> appSettings,
+                               std::shared_ptr<IBridgeStorageAccessor> storageAccessor)
     : Factory(std::move(factory))
     , AppConfig(std::move(appSettings))
     , BridgeConfig(std::move(bridgeSettings))
@@ -88,7 +92,8 @@ ConnectionFlow::ConnectionFlow(std::shared_ptr<IConnectionFlowFactory> factory, 
     , Stream(std::move(stream))
     , StreamData(std::make_shared<QirStreamData>(BridgeConfig))
     , ActiveBridgeSnapshot(std::make_shared<Bridge>(BridgeConfig))
-    , PushLinkScheduler(SchedulerFactory::create(PushLinkTickMs)) {
+    , PushLinkScheduler(SchedulerFactory::create(PushLinkTickMs))
+{
     StreamData->Clear();
 }
 
@@ -97,63 +102,78 @@ ConnectionFlow::~ConnectionFlow() = default;
 // ---------------------------------------------------------------------------------------------
 // Requests: each only queues its job.
 
-void ConnectionFlow::LoadBridge() {
+void ConnectionFlow::LoadBridge()
+{
     QueueJob([this] { DoLoad(); });
 }
 
-void ConnectionFlow::ConnectToBridge() {
+void ConnectionFlow::ConnectToBridge()
+{
     QueueJob([this] { DoConnectToBridge(); });
 }
 
-void ConnectionFlow::ConnectToBridgeBackground() {
+void ConnectionFlow::ConnectToBridgeBackground()
+{
     QueueJob([this] { DoConnectToBridgeBackground(); });
 }
 
-void ConnectionFlow::ConnectToBridgeWithIp(const std::string& address) {
+void ConnectionFlow::ConnectToBridgeWithIp(const std::string& address)
+{
     QueueJob([this, address] { DoConnectToBridgeWithIp(address); });
 }
 
-void ConnectionFlow::ConnectToNewBridge() {
+void ConnectionFlow::ConnectToNewBridge()
+{
     QueueJob([this] { DoConnectToNewBridge(); });
 }
 
-void ConnectionFlow::SetManualBridge(std::shared_ptr<Bridge> bridge) {
+void ConnectionFlow::SetManualBridge(std::shared_ptr<Bridge> bridge)
+{
     QueueJob([this, bridge] { DoSetManual(bridge); });
 }
 
-void ConnectionFlow::ResetBridge() {
+void ConnectionFlow::ResetBridge()
+{
     QueueJob([this] { DoReset(true); });
 }
 
-void ConnectionFlow::ResetAll() {
+void ConnectionFlow::ResetAll()
+{
     QueueJob([this] { DoReset(false); });
 }
 
-void ConnectionFlow::SelectGroup(std::string groupId) {
+void ConnectionFlow::SelectGroup(std::string groupId)
+{
     QueueJob([this, groupId] { DoSelectGroup(groupId); });
 }
 
-void ConnectionFlow::Activate(std::shared_ptr<IStream> stream) {
+void ConnectionFlow::Activate(std::shared_ptr<IStream> stream)
+{
     QueueJob([this, stream] { DoActivate(stream); });
 }
 
-void ConnectionFlow::Deactivate(std::shared_ptr<IStream> stream) {
+void ConnectionFlow::Deactivate(std::shared_ptr<IStream> stream)
+{
     QueueJob([this, stream] { DoDeactivate(stream); });
 }
 
-void ConnectionFlow::Abort() {
+void ConnectionFlow::Abort()
+{
     QueueJob([this] { DoAbort(); });
 }
 
-void ConnectionFlow::OnBridgeMonitorEvent(const FeedbackMessage& message) {
+void ConnectionFlow::OnBridgeMonitorEvent(const FeedbackMessage& message)
+{
     QueueJob([this, message] { DoOnBridgeMonitorEvent(message); });
 }
 
-int ConnectionFlow::GetState() {
+int ConnectionFlow::GetState()
+{
     return CurrentState.load();
 }
 
-void ConnectionFlow::DispatchFeedback(const FeedbackMessage& message) {
+void ConnectionFlow::DispatchFeedback(const FeedbackMessage& message)
+{
     FeedbackMessageCallback callback;
     std::shared_ptr<IConfigRetriever> retriever;
     {
@@ -169,16 +189,19 @@ void ConnectionFlow::DispatchFeedback(const FeedbackMessage& message) {
     }
 }
 
-void ConnectionFlow::SetFeedbackMessageCallback(const FeedbackMessageCallback& callback) {
+void ConnectionFlow::SetFeedbackMessageCallback(const FeedbackMessageCallback& callback)
+{
     std::lock_guard<std::mutex> lock(FeedbackMutex);
     FeedbackCallback = callback;
 }
 
-void ConnectionFlow::QueueJob(std::function<void()> job) {
+void ConnectionFlow::QueueJob(std::function<void()> job)
+{
     MakeJobQueuer()(std::move(job));
 }
 
-ConnectionFlow::JobQueuer ConnectionFlow::MakeJobQueuer() {
+ConnectionFlow::JobQueuer ConnectionFlow::MakeJobQueuer()
+{
     std::shared_ptr<IMessageDispatcher> dispatcher = Factory->GetMessageDispatcher();
     std::weak_ptr<ConnectionFlow> weak = weak_from_this();
     return [dispatcher, weak](std::function<void()> job) {
@@ -193,14 +216,16 @@ ConnectionFlow::JobQueuer ConnectionFlow::MakeJobQueuer() {
 // ---------------------------------------------------------------------------------------------
 // Request jobs.
 
-void ConnectionFlow::DoLoad() {
+void ConnectionFlow::DoLoad()
+{
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_LOAD_BRIDGE, [this] { DoLoad(); })) {
         return;
     }
     StartLoading([this] { FinishFlow(); });
 }
 
-ConnectionFlow::Continuation ConnectionFlow::ConnectContinuation() {
+ConnectionFlow::Continuation ConnectionFlow::ConnectContinuation()
+{
     return [this] {
         BridgePtr active = ActiveBridge();
         if (active->IsEmpty()) {
@@ -211,7 +236,8 @@ ConnectionFlow::Continuation ConnectionFlow::ConnectContinuation() {
     };
 }
 
-void ConnectionFlow::DoConnectToBridge() {
+void ConnectionFlow::DoConnectToBridge()
+{
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_CONNECT, [this] { DoConnectToBridge(); })) {
         return;
     }
@@ -224,14 +250,16 @@ void ConnectionFlow::DoConnectToBridge() {
     StartPushLink(found);
 }
 
-void ConnectionFlow::DoConnectToBridgeBackground() {
+void ConnectionFlow::DoConnectToBridgeBackground()
+{
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_CONNECT_BACKGROUND, [this] { DoConnectToBridgeBackground(); })) {
         return;
     }
     StartLoading(ConnectContinuation());
 }
 
-void ConnectionFlow::DoConnectToBridgeWithIp(const std::string& address) {
+void ConnectionFlow::DoConnectToBridgeWithIp(const std::string& address)
+{
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_CONNECT_IP, [this, address] { DoConnectToBridgeWithIp(address); })) {
         return;
     }
@@ -252,7 +280,8 @@ void ConnectionFlow::DoConnectToBridgeWithIp(const std::string& address) {
     });
 }
 
-void ConnectionFlow::DoConnectToNewBridge() {
+void ConnectionFlow::DoConnectToNewBridge()
+{
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_CONNECT_NEW, [this] { DoConnectToNewBridge(); })) {
         return;
     }
@@ -261,7 +290,8 @@ void ConnectionFlow::DoConnectToNewBridge() {
     StartLoading([this] { StartBridgeSearch(); });
 }
 
-void ConnectionFlow::DoSetManual(std::shared_ptr<Bridge> bridge) {
+void ConnectionFlow::DoSetManual(std::shared_ptr<Bridge> bridge)
+{
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_SET_MANUAL_BRIDGE, [this, bridge] { DoSetManual(bridge); })) {
         return;
     }
@@ -272,7 +302,8 @@ void ConnectionFlow::DoSetManual(std::shared_ptr<Bridge> bridge) {
     StartLoading([this, target] { StartRetrieveSmallConfig(target); });
 }
 
-void ConnectionFlow::DoReset(bool activeBridgeOnly) {
+void ConnectionFlow::DoReset(bool activeBridgeOnly)
+{
     const auto type =
         activeBridgeOnly ? FeedbackMessage::REQUEST_TYPE_RESET_BRIDGE : FeedbackMessage::REQUEST_TYPE_RESET_ALL;
     if (!StartFlow(type, [this, activeBridgeOnly] { DoReset(activeBridgeOnly); })) {
@@ -282,7 +313,8 @@ void ConnectionFlow::DoReset(bool activeBridgeOnly) {
     ApplyReset();
 }
 
-void ConnectionFlow::ApplyReset() {
+void ConnectionFlow::ApplyReset()
+{
     if (CurrentRequestType == FeedbackMessage::REQUEST_TYPE_RESET_BRIDGE) {
         StreamData->ResetActiveBridge();
     }
@@ -293,7 +325,8 @@ void ConnectionFlow::ApplyReset() {
     StartSaving();
 }
 
-void ConnectionFlow::DoSelectGroup(const std::string& groupId) {
+void ConnectionFlow::DoSelectGroup(const std::string& groupId)
+{
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_SELECT, [this, groupId] { DoSelectGroup(groupId); })) {
         return;
     }
@@ -309,7 +342,8 @@ void ConnectionFlow::DoSelectGroup(const std::string& groupId) {
     }
 }
 
-void ConnectionFlow::DoActivate(std::shared_ptr<IStream> stream) {
+void ConnectionFlow::DoActivate(std::shared_ptr<IStream> stream)
+{
     // The stream is replaced here, on the worker, so that no running step sees it change.
     if (stream) {
         Stream = std::move(stream);
@@ -320,7 +354,8 @@ void ConnectionFlow::DoActivate(std::shared_ptr<IStream> stream) {
     StartRetrieveFullConfig();
 }
 
-void ConnectionFlow::DoDeactivate(std::shared_ptr<IStream> stream) {
+void ConnectionFlow::DoDeactivate(std::shared_ptr<IStream> stream)
+{
     if (stream) {
         Stream = std::move(stream);
     }
@@ -330,7 +365,8 @@ void ConnectionFlow::DoDeactivate(std::shared_ptr<IStream> stream) {
     StartDeactivating();
 }
 
-void ConnectionFlow::DoAbort() {
+void ConnectionFlow::DoAbort()
+{
     const State state = static_cast<State>(CurrentState.load());
     if (state == Idle) {
         return;
@@ -347,7 +383,8 @@ void ConnectionFlow::DoAbort() {
     FinishFlow();
 }
 
-void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message) {
+void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
+{
     const FeedbackMessage::Id id = message.GetId();
     const BridgePtr& bridge = message.GetBridge();
     const bool vornV2Connected = id == FeedbackMessage::ID_BRIDGE_CONNECTED && bridge && bridge->IsVornV2();
@@ -375,8 +412,8 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message) {
             if (result == OPERATION_SUCCESS) {
                 return;
             }
-            FeedbackMessage trigger(
-                FeedbackMessage::REQUEST_TYPE_INTERNAL, FeedbackMessage::ID_TRIGGER_BRIDGE_DISCONNECT, refreshed);
+            FeedbackMessage trigger(FeedbackMessage::REQUEST_TYPE_INTERNAL,
+                                    FeedbackMessage::ID_TRIGGER_BRIDGE_DISCONNECT, refreshed);
             queue([this, trigger] { DoDispatchFeedback(trigger); });
         });
     }
@@ -388,19 +425,21 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message) {
     FinishFlow();
 }
 
-void ConnectionFlow::DoDispatchFeedback(const FeedbackMessage& message) {
+void ConnectionFlow::DoDispatchFeedback(const FeedbackMessage& message)
+{
     DispatchFeedback(message);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Procedure bookkeeping.
 
-bool ConnectionFlow::StartFlow(FeedbackMessage::RequestType requestType, std::function<void()> retryJob) {
+bool ConnectionFlow::StartFlow(FeedbackMessage::RequestType requestType, std::function<void()> retryJob)
+{
     if (CurrentState != Idle) {
         // An internal procedure ends without ID_USERPROCEDURE_FINISHED, so a caller waiting for its
         // request would never wake: admit the latest such request once the procedure is over.
-        if (CurrentRequestType == FeedbackMessage::REQUEST_TYPE_INTERNAL
-            && requestType != FeedbackMessage::REQUEST_TYPE_INTERNAL && retryJob) {
+        if (CurrentRequestType == FeedbackMessage::REQUEST_TYPE_INTERNAL &&
+            requestType != FeedbackMessage::REQUEST_TYPE_INTERNAL && retryJob) {
             DeferredUserRequest = std::move(retryJob);
         }
         return false;
@@ -414,10 +453,12 @@ bool ConnectionFlow::StartFlow(FeedbackMessage::RequestType requestType, std::fu
     return true;
 }
 
-void ConnectionFlow::FinishFlow() {
+void ConnectionFlow::FinishFlow()
+{
     CurrentState = Idle;
     if (CurrentRequestType != FeedbackMessage::REQUEST_TYPE_INTERNAL) {
-        for (FeedbackMessage::Id change : BridgeStreamingChecker::CompareBridges(ActiveBridgeSnapshot, ActiveBridge())) {
+        for (FeedbackMessage::Id change :
+             BridgeStreamingChecker::CompareBridges(ActiveBridgeSnapshot, ActiveBridge())) {
             Report(change);
         }
         Report(FeedbackMessage::ID_USERPROCEDURE_FINISHED);
@@ -426,12 +467,14 @@ void ConnectionFlow::FinishFlow() {
     ReplayDeferredWork();
 }
 
-void ConnectionFlow::ReportActionRequired() {
+void ConnectionFlow::ReportActionRequired()
+{
     Report(FeedbackMessage::ID_DONE_ACTION_REQUIRED);
     Report(ReasonForStatus(ActiveBridge()->GetStatus()));
 }
 
-void ConnectionFlow::Report(FeedbackMessage::Id id, const BridgeListPtr& bridges) {
+void ConnectionFlow::Report(FeedbackMessage::Id id, const BridgeListPtr& bridges)
+{
     if (bridges) {
         DispatchFeedback(FeedbackMessage(CurrentRequestType, id, ActiveBridge(), bridges));
     } else {
@@ -439,35 +482,40 @@ void ConnectionFlow::Report(FeedbackMessage::Id id, const BridgeListPtr& bridges
     }
 }
 
-void ConnectionFlow::ReportWithBridge(FeedbackMessage::Id id, const BridgePtr& bridge) {
+void ConnectionFlow::ReportWithBridge(FeedbackMessage::Id id, const BridgePtr& bridge)
+{
     DispatchFeedback(FeedbackMessage(CurrentRequestType, id, bridge));
 }
 
-void ConnectionFlow::StopStreamIfStreaming() {
+void ConnectionFlow::StopStreamIfStreaming()
+{
     BridgePtr active = ActiveBridge();
     if (Stream && active->IsStreaming()) {
         Stream->Stop(active);
     }
 }
 
-void ConnectionFlow::KeepMonitorEvent(const FeedbackMessage& message) {
+void ConnectionFlow::KeepMonitorEvent(const FeedbackMessage& message)
+{
     auto sameId = [&](const FeedbackMessage& kept) { return kept.GetId() == message.GetId(); };
-    DeferredMonitorEvents.erase(
-        std::remove_if(DeferredMonitorEvents.begin(), DeferredMonitorEvents.end(), sameId), DeferredMonitorEvents.end());
+    DeferredMonitorEvents.erase(std::remove_if(DeferredMonitorEvents.begin(), DeferredMonitorEvents.end(), sameId),
+                                DeferredMonitorEvents.end());
     DeferredMonitorEvents.push_back(message);
 }
 
-void ConnectionFlow::DropConnectedEventsOf(const BridgePtr& bridge) {
+void ConnectionFlow::DropConnectedEventsOf(const BridgePtr& bridge)
+{
     auto sameBridgeConnected = [&](const FeedbackMessage& kept) {
-        return kept.GetId() == FeedbackMessage::ID_BRIDGE_CONNECTED && kept.GetBridge()
-            && kept.GetBridge()->GetId() == bridge->GetId();
+        return kept.GetId() == FeedbackMessage::ID_BRIDGE_CONNECTED && kept.GetBridge() &&
+               kept.GetBridge()->GetId() == bridge->GetId();
     };
     DeferredMonitorEvents.erase(
         std::remove_if(DeferredMonitorEvents.begin(), DeferredMonitorEvents.end(), sameBridgeConnected),
         DeferredMonitorEvents.end());
 }
 
-void ConnectionFlow::ReplayDeferredWork() {
+void ConnectionFlow::ReplayDeferredWork()
+{
     std::vector<FeedbackMessage> events = std::move(DeferredMonitorEvents);
     DeferredMonitorEvents.clear();
     for (const FeedbackMessage& event : events) {
@@ -480,36 +528,41 @@ void ConnectionFlow::ReplayDeferredWork() {
     }
 }
 
-bool ConnectionFlow::IsCurrent(Generation generation, State expected) const {
+bool ConnectionFlow::IsCurrent(Generation generation, State expected) const
+{
     return generation == CurrentGeneration && CurrentState == expected;
 }
 
-BridgePtr ConnectionFlow::ActiveBridge() {
+BridgePtr ConnectionFlow::ActiveBridge()
+{
     return StreamData->GetActiveBridge();
 }
 
-BridgePtr ConnectionFlow::MakeEmptyBridge() const {
+BridgePtr ConnectionFlow::MakeEmptyBridge() const
+{
     return std::make_shared<Bridge>(BridgeConfig);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Loading and bridge search.
 
-void ConnectionFlow::StartLoading(Continuation continuation) {
+void ConnectionFlow::StartLoading(Continuation continuation)
+{
     Report(FeedbackMessage::ID_START_LOADING);
     CurrentState = Loading;
     const Generation generation = CurrentGeneration;
     JobQueuer queue = MakeJobQueuer();
-    StorageAccessor->Load([queue, this, generation, continuation](
-                              OperationResult result, std::shared_ptr<QirStreamData> data) {
-        queue([this, generation, result, data, continuation] {
-            OnLoadCompleted(generation, result, data, continuation);
+    StorageAccessor->Load(
+        [queue, this, generation, continuation](OperationResult result, std::shared_ptr<QirStreamData> data) {
+            queue([this, generation, result, data, continuation] {
+                OnLoadCompleted(generation, result, data, continuation);
+            });
         });
-    });
 }
 
-void ConnectionFlow::OnLoadCompleted(
-    Generation generation, OperationResult result, std::shared_ptr<QirStreamData> data, const Continuation& continuation) {
+void ConnectionFlow::OnLoadCompleted(Generation generation, OperationResult result, std::shared_ptr<QirStreamData> data,
+                                     const Continuation& continuation)
+{
     if (!IsCurrent(generation, Loading)) {
         return;
     }
@@ -530,7 +583,8 @@ void ConnectionFlow::OnLoadCompleted(
     continuation();
 }
 
-void ConnectionFlow::StartBridgeSearch() {
+void ConnectionFlow::StartBridgeSearch()
+{
     Report(FeedbackMessage::ID_START_SEARCHING);
     const bool useIpScan = CurrentState == Searching;
     CurrentState = useIpScan ? SearchingAgain : Searching;
@@ -542,7 +596,8 @@ void ConnectionFlow::StartBridgeSearch() {
     });
 }
 
-void ConnectionFlow::OnBridgeSearchCompleted(Generation generation, const BridgeListPtr& found) {
+void ConnectionFlow::OnBridgeSearchCompleted(Generation generation, const BridgeListPtr& found)
+{
     if (!IsCurrent(generation, Searching) && !IsCurrent(generation, SearchingAgain)) {
         return;
     }
@@ -564,8 +619,8 @@ void ConnectionFlow::OnBridgeSearchCompleted(Generation generation, const Bridge
         return;
     }
 
-    const bool anyValidModel = std::any_of(
-        bridges->begin(), bridges->end(), [](const BridgePtr& bridge) { return bridge->IsValidModel(); });
+    const bool anyValidModel =
+        std::any_of(bridges->begin(), bridges->end(), [](const BridgePtr& bridge) { return bridge->IsValidModel(); });
     if (!anyValidModel) {
         Report(FeedbackMessage::ID_FINISH_SEARCHING_INVALID_BRIDGES_FOUND);
         if (!background) {
@@ -602,7 +657,8 @@ void ConnectionFlow::OnBridgeSearchCompleted(Generation generation, const Bridge
     StartPushLink(bridges);
 }
 
-bool ConnectionFlow::TryMigrateActiveBridge(const BridgeListPtr& found) {
+bool ConnectionFlow::TryMigrateActiveBridge(const BridgeListPtr& found)
+{
     if (CurrentRequestType == FeedbackMessage::REQUEST_TYPE_CONNECT_NEW) {
         return false;
     }
@@ -628,7 +684,8 @@ bool ConnectionFlow::TryMigrateActiveBridge(const BridgeListPtr& found) {
 // ---------------------------------------------------------------------------------------------
 // Push-link authentication.
 
-void ConnectionFlow::StartPushLink(const BridgeListPtr& bridges) {
+void ConnectionFlow::StartPushLink(const BridgeListPtr& bridges)
+{
     Report(FeedbackMessage::ID_START_AUTHORIZING, bridges);
     Report(FeedbackMessage::ID_PRESS_PUSH_LINK, bridges);
     CurrentState = Authorizing;
@@ -643,11 +700,13 @@ void ConnectionFlow::StartPushLink(const BridgeListPtr& bridges) {
     }
 }
 
-void ConnectionFlow::StartPushLinkForBridge(const BridgePtr& bridge) {
+void ConnectionFlow::StartPushLinkForBridge(const BridgePtr& bridge)
+{
     StartPushLink(std::make_shared<BridgeList>(1, bridge));
 }
 
-void ConnectionFlow::PushLinkBridge(Generation generation, const BridgePtr& bridge) {
+void ConnectionFlow::PushLinkBridge(Generation generation, const BridgePtr& bridge)
+{
     // A retry that was already queued when its pass ended sends nothing.
     if (!IsCurrent(generation, Authorizing)) {
         return;
@@ -659,7 +718,8 @@ void ConnectionFlow::PushLinkBridge(Generation generation, const BridgePtr& brid
         });
 }
 
-void ConnectionFlow::OnPushLinkCompleted(Generation generation, const BridgePtr& bridge) {
+void ConnectionFlow::OnPushLinkCompleted(Generation generation, const BridgePtr& bridge)
+{
     if (!IsCurrent(generation, Authorizing) || !bridge) {
         return;
     }
@@ -690,7 +750,8 @@ void ConnectionFlow::OnPushLinkCompleted(Generation generation, const BridgePtr&
     SchedulePushLinkRetry(generation, bridge, process.TaskId);
 }
 
-void ConnectionFlow::SchedulePushLinkRetry(Generation generation, const BridgePtr& bridge, int taskId) {
+void ConnectionFlow::SchedulePushLinkRetry(Generation generation, const BridgePtr& bridge, int taskId)
+{
     // The timer thread only hands the attempt to the worker; it never holds the flow.
     std::shared_ptr<IMessageDispatcher> dispatcher = Factory->GetMessageDispatcher();
     std::weak_ptr<ConnectionFlow> weak = weak_from_this();
@@ -708,7 +769,8 @@ void ConnectionFlow::SchedulePushLinkRetry(Generation generation, const BridgePt
     PushLinkScheduler->add(task);
 }
 
-void ConnectionFlow::StopPushLinkScheduler() {
+void ConnectionFlow::StopPushLinkScheduler()
+{
     PushLinkScheduler->clear();
     PushLinkScheduler->stop();
 }
@@ -716,7 +778,8 @@ void ConnectionFlow::StopPushLinkScheduler() {
 // ---------------------------------------------------------------------------------------------
 // Configuration retrieval and group selection.
 
-void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge) {
+void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge)
+{
     CurrentState = Retrieving;
     Report(FeedbackMessage::ID_START_RETRIEVING_SMALL);
     SmallConfigRetriever = Factory->CreateConfigRetriever(AppConfig->HasActivationOverride(), 0, false);
@@ -738,8 +801,9 @@ void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge) {
         [](const FeedbackMessage&) {});
 }
 
-void ConnectionFlow::OnRetrieveSmallConfigCompleted(
-    Generation generation, OperationResult result, const BridgePtr& bridge) {
+void ConnectionFlow::OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result,
+                                                    const BridgePtr& bridge)
+{
     if (!IsCurrent(generation, Retrieving)) {
         return;
     }
@@ -758,7 +822,8 @@ void ConnectionFlow::OnRetrieveSmallConfigCompleted(
     }
 }
 
-void ConnectionFlow::StartRetrieveFullConfig() {
+void ConnectionFlow::StartRetrieveFullConfig()
+{
     CurrentState = Retrieving;
     BridgePtr active = ActiveBridge();
     const bool vornV2 = active->IsVornV2();
@@ -772,7 +837,7 @@ void ConnectionFlow::StartRetrieveFullConfig() {
             FullConfigRetriever = replacement;
         }
         FullRetrievalOwner.reset();
-        previous.reset();  // may wait for its event stream to wind down; outside the lock
+        previous.reset(); // may wait for its event stream to wind down; outside the lock
     }
     auto owner = std::make_shared<Generation>(CurrentGeneration);
     JobQueuer queue = MakeJobQueuer();
@@ -781,9 +846,7 @@ void ConnectionFlow::StartRetrieveFullConfig() {
         [queue, this, owner](OperationResult result, std::shared_ptr<Bridge> reported) {
             queue([this, owner, result, reported] { OnRetrieveFullConfigCompleted(*owner, result, reported); });
         },
-        [queue, this](const FeedbackMessage& message) {
-            queue([this, message] { DoOnBridgeMonitorEvent(message); });
-        });
+        [queue, this](const FeedbackMessage& message) { queue([this, message] { DoOnBridgeMonitorEvent(message); }); });
     if (accepted || !FullRetrievalOwner || FullConfigRetriever->SupportsEventing()) {
         FullRetrievalOwner = owner;
     } else {
@@ -795,8 +858,9 @@ void ConnectionFlow::StartRetrieveFullConfig() {
     }
 }
 
-void ConnectionFlow::OnRetrieveFullConfigCompleted(
-    Generation generation, OperationResult result, const BridgePtr& bridge) {
+void ConnectionFlow::OnRetrieveFullConfigCompleted(Generation generation, OperationResult result,
+                                                   const BridgePtr& bridge)
+{
     if (!IsCurrent(generation, Retrieving)) {
         return;
     }
@@ -811,8 +875,8 @@ void ConnectionFlow::OnRetrieveFullConfigCompleted(
     // This retrieval already did what a reconnection reported meanwhile would ask for.
     DropConnectedEventsOf(active);
     const BridgeStatus status = active->GetStatus();
-    const bool unusable = status == BRIDGE_INVALID_MODEL || status == BRIDGE_INVALID_VERSION
-        || status == BRIDGE_INVALID_CLIENTKEY || status == BRIDGE_NO_GROUP_AVAILABLE;
+    const bool unusable = status == BRIDGE_INVALID_MODEL || status == BRIDGE_INVALID_VERSION ||
+                          status == BRIDGE_INVALID_CLIENTKEY || status == BRIDGE_NO_GROUP_AVAILABLE;
     if (unusable || (!active->IsSelectedGroupFound() && !active->SelectGroupIfOnlyOne())) {
         Report(FeedbackMessage::ID_FINISH_RETRIEVING_ACTION_REQUIRED);
         ReportActionRequired();
@@ -823,7 +887,8 @@ void ConnectionFlow::OnRetrieveFullConfigCompleted(
     StartSaving();
 }
 
-void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge) {
+void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)
+{
     ReportWithBridge(FeedbackMessage::ID_FINISH_RETRIEVING_FAILED, bridge);
     const bool reachable = bridge->IsValidIp();
     const bool authorized = bridge->IsAuthorized();
@@ -858,7 +923,8 @@ void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge) {
 // ---------------------------------------------------------------------------------------------
 // Saving, activation and deactivation.
 
-void ConnectionFlow::StartSaving() {
+void ConnectionFlow::StartSaving()
+{
     Report(FeedbackMessage::ID_START_SAVING, StreamData->GetValidBridges());
     CurrentState = Saving;
     const Generation generation = CurrentGeneration;
@@ -868,7 +934,8 @@ void ConnectionFlow::StartSaving() {
     });
 }
 
-void ConnectionFlow::OnSavingCompleted(Generation generation, OperationResult result) {
+void ConnectionFlow::OnSavingCompleted(Generation generation, OperationResult result)
+{
     // A save that ends after its procedure was aborted (or replaced) must not activate or end
     // the procedure that runs now.
     if (!IsCurrent(generation, Saving)) {
@@ -890,14 +957,16 @@ void ConnectionFlow::OnSavingCompleted(Generation generation, OperationResult re
     FinishFlow();
 }
 
-bool ConnectionFlow::IsActivationWanted() const {
-    return CurrentRequestType == FeedbackMessage::REQUEST_TYPE_ACTIVATE || AppConfig->GetAutoStartAtConnection()
-        || (CurrentRequestType == FeedbackMessage::REQUEST_TYPE_SELECT && ActiveBridgeSnapshot->IsStreaming());
+bool ConnectionFlow::IsActivationWanted() const
+{
+    return CurrentRequestType == FeedbackMessage::REQUEST_TYPE_ACTIVATE || AppConfig->GetAutoStartAtConnection() ||
+           (CurrentRequestType == FeedbackMessage::REQUEST_TYPE_SELECT && ActiveBridgeSnapshot->IsStreaming());
 }
 
 // A busy flag alone does not stop an activation: whether the stream may take the group over is
 // the stream's decision.
-bool ConnectionFlow::IsReadyForActivation() {
+bool ConnectionFlow::IsReadyForActivation()
+{
     BridgePtr active = ActiveBridge();
     const bool busy = active->IsBusy();
     active->SetIsBusy(false);
@@ -906,7 +975,8 @@ bool ConnectionFlow::IsReadyForActivation() {
     return ready;
 }
 
-void ConnectionFlow::StartActivating() {
+void ConnectionFlow::StartActivating()
+{
     Report(FeedbackMessage::ID_START_ACTIVATING);
     CurrentState = Activating;
     BridgePtr active = ActiveBridge();
@@ -924,7 +994,8 @@ void ConnectionFlow::StartActivating() {
     FinishFlow();
 }
 
-void ConnectionFlow::StartDeactivating() {
+void ConnectionFlow::StartDeactivating()
+{
     CurrentState = Deactivating;
     if (Stream) {
         Stream->Stop(ActiveBridge());
@@ -932,4 +1003,4 @@ void ConnectionFlow::StartDeactivating() {
     FinishFlow();
 }
 
-}  // namespace qirstream
+} // namespace qirstream

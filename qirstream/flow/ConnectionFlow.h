@@ -1,9 +1,9 @@
 #pragma once
 
-#include "qirstream/model/OperationResult.h"
-#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/flow/IConnectionFlow.h"
 #include "qirstream/model/Bridge.h"
+#include "qirstream/model/FeedbackMessage.h"
+#include "qirstream/model/OperationResult.h"
 
 #include <atomic>
 #include <cstddef>
@@ -49,14 +49,17 @@ public:
 
     struct AuthenticationProcessInfo {
         AuthenticationProcessInfo() = default;
-        explicit AuthenticationProcessInfo(int position) : TaskId(position) {}
+        explicit AuthenticationProcessInfo(int position)
+            : TaskId(position)
+        {
+        }
         int FailureCount = 0;
         int TaskId = -1;
     };
 
     ConnectionFlow(std::shared_ptr<IConnectionFlowFactory> factory, std::shared_ptr<IStream> stream,
-        std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<AppSettings> appSettings,
-        std::shared_ptr<IBridgeStorageAccessor> storageAccessor);
+                   std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<AppSettings> appSettings,
+                   std::shared_ptr<IBridgeStorageAccessor> storageAccessor);
     ~ConnectionFlow() override;
 
     void LoadBridge() override;
@@ -121,7 +124,7 @@ private:
     // Loading and search.
     void StartLoading(Continuation continuation);
     void OnLoadCompleted(Generation generation, OperationResult result, std::shared_ptr<QirStreamData> data,
-        const Continuation& continuation);
+                         const Continuation& continuation);
     void StartBridgeSearch();
     void OnBridgeSearchCompleted(Generation generation, const BridgeListPtr& found);
     bool TryMigrateActiveBridge(const BridgeListPtr& found);
@@ -178,4 +181,4 @@ private:
     std::unique_ptr<support::Scheduler> PushLinkScheduler;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -8,13 +8,17 @@
 namespace qirstream {
 
 ConnectionMonitor::ConnectionMonitor(std::shared_ptr<IBridgeStreamingChecker> checker)
-    : Checker(std::move(checker)) {}
+    : Checker(std::move(checker))
+{
+}
 
-ConnectionMonitor::~ConnectionMonitor() {
+ConnectionMonitor::~ConnectionMonitor()
+{
     Stop();
 }
 
-void ConnectionMonitor::Start(const std::shared_ptr<Bridge>& bridge, std::int32_t intervalMs) {
+void ConnectionMonitor::Start(const std::shared_ptr<Bridge>& bridge, std::int32_t intervalMs)
+{
     if (bridge->IsVornV2() && Running) {
         // The running thread goes on; it takes the given record so that it never checks an
         // outdated copy of the active bridge.
@@ -33,7 +37,8 @@ void ConnectionMonitor::Start(const std::shared_ptr<Bridge>& bridge, std::int32_
     Thread = std::make_shared<std::thread>([this] { RunLoop(); });
 }
 
-void ConnectionMonitor::Stop() {
+void ConnectionMonitor::Stop()
+{
     std::shared_ptr<std::thread> thread;
     {
         std::lock_guard<std::mutex> lock(Mutex);
@@ -49,11 +54,13 @@ void ConnectionMonitor::Stop() {
     }
 }
 
-void ConnectionMonitor::SetFeedbackMessageCallback(std::function<void(const FeedbackMessage&)> callback) {
+void ConnectionMonitor::SetFeedbackMessageCallback(std::function<void(const FeedbackMessage&)> callback)
+{
     Checker->SetFeedbackMessageCallback(callback);
 }
 
-void ConnectionMonitor::TriggerDisconnect() {
+void ConnectionMonitor::TriggerDisconnect()
+{
     std::lock_guard<std::mutex> lock(Mutex);
     if (!MonitoredBridgeValue) {
         return;
@@ -63,17 +70,20 @@ void ConnectionMonitor::TriggerDisconnect() {
     }
 }
 
-std::shared_ptr<Bridge> ConnectionMonitor::MonitoredBridge() {
+std::shared_ptr<Bridge> ConnectionMonitor::MonitoredBridge()
+{
     std::lock_guard<std::mutex> lock(Mutex);
     return MonitoredBridgeValue;
 }
 
-bool ConnectionMonitor::WaitOneInterval(std::unique_lock<std::mutex>& lock) {
+bool ConnectionMonitor::WaitOneInterval(std::unique_lock<std::mutex>& lock)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(IntervalMs);
     return !Condition.wait_until(lock, deadline, [this] { return !Running; });
 }
 
-void ConnectionMonitor::RunLoop() {
+void ConnectionMonitor::RunLoop()
+{
     while (true) {
         if (RequestPending && Checker->ReportConnectionLost(MonitoredBridge())) {
             RequestPending = false;
@@ -91,4 +101,4 @@ void ConnectionMonitor::RunLoop() {
     }
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -41,4 +41,4 @@ private:
     std::int32_t IntervalMs = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

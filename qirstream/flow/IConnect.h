@@ -19,7 +19,7 @@ constexpr int BridgeFound = 3;
 constexpr int ActionRequired = 4;
 constexpr int ReadyToStream = 5;
 constexpr int Streaming = 6;
-}  // namespace ConnectionOutcome
+} // namespace ConnectionOutcome
 
 // The streaming facade's door to the connection flow: hands requests on, keeps a coarse outcome
 // of the reported feedback and lets a caller wait until the running procedure has finished.
@@ -47,4 +47,4 @@ public:
     virtual int GetConnectionOutcome() = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

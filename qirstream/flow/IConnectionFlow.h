@@ -36,4 +36,4 @@ public:
     virtual void SetFeedbackMessageCallback(const FeedbackMessageCallback& callback) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

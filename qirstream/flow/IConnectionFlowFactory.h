@@ -20,8 +20,8 @@ public:
     virtual std::shared_ptr<IMessageDispatcher> GetMessageDispatcher() = 0;
     virtual std::shared_ptr<IBridgeStorageAccessor> GetStorageAccessor() = 0;
     // Type 0 is the small configuration, type 1 the full one.
-    virtual std::shared_ptr<IConfigRetriever> CreateConfigRetriever(
-        bool activationOverride, std::int32_t configurationType, bool vornV2) = 0;
+    virtual std::shared_ptr<IConfigRetriever> CreateConfigRetriever(bool activationOverride,
+                                                                    std::int32_t configurationType, bool vornV2) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

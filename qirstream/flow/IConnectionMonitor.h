@@ -20,4 +20,4 @@ public:
     virtual void TriggerDisconnect() = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -17,4 +17,4 @@ public:
     virtual void Stop() = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

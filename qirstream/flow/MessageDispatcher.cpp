@@ -6,13 +6,15 @@
 
 namespace qirstream {
 
-MessageDispatcher::~MessageDispatcher() {
+MessageDispatcher::~MessageDispatcher()
+{
     if (Worker) {
         Stop();
     }
 }
 
-void MessageDispatcher::Queue(std::function<void()> callable) {
+void MessageDispatcher::Queue(std::function<void()> callable)
+{
     {
         std::lock_guard<std::mutex> lock(Mutex);
         Items.push_back(std::move(callable));
@@ -20,7 +22,8 @@ void MessageDispatcher::Queue(std::function<void()> callable) {
     Condition.notify_all();
 }
 
-void MessageDispatcher::Execute(bool inlineLoop) {
+void MessageDispatcher::Execute(bool inlineLoop)
+{
     {
         std::lock_guard<std::mutex> lock(Mutex);
         Running = false;
@@ -34,7 +37,8 @@ void MessageDispatcher::Execute(bool inlineLoop) {
     Condition.wait(lock, [this] { return Running; });
 }
 
-void MessageDispatcher::Stop() {
+void MessageDispatcher::Stop()
+{
     {
         std::lock_guard<std::mutex> lock(Mutex);
         Running = false;
@@ -46,7 +50,8 @@ void MessageDispatcher::Stop() {
     Worker.reset();
 }
 
-void MessageDispatcher::RunLoop() {
+void MessageDispatcher::RunLoop()
+{
     {
         std::lock_guard<std::mutex> lock(Mutex);
         Running = true;
@@ -67,15 +72,15 @@ void MessageDispatcher::RunLoop() {
     }
 }
 
-void MessageDispatcher::RunItem(const std::function<void()>& item) {
+void MessageDispatcher::RunItem(const std::function<void()>& item)
+{
     using support::log::Component;
     using support::log::Level;
     try {
         item();
     } catch (const std::exception& error) {
         support::log::Log::instance << Component::Wrapper << Level::Error
-                                    << "[MessageDispatcher] queued job failed: " << error.what()
-                                    << support::log::endl;
+                                    << "[MessageDispatcher] queued job failed: " << error.what() << support::log::endl;
     } catch (...) {
         support::log::Log::instance << Component::Wrapper << Level::Error
                                     << "[MessageDispatcher] queued job failed with an unknown exception"
@@ -83,4 +88,4 @@ void MessageDispatcher::RunItem(const std::function<void()>& item) {
     }
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -25,11 +25,11 @@ private:
     // Runs one item; an exception is logged so that one faulty step cannot end the worker.
     static void RunItem(const std::function<void()>& item);
 
-    std::deque<std::function<void()>> Items;  // oldest at the front
+    std::deque<std::function<void()>> Items; // oldest at the front
     std::mutex Mutex;
     std::condition_variable Condition;
     bool Running = false;
     std::unique_ptr<support::Thread> Worker;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -74,4 +74,4 @@ private:
     bool LightsRetainColor = false;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -47,17 +47,46 @@ const Area Area::RightHalfCenter(0, third, 1, -third, "RightHalfCenter", false);
 const Area Area::RightHalfBack(0, -third, 1, -1, "RightHalfBack", false);
 
 const std::vector<const Area*> Area::PredefinedAreas = {
-    &All, &FrontHalf, &LeftHalf, &BackHalf, &RightHalf,
-    &Front, &CenterFB, &Back,
-    &Left, &CenterLR, &Right,
-    &FrontLeft, &FrontCenter, &FrontRight, &CenterLeft, &Center, &CenterRight, &BackLeft, &BackCenter, &BackRight,
-    &FrontLeftQuarter, &FrontRightQuarter, &BackRightQuarter, &BackLeftQuarter,
-    &FrontHalfLeft, &FrontHalfCenter, &FrontHalfRight, &LeftHalfFront, &LeftHalfCenter, &LeftHalfBack,
-    &BackHalfLeft, &BackHalfCenter, &BackHalfRight, &RightHalfFront, &RightHalfCenter, &RightHalfBack,
+    &All,
+    &FrontHalf,
+    &LeftHalf,
+    &BackHalf,
+    &RightHalf,
+    &Front,
+    &CenterFB,
+    &Back,
+    &Left,
+    &CenterLR,
+    &Right,
+    &FrontLeft,
+    &FrontCenter,
+    &FrontRight,
+    &CenterLeft,
+    &Center,
+    &CenterRight,
+    &BackLeft,
+    &BackCenter,
+    &BackRight,
+    &FrontLeftQuarter,
+    &FrontRightQuarter,
+    &BackRightQuarter,
+    &BackLeftQuarter,
+    &FrontHalfLeft,
+    &FrontHalfCenter,
+    &FrontHalfRight,
+    &LeftHalfFront,
+    &LeftHalfCenter,
+    &LeftHalfBack,
+    &BackHalfLeft,
+    &BackHalfCenter,
+    &BackHalfRight,
+    &RightHalfFront,
+    &RightHalfCenter,
+    &RightHalfBack,
 };
 
 Area::Area(double topLeftX, double topLeftY, double bottomRightX, double bottomRightY, const std::string& name,
-    bool inverted)
+           bool inverted)
     : BoxArea(Location(topLeftX, topLeftY, 0.0), Location(bottomRightX, bottomRightY, 0.0), name, inverted)
 {
 }

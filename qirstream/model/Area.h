@@ -16,7 +16,7 @@ public:
 
     Area() = default;
     Area(double topLeftX, double topLeftY, double bottomRightX, double bottomRightY, const std::string& name,
-        bool inverted);
+         bool inverted);
     Area(const Location& topLeft, const Location& bottomRight, const std::string& name, bool inverted);
     Area(const Area&) = default;
     Area& operator=(const Area&) = default;

@@ -16,9 +16,10 @@ BoxArea::BoxArea(const Location& nearCorner, const Location& farCorner, const st
 bool BoxArea::IsInArea(const Location& location) const
 {
     // Inclusive bounds; any comparison with NaN fails, so NaN is outside.
-    const bool inside = location.GetX() >= NearCorner.GetX() && location.GetX() <= FarCorner.GetX()
-        && location.GetY() <= NearCorner.GetY() && location.GetY() >= FarCorner.GetY()
-        && (!BoundsDepth() || (location.GetZ() <= NearCorner.GetZ() && location.GetZ() >= FarCorner.GetZ()));
+    const bool inside =
+        location.GetX() >= NearCorner.GetX() && location.GetX() <= FarCorner.GetX() &&
+        location.GetY() <= NearCorner.GetY() && location.GetY() >= FarCorner.GetY() &&
+        (!BoundsDepth() || (location.GetZ() <= NearCorner.GetZ() && location.GetZ() >= FarCorner.GetZ()));
     return inside != Inverted;
 }
 

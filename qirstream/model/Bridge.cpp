@@ -82,7 +82,7 @@ Bridge::Bridge(std::shared_ptr<BridgeSettings> bridgeSettings)
 }
 
 Bridge::Bridge(const std::string& id, const std::string& ipAddress, bool isValidIp,
-    std::shared_ptr<BridgeSettings> bridgeSettings)
+               std::shared_ptr<BridgeSettings> bridgeSettings)
     : Settings(std::move(bridgeSettings))
     , Id(id)
     , IpAddress(ipAddress)
@@ -306,8 +306,8 @@ std::string Bridge::GetSelectedGroupActionUrl() const
     if (IsVornV2()) {
         return {};
     }
-    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User) + "/groups/"
-        + BridgeAddress::EncodePathSegment(SelectedGroup) + "/action");
+    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User) + "/groups/" +
+                       BridgeAddress::EncodePathSegment(SelectedGroup) + "/action");
 }
 
 std::string Bridge::GetAuthUrl() const
@@ -365,7 +365,7 @@ bool Bridge::IsValidApiVersion() const
     }
     const ApiVersion version(Apiversion);
     const ApiVersion supported(Settings->GetSupportedApiVersionMajor(), Settings->GetSupportedApiVersionMinor(),
-        Settings->GetSupportedApiVersionBuild());
+                               Settings->GetSupportedApiVersionBuild());
     return version.IsValid() && version >= supported;
 }
 
@@ -462,8 +462,8 @@ void Bridge::DeleteGroup(const std::string& groupId)
     if (!Groups) {
         return;
     }
-    auto found = std::find_if(
-        Groups->begin(), Groups->end(), [&](const GroupPtr& group) { return group && group->GetId() == groupId; });
+    auto found = std::find_if(Groups->begin(), Groups->end(),
+                              [&](const GroupPtr& group) { return group && group->GetId() == groupId; });
     if (found != Groups->end()) {
         Groups->erase(found);
     }
@@ -488,8 +488,8 @@ unsigned int Bridge::GetActiveGroupCount() const
     if (!Groups) {
         return 0;
     }
-    return static_cast<unsigned int>(
-        std::count_if(Groups->begin(), Groups->end(), [](const GroupPtr& group) { return group && group->IsActive(); }));
+    return static_cast<unsigned int>(std::count_if(Groups->begin(), Groups->end(),
+                                                   [](const GroupPtr& group) { return group && group->IsActive(); }));
 }
 
 bool Bridge::IsGroupSelected() const
@@ -529,13 +529,15 @@ std::shared_ptr<Bridge> Bridge::Clone() const
     return copy;
 }
 
-void Bridge::SetAddress(const std::string& address) {
+void Bridge::SetAddress(const std::string& address)
+{
     const std::optional<BridgeAddress::HostAndPort> parts = BridgeAddress::Split(address);
     IpAddress = parts ? parts->host : address;
     SslPort = parts ? parts->port : std::string();
 }
 
-bool Bridge::HasAddress(const std::string& address) const {
+bool Bridge::HasAddress(const std::string& address) const
+{
     return BridgeAddress::IsSameAddress(IpAddress, SslPort, address);
 }
 

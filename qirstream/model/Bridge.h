@@ -63,7 +63,7 @@ public:
 
     explicit Bridge(std::shared_ptr<BridgeSettings> bridgeSettings);
     Bridge(const std::string& id, const std::string& ipAddress, bool isValidIp,
-        std::shared_ptr<BridgeSettings> bridgeSettings);
+           std::shared_ptr<BridgeSettings> bridgeSettings);
     // Shares the settings and the group and zone lists with the source.
     Bridge(const Bridge&) = default;
     Bridge& operator=(const Bridge&) = default;

@@ -10,13 +10,13 @@ namespace {
 
 bool is_ipv4(const std::string& text)
 {
-    in_addr address {};
+    in_addr address{};
     return inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
 bool is_ipv6(const std::string& text)
 {
-    in6_addr address {};
+    in6_addr address{};
     return inet_pton(AF_INET6, text.c_str(), &address) == 1;
 }
 
@@ -58,11 +58,11 @@ bool split_host_port(const std::string& address, std::string& host, std::string&
 // The binary form of an IP literal, so that two spellings of one IPv6 address compare equal.
 std::string binary_host(const std::string& host)
 {
-    in6_addr v6 {};
+    in6_addr v6{};
     if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
         return std::string(reinterpret_cast<const char*>(&v6), sizeof(v6));
     }
-    in_addr v4 {};
+    in_addr v4{};
     if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
         return std::string(reinterpret_cast<const char*>(&v4), sizeof(v4));
     }
@@ -98,8 +98,8 @@ bool BridgeAddress::IsSameAddress(const std::string& ipAddress, const std::strin
     if (!sslPort.empty()) {
         stored->port = sslPort;
     }
-    return binary_host(stored->host) == binary_host(wanted->host)
-        && port_number(stored->port) == port_number(wanted->port);
+    return binary_host(stored->host) == binary_host(wanted->host) &&
+           port_number(stored->port) == port_number(wanted->port);
 }
 
 bool BridgeAddress::IsValidPort(const std::string& port)
@@ -143,8 +143,8 @@ std::string BridgeAddress::EncodePathSegment(const std::string& segment)
     encoded.reserve(segment.size());
     for (char c : segment) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-            || (c == '.' && !onlyDots) || c == '_' || c == '~';
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || (c == '.' && !onlyDots) || c == '_' || c == '~';
         if (unreserved) {
             encoded += c;
         } else {

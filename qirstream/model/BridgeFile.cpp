@@ -3,12 +3,12 @@
 #include "qirstream/model/QirStreamData.h"
 #include "support/json/JSONReader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include <vector>
 

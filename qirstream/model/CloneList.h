@@ -9,7 +9,8 @@ namespace qirstream {
 // pointer (groups and zones through their virtual Clone, so a zone stays a
 // zone). An absent holder gives a new empty list; empty elements are skipped.
 template <class T>
-std::shared_ptr<std::vector<std::shared_ptr<T>>> clone_list(const std::shared_ptr<std::vector<std::shared_ptr<T>>>& list)
+std::shared_ptr<std::vector<std::shared_ptr<T>>> clone_list(
+    const std::shared_ptr<std::vector<std::shared_ptr<T>>>& list)
 {
     auto copy = std::make_shared<std::vector<std::shared_ptr<T>>>();
     if (!list) {

@@ -173,8 +173,8 @@ void Color::Clamp()
 
 bool Color::operator==(const Color& other) const
 {
-    return !(std::fabs(R - other.R) > 0.01) && !(std::fabs(G - other.G) > 0.01) && !(std::fabs(B - other.B) > 0.01)
-        && !(std::fabs(Alpha - other.Alpha) > 0.01);
+    return !(std::fabs(R - other.R) > 0.01) && !(std::fabs(G - other.G) > 0.01) && !(std::fabs(B - other.B) > 0.01) &&
+           !(std::fabs(Alpha - other.Alpha) > 0.01);
 }
 
 void Color::Serialize(JSONNode* node) const

@@ -30,19 +30,51 @@ const CuboidArea CuboidArea::FrontBottom(Location(-1, 1, -third), Location(1, 0,
 const CuboidArea CuboidArea::FrontTopLeft(Location(-1, 1, 1), Location(-third, 0, third), "FrontTopLeft", false);
 const CuboidArea CuboidArea::FrontTopCenter(Location(-third, 1, 1), Location(third, 0, third), "FrontTopCenter", false);
 const CuboidArea CuboidArea::FrontTopRight(Location(third, 1, 1), Location(1, 0, third), "FrontTopRight", false);
-const CuboidArea CuboidArea::FrontCenterLeft(Location(-1, 1, third), Location(-third, 0, -third), "FrontCenterLeft", false);
-const CuboidArea CuboidArea::FrontCenterCenter(Location(-third, 1, third), Location(third, 0, -third), "FrontCenterCenter", false);
-const CuboidArea CuboidArea::FrontCenterRight(Location(third, 1, third), Location(1, 0, -third), "FrontCenterRight", false);
-const CuboidArea CuboidArea::FrontBottomLeft(Location(-1, 1, -third), Location(-third, 0, -1), "FrontBottomLeft", false);
-const CuboidArea CuboidArea::FrontBottomCenter(Location(-third, 1, -third), Location(third, 0, -1), "FrontBottomCenter", false);
-const CuboidArea CuboidArea::FrontBottomRight(Location(third, 1, -third), Location(1, 0, -1), "FrontBottomRight", false);
+const CuboidArea CuboidArea::FrontCenterLeft(Location(-1, 1, third), Location(-third, 0, -third), "FrontCenterLeft",
+                                             false);
+const CuboidArea CuboidArea::FrontCenterCenter(Location(-third, 1, third), Location(third, 0, -third),
+                                               "FrontCenterCenter", false);
+const CuboidArea CuboidArea::FrontCenterRight(Location(third, 1, third), Location(1, 0, -third), "FrontCenterRight",
+                                              false);
+const CuboidArea CuboidArea::FrontBottomLeft(Location(-1, 1, -third), Location(-third, 0, -1), "FrontBottomLeft",
+                                             false);
+const CuboidArea CuboidArea::FrontBottomCenter(Location(-third, 1, -third), Location(third, 0, -1), "FrontBottomCenter",
+                                               false);
+const CuboidArea CuboidArea::FrontBottomRight(Location(third, 1, -third), Location(1, 0, -1), "FrontBottomRight",
+                                              false);
 
 const std::vector<const CuboidArea*> CuboidArea::PredefinedAreas = {
-    &All, &Front, &Back, &Left, &CenterLR, &Right, &Top, &CenterTB, &Bottom, &FrontLeft, &FrontCenterLR, &FrontRight, &BackLeft, &BackCenterLR, &BackRight, &FrontTop, &FrontCenterTB, &FrontBottom, &FrontTopLeft, &FrontTopCenter, &FrontTopRight, &FrontCenterLeft, &FrontCenterCenter, &FrontCenterRight, &FrontBottomLeft, &FrontBottomCenter, &FrontBottomRight,
+    &All,
+    &Front,
+    &Back,
+    &Left,
+    &CenterLR,
+    &Right,
+    &Top,
+    &CenterTB,
+    &Bottom,
+    &FrontLeft,
+    &FrontCenterLR,
+    &FrontRight,
+    &BackLeft,
+    &BackCenterLR,
+    &BackRight,
+    &FrontTop,
+    &FrontCenterTB,
+    &FrontBottom,
+    &FrontTopLeft,
+    &FrontTopCenter,
+    &FrontTopRight,
+    &FrontCenterLeft,
+    &FrontCenterCenter,
+    &FrontCenterRight,
+    &FrontBottomLeft,
+    &FrontBottomCenter,
+    &FrontBottomRight,
 };
 
 CuboidArea::CuboidArea(const Location& topFrontLeft, const Location& bottomBackRight, const std::string& name,
-    bool inverted)
+                       bool inverted)
     : BoxArea(topFrontLeft, bottomBackRight, name, inverted)
 {
 }

@@ -12,7 +12,10 @@ using Msg = FeedbackMessage;
 
 std::shared_ptr<IMessageTranslator> translator;
 
-#define QIR_FEEDBACK_NAME(value) {Msg::value, #value}
+#define QIR_FEEDBACK_NAME(value) \
+    {                            \
+        Msg::value, #value       \
+    }
 
 const std::map<Msg::Id, std::string> idNames = {
     QIR_FEEDBACK_NAME(ID_USERPROCEDURE_STARTED),
@@ -72,31 +75,26 @@ const std::map<Msg::Id, std::string> idNames = {
 };
 
 const std::map<Msg::RequestType, std::string> requestTypeNames = {
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_INTERNAL),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_LOAD_BRIDGE),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_CONNECT),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_CONNECT_BACKGROUND),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_CONNECT_IP),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_SET_MANUAL_BRIDGE),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_CONNECT_NEW),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_RESET_BRIDGE),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_RESET_ALL),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_SELECT),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_ACTIVATE),
-    QIR_FEEDBACK_NAME(REQUEST_TYPE_DEACTIVATE),
+    QIR_FEEDBACK_NAME(REQUEST_TYPE_INTERNAL),    QIR_FEEDBACK_NAME(REQUEST_TYPE_LOAD_BRIDGE),
+    QIR_FEEDBACK_NAME(REQUEST_TYPE_CONNECT),     QIR_FEEDBACK_NAME(REQUEST_TYPE_CONNECT_BACKGROUND),
+    QIR_FEEDBACK_NAME(REQUEST_TYPE_CONNECT_IP),  QIR_FEEDBACK_NAME(REQUEST_TYPE_SET_MANUAL_BRIDGE),
+    QIR_FEEDBACK_NAME(REQUEST_TYPE_CONNECT_NEW), QIR_FEEDBACK_NAME(REQUEST_TYPE_RESET_BRIDGE),
+    QIR_FEEDBACK_NAME(REQUEST_TYPE_RESET_ALL),   QIR_FEEDBACK_NAME(REQUEST_TYPE_SELECT),
+    QIR_FEEDBACK_NAME(REQUEST_TYPE_ACTIVATE),    QIR_FEEDBACK_NAME(REQUEST_TYPE_DEACTIVATE),
 };
 
 #undef QIR_FEEDBACK_NAME
 
-std::map<Msg::Id, Msg::FeedbackType> makeFeedbackTypes() {
+std::map<Msg::Id, Msg::FeedbackType> makeFeedbackTypes()
+{
     std::map<Msg::Id, Msg::FeedbackType> types;
     for (const auto& entry : idNames) {
         types[entry.first] = Msg::FEEDBACK_TYPE_INFO;
     }
-    for (Msg::Id id : {Msg::ID_PRESS_PUSH_LINK, Msg::ID_NO_BRIDGE_FOUND, Msg::ID_BRIDGE_NOT_FOUND,
-             Msg::ID_INVALID_MODEL, Msg::ID_INVALID_VERSION, Msg::ID_NO_GROUP_AVAILABLE, Msg::ID_BRIDGE_BUSY,
-             Msg::ID_SELECT_GROUP, Msg::ID_STREAMING_DISCONNECTED, Msg::ID_INTERNAL_ERROR,
-             Msg::ID_STORED_BRIDGES_DAMAGED}) {
+    for (Msg::Id id :
+         {Msg::ID_PRESS_PUSH_LINK, Msg::ID_NO_BRIDGE_FOUND, Msg::ID_BRIDGE_NOT_FOUND, Msg::ID_INVALID_MODEL,
+          Msg::ID_INVALID_VERSION, Msg::ID_NO_GROUP_AVAILABLE, Msg::ID_BRIDGE_BUSY, Msg::ID_SELECT_GROUP,
+          Msg::ID_STREAMING_DISCONNECTED, Msg::ID_INTERNAL_ERROR, Msg::ID_STORED_BRIDGES_DAMAGED}) {
         types[id] = Msg::FEEDBACK_TYPE_USER;
     }
     return types;
@@ -105,7 +103,8 @@ std::map<Msg::Id, Msg::FeedbackType> makeFeedbackTypes() {
 const std::map<Msg::Id, Msg::FeedbackType> feedbackTypes = makeFeedbackTypes();
 
 // The first group, in the bridge's order, that another application streams to.
-GroupPtr firstGroupOwnedByOthers(const Bridge& bridge) {
+GroupPtr firstGroupOwnedByOthers(const Bridge& bridge)
+{
     const auto& groups = bridge.GetGroups();
     if (!groups) {
         return nullptr;
@@ -118,35 +117,50 @@ GroupPtr firstGroupOwnedByOthers(const Bridge& bridge) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 FeedbackMessage::FeedbackMessage(RequestType requestType, Id id, const BridgePtr& bridge)
-    : MessageId(id), Request(requestType), MessageBridge(bridge), BridgeListValue(std::make_shared<BridgeList>()) {}
+    : MessageId(id)
+    , Request(requestType)
+    , MessageBridge(bridge)
+    , BridgeListValue(std::make_shared<BridgeList>())
+{
+}
 
-FeedbackMessage::FeedbackMessage(
-    RequestType requestType, Id id, const BridgePtr& bridge, const BridgeListPtr& bridgeList)
-    : MessageId(id), Request(requestType), MessageBridge(bridge), BridgeListValue(bridgeList) {}
+FeedbackMessage::FeedbackMessage(RequestType requestType, Id id, const BridgePtr& bridge,
+                                 const BridgeListPtr& bridgeList)
+    : MessageId(id)
+    , Request(requestType)
+    , MessageBridge(bridge)
+    , BridgeListValue(bridgeList)
+{
+}
 
-FeedbackMessage::FeedbackType FeedbackMessage::GetFeedbackType() const {
+FeedbackMessage::FeedbackType FeedbackMessage::GetFeedbackType() const
+{
     const auto found = feedbackTypes.find(MessageId);
     return found == feedbackTypes.end() ? FEEDBACK_TYPE_INFO : found->second;
 }
 
-std::string FeedbackMessage::GetIdAsString() const {
+std::string FeedbackMessage::GetIdAsString() const
+{
     return IdName(MessageId);
 }
 
-std::string FeedbackMessage::IdName(Id id) {
+std::string FeedbackMessage::IdName(Id id)
+{
     const auto found = idNames.find(id);
     return found == idNames.end() ? "UNKOWN" : found->second;
 }
 
-std::string FeedbackMessage::RequestTypeName(RequestType requestType) {
+std::string FeedbackMessage::RequestTypeName(RequestType requestType)
+{
     const auto found = requestTypeNames.find(requestType);
     return found == requestTypeNames.end() ? "Unknown" : found->second;
 }
 
-std::string FeedbackMessage::GetUserMessage() const {
+std::string FeedbackMessage::GetUserMessage() const
+{
     std::string text;
     if (translator) {
         text = translator->Translate(GetIdAsString());
@@ -163,12 +177,14 @@ std::string FeedbackMessage::GetUserMessage() const {
     return text;
 }
 
-std::string FeedbackMessage::GetDebugMessage() const {
+std::string FeedbackMessage::GetDebugMessage() const
+{
     return RequestTypeName(Request) + ": " + GetIdAsString();
 }
 
-void FeedbackMessage::SetTranslator(std::shared_ptr<IMessageTranslator> newTranslator) {
+void FeedbackMessage::SetTranslator(std::shared_ptr<IMessageTranslator> newTranslator)
+{
     translator = std::move(newTranslator);
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -126,4 +126,4 @@ private:
 
 using FeedbackCallback = std::function<void(const FeedbackMessage&)>;
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -25,12 +25,8 @@ const char* const Group::ChannelToPhysicalLightsMapKey = "ChannelToPhysicalLight
 namespace {
 
 constexpr std::pair<GroupClass, const char*> kClassTexts[] = {
-    {GROUPCLASS_TV, "tv"},
-    {GROUPCLASS_FREE, "free"},
-    {GROUPCLASS_SCREEN, "screen"},
-    {GROUPCLASS_MUSIC, "music"},
-    {GROUPCLASS_3DSPACE, "3dspace"},
-    {GROUPCLASS_OTHER, "other"},
+    {GROUPCLASS_TV, "tv"},       {GROUPCLASS_FREE, "free"},       {GROUPCLASS_SCREEN, "screen"},
+    {GROUPCLASS_MUSIC, "music"}, {GROUPCLASS_3DSPACE, "3dspace"}, {GROUPCLASS_OTHER, "other"},
 };
 
 double clamp_coordinate(double value)
@@ -93,13 +89,13 @@ void Group::AddLight(const Light& light)
 }
 
 void Group::AddLight(const std::string& id, const std::string& name, const std::string& model,
-    const std::string& archetype, bool reachable, double x, double y)
+                     const std::string& archetype, bool reachable, double x, double y)
 {
     AddLight(id, name, model, archetype, reachable, x, y, 0.0);
 }
 
 void Group::AddLight(const std::string& id, const std::string& name, const std::string& model,
-    const std::string& archetype, bool reachable, double x, double y, double z)
+                     const std::string& archetype, bool reachable, double x, double y, double z)
 {
     const Location position(clamp_coordinate(x), clamp_coordinate(y), clamp_coordinate(z));
     AddLight(Light(id, position, name, model, archetype, reachable, false, 0));
@@ -117,7 +113,7 @@ std::vector<LightPtr> Group::GetPhysicalLightsForChannel(const LightPtr& channel
     }
     for (const std::string& lightId : entry->second) {
         auto found = std::find_if(PhysicalLights->begin(), PhysicalLights->end(),
-            [&](const LightPtr& light) { return light && light->GetId() == lightId; });
+                                  [&](const LightPtr& light) { return light && light->GetId() == lightId; });
         if (found != PhysicalLights->end()) {
             result.push_back(*found);
         }

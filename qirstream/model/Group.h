@@ -3,8 +3,8 @@
 #include "qirstream/model/GroupProxyNode.h"
 #include "qirstream/model/Light.h"
 #include "qirstream/model/Scene.h"
-#include "qirstream/model/SharedField.h"
 #include "qirstream/model/Serializable.h"
+#include "qirstream/model/SharedField.h"
 
 #include <map>
 #include <memory>
@@ -86,9 +86,9 @@ public:
 
     void AddLight(const Light& light);
     void AddLight(const std::string& id, const std::string& name, const std::string& model,
-        const std::string& archetype, bool reachable, double x, double y);
+                  const std::string& archetype, bool reachable, double x, double y);
     void AddLight(const std::string& id, const std::string& name, const std::string& model,
-        const std::string& archetype, bool reachable, double x, double y, double z);
+                  const std::string& archetype, bool reachable, double x, double y, double z);
 
     std::vector<LightPtr> GetPhysicalLightsForChannel(const LightPtr& channel) const;
 

@@ -11,4 +11,4 @@ public:
     virtual std::string Translate(std::string idName) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

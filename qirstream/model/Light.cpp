@@ -18,7 +18,7 @@ const char* const Light::DynamicKey = "Dynamic";
 const char* const Light::DynamicEnabledKey = "DynamicEnabled";
 
 Light::Light(const std::string& id, const Location& position, const std::string& name, const std::string& model,
-    const std::string& archetype, bool reachable, bool on, int pointsCapable)
+             const std::string& archetype, bool reachable, bool on, int pointsCapable)
     : Id(id)
     , IdV1(id)
     , Name(name)

@@ -32,7 +32,7 @@ public:
 
     Light() = default;
     Light(const std::string& id, const Location& position, const std::string& name, const std::string& model,
-        const std::string& archetype, bool reachable, bool on, int pointsCapable);
+          const std::string& archetype, bool reachable, bool on, int pointsCapable);
     Light(const Light&) = default;
     Light& operator=(const Light&) = default;
     ~Light() override = default;

@@ -11,4 +11,4 @@ enum OperationResult : int {
     OPERATION_FAILED_DAMAGED_DATA_KEPT = 2,
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -11,7 +11,8 @@ namespace {
 
 BridgeList::const_iterator find_by_id(const BridgeListPtr& list, const std::string& id)
 {
-    return std::find_if(list->begin(), list->end(), [&](const BridgePtr& entry) { return entry && entry->GetId() == id; });
+    return std::find_if(list->begin(), list->end(),
+                        [&](const BridgePtr& entry) { return entry && entry->GetId() == id; });
 }
 
 } // namespace

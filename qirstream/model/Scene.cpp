@@ -81,7 +81,7 @@ Scene::Scene()
 }
 
 Scene::Scene(const std::string& id, const std::string& tag, const std::string& name, const std::string& appData,
-    const std::string& image)
+             const std::string& image)
     : Id(id)
     , Tag(tag)
     , Name(name)

@@ -23,7 +23,7 @@ public:
 
     Scene();
     Scene(const std::string& id, const std::string& tag, const std::string& name, const std::string& appData,
-        const std::string& image);
+          const std::string& image);
     Scene(const Scene&) = default;
     Scene& operator=(const Scene&) = default;
     ~Scene() override = default;

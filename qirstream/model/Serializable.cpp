@@ -48,9 +48,7 @@ void Serializable::Serialize(JSONNode* node) const
     SerializeValue(node, TypeKey, GetTypeName());
 }
 
-void Serializable::Deserialize(const JSONNode*)
-{
-}
+void Serializable::Deserialize(const JSONNode*) {}
 
 void Serializable::SerializeAttribute(JSONNode* node, const std::string& key, const Serializable& value)
 {
@@ -94,8 +92,8 @@ void Serializable::DeserializeValue(const JSONNode* node, const std::string& key
     *field = member ? member->as_bool() : defaultValue;
 }
 
-void Serializable::DeserializeValue(
-    const JSONNode* node, const std::string& key, std::string* field, const std::string& defaultValue)
+void Serializable::DeserializeValue(const JSONNode* node, const std::string& key, std::string* field,
+                                    const std::string& defaultValue)
 {
     const JSONNode* member = node ? node->find(key) : nullptr;
     *field = member ? member->as_string() : defaultValue;

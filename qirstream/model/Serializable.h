@@ -52,7 +52,7 @@ public:
 
     template <class T>
     static void SerializeList(JSONNode* node, const std::string& key,
-        const std::shared_ptr<std::vector<std::shared_ptr<T>>>& list)
+                              const std::shared_ptr<std::vector<std::shared_ptr<T>>>& list)
     {
         JSONNode array = JSONNode::make_array(key);
         if (list) {
@@ -72,14 +72,14 @@ public:
     static void DeserializeValue(const JSONNode* node, const std::string& key, double* field, double defaultValue);
     static void DeserializeValue(const JSONNode* node, const std::string& key, int* field, int defaultValue);
     static void DeserializeValue(const JSONNode* node, const std::string& key, bool* field, bool defaultValue);
-    static void DeserializeValue(
-        const JSONNode* node, const std::string& key, std::string* field, const std::string& defaultValue);
+    static void DeserializeValue(const JSONNode* node, const std::string& key, std::string* field,
+                                 const std::string& defaultValue);
 
     // A new object made from the member; the default when the member is
     // missing or builds no object of class T.
     template <class T>
-    static std::shared_ptr<T> DeserializeAttribute(
-        const JSONNode* node, const std::string& key, std::shared_ptr<T> defaultValue)
+    static std::shared_ptr<T> DeserializeAttribute(const JSONNode* node, const std::string& key,
+                                                   std::shared_ptr<T> defaultValue)
     {
         const JSONNode* member = node ? node->find(key) : nullptr;
         if (!member) {
@@ -95,8 +95,8 @@ public:
     // elements. Elements that build no object of class T are skipped, so the
     // list never holds an empty pointer.
     template <class T>
-    static void DeserializeList(
-        const JSONNode* node, std::shared_ptr<std::vector<std::shared_ptr<T>>>* list, const std::string& key)
+    static void DeserializeList(const JSONNode* node, std::shared_ptr<std::vector<std::shared_ptr<T>>>* list,
+                                const std::string& key)
     {
         if (!*list) {
             *list = std::make_shared<std::vector<std::shared_ptr<T>>>();

@@ -12,8 +12,14 @@ namespace qirstream {
 template <typename T>
 class SharedField {
 public:
-    SharedField(T initial = T{}) : value(initial) {}
-    SharedField(const SharedField& other) : value(other.Load()) {}
+    SharedField(T initial = T{})
+        : value(initial)
+    {
+    }
+    SharedField(const SharedField& other)
+        : value(other.Load())
+    {
+    }
     SharedField& operator=(const SharedField& other)
     {
         Store(other.Load());
@@ -37,8 +43,14 @@ private:
 template <>
 class SharedField<std::string> {
 public:
-    SharedField(std::string initial = {}) : value(std::move(initial)) {}
-    SharedField(const SharedField& other) : value(other.Load()) {}
+    SharedField(std::string initial = {})
+        : value(std::move(initial))
+    {
+    }
+    SharedField(const SharedField& other)
+        : value(other.Load())
+    {
+    }
     SharedField& operator=(const SharedField& other)
     {
         Store(other.Load());
@@ -67,4 +79,4 @@ private:
     std::string value;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

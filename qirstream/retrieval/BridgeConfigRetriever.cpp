@@ -83,8 +83,8 @@ bool BridgeConfigRetriever::AcquireExecuteLock()
     }
 }
 
-bool BridgeConfigRetriever::Execute(
-    std::shared_ptr<Bridge> bridge, ResultCallback resultCallback, FeedbackCallback feedbackCallback)
+bool BridgeConfigRetriever::Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback,
+                                    FeedbackCallback feedbackCallback)
 {
     if (!bridge) {
         return false;
@@ -98,8 +98,8 @@ bool BridgeConfigRetriever::Execute(
     return DoExecute(bridge->Clone(), std::move(resultCallback), std::move(feedbackCallback));
 }
 
-bool BridgeConfigRetriever::DoExecute(
-    std::shared_ptr<Bridge> bridge, ResultCallback resultCallback, FeedbackCallback feedbackCallback)
+bool BridgeConfigRetriever::DoExecute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback,
+                                      FeedbackCallback feedbackCallback)
 {
     if (RetrievedBridge && RetrievedBridge->GetId() != bridge->GetId()) {
         EndEventing();
@@ -130,7 +130,8 @@ bool BridgeConfigRetriever::DoExecute(
 
 bool BridgeConfigRetriever::Send(const std::string& url, IBridgeHttpClient::ResponseCallback callback)
 {
-    const int requestId = HttpClient->ExecuteHttpRequestAsync(RetrievedBridge, "GET", url, "", std::move(callback), false, nullptr);
+    const int requestId =
+        HttpClient->ExecuteHttpRequestAsync(RetrievedBridge, "GET", url, "", std::move(callback), false, nullptr);
     if (requestId != -1) {
         return true;
     }
@@ -145,15 +146,16 @@ void BridgeConfigRetriever::UpdateWhitelist(Continuation continuation)
 {
     std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
     Send(RetrievedBridge->GetApiUrl(false, false) + "config",
-        [weak, this, continuation = std::move(continuation)](const HttpRequestError& error, const IHttpResponse& response) {
-            if (auto self = weak.lock()) {
-                OnWhitelist(error, response, continuation);
-            }
-        });
+         [weak, this, continuation = std::move(continuation)](const HttpRequestError& error,
+                                                              const IHttpResponse& response) {
+             if (auto self = weak.lock()) {
+                 OnWhitelist(error, response, continuation);
+             }
+         });
 }
 
-void BridgeConfigRetriever::OnWhitelist(
-    const HttpRequestError& error, const IHttpResponse& response, const Continuation& continuation)
+void BridgeConfigRetriever::OnWhitelist(const HttpRequestError& error, const IHttpResponse& response,
+                                        const Continuation& continuation)
 {
     bool failed = false;
     bool unauthorized = false;
@@ -187,9 +189,9 @@ void BridgeConfigRetriever::OnWhitelist(
         } else {
             RetrievedBridge->SetIsValidIp(false);
         }
-        Log::instance << Component::Wrapper << Level::Error << "[BridgeConfigRetriever.UpdateWhitelist] failed: "
-                      << (failed ? "1" : "0") << " " << (unauthorized ? "1" : "0")
-                      << " error code: " << static_cast<long long>(error.get_code())
+        Log::instance << Component::Wrapper << Level::Error
+                      << "[BridgeConfigRetriever.UpdateWhitelist] failed: " << (failed ? "1" : "0") << " "
+                      << (unauthorized ? "1" : "0") << " error code: " << static_cast<long long>(error.get_code())
                       << " status code: " << static_cast<long long>(static_cast<unsigned>(response.get_status_code()))
                       << endl;
         FinishExecute(OPERATION_FAILED, true);
@@ -204,16 +206,16 @@ void BridgeConfigRetriever::OnWhitelist(
 void BridgeConfigRetriever::GetApplicationId(Continuation continuation)
 {
     std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
-    Send(RetrievedBridge->GetAuthUrl(),
-        [weak, this, continuation = std::move(continuation)](const HttpRequestError& error, const IHttpResponse& response) {
-            if (auto self = weak.lock()) {
-                OnApplicationId(error, response, continuation);
-            }
-        });
+    Send(RetrievedBridge->GetAuthUrl(), [weak, this, continuation = std::move(continuation)](
+                                            const HttpRequestError& error, const IHttpResponse& response) {
+        if (auto self = weak.lock()) {
+            OnApplicationId(error, response, continuation);
+        }
+    });
 }
 
-void BridgeConfigRetriever::OnApplicationId(
-    const HttpRequestError& error, const IHttpResponse& response, const Continuation& continuation)
+void BridgeConfigRetriever::OnApplicationId(const HttpRequestError& error, const IHttpResponse& response,
+                                            const Continuation& continuation)
 {
     if (!CheckResponse(error, response)) {
         Log::instance << Component::Wrapper << Level::Error
@@ -252,17 +254,18 @@ void BridgeConfigRetriever::GetResource(const std::string& suffix)
 {
     std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
     Send(RetrievedBridge->GetApiUrl(true, false) + std::get<0>(*CurrentHandler) + suffix,
-        [weak, this](const HttpRequestError& error, const IHttpResponse& response) {
-            if (auto self = weak.lock()) {
-                OnResource(error, response);
-            }
-        });
+         [weak, this](const HttpRequestError& error, const IHttpResponse& response) {
+             if (auto self = weak.lock()) {
+                 OnResource(error, response);
+             }
+         });
 }
 
 void BridgeConfigRetriever::OnResource(const HttpRequestError& error, const IHttpResponse& response)
 {
     if (!CheckResponse(error, response)) {
-        Log::instance << Component::Wrapper << Level::Error << "[BridgeConfigRetriever.GetResource] failed, error code is "
+        Log::instance << Component::Wrapper << Level::Error
+                      << "[BridgeConfigRetriever.GetResource] failed, error code is "
                       << static_cast<long long>(error.get_code()) << ", status code is "
                       << static_cast<long long>(static_cast<unsigned>(response.get_status_code())) << endl;
         FinishExecute(OPERATION_FAILED, true);
@@ -293,7 +296,8 @@ void BridgeConfigRetriever::OnGetResource()
         // The cursor comes from the bridge: encoded, it cannot change the request.
         suffix = "?cursor=" + BridgeAddress::EncodePathSegment(cursor->as_string());
         if (++PagesOfCurrentHandler >= MaxPagesPerResource) {
-            Log::instance << Component::Wrapper << Level::Error << "[BridgeConfigRetriever.OnGetResource] failed, more than "
+            Log::instance << Component::Wrapper << Level::Error
+                          << "[BridgeConfigRetriever.OnGetResource] failed, more than "
                           << static_cast<long long>(MaxPagesPerResource) << " pages of " << std::get<0>(*CurrentHandler)
                           << endl;
             FinishExecute(OPERATION_FAILED, true);
@@ -348,8 +352,8 @@ void BridgeConfigRetriever::ListenToEvents()
     // nothing is left over from an earlier stream to block this one.
     EventParser.Clear();
     StartWatchdog(stream);
-    const int requestId = HttpClient->ExecuteHttpRequestAsync(RetrievedBridge, "GET", RetrievedBridge->GetApiUrl(true, true),
-        "",
+    const int requestId = HttpClient->ExecuteHttpRequestAsync(
+        RetrievedBridge, "GET", RetrievedBridge->GetApiUrl(true, true), "",
         [weak, stream](const HttpRequestError& error, const IHttpResponse& response) {
             if (auto self = weak.lock()) {
                 self->OnEventStream(error, response, stream);
@@ -357,8 +361,8 @@ void BridgeConfigRetriever::ListenToEvents()
         },
         true, nullptr);
     if (requestId == -1) {
-        Log::instance << Component::Wrapper << Level::Error << "[BridgeConfigRetriever] request refused by the HTTP client"
-                      << endl;
+        Log::instance << Component::Wrapper << Level::Error
+                      << "[BridgeConfigRetriever] request refused by the HTTP client" << endl;
         DropStream(stream);
         FinishExecute(OPERATION_FAILED, true);
         return;
@@ -559,13 +563,14 @@ void BridgeConfigRetriever::OnStreamOpened()
     Busy = false;
 }
 
-void BridgeConfigRetriever::OnStreamFailed(
-    const HttpRequestError& error, const IHttpResponse& response, bool opened, unsigned stream, bool reportNow)
+void BridgeConfigRetriever::OnStreamFailed(const HttpRequestError& error, const IHttpResponse& response, bool opened,
+                                           unsigned stream, bool reportNow)
 {
     const bool connected = RetrievedBridge->IsConnected();
-    Log::instance << Component::Wrapper << Level::Warning << "EVENTING FAILED code: "
-                  << static_cast<long long>(error.get_code()) << " - msg: " << error.get_message()
-                  << " - bridge is connected : " << (connected ? "1" : "0") << endl;
+    Log::instance << Component::Wrapper << Level::Warning
+                  << "EVENTING FAILED code: " << static_cast<long long>(error.get_code())
+                  << " - msg: " << error.get_message() << " - bridge is connected : " << (connected ? "1" : "0")
+                  << endl;
     DropStream(stream);
     // Once open, the run that started the stream has ended and holds nothing to release.
     FinishExecute(OPERATION_FAILED, !opened);
@@ -580,7 +585,8 @@ void BridgeConfigRetriever::OnStreamFailed(
 void BridgeConfigRetriever::OnStreamRejected(const IHttpResponse& response, unsigned stream)
 {
     // A refused stream (401, 503 when the bridge has too many) brings no events: no live configuration.
-    Log::instance << Component::Wrapper << Level::Error << "[BridgeConfigRetriever.ListenToEvents] failed, status code: "
+    Log::instance << Component::Wrapper << Level::Error
+                  << "[BridgeConfigRetriever.ListenToEvents] failed, status code: "
                   << static_cast<long long>(response.get_status_code()) << endl;
     DropStream(stream);
     RetrievedBridge->SetLastHttpErrorCode(InvalidEventingConnection);
@@ -645,9 +651,13 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
         }
     }
     using Handler = std::function<void(const JSONNode&)>;
-    auto apply = [&](const std::string& resourceType, const Handler& add, const Handler& update, const Handler& remove) {
+    auto apply = [&](const std::string& resourceType, const Handler& add, const Handler& update,
+                     const Handler& remove) {
         for (const auto& [eventType, resource] : buckets[resourceType]) {
-            const Handler& handler = eventType == "add" ? add : eventType == "update" ? update : eventType == "delete" ? remove : Handler();
+            const Handler& handler = eventType == "add"      ? add
+                                     : eventType == "update" ? update
+                                     : eventType == "delete" ? remove
+                                                             : Handler();
             if (handler) {
                 handler(*resource);
             }
@@ -655,29 +665,36 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
     };
     auto& light = LightHandlers;
     auto& group = GroupHandlers;
-    apply("device", [&](const JSONNode& r) { light.AddDevice(r); }, [&](const JSONNode& r) { light.UpdateDevice(r); },
+    apply(
+        "device", [&](const JSONNode& r) { light.AddDevice(r); }, [&](const JSONNode& r) { light.UpdateDevice(r); },
         [&](const JSONNode& r) { light.DeleteDevice(r); });
-    apply("zigbee_connectivity", [&](const JSONNode& r) { light.AddZigbeeConnectivity(r); },
+    apply(
+        "zigbee_connectivity", [&](const JSONNode& r) { light.AddZigbeeConnectivity(r); },
         [&](const JSONNode& r) { light.UpdateZigbeeConnectivity(r); },
         [&](const JSONNode& r) { light.DeleteZigbeeConnectivity(r); });
     if (bridgeResource && !bridgeResource->empty() && bridgeEventType == "add") {
         light.AddBridge(*bridgeResource);
     }
-    apply("entertainment", [&](const JSONNode& r) { light.AddEntertainment(r); }, nullptr,
+    apply(
+        "entertainment", [&](const JSONNode& r) { light.AddEntertainment(r); }, nullptr,
         [&](const JSONNode& r) { light.DeleteEntertainment(r); });
-    apply("light", [&](const JSONNode& r) { light.AddLight(r); }, [&](const JSONNode& r) { light.UpdateLight(r); },
+    apply(
+        "light", [&](const JSONNode& r) { light.AddLight(r); }, [&](const JSONNode& r) { light.UpdateLight(r); },
         [&](const JSONNode& r) { light.DeleteLight(r); });
-    apply("zone", [&](const JSONNode& r) { group.AddZone(r); }, [&](const JSONNode& r) { group.UpdateZone(r); },
+    apply(
+        "zone", [&](const JSONNode& r) { group.AddZone(r); }, [&](const JSONNode& r) { group.UpdateZone(r); },
         [&](const JSONNode& r) { group.DeleteZone(r); });
     const bool wasStreaming = RetrievedBridge->IsStreaming();
-    apply("entertainment_configuration", [&](const JSONNode& r) { group.AddEntertainmentConfiguration(r); },
+    apply(
+        "entertainment_configuration", [&](const JSONNode& r) { group.AddEntertainmentConfiguration(r); },
         [&](const JSONNode& r) { group.UpdateEntertainmentConfiguration(r); },
         [&](const JSONNode& r) { group.DeleteEntertainmentConfiguration(r); });
     if (NoActivationRunning && wasStreaming && !RetrievedBridge->IsStreaming()) {
         Log::instance << Component::Wrapper << Level::Warning << "Streaming was most likely overriden " << endl;
         SendFeedback(FeedbackMessage::ID_STREAMING_DISCONNECTED);
     }
-    apply("scene", [&](const JSONNode& r) { group.AddScene(r); }, [&](const JSONNode& r) { group.UpdateScene(r); },
+    apply(
+        "scene", [&](const JSONNode& r) { group.AddScene(r); }, [&](const JSONNode& r) { group.UpdateScene(r); },
         [&](const JSONNode& r) { group.DeleteScene(r); });
     return true;
 }
@@ -805,7 +822,7 @@ void BridgeConfigRetriever::Refresh(ResultCallback resultCallback)
 void BridgeConfigRetriever::OnFeedbackMessage(const FeedbackMessage& message)
 {
     const bool activation = message.GetRequestType() == FeedbackMessage::REQUEST_TYPE_ACTIVATE ||
-        message.GetRequestType() == FeedbackMessage::REQUEST_TYPE_DEACTIVATE;
+                            message.GetRequestType() == FeedbackMessage::REQUEST_TYPE_DEACTIVATE;
     if (message.GetId() == FeedbackMessage::ID_BRIDGE_DISCONNECTED) {
         EndEventing();
     } else if (message.GetId() == FeedbackMessage::ID_USERPROCEDURE_STARTED && activation) {
@@ -880,8 +897,8 @@ void BridgeConfigRetriever::RequestOwnerWhitelist(const std::string& application
 {
     // Its own request, apart from the run: whatever becomes of it, the run and the bridge's flags stay as they are.
     std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
-    const int requestId = HttpClient->ExecuteHttpRequestAsync(RetrievedBridge, "GET",
-        RetrievedBridge->GetApiUrl(false, false) + "config", "",
+    const int requestId = HttpClient->ExecuteHttpRequestAsync(
+        RetrievedBridge, "GET", RetrievedBridge->GetApiUrl(false, false) + "config", "",
         [weak, applicationId, groupId](const HttpRequestError& error, const IHttpResponse& response) {
             if (auto self = weak.lock()) {
                 self->OnOwnerWhitelist(error, response, applicationId, groupId);
@@ -894,7 +911,7 @@ void BridgeConfigRetriever::RequestOwnerWhitelist(const std::string& application
 }
 
 void BridgeConfigRetriever::OnOwnerWhitelist(const HttpRequestError& error, const IHttpResponse& response,
-    const std::string& applicationId, const std::string& groupId)
+                                             const std::string& applicationId, const std::string& groupId)
 {
     struct ClearPending {
         std::atomic<bool>& pending;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "qirstream/bridge/IBridgeHttpClient.h"
-#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/model/Bridge.h"
+#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/retrieval/EventStreamParser.h"
 #include "qirstream/retrieval/GroupResourceHandlers.h"
 #include "qirstream/retrieval/IConfigRetriever.h"
@@ -15,8 +15,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,7 +47,8 @@ public:
     BridgeConfigRetriever(std::shared_ptr<IBridgeHttpClient> httpClient, bool activationOverride);
     ~BridgeConfigRetriever() override;
 
-    bool Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback, FeedbackCallback feedbackCallback) override;
+    bool Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback,
+                 FeedbackCallback feedbackCallback) override;
     void OnFeedbackMessage(const FeedbackMessage& message) override;
     bool SupportsEventing() override;
     void Refresh(ResultCallback resultCallback) override;
@@ -67,10 +68,10 @@ private:
     bool DoExecute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback, FeedbackCallback feedbackCallback);
     void UpdateWhitelist(Continuation continuation);
     void OnWhitelist(const support::HttpRequestError& error, const support::IHttpResponse& response,
-        const Continuation& continuation);
+                     const Continuation& continuation);
     void GetApplicationId(Continuation continuation);
     void OnApplicationId(const support::HttpRequestError& error, const support::IHttpResponse& response,
-        const Continuation& continuation);
+                         const Continuation& continuation);
     void StartRetrieveResources();
     void GetResource(const std::string& suffix);
     void OnResource(const support::HttpRequestError& error, const support::IHttpResponse& response);
@@ -82,7 +83,7 @@ private:
     bool OpenStream(unsigned stream, bool& first);
     void OnStreamOpened();
     void OnStreamFailed(const support::HttpRequestError& error, const support::IHttpResponse& response, bool opened,
-        unsigned stream, bool reportNow = true);
+                        unsigned stream, bool reportNow = true);
     void OnStreamRejected(const support::IHttpResponse& response, unsigned stream);
     void OnStreamClosedByBridge(const support::IHttpResponse& response, unsigned stream);
     void OnStreamStartTimeout(unsigned stream);
@@ -94,7 +95,7 @@ private:
     bool ParseJsonEvent(support::JSONNode& events);
     void RequestOwnerWhitelist(const std::string& applicationId, const std::string& groupId);
     void OnOwnerWhitelist(const support::HttpRequestError& error, const support::IHttpResponse& response,
-        const std::string& applicationId, const std::string& groupId);
+                          const std::string& applicationId, const std::string& groupId);
     void FinishExecute(OperationResult result, bool release);
     bool CheckResponse(const support::HttpRequestError& error, const support::IHttpResponse& response);
     GroupPtr FindGroupById(const std::string& id) const;
@@ -113,7 +114,10 @@ private:
     void AddBridge(support::JSONNode& element) { LightHandlers.AddBridge(element); }
     void AddLight(support::JSONNode& element) { LightHandlers.AddLight(element); }
     void AddZone(support::JSONNode& element) { GroupHandlers.AddZone(element); }
-    void AddEntertainmentConfiguration(support::JSONNode& element) { GroupHandlers.AddEntertainmentConfiguration(element); }
+    void AddEntertainmentConfiguration(support::JSONNode& element)
+    {
+        GroupHandlers.AddEntertainmentConfiguration(element);
+    }
     void AddScene(support::JSONNode& element) { GroupHandlers.AddScene(element); }
 
     // IResourceHandlerHost

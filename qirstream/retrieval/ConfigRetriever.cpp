@@ -4,7 +4,8 @@
 
 namespace qirstream {
 
-ConfigRetriever::ConfigRetriever(std::shared_ptr<IBridgeHttpClient> httpClient, bool activationOverride, int configurationType)
+ConfigRetriever::ConfigRetriever(std::shared_ptr<IBridgeHttpClient> httpClient, bool activationOverride,
+                                 int configurationType)
     : ConfigurationType(configurationType)
     , HttpClient(std::move(httpClient))
     , Parser(activationOverride)
@@ -38,7 +39,8 @@ bool ConfigRetriever::Execute(std::shared_ptr<Bridge> bridge, ResultCallback res
 
 int ConfigRetriever::RetrieveConfig()
 {
-    const std::string url = ConfigurationType == 0 ? RetrievedBridge->GetConfigUrl() : RetrievedBridge->GetApiUrl(false, false);
+    const std::string url =
+        ConfigurationType == 0 ? RetrievedBridge->GetConfigUrl() : RetrievedBridge->GetApiUrl(false, false);
     std::weak_ptr<ConfigRetriever> weak = shared_from_this();
     return HttpClient->ExecuteHttpRequestAsync(
         RetrievedBridge, "GET", url, "",
@@ -97,17 +99,13 @@ void ConfigRetriever::Finish(OperationResult result)
     Busy = false;
 }
 
-void ConfigRetriever::OnFeedbackMessage(const FeedbackMessage&)
-{
-}
+void ConfigRetriever::OnFeedbackMessage(const FeedbackMessage&) {}
 
 bool ConfigRetriever::SupportsEventing()
 {
     return false;
 }
 
-void ConfigRetriever::Refresh(ResultCallback)
-{
-}
+void ConfigRetriever::Refresh(ResultCallback) {}
 
 } // namespace qirstream

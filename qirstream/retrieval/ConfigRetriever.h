@@ -20,7 +20,8 @@ public:
     ConfigRetriever(std::shared_ptr<IBridgeHttpClient> httpClient, bool activationOverride, int configurationType = 1);
     ~ConfigRetriever() override = default;
 
-    bool Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback, FeedbackCallback feedbackCallback) override;
+    bool Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback,
+                 FeedbackCallback feedbackCallback) override;
     void OnFeedbackMessage(const FeedbackMessage& message) override;
     bool SupportsEventing() override;
     void Refresh(ResultCallback resultCallback) override;

@@ -31,7 +31,8 @@ GroupClass ConfigurationTypeToClass(const JSONNode& type)
 
 } // namespace
 
-GroupResourceHandlers::GroupResourceHandlers(ResourceStores& stores, IResourceHandlerHost& host, bool activationOverride)
+GroupResourceHandlers::GroupResourceHandlers(ResourceStores& stores, IResourceHandlerHost& host,
+                                             bool activationOverride)
     : Stores(stores)
     , Host(host)
     , ActivationOverride(activationOverride)
@@ -98,8 +99,8 @@ void GroupResourceHandlers::UpdateZone(const JSONNode& event)
         }
         if (metadata.contains("archetype")) {
             const ZoneArchetype archetype = support::to_lower(metadata.get("archetype").as_string()) == "computer"
-                ? ZONEARCHETYPE_COMPUTER
-                : ZONEARCHETYPE_OTHER;
+                                                ? ZONEARCHETYPE_COMPUTER
+                                                : ZONEARCHETYPE_OTHER;
             changed = changed || archetype != zone->GetArchetype();
             zone->SetArchetype(archetype);
         }
@@ -356,8 +357,8 @@ bool GroupResourceHandlers::ParseLocations(const JSONNode& resource, Group& grou
     return true;
 }
 
-bool GroupResourceHandlers::ParseChannels(
-    const JSONNode& resource, const LightListPtr& channels, const ChannelToPhysicalLightsMapPtr& channelMap) const
+bool GroupResourceHandlers::ParseChannels(const JSONNode& resource, const LightListPtr& channels,
+                                          const ChannelToPhysicalLightsMapPtr& channelMap) const
 {
     if (!resource.contains("channels") || !channels) {
         return false;
@@ -456,8 +457,8 @@ void GroupResourceHandlers::UpdateBusyState()
     if (!bridge || bridge->IsStreaming()) {
         return;
     }
-    const long long freeSessions =
-        static_cast<long long>(bridge->GetMaxNoStreamingSessions()) - static_cast<long long>(bridge->GetActiveGroupCount());
+    const long long freeSessions = static_cast<long long>(bridge->GetMaxNoStreamingSessions()) -
+                                   static_cast<long long>(bridge->GetActiveGroupCount());
     const GroupPtr selected = bridge->FindSelectedGroup();
     const bool ownStream = selected && selected->IsActive() && ActivationOverride;
     bridge->SetIsBusy(freeSessions < 1 && !ownStream);

@@ -35,7 +35,7 @@ public:
     bool ParseStreamProxy(const support::JSONNode& configuration, Group& group) const;
     bool ParseLocations(const support::JSONNode& configuration, Group& group, const LightListPtr& lights) const;
     bool ParseChannels(const support::JSONNode& configuration, const LightListPtr& channels,
-        const ChannelToPhysicalLightsMapPtr& channelMap) const;
+                       const ChannelToPhysicalLightsMapPtr& channelMap) const;
     void UpdateBusyState();
 
     // The first group of the bridge with the id, or an empty pointer.

@@ -21,8 +21,8 @@ public:
 
     // True when a retrieval was started; its result then arrives once through
     // `resultCallback`, with the record that holds the configuration.
-    virtual bool Execute(
-        std::shared_ptr<Bridge> bridge, ResultCallback resultCallback, FeedbackCallback feedbackCallback) = 0;
+    virtual bool Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback,
+                         FeedbackCallback feedbackCallback) = 0;
     virtual void OnFeedbackMessage(const FeedbackMessage& message) = 0;
     // Whether the bridge is kept current through an event stream after the first retrieval.
     virtual bool SupportsEventing() = 0;

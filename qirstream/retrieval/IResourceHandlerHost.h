@@ -1,7 +1,7 @@
 #pragma once
 
-#include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/model/Bridge.h"
+#include "qirstream/model/FeedbackMessage.h"
 
 #include <memory>
 #include <string>

@@ -82,8 +82,8 @@ LightPtr LightNodeReader::ParseLight(const JSONNode& resource) const
         }
     }
 
-    auto light = std::make_shared<Light>(
-        id, Location(0.0, 0.0, 0.0), name, GetModelOfLight(id), archetype, true, on, pointsCapable);
+    auto light = std::make_shared<Light>(id, Location(0.0, 0.0, 0.0), name, GetModelOfLight(id), archetype, true, on,
+                                         pointsCapable);
     light->SetIdV1(ParseIdV1(resource));
     light->SetBrightness(brightness);
     light->SetColor(Color::FromXY(x, y, brightness, 100.0));
@@ -201,8 +201,8 @@ std::string LightNodeReader::GetZigbeeConnectivityIdByServiceId(const std::strin
     return deviceId.empty() ? std::string() : GetServiceIdOfDevice(deviceId, "zigbee_connectivity");
 }
 
-bool LightNodeReader::GetEntertainmentNodeOfDevice(
-    const std::string& serviceType, const JSONNode& device, JSONNode& out) const
+bool LightNodeReader::GetEntertainmentNodeOfDevice(const std::string& serviceType, const JSONNode& device,
+                                                   JSONNode& out) const
 {
     const JSONNode& services = device.get("services");
     if (!services.is_array()) {

@@ -26,8 +26,8 @@ public:
     std::string GetZigbeeConnectivityIdByServiceId(const std::string& serviceId) const;
     // True when the device lists a service of the type; `out` receives the
     // stored entertainment resource of that service when there is one.
-    bool GetEntertainmentNodeOfDevice(
-        const std::string& serviceType, const support::JSONNode& device, support::JSONNode& out) const;
+    bool GetEntertainmentNodeOfDevice(const std::string& serviceType, const support::JSONNode& device,
+                                      support::JSONNode& out) const;
 
     // "color"/"xy" of a light resource or gradient point.
     static bool ParseXy(const support::JSONNode& node, double& x, double& y);

@@ -225,8 +225,8 @@ void LightResourceHandlers::AddLight(const JSONNode& light)
     }
 }
 
-LightResourceHandlers::LightChange LightResourceHandlers::ApplyToStoredLight(
-    const JSONNode& event, JSONNode& stored) const
+LightResourceHandlers::LightChange LightResourceHandlers::ApplyToStoredLight(const JSONNode& event,
+                                                                             JSONNode& stored) const
 {
     // Every member the event carries is applied, not only the first one.
     LightChange change;
@@ -265,8 +265,8 @@ LightResourceHandlers::LightChange LightResourceHandlers::ApplyToStoredLight(
     return change;
 }
 
-void LightResourceHandlers::ApplyToLight(
-    const LightChange& change, const JSONNode& event, Light& light, bool& colorChanged) const
+void LightResourceHandlers::ApplyToLight(const LightChange& change, const JSONNode& event, Light& light,
+                                         bool& colorChanged) const
 {
     if (change.name) {
         light.SetName(change.nameValue);

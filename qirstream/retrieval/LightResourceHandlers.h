@@ -35,7 +35,8 @@ private:
     struct LightChange;
 
     LightChange ApplyToStoredLight(const support::JSONNode& event, support::JSONNode& stored) const;
-    void ApplyToLight(const LightChange& change, const support::JSONNode& event, Light& light, bool& colorChanged) const;
+    void ApplyToLight(const LightChange& change, const support::JSONNode& event, Light& light,
+                      bool& colorChanged) const;
 
     ResourceStores& Stores;
     IResourceHandlerHost& Host;

@@ -131,7 +131,8 @@ LightPtr SceneParser::ParseActionLight(const JSONNode& element) const
 
 bool SceneParser::ParseChildLights(const JSONNode& zone, LightList& lights) const
 {
-    const JSONNode members = zone.contains("children") ? AttributeValue(zone, "children") : AttributeValue(zone, "services");
+    const JSONNode members =
+        zone.contains("children") ? AttributeValue(zone, "children") : AttributeValue(zone, "services");
     if (!members.is_array()) {
         return false;
     }

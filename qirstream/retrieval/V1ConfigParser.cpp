@@ -243,7 +243,7 @@ void V1ConfigParser::ParseGroupLocations(const JSONNode& member, Group& group) c
             } else {
                 // A shorter position reads its missing numbers as 0.
                 light.SetPosition(Location(Clamp(location.at(0).as_float()), Clamp(location.at(1).as_float()),
-                    Clamp(location.at(2).as_float())));
+                                           Clamp(location.at(2).as_float())));
                 group.AddLight(light);
                 physicalLights->push_back(LightPtr(light.Clone()));
             }
@@ -314,8 +314,8 @@ void V1ConfigParser::ParseGroupScenes(Group& group) const
             if (!member.contains("recycle") || recycle.as_bool()) {
                 continue;
             }
-            auto scene = std::make_shared<Scene>(
-                "", member.name(), member.get("name").as_string(), member.get("appdata").get("data").as_string(), "");
+            auto scene = std::make_shared<Scene>("", member.name(), member.get("name").as_string(),
+                                                 member.get("appdata").get("data").as_string(), "");
             if (scene->GetGroupIdFromAppData() == group.GetId()) {
                 scenes->push_back(scene);
             }

@@ -26,4 +26,4 @@ private:
     LogFunction logFunction_;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -2,8 +2,11 @@
 
 namespace qirstream {
 
-ClientWrapperBase::ClientWrapperBase(const Logger& logger) : logger_(logger) {}
+ClientWrapperBase::ClientWrapperBase(const Logger& logger)
+    : logger_(logger)
+{
+}
 
 ClientWrapperBase::~ClientWrapperBase() = default;
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -27,4 +27,4 @@ protected:
     Logger logger_;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

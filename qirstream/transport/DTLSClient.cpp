@@ -6,17 +6,16 @@ namespace qirstream {
 
 DTLSClient::DTLSClient(std::shared_ptr<ClientWrapperBase> wrapper, int maximumTimeoutMs, int minimumTimeoutMs,
                        IClientNotifier* notifier, LogFunction logFunction)
-    : wrapper_(std::move(wrapper)),
-      notifier_(notifier),
-      logger_(logFunction, LogPrefix),
-      maximumTimeoutMs_(maximumTimeoutMs),
-      minimumTimeoutMs_(minimumTimeoutMs)
+    : wrapper_(std::move(wrapper))
+    , notifier_(notifier)
+    , logger_(logFunction, LogPrefix)
+    , maximumTimeoutMs_(maximumTimeoutMs)
+    , minimumTimeoutMs_(minimumTimeoutMs)
 {
     logger_.Log("Build info: %s", BuildInfo);
 }
 
-DTLSClient::DTLSClient(std::shared_ptr<ClientWrapperBase> wrapper, IClientNotifier* notifier,
-                       LogFunction logFunction)
+DTLSClient::DTLSClient(std::shared_ptr<ClientWrapperBase> wrapper, IClientNotifier* notifier, LogFunction logFunction)
     : DTLSClient(std::move(wrapper), DefaultMaximumTimeoutMs, DefaultMinimumTimeoutMs, notifier, logFunction)
 {
 }
@@ -101,4 +100,4 @@ void DTLSClient::ReleaseFailedAttempt()
     wrapper_->Deinit();
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -52,8 +52,8 @@ private:
     Logger logger_;
     int maximumTimeoutMs_;
     int minimumTimeoutMs_;
-    std::mutex lifecycleMutex_;  // Connect, Close, destruction
-    std::mutex sendMutex_;       // a Send in the engine versus the switch to closed
+    std::mutex lifecycleMutex_; // Connect, Close, destruction
+    std::mutex sendMutex_;      // a Send in the engine versus the switch to closed
 };
 
-}  // namespace qirstream
+} // namespace qirstream

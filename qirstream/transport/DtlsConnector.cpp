@@ -79,4 +79,4 @@ std::vector<std::uint8_t> DtlsConnector::DecodeHexKey(const std::string& text)
     return bytes;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

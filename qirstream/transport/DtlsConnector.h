@@ -44,4 +44,4 @@ private:
     std::shared_ptr<EntropyProviderBase> entropyProvider_;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -4,7 +4,10 @@
 
 namespace qirstream {
 
-DtlsEntropyProvider::DtlsEntropyProvider(const char* devicePath) : devicePath_(devicePath) {}
+DtlsEntropyProvider::DtlsEntropyProvider(const char* devicePath)
+    : devicePath_(devicePath)
+{
+}
 
 bool DtlsEntropyProvider::GetEntropy(unsigned char* output, std::size_t length, std::size_t* produced)
 {
@@ -22,4 +25,4 @@ bool DtlsEntropyProvider::GetEntropy(unsigned char* output, std::size_t length, 
     return true;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -19,7 +19,7 @@ private:
     const char* devicePath_ = DevicePath;
 };
 
-}  // namespace qirstream
+} // namespace qirstream
 
 #include "support/execution/Provider.h"
 
@@ -29,7 +29,8 @@ private:
 // The process-wide entropy-provider factory makes a DtlsEntropyProvider unless another
 // function is registered.
 template <>
-struct default_object<std::function<std::unique_ptr<qirstream::EntropyProviderBase>()>, support::detail::DefaultContext> {
+struct default_object<std::function<std::unique_ptr<qirstream::EntropyProviderBase>()>,
+                      support::detail::DefaultContext> {
     static std::function<std::unique_ptr<qirstream::EntropyProviderBase>()> get()
     {
         return [] { return std::make_unique<qirstream::DtlsEntropyProvider>(); };

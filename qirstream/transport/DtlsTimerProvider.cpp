@@ -2,7 +2,10 @@
 
 namespace qirstream {
 
-DtlsTimerProvider::DtlsTimerProvider() : created_(std::chrono::steady_clock::now()) {}
+DtlsTimerProvider::DtlsTimerProvider()
+    : created_(std::chrono::steady_clock::now())
+{
+}
 
 void DtlsTimerProvider::Refresh()
 {
@@ -34,4 +37,4 @@ int DtlsTimerProvider::GetDelay()
     return 0;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

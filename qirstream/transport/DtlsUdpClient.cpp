@@ -7,9 +7,12 @@ namespace qirstream {
 namespace {
 constexpr int ReceiveTimedOut = -3;
 constexpr int ReceiveInterrupted = -4;
-}  // namespace
+} // namespace
 
-DtlsUdpClient::DtlsUdpClient() : remoteAddress_("", 0) {}
+DtlsUdpClient::DtlsUdpClient()
+    : remoteAddress_("", 0)
+{
+}
 
 DtlsUdpClient::~DtlsUdpClient() = default;
 
@@ -65,4 +68,4 @@ int DtlsUdpClient::ReceiveWithTimeout(unsigned char* buffer, std::size_t length,
     return static_cast<int>(result);
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -13,8 +13,8 @@ namespace qirstream {
 // The DTLS records' datagram transport over the support library's UDP socket.
 class DtlsUdpClient : public UDPBlocking<UDPClientBase> {
 public:
-    static constexpr int BindFailed = -0x46;     // the engine's net bind-failed code
-    static constexpr int ConnectFailed = -0x44;  // the engine's net connect-failed code
+    static constexpr int BindFailed = -0x46;    // the engine's net bind-failed code
+    static constexpr int ConnectFailed = -0x44; // the engine's net connect-failed code
 
     DtlsUdpClient();
     ~DtlsUdpClient() override;
@@ -31,4 +31,4 @@ private:
     bool connected_ = false;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

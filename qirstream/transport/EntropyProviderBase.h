@@ -13,4 +13,4 @@ public:
     virtual bool GetEntropy(unsigned char* output, std::size_t length, std::size_t* produced) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

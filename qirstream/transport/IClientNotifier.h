@@ -13,4 +13,4 @@ public:
     virtual void OnConnectionLost() = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

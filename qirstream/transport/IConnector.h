@@ -20,4 +20,4 @@ public:
     virtual bool Send(const std::uint8_t* data, std::uint32_t size) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -16,4 +16,4 @@ public:
     virtual int Send(const unsigned char* data, std::uint32_t length) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -24,4 +24,4 @@ public:
     virtual void UpdateGroup(std::shared_ptr<Bridge> bridge) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -9,7 +9,8 @@
 namespace qirstream {
 
 Logger::Logger(LogFunction logFunction, std::string prefix)
-    : logFunction_(logFunction), prefix_(std::move(prefix))
+    : logFunction_(logFunction)
+    , prefix_(std::move(prefix))
 {
 }
 
@@ -20,8 +21,7 @@ int Logger::WriteToSdkLog(const char* text)
     if (length > 0 && text[length - 1] == '\n') {
         --length;
     }
-    Log::instance << Component::StreamDtls << Level::Debug << std::string(text != nullptr ? text : "", length)
-                  << endl;
+    Log::instance << Component::StreamDtls << Level::Debug << std::string(text != nullptr ? text : "", length) << endl;
     return 0;
 }
 
@@ -47,4 +47,4 @@ void Logger::Log(const std::string& text) const
     }
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -39,4 +39,4 @@ private:
     std::string prefix_;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

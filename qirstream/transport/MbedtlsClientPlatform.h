@@ -20,4 +20,4 @@ private:
     std::shared_ptr<UDPClientBase> udpClient_;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

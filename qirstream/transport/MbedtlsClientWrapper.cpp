@@ -14,13 +14,13 @@ namespace {
 constexpr const char* Personalisation = "dtls_client";
 constexpr std::size_t PersonalisationLength = 11;
 constexpr std::size_t EntropyThreshold = 32;
-}  // namespace
+} // namespace
 
 MbedtlsClientWrapper::MbedtlsClientWrapper(std::shared_ptr<MbedtlsClientPlatform> platform)
-    : ClientWrapperBase(Logger(platform->GetLogFunction(), LogPrefix)),
-      platform_(std::move(platform)),
-      cipherSuites_{MBEDTLS_TLS_PSK_WITH_AES_128_GCM_SHA256, 0},
-      personalisation_(Personalisation)
+    : ClientWrapperBase(Logger(platform->GetLogFunction(), LogPrefix))
+    , platform_(std::move(platform))
+    , cipherSuites_{MBEDTLS_TLS_PSK_WITH_AES_128_GCM_SHA256, 0}
+    , personalisation_(Personalisation)
 {
     std::memset(&entropy_, 0, sizeof(entropy_));
     std::memset(&ssl_, 0, sizeof(ssl_));
@@ -191,8 +191,7 @@ int MbedtlsClientWrapper::EntropySource(void* provider, unsigned char* output, s
     return 0;
 }
 
-void MbedtlsClientWrapper::DebugCallback(void* logger, int /*level*/, const char* file, int line,
-                                         const char* message)
+void MbedtlsClientWrapper::DebugCallback(void* logger, int /*level*/, const char* file, int line, const char* message)
 {
     const LogFunction log = static_cast<const Logger*>(logger)->GetLogFunction();
     if (log != nullptr) {
@@ -210,4 +209,4 @@ int MbedtlsClientWrapper::GetTimer(void* timer)
     return static_cast<TimerProvider*>(timer)->GetDelay();
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -49,4 +49,4 @@ private:
     const char* personalisation_;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -21,4 +21,4 @@ struct PSKInfo {
     bool valid;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -21,9 +21,12 @@ void AppendWord(std::vector<std::uint8_t>& message, std::uint16_t value)
     message.push_back(static_cast<std::uint8_t>(value & 0xFF));
 }
 
-}  // namespace
+} // namespace
 
-ProtocolSerializer::ProtocolSerializer(std::shared_ptr<StreamOptions> options) : options_(std::move(options)) {}
+ProtocolSerializer::ProtocolSerializer(std::shared_ptr<StreamOptions> options)
+    : options_(std::move(options))
+{
+}
 
 std::vector<std::uint8_t> ProtocolSerializer::Serialize(std::uint8_t sequenceNumber) const
 {
@@ -118,4 +121,4 @@ std::uint16_t ProtocolSerializer::ToComponent(double value)
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(value * 65535.0) & 0xFFFF);
 }
 
-}  // namespace qirstream
+} // namespace qirstream

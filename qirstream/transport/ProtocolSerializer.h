@@ -36,4 +36,4 @@ private:
     std::shared_ptr<StreamOptions> options_;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -9,17 +9,17 @@ namespace qirstream {
 
 namespace {
 constexpr std::int64_t DefaultFramePeriodMs = 20;
-}  // namespace
+} // namespace
 
 Stream::Stream(std::shared_ptr<StreamSettings> settings, std::shared_ptr<void> appSettings,
                std::function<std::int32_t()> activationOverride, std::shared_ptr<ITimeManager> timeManager,
                std::shared_ptr<IConnector> connector, std::shared_ptr<IStreamFactory> streamFactory)
-    : settings_(std::move(settings)),
-      appSettings_(std::move(appSettings)),
-      activationOverride_(std::move(activationOverride)),
-      streamFactory_(std::move(streamFactory)),
-      timeManager_(std::move(timeManager)),
-      connector_(std::move(connector))
+    : settings_(std::move(settings))
+    , appSettings_(std::move(appSettings))
+    , activationOverride_(std::move(activationOverride))
+    , streamFactory_(std::move(streamFactory))
+    , timeManager_(std::move(timeManager))
+    , connector_(std::move(connector))
 {
 }
 
@@ -294,4 +294,4 @@ void Stream::SetOptions(std::shared_ptr<StreamOptions> options)
     options_ = std::move(options);
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "qirstream/bridge/IStreamFactory.h"
+#include "qirstream/bridge/StreamFactory.h"
 #include "qirstream/model/ITimeManager.h"
 #include "qirstream/transport/IConnector.h"
 #include "qirstream/transport/IStream.h"
-#include "qirstream/bridge/IStreamFactory.h"
-#include "qirstream/bridge/StreamFactory.h"
 #include "qirstream/transport/StreamOptions.h"
 #include "qirstream/transport/StreamSettings.h"
 
@@ -112,10 +112,10 @@ private:
     std::shared_ptr<StreamOptions> options_;
     std::shared_ptr<IConnector> connector_;
     std::mutex mutex_;
-    std::vector<std::uint8_t> message_;  // under mutex_: reused by every frame, so frames do not allocate
+    std::vector<std::uint8_t> message_; // under mutex_: reused by every frame, so frames do not allocate
     std::atomic<std::uint32_t> frameCount_{0};
     std::mutex stateMutex_;               // leaf lock: options_ and activeBridge_
-    std::atomic<std::uint32_t> stops_{0};  // Stop calls so far; a Start gives up when it changes
+    std::atomic<std::uint32_t> stops_{0}; // Stop calls so far; a Start gives up when it changes
 };
 
-}  // namespace qirstream
+} // namespace qirstream

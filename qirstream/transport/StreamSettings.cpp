@@ -13,4 +13,4 @@ StreamSettings::StreamSettings()
     SetStreamingPort(2100);
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -4,9 +4,9 @@
 
 namespace qirstream {
 
-extern const char* const UpdateFrequencySetting;      // "UpdateFrequency"
-extern const char* const StreamingColorSpaceSetting;  // "StreamingColorSpace"
-extern const char* const StreamingPortSetting;        // "StreamingPort"
+extern const char* const UpdateFrequencySetting;     // "UpdateFrequency"
+extern const char* const StreamingColorSpaceSetting; // "StreamingColorSpace"
+extern const char* const StreamingPortSetting;       // "StreamingPort"
 
 // The values that shape the entertainment stream.
 class StreamSettings {
@@ -29,4 +29,4 @@ private:
     std::int32_t streamingPort_ = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

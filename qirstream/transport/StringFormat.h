@@ -19,4 +19,4 @@ std::string string_format(const char* format, Args... args)
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-}  // namespace qirstream
+} // namespace qirstream

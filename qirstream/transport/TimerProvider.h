@@ -13,4 +13,4 @@ public:
     virtual int GetDelay() = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

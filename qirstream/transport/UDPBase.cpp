@@ -2,7 +2,10 @@
 
 namespace qirstream {
 
-UDPBase::UDPBase() : sendCallback_(static_cast<SendFunction>(&UDPBase::Send)) {}
+UDPBase::UDPBase()
+    : sendCallback_(static_cast<SendFunction>(&UDPBase::Send))
+{
+}
 
 UDPBase::~UDPBase() = default;
 
@@ -11,4 +14,4 @@ int UDPBase::Send(void* context, const unsigned char* data, std::size_t length)
     return static_cast<UDPBase*>(context)->Send(data, length);
 }
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -34,4 +34,4 @@ protected:
     SendFunction sendCallback_;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

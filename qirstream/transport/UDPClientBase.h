@@ -11,4 +11,4 @@ public:
     virtual int Connect(const char* host, int port) = 0;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

@@ -5,7 +5,10 @@
 
 namespace qirstream {
 
-UdpConnector::UdpConnector() : remoteAddress_("", 0) {}
+UdpConnector::UdpConnector()
+    : remoteAddress_("", 0)
+{
+}
 
 UdpConnector::~UdpConnector()
 {
@@ -59,4 +62,4 @@ bool UdpConnector::Send(const std::uint8_t* data, std::uint32_t size)
     return socket_->send(reinterpret_cast<const char*>(data), size) > 0;
 }
 
-}  // namespace qirstream
+} // namespace qirstream

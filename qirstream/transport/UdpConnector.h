@@ -31,4 +31,4 @@ private:
     std::mutex mutex_;
 };
 
-}  // namespace qirstream
+} // namespace qirstream

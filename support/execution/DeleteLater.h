@@ -14,7 +14,7 @@ namespace support {
 // gone, and then finds a closed executor instead of a freed one.
 template <typename T>
 QueueExecutor& deletion_executor() {
-    static QueueExecutor& executor = [] () -> QueueExecutor& {
+    static QueueExecutor& executor = []() -> QueueExecutor& {
         auto* made = new QueueExecutor(std::make_shared<OperationalQueue>());
         std::atexit([] { deletion_executor<T>().shutdown(); });
         return *made;

@@ -77,7 +77,7 @@ private:
         std::size_t finish_waiters = 0;
         std::deque<Descriptor> pending;
         std::map<const _TicketHandle*, Descriptor> tickets;  // ordered by handle address
-        std::vector<TicketDescriptor*> running;               // innermost last
+        std::vector<TicketDescriptor*> running;              // innermost last
         bool closed = false;
         bool loop_scheduled = false;
         std::shared_ptr<ThreadPool> thread_pool;

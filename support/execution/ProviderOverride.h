@@ -12,9 +12,7 @@ namespace support {
 template <typename T, typename Ctx = detail::DefaultContext>
 class ProviderOverride {
 public:
-    explicit ProviderOverride(T value) : saved(Provider<T, Ctx>::get()) {
-        Provider<T, Ctx>::set(std::move(value));
-    }
+    explicit ProviderOverride(T value) : saved(Provider<T, Ctx>::get()) { Provider<T, Ctx>::set(std::move(value)); }
 
     ProviderOverride(const ProviderOverride&) = delete;
     ProviderOverride& operator=(const ProviderOverride&) = delete;

@@ -11,7 +11,9 @@ namespace support {
 Scheduler::Scheduler(std::uint32_t polling_interval) : Scheduler(polling_interval, &Scheduler::system_now_ms) {}
 
 Scheduler::Scheduler(std::uint32_t polling_interval, Clock clock)
-    : now_ms(std::move(clock)), timer(polling_interval, [this] { run_due_tasks(); }, true, true) {}
+    : now_ms(std::move(clock)),
+      timer(
+          polling_interval, [this] { run_due_tasks(); }, true, true) {}
 
 Scheduler::~Scheduler() {
     stop();
@@ -122,8 +124,7 @@ void Scheduler::run_due_tasks() {
 
 }  // namespace support
 
-std::function<std::unique_ptr<support::Scheduler>(unsigned int)>
-default_object<std::function<std::unique_ptr<support::Scheduler>(unsigned int)>,
-               support::detail::DefaultContext>::get() {
+std::function<std::unique_ptr<support::Scheduler>(unsigned int)> default_object<
+    std::function<std::unique_ptr<support::Scheduler>(unsigned int)>, support::detail::DefaultContext>::get() {
     return [](unsigned int polling_interval) { return support::make_unique<support::Scheduler>(polling_interval); };
 }

@@ -44,7 +44,9 @@ ThreadPoolExecutor::ThreadPoolExecutor(std::int32_t destruction_policy)
     : ThreadPoolExecutor(Provider<std::shared_ptr<ThreadPool>>::get(), destruction_policy) {}
 
 ThreadPoolExecutor::ThreadPoolExecutor(std::shared_ptr<ThreadPool> thread_pool, std::int32_t destruction_policy)
-    : shared_data(std::make_shared<SharedData>()), pool(std::move(thread_pool)), destruction_policy(destruction_policy) {}
+    : shared_data(std::make_shared<SharedData>()),
+      pool(std::move(thread_pool)),
+      destruction_policy(destruction_policy) {}
 
 ThreadPoolExecutor::~ThreadPoolExecutor() {
     close(destruction_policy);
@@ -62,15 +64,15 @@ support::Operation ThreadPoolExecutor::execute(std::function<void()> function, O
     auto operation = std::make_shared<Operation>(shared_data->mutex, type);
     // Posting and listing under one hold: a worker that takes the task at once finds the
     // operation listed and with its future.
-    operation->set_future(pool->add_task(
-        [data = shared_data, weak_operation = std::weak_ptr<Operation>(operation), function = std::move(function)] {
-            run_task(data, weak_operation, function);
-        }));
+    operation->set_future(
+        pool->add_task([data = shared_data, weak_operation = std::weak_ptr<Operation>(operation),
+                        function = std::move(function)] { run_task(data, weak_operation, function); }));
     shared_data->operations.push_back(operation);
     return support::Operation(std::shared_ptr<IOperation>(operation));
 }
 
-void ThreadPoolExecutor::run_task(const std::shared_ptr<SharedData>& data, const std::weak_ptr<Operation>& weak_operation,
+void ThreadPoolExecutor::run_task(const std::shared_ptr<SharedData>& data,
+                                  const std::weak_ptr<Operation>& weak_operation,
                                   const std::function<void()>& function) {
     auto operation = weak_operation.lock();
     if (!operation) {

@@ -17,7 +17,9 @@ const unsigned char* bytes(const std::string& text) {
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-unsigned char* bytes(std::string& text) { return reinterpret_cast<unsigned char*>(text.data()); }
+unsigned char* bytes(std::string& text) {
+    return reinterpret_cast<unsigned char*>(text.data());
+}
 
 // Runs every block of `data` from `offset` to its end through the cipher, in place.
 void run_blocks(const std::string& key, std::string& data, std::size_t offset, int mode) {

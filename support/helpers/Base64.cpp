@@ -18,8 +18,8 @@ std::string encode(const std::string& data) {
     mbedtls_base64_encode(nullptr, 0, &needed, bytes(data), data.size());
     std::string text(needed, '\0');
     std::size_t written = 0;
-    if (mbedtls_base64_encode(reinterpret_cast<unsigned char*>(text.data()), text.size(), &written,
-                              bytes(data), data.size()) != 0) {
+    if (mbedtls_base64_encode(reinterpret_cast<unsigned char*>(text.data()), text.size(), &written, bytes(data),
+                              data.size()) != 0) {
         return {};
     }
     text.resize(written);
@@ -29,8 +29,7 @@ std::string encode(const std::string& data) {
 
 std::string decode(const std::string& text) {
     std::size_t needed = 0;
-    if (mbedtls_base64_decode(nullptr, 0, &needed, bytes(text), text.size()) ==
-        MBEDTLS_ERR_BASE64_INVALID_CHARACTER) {
+    if (mbedtls_base64_decode(nullptr, 0, &needed, bytes(text), text.size()) == MBEDTLS_ERR_BASE64_INVALID_CHARACTER) {
         return {};
     }
     if (needed == 0) {
@@ -38,8 +37,8 @@ std::string decode(const std::string& text) {
     }
     std::string data(needed, '\0');
     std::size_t written = 0;
-    if (mbedtls_base64_decode(reinterpret_cast<unsigned char*>(data.data()), data.size(), &written,
-                              bytes(text), text.size()) != 0) {
+    if (mbedtls_base64_decode(reinterpret_cast<unsigned char*>(data.data()), data.size(), &written, bytes(text),
+                              text.size()) != 0) {
         return {};
     }
     data.resize(written);

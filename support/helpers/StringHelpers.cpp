@@ -49,8 +49,7 @@ std::optional<Match> find_delimiter(const std::string& text, const std::vector<s
         if (position == std::string::npos) {
             continue;
         }
-        if (!best || position < best->position ||
-            (position == best->position && delimiter.size() >= best->length)) {
+        if (!best || position < best->position || (position == best->position && delimiter.size() >= best->length)) {
             best = Match{position, delimiter.size()};
         }
     }
@@ -121,14 +120,20 @@ std::vector<std::string> transform(const std::vector<std::string>& items,
 namespace {
 // How many continuation bytes a lead byte requires; -1 for a byte that cannot lead.
 int continuation_count(unsigned char byte) {
-    if (byte <= 0x7F) return 0;
-    if (byte >= 0xC0 && byte <= 0xDF) return 1;
-    if (byte >= 0xE0 && byte <= 0xEF) return 2;
-    if (byte >= 0xF0 && byte <= 0xF7) return 3;
+    if (byte <= 0x7F)
+        return 0;
+    if (byte >= 0xC0 && byte <= 0xDF)
+        return 1;
+    if (byte >= 0xE0 && byte <= 0xEF)
+        return 2;
+    if (byte >= 0xF0 && byte <= 0xF7)
+        return 3;
     return -1;
 }
 
-bool is_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+bool is_continuation(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
 }  // namespace
 
 std::string sanitize_utf8(const std::string& text) {
@@ -175,12 +180,12 @@ std::size_t well_formed_length(std::string_view text, std::size_t position, std:
         needed = 1;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         needed = 2;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         needed = 3;
         low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
     } else {
         bad = 1;
         return 0;

@@ -20,7 +20,9 @@ TimeFormat::TimeFormat() : pattern_("%Y-%m-%dT%H:%M:%S") {}
 
 TimeFormat::TimeFormat(std::string pattern) : pattern_(std::move(pattern)) {}
 
-void TimeFormat::set_pattern(std::string pattern) { pattern_ = std::move(pattern); }
+void TimeFormat::set_pattern(std::string pattern) {
+    pattern_ = std::move(pattern);
+}
 
 std::string TimeFormat::format(const TimePoint& time, const TimeZone& zone) const {
     if (zone.is_utc()) {

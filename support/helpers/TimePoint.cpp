@@ -14,8 +14,7 @@ using std::chrono::seconds;
 
 TimePoint::TimePoint() : TimePoint(Clock::now()) {}
 
-TimePoint::TimePoint(std::int64_t milliseconds_since_epoch)
-    : time_(Time(milliseconds(milliseconds_since_epoch))) {}
+TimePoint::TimePoint(std::int64_t milliseconds_since_epoch) : time_(Time(milliseconds(milliseconds_since_epoch))) {}
 
 TimePoint::TimePoint(Time time) : time_(time) {}
 
@@ -41,12 +40,24 @@ std::time_t TimePoint::seconds_since_epoch() const {
     return static_cast<std::time_t>(floor<seconds>(time_.time_since_epoch()).count());
 }
 
-int TimePoint::get_second() const { return gmtime_locked(seconds_since_epoch()).tm_sec; }
-int TimePoint::get_minute() const { return gmtime_locked(seconds_since_epoch()).tm_min; }
-int TimePoint::get_hour() const { return gmtime_locked(seconds_since_epoch()).tm_hour; }
-int TimePoint::get_day() const { return gmtime_locked(seconds_since_epoch()).tm_mday; }
-int TimePoint::get_month() const { return gmtime_locked(seconds_since_epoch()).tm_mon + 1; }
-int TimePoint::get_year() const { return gmtime_locked(seconds_since_epoch()).tm_year + 1900; }
+int TimePoint::get_second() const {
+    return gmtime_locked(seconds_since_epoch()).tm_sec;
+}
+int TimePoint::get_minute() const {
+    return gmtime_locked(seconds_since_epoch()).tm_min;
+}
+int TimePoint::get_hour() const {
+    return gmtime_locked(seconds_since_epoch()).tm_hour;
+}
+int TimePoint::get_day() const {
+    return gmtime_locked(seconds_since_epoch()).tm_mday;
+}
+int TimePoint::get_month() const {
+    return gmtime_locked(seconds_since_epoch()).tm_mon + 1;
+}
+int TimePoint::get_year() const {
+    return gmtime_locked(seconds_since_epoch()).tm_year + 1900;
+}
 
 template <typename Change>
 void TimePoint::change_field(Change change) {
@@ -61,11 +72,23 @@ void TimePoint::change_field(Change change) {
     time_ = Time(seconds(result));
 }
 
-void TimePoint::set_second(int value) { change_field([value](std::tm& r) { r.tm_sec = value; }); }
-void TimePoint::set_minute(int value) { change_field([value](std::tm& r) { r.tm_min = value; }); }
-void TimePoint::set_hour(int value) { change_field([value](std::tm& r) { r.tm_hour = value; }); }
-void TimePoint::set_day(int value) { change_field([value](std::tm& r) { r.tm_mday = value; }); }
-void TimePoint::set_month(int value) { change_field([value](std::tm& r) { r.tm_mon = value - 1; }); }
-void TimePoint::set_year(int value) { change_field([value](std::tm& r) { r.tm_year = value - 1900; }); }
+void TimePoint::set_second(int value) {
+    change_field([value](std::tm& r) { r.tm_sec = value; });
+}
+void TimePoint::set_minute(int value) {
+    change_field([value](std::tm& r) { r.tm_min = value; });
+}
+void TimePoint::set_hour(int value) {
+    change_field([value](std::tm& r) { r.tm_hour = value; });
+}
+void TimePoint::set_day(int value) {
+    change_field([value](std::tm& r) { r.tm_mday = value; });
+}
+void TimePoint::set_month(int value) {
+    change_field([value](std::tm& r) { r.tm_mon = value - 1; });
+}
+void TimePoint::set_year(int value) {
+    change_field([value](std::tm& r) { r.tm_year = value - 1900; });
+}
 
 }  // namespace support::time

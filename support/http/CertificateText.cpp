@@ -78,8 +78,7 @@ bool certificates_equal(const std::string& first, const std::string& second) {
     mbedtls_x509_crt_init(&second_chain);
     parse_into(first_chain, first);
     parse_into(second_chain, second);
-    bool equal = first_chain.raw.len != 0 && second_chain.raw.len != 0 &&
-                 first_chain.raw.len == second_chain.raw.len &&
+    bool equal = first_chain.raw.len != 0 && second_chain.raw.len != 0 && first_chain.raw.len == second_chain.raw.len &&
                  std::memcmp(first_chain.raw.p, second_chain.raw.p, first_chain.raw.len) == 0;
     mbedtls_x509_crt_free(&first_chain);
     mbedtls_x509_crt_free(&second_chain);

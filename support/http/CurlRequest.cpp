@@ -1,20 +1,20 @@
 #include "support/http/CurlRequest.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "support/helpers/StringHelpers.h"
@@ -41,9 +41,8 @@ bool has_line_break_or_nul(const std::string& text) {
 }
 
 bool is_host_name(const std::string& name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '.';
-    });
+    return !name.empty() && std::all_of(name.begin(), name.end(),
+                                        [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
 }
 
 // An HTTPS URL whose host is an IPv4 address literal, cut into the address, the port part
@@ -349,8 +348,8 @@ size_t CurlRequest::on_file_data(char* data, size_t size, size_t count, void* re
     return length;
 }
 
-int CurlRequest::on_progress(void* request, curl_off_t download_total, curl_off_t downloaded,
-                             curl_off_t upload_total, curl_off_t uploaded) {
+int CurlRequest::on_progress(void* request, curl_off_t download_total, curl_off_t downloaded, curl_off_t upload_total,
+                             curl_off_t uploaded) {
     static_cast<CurlRequest*>(request)->_progress(download_total, downloaded, upload_total, uploaded);
     return 0;
 }
@@ -394,8 +393,8 @@ int CurlRequest::verify_certificate(int preverified, X509_STORE_CTX* store_conte
     X509* certificate = X509_STORE_CTX_get_current_cert(store_context);
     const int depth = X509_STORE_CTX_get_error_depth(store_context);
     const std::string pem = certificate != nullptr ? certificate_pem(certificate) : std::string();
-    if (!pem.empty() && std::find(_server_certificates.begin(), _server_certificates.end(), pem) ==
-                            _server_certificates.end()) {
+    if (!pem.empty() &&
+        std::find(_server_certificates.begin(), _server_certificates.end(), pem) == _server_certificates.end()) {
         _server_certificates.push_back(pem);
     }
     bool name_mismatch = false;
@@ -423,8 +422,8 @@ int CurlRequest::verify_certificate(int preverified, X509_STORE_CTX* store_conte
 void CurlRequest::log_verification_failure(int depth, int error, const std::string& pem) {
     const char* description = X509_verify_cert_error_string(error);
     if (description == nullptr) {
-        network_log(Level::Debug) << "SSL: certificate at depth " << depth << " verification result: "
-                                  << static_cast<unsigned int>(error) << log::endl;
+        network_log(Level::Debug) << "SSL: certificate at depth " << depth
+                                  << " verification result: " << static_cast<unsigned int>(error) << log::endl;
         return;
     }
     network_log(Level::Warning) << "SSL: certificate at depth " << depth << " verification result: " << description

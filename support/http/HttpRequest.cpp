@@ -114,7 +114,7 @@ int HttpRequest::do_request_internal(const std::string& method, const std::strin
     }
     const HttpClientRequest record = make_client_request(method, body, file);
     auto handler = [this, callback = std::move(callback)](const HttpRequestError& error,
-                                                           const IHttpResponse& response) {
+                                                          const IHttpResponse& response) {
         if (is_logging_enabled()) {
             log::Log::instance << log_component << log::Level::Debug << "HttpRequest: " << error.get_message()
                                << ", status: " << static_cast<unsigned int>(response.get_status_code())

@@ -8,8 +8,8 @@
 
 namespace support {
 
-HttpRequestBase::HttpRequestBase(const std::string& url, int connect_timeout, int receive_timeout,
-                                 int request_timeout, bool logging_enabled, int security_level)
+HttpRequestBase::HttpRequestBase(const std::string& url, int connect_timeout, int receive_timeout, int request_timeout,
+                                 bool logging_enabled, int security_level)
     : url(url),
       connect_timeout(connect_timeout),
       receive_timeout(receive_timeout),

@@ -37,8 +37,8 @@ HttpRequestDelegator::HttpRequestDelegator(const std::string& url, int connect_t
     : HttpRequest(url, connect_timeout, receive_timeout, request_timeout, logging_enabled, security_level) {
     {
         std::lock_guard<std::mutex> lock(provider_mutex);
-        _delegate = installed_provider->create(url, connect_timeout, receive_timeout, request_timeout,
-                                               logging_enabled, security_level);
+        _delegate = installed_provider->create(url, connect_timeout, receive_timeout, request_timeout, logging_enabled,
+                                               security_level);
     }
     if (_delegate == nullptr) {
         // Kept in release builds too: a delegator without a delegate cannot do anything.
@@ -49,21 +49,45 @@ HttpRequestDelegator::HttpRequestDelegator(const std::string& url, int connect_t
 
 HttpRequestDelegator::~HttpRequestDelegator() = default;
 
-std::string HttpRequestDelegator::get_header(const std::string& name) const { return _delegate->get_header(name); }
+std::string HttpRequestDelegator::get_header(const std::string& name) const {
+    return _delegate->get_header(name);
+}
 void HttpRequestDelegator::set_header(const std::string& name, const std::string& value) {
     _delegate->set_header(name, value);
 }
-std::string HttpRequestDelegator::get_content_type() const { return _delegate->get_content_type(); }
-void HttpRequestDelegator::set_content_type(const std::string& type) { _delegate->set_content_type(type); }
-int HttpRequestDelegator::get_connect_timeout() const { return _delegate->get_connect_timeout(); }
-void HttpRequestDelegator::set_connect_timeout(int seconds) { _delegate->set_connect_timeout(seconds); }
-int HttpRequestDelegator::get_receive_timeout() const { return _delegate->get_receive_timeout(); }
-void HttpRequestDelegator::set_receive_timeout(int seconds) { _delegate->set_receive_timeout(seconds); }
-int HttpRequestDelegator::get_request_timeout() const { return _delegate->get_request_timeout(); }
-void HttpRequestDelegator::set_request_timeout(int seconds) { _delegate->set_request_timeout(seconds); }
-const std::string& HttpRequestDelegator::get_proxy_address() const { return _delegate->get_proxy_address(); }
-int HttpRequestDelegator::get_proxy_port() const { return _delegate->get_proxy_port(); }
-void HttpRequestDelegator::set_proxy(const std::string& address, int port) { _delegate->set_proxy(address, port); }
+std::string HttpRequestDelegator::get_content_type() const {
+    return _delegate->get_content_type();
+}
+void HttpRequestDelegator::set_content_type(const std::string& type) {
+    _delegate->set_content_type(type);
+}
+int HttpRequestDelegator::get_connect_timeout() const {
+    return _delegate->get_connect_timeout();
+}
+void HttpRequestDelegator::set_connect_timeout(int seconds) {
+    _delegate->set_connect_timeout(seconds);
+}
+int HttpRequestDelegator::get_receive_timeout() const {
+    return _delegate->get_receive_timeout();
+}
+void HttpRequestDelegator::set_receive_timeout(int seconds) {
+    _delegate->set_receive_timeout(seconds);
+}
+int HttpRequestDelegator::get_request_timeout() const {
+    return _delegate->get_request_timeout();
+}
+void HttpRequestDelegator::set_request_timeout(int seconds) {
+    _delegate->set_request_timeout(seconds);
+}
+const std::string& HttpRequestDelegator::get_proxy_address() const {
+    return _delegate->get_proxy_address();
+}
+int HttpRequestDelegator::get_proxy_port() const {
+    return _delegate->get_proxy_port();
+}
+void HttpRequestDelegator::set_proxy(const std::string& address, int port) {
+    _delegate->set_proxy(address, port);
+}
 void HttpRequestDelegator::set_trusted_certificates(const std::vector<std::string>& certificates) {
     _delegate->set_trusted_certificates(certificates);
 }

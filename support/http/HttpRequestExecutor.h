@@ -43,9 +43,9 @@ public:
 
     using ResponseCallback =
         std::function<void(const HttpRequestError&, const IHttpResponse&, std::shared_ptr<IRequestInfo>)>;
-    using RetryPolicy = std::function<HttpErrorPostAction(HttpRequestError&, const IHttpResponse&,
-                                                          const std::shared_ptr<IRequestInfo>&,
-                                                          const std::vector<HttpRequestError::ErrorCode>&)>;
+    using RetryPolicy =
+        std::function<HttpErrorPostAction(HttpRequestError&, const IHttpResponse&, const std::shared_ptr<IRequestInfo>&,
+                                          const std::vector<HttpRequestError::ErrorCode>&)>;
 
     // The record of one added request.
     class RequestInfo : public IRequestInfo {

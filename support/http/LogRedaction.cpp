@@ -20,8 +20,8 @@ std::string lowered(std::string_view text) {
 // A member whose string value is a secret; "owner" holds the key of the application that
 // streams to a group.
 bool names_secret(std::string_view name) {
-    static constexpr std::array<std::string_view, 8> markers{"key", "token", "password", "passwd",
-                                                             "secret", "user", "auth", "owner"};
+    static constexpr std::array<std::string_view, 8> markers{"key",    "token", "password", "passwd",
+                                                             "secret", "user",  "auth",     "owner"};
     const std::string name_lowered = lowered(name);
     return std::any_of(markers.begin(), markers.end(),
                        [&](std::string_view marker) { return name_lowered.find(marker) != std::string::npos; });

@@ -191,7 +191,8 @@ bool Job<T>::run(std::shared_ptr<JobTask> new_task, TaskCallback callback) {
         tasks.push_back(new_task);
     }
     state.state = static_cast<int>(JobState::running);
-    executor->execute(wrap_task_execution(std::move(new_task), std::move(callback)), Executor::OperationType::Cancelable);
+    executor->execute(wrap_task_execution(std::move(new_task), std::move(callback)),
+                      Executor::OperationType::Cancelable);
     state.condition.notify_all();
     return true;
 }

@@ -15,8 +15,7 @@ namespace {
 
 // A tree holds only text that its reader accepts back, so that whatever is written
 // loads again: ill-formed UTF-8, from the network or anywhere else, becomes U+FFFD.
-void assign_valid(CompactText& target, std::string_view text)
-{
+void assign_valid(CompactText& target, std::string_view text) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) {
             if (!is_valid_utf8(text)) {
@@ -29,20 +28,17 @@ void assign_valid(CompactText& target, std::string_view text)
     target.assign(text);
 }
 
-const JSONNode& shared_null()
-{
+const JSONNode& shared_null() {
     static const JSONNode node;
     return node;
 }
 
-const JSONNode::Children& no_children()
-{
+const JSONNode::Children& no_children() {
     static const JSONNode::Children none;
     return none;
 }
 
-long long double_to_integer(double value)
-{
+long long double_to_integer(double value) {
     if (std::isnan(value)) {
         return 0;
     }
@@ -54,12 +50,12 @@ long long double_to_integer(double value)
     if (value < -limit) {
         return std::numeric_limits<long long>::min();
     }
-    return static_cast<long long>(value); // truncates toward zero
+    return static_cast<long long>(value);  // truncates toward zero
 }
 
-std::string_view trim_leading_blanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) {
+std::string_view trim_leading_blanks(std::string_view text) {
+    while (!text.empty() &&
+           (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) {
         text.remove_prefix(1);
     }
     if (!text.empty() && text.front() == '+') {
@@ -68,8 +64,7 @@ std::string_view trim_leading_blanks(std::string_view text)
     return text;
 }
 
-double text_to_double(std::string_view text)
-{
+double text_to_double(std::string_view text) {
     text = trim_leading_blanks(text);
     double value = 0.0;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -79,33 +74,29 @@ double text_to_double(std::string_view text)
     return value;
 }
 
-long long text_to_integer(std::string_view text)
-{
+long long text_to_integer(std::string_view text) {
     std::string_view digits = trim_leading_blanks(text);
     long long value = 0;
     auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (result.ec == std::errc() && (result.ptr == digits.data() + digits.size() || (*result.ptr != '.' && *result.ptr != 'e' && *result.ptr != 'E'))) {
+    if (result.ec == std::errc() && (result.ptr == digits.data() + digits.size() ||
+                                     (*result.ptr != '.' && *result.ptr != 'e' && *result.ptr != 'E'))) {
         return value;
     }
     return double_to_integer(text_to_double(text));
 }
 
-} // namespace
+}  // namespace
 
-JSONNode::JSONNode(JSONType type, std::string_view name)
-{
+JSONNode::JSONNode(JSONType type, std::string_view name) {
     assign_valid(name_, name);
     construct_value(type);
 }
 
-JSONNode::JSONNode(const JSONNode& other)
-    : name_(other.name_)
-{
+JSONNode::JSONNode(const JSONNode& other) : name_(other.name_) {
     copy_value(other);
 }
 
-JSONNode& JSONNode::operator=(const JSONNode& other)
-{
+JSONNode& JSONNode::operator=(const JSONNode& other) {
     if (this != &other) {
         // Built aside first: the other node may be one of this node's own children.
         JSONNode copy(other);
@@ -114,8 +105,7 @@ JSONNode& JSONNode::operator=(const JSONNode& other)
     return *this;
 }
 
-JSONNode& JSONNode::operator=(JSONNode&& other) noexcept
-{
+JSONNode& JSONNode::operator=(JSONNode&& other) noexcept {
     if (this != &other) {
         // The other node may live inside this node's children: take it out before they go.
         JSONNode taken;
@@ -128,8 +118,7 @@ JSONNode& JSONNode::operator=(JSONNode&& other) noexcept
     return *this;
 }
 
-void JSONNode::construct_value(JSONType type) noexcept
-{
+void JSONNode::construct_value(JSONType type) noexcept {
     type_ = type;
     integral_ = false;
     switch (type) {
@@ -151,8 +140,7 @@ void JSONNode::construct_value(JSONType type) noexcept
     }
 }
 
-void JSONNode::copy_value(const JSONNode& other)
-{
+void JSONNode::copy_value(const JSONNode& other) {
     switch (other.type_) {
     case JSONType::String:
         new (&text_) CompactText(other.text_);
@@ -178,61 +166,58 @@ void JSONNode::copy_value(const JSONNode& other)
     integral_ = other.integral_;
 }
 
-void JSONNode::change_type(JSONType type) noexcept
-{
+void JSONNode::change_type(JSONType type) noexcept {
     destroy_value();
     construct_value(type);
 }
 
-void JSONNode::set_name(std::string_view name)
-{
+void JSONNode::set_name(std::string_view name) {
     assign_valid(name_, name);
 }
 
-JSONNode JSONNode::make_null(std::string_view name) { return JSONNode(JSONType::Null, name); }
-JSONNode JSONNode::make_object(std::string_view name) { return JSONNode(JSONType::Object, name); }
-JSONNode JSONNode::make_array(std::string_view name) { return JSONNode(JSONType::Array, name); }
+JSONNode JSONNode::make_null(std::string_view name) {
+    return JSONNode(JSONType::Null, name);
+}
+JSONNode JSONNode::make_object(std::string_view name) {
+    return JSONNode(JSONType::Object, name);
+}
+JSONNode JSONNode::make_array(std::string_view name) {
+    return JSONNode(JSONType::Array, name);
+}
 
-JSONNode JSONNode::make_string(std::string_view name, std::string_view value)
-{
+JSONNode JSONNode::make_string(std::string_view name, std::string_view value) {
     JSONNode node(JSONType::String, name);
     assign_valid(node.text_, value);
     return node;
 }
 
-JSONNode JSONNode::make_number(std::string_view name, double value)
-{
+JSONNode JSONNode::make_number(std::string_view name, double value) {
     JSONNode node(JSONType::Number, name);
     node.set_number(value);
     return node;
 }
 
-JSONNode JSONNode::make_integer(std::string_view name, long long value)
-{
+JSONNode JSONNode::make_integer(std::string_view name, long long value) {
     JSONNode node(JSONType::Number, name);
     node.set_integer(value);
     return node;
 }
 
-JSONNode JSONNode::make_bool(std::string_view name, bool value)
-{
+JSONNode JSONNode::make_bool(std::string_view name, bool value) {
     JSONNode node(JSONType::Bool, name);
     node.boolean_ = value;
     return node;
 }
 
-JSONNode JSONNode::parse(std::string_view text)
-{
+JSONNode JSONNode::parse(std::string_view text) {
     return JSONReader::parse(text).node;
 }
 
-const JSONNode::Children& JSONNode::children() const
-{
+const JSONNode::Children& JSONNode::children() const {
     return is_container() ? children_ : no_children();
 }
 
-JSONNode::Children& JSONNode::children()
-{
+JSONNode::Children& JSONNode::children() {
     if (is_container()) {
         return children_;
     }
@@ -242,37 +227,32 @@ JSONNode::Children& JSONNode::children()
     return scratch;
 }
 
-void JSONNode::clear_children()
-{
+void JSONNode::clear_children() {
     if (is_container()) {
         children_.clear();
     }
 }
 
-void JSONNode::become_container_for_push()
-{
+void JSONNode::become_container_for_push() {
     if (!is_container()) {
         change_type(JSONType::Object);
     }
 }
 
-void JSONNode::push_back(const JSONNode& child)
-{
+void JSONNode::push_back(const JSONNode& child) {
     // Copied first: the child may be this node itself or one of its own children.
     JSONNode copy(child);
     become_container_for_push();
     children_.push_back(std::move(copy));
 }
 
-void JSONNode::push_back(JSONNode&& child)
-{
+void JSONNode::push_back(JSONNode&& child) {
     JSONNode taken(std::move(child));
     become_container_for_push();
     children_.push_back(std::move(taken));
 }
 
-bool JSONNode::erase(std::string_view name)
-{
+bool JSONNode::erase(std::string_view name) {
     if (type_ != JSONType::Object) {
         return false;
     }
@@ -285,8 +265,7 @@ bool JSONNode::erase(std::string_view name)
     return false;
 }
 
-const JSONNode* JSONNode::find(std::string_view name) const
-{
+const JSONNode* JSONNode::find(std::string_view name) const {
     // Array elements carry no names, so only objects have members.
     if (type_ != JSONType::Object) {
         return nullptr;
@@ -299,25 +278,21 @@ const JSONNode* JSONNode::find(std::string_view name) const
     return nullptr;
 }
 
-JSONNode* JSONNode::find(std::string_view name)
-{
+JSONNode* JSONNode::find(std::string_view name) {
     return const_cast<JSONNode*>(static_cast<const JSONNode*>(this)->find(name));
 }
 
-const JSONNode& JSONNode::get(std::string_view name) const
-{
+const JSONNode& JSONNode::get(std::string_view name) const {
     const JSONNode* found = find(name);
     return found ? *found : shared_null();
 }
 
-const JSONNode& JSONNode::at(std::size_t index) const
-{
+const JSONNode& JSONNode::at(std::size_t index) const {
     const Children& list = children();
     return index < list.size() ? list[index] : shared_null();
 }
 
-std::string JSONNode::as_string() const
-{
+std::string JSONNode::as_string() const {
     switch (type_) {
     case JSONType::String:
         return std::string(text());
@@ -330,8 +305,7 @@ std::string JSONNode::as_string() const
     }
 }
 
-double JSONNode::as_float() const
-{
+double JSONNode::as_float() const {
     switch (type_) {
     case JSONType::Number:
         return integral_ ? static_cast<double>(integer_) : number_;
@@ -344,8 +318,7 @@ double JSONNode::as_float() const
     }
 }
 
-long long JSONNode::as_int() const
-{
+long long JSONNode::as_int() const {
     switch (type_) {
     case JSONType::Number:
         return integral_ ? integer_ : double_to_integer(number_);
@@ -358,8 +331,7 @@ long long JSONNode::as_int() const
     }
 }
 
-bool JSONNode::as_bool() const
-{
+bool JSONNode::as_bool() const {
     switch (type_) {
     case JSONType::Bool:
         return boolean_;
@@ -372,8 +344,7 @@ bool JSONNode::as_bool() const
     }
 }
 
-JSONNode JSONNode::as_array() const
-{
+JSONNode JSONNode::as_array() const {
     JSONNode result(JSONType::Array);
     result.name_ = name_;
     if (is_container()) {
@@ -385,8 +356,7 @@ JSONNode JSONNode::as_array() const
     return result;
 }
 
-JSONNode JSONNode::as_node() const
-{
+JSONNode JSONNode::as_node() const {
     JSONNode result(JSONType::Object);
     result.name_ = name_;
     if (is_container()) {
@@ -395,13 +365,11 @@ JSONNode JSONNode::as_node() const
     return result;
 }
 
-void JSONNode::set_null()
-{
+void JSONNode::set_null() {
     change_type(JSONType::Null);
 }
 
-void JSONNode::set_string(std::string_view value)
-{
+void JSONNode::set_string(std::string_view value) {
     if (type_ == JSONType::String) {
         assign_valid(text_, value);
         return;
@@ -413,11 +381,11 @@ void JSONNode::set_string(std::string_view value)
     text_ = std::move(text);
 }
 
-void JSONNode::set_number(double value)
-{
+void JSONNode::set_number(double value) {
     change_type(JSONType::Number);
     // Whole values in range are kept as exact integers.
-    if (std::isfinite(value) && value == std::trunc(value) && value >= -9223372036854775808.0 && value < 9223372036854775808.0) {
+    if (std::isfinite(value) && value == std::trunc(value) && value >= -9223372036854775808.0 &&
+        value < 9223372036854775808.0) {
         integral_ = true;
         integer_ = static_cast<long long>(value);
     } else {
@@ -426,26 +394,22 @@ void JSONNode::set_number(double value)
     }
 }
 
-void JSONNode::set_integer(long long value)
-{
+void JSONNode::set_integer(long long value) {
     change_type(JSONType::Number);
     integral_ = true;
     integer_ = value;
 }
 
-void JSONNode::set_bool(bool value)
-{
+void JSONNode::set_bool(bool value) {
     change_type(JSONType::Bool);
     boolean_ = value;
 }
 
-bool JSONNode::operator==(std::string_view text) const
-{
+bool JSONNode::operator==(std::string_view text) const {
     return type_ == JSONType::String && this->text() == text;
 }
 
-bool JSONNode::operator==(const JSONNode& other) const
-{
+bool JSONNode::operator==(const JSONNode& other) const {
     if (type_ != other.type_ || name_.view() != other.name_.view()) {
         return false;
     }
@@ -466,14 +430,12 @@ bool JSONNode::operator==(const JSONNode& other) const
     }
 }
 
-std::string JSONNode::write() const
-{
+std::string JSONNode::write() const {
     return JSONWriter::write(*this);
 }
 
-std::string JSONNode::write_formatted() const
-{
+std::string JSONNode::write_formatted() const {
     return JSONWriter::write_formatted(*this);
 }
 
-} // namespace support
+}  // namespace support

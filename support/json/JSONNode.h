@@ -141,8 +141,7 @@ private:
     void construct_value(JSONType type) noexcept;
     void copy_value(const JSONNode& other);
     // Takes the other node's value, which becomes null.
-    void move_value(JSONNode& other) noexcept
-    {
+    void move_value(JSONNode& other) noexcept {
         switch (other.type_) {
         case JSONType::String:
             new (&text_) CompactText(std::move(other.text_));
@@ -171,8 +170,7 @@ private:
         other.type_ = JSONType::Null;
         other.integral_ = false;
     }
-    void destroy_value() noexcept
-    {
+    void destroy_value() noexcept {
         switch (type_) {
         case JSONType::String:
             text_.~CompactText();
@@ -202,4 +200,4 @@ private:
     bool integral_ = false;
 };
 
-} // namespace support
+}  // namespace support

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
-#include <string>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace support {
@@ -20,8 +20,7 @@ namespace {
 
 // The decimal magnitude of a JSON number's text: the power of ten of its first significant digit
 // (0 for 1 to 9.99, -1 for 0.1 to 0.99), clamped far beyond what a double holds.
-long long decimal_magnitude(std::string_view text)
-{
+long long decimal_magnitude(std::string_view text) {
     constexpr long long far = 1000000;
     const std::size_t e = text.find_first_of("eE");
     long long exponent = 0;
@@ -44,10 +43,10 @@ long long decimal_magnitude(std::string_view text)
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
     const std::size_t first = mantissa.find_first_not_of("0.");
     if (first == std::string_view::npos) {
-        return -far; // zero
+        return -far;  // zero
     }
-    const long long position = first < point ? static_cast<long long>(point - first - 1)
-                                             : -static_cast<long long>(first - point);
+    const long long position =
+        first < point ? static_cast<long long>(point - first - 1) : -static_cast<long long>(first - point);
     return std::clamp(position, -far, far) + exponent;
 }
 
@@ -56,8 +55,7 @@ long long decimal_magnitude(std::string_view text)
 // a 64-bit integer stays an integer; a value too large for a double is refused, one too small
 // becomes 0.
 // False when the number is refused; `node` is then left as it was.
-bool read_number(std::string_view text, JSONNode& node)
-{
+bool read_number(std::string_view text, JSONNode& node) {
     const char* first = text.data();
     const char* last = first + text.size();
     if (text.find_first_of(".eE") == std::string_view::npos) {
@@ -88,62 +86,51 @@ bool read_number(std::string_view text, JSONNode& node)
 // needs, so building the tree does not keep regrowing child lists. A member of
 // an object is made when its key comes (so the key is not copied twice); its
 // value then fills it in.
-} // namespace
+}  // namespace
 
 class JSONReader::TreeBuilder {
 public:
-    explicit TreeBuilder(JSONNode& root)
-        : root_(root)
-    {
-    }
+    explicit TreeBuilder(JSONNode& root) : root_(root) {}
 
     bool too_deep() const { return too_deep_; }
     bool too_big() const { return too_big_; }
 
-    bool Null()
-    {
+    bool Null() {
         slot(JSONType::Null);
         return true;
     }
-    bool Bool(bool value)
-    {
+    bool Bool(bool value) {
         slot(JSONType::Bool).set_bool(value);
         return true;
     }
     bool Int(int value) { return Int64(value); }
     bool Uint(unsigned value) { return Int64(value); }
-    bool Int64(std::int64_t value)
-    {
+    bool Int64(std::int64_t value) {
         slot(JSONType::Number).set_integer(value);
         return true;
     }
-    bool Uint64(std::uint64_t value)
-    {
+    bool Uint64(std::uint64_t value) {
         if (value > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) {
             return Double(static_cast<double>(value));
         }
         return Int64(static_cast<long long>(value));
     }
-    bool Double(double value)
-    {
+    bool Double(double value) {
         slot(JSONType::Number).set_number(value);
         return true;
     }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
-    {
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
         if (!read_number(std::string_view(text, length), slot(JSONType::Number))) {
             too_big_ = true;
             return false;
         }
         return true;
     }
-    bool String(const char* text, rapidjson::SizeType length, bool)
-    {
+    bool String(const char* text, rapidjson::SizeType length, bool) {
         slot(JSONType::String).set_string(std::string_view(text, length));
         return true;
     }
-    bool Key(const char* text, rapidjson::SizeType length, bool)
-    {
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
         levels_[depth_ - 1].emplace_back(JSONType::Null, std::string_view(text, length));
         return true;
     }
@@ -155,8 +142,7 @@ public:
 private:
     // The node for the next value: the root when no container is open, the member its key made
     // inside an object, a new element inside an array.
-    JSONNode& slot(JSONType type)
-    {
+    JSONNode& slot(JSONType type) {
         if (depth_ == 0) {
             // A scalar root is refused by the caller after the parse.
             root_ = JSONNode(type);
@@ -174,8 +160,7 @@ private:
         return members.back();
     }
 
-    bool open(JSONType type)
-    {
+    bool open(JSONType type) {
         if (depth_ >= JSONReader::kMaxDepth) {
             too_deep_ = true;
             return false;
@@ -192,8 +177,7 @@ private:
     }
 
     // The container that closes is the last node of the level around it (or the root).
-    bool close()
-    {
+    bool close() {
         std::vector<JSONNode>& members = levels_[depth_ - 1];
         --depth_;
         JSONNode& container = depth_ == 0 ? root_ : levels_[depth_ - 1].back();
@@ -222,8 +206,7 @@ namespace {
 // surrogate) with U+FFFD.
 constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
 
-std::optional<unsigned> hex4(std::string_view text, std::size_t position)
-{
+std::optional<unsigned> hex4(std::string_view text, std::size_t position) {
     if (position + 4 > text.size()) {
         return std::nullopt;
     }
@@ -235,23 +218,21 @@ std::optional<unsigned> hex4(std::string_view text, std::size_t position)
     return value;
 }
 
-bool is_surrogate(unsigned unit, unsigned first)
-{
+bool is_surrogate(unsigned unit, unsigned first) {
     return unit >= first && unit <= first + 0x3FF;
 }
 
 // Whether the "\\u" escape at the position is a lone surrogate: a high one that no low one
 // follows, or a low one on its own. `length` is set to the length of what is stepped over.
-bool is_lone_surrogate_at(std::string_view text, std::size_t position, std::size_t& length)
-{
+bool is_lone_surrogate_at(std::string_view text, std::size_t position, std::size_t& length) {
     length = 2;
     const std::optional<unsigned> unit = hex4(text, position + 2);
     if (!unit || (*unit & 0xF800) != 0xD800) {
         return false;
     }
     length = 6;
-    const std::optional<unsigned> next
-        = text.substr(position + 6, 2) == "\\u" ? hex4(text, position + 8) : std::nullopt;
+    const std::optional<unsigned> next =
+        text.substr(position + 6, 2) == "\\u" ? hex4(text, position + 8) : std::nullopt;
     if (is_surrogate(*unit, 0xD800) && next && is_surrogate(*next, 0xDC00)) {
         length = 12;
         return false;
@@ -261,8 +242,7 @@ bool is_lone_surrogate_at(std::string_view text, std::size_t position, std::size
 
 // The position of the first escape of a lone surrogate at or after `from`, or npos. Other
 // escapes are stepped over whole, so an escaped backslash is never taken for the start of one.
-std::size_t find_lone_surrogate(std::string_view text, std::size_t from)
-{
+std::size_t find_lone_surrogate(std::string_view text, std::size_t from) {
     for (std::size_t i = text.find('\\', from); i != std::string_view::npos && i + 1 < text.size();
          i = text.find('\\', i)) {
         std::size_t length = 2;
@@ -278,8 +258,7 @@ std::size_t find_lone_surrogate(std::string_view text, std::size_t from)
 // for ill-formed text; the reader would refuse the first kind and decode the second into bytes
 // that are not UTF-8. Both escapes are six characters long, so offsets into the text stay valid.
 // Empty when the text holds none, so the usual text is not copied.
-std::string with_lone_surrogates_replaced(std::string_view text)
-{
+std::string with_lone_surrogates_replaced(std::string_view text) {
     std::size_t lone = find_lone_surrogate(text, 0);
     if (lone == std::string_view::npos) {
         return {};
@@ -304,10 +283,9 @@ struct TreeParse {
     std::size_t consumed = 0;
 };
 
-} // namespace
+}  // namespace
 
-JSONParseResult JSONReader::parse(std::string_view text)
-{
+JSONParseResult JSONReader::parse(std::string_view text) {
     JSONParseResult result;
     const std::string repaired = with_lone_surrogates_replaced(text);
     if (!repaired.empty()) {
@@ -331,9 +309,9 @@ JSONParseResult JSONReader::parse(std::string_view text)
 
     if (parsed.IsError()) {
         result.offset = parsed.Offset();
-        result.error = parse.too_deep ? "nesting too deep"
-            : parse.too_big           ? "number too big for a double"
-                                      : rapidjson::GetParseError_En(parsed.Code());
+        result.error = parse.too_deep  ? "nesting too deep"
+                       : parse.too_big ? "number too big for a double"
+                                       : rapidjson::GetParseError_En(parsed.Code());
         return result;
     }
     if (parse.consumed != text.size()) {
@@ -351,9 +329,8 @@ JSONParseResult JSONReader::parse(std::string_view text)
     return result;
 }
 
-bool JSONReader::is_valid(std::string_view text)
-{
+bool JSONReader::is_valid(std::string_view text) {
     return parse(text).ok;
 }
 
-} // namespace support
+}  // namespace support

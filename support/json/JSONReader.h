@@ -9,10 +9,10 @@
 namespace support {
 
 struct JSONParseResult {
-    JSONNode node;       // the tree; a null node when ok is false
+    JSONNode node;  // the tree; a null node when ok is false
     bool ok = false;
-    std::string error;   // why the text was refused (empty when ok)
-    std::size_t offset = 0; // byte offset of the failure
+    std::string error;       // why the text was refused (empty when ok)
+    std::size_t offset = 0;  // byte offset of the failure
 };
 
 // Parses JSON text into a JSONNode tree with RapidJSON's SAX reader.
@@ -37,4 +37,4 @@ private:
     class TreeBuilder;
 };
 
-} // namespace support
+}  // namespace support

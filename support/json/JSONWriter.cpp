@@ -10,15 +10,13 @@ namespace support {
 
 namespace {
 
-void append_integer(std::string& out, long long value)
-{
+void append_integer(std::string& out, long long value) {
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     out.append(buffer, result.ptr);
 }
 
-void append_six_decimals(std::string& out, double value)
-{
+void append_six_decimals(std::string& out, double value) {
     if (value == std::trunc(value)) {
         char buffer[400];
         int length = std::snprintf(buffer, sizeof(buffer), "%.0f", value);
@@ -42,8 +40,7 @@ void append_six_decimals(std::string& out, double value)
 
 // The shortest text that reads back to the same double; whole values below
 // 1e21 keep the plain digit form (3, -2, 100000000000000000000).
-void append_shortest(std::string& out, double value)
-{
+void append_shortest(std::string& out, double value) {
     char buffer[64];
     const bool whole = value == std::trunc(value) && std::fabs(value) < 1e21;
     const auto result = whole ? std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed)
@@ -51,8 +48,7 @@ void append_shortest(std::string& out, double value)
     out.append(buffer, result.ptr);
 }
 
-void append_double(std::string& out, double value, NumberForm form)
-{
+void append_double(std::string& out, double value, NumberForm form) {
     if (!std::isfinite(value) || value == 0.0) {
         out += '0';
         return;
@@ -64,8 +60,7 @@ void append_double(std::string& out, double value, NumberForm form)
     }
 }
 
-void append_number(std::string& out, const JSONNode& node, NumberForm form)
-{
+void append_number(std::string& out, const JSONNode& node, NumberForm form) {
     if (node.is_integral()) {
         append_integer(out, node.as_int());
     } else {
@@ -73,10 +68,9 @@ void append_number(std::string& out, const JSONNode& node, NumberForm form)
     }
 }
 
-} // namespace
+}  // namespace
 
-void JSONWriter::append_scalar(std::string& out, const JSONNode& node, NumberForm form)
-{
+void JSONWriter::append_scalar(std::string& out, const JSONNode& node, NumberForm form) {
     switch (node.type()) {
     case JSONType::Null:
         out += "null";
@@ -98,8 +92,7 @@ void JSONWriter::append_scalar(std::string& out, const JSONNode& node, NumberFor
     }
 }
 
-void JSONWriter::append_plain(std::string& out, const JSONNode& node, NumberForm form)
-{
+void JSONWriter::append_plain(std::string& out, const JSONNode& node, NumberForm form) {
     if (!node.is_container()) {
         append_scalar(out, node, form);
         return;
@@ -122,8 +115,7 @@ void JSONWriter::append_plain(std::string& out, const JSONNode& node, NumberForm
     out += object ? '}' : ']';
 }
 
-void JSONWriter::append_formatted(std::string& out, const JSONNode& node, std::size_t depth)
-{
+void JSONWriter::append_formatted(std::string& out, const JSONNode& node, std::size_t depth) {
     if (!node.is_container()) {
         append_scalar(out, node, NumberForm::Shortest);
         return;
@@ -154,37 +146,31 @@ void JSONWriter::append_formatted(std::string& out, const JSONNode& node, std::s
     out += object ? '}' : ']';
 }
 
-
-std::string JSONWriter::write(const JSONNode& node, NumberForm form)
-{
+std::string JSONWriter::write(const JSONNode& node, NumberForm form) {
     std::string out;
     append_plain(out, node, form);
     return out;
 }
 
-std::string JSONWriter::write_formatted(const JSONNode& node)
-{
+std::string JSONWriter::write_formatted(const JSONNode& node) {
     std::string out;
     append_formatted(out, node, 0);
     return out;
 }
 
-std::string JSONWriter::format_double(double value, NumberForm form)
-{
+std::string JSONWriter::format_double(double value, NumberForm form) {
     std::string out;
     append_double(out, value, form);
     return out;
 }
 
-std::string JSONWriter::format_number(const JSONNode& number)
-{
+std::string JSONWriter::format_number(const JSONNode& number) {
     std::string out;
     append_number(out, number, NumberForm::Shortest);
     return out;
 }
 
-void JSONWriter::append_escaped(std::string& out, const std::string& text)
-{
+void JSONWriter::append_escaped(std::string& out, const std::string& text) {
     if (!is_valid_utf8(text)) {
         // Text from outside a tree: written the way a tree would hold it.
         append_escaped(out, to_valid_utf8(text));
@@ -193,8 +179,7 @@ void JSONWriter::append_escaped(std::string& out, const std::string& text)
     append_escaped_valid(out, text);
 }
 
-void JSONWriter::append_escaped_valid(std::string& out, std::string_view text)
-{
+void JSONWriter::append_escaped_valid(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789abcdef";
     // Runs of characters that need no escape are appended whole.
     std::size_t run = 0;
@@ -206,13 +191,27 @@ void JSONWriter::append_escaped_valid(std::string& out, std::string_view text)
         out.append(text.substr(run, i - run));
         run = i + 1;
         switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             out += "\\u00";
             out += hex[byte >> 4];
@@ -222,4 +221,4 @@ void JSONWriter::append_escaped_valid(std::string& out, std::string_view text)
     out.append(text.substr(run));
 }
 
-} // namespace support
+}  // namespace support

@@ -41,4 +41,4 @@ private:
     static void append_formatted(std::string& out, const JSONNode& node, std::size_t depth);
 };
 
-} // namespace support
+}  // namespace support

@@ -27,18 +27,30 @@ inline constexpr unsigned all_components = 2047;
 // The mask bit of a component; Silent and unknown values take bit 1.
 constexpr unsigned component_mask_bit(Component component) {
     switch (component) {
-        case Component::Unknown: return 1;
-        case Component::Core: return 2;
-        case Component::Support: return 4;
-        case Component::Network: return 8;
-        case Component::Wrapper: return 16;
-        case Component::Client: return 32;
-        case Component::Color: return 64;
-        case Component::Stream: return 128;
-        case Component::StreamDtls: return 256;
-        case Component::AppCore: return 512;
-        case Component::Test: return 1024;
-        default: return 1;
+    case Component::Unknown:
+        return 1;
+    case Component::Core:
+        return 2;
+    case Component::Support:
+        return 4;
+    case Component::Network:
+        return 8;
+    case Component::Wrapper:
+        return 16;
+    case Component::Client:
+        return 32;
+    case Component::Color:
+        return 64;
+    case Component::Stream:
+        return 128;
+    case Component::StreamDtls:
+        return 256;
+    case Component::AppCore:
+        return 512;
+    case Component::Test:
+        return 1024;
+    default:
+        return 1;
     }
 }
 

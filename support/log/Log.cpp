@@ -28,7 +28,9 @@ constinit std::atomic<bool> instance_alive{false};
 // destructor, so those may still write statements.
 using ThreadEntries = std::vector<std::pair<std::uint64_t, std::shared_ptr<LogEntry>>>;
 
-void delete_thread_entries(void* entries) { delete static_cast<ThreadEntries*>(entries); }
+void delete_thread_entries(void* entries) {
+    delete static_cast<ThreadEntries*>(entries);
+}
 
 pthread_key_t thread_entries_key() {
     static const pthread_key_t key = [] {
@@ -130,7 +132,9 @@ void Log::set_sink(Sink sink) {
     sink_ = std::move(sink);
 }
 
-Log& endl(Log&) { return Log::instance.flush(); }
+Log& endl(Log&) {
+    return Log::instance.flush();
+}
 
 Log& operator<<(Log& log, Component component) {
     log.current_entry()->component = component;
@@ -163,6 +167,8 @@ Log& operator<<(Log& log, void* pointer) {
     return log << support::to_string<void*>(pointer);
 }
 
-Log& operator<<(Log& log, Log& (*manipulator)(Log&)) { return manipulator(log); }
+Log& operator<<(Log& log, Log& (*manipulator)(Log&)) {
+    return manipulator(log);
+}
 
 }  // namespace support::log

@@ -74,10 +74,9 @@ Log& operator<<(Log& log, Log& (*manipulator)(Log&));
 namespace detail {
 template <typename T>
 inline constexpr bool is_character_pointer_v =
-    std::is_pointer_v<T> &&
-    (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
-     std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, signed char> ||
-     std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, unsigned char>);
+    std::is_pointer_v<T> && (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
+                             std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, signed char> ||
+                             std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, unsigned char>);
 }  // namespace detail
 
 // Any other value: appended as `support::to_string` gives it.

@@ -11,13 +11,21 @@ Logger::Logger(int level, unsigned component_mask) : level_(level), component_ma
 
 Logger::~Logger() = default;
 
-void Logger::set_level(int level) { level_.store(level); }
+void Logger::set_level(int level) {
+    level_.store(level);
+}
 
-int Logger::level() const { return level_.load(); }
+int Logger::level() const {
+    return level_.load();
+}
 
-void Logger::set_component_mask(unsigned component_mask) { component_mask_.store(component_mask); }
+void Logger::set_component_mask(unsigned component_mask) {
+    component_mask_.store(component_mask);
+}
 
-unsigned Logger::component_mask() const { return component_mask_.load(); }
+unsigned Logger::component_mask() const {
+    return component_mask_.load();
+}
 
 bool Logger::accepts(LogLevel level, unsigned component_bit) const {
     if (static_cast<int>(level) > this->level()) {
@@ -55,7 +63,9 @@ const std::string& Logger::component_text(unsigned component_bit) {
     return unknown;
 }
 
-std::string Logger::timestamp(bool for_file_name) { return timestamp(time::TimePoint(), for_file_name); }
+std::string Logger::timestamp(bool for_file_name) {
+    return timestamp(time::TimePoint(), for_file_name);
+}
 
 std::string Logger::timestamp(const time::TimePoint& now, bool for_file_name) {
     const time::TimeFormat format(for_file_name ? "%Y-%m-%dT%H-%M-%S." : "%Y-%m-%d %H:%M:%S.");

@@ -28,8 +28,8 @@ public:
     bool accepts(LogLevel level, unsigned component_bit) const;
 
     // Writes one message. The component arrives as its mask bit.
-    virtual void log(const std::string& time_text, LogLevel level, unsigned component_bit,
-                     const std::string& log_name, const std::string& message) = 0;
+    virtual void log(const std::string& time_text, LogLevel level, unsigned component_bit, const std::string& log_name,
+                     const std::string& message) = 0;
 
     // "<ERROR>  ", "<WARNING>", "<INFO>   ", "<DEBUG>  " for 1..4 (9 characters); empty otherwise.
     static const std::string& level_text(LogLevel level);
@@ -42,8 +42,8 @@ public:
     static std::string timestamp(const time::TimePoint& time, bool for_file_name);
 
     // The line prefix shared by the console and file loggers: time, name, component and level.
-    static std::string line_prefix(const std::string& time_text, LogLevel level,
-                                   unsigned component_bit, const std::string& log_name);
+    static std::string line_prefix(const std::string& time_text, LogLevel level, unsigned component_bit,
+                                   const std::string& log_name);
 
 private:
     std::atomic<int> level_;

@@ -13,8 +13,8 @@ public:
     LoggerConsole(int level, unsigned component_mask);
     ~LoggerConsole() override;
 
-    void log(const std::string& time_text, LogLevel level, unsigned component_bit,
-             const std::string& log_name, const std::string& message) override;
+    void log(const std::string& time_text, LogLevel level, unsigned component_bit, const std::string& log_name,
+             const std::string& message) override;
 };
 
 }  // namespace support::log

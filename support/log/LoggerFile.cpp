@@ -47,8 +47,8 @@ bool LoggerFile::open_file() {
     return true;
 }
 
-void LoggerFile::log(const std::string& time_text, LogLevel level, unsigned component_bit,
-                     const std::string& log_name, const std::string& message) {
+void LoggerFile::log(const std::string& time_text, LogLevel level, unsigned component_bit, const std::string& log_name,
+                     const std::string& message) {
     if (descriptor_ < 0 && !open_file()) {
         return;
     }

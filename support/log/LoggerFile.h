@@ -15,8 +15,8 @@ public:
     LoggerFile(int level, unsigned component_mask, const char* directory);
     ~LoggerFile() override;
 
-    void log(const std::string& time_text, LogLevel level, unsigned component_bit,
-             const std::string& log_name, const std::string& message) override;
+    void log(const std::string& time_text, LogLevel level, unsigned component_bit, const std::string& log_name,
+             const std::string& message) override;
 
     const std::string& directory() const { return directory_; }
 

@@ -10,6 +10,8 @@ LoggerFileDelegateProviderImpl::LoggerFileDelegateProviderImpl(int level, unsign
 
 LoggerFileDelegateProviderImpl::~LoggerFileDelegateProviderImpl() = default;
 
-std::shared_ptr<LoggerFile> LoggerFileDelegateProviderImpl::make() { return logger_; }
+std::shared_ptr<LoggerFile> LoggerFileDelegateProviderImpl::make() {
+    return logger_;
+}
 
 }  // namespace support::log

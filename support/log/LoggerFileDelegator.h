@@ -15,8 +15,8 @@ public:
     LoggerFileDelegator(int level, unsigned component_mask, const char* directory);
     ~LoggerFileDelegator() override;
 
-    void log(const std::string& time_text, LogLevel level, unsigned component_bit,
-             const std::string& log_name, const std::string& message) override;
+    void log(const std::string& time_text, LogLevel level, unsigned component_bit, const std::string& log_name,
+             const std::string& message) override;
 
     // Makes `provider` the override for every delegator; an empty pointer removes the override.
     static void set_delegate_provider(std::shared_ptr<LoggerFileDelegateProvider> provider);

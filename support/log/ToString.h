@@ -9,7 +9,9 @@ namespace support {
 
 namespace detail {
 template <typename T>
-concept OstreamInsertable = requires(std::ostream& stream, const T& value) { stream << value; };
+concept OstreamInsertable = requires(std::ostream& stream, const T& value) {
+    stream << value;
+};
 }  // namespace detail
 
 // The text of a value as the standard stream insertion writes it with default settings.
@@ -18,9 +20,8 @@ concept OstreamInsertable = requires(std::ostream& stream, const T& value) { str
 template <typename T>
 std::string to_string(const T& value) {
     if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
-                  !std::is_same_v<T, signed char> && !std::is_same_v<T, unsigned char> &&
-                  !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> &&
-                  !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>) {
+                  !std::is_same_v<T, signed char> && !std::is_same_v<T, unsigned char> && !std::is_same_v<T, wchar_t> &&
+                  !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>) {
         // Same text as the stream insertion with default settings, without building a stream.
         char buffer[24];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -75,11 +75,10 @@ int c_select(int count, fd_set* read, fd_set* write, fd_set* except, timeval* ti
     return call_table([&](CMethodDelegate& t) { return t.select(count, read, write, except, timeout); });
 }
 
-ssize_t c_sendto(int descriptor, const void* data, size_t length, int flags,
-                 const sockaddr* destination, socklen_t destination_length) {
-    return call_table([&](CMethodDelegate& t) {
-        return t.sendto(descriptor, data, length, flags, destination, destination_length);
-    });
+ssize_t c_sendto(int descriptor, const void* data, size_t length, int flags, const sockaddr* destination,
+                 socklen_t destination_length) {
+    return call_table(
+        [&](CMethodDelegate& t) { return t.sendto(descriptor, data, length, flags, destination, destination_length); });
 }
 
 ssize_t c_send(int descriptor, const void* data, size_t length, int flags) {
@@ -91,13 +90,11 @@ ssize_t c_recv(int descriptor, void* buffer, size_t length, int flags) {
 }
 
 int c_getsockopt(int descriptor, int level, int name, void* value, socklen_t* length) {
-    return call_table(
-        [&](CMethodDelegate& t) { return t.getsockopt(descriptor, level, name, value, length); });
+    return call_table([&](CMethodDelegate& t) { return t.getsockopt(descriptor, level, name, value, length); });
 }
 
 int c_setsockopt(int descriptor, int level, int name, const void* value, socklen_t length) {
-    return call_table(
-        [&](CMethodDelegate& t) { return t.setsockopt(descriptor, level, name, value, length); });
+    return call_table([&](CMethodDelegate& t) { return t.setsockopt(descriptor, level, name, value, length); });
 }
 
 int c_set_nonblocking(int descriptor) {

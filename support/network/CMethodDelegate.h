@@ -25,8 +25,8 @@ public:
     virtual int connect(int descriptor, const sockaddr* address, socklen_t length) = 0;
     // Limited to descriptors below FD_SETSIZE (1024); new code waits with `poll`.
     virtual int select(int count, fd_set* read, fd_set* write, fd_set* except, timeval* timeout) = 0;
-    virtual ssize_t sendto(int descriptor, const void* data, size_t length, int flags,
-                           const sockaddr* destination, socklen_t destination_length) = 0;
+    virtual ssize_t sendto(int descriptor, const void* data, size_t length, int flags, const sockaddr* destination,
+                           socklen_t destination_length) = 0;
     virtual ssize_t send(int descriptor, const void* data, size_t length, int flags) = 0;
     virtual ssize_t recv(int descriptor, void* buffer, size_t length, int flags) = 0;
     virtual int getsockopt(int descriptor, int level, int name, void* value, socklen_t* length) = 0;
@@ -53,8 +53,8 @@ int c_bind(int descriptor, const sockaddr* address, socklen_t length);
 int c_close(int descriptor);
 int c_connect(int descriptor, const sockaddr* address, socklen_t length);
 int c_select(int count, fd_set* read, fd_set* write, fd_set* except, timeval* timeout);
-ssize_t c_sendto(int descriptor, const void* data, size_t length, int flags,
-                 const sockaddr* destination, socklen_t destination_length);
+ssize_t c_sendto(int descriptor, const void* data, size_t length, int flags, const sockaddr* destination,
+                 socklen_t destination_length);
 ssize_t c_send(int descriptor, const void* data, size_t length, int flags);
 ssize_t c_recv(int descriptor, void* buffer, size_t length, int flags);
 int c_getsockopt(int descriptor, int level, int name, void* value, socklen_t* length);

@@ -24,8 +24,7 @@ int CMethodDelegateDefault::connect(int descriptor, const sockaddr* address, soc
     return ::connect(descriptor, address, length);
 }
 
-int CMethodDelegateDefault::select(int count, fd_set* read, fd_set* write, fd_set* except,
-                                   timeval* timeout) {
+int CMethodDelegateDefault::select(int count, fd_set* read, fd_set* write, fd_set* except, timeval* timeout) {
     return ::select(count, read, write, except, timeout);
 }
 
@@ -42,13 +41,11 @@ ssize_t CMethodDelegateDefault::recv(int descriptor, void* buffer, size_t length
     return ::recv(descriptor, buffer, length, flags);
 }
 
-int CMethodDelegateDefault::getsockopt(int descriptor, int level, int name, void* value,
-                                       socklen_t* length) {
+int CMethodDelegateDefault::getsockopt(int descriptor, int level, int name, void* value, socklen_t* length) {
     return ::getsockopt(descriptor, level, name, value, length);
 }
 
-int CMethodDelegateDefault::setsockopt(int descriptor, int level, int name, const void* value,
-                                       socklen_t length) {
+int CMethodDelegateDefault::setsockopt(int descriptor, int level, int name, const void* value, socklen_t length) {
     return ::setsockopt(descriptor, level, name, value, length);
 }
 

@@ -13,8 +13,8 @@ public:
     int close(int descriptor) override;
     int connect(int descriptor, const sockaddr* address, socklen_t length) override;
     int select(int count, fd_set* read, fd_set* write, fd_set* except, timeval* timeout) override;
-    ssize_t sendto(int descriptor, const void* data, size_t length, int flags,
-                   const sockaddr* destination, socklen_t destination_length) override;
+    ssize_t sendto(int descriptor, const void* data, size_t length, int flags, const sockaddr* destination,
+                   socklen_t destination_length) override;
     ssize_t send(int descriptor, const void* data, size_t length, int flags) override;
     ssize_t recv(int descriptor, void* buffer, size_t length, int flags) override;
     int getsockopt(int descriptor, int level, int name, void* value, socklen_t* length) override;

@@ -11,8 +11,8 @@ constexpr std::size_t longest_ipv4_text = 15;
 NetworkInterface::NetworkInterface(const std::string& ip, int inet_type)
     : ip(ip), ip_number(parse_ipv4(ip)), inet_type(inet_type) {}
 
-NetworkInterface::NetworkInterface(const std::string& ip, int inet_type, const std::string& name,
-                                   bool up, bool loopback, int type, bool connected)
+NetworkInterface::NetworkInterface(const std::string& ip, int inet_type, const std::string& name, bool up,
+                                   bool loopback, int type, bool connected)
     : name(name),
       ip(ip),
       ip_number(parse_ipv4(ip)),

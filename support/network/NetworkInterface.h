@@ -25,8 +25,8 @@ class NetworkInterface {
 public:
     NetworkInterface() = default;
     NetworkInterface(const std::string& ip, int inet_type);
-    NetworkInterface(const std::string& ip, int inet_type, const std::string& name, bool up,
-                     bool loopback, int type, bool connected);
+    NetworkInterface(const std::string& ip, int inet_type, const std::string& name, bool up, bool loopback, int type,
+                     bool connected);
 
     const std::string& get_name() const;
     const std::string& get_ip() const;

@@ -47,8 +47,7 @@ std::pair<std::string, std::string> address_texts(const sockaddr* address, const
         char mask[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, ip, sizeof(ip));
         if (netmask != nullptr) {
-            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(netmask)->sin_addr, mask,
-                      sizeof(mask));
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(netmask)->sin_addr, mask, sizeof(mask));
         }
         return {ip, mask};
     }
@@ -65,8 +64,7 @@ NetworkInterface make_record(const ifaddrs& entry, const InterfaceClassifier& cl
     log_network(log::Level::Debug, "Network: network_interface found, name: " + name);
     const bool ipv4 = entry.ifa_addr != nullptr && entry.ifa_addr->sa_family == AF_INET;
     const auto [ip, netmask] = address_texts(entry.ifa_addr, entry.ifa_netmask);
-    log_network(log::Level::Debug,
-                "Network: network network_interface found, ip: " + ip + ", name: " + name);
+    log_network(log::Level::Debug, "Network: network network_interface found, ip: " + ip + ", name: " + name);
     NetworkInterface record;
     record.set_ip(ip);
     record.set_netmask(netmask);
@@ -92,8 +90,7 @@ public:
     ProbeSocket& operator=(const ProbeSocket&) = delete;
 
     bool bind(const void* address, socklen_t length) const {
-        return descriptor != -1 &&
-               ::bind(descriptor, static_cast<const sockaddr*>(address), length) >= 0;
+        return descriptor != -1 && ::bind(descriptor, static_cast<const sockaddr*>(address), length) >= 0;
     }
 
 private:
@@ -186,8 +183,7 @@ std::vector<NetworkInterface> sort_connected_wifi_first(std::vector<NetworkInter
 std::string find_interface_name(std::uint32_t address) {
     for (const NetworkInterface& record : enumerate_network_interfaces()) {
         const bool wired_or_wifi = record.get_type() == WIFI || record.get_type() == WIRED;
-        if (wired_or_wifi && record.is_connected() && record.is_private() &&
-            record.is_in_subnet(address)) {
+        if (wired_or_wifi && record.is_connected() && record.is_private() && record.is_in_subnet(address)) {
             return record.get_name();
         }
     }
@@ -214,8 +210,7 @@ int detect_interface_type(const NetworkInterface& record) {
 
 bool probe_connected(const NetworkInterface& record) {
     return record.is_up() && !record.get_ip().empty() && record.get_ip() != "0.0.0.0" &&
-           InterfaceClassifier::is_candidate(record.get_name(), record.get_type()) &&
-           can_bind(record);
+           InterfaceClassifier::is_candidate(record.get_name(), record.get_type()) && can_bind(record);
 }
 
 }  // namespace support

@@ -27,8 +27,7 @@ public:
     virtual bool is_open() const = 0;
     virtual bool is_bound() const = 0;
     virtual int async_send_connected(const std::string& data, SocketCallback callback) = 0;
-    virtual int async_send(const std::string& data, const SocketAddress& destination,
-                           SocketCallback callback) = 0;
+    virtual int async_send(const std::string& data, const SocketAddress& destination, SocketCallback callback) = 0;
     virtual ssize_t send(const char* data, size_t length) = 0;
     virtual int async_receive(std::string& output, size_t length, SocketCallback callback) = 0;
     virtual int async_receive_from(std::string& output, size_t length, SocketAddress& sender,

@@ -66,8 +66,7 @@ struct SocketUdp::State {
 
 SocketUdp::SocketUdp() : SocketUdp(SocketAddress("0.0.0.0", 0)) {}
 
-SocketUdp::SocketUdp(const SocketAddress& local_address)
-    : Socket(local_address), state(std::make_unique<State>()) {
+SocketUdp::SocketUdp(const SocketAddress& local_address) : Socket(local_address), state(std::make_unique<State>()) {
     SocketInitializer::Init();
     if (!make_address(local_address, state->local)) {
         state->descriptor = -1;
@@ -89,8 +88,8 @@ int SocketUdp::bind() {
     if (!state->open || state->bound) {
         return 0;
     }
-    const int result = c_bind(state->descriptor, reinterpret_cast<const sockaddr*>(&state->local),
-                              sizeof(state->local));
+    const int result =
+        c_bind(state->descriptor, reinterpret_cast<const sockaddr*>(&state->local), sizeof(state->local));
     if (result != -1) {
         state->bound = true;
     }
@@ -112,8 +111,7 @@ int SocketUdp::connect(const SocketAddress& remote) {
     if (!state->open) {
         return -1;
     }
-    const int result =
-        c_connect(state->descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+    const int result = c_connect(state->descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
     state->connected = result >= 0;
     return state->connected ? 0 : -1;
 }
@@ -146,8 +144,7 @@ int SocketUdp::async_send_connected(const std::string&, SocketCallback) {
     return -1;
 }
 
-int SocketUdp::async_send(const std::string& data, const SocketAddress& destination,
-                          SocketCallback callback) {
+int SocketUdp::async_send(const std::string& data, const SocketAddress& destination, SocketCallback callback) {
     bool idle = false;
     if (!state->open || !state->sending.compare_exchange_strong(idle, true)) {
         return -1;
@@ -161,9 +158,7 @@ int SocketUdp::async_send(const std::string& data, const SocketAddress& destinat
         }
         previous = std::move(state->send_worker);
         state->send_worker = std::make_unique<Thread>(
-            [this, data, destination, callback = std::move(callback)] {
-                run_send(data, destination, callback);
-            });
+            [this, data, destination, callback = std::move(callback)] { run_send(data, destination, callback); });
     } catch (const std::system_error&) {
         state->sending = false;
         join_worker(std::move(previous));
@@ -173,8 +168,7 @@ int SocketUdp::async_send(const std::string& data, const SocketAddress& destinat
     return 0;
 }
 
-void SocketUdp::run_send(const std::string& data, const SocketAddress& destination,
-                         const SocketCallback& callback) {
+void SocketUdp::run_send(const std::string& data, const SocketAddress& destination, const SocketCallback& callback) {
     SocketError result(std::string(), SocketError::success);
     size_t left = data.size();
     sockaddr_in to{};
@@ -190,8 +184,8 @@ void SocketUdp::run_send(const std::string& data, const SocketAddress& destinati
                 log_debug("SocketUdp: socket closed");
                 break;
             }
-            const ssize_t sent = c_sendto(state->descriptor, position, left, 0,
-                                          reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+            const ssize_t sent =
+                c_sendto(state->descriptor, position, left, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
             if (sent < 1) {
                 result = SocketError(failure_text("sendto()"), SocketError::failure);
                 log_debug("SocketUdp: sending data failed , msg: " + result.get_message());
@@ -232,9 +226,7 @@ int SocketUdp::async_receive(std::string& output, size_t length, SocketCallback 
         }
         previous = std::move(state->receive_worker);
         state->receive_worker = std::make_unique<Thread>(
-            [this, &output, length, callback = std::move(callback)] {
-                run_receive(output, length, callback);
-            });
+            [this, &output, length, callback = std::move(callback)] { run_receive(output, length, callback); });
     } catch (const std::system_error&) {
         state->receiving = false;
         join_worker(std::move(previous));
@@ -286,8 +278,8 @@ void SocketUdp::run_receive(std::string& output, size_t length, const SocketCall
                 if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
                     continue;
                 }
-                result = SocketError(
-                    "socket failure, recv() failed with code:" + to_string(error), SocketError::failure);
+                result =
+                    SocketError("socket failure, recv() failed with code:" + to_string(error), SocketError::failure);
                 log_debug("SocketUdp: receiving data failed , msg: " + result.get_message());
             } else if (count > 0) {
                 output.assign(buffer.data(), static_cast<size_t>(count));

@@ -38,8 +38,7 @@ public:
     int async_send_connected(const std::string& data, SocketCallback callback) override;
     // Sends a copy of `data` on a worker; -1 when not open or a previous send has not yet
     // returned from its callback.
-    int async_send(const std::string& data, const SocketAddress& destination,
-                   SocketCallback callback) override;
+    int async_send(const std::string& data, const SocketAddress& destination, SocketCallback callback) override;
     // One send to the connected peer: the bytes sent, or -1.
     ssize_t send(const char* data, size_t length) override;
     // Waits on a worker for one datagram of at most `length` bytes and writes it into `output`,
@@ -47,8 +46,7 @@ public:
     // has not yet reached its callback. A worker notices `close` within about 100 ms.
     int async_receive(std::string& output, size_t length, SocketCallback callback) override;
     // Not supported by a datagram socket: -1, and the callback is never called.
-    int async_receive_from(std::string& output, size_t length, SocketAddress& sender,
-                           SocketCallback callback) override;
+    int async_receive_from(std::string& output, size_t length, SocketAddress& sender, SocketCallback callback) override;
     // Bytes received (0 for an empty datagram), -1 on failure, -3 on time-out, -4 when the wait
     // was interrupted by a signal.
     ssize_t receive(char* buffer, size_t length, unsigned timeout_ms) override;
@@ -68,8 +66,7 @@ private:
     int get_option(int name);
     int set_option(int name, int value);
     int change_membership(const SocketAddress& group, int option);
-    void run_send(const std::string& data, const SocketAddress& destination,
-                  const SocketCallback& callback);
+    void run_send(const std::string& data, const SocketAddress& destination, const SocketCallback& callback);
     void run_receive(std::string& output, size_t length, const SocketCallback& callback);
 
     std::unique_ptr<State> state;

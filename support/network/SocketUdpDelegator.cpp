@@ -53,8 +53,7 @@ int SocketUdpDelegator::async_send_connected(const std::string& data, SocketCall
     return delegate->async_send_connected(data, std::move(callback));
 }
 
-int SocketUdpDelegator::async_send(const std::string& data, const SocketAddress& destination,
-                                   SocketCallback callback) {
+int SocketUdpDelegator::async_send(const std::string& data, const SocketAddress& destination, SocketCallback callback) {
     return delegate->async_send(data, destination, std::move(callback));
 }
 

@@ -21,12 +21,10 @@ public:
     bool is_open() const override;
     bool is_bound() const override;
     int async_send_connected(const std::string& data, SocketCallback callback) override;
-    int async_send(const std::string& data, const SocketAddress& destination,
-                   SocketCallback callback) override;
+    int async_send(const std::string& data, const SocketAddress& destination, SocketCallback callback) override;
     ssize_t send(const char* data, size_t length) override;
     int async_receive(std::string& output, size_t length, SocketCallback callback) override;
-    int async_receive_from(std::string& output, size_t length, SocketAddress& sender,
-                           SocketCallback callback) override;
+    int async_receive_from(std::string& output, size_t length, SocketAddress& sender, SocketCallback callback) override;
     ssize_t receive(char* buffer, size_t length, unsigned timeout_ms) override;
     int get_reuse_address() override;
     int set_reuse_address(int value) override;

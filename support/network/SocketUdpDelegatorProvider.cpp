@@ -11,8 +11,7 @@ namespace {
 
 struct ProviderSlot {
     std::mutex mutex;
-    std::shared_ptr<SocketUdpDelegatorProvider> provider =
-        std::make_shared<SocketUdpDelegatorProviderImpl>();
+    std::shared_ptr<SocketUdpDelegatorProvider> provider = std::make_shared<SocketUdpDelegatorProviderImpl>();
 };
 
 ProviderSlot& provider_slot() {

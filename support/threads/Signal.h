@@ -36,8 +36,8 @@ public:
 
     Subscription connect(Callback callback) {
         auto key = impl->connect(std::move(callback));
-        return Subscription(
-            std::make_shared<ConnectionImpl<Dispatcher, Scheduler, Args...>>(std::weak_ptr<Impl>(impl), std::move(key)));
+        return Subscription(std::make_shared<ConnectionImpl<Dispatcher, Scheduler, Args...>>(std::weak_ptr<Impl>(impl),
+                                                                                             std::move(key)));
     }
 
     Operation operator()(Args... args) { return (*impl)(args...); }

@@ -24,8 +24,7 @@ public:
     using Table = std::unordered_map<Key, std::shared_ptr<Dispatcher>>;
 
     SignalImpl()
-        : scheduler(std::make_shared<Scheduler<Args...>>(
-              [this](Args... args) { return dispatch_message(args...); })) {}
+        : scheduler(std::make_shared<Scheduler<Args...>>([this](Args... args) { return dispatch_message(args...); })) {}
 
     SignalImpl(const SignalImpl&) = delete;
     SignalImpl& operator=(const SignalImpl&) = delete;

@@ -4,8 +4,7 @@
 
 namespace support {
 
-Subscription::Subscription(std::shared_ptr<ISubscription> connection)
-    : Proxy<ISubscription>(std::move(connection)) {}
+Subscription::Subscription(std::shared_ptr<ISubscription> connection) : Proxy<ISubscription>(std::move(connection)) {}
 
 void Subscription::subscribe() {
     call(&ISubscription::subscribe);

@@ -4,8 +4,7 @@
 
 namespace support {
 
-ThreadPool::State::State(bool drain)
-    : drain(drain), last_tick(std::chrono::steady_clock::now()), tick_interval(1000) {}
+ThreadPool::State::State(bool drain) : drain(drain), last_tick(std::chrono::steady_clock::now()), tick_interval(1000) {}
 
 ThreadPool::ThreadPool(std::size_t thread_count, bool drain, const std::string& name)
     : state(std::make_shared<State>(drain)) {
