@@ -10,6 +10,10 @@
 #                                   quits. Prints what the simulator received, and saves a
 #                                   screenshot of the window. With CORVANE_DEMO_SYNC=0 the lights
 #                                   are not synced: Corvane's idle CPU is measured instead.
+#                                   Xvfb has no GPU, so the demo starts Corvane with "-swr": Qt
+#                                   Quick draws with its software scene graph instead of OpenGL
+#                                   emulated on the CPU (Mesa llvmpipe). CORVANE_DEMO_GL=1 keeps
+#                                   OpenGL, to measure that path.
 #                                   CORVANE_DEMO_XVFB_ARGS adds arguments to the demo's Xvfb
 #                                   (for example "-extension RENDER").
 set -euo pipefail
@@ -122,8 +126,11 @@ export CORVANE_SIMULATOR_ROOTS=$work/pki/roots.pem
 # The update check goes to a loopback port where nothing listens: no traffic leaves the machine.
 export CORVANE_UPDATE_BASE=https://127.0.0.1:9
 
-echo "Corvane runs for $seconds s on $DISPLAY against the bridge simulator (control $control)"
-"$bin/Corvane" >"$work/corvane.out" 2>&1 &
+echo "Corvane runs for $seconds s on $DISPLAY against the bridge simulator (control $control)," \
+  "$([ "${CORVANE_DEMO_GL:-0}" != 0 ] && echo "drawing with OpenGL (llvmpipe)" || echo "drawing in software (-swr)")"
+corvane_args=(-swr)
+if [ "${CORVANE_DEMO_GL:-0}" != 0 ]; then corvane_args=(); fi
+"$bin/Corvane" "${corvane_args[@]}" >"$work/corvane.out" 2>&1 &
 corvane_pid=$!
 started=$(date +%s)
 

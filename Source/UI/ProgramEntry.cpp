@@ -69,6 +69,11 @@ std::vector<std::pair<std::string, std::string>> RenderingEnvironment(const Prog
     std::vector<std::pair<std::string, std::string>> variables;
     if (switches.softwareRendering) {
         variables.emplace_back("QSG_RHI_PREFER_SOFTWARE_RENDERER", "1");
+#ifdef __linux__
+        // With OpenGL there is no software adapter to prefer, so the variable above alone changes
+        // nothing here: software rendering means Qt Quick's software scene graph.
+        variables.emplace_back("QT_QUICK_BACKEND", "software");
+#endif
     }
     if (processorCount <= 4) {
         variables.emplace_back("QSG_RENDER_LOOP", "basic");

@@ -10,7 +10,7 @@ namespace Corvane {
 // program path.
 struct ProgramSwitches {
     bool silent = false;            // "-silent": no splash window
-    bool softwareRendering = false;  // "-swr": Qt Quick renders in software
+    bool softwareRendering = false;  // "-swr": Qt Quick renders in software (its software scene graph on Linux)
     bool testMode = false;           // "-test"
 };
 

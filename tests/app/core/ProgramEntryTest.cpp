@@ -35,8 +35,17 @@ TEST(ProgramSwitches, RenderingEnvironmentFollowsTheSwitchesAndTheProcessorCount
     EXPECT_EQ(RenderingEnvironment({}, 5), (Variables{{"QML_DISABLE_DISK_CACHE", "1"}}));
     ProgramSwitches software;
     software.softwareRendering = true;
+    // On Linux the OpenGL scene graph has no software adapter to prefer: the switch also selects
+    // Qt Quick's software scene graph, before the render loop and the disk cache.
     EXPECT_EQ(RenderingEnvironment(software, 8),
-              (Variables{{"QSG_RHI_PREFER_SOFTWARE_RENDERER", "1"}, {"QML_DISABLE_DISK_CACHE", "1"}}));
+              (Variables{{"QSG_RHI_PREFER_SOFTWARE_RENDERER", "1"},
+                         {"QT_QUICK_BACKEND", "software"},
+                         {"QML_DISABLE_DISK_CACHE", "1"}}));
+    EXPECT_EQ(RenderingEnvironment(software, 2),
+              (Variables{{"QSG_RHI_PREFER_SOFTWARE_RENDERER", "1"},
+                         {"QT_QUICK_BACKEND", "software"},
+                         {"QSG_RENDER_LOOP", "basic"},
+                         {"QML_DISABLE_DISK_CACHE", "1"}}));
 }
 
 TEST(EventGuard, TheCrashTextNamesTheReceiverAndTheException) {

@@ -44,8 +44,6 @@ Rectangle {
         }
 
         function test_gradientAndFadeAreMeasuredOnTheWholeItem() {
-            if (glow.GraphicsInfo.api === GraphicsInfo.Software)
-                skip("no shader effects on the software scene graph; run on a display to check the pixels")
             waitForRendering(glow)
             // 30 px above the centre: 0.425 along the red-green-blue diagonal (85 % of the way
             // from red to green) and faded to 40 % (the fade ends 50 px from the centre).
@@ -62,10 +60,8 @@ Rectangle {
             ]
         }
         function test_drawsTheLiveColours(data) {
-            // The software scene graph (the offscreen test platform) draws no shader effects.
-            if (glow.GraphicsInfo.api === GraphicsInfo.Software)
-                skip("no shader effects on the software scene graph; run on a display to check the pixels")
-            verify(!glow.broken, "the glow's shader did not load")
+            if (!glow.software)
+                verify(!glow.broken, "the glow's shader did not load")
             tarvo.middleGlowColor = data.middle
             glow.use3ColorsGradient = data.three
             const pixels = centreAndCorner()
