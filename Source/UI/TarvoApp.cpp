@@ -39,6 +39,7 @@
 #include "Source/UI/PlatformAppHelpers.h"
 #include "Source/UI/QirSceneLightApi.h"
 #include "Source/UI/SceneCardController.h"
+#include "Source/UI/SoftwareGlow.h"
 #include "Source/UI/Settings.h"
 #include "Source/UI/TarvoAppHost.h"
 #include "Source/UI/UserMessageManager.h"
@@ -200,6 +201,7 @@ bool TarvoApp::PreInit(const std::shared_ptr<Corvane::Config::Configuration>& co
 void TarvoApp::RegisterQmlTypes() {
     CustomQuickWindow::Register();
     UIType::Register();
+    SoftwareGlow::Register();
     static const bool registered = [] {
         qmlRegisterType<CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
         qmlRegisterType<AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");

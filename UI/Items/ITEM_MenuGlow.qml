@@ -1,4 +1,5 @@
 import QtQuick
+import SoftwareGlow 1.0
 import "../Effects"
 
 // The colour glow behind the main menu's area card and the scene cards: a diagonal gradient of
@@ -6,8 +7,8 @@ import "../Effects"
 // centre to half the radius. Drawn by a fragment shader, so a new colour (several times a
 // second while syncing) only changes three uniforms instead of repainting an image. The glow is
 // transparent beyond half the radius, so the shader covers only the central square around it.
-// The software scene graph draws no shader effects: there a small canvas is painted with the
-// same gradient and fade and scaled up smoothly over that square.
+// The software scene graph draws no shader effects: there CorvaneSoftwareGlow paints the same
+// gradient and fade into a small texture scaled up smoothly over that square.
 Item {
     id: root
     property bool use3ColorsGradient: false
@@ -41,63 +42,18 @@ Item {
         shader: "qrc:/Shaders/MenuGlow.frag.qsb"
     }
 
-    Canvas {
-        id: softwareGlow
+    CorvaneSoftwareGlow {
         objectName: "softwareGlow"
-        // Enough for the smooth gradient and fade; scaling up costs less than painting the square.
-        readonly property int resolution: 64
-        readonly property real scaleToQuad: pass.side / resolution
         visible: root.software
         x: pass.x
         y: pass.y
-        width: resolution
-        height: resolution
-        transformOrigin: Item.TopLeft
-        scale: scaleToQuad
-        smooth: true
-
-        function refresh() {
-            if (visible)
-                requestPaint()
-        }
-
-        onPaint: {
-            const context = getContext("2d")
-            context.reset()
-            // The item's coordinates in the canvas: the canvas covers the quad at `resolution`.
-            const toCanvas = 1 / scaleToQuad
-            const originX = -pass.x * toCanvas
-            const originY = -pass.y * toCanvas
-            const gradient = context.createLinearGradient(originX, originY, originX + root.width * toCanvas,
-                                                          originY + root.height * toCanvas)
-            gradient.addColorStop(0, root.leftColor)
-            if (root.use3ColorsGradient)
-                gradient.addColorStop(0.5, root.middleColor)
-            gradient.addColorStop(1, root.rightColor)
-            context.fillStyle = gradient
-            context.fillRect(0, 0, resolution, resolution)
-
-            const centreX = originX + root.width * toCanvas / 2
-            const centreY = originY + root.height * toCanvas / 2
-            const fadeRadius = Math.max(Math.min(root.width, root.height) * 0.25, 1) * toCanvas
-            const fade = context.createRadialGradient(centreX, centreY, 0, centreX, centreY, fadeRadius)
-            fade.addColorStop(0, Qt.rgba(0, 0, 0, 1))
-            fade.addColorStop(1, Qt.rgba(0, 0, 0, 0))
-            context.globalCompositeOperation = "destination-in"
-            context.fillStyle = fade
-            context.fillRect(0, 0, resolution, resolution)
-            context.globalCompositeOperation = "source-over"
-        }
-        onVisibleChanged: refresh()
-        onScaleToQuadChanged: refresh()
-        Connections {
-            target: root
-            function onLeftColorChanged() { softwareGlow.refresh() }
-            function onMiddleColorChanged() { softwareGlow.refresh() }
-            function onRightColorChanged() { softwareGlow.refresh() }
-            function onUse3ColorsGradientChanged() { softwareGlow.refresh() }
-            function onWidthChanged() { softwareGlow.refresh() }
-            function onHeightChanged() { softwareGlow.refresh() }
-        }
+        width: pass.width
+        height: pass.height
+        glowSize: root.itemSize
+        quadOrigin: pass.quadOrigin
+        leftColor: root.leftColor
+        middleColor: root.middleColor
+        rightColor: root.rightColor
+        threeColours: root.use3ColorsGradient
     }
 }

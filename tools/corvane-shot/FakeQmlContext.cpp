@@ -1,5 +1,6 @@
 #include "tools/corvane-shot/FakeQmlContext.h"
 #include "Source/UI/CustomQuickWindow.h"
+#include "Source/UI/SoftwareGlow.h"
 
 #include <QDebug>
 #include <QQmlComponent>
@@ -36,6 +37,7 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     : QObject(parent), mEngine(engine), mContext(engine.rootContext()) {
     Corvane::UIType::Register();
     Corvane::CustomQuickWindow::Register();
+    Corvane::SoftwareGlow::Register();
     // The painted items of the developer windows, under the names those windows import.
     qmlRegisterType<Corvane::CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
     qmlRegisterType<Corvane::AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");

@@ -16,6 +16,10 @@ Rectangle {
         name: "MenuGlow"
         when: windowShown
 
+        function cleanup() {
+            glow.visible = true
+        }
+
         function init() {
             tarvo.leftGlowColor = "#ff0000"
             tarvo.middleGlowColor = "#00ff00"
@@ -50,6 +54,16 @@ Rectangle {
             const pixel = grabImage(glow).pixel(100, 70)
             verify(near(pixel, 0.15 * 0.4, 0.85 * 0.4, 0), "30 px above the centre " + pixel)
             compare(grabImage(glow).pixel(100, 45).g, 0)
+        }
+
+        function test_aGlowShownAgainDrawsTheColoursSetWhileHidden() {
+            waitForRendering(glow)
+            glow.visible = false
+            tarvo.middleGlowColor = "#0000ff"
+            waitForRendering(scene)
+            glow.visible = true
+            const pixels = centreAndCorner()
+            verify(near(pixels.centre, 0, 0, 1), "centre " + pixels.centre)
         }
 
         function test_drawsTheLiveColours_data() {

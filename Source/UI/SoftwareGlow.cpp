@@ -1,0 +1,109 @@
+#include "Source/UI/SoftwareGlow.h"
+
+#include <QPainter>
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+QRgb Mix(const QColor& from, const QColor& to, float weight) {
+    const auto channel = [weight](float a, float b) { return static_cast<int>(std::lround((a + (b - a) * weight) * 255.0f)); };
+    return qRgb(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()), channel(from.blueF(), to.blueF()));
+}
+
+// The opaque colour premultiplied by alpha (0..255): all four channels scaled by alpha / 255,
+// two channels per multiplication.
+QRgb Premultiply(QRgb opaque, uint alpha) {
+    uint redBlue = (opaque & 0xff00ff) * alpha;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint alphaGreen = ((opaque >> 8) & 0xff00ff) * alpha;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return alphaGreen | redBlue;
+}
+
+}  // namespace
+
+SoftwareGlow::SoftwareGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setFillColor(Qt::transparent);
+}
+
+void SoftwareGlow::Register() {
+    static const bool registered = [] {
+        qmlRegisterType<SoftwareGlow>("SoftwareGlow", 1, 0, "CorvaneSoftwareGlow");
+        return true;
+    }();
+    (void)registered;
+}
+
+void SoftwareGlow::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue) {
+        update();
+    }
+}
+
+void SoftwareGlow::paint(QPainter* painter) {
+    const QSize size(static_cast<int>(std::ceil(width())), static_cast<int>(std::ceil(height())));
+    if (size.isEmpty()) {
+        return;
+    }
+    if (mImage.size() != size || mGeometryChanged) {
+        ComputeGeometry(size);
+    }
+    FillImage();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(QPointF(0, 0), mImage);
+}
+
+void SoftwareGlow::ComputeGeometry(const QSize& size) {
+    mImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    mGradientSteps.resize(static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()));
+    mFade.resize(mGradientSteps.size());
+    const double glowWidth = mGlowSize.width();
+    const double glowHeight = mGlowSize.height();
+    const double diagonalSquared = std::max(glowWidth * glowWidth + glowHeight * glowHeight, 1.0);
+    const double fadeRadius = std::max(std::min(glowWidth, glowHeight) * 0.25, 1.0);
+    size_t index = 0;
+    for (int row = 0; row < size.height(); ++row) {
+        const double y = mQuadOrigin.y() + row + 0.5;
+        for (int column = 0; column < size.width(); ++column, ++index) {
+            const double x = mQuadOrigin.x() + column + 0.5;
+            const double along = std::clamp((x * glowWidth + y * glowHeight) / diagonalSquared, 0.0, 1.0);
+            const double distance = std::hypot(x - glowWidth / 2, y - glowHeight / 2);
+            const double fade = std::clamp(1.0 - distance / fadeRadius, 0.0, 1.0);
+            mGradientSteps[index] = static_cast<uint8_t>(std::lround(along * 255.0));
+            mFade[index] = static_cast<uint8_t>(std::lround(fade * 255.0));
+        }
+    }
+    mGeometryChanged = false;
+}
+
+void SoftwareGlow::FillImage() {
+    // The colour at each of the 256 steps along the gradient, then each pixel is its step's
+    // colour faded by its alpha (premultiplied).
+    std::array<QRgb, 256> colours;
+    for (size_t step = 0; step < colours.size(); ++step) {
+        const float along = static_cast<float>(step) / 255.0f;
+        if (!mThreeColours) {
+            colours[step] = Mix(mLeftColor, mRightColor, along);
+        } else if (along < 0.5f) {
+            colours[step] = Mix(mLeftColor, mMiddleColor, along * 2.0f);
+        } else {
+            colours[step] = Mix(mMiddleColor, mRightColor, along * 2.0f - 1.0f);
+        }
+    }
+    size_t index = 0;
+    for (int row = 0; row < mImage.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(mImage.scanLine(row));
+        for (int column = 0; column < mImage.width(); ++column, ++index) {
+            line[column] = Premultiply(colours[mGradientSteps[index]], mFade[index]);
+        }
+    }
+}
+
+}  // namespace Corvane
