@@ -82,6 +82,10 @@ export DISPLAY=$display
 unset WAYLAND_DISPLAY
 export XDG_SESSION_TYPE=x11
 wait_for 10 xdpyinfo || { cat "$work/xvfb.log" >&2; echo "run.sh: Xvfb did not start" >&2; exit 1; }
+# The pointer rests in a corner, away from Corvane's window, as while one watches a video (Xvfb
+# puts it in the middle of the screen, where the window opens; resting on the window, it has
+# Qt Quick deliver a hover event with every frame drawn).
+xdotool mousemove 0 0 >/dev/null 2>&1 || true
 "$bin/corvane-test-picture" --period 6 >"$work/picture.log" 2>&1 &
 pids+=($!)
 
@@ -141,10 +145,15 @@ xvfb_ticks() { awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat"; }
 streaming() { [ "$(frames_total)" -ge 0 ]; }
 
 sync=${CORVANE_DEMO_SYNC:-1}
-if [ "$sync" != 0 ] && wait_for 30 streaming; then
-  echo "The first light frames reached the simulator after $(( $(date +%s) - started )) s."
+if [ "$sync" != 0 ]; then
+  if wait_for 30 streaming; then
+    echo "The first light frames reached the simulator after $(( $(date +%s) - started )) s."
+  fi
+  sleep 2
+else
+  # Idle: the start-up, the pairing and the first screens are over by then.
+  sleep 6
 fi
-sleep 2
 first=$(frames_total); t1=$(now); cpu1=$(cpu_ticks); xcpu1=$(xvfb_ticks)
 colours=()
 end=$(( started + seconds ))

@@ -12,9 +12,11 @@ import "../Effects"
 Item {
     id: root
     property bool use3ColorsGradient: false
-    readonly property color leftColor: tarvo.leftGlowColor
-    readonly property color middleColor: tarvo.middleGlowColor
-    readonly property color rightColor: tarvo.rightGlowColor
+    // A hidden glow (the scene cards but the current one) does not follow the live colours; it
+    // takes them up when it is shown.
+    readonly property color leftColor: visible ? tarvo.leftGlowColor : "transparent"
+    readonly property color middleColor: visible ? tarvo.middleGlowColor : "transparent"
+    readonly property color rightColor: visible ? tarvo.rightGlowColor : "transparent"
     readonly property size itemSize: Qt.size(width, height)
     readonly property real threeColours: use3ColorsGradient ? 1 : 0
     readonly property alias broken: pass.broken

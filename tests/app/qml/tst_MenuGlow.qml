@@ -62,6 +62,7 @@ Rectangle {
             tarvo.middleGlowColor = "#0000ff"
             waitForRendering(scene)
             glow.visible = true
+            compare(glow.middleColor, Qt.color("#0000ff"))
             const pixels = centreAndCorner()
             verify(near(pixels.centre, 0, 0, 1), "centre " + pixels.centre)
         }
