@@ -1,0 +1,34 @@
+#include <benchmark/benchmark.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include "Source/UI/SoftwareGlow.h"
+
+namespace {
+
+// One new set of live colours on the main menu's glow (530 px, its 265 px square drawn) under
+// the software scene graph: the paint of one frame, several times a second while syncing.
+void BM_SoftwareGlowNewColours(benchmark::State& state) {
+    Corvane::SoftwareGlow glow;
+    glow.setSize(QSizeF(265, 265));
+    glow.SetGlowSize(QSizeF(530, 530));
+    glow.SetQuadOrigin(QPointF(132, 132));
+    glow.SetThreeColours(true);
+    QImage target(265, 265, QImage::Format_ARGB32_Premultiplied);
+    int hue = 0;
+    for (auto _ : state) {
+        hue = (hue + 7) % 360;
+        glow.SetLeftColor(QColor::fromHsv(hue, 255, 255));
+        glow.SetMiddleColor(QColor::fromHsv((hue + 120) % 360, 255, 255));
+        glow.SetRightColor(QColor::fromHsv((hue + 240) % 360, 255, 255));
+        QPainter painter(&target);
+        glow.paint(&painter);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * 265 * 265);
+}
+BENCHMARK(BM_SoftwareGlowNewColours)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
