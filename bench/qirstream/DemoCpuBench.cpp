@@ -166,7 +166,7 @@ int Quiet(const char*)
 // its own for the given seconds. CpuMsPerSecond is -1 when the session did not open.
 class DtlsSendingLoop {
 public:
-    explicit DtlsSendingLoop(int seconds)
+    explicit DtlsSendingLoop(int seconds) : seconds_(seconds)
     {
         auto bridge = std::make_shared<qirstream::Bridge>(BridgeId, "127.0.0.1", true,
                                                           std::make_shared<qirstream::BridgeSettings>());
@@ -178,7 +178,7 @@ public:
         if (!connector_.Connect(bridge, peer_.GetPort())) {
             return;
         }
-        thread_ = std::thread([this, seconds] { Run(seconds); });
+        thread_ = std::thread([this] { Run(); });
     }
     ~DtlsSendingLoop()
     {
@@ -188,23 +188,23 @@ public:
         connector_.Disconnect();
     }
     // Waits for the loop's end.
-    double CpuMsPerSecond(int seconds)
+    double CpuMsPerSecond()
     {
         if (!thread_.joinable()) {
             return -1.0;
         }
         thread_.join();
-        return cpuMs_ / seconds;
+        return cpuMs_ / seconds_;
     }
 
 private:
-    void Run(int seconds)
+    void Run()
     {
         const std::uint8_t record[100] = {};
         const double startMs = ThreadCpuMs();
         timespec deadline{};
         ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-        for (int tick = 0; tick < seconds * 50; ++tick) {
+        for (int tick = 0; tick < seconds_ * 50; ++tick) {
             connector_.Send(record, sizeof(record));
             deadline = NextTick(deadline);
             while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
@@ -215,6 +215,7 @@ private:
 
     test_common::DtlsTestPeer peer_{{"bench-app-id", bench::KeyBytes}};
     qirstream::DtlsConnector connector_{std::make_shared<qirstream::DtlsEntropyProvider>(), &Quiet};
+    const int seconds_;
     double cpuMs_ = 0.0;
     std::thread thread_;
 };
@@ -271,7 +272,7 @@ void DemoCpuBesideBareLoop(benchmark::State& state)
         const pid_t sending = StartBareLoop(seconds, sendingFds[1], peer.Port());
         DtlsSendingLoop dtlsSending(seconds);
         const std::string output = RunCommand(command + std::to_string(seconds));
-        dtlsSendingMsPerSecond = dtlsSending.CpuMsPerSecond(seconds);
+        dtlsSendingMsPerSecond = dtlsSending.CpuMsPerSecond();
         rusage bareUsage{};
         rusage sendingUsage{};
         const bool gotBare = ::read(bareFds[0], &bareUsage, sizeof(bareUsage)) == sizeof(bareUsage);
