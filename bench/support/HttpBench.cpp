@@ -363,9 +363,9 @@ HttpClientRequest scheme_record(const SchemePeer& peer) {
 }
 
 // The plain easy handle of `PlainEasyHandle` behind the SDK's three hand-offs: the caller queues
-// each GET to a worker thread (the client's queue type), the worker performs it and posts the
-// outcome to the process-wide dispatcher, whose callback wakes the caller. No multi handle, no
-// request set-up: what the threading alone adds to a GET on this machine.
+// each GET to a worker thread (the client's queue, waited on as the client's worker waits), the
+// worker performs it and posts the outcome to the process-wide dispatcher, whose callback wakes
+// the caller. No multi handle, no request set-up: what the threading alone adds to a GET here.
 class EasyHandleBehindHandOffs {
 public:
     explicit EasyHandleBehindHandOffs(const SchemePeer& peer) : _easy(peer), _worker([this] { run(); }) {}
@@ -390,7 +390,7 @@ private:
 
     void run() {
         for (;;) {
-            _queue.wait_for_data();
+            _queue.wait_for_data(&_idle_spin);
             const Job job = _queue.pop_front();
             if (job == Job::Stop) {
                 return;
@@ -409,6 +409,7 @@ private:
 
     PlainEasyHandle _easy;
     support::BlockingQueue<Job> _queue;
+    support::HandOffSpin _idle_spin{std::chrono::microseconds(100), std::chrono::microseconds(250)};
     support::QueueDispatcher _dispatcher{true};
     std::mutex _mutex;
     std::condition_variable _changed;
