@@ -23,34 +23,44 @@ public:
     constexpr HandOffSpin(std::chrono::microseconds budget, std::chrono::microseconds recent)
         : _budget(budget), _recent(recent) {}
 
-    // Call when the thread runs out of work: polls `ready` while the hand-offs come soon, up to
-    // the budget. Returns whether it became ready; then, or otherwise once the caller's sleep
-    // has ended, `woke` must follow.
+    // Call when the thread looks for work: polls `ready` while the hand-offs come soon, up to
+    // the budget. Returns whether it is ready; then, or otherwise once the caller's sleep has
+    // ended, `woke` must follow. Work that is there already tells nothing about how soon the next
+    // comes: a burst of work does not make the wait after it poll.
     template <typename Ready>
     bool poll(Ready&& ready) {
         _wait_started = Clock::now();
+        _waited = !ready();
+        if (!_waited) {
+            return true;
+        }
         if (!_spinning) {
             return false;
         }
         const Clock::time_point give_up = _wait_started + _budget;
         for (;;) {
+            sched_yield();
             if (ready()) {
                 return true;
             }
             if (Clock::now() >= give_up) {
                 return false;
             }
-            sched_yield();
         }
     }
 
     // Call once the wait has ended, with or without sleeping: decides whether the next wait polls.
-    void woke() { _spinning = Clock::now() - _wait_started <= _recent; }
+    void woke() {
+        if (_waited) {
+            _spinning = Clock::now() - _wait_started <= _recent;
+        }
+    }
 
 private:
     const std::chrono::microseconds _budget;
     const std::chrono::microseconds _recent;
     Clock::time_point _wait_started;
+    bool _waited = false;
     bool _spinning = false;
 };
 
