@@ -410,11 +410,12 @@ private:
     PlainEasyHandle _easy;
     support::BlockingQueue<Job> _queue;
     support::HandOffSpin _idle_spin{std::chrono::microseconds(100), std::chrono::microseconds(250)};
-    support::QueueDispatcher _dispatcher{true};
     std::mutex _mutex;
     std::condition_variable _changed;
     bool _done = false;
     bool _ok = false;
+    // Destroyed before what its callbacks use: it waits for a callback still running.
+    support::QueueDispatcher _dispatcher{true};
     std::thread _worker;
 };
 
