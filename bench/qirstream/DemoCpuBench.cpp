@@ -4,8 +4,18 @@
 // (the part of a frame that no streaming can avoid). Target: the demo costs at most 1.2 x the
 // do-nothing loop. The demo reports its own CPU per second of streaming; the loops' comes from
 // their resource usage.
+//
+// A third loop, on a thread of the benchmark, sends the same 100 bytes per tick as one record of
+// an open DTLS session through the SDK's DTLS connector to a loopback peer: the datagram and its
+// encryption, which a DTLS stream cannot avoid either. Its figure is that thread's CPU time.
 
+#include "MarkingStreamFactory.h"
+#include "common/dtls/DtlsTestPeer.h"
 #include "common/sim/BridgeSimProcess.h"
+#include "qirstream/model/Bridge.h"
+#include "qirstream/model/BridgeSettings.h"
+#include "qirstream/transport/DtlsConnector.h"
+#include "qirstream/transport/DtlsEntropyProvider.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +65,17 @@ double UsageMs(const rusage& usage)
         return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_usec) / 1000.0;
     };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The next absolute deadline of a 50 Hz loop.
+timespec NextTick(timespec deadline)
+{
+    deadline.tv_nsec += 20000000;
+    if (deadline.tv_nsec >= 1000000000) {
+        deadline.tv_nsec -= 1000000000;
+        ++deadline.tv_sec;
+    }
+    return deadline;
 }
 
 // A loopback UDP socket drained by a thread of its own, as a peer would.
@@ -119,11 +140,7 @@ pid_t StartBareLoop(int seconds, int pipeOut, std::uint16_t sendPort)
         if (sender >= 0) {
             ::send(sender, datagram, sizeof(datagram), 0);
         }
-        deadline.tv_nsec += 20000000;
-        if (deadline.tv_nsec >= 1000000000) {
-            deadline.tv_nsec -= 1000000000;
-            ++deadline.tv_sec;
-        }
+        deadline = NextTick(deadline);
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
         }
     }
@@ -132,6 +149,76 @@ pid_t StartBareLoop(int seconds, int pipeOut, std::uint16_t sendPort)
     [[maybe_unused]] const auto written = ::write(pipeOut, &usage, sizeof(usage));
     ::_exit(0);
 }
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+int Quiet(const char*)
+{
+    return 0;
+}
+
+// The 50 Hz loop that writes one DTLS record per tick: connects first, then runs on a thread of
+// its own for the given seconds. CpuMsPerSecond is -1 when the session did not open.
+class DtlsSendingLoop {
+public:
+    explicit DtlsSendingLoop(int seconds) : seconds_(seconds)
+    {
+        auto bridge = std::make_shared<qirstream::Bridge>(BridgeId, "127.0.0.1", true,
+                                                          std::make_shared<qirstream::BridgeSettings>());
+        bridge->SetModelId("KWZ002");
+        bridge->SetApiversion("1.62.0");
+        bridge->SetSwversion("1962097030");
+        bridge->SetAppId("bench-app-id");
+        bridge->SetClientKey(bench::ClientKey);
+        if (!connector_.Connect(bridge, peer_.GetPort())) {
+            return;
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~DtlsSendingLoop()
+    {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        connector_.Disconnect();
+    }
+    // Waits for the loop's end.
+    double CpuMsPerSecond()
+    {
+        if (!thread_.joinable()) {
+            return -1.0;
+        }
+        thread_.join();
+        return cpuMs_ / seconds_;
+    }
+
+private:
+    void Run()
+    {
+        const std::uint8_t record[100] = {};
+        const double startMs = ThreadCpuMs();
+        timespec deadline{};
+        ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+        for (int tick = 0; tick < seconds_ * 50; ++tick) {
+            connector_.Send(record, sizeof(record));
+            deadline = NextTick(deadline);
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+            }
+        }
+        cpuMs_ = ThreadCpuMs() - startMs;
+    }
+
+    test_common::DtlsTestPeer peer_{{"bench-app-id", bench::KeyBytes}};
+    qirstream::DtlsConnector connector_{std::make_shared<qirstream::DtlsEntropyProvider>(), &Quiet};
+    const int seconds_;
+    double cpuMs_ = 0.0;
+    std::thread thread_;
+};
 
 // The number after "cpu: " in the demo's summary, in ms per second of streaming; -1 without one.
 double DemoCpuMsPerSecond(const std::string& output)
@@ -172,6 +259,7 @@ void DemoCpuBesideBareLoop(benchmark::State& state)
     double demoMsPerSecond = -1.0;
     double bareMsPerSecond = 0.0;
     double sendingMsPerSecond = 0.0;
+    double dtlsSendingMsPerSecond = 0.0;
     DrainedSocket peer;
     for (auto _ : state) {
         int bareFds[2];
@@ -182,7 +270,9 @@ void DemoCpuBesideBareLoop(benchmark::State& state)
         }
         const pid_t bare = StartBareLoop(seconds, bareFds[1], 0);
         const pid_t sending = StartBareLoop(seconds, sendingFds[1], peer.Port());
+        DtlsSendingLoop dtlsSending(seconds);
         const std::string output = RunCommand(command + std::to_string(seconds));
+        dtlsSendingMsPerSecond = dtlsSending.CpuMsPerSecond();
         rusage bareUsage{};
         rusage sendingUsage{};
         const bool gotBare = ::read(bareFds[0], &bareUsage, sizeof(bareUsage)) == sizeof(bareUsage);
@@ -193,6 +283,10 @@ void DemoCpuBesideBareLoop(benchmark::State& state)
             ::close(fd);
         }
         demoMsPerSecond = DemoCpuMsPerSecond(output);
+        if (dtlsSendingMsPerSecond < 0.0) {
+            state.SkipWithError("the DTLS sending loop did not connect");
+            break;
+        }
         if (demoMsPerSecond < 0.0 || !gotBare || !gotSending) {
             state.SkipWithError(("no figure from the demo: " + output.substr(0, 400)).c_str());
             break;
@@ -206,6 +300,9 @@ void DemoCpuBesideBareLoop(benchmark::State& state)
     state.counters["sending_loop_cpu_ms_per_s"] = sendingMsPerSecond;
     state.counters["ratio"] = bareMsPerSecond > 0.0 ? demoMsPerSecond / bareMsPerSecond : 0.0;
     state.counters["ratio_to_sending_loop"] = sendingMsPerSecond > 0.0 ? demoMsPerSecond / sendingMsPerSecond : 0.0;
+    state.counters["dtls_sending_loop_cpu_ms_per_s"] = dtlsSendingMsPerSecond;
+    state.counters["ratio_to_dtls_sending_loop"] =
+        dtlsSendingMsPerSecond > 0.0 ? demoMsPerSecond / dtlsSendingMsPerSecond : 0.0;
 }
 BENCHMARK(DemoCpuBesideBareLoop)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <time.h>
 
 // The packaged library is built with these switches; the declarations must match it.
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -25,6 +26,8 @@
 #include <httplib.h>
 
 #include "common/http/LoopbackHttpResponder.h"
+#include "support/execution/QueueDispatcher.h"
+#include "support/http/BlockingQueue.h"
 #include "support/http/CurlHttpClient.h"
 #include "support/http/HttpClientRequest.h"
 #include "support/http/HttpRequest.h"
@@ -40,6 +43,33 @@ using support::IHttpResponse;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU time of the whole process (every thread, the in-process peers included), in seconds.
+double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Wall and process CPU time of a stretch of work.
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
+
+    Spent& operator+=(const Spent& other) {
+        wall += other.wall;
+        cpu += other.cpu;
+        return *this;
+    }
+};
+
+template <typename Work>
+Spent measure(Work&& work) {
+    const auto start = Clock::now();
+    const double cpu_start = process_cpu_seconds();
+    work();
+    return Spent{seconds_since(start), process_cpu_seconds() - cpu_start};
 }
 
 // One peer for the whole run, so every case measures against the same responder.
@@ -332,10 +362,69 @@ HttpClientRequest scheme_record(const SchemePeer& peer) {
     return record;
 }
 
+// The plain easy handle of `PlainEasyHandle` behind the SDK's three hand-offs: the caller queues
+// each GET to a worker thread (the client's queue, waited on as the client's worker waits), the
+// worker performs it and posts the outcome to the process-wide dispatcher, whose callback wakes
+// the caller. No multi handle, no request set-up: what the threading alone adds to a GET here.
+class EasyHandleBehindHandOffs {
+public:
+    explicit EasyHandleBehindHandOffs(const SchemePeer& peer) : _easy(peer), _worker([this] { run(); }) {}
+    ~EasyHandleBehindHandOffs() {
+        _queue.push_back(Job::Stop);
+        _worker.join();
+    }
+    EasyHandleBehindHandOffs(const EasyHandleBehindHandOffs&) = delete;
+    EasyHandleBehindHandOffs& operator=(const EasyHandleBehindHandOffs&) = delete;
+
+    // One GET, returning once its callback has run on the dispatcher.
+    bool get() {
+        _queue.push_back(Job::Get);
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait(lock, [this] { return _done; });
+        _done = false;
+        return _ok;
+    }
+
+private:
+    enum class Job { None, Get, Stop };
+
+    void run() {
+        for (;;) {
+            _queue.wait_for_data(&_idle_spin);
+            const Job job = _queue.pop_front();
+            if (job == Job::Stop) {
+                return;
+            }
+            const bool ok = _easy.get();
+            _dispatcher.post([this, ok] {
+                {
+                    std::lock_guard<std::mutex> lock(_mutex);
+                    _ok = ok;
+                    _done = true;
+                }
+                _changed.notify_all();
+            });
+        }
+    }
+
+    PlainEasyHandle _easy;
+    support::BlockingQueue<Job> _queue;
+    support::HandOffSpin _idle_spin{std::chrono::microseconds(100), std::chrono::microseconds(250)};
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _done = false;
+    bool _ok = false;
+    // Destroyed before what its callbacks use: it waits for a callback still running.
+    support::QueueDispatcher _dispatcher{true};
+    std::thread _worker;
+};
+
 // Sequential keep-alive GETs through the SDK's client (caller, worker and dispatcher threads)
-// next to a plain easy handle doing the same GETs on one thread, against the same peer. The two
-// take turns in rounds of `count` requests (SDK, plain, plain, SDK) so that the machine's load
-// falls on both alike. Target: time_vs_easy_handle <= 1.5.
+// next to a plain easy handle doing the same GETs on one thread, against the same peer, and next
+// to that easy handle behind the SDK's three thread hand-offs (the floor of the threading). They
+// take turns in rounds of `count` requests (SDK, plain, hand-offs, hand-offs, plain, SDK) so that
+// the machine's load falls on all alike. Also the CPU time of the whole process per request.
+// Target: time_vs_easy_handle <= 1.5.
 void BM_HttpKeepAliveGetVsEasyHandle(benchmark::State& state) {
     const bool https = state.range(0) != 0;
     const int count = static_cast<int>(state.range(1));
@@ -347,40 +436,58 @@ void BM_HttpKeepAliveGetVsEasyHandle(benchmark::State& state) {
     const HttpClientRequest record = scheme_record(peer);
     CurlHttpClient client;
     PlainEasyHandle easy(peer);
+    EasyHandleBehindHandOffs handed_off(peer);
     bool ok = true;
     const auto sdk_round = [&] {
         Finals finals;
-        const auto start = Clock::now();
-        for (int i = 0; i < count; ++i) {
-            void* handle = client.execute(record, finals.callback());
-            finals.wait(i + 1);
-            client.cancel(handle);
-        }
+        const Spent spent = measure([&] {
+            for (int i = 0; i < count; ++i) {
+                void* handle = client.execute(record, finals.callback());
+                finals.wait(i + 1);
+                client.cancel(handle);
+            }
+        });
         ok = finals.failed() == 0 && ok;
-        return seconds_since(start);
+        return spent;
     };
     const auto easy_round = [&] {
-        const auto start = Clock::now();
-        for (int i = 0; i < count; ++i) {
-            ok = easy.get() && ok;
-        }
-        return seconds_since(start);
+        return measure([&] {
+            for (int i = 0; i < count; ++i) {
+                ok = easy.get() && ok;
+            }
+        });
     };
-    // Warm-up: both connections open and the allocator settled before timing.
+    const auto handed_off_round = [&] {
+        return measure([&] {
+            for (int i = 0; i < count; ++i) {
+                ok = handed_off.get() && ok;
+            }
+        });
+    };
+    // Warm-up: the connections open and the allocator settled before timing.
     sdk_round();
     easy_round();
-    double sdk_seconds = 0;
-    double easy_seconds = 0;
+    handed_off_round();
+    Spent sdk;
+    Spent plain;
+    Spent floor;
     for (auto _ : state) {
-        sdk_seconds += sdk_round();
-        easy_seconds += easy_round();
-        easy_seconds += easy_round();
-        sdk_seconds += sdk_round();
+        sdk += sdk_round();
+        plain += easy_round();
+        floor += handed_off_round();
+        floor += handed_off_round();
+        plain += easy_round();
+        sdk += sdk_round();
     }
     const double requests = 2.0 * static_cast<double>(state.iterations()) * count;
-    state.counters["sdk_us_per_req"] = 1e6 * sdk_seconds / requests;
-    state.counters["easy_us_per_req"] = 1e6 * easy_seconds / requests;
-    state.counters["time_vs_easy_handle"] = sdk_seconds / easy_seconds;
+    state.counters["sdk_us_per_req"] = 1e6 * sdk.wall / requests;
+    state.counters["easy_us_per_req"] = 1e6 * plain.wall / requests;
+    state.counters["handoffs_us_per_req"] = 1e6 * floor.wall / requests;
+    state.counters["sdk_cpu_us_per_req"] = 1e6 * sdk.cpu / requests;
+    state.counters["easy_cpu_us_per_req"] = 1e6 * plain.cpu / requests;
+    state.counters["handoffs_cpu_us_per_req"] = 1e6 * floor.cpu / requests;
+    state.counters["time_vs_easy_handle"] = sdk.wall / plain.wall;
+    state.counters["handoffs_vs_easy_handle"] = floor.wall / plain.wall;
     if (!ok) {
         state.SkipWithError("a request failed");
     }

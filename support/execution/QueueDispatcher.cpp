@@ -26,7 +26,8 @@ void QueueDispatcher::shutdown() {
 
 std::shared_ptr<support::QueueDispatcher>
 default_object<std::shared_ptr<support::QueueDispatcher>, support::detail::DefaultContext>::get() {
-    auto pool = std::make_shared<support::ThreadPool>(1, true, "dispatcher");
+    // Callbacks are often handed on from another thread moments after the previous one ran.
+    auto pool = std::make_shared<support::ThreadPool>(1, true, "dispatcher", std::chrono::microseconds(100));
     auto queue = std::make_shared<support::OperationalQueue>(std::move(pool));
     return std::make_shared<support::QueueDispatcher>(std::move(queue));
 }

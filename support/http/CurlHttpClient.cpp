@@ -228,7 +228,7 @@ void CurlHttpClient::wake_up() {
 void CurlHttpClient::run() {
     for (;;) {
         if (_running == 0) {
-            _queue.wait_for_data();
+            _queue.wait_for_data(&_idle_spin);
         }
         if (!handle_messages()) {
             stop_working();

@@ -9,6 +9,7 @@
 
 #include "support/http/BlockingQueue.h"
 #include "support/http/IHttpClient.h"
+#include "support/threads/HandOffSpin.h"
 
 namespace support {
 
@@ -76,6 +77,9 @@ private:
     bool _stopped = false;
     std::once_flag _shutdown_once;
     std::unordered_set<CurlRequest*> _in_multi;  // worker only: transfers added to the multi handle
+    // Worker only. A caller that sends requests one after the other sends the next soon after
+    // the previous outcome was posted; waking the worker from sleep would cost more than that.
+    HandOffSpin _idle_spin{std::chrono::microseconds(100), std::chrono::microseconds(250)};
     int _wake_up[2] = {-1, -1};
     long _pipelining = CURLPIPE_HTTP1;
     int _running = 0;

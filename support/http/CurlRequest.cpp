@@ -115,8 +115,6 @@ bool der_has_common_name(X509* certificate, const std::string& name) {
 
 CurlRequest::CurlRequest(const HttpClientRequest& request, HttpResponseCallback callback)
     : _callback(std::move(callback)),
-      _removed_future(_removed.get_future()),
-      _finished_future(_finished.get_future()),
       _dispatcher(true),
       _verify(request.verify_ssl),
       _expected_name(request.common_name),
@@ -469,13 +467,13 @@ void CurlRequest::send_response(CURLcode code) {
     // The callback may free this request (a caller that drops its request from the callback), so
     // the flag it sets afterwards is shared rather than a member. It reads only the outcome, so
     // the handle is released after the hand-off, while the caller already hears of the result;
-    // freeing waits for `_finished`, which comes after that.
+    // freeing waits for the finished signal, which comes after that.
     _dispatcher.post([this, delivered = _delivered] {
         _callback(_error, _response);
         delivered->store(true, std::memory_order_release);
     });
     cleanup();
-    _finished.set_value();
+    raise(_signals, &Signals::finished);
 }
 
 void CurlRequest::finish_download(CURLcode& code) {
@@ -562,17 +560,25 @@ void CurlRequest::cleanup() {
     _trusted_chain.reset();
 }
 
+void CurlRequest::raise(const std::shared_ptr<Signals>& signals, std::atomic<bool> Signals::*signal) {
+    // A copy: the request may be gone once the flag is set, the signals may not.
+    const std::shared_ptr<Signals> kept = signals;
+    std::atomic<bool>& flag = (*kept).*signal;
+    flag.store(true, std::memory_order_release);
+    flag.notify_all();
+}
+
 void CurlRequest::mark_removed() {
-    _removed.set_value();
+    raise(_signals, &Signals::removed);
 }
 
 bool CurlRequest::has_finished() const {
-    return _finished_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return _signals->finished.load(std::memory_order_acquire);
 }
 
 void CurlRequest::wait_for_completion() {
-    _removed_future.wait();
-    _finished_future.wait();
+    _signals->removed.wait(false, std::memory_order_acquire);
+    _signals->finished.wait(false, std::memory_order_acquire);
     wait_briefly_for_delivery();
     _dispatcher.shutdown();
 }

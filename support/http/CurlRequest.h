@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,10 +81,14 @@ private:
     HttpResponseCallback _callback;
     HttpRequestError _error;
     HttpResponse _response;
-    std::promise<void> _removed;
-    std::future<void> _removed_future;
-    std::promise<void> _finished;
-    std::future<void> _finished_future;
+    // The worker's two signals to the caller of `cancel`. Shared, because the waiter may free
+    // this request the moment a signal is set, while its setter still wakes it.
+    struct Signals {
+        std::atomic<bool> removed{false};
+        std::atomic<bool> finished{false};
+    };
+    static void raise(const std::shared_ptr<Signals>& signals, std::atomic<bool> Signals::*signal);
+    const std::shared_ptr<Signals> _signals = std::make_shared<Signals>();
     QueueDispatcher _dispatcher;
     std::shared_ptr<std::atomic<bool>> _delivered = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<const TrustedChain> _trusted_chain;

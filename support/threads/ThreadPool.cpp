@@ -4,10 +4,12 @@
 
 namespace support {
 
-ThreadPool::State::State(bool drain) : drain(drain), last_tick(std::chrono::steady_clock::now()), tick_interval(1000) {}
+ThreadPool::State::State(bool drain, std::chrono::microseconds idle_spin)
+    : drain(drain), idle_spin(idle_spin), last_tick(std::chrono::steady_clock::now()), tick_interval(1000) {}
 
-ThreadPool::ThreadPool(std::size_t thread_count, bool drain, const std::string& name)
-    : state(std::make_shared<State>(drain)) {
+ThreadPool::ThreadPool(std::size_t thread_count, bool drain, const std::string& name,
+                       std::chrono::microseconds idle_spin)
+    : state(std::make_shared<State>(drain, idle_spin)) {
     threads.reserve(thread_count);
     for (std::size_t i = 0; i < thread_count; ++i) {
         const std::string worker_name = name.empty() ? std::string() : name + "-" + std::to_string(i + 1);
@@ -45,6 +47,7 @@ bool ThreadPool::enqueue(std::function<void()> task) {
         return false;
     }
     state->tasks.push_back(std::move(task));
+    state->queued.store(state->tasks.size(), std::memory_order_release);
     state->condition.notify_one();
     return true;
 }
@@ -77,18 +80,33 @@ void ThreadPool::emit_tick(State& state) {
     }
 }
 
+void ThreadPool::poll_for_task(State& state, std::unique_lock<std::mutex>& lock, HandOffSpin& spin) {
+    lock.unlock();
+    spin.poll([&state] { return state.queued.load(std::memory_order_acquire) != 0 || state.stopping; });
+    lock.lock();
+}
+
 void ThreadPool::worker_loop(State& state) {
+    HandOffSpin spin(state.idle_spin, 2 * state.idle_spin);
+    const bool spins = state.idle_spin.count() > 0;
     std::unique_lock<std::mutex> lock(state.mutex);
     for (;;) {
         if (state.stopping && (state.tasks.empty() || !state.drain)) {
             return;
         }
+        if (spins) {
+            poll_for_task(state, lock, spin);
+        }
         const std::chrono::milliseconds interval(state.tick_interval.load());
         state.condition.wait_for(lock, interval, [&] { return !state.tasks.empty() || state.stopping; });
+        if (spins) {
+            spin.woke();
+        }
         std::function<void()> task;
         if (!state.tasks.empty()) {
             task = std::move(state.tasks.front());
             state.tasks.pop_front();
+            state.queued.store(state.tasks.size(), std::memory_order_relaxed);
         }
         lock.unlock();
         if (task) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/threads/CallAndIgnoreException.h"
+#include "support/threads/HandOffSpin.h"
 #include "support/threads/Signal.h"
 #include "support/threads/Subscription.h"
 #include "support/threads/Thread.h"
@@ -27,8 +28,12 @@ namespace support {
 class ThreadPool {
 public:
     // Workers are named "<name>-1" ... "<name>-<count>", or left unnamed when name is empty.
-    // With drain set, destruction first runs every task already queued.
-    ThreadPool(std::size_t thread_count, bool drain, const std::string& name);
+    // With drain set, destruction first runs every task already queued. With an idle spin, a
+    // worker that runs out of tasks polls for the next one for up to that long before it sleeps,
+    // as long as tasks keep coming soon after (see HandOffSpin): for a pool that hands results
+    // from thread to thread, where waking a sleeping worker would cost more than the task.
+    ThreadPool(std::size_t thread_count, bool drain, const std::string& name,
+               std::chrono::microseconds idle_spin = std::chrono::microseconds::zero());
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
     // Stops and joins the workers; tasks still queued (without drain) are dropped and their
@@ -50,13 +55,15 @@ private:
     // Everything the workers touch. Workers share it, so that a pool released on one of its own
     // workers (against the rules) does not pull the state from under that worker.
     struct State {
-        explicit State(bool drain);
+        State(bool drain, std::chrono::microseconds idle_spin);
 
         std::deque<std::function<void()>> tasks;
+        std::atomic<std::size_t> queued{0};  // the size of `tasks`, for polling without the lock
         std::mutex mutex;
         std::condition_variable condition;
         std::atomic<bool> stopping{false};
         const bool drain;
+        const std::chrono::microseconds idle_spin;
         std::mutex tick_mutex;
         std::chrono::steady_clock::time_point last_tick;
         std::atomic<std::chrono::milliseconds::rep> tick_interval;
@@ -64,6 +71,7 @@ private:
     };
 
     static void worker_loop(State& state);
+    static void poll_for_task(State& state, std::unique_lock<std::mutex>& lock, HandOffSpin& spin);
     static void emit_tick(State& state);
     bool enqueue(std::function<void()> task);
 

@@ -234,6 +234,32 @@ TEST(ThreadPoolTest, DestructionFinishesTheRunningTasks) {
     EXPECT_EQ(3, finished);
 }
 
+// A worker that polls for the next task: tasks handed over one at a time, each soon after the
+// previous ended, all run in order, whether they come while it polls or after it fell asleep.
+TEST(ThreadPoolTest, WorkerThatPollsBetweenTasksRunsEachHandOff) {
+    for (const auto idle_spin : {std::chrono::microseconds(1), std::chrono::microseconds(std::chrono::hours(1))}) {
+        support::ThreadPool pool(1, false, "poll", idle_spin);
+        std::vector<int> order;
+        for (int i = 0; i < 200; ++i) {
+            pool.add_task([&order, i] { order.push_back(i); }).get();
+        }
+        ASSERT_EQ(order.size(), 200u);
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    }
+}
+
+// The worker polls with a budget of an hour after quick hand-offs; destruction must not wait for it.
+TEST(ThreadPoolTest, DestructionEndsAWorkerThatPolls) {
+    for (const bool drain : {false, true}) {
+        auto pool = std::make_unique<support::ThreadPool>(1, drain, "poll-end", std::chrono::hours(1));
+        for (int i = 0; i < 3; ++i) {
+            pool->add_task([] {}).get();
+        }
+        auto destroyed = std::async(std::launch::async, [&pool] { pool.reset(); });
+        EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "drain " << drain;
+    }
+}
+
 TEST(ThreadPoolTest, ManyProducersAllTasksRun) {
     support::ThreadPool pool(4, false, "stress");
     std::atomic<int> runs{0};
