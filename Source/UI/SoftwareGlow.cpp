@@ -11,9 +11,19 @@ namespace Corvane {
 
 namespace {
 
-QRgb Mix(const QColor& from, const QColor& to, float weight) {
-    const auto channel = [weight](float a, float b) { return static_cast<int>(std::lround((a + (b - a) * weight) * 255.0f)); };
-    return qRgb(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()), channel(from.blueF(), to.blueF()));
+struct Rgb {
+    float red, green, blue;
+    explicit Rgb(const QColor& colour) {
+        const QColor rgb = colour.toRgb();
+        red = static_cast<float>(rgb.redF());
+        green = static_cast<float>(rgb.greenF());
+        blue = static_cast<float>(rgb.blueF());
+    }
+};
+
+QRgb Mix(const Rgb& from, const Rgb& to, float weight) {
+    const auto channel = [weight](float a, float b) { return static_cast<int>((a + (b - a) * weight) * 255.0f + 0.5f); };
+    return qRgb(channel(from.red, to.red), channel(from.green, to.green), channel(from.blue, to.blue));
 }
 
 // The opaque colour premultiplied by alpha (0..255): all four channels scaled by alpha / 255,
@@ -86,23 +96,31 @@ void SoftwareGlow::ComputeGeometry(const QSize& size) {
 void SoftwareGlow::FillImage() {
     // The colour at each of the 256 steps along the gradient, then each pixel is its step's
     // colour faded by its alpha (premultiplied).
+    const Rgb left(mLeftColor);
+    const Rgb middle(mMiddleColor);
+    const Rgb right(mRightColor);
     std::array<QRgb, 256> colours;
     for (size_t step = 0; step < colours.size(); ++step) {
         const float along = static_cast<float>(step) / 255.0f;
         if (!mThreeColours) {
-            colours[step] = Mix(mLeftColor, mRightColor, along);
+            colours[step] = Mix(left, right, along);
         } else if (along < 0.5f) {
-            colours[step] = Mix(mLeftColor, mMiddleColor, along * 2.0f);
+            colours[step] = Mix(left, middle, along * 2.0f);
         } else {
-            colours[step] = Mix(mMiddleColor, mRightColor, along * 2.0f - 1.0f);
+            colours[step] = Mix(middle, right, along * 2.0f - 1.0f);
         }
     }
-    size_t index = 0;
-    for (int row = 0; row < mImage.height(); ++row) {
+    const int width = mImage.width();
+    const int height = mImage.height();
+    const uint8_t* steps = mGradientSteps.data();
+    const uint8_t* fades = mFade.data();
+    for (int row = 0; row < height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(mImage.scanLine(row));
-        for (int column = 0; column < mImage.width(); ++column, ++index) {
-            line[column] = Premultiply(colours[mGradientSteps[index]], mFade[index]);
+        for (int column = 0; column < width; ++column) {
+            line[column] = Premultiply(colours[steps[column]], fades[column]);
         }
+        steps += width;
+        fades += width;
     }
 }
 
