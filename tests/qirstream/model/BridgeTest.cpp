@@ -185,16 +185,20 @@ TEST(BridgeTest, IdentityWrittenOnOneThreadIsReadWholeOnAnother)
         {"Living room bridge with a long name", "KWZ002", "1.24.0", "1944193080", "001788fffe000001"},
         {"Kitchen", "KWZ003_LONGER_MODEL_TEXT", "1.60.0-long-version-text", "1972004020", "001788fffe0000ff"}};
     auto bridge = ready_bridge();
+    const auto write = [&](int round) {
+        const Identity& identity = identities[round % 2];
+        bridge->SetName(identity.name);
+        bridge->SetModelId(identity.model);
+        bridge->SetApiversion(identity.apiversion);
+        bridge->SetSwversion(identity.swversion);
+        bridge->SetId(identity.id);
+        bridge->SetIsFactoryNew(round % 2 == 1);
+    };
+    write(0);
     std::atomic<bool> writing{true};
     std::thread retrieval([&] {
-        for (int round = 0; round < 20000; ++round) {
-            const Identity& identity = identities[round % 2];
-            bridge->SetName(identity.name);
-            bridge->SetModelId(identity.model);
-            bridge->SetApiversion(identity.apiversion);
-            bridge->SetSwversion(identity.swversion);
-            bridge->SetId(identity.id);
-            bridge->SetIsFactoryNew(round % 2 == 1);
+        for (int round = 1; round < 20000; ++round) {
+            write(round);
         }
         writing = false;
     });
