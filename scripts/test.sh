@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Usage: scripts/test.sh [default|asan|tsan] [ctest args...]
+# CORVANE_BUILD_JOBS and CORVANE_TEST_JOBS set the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
@@ -12,4 +13,4 @@ case "$preset" in
 esac
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "$build_dir" --output-on-failure -j "${CORVANE_TEST_JOBS:-$(nproc)}" "$@"

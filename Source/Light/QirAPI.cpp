@@ -39,10 +39,13 @@ bool IsConnectRequest(qirstream::FeedbackMessage::RequestType type) {
 }
 
 // SDK warnings may quote request addresses or bodies; keys never reach the application log.
+// The SDK's worker threads log until the process ends, also while static objects are destroyed,
+// so the patterns are never destroyed.
 std::string Redacted(const std::string& message) {
-    static const std::regex keyHeader(R"((qir-application-key\W*)[A-Za-z0-9_\-]+)", std::regex::icase);
+    static const std::regex& keyHeader =
+        *new std::regex(R"((qir-application-key\W*)[A-Za-z0-9_\-]+)", std::regex::icase);
     std::string text = support::redact_body(message);
-    static const std::regex apiPath(R"(/api/([A-Za-z0-9_\-]{8,}))");
+    static const std::regex& apiPath = *new std::regex(R"(/api/([A-Za-z0-9_\-]{8,}))");
     text = std::regex_replace(text, apiPath, std::string("/api/") + support::redaction_mask);
     return std::regex_replace(text, keyHeader, std::string("$1") + support::redaction_mask);
 }

@@ -109,17 +109,17 @@ void Bridge::SetUser(const std::string& user)
 
 void Bridge::Clear()
 {
-    Name.clear();
+    Name = std::string();
     Authorized = false;
     ValidIp = false;
     Busy = false;
     FactoryNew = false;
     SetUser("");
     AppId.clear();
-    Id.clear();
+    Id = std::string();
     IpAddress.clear();
-    Apiversion.clear();
-    ModelId.clear();
+    Apiversion = std::string();
+    ModelId = std::string();
     ClientKey.clear();
     SelectedGroup.clear();
     Groups = std::make_shared<GroupList>();
@@ -132,11 +132,11 @@ void Bridge::Clear()
 void Bridge::SerializeBase(JSONNode* node) const
 {
     Serializable::Serialize(node);
-    SerializeValue(node, NameKey, Name);
-    SerializeValue(node, ModelIdKey, ModelId);
-    SerializeValue(node, ApiversionKey, Apiversion);
-    SerializeValue(node, SwversionKey, Swversion);
-    SerializeValue(node, IdKey, Id);
+    SerializeValue(node, NameKey, Name.Load());
+    SerializeValue(node, ModelIdKey, ModelId.Load());
+    SerializeValue(node, ApiversionKey, Apiversion.Load());
+    SerializeValue(node, SwversionKey, Swversion.Load());
+    SerializeValue(node, IdKey, Id.Load());
     SerializeValue(node, IpAddressKey, IpAddress);
     SerializeValue(node, SslPortKey, SslPort);
     SerializeValue(node, IsValidIpKey, ValidIp.Load());
@@ -157,11 +157,12 @@ void Bridge::Serialize(JSONNode* node) const
 
 void Bridge::DeserializeSingleValues(const JSONNode* node)
 {
-    DeserializeValue(node, NameKey, &Name, "");
-    DeserializeValue(node, ModelIdKey, &ModelId, "");
-    DeserializeValue(node, ApiversionKey, &Apiversion, "");
-    DeserializeValue(node, SwversionKey, &Swversion, "");
-    DeserializeValue(node, IdKey, &Id, "");
+    for (const auto& [key, field] : {std::pair<const char*, SharedField<std::string>*>{NameKey, &Name},
+             {ModelIdKey, &ModelId}, {ApiversionKey, &Apiversion}, {SwversionKey, &Swversion}, {IdKey, &Id}}) {
+        std::string value;
+        DeserializeValue(node, key, &value, "");
+        *field = value;
+    }
     DeserializeValue(node, IpAddressKey, &IpAddress, "");
     DeserializeValue(node, SslPortKey, &SslPort, "");
     if (SslPort.empty()) {
@@ -332,7 +333,7 @@ bool Bridge::IsEmpty() const
 
 bool Bridge::IsIdentified() const
 {
-    return !IsEmpty() && !Id.empty();
+    return !IsEmpty() && !Id.Load().empty();
 }
 
 bool Bridge::IsAuthenticated() const
@@ -350,7 +351,8 @@ bool Bridge::IsValidModel() const
     if (!Settings) {
         return false;
     }
-    auto digits = model_number(ModelId);
+    const std::string modelId = ModelId.Load();
+    auto digits = model_number(modelId);
     if (!digits) {
         return false;
     }
@@ -363,7 +365,7 @@ bool Bridge::IsValidApiVersion() const
     if (!Settings) {
         return false;
     }
-    const ApiVersion version(Apiversion);
+    const ApiVersion version(Apiversion.Load());
     const ApiVersion supported(Settings->GetSupportedApiVersionMajor(), Settings->GetSupportedApiVersionMinor(),
                                Settings->GetSupportedApiVersionBuild());
     return version.IsValid() && version >= supported;
@@ -386,27 +388,29 @@ bool Bridge::IsValidAndAuthorized() const
 
 bool Bridge::IsVornV2() const
 {
-    if (Swversion.empty() || !Settings) {
+    const std::string swversion = Swversion.Load();
+    if (swversion.empty() || !Settings) {
         return false;
     }
     // strtoll: leading blanks and a sign allowed, stops at the first
     // non-digit, saturates on overflow; it never throws.
-    const long long version = std::strtoll(Swversion.c_str(), nullptr, 10);
+    const long long version = std::strtoll(swversion.c_str(), nullptr, 10);
     if (version < Settings->GetSupportedVornV2SwVersion()) {
         return false;
     }
-    return ModelId.empty() || IsValidModel();
+    return ModelId.Load().empty() || IsValidModel();
 }
 
 int Bridge::GetGeneration() const
 {
-    if (ModelId == "KWZ002") {
+    const std::string modelId = ModelId.Load();
+    if (modelId == "KWZ002") {
         return 2;
     }
-    if (ModelId == "KWZ003" || ModelId == "KWZ002_BETA") {
+    if (modelId == "KWZ003" || modelId == "KWZ002_BETA") {
         return 3;
     }
-    if (ModelId == "KWZ001") {
+    if (modelId == "KWZ001") {
         return 1;
     }
     return 0;

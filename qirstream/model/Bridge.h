@@ -74,15 +74,15 @@ public:
 
     const std::shared_ptr<BridgeSettings>& GetBridgeSettings() const { return Settings; }
     void SetBridgeSettings(const std::shared_ptr<BridgeSettings>& settings) { Settings = settings; }
-    const std::string& GetName() const { return Name; }
+    std::string GetName() const { return Name.Load(); }
     void SetName(const std::string& name) { Name = name; }
-    const std::string& GetModelId() const { return ModelId; }
+    std::string GetModelId() const { return ModelId.Load(); }
     void SetModelId(const std::string& modelId) { ModelId = modelId; }
-    const std::string& GetApiversion() const { return Apiversion; }
+    std::string GetApiversion() const { return Apiversion.Load(); }
     void SetApiversion(const std::string& apiversion) { Apiversion = apiversion; }
-    const std::string& GetSwversion() const { return Swversion; }
+    std::string GetSwversion() const { return Swversion.Load(); }
     void SetSwversion(const std::string& swversion) { Swversion = swversion; }
-    const std::string& GetId() const { return Id; }
+    std::string GetId() const { return Id.Load(); }
     void SetId(const std::string& id) { Id = id; }
     const std::string& GetIpAddress() const { return IpAddress; }
     void SetIpAddress(const std::string& ipAddress) { IpAddress = ipAddress; }
@@ -193,17 +193,18 @@ private:
     std::string UrlWithPath(const std::string& path) const;
 
     std::shared_ptr<BridgeSettings> Settings;
-    std::string Name;
-    std::string ModelId;
-    std::string Apiversion;
-    std::string Swversion;
-    std::string Id;
+    // What the config retrieval writes into the live bridge while the application reads it.
+    SharedField<std::string> Name;
+    SharedField<std::string> ModelId;
+    SharedField<std::string> Apiversion;
+    SharedField<std::string> Swversion;
+    SharedField<std::string> Id;
     std::string IpAddress;
     std::string SslPort;
     SharedField<bool> ValidIp = false;
     SharedField<bool> Authorized = false;
     SharedField<bool> Busy = false;
-    bool FactoryNew = false;
+    SharedField<bool> FactoryNew = false;
     std::string ClientKey;
     std::string User;
     GroupListPtr Groups;

@@ -141,16 +141,17 @@ std::vector<std::string> Group::Split(const std::string& text, char delimiter)
 
 std::string Group::GetFriendlyOwnerName() const
 {
-    const std::vector<std::string> pieces = Split(OwnerName, '#');
+    const std::string ownerName = OwnerName.Load();
+    const std::vector<std::string> pieces = Split(ownerName, '#');
     if (pieces.size() == 1 || pieces.size() == 2) {
         return pieces.front();
     }
-    return OwnerName;
+    return ownerName;
 }
 
 std::string Group::GetOwnerDeviceName() const
 {
-    const std::vector<std::string> pieces = Split(OwnerName, '#');
+    const std::vector<std::string> pieces = Split(OwnerName.Load(), '#');
     return pieces.size() == 2 ? pieces[1] : std::string();
 }
 

@@ -71,7 +71,7 @@ public:
     void SetActive(bool active) { Active = active; }
     std::string GetOwner() const { return Owner; }
     void SetOwner(const std::string& owner) { Owner = owner; }
-    const std::string& GetOwnerName() const { return OwnerName; }
+    std::string GetOwnerName() const { return OwnerName.Load(); }
     void SetOwnerName(const std::string& ownerName) { OwnerName = ownerName; }
     const GroupProxyNode& GetProxyNode() const { return ProxyNode; }
     void SetProxyNode(const GroupProxyNode& proxyNode) { ProxyNode = proxyNode; }
@@ -114,7 +114,7 @@ private:
     LightListPtr PhysicalLights;
     SharedField<bool> Active = false;
     SharedField<std::string> Owner;
-    std::string OwnerName;
+    SharedField<std::string> OwnerName;
     GroupProxyNode ProxyNode;
     SceneListPtr Scenes;
     bool OnState = true;

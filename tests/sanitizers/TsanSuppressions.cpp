@@ -13,8 +13,14 @@
 //   thread to its worker threads inside the packaged library; the reads of a worker are reported
 //   against the block the previous worker allocated.
 // - libpulse recycles its packets and tag structures through process-wide lock-free free lists: a
-//   block released by one connection's thread and taken by another's is reported inside them.
-// Linked into every test binary of the tsan build (one definition per binary).
+//   block released by one connection's thread and taken by another's is reported inside them,
+//   also inside unnamed helpers, hence the library's name. Only the library's own copies and
+//   allocations carry its frames (the sanitizer records no uninstrumented caller frames), so
+//   races in our stream callbacks are still reported.
+// - glibc's time-zone set-up (tzset_internal, under mktime, localtime_r and Qt's date code) runs
+//   under glibc's own internal lock, which the sanitizer does not see: two threads converting
+//   times are reported as racing on the cached zone name.
+// Linked into every test binary and every tool of the tsan build (one definition per binary).
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
@@ -31,8 +37,6 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:libdbus-1.so.3\n"
            "race:libcpp-httplib.so.0.11\n"
            "called_from_lib:libcpp-httplib.so.0.11\n"
-           "race:pa_packet_new_data\n"
-           "race:pa_tagstruct_puts\n"
-           "race:pa_iochannel_read_with_ancil_data\n"
-           "race:pa_srbchannel_read\n";
+           "race:libpulsecommon-16.1.so\n"
+           "race:tzset_internal\n";
 }

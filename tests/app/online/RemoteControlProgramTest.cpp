@@ -159,6 +159,12 @@ protected:
         // Update checks and analytics go to a loopback port where nothing listens.
         SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");
         SetEnv("CORVANE_ANALYTICS_HOST", "127.0.0.1:9");
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa's GL driver is unloaded before the leak check at exit, taking the roots of the blocks
+        // it keeps with it, so the checker reports them without a name to suppress them by. Under
+        // the leak checker the program draws its windows with Qt Quick's software renderer instead.
+        SetEnv("QT_QUICK_BACKEND", "software");
+#endif
         ASSERT_TRUE(program.Start(std::string(CORVANE_BINARY_DIR) + "/bin/Corvane", scratch / "corvane.out"));
     }
 

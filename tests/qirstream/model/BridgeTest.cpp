@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace qirstream;
 
@@ -170,6 +172,52 @@ TEST(BridgeTest, VornV2Capability)
         bridge->SetModelId(c.model);
         EXPECT_EQ(bridge->IsVornV2(), c.vornV2) << c.swversion << " " << c.model;
     }
+}
+
+// The config retrieval writes the identity of the live bridge on its worker while the application
+// reads it on its own thread: every read sees one whole value, never a half-written text.
+TEST(BridgeTest, IdentityWrittenOnOneThreadIsReadWholeOnAnother)
+{
+    struct Identity {
+        std::string name, model, apiversion, swversion, id;
+    };
+    const Identity identities[] = {
+        {"Living room bridge with a long name", "KWZ002", "1.24.0", "1944193080", "001788fffe000001"},
+        {"Kitchen", "KWZ003_LONGER_MODEL_TEXT", "1.60.0-long-version-text", "1972004020", "001788fffe0000ff"}};
+    auto bridge = ready_bridge();
+    const auto write = [&](int round) {
+        const Identity& identity = identities[round % 2];
+        bridge->SetName(identity.name);
+        bridge->SetModelId(identity.model);
+        bridge->SetApiversion(identity.apiversion);
+        bridge->SetSwversion(identity.swversion);
+        bridge->SetId(identity.id);
+        bridge->SetIsFactoryNew(round % 2 == 1);
+    };
+    write(0);
+    std::atomic<bool> writing{true};
+    std::thread retrieval([&] {
+        for (int round = 1; round < 20000; ++round) {
+            write(round);
+        }
+        writing = false;
+    });
+    const auto isOneOf = [&](const std::string& value, std::string Identity::*field) {
+        return value == identities[0].*field || value == identities[1].*field;
+    };
+    int reads = 0;
+    bool whole = true;
+    while (writing || reads == 0) {
+        whole = whole && isOneOf(bridge->GetName(), &Identity::name) && isOneOf(bridge->GetModelId(), &Identity::model)
+            && isOneOf(bridge->GetApiversion(), &Identity::apiversion)
+            && isOneOf(bridge->GetSwversion(), &Identity::swversion) && isOneOf(bridge->GetId(), &Identity::id);
+        bridge->IsVornV2();
+        bridge->GetGeneration();
+        bridge->IsFactoryNew();
+        ++reads;
+    }
+    retrieval.join();
+    EXPECT_TRUE(whole) << "a read saw a half-written value";
 }
 
 TEST(BridgeTest, SetUserSetsAppIdOnlyOnOlderBridges)

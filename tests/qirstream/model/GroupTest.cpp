@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace qirstream;
 
@@ -33,6 +35,31 @@ INSTANTIATE_TEST_SUITE_P(Table, GroupOwnerNameTest,
         OwnerNameCase {"App#", "App", "", "App"}, OwnerNameCase {"#Mac", "", "Mac", " (Mac)"},
         OwnerNameCase {"a#b#c", "a#b#c", "", "a#b#c"}),
     [](const auto& row) { return corvane::test::param_name(row.param.ownerName); });
+
+// The event stream renames a group's owner on its worker while the application clones the bridge
+// (and its groups) on another thread: each copy holds one whole owner name.
+TEST(GroupTest, OwnerNameWrittenOnOneThreadIsCopiedWhole)
+{
+    const std::string names[] = {"Music app on the living room computer#Desk", "Game#Console with a long name"};
+    auto group = std::make_shared<Group>();
+    group->SetOwnerName(names[0]);
+    std::atomic<bool> writing {true};
+    std::thread events([&] {
+        for (int round = 1; round < 20000; ++round) {
+            group->SetOwnerName(names[round % 2]);
+        }
+        writing = false;
+    });
+    bool whole = true;
+    while (writing) {
+        const Group copy(*group);
+        const std::string name = copy.GetOwnerName();
+        whole = whole && (name == names[0] || name == names[1]);
+        group->GetOwnerDisplayName();
+    }
+    events.join();
+    EXPECT_TRUE(whole) << "a copy held a half-written owner name";
+}
 
 TEST(GroupTest, NewGroupWritesDefaultsAndThreeEmptyArrays)
 {
