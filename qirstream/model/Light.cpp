@@ -46,10 +46,10 @@ void Light::Serialize(JSONNode* node) const
     SerializeValue(node, ArchetypeKey, Archetype);
     SerializeValue(node, DynamicKey, Dynamic);
     SerializeValue(node, PointsCapableKey, PointsCapable);
-    SerializeAttribute(node, ColorKey, LightColor);
+    SerializeAttribute(node, ColorKey, LightColor.Load());
     SerializeAttribute(node, PositionKey, Position);
     JSONNode gradient = JSONNode::make_array(GradientKey);
-    for (const Color& color : Gradient) {
+    for (const Color& color : Gradient.Load()) {
         JSONNode element = JSONNode::make_object();
         color.Serialize(&element);
         gradient.push_back(std::move(element));
@@ -66,16 +66,19 @@ void Light::Deserialize(const JSONNode* node)
     DeserializeValue(node, ArchetypeKey, &Archetype, "");
     DeserializeValue(node, DynamicKey, &Dynamic, false);
     DeserializeValue(node, PointsCapableKey, &PointsCapable, 0);
-    DeserializeAttribute(node, ColorKey, &LightColor);
+    Color lightColor = LightColor.Load();
+    DeserializeAttribute(node, ColorKey, &lightColor);
+    LightColor.Store(lightColor);
     DeserializeAttribute(node, PositionKey, &Position);
-    Gradient.clear();
-    if (const JSONNode* gradient = node ? node->find(GradientKey) : nullptr) {
-        for (const JSONNode& element : *gradient) {
+    Colors gradient;
+    if (const JSONNode* members = node ? node->find(GradientKey) : nullptr) {
+        for (const JSONNode& element : *members) {
             Color color;
             color.Deserialize(&element);
-            Gradient.push_back(color);
+            gradient.push_back(color);
         }
     }
+    Gradient.Store(std::move(gradient));
 }
 
 std::string Light::GetTypeName() const

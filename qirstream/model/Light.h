@@ -3,6 +3,7 @@
 #include "qirstream/model/Color.h"
 #include "qirstream/model/Location.h"
 #include "qirstream/model/Serializable.h"
+#include "qirstream/model/SharedField.h"
 
 #include <memory>
 #include <string>
@@ -45,10 +46,12 @@ public:
     void SetName(const std::string& name) { Name = name; }
     const std::string& GetModel() const { return Model; }
     void SetModel(const std::string& model) { Model = model; }
-    const Color& GetColor() const { return LightColor; }
-    void SetColor(const Color& color) { LightColor = color; }
-    const Colors& GetGradient() const { return Gradient; }
-    void SetGradient(const Colors& gradient) { Gradient = gradient; }
+    // The colour and gradient are written by the event stream while the stream and the program read
+    // them on other threads: they are handed out as copies.
+    Color GetColor() const { return LightColor.Load(); }
+    void SetColor(const Color& color) { LightColor.Store(color); }
+    Colors GetGradient() const { return Gradient.Load(); }
+    void SetGradient(const Colors& gradient) { Gradient.Store(gradient); }
     int GetPointsCapable() const { return PointsCapable; }
     const Location& GetPosition() const { return Position; }
     void SetPosition(const Location& position) { Position = position; }
@@ -77,8 +80,8 @@ private:
     std::string IdV1;
     std::string Name;
     std::string Model;
-    Color LightColor;
-    Colors Gradient;
+    SharedField<Color> LightColor;
+    SharedField<Colors> Gradient;
     int PointsCapable = 0;
     Location Position;
     bool Reachable = true;

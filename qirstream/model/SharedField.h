@@ -2,14 +2,15 @@
 
 #include <atomic>
 #include <mutex>
-#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace qirstream {
 
 // A scalar field of a model record that one thread may write while another reads or copies the
 // record (the connection monitor updates the live bridge the connection flow copies). Copying the
 // record copies the value.
-template <typename T>
+template <typename T, bool Atomic = std::is_trivially_copyable_v<T>>
 class SharedField {
 public:
     SharedField(T initial = T{})
@@ -39,11 +40,12 @@ private:
     std::atomic<T> value;
 };
 
-// Text cannot be atomic: reads and writes take a lock of the field's own.
-template <>
-class SharedField<std::string> {
+// Values that cannot be atomic (text, colours, lists) take a lock of the field's own; readers get
+// a copy.
+template <typename T>
+class SharedField<T, false> {
 public:
-    SharedField(std::string initial = {})
+    SharedField(T initial = T{})
         : value(std::move(initial))
     {
     }
@@ -56,19 +58,19 @@ public:
         Store(other.Load());
         return *this;
     }
-    SharedField& operator=(std::string newValue)
+    SharedField& operator=(T newValue)
     {
         Store(std::move(newValue));
         return *this;
     }
-    operator std::string() const { return Load(); }
+    operator T() const { return Load(); }
 
-    std::string Load() const
+    T Load() const
     {
         std::lock_guard<std::mutex> lock(mutex);
         return value;
     }
-    void Store(std::string newValue)
+    void Store(T newValue)
     {
         std::lock_guard<std::mutex> lock(mutex);
         value = std::move(newValue);
@@ -76,7 +78,7 @@ public:
 
 private:
     mutable std::mutex mutex;
-    std::string value;
+    T value;
 };
 
 } // namespace qirstream

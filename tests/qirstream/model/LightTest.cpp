@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace qirstream;
 
 TEST(LightTest, DefaultLightWritesElevenAttributesInOrder)
@@ -105,4 +108,31 @@ TEST(LightTest, SubclassWritesAsLightAndReadsBackAsPlainLight)
     EXPECT_EQ(std::dynamic_pointer_cast<LightInfo>(object), nullptr);
     std::unique_ptr<Light> clone(info.Clone());
     EXPECT_EQ(dynamic_cast<LightInfo*>(clone.get()), nullptr);
+}
+
+// The event stream sets a light's colour and gradient on its worker while the stream's renderer and
+// the program read them on theirs: each read is one whole colour, each gradient one whole list.
+TEST(LightTest, ColourWrittenOnOneThreadIsReadWholeOnAnother)
+{
+    const Colors gradients[] = {{Color(1, 0, 0), Color(0, 1, 0)}, {Color(0, 0, 1), Color(1, 1, 0), Color(0, 1, 1)}};
+    Light light;
+    light.SetColor(gradients[0][0]);
+    light.SetGradient(gradients[0]);
+    std::atomic<bool> writing {true};
+    std::thread events([&] {
+        for (int round = 1; round < 20000; ++round) {
+            light.SetColor(gradients[round % 2][0]);
+            light.SetGradient(gradients[round % 2]);
+        }
+        writing = false;
+    });
+    bool whole = true;
+    while (writing) {
+        const Color colour = light.GetColor();
+        const Colors gradient = Light(light).GetGradient();
+        whole = whole && (colour.GetR() + colour.GetG() + colour.GetB() == 1.0);
+        whole = whole && (gradient.size() == 2 || gradient.size() == 3);
+    }
+    events.join();
+    EXPECT_TRUE(whole) << "a read held a half-written colour or gradient";
 }
