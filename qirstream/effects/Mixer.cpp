@@ -64,9 +64,10 @@ void Mixer::MixLight(Light& light, const LightPtr& lightPtr) const
     double g = 0.0;
     double b = 0.0;
     if (retainColor_) {
-        r = light.GetColor().GetR();
-        g = light.GetColor().GetG();
-        b = light.GetColor().GetB();
+        const Color retained = light.GetColor();
+        r = retained.GetR();
+        g = retained.GetG();
+        b = retained.GetB();
     }
     for (const EffectPtr& effect : *effects_) {
         if (!effect->IsEnabled()) {
