@@ -51,8 +51,10 @@ std::shared_ptr<AudioCapturer> AudioCapturer::Create(const std::shared_ptr<Core:
                 handler->OnAudioError(static_cast<int>(error));
             }
         };
-        context.createCaptureMethod = [access](AudioCapturer& capturer) {
-            return CreateAudioCaptureMethod(capturer, access);
+        // The core access owns this capturer: a strong reference here would keep both alive forever.
+        std::weak_ptr<Core::ICoreAccess> weakAccess = access;
+        context.createCaptureMethod = [weakAccess](AudioCapturer& capturer) {
+            return CreateAudioCaptureMethod(capturer, weakAccess.lock());
         };
     }
     return Create(std::move(context), code);

@@ -52,8 +52,11 @@ protected:
 
     void Quit() {
         if (app) {
+            const std::weak_ptr<Core::CoreAccess> services = app->GetCoreAccess();
             app->Shutdown();
             app.reset();
+            // The services go with the program: none of them keeps the others alive.
+            EXPECT_TRUE(services.expired()) << "the core access outlived the application object";
         }
         // Nothing is left streaming once the program has quit.
         EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); }, 10s));
