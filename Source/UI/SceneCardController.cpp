@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "Source/Config/Configuration.h"
 #include "Source/Platform/Executor.h"
@@ -49,6 +50,26 @@ const qirstream::Scene* FindScene(const qirstream::SceneList& scenes, const std:
     }
     return nullptr;
 }
+
+
+// Whatever a main-thread task carries is deleted when the task is dropped without running: when
+// the executor is released at shut-down with the task still queued, only this destructor runs.
+class UntakenCards {
+public:
+    explicit UntakenCards(std::function<void()> deleteCards) : deleteCards_(std::move(deleteCards)) {}
+    UntakenCards(const UntakenCards&) = delete;
+    UntakenCards& operator=(const UntakenCards&) = delete;
+    ~UntakenCards() { Delete(); }
+    void Taken() { deleteCards_ = nullptr; }
+    void Delete() {
+        if (deleteCards_) {
+            std::exchange(deleteCards_, nullptr)();
+        }
+    }
+
+private:
+    std::function<void()> deleteCards_;
+};
 
 }  // namespace
 
@@ -175,11 +196,13 @@ void SceneCardController::RunBuild(const std::shared_ptr<Shared>& shared, const 
             dropped();
             return;
         }
-        target->QueueTask([alive, self, generation, task, dropped] {
+        auto untaken = std::make_shared<UntakenCards>(std::move(dropped));
+        target->QueueTask([alive, self, generation, task, untaken] {
             if (alive.lock() && self->IsCurrent(generation)) {
+                untaken->Taken();
                 task(*self);
             } else {
-                dropped();
+                untaken->Delete();
             }
         });
     };
@@ -220,12 +243,14 @@ void SceneCardController::RunBuild(const std::shared_ptr<Shared>& shared, const 
         }
         // Not tied to the area: taken by whichever build is current when it arrives.
         if (const std::shared_ptr<Util::Executor> target = executor.lock()) {
-            target->QueueTask([alive, self, special] {
+            auto untaken = std::make_shared<UntakenCards>([special] { qDeleteAll(*special); });
+            target->QueueTask([alive, self, special, untaken] {
                 if (alive.lock() && !self->m_specialScenes) {
+                    untaken->Taken();
                     self->m_specialScenes = std::make_unique<ObjectList>(*special);
                     self->PublishList("modelSpecialScene", self->m_specialScenes.get());
                 } else {
-                    qDeleteAll(*special);
+                    untaken->Delete();
                 }
             });
         } else {
