@@ -177,6 +177,7 @@ Item {
             x: areaCard.x + areaCard.width / 2 - width / 2
             y: areaCard.y + areaCard.height / 2 - height / 2
             use3ColorsGradient: root.use3ColorsGradient
+            coveredWidth: areaCard.width
         }
         Item {
             id: areaCard

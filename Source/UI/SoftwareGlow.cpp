@@ -72,8 +72,10 @@ void SoftwareGlow::paint(QPainter* painter) {
 
 void SoftwareGlow::ComputeGeometry(const QSize& size) {
     mImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    mImage.fill(Qt::transparent);
     mGradientSteps.resize(static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()));
     mFade.resize(mGradientSteps.size());
+    mVisibleColumns.assign(static_cast<size_t>(size.height()), {0, 0});
     const double glowWidth = mGlowSize.width();
     const double glowHeight = mGlowSize.height();
     const double diagonalSquared = std::max(glowWidth * glowWidth + glowHeight * glowHeight, 1.0);
@@ -88,6 +90,11 @@ void SoftwareGlow::ComputeGeometry(const QSize& size) {
             const double fade = std::clamp(1.0 - distance / fadeRadius, 0.0, 1.0);
             mGradientSteps[index] = static_cast<uint8_t>(std::lround(along * 255.0));
             mFade[index] = static_cast<uint8_t>(std::lround(fade * 255.0));
+            if (mFade[index] != 0) {
+                auto& visible = mVisibleColumns[static_cast<size_t>(row)];
+                visible.first = visible.second == 0 ? column : visible.first;
+                visible.second = column + 1;
+            }
         }
     }
     mGeometryChanged = false;
@@ -110,17 +117,18 @@ void SoftwareGlow::FillImage() {
             colours[step] = Mix(middle, right, along * 2.0f - 1.0f);
         }
     }
-    const int width = mImage.width();
-    const int height = mImage.height();
-    const uint8_t* steps = mGradientSteps.data();
-    const uint8_t* fades = mFade.data();
-    for (int row = 0; row < height; ++row) {
+    // Only the columns the fade reaches are written: the rest of the picture stays transparent
+    // from when the geometry was computed.
+    const size_t width = static_cast<size_t>(mImage.width());
+    for (int row = 0; row < mImage.height(); ++row) {
         auto* line = reinterpret_cast<QRgb*>(mImage.scanLine(row));
-        for (int column = 0; column < width; ++column) {
+        const size_t rowStart = static_cast<size_t>(row) * width;
+        const uint8_t* steps = mGradientSteps.data() + rowStart;
+        const uint8_t* fades = mFade.data() + rowStart;
+        const auto [first, end] = mVisibleColumns[static_cast<size_t>(row)];
+        for (int column = first; column < end; ++column) {
             line[column] = Premultiply(colours[steps[column]], fades[column]);
         }
-        steps += width;
-        fades += width;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Corvane {
@@ -83,6 +84,8 @@ private:
     QImage mImage;
     std::vector<uint8_t> mGradientSteps;  // per pixel: the position along the gradient, 0..255
     std::vector<uint8_t> mFade;           // per pixel: the alpha of the radial fade, 0..255
+    // Per row, the columns [first, second) where the fade is not 0; the rest stays transparent.
+    std::vector<std::pair<int, int>> mVisibleColumns;
 };
 
 }  // namespace Corvane

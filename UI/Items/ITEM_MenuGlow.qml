@@ -12,6 +12,11 @@ import "../Effects"
 Item {
     id: root
     property bool use3ColorsGradient: false
+    // The width of what lies in front of the glow and changes with it (the main menu's area card).
+    // The software glow is painted at least that wide, transparent beyond the fade: the region
+    // redrawn at each new colour is then one rectangle, which the software scene graph copies and
+    // blends fastest.
+    property real coveredWidth: 0
     // A hidden glow (the scene cards but the current one) does not follow the live colours; it
     // takes them up when it is shown.
     readonly property color leftColor: visible ? tarvo.leftGlowColor : "transparent"
@@ -47,12 +52,12 @@ Item {
     CorvaneSoftwareGlow {
         objectName: "softwareGlow"
         visible: root.software
-        x: pass.x
-        y: pass.y
-        width: pass.width
+        width: Math.min(Math.max(pass.width, Math.ceil(root.coveredWidth)), root.width)
         height: pass.height
+        x: Math.floor((root.width - width) / 2)
+        y: pass.y
         glowSize: root.itemSize
-        quadOrigin: pass.quadOrigin
+        quadOrigin: Qt.point(x, y)
         leftColor: root.leftColor
         middleColor: root.middleColor
         rightColor: root.rightColor

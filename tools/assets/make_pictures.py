@@ -664,7 +664,9 @@ def write_all(root):
         out.icon(t + f"ICO_{name}.png", 32, 32, lambda c, f=drawer: f(c, 32))
     out.icon(t + "ICO_star.png", 24, 24, lambda c: icon_star_rating(c, 24))
     out.icon(t + "ICO_open.png", 16, 16, lambda c: icon_open(c, 16))
-    settings_bg = gradient(704, 720, [(0.0, (30, 30, 30)), (1.0, (18, 18, 18))], 90)
+    # Drawn at the size the window shows it (1004 x 720): the software scene graph then copies it
+    # unscaled under every redrawn region instead of scaling it anew each frame.
+    settings_bg = gradient(1004, 720, [(0.0, (30, 30, 30)), (1.0, (18, 18, 18))], 90)
     out.save(t + "IMG_bg.png", settings_bg)
 
     def confirm(c):

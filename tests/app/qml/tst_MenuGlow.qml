@@ -18,6 +18,7 @@ Rectangle {
 
         function cleanup() {
             glow.visible = true
+            glow.coveredWidth = 0
         }
 
         function init() {
@@ -47,8 +48,17 @@ Rectangle {
             compare(glow.itemSize, Qt.size(200, 200))
         }
 
-        function test_gradientAndFadeAreMeasuredOnTheWholeItem() {
+        // Painted wider than the fade (to cover a card in front of it), the glow stays the same.
+        function test_gradientAndFadeAreMeasuredOnTheWholeItem_data() {
+            return [
+                { tag: "the glow alone", coveredWidth: 0 },
+                { tag: "covering a card wider than the fade", coveredWidth: 160 }
+            ]
+        }
+        function test_gradientAndFadeAreMeasuredOnTheWholeItem(data) {
+            glow.coveredWidth = data.coveredWidth
             waitForRendering(glow)
+            compare(grabImage(glow).pixel(25, 100), Qt.rgba(0, 0, 0, 1), "beside the fade")
             // 30 px above the centre: 0.425 along the red-green-blue diagonal (85 % of the way
             // from red to green) and faded to 40 % (the fade ends 50 px from the centre).
             const pixel = grabImage(glow).pixel(100, 70)
