@@ -1,5 +1,6 @@
 import QtQuick
 import CorvaneType 1.0
+import SoftwarePlate 1.0
 import "Fonts"
 import "Items"
 import "Effects"
@@ -194,6 +195,7 @@ Item {
                 anchors.fill: parent
                 radius: 12
                 clip: true
+                visible: GraphicsInfo.api !== GraphicsInfo.Software
                 color: areaCard.on ? tarvo.leftPlateColor : Qt.rgba(1, 1, 1, 0.1)
                 // Only the fade to and from the unlit plate is animated: while the lights are on the
                 // colour follows the live colours several times a second, and a colour animation
@@ -212,17 +214,30 @@ Item {
                     Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.InOutQuad } }
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: tarvo.leftPlateColor }
+                        GradientStop { id: leftStop; position: 0; color: tarvo.leftPlateColor }
                         GradientStop {
+                            id: middleStop
                             position: 0.5
                             color: root.use3ColorsGradient ? tarvo.middlePlateColor
                                                            : Qt.rgba((tarvo.leftPlateColor.r + tarvo.rightPlateColor.r) / 2,
                                                                      (tarvo.leftPlateColor.g + tarvo.rightPlateColor.g) / 2,
                                                                      (tarvo.leftPlateColor.b + tarvo.rightPlateColor.b) / 2, 1)
                         }
-                        GradientStop { position: 1; color: tarvo.rightPlateColor }
+                        GradientStop { id: rightStop; position: 1; color: tarvo.rightPlateColor }
                     }
                 }
+            }
+            // The software scene graph would fill the rounded gradient as a path at every new
+            // live colour: there one item paints the plate and its gradient.
+            CorvaneSoftwarePlate {
+                anchors.fill: parent
+                visible: !plate.visible
+                radius: plate.radius
+                color: plate.color
+                gradientOpacity: plateGradient.opacity
+                leftColor: leftStop.color
+                middleColor: middleStop.color
+                rightColor: rightStop.color
             }
             Image {
                 x: 16

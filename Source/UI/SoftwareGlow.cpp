@@ -9,38 +9,7 @@
 
 namespace Corvane {
 
-namespace {
-
-struct Rgb {
-    float red, green, blue;
-    explicit Rgb(const QColor& colour) {
-        const QColor rgb = colour.toRgb();
-        red = static_cast<float>(rgb.redF());
-        green = static_cast<float>(rgb.greenF());
-        blue = static_cast<float>(rgb.blueF());
-    }
-};
-
-QRgb Mix(const Rgb& from, const Rgb& to, float weight) {
-    const auto channel = [weight](float a, float b) { return static_cast<int>((a + (b - a) * weight) * 255.0f + 0.5f); };
-    return qRgb(channel(from.red, to.red), channel(from.green, to.green), channel(from.blue, to.blue));
-}
-
-// The opaque colour premultiplied by alpha (0..255): all four channels scaled by alpha / 255,
-// two channels per multiplication.
-QRgb Premultiply(QRgb opaque, uint alpha) {
-    uint redBlue = (opaque & 0xff00ff) * alpha;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint alphaGreen = ((opaque >> 8) & 0xff00ff) * alpha;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return alphaGreen | redBlue;
-}
-
-}  // namespace
-
-SoftwareGlow::SoftwareGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setFillColor(Qt::transparent);
-}
+SoftwareGlow::SoftwareGlow(QQuickItem* parent) : SoftwarePaintedItem(parent) {}
 
 void SoftwareGlow::Register() {
     static const bool registered = [] {
@@ -50,19 +19,12 @@ void SoftwareGlow::Register() {
     (void)registered;
 }
 
-void SoftwareGlow::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemVisibleHasChanged && value.boolValue) {
-        update();
-    }
-}
-
 void SoftwareGlow::paint(QPainter* painter) {
     const QSize size(static_cast<int>(std::ceil(width())), static_cast<int>(std::ceil(height())));
     if (size.isEmpty()) {
         return;
     }
-    if (mImage.size() != size || mGeometryChanged) {
+    if (TakeGeometryChange() || mImage.size() != size) {
         ComputeGeometry(size);
     }
     FillImage();
@@ -97,7 +59,6 @@ void SoftwareGlow::ComputeGeometry(const QSize& size) {
             }
         }
     }
-    mGeometryChanged = false;
 }
 
 void SoftwareGlow::FillImage() {
@@ -127,7 +88,7 @@ void SoftwareGlow::FillImage() {
         const uint8_t* fades = mFade.data() + rowStart;
         const auto [first, end] = mVisibleColumns[static_cast<size_t>(row)];
         for (int column = first; column < end; ++column) {
-            line[column] = Premultiply(colours[steps[column]], fades[column]);
+            line[column] = Scaled(colours[steps[column]], fades[column]);
         }
     }
 }

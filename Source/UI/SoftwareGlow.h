@@ -1,33 +1,32 @@
 #pragma once
 
+#include "Source/UI/SoftwarePaintedItem.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointF>
-#include <QQuickPaintedItem>
 #include <QSizeF>
 
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace Corvane {
 
 // The menu glow for Qt Quick's software scene graph, which draws no shader effects
-// ("CorvaneSoftwareGlow" in the module "SoftwareGlow" 1.0). It covers the square of the glow
-// item that is not transparent and paints what the glow's fragment shader draws there: the
-// diagonal gradient of the live colours over the whole glow item, faded out radially from its
-// centre to a quarter of its smaller side. The gradient position and the fade of each pixel are
-// kept, so a new colour only looks up each pixel's colour; the picture is drawn unscaled, which
-// the software scene graph blends fastest. A new colour repaints it once, in the frame that
-// shows it.
-class SoftwareGlow : public QQuickPaintedItem {
+// ("CorvaneSoftwareGlow" in the module "SoftwareGlow" 1.0). It covers the part of the glow item
+// that is not transparent and paints what the glow's fragment shader draws there: the diagonal
+// gradient of the live colours over the whole glow item, faded out radially from its centre to a
+// quarter of its smaller side. The gradient position and the fade of each pixel are kept, so a
+// new colour only looks up each pixel's colour; the picture is drawn unscaled, which the software
+// scene graph blends fastest. A new colour repaints it once, in the frame that shows it.
+class SoftwareGlow : public SoftwarePaintedItem {
     Q_OBJECT
     Q_PROPERTY(QColor leftColor READ GetLeftColor WRITE SetLeftColor NOTIFY AppearanceChanged)
     Q_PROPERTY(QColor middleColor READ GetMiddleColor WRITE SetMiddleColor NOTIFY AppearanceChanged)
     Q_PROPERTY(QColor rightColor READ GetRightColor WRITE SetRightColor NOTIFY AppearanceChanged)
     Q_PROPERTY(bool threeColours READ GetThreeColours WRITE SetThreeColours NOTIFY AppearanceChanged)
-    // The whole glow item's size, and where this square lies in it.
+    // The whole glow item's size, and where this item lies in it.
     Q_PROPERTY(QSizeF glowSize READ GetGlowSize WRITE SetGlowSize NOTIFY AppearanceChanged)
     Q_PROPERTY(QPointF quadOrigin READ GetQuadOrigin WRITE SetQuadOrigin NOTIFY AppearanceChanged)
 
@@ -45,32 +44,12 @@ public:
     void SetMiddleColor(const QColor& colour) { Set(mMiddleColor, colour); }
     void SetRightColor(const QColor& colour) { Set(mRightColor, colour); }
     void SetThreeColours(bool threeColours) { Set(mThreeColours, threeColours); }
-    void SetGlowSize(const QSizeF& size) { Set(mGlowSize, size); }
-    void SetQuadOrigin(const QPointF& origin) { Set(mQuadOrigin, origin); }
+    void SetGlowSize(const QSizeF& size) { Set(mGlowSize, size, true); }
+    void SetQuadOrigin(const QPointF& origin) { Set(mQuadOrigin, origin, true); }
 
     void paint(QPainter* painter) override;
 
-signals:
-    void AppearanceChanged();
-
-protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-
 private:
-    template <typename T>
-    void Set(T& member, const T& value) {
-        if (member == value) {
-            return;
-        }
-        member = value;
-        mGeometryChanged = mGeometryChanged || std::is_same_v<T, QSizeF> || std::is_same_v<T, QPointF>;
-        emit AppearanceChanged();
-        // Hidden glows (the scene cards of another mode) are painted when they are shown.
-        if (isVisible()) {
-            update();
-        }
-    }
-
     void ComputeGeometry(const QSize& size);
     void FillImage();
 
@@ -80,7 +59,6 @@ private:
     bool mThreeColours = false;
     QSizeF mGlowSize;
     QPointF mQuadOrigin;
-    bool mGeometryChanged = true;
     QImage mImage;
     std::vector<uint8_t> mGradientSteps;  // per pixel: the position along the gradient, 0..255
     std::vector<uint8_t> mFade;           // per pixel: the alpha of the radial fade, 0..255

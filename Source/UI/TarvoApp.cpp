@@ -40,6 +40,7 @@
 #include "Source/UI/QirSceneLightApi.h"
 #include "Source/UI/SceneCardController.h"
 #include "Source/UI/SoftwareGlow.h"
+#include "Source/UI/SoftwarePlate.h"
 #include "Source/UI/Settings.h"
 #include "Source/UI/TarvoAppHost.h"
 #include "Source/UI/UserMessageManager.h"
@@ -202,6 +203,7 @@ void TarvoApp::RegisterQmlTypes() {
     CustomQuickWindow::Register();
     UIType::Register();
     SoftwareGlow::Register();
+    SoftwarePlate::Register();
     static const bool registered = [] {
         qmlRegisterType<CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
         qmlRegisterType<AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");

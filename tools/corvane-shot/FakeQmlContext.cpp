@@ -1,6 +1,7 @@
 #include "tools/corvane-shot/FakeQmlContext.h"
 #include "Source/UI/CustomQuickWindow.h"
 #include "Source/UI/SoftwareGlow.h"
+#include "Source/UI/SoftwarePlate.h"
 
 #include <QDebug>
 #include <QQmlComponent>
@@ -38,6 +39,7 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     Corvane::UIType::Register();
     Corvane::CustomQuickWindow::Register();
     Corvane::SoftwareGlow::Register();
+    Corvane::SoftwarePlate::Register();
     // The painted items of the developer windows, under the names those windows import.
     qmlRegisterType<Corvane::CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
     qmlRegisterType<Corvane::AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");

@@ -8,15 +8,16 @@
 
 namespace {
 
-// One new set of live colours on the main menu's glow (530 px, its 265 px square drawn) under
-// the software scene graph: the paint of one frame, several times a second while syncing.
+// One new set of live colours on the main menu's glow (530 px; drawn 265 px high and as wide as
+// the 352 px area card in front of it) under the software scene graph: the paint of one frame,
+// several times a second while syncing.
 void BM_SoftwareGlowNewColours(benchmark::State& state) {
     Corvane::SoftwareGlow glow;
-    glow.setSize(QSizeF(265, 265));
+    glow.setSize(QSizeF(352, 265));
     glow.SetGlowSize(QSizeF(530, 530));
-    glow.SetQuadOrigin(QPointF(132, 132));
+    glow.SetQuadOrigin(QPointF(89, 132));
     glow.SetThreeColours(true);
-    QImage target(265, 265, QImage::Format_ARGB32_Premultiplied);
+    QImage target(352, 265, QImage::Format_ARGB32_Premultiplied);
     int hue = 0;
     for (auto _ : state) {
         hue = (hue + 7) % 360;
@@ -27,7 +28,7 @@ void BM_SoftwareGlowNewColours(benchmark::State& state) {
         glow.paint(&painter);
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.SetItemsProcessed(state.iterations() * 265 * 265);
+    state.SetItemsProcessed(state.iterations() * 352 * 265);
 }
 BENCHMARK(BM_SoftwareGlowNewColours)->Unit(benchmark::kMicrosecond);
 

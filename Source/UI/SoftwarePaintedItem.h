@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QRgb>
+
+namespace Corvane {
+
+// Base of the items that paint for Qt Quick's software scene graph what a shader or a path fill
+// draws elsewhere. A changed property repaints the item in the frame that shows it; a hidden item
+// is repainted only when it is shown again. The pixel helpers are shared by the items.
+class SoftwarePaintedItem : public QQuickPaintedItem {
+    Q_OBJECT
+
+public:
+    explicit SoftwarePaintedItem(QQuickItem* parent = nullptr);
+
+signals:
+    void AppearanceChanged();
+
+protected:
+    // An opaque colour as floating-point channels, for mixing.
+    struct Rgb {
+        float red, green, blue;
+        explicit Rgb(const QColor& colour);
+    };
+    // The opaque colour `weight` of the way from `from` to `to`.
+    static QRgb Mix(const Rgb& from, const Rgb& to, float weight);
+    // All four channels of a pixel scaled by factor / 255, two channels per multiplication: an
+    // opaque colour premultiplied by an alpha, or a premultiplied pixel given a coverage.
+    static QRgb Scaled(QRgb pixel, uint factor);
+
+    // Sets a property; `geometry` marks a change of what the pixels are computed from.
+    template <typename T>
+    void Set(T& member, const T& value, bool geometry = false) {
+        if (member == value) {
+            return;
+        }
+        member = value;
+        mGeometryChanged = mGeometryChanged || geometry;
+        emit AppearanceChanged();
+        if (isVisible()) {
+            update();
+        }
+    }
+    // Whether the geometry changed since the last call.
+    bool TakeGeometryChange();
+
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    bool mGeometryChanged = true;
+};
+
+}  // namespace Corvane
