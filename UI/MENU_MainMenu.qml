@@ -189,6 +189,12 @@ Item {
             height: 96
             state: slider.pressed ? "Slider_On" : (areaSwitch.checkedRead ? "Lights_On" : "Lights_Off")
             readonly property bool on: state !== "Lights_Off"
+            // The live colours across the plate, left to right.
+            readonly property color gradientMiddle: root.use3ColorsGradient
+                ? tarvo.middlePlateColor
+                : Qt.rgba((tarvo.leftPlateColor.r + tarvo.rightPlateColor.r) / 2,
+                          (tarvo.leftPlateColor.g + tarvo.rightPlateColor.g) / 2,
+                          (tarvo.leftPlateColor.b + tarvo.rightPlateColor.b) / 2, 1)
 
             Rectangle {
                 id: plate
@@ -214,16 +220,9 @@ Item {
                     Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.InOutQuad } }
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { id: leftStop; position: 0; color: tarvo.leftPlateColor }
-                        GradientStop {
-                            id: middleStop
-                            position: 0.5
-                            color: root.use3ColorsGradient ? tarvo.middlePlateColor
-                                                           : Qt.rgba((tarvo.leftPlateColor.r + tarvo.rightPlateColor.r) / 2,
-                                                                     (tarvo.leftPlateColor.g + tarvo.rightPlateColor.g) / 2,
-                                                                     (tarvo.leftPlateColor.b + tarvo.rightPlateColor.b) / 2, 1)
-                        }
-                        GradientStop { id: rightStop; position: 1; color: tarvo.rightPlateColor }
+                        GradientStop { position: 0; color: tarvo.leftPlateColor }
+                        GradientStop { position: 0.5; color: areaCard.gradientMiddle }
+                        GradientStop { position: 1; color: tarvo.rightPlateColor }
                     }
                 }
             }
@@ -235,9 +234,9 @@ Item {
                 radius: plate.radius
                 color: plate.color
                 gradientOpacity: plateGradient.opacity
-                leftColor: leftStop.color
-                middleColor: middleStop.color
-                rightColor: rightStop.color
+                leftColor: tarvo.leftPlateColor
+                middleColor: areaCard.gradientMiddle
+                rightColor: tarvo.rightPlateColor
             }
             Image {
                 x: 16

@@ -18,14 +18,6 @@ QRgb SoftwarePaintedItem::Mix(const Rgb& from, const Rgb& to, float weight) {
     return qRgb(channel(from.red, to.red), channel(from.green, to.green), channel(from.blue, to.blue));
 }
 
-QRgb SoftwarePaintedItem::Scaled(QRgb pixel, uint factor) {
-    uint redBlue = (pixel & 0xff00ff) * factor;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint alphaGreen = ((pixel >> 8) & 0xff00ff) * factor;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return alphaGreen | redBlue;
-}
-
 bool SoftwarePaintedItem::TakeGeometryChange() {
     const bool changed = mGeometryChanged;
     mGeometryChanged = false;

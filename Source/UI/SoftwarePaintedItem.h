@@ -28,7 +28,13 @@ protected:
     static QRgb Mix(const Rgb& from, const Rgb& to, float weight);
     // All four channels of a pixel scaled by factor / 255, two channels per multiplication: an
     // opaque colour premultiplied by an alpha, or a premultiplied pixel given a coverage.
-    static QRgb Scaled(QRgb pixel, uint factor);
+    static QRgb Scaled(QRgb pixel, uint factor) {
+        uint redBlue = (pixel & 0xff00ff) * factor;
+        redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        uint alphaGreen = ((pixel >> 8) & 0xff00ff) * factor;
+        alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return alphaGreen | redBlue;
+    }
 
     // Sets a property; `geometry` marks a change of what the pixels are computed from.
     template <typename T>

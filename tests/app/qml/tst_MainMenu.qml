@@ -78,6 +78,27 @@ Item {
             tarvo.leftPlateColor = "#c2410c"
         }
 
+        // The area card's plate shows each new live colour, on every scene graph.
+        function test_thePlateFollowsTheLiveColours_data() {
+            return [
+                { tag: "red", colour: "#ff0000", r: 1, g: 0, b: 0 },
+                { tag: "then blue", colour: "#0000ff", r: 0, g: 0, b: 1 }
+            ]
+        }
+        function test_thePlateFollowsTheLiveColours(data) {
+            tarvo.selectedArea.enabled = true
+            tryCompare(menu, "lightsOn", true)
+            tarvo.leftPlateColor = data.colour
+            waitForRendering(menu)
+            // The left end of the plate, clear of the card's icon and its slider.
+            tryVerify(function() {
+                const pixel = grabImage(menu).pixel(63, 150)
+                return Math.abs(pixel.r - data.r) < 0.1 && Math.abs(pixel.g - data.g) < 0.1
+                       && Math.abs(pixel.b - data.b) < 0.1
+            }, 2000, "the plate's left end shows " + data.colour + ", not " + grabImage(menu).pixel(63, 150))
+            tarvo.leftPlateColor = "#c2410c"
+        }
+
         function test_modeStrip() {
             compare([0, 1, 2, 3].map(Logic.modeStripX), [0, -472, -944, -1416])
         }
