@@ -56,50 +56,71 @@ void Add(std::uint32_t& target, std::uint32_t value)
     }
 }
 
+struct SampleTotals {
+    std::uint32_t sums[3] = {0, 0, 0};
+    std::uint32_t samples = 0;
+};
+
+// Reads the pixels the sampler picks inside one area and counts those the filter keeps into
+// `histogram` and `totals`.
+void CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
+                  std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
+                  std::uint32_t (*histogram)[1024], SampleTotals& totals)
+{
+    auto pixelAt = [&](unsigned x, unsigned y) {
+        return origin + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+    };
+    auto count = [&](unsigned x, unsigned y) {
+        std::uint32_t word;
+        std::memcpy(&word, pixelAt(x, y), 4);
+        const std::uint32_t red = (word & static_cast<std::uint32_t>(d.redMask)) >> d.redShift;
+        const std::uint32_t green = (word & static_cast<std::uint32_t>(d.greenMask)) >> d.greenShift;
+        const std::uint32_t blue = (word & static_cast<std::uint32_t>(d.blueMask)) >> d.blueShift;
+        if (filter && filter->Reject(red, green, blue)) {
+            return;
+        }
+        ++histogram[0][red & 1023];
+        ++histogram[1][green & 1023];
+        ++histogram[2][blue & 1023];
+        totals.sums[0] += red;
+        totals.sums[1] += green;
+        totals.sums[2] += blue;
+        ++totals.samples;
+    };
+    PixelSampler sampler;
+    sampler.Init(random, width, height, budget);
+    if (random) {
+        unsigned x = 0;
+        unsigned y = 0;
+        unsigned n = 0;
+        while (sampler.NextRandom(x, y, n)) {
+            count(x, y);
+        }
+        return;
+    }
+    // The order of the samples does not change the totals: memory order is the fast one.
+    sampler.VisitGridByRows([&](unsigned x, unsigned y, unsigned yAhead) {
+        __builtin_prefetch(pixelAt(x, yAhead));
+        count(x, y);
+    });
+}
+
 // Reads the sampled pixels of one area into an accumulator.
 template <bool Atomic>
 void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
                 std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
                 TrimeanData& data)
 {
-    PixelSampler sampler;
-    sampler.Init(random, width, height, budget);
-    unsigned x = 0;
-    unsigned y = 0;
-    unsigned count = 0;
-    std::uint32_t sums[3] = {0, 0, 0};
-    std::uint32_t samples = 0;
-    // Where other analyses may add into the same accumulator at the same time, the samples are
-    // counted in a histogram of this call first and merged with one atomic add per level used:
-    // the same totals at a fraction of the atomic operations.
-    std::uint32_t ownHistogram[3][1024];
-    std::uint32_t(*histogram)[1024] = data.histogram;
-    if constexpr (Atomic) {
+    SampleTotals totals;
+    if constexpr (!Atomic) {
+        CountSamples(origin, stride, width, height, budget, random, d, filter, data.histogram, totals);
+    } else {
+        // Where other analyses may add into the same accumulator at the same time, the samples
+        // are counted in a histogram of this call first and merged with one atomic add per level
+        // used: the same totals at a fraction of the atomic operations.
+        std::uint32_t ownHistogram[3][1024];
         std::memset(ownHistogram, 0, sizeof(ownHistogram));
-        histogram = ownHistogram;
-    }
-    for (;;) {
-        const bool more = random ? sampler.NextRandom(x, y, count) : sampler.NextGrid(x, y, count);
-        if (!more) {
-            break;
-        }
-        std::uint32_t word;
-        std::memcpy(&word, origin + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
-        const std::uint32_t red = (word & static_cast<std::uint32_t>(d.redMask)) >> d.redShift;
-        const std::uint32_t green = (word & static_cast<std::uint32_t>(d.greenMask)) >> d.greenShift;
-        const std::uint32_t blue = (word & static_cast<std::uint32_t>(d.blueMask)) >> d.blueShift;
-        if (filter && filter->Reject(red, green, blue)) {
-            continue;
-        }
-        ++histogram[0][red & 1023];
-        ++histogram[1][green & 1023];
-        ++histogram[2][blue & 1023];
-        sums[0] += red;
-        sums[1] += green;
-        sums[2] += blue;
-        ++samples;
-    }
-    if constexpr (Atomic) {
+        CountSamples(origin, stride, width, height, budget, random, d, filter, ownHistogram, totals);
         for (int channel = 0; channel < 3; ++channel) {
             for (int level = 0; level < 1024; ++level) {
                 if (ownHistogram[channel][level] != 0) {
@@ -109,10 +130,10 @@ void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t 
         }
     }
     // The totals are added once per area; the result equals one add per sample.
-    Add<Atomic>(data.sum[0], sums[0]);
-    Add<Atomic>(data.sum[1], sums[1]);
-    Add<Atomic>(data.sum[2], sums[2]);
-    Add<Atomic>(data.count, samples);
+    Add<Atomic>(data.sum[0], totals.sums[0]);
+    Add<Atomic>(data.sum[1], totals.sums[1]);
+    Add<Atomic>(data.sum[2], totals.sums[2]);
+    Add<Atomic>(data.count, totals.samples);
 }
 
 }  // namespace
