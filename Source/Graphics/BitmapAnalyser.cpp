@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <atomic>
 #include <cstring>
 
 namespace Graphics {
@@ -44,16 +43,6 @@ AreaColor Normalised(const Color& color)
     const float scale = color.bitDepth == 8 ? 255.0f : 1023.0f;
     return AreaColor{static_cast<float>(color.r) / scale, static_cast<float>(color.g) / scale,
                      static_cast<float>(color.b) / scale, static_cast<float>(color.a) / scale, 1};
-}
-
-template <bool Atomic>
-void Add(std::uint32_t& target, std::uint32_t value)
-{
-    if constexpr (Atomic) {
-        std::atomic_ref<std::uint32_t>(target).fetch_add(value, std::memory_order_relaxed);
-    } else {
-        target += value;
-    }
 }
 
 struct SampleTotals {
@@ -105,35 +94,54 @@ void CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_
     });
 }
 
-// Reads the sampled pixels of one area into an accumulator.
-template <bool Atomic>
+// The histogram levels, from 0, that a channel of the format can reach.
+std::uint32_t LevelsReached(const PixelFormatDescriptor& d)
+{
+    // A channel's value has no bit its shifted mask has not, so it is at most the shifted mask.
+    auto highest = [](std::int32_t mask, std::int32_t shift) {
+        return (static_cast<std::uint32_t>(mask) >> shift) & 1023u;
+    };
+    return std::max({highest(d.redMask, d.redShift), highest(d.greenMask, d.greenShift),
+                     highest(d.blueMask, d.blueShift)}) +
+           1;
+}
+
+// Reads the sampled pixels of one area into an accumulator that only this call adds into.
 void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
                 std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
                 TrimeanData& data)
 {
     SampleTotals totals;
-    if constexpr (!Atomic) {
-        CountSamples(origin, stride, width, height, budget, random, d, filter, data.histogram, totals);
-    } else {
-        // Where other analyses may add into the same accumulator at the same time, the samples
-        // are counted in a histogram of this call first and merged with one atomic add per level
-        // used: the same totals at a fraction of the atomic operations.
-        std::uint32_t ownHistogram[3][1024];
-        std::memset(ownHistogram, 0, sizeof(ownHistogram));
-        CountSamples(origin, stride, width, height, budget, random, d, filter, ownHistogram, totals);
-        for (int channel = 0; channel < 3; ++channel) {
-            for (int level = 0; level < 1024; ++level) {
-                if (ownHistogram[channel][level] != 0) {
-                    Add<Atomic>(data.histogram[channel][level], ownHistogram[channel][level]);
-                }
-            }
-        }
+    CountSamples(origin, stride, width, height, budget, random, d, filter, data.histogram, totals);
+    for (int channel = 0; channel < 3; ++channel) {
+        data.sum[channel] += totals.sums[channel];
     }
-    // The totals are added once per area; the result equals one add per sample.
-    Add<Atomic>(data.sum[0], totals.sums[0]);
-    Add<Atomic>(data.sum[1], totals.sums[1]);
-    Add<Atomic>(data.sum[2], totals.sums[2]);
-    Add<Atomic>(data.count, totals.samples);
+    data.count += totals.samples;
+}
+
+// Reads the sampled pixels of one area into an accumulator that other analyses may add into at
+// the same time: the samples are counted apart first, then added under the accumulator's lock in
+// one short pass over the levels the format can reach (256 of 8-bit pixels). One lock per area
+// costs far less than an atomic add per histogram level used.
+void SampleIntoShared(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
+                      std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
+                      TrimeanData& data)
+{
+    const std::uint32_t levels = LevelsReached(d);
+    std::uint32_t ownHistogram[3][1024];
+    for (auto& channel : ownHistogram) {
+        std::memset(channel, 0, levels * sizeof(std::uint32_t));
+    }
+    SampleTotals totals;
+    CountSamples(origin, stride, width, height, budget, random, d, filter, ownHistogram, totals);
+    const std::lock_guard<std::mutex> lock(data.addLock);
+    for (int channel = 0; channel < 3; ++channel) {
+        for (std::uint32_t level = 0; level < levels; ++level) {
+            data.histogram[channel][level] += ownHistogram[channel][level];
+        }
+        data.sum[channel] += totals.sums[channel];
+    }
+    data.count += totals.samples;
 }
 
 }  // namespace
@@ -306,8 +314,8 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector
             TrimeanData& data = *areaData_[i];
             data.Zero();
             data.descriptor = descriptor;
-            SampleInto<false>(windows_[i].origin, view.stride, windows_[i].width, windows_[i].height,
-                              windows_[i].budget, useRandomSampling_, descriptor, areas[i].pixelFilter.get(), data);
+            SampleInto(windows_[i].origin, view.stride, windows_[i].width, windows_[i].height, windows_[i].budget,
+                       useRandomSampling_, descriptor, areas[i].pixelFilter.get(), data);
             return ComputeTrimean(areaData_[i]);
         };
         if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
@@ -359,8 +367,8 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::
         if (window.tooSmall || !data[i]) {
             return;
         }
-        SampleInto<true>(window.origin, view.stride, window.width, window.height, window.budget, useRandomSampling_,
-                         descriptor, nullptr, *data[i]);
+        SampleIntoShared(window.origin, view.stride, window.width, window.height, window.budget,
+                         useRandomSampling_, descriptor, nullptr, *data[i]);
     };
     if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
         AnalysisWorkers::Shared().Run(areas.size(), job);
