@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <atomic>
 #include <cstring>
 
 namespace Graphics {
@@ -46,73 +45,103 @@ AreaColor Normalised(const Color& color)
                      static_cast<float>(color.b) / scale, static_cast<float>(color.a) / scale, 1};
 }
 
-template <bool Atomic>
-void Add(std::uint32_t& target, std::uint32_t value)
-{
-    if constexpr (Atomic) {
-        std::atomic_ref<std::uint32_t>(target).fetch_add(value, std::memory_order_relaxed);
-    } else {
-        target += value;
-    }
-}
-
-// Reads the sampled pixels of one area into an accumulator.
-template <bool Atomic>
-void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
-                std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
-                TrimeanData& data)
-{
-    PixelSampler sampler;
-    sampler.Init(random, width, height, budget);
-    unsigned x = 0;
-    unsigned y = 0;
-    unsigned count = 0;
+struct SampleTotals {
     std::uint32_t sums[3] = {0, 0, 0};
     std::uint32_t samples = 0;
-    // Where other analyses may add into the same accumulator at the same time, the samples are
-    // counted in a histogram of this call first and merged with one atomic add per level used:
-    // the same totals at a fraction of the atomic operations.
-    std::uint32_t ownHistogram[3][1024];
-    std::uint32_t(*histogram)[1024] = data.histogram;
-    if constexpr (Atomic) {
-        std::memset(ownHistogram, 0, sizeof(ownHistogram));
-        histogram = ownHistogram;
-    }
-    for (;;) {
-        const bool more = random ? sampler.NextRandom(x, y, count) : sampler.NextGrid(x, y, count);
-        if (!more) {
-            break;
-        }
+};
+
+// Reads the pixels the sampler picks inside one area and counts those the filter keeps into
+// `histogram` and `totals`.
+void CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
+                  std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
+                  std::uint32_t (*histogram)[1024], SampleTotals& totals)
+{
+    auto pixelAt = [&](unsigned x, unsigned y) {
+        return origin + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+    };
+    auto count = [&](unsigned x, unsigned y) {
         std::uint32_t word;
-        std::memcpy(&word, origin + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
+        std::memcpy(&word, pixelAt(x, y), 4);
         const std::uint32_t red = (word & static_cast<std::uint32_t>(d.redMask)) >> d.redShift;
         const std::uint32_t green = (word & static_cast<std::uint32_t>(d.greenMask)) >> d.greenShift;
         const std::uint32_t blue = (word & static_cast<std::uint32_t>(d.blueMask)) >> d.blueShift;
         if (filter && filter->Reject(red, green, blue)) {
-            continue;
+            return;
         }
         ++histogram[0][red & 1023];
         ++histogram[1][green & 1023];
         ++histogram[2][blue & 1023];
-        sums[0] += red;
-        sums[1] += green;
-        sums[2] += blue;
-        ++samples;
-    }
-    if constexpr (Atomic) {
-        for (int channel = 0; channel < 3; ++channel) {
-            for (int level = 0; level < 1024; ++level) {
-                if (ownHistogram[channel][level] != 0) {
-                    Add<Atomic>(data.histogram[channel][level], ownHistogram[channel][level]);
-                }
-            }
+        totals.sums[0] += red;
+        totals.sums[1] += green;
+        totals.sums[2] += blue;
+        ++totals.samples;
+    };
+    PixelSampler sampler;
+    sampler.Init(random, width, height, budget);
+    if (random) {
+        unsigned x = 0;
+        unsigned y = 0;
+        unsigned n = 0;
+        while (sampler.NextRandom(x, y, n)) {
+            count(x, y);
         }
+        return;
     }
-    // The totals are added once per area; the result equals one add per sample.
-    Add<Atomic>(data.sum[0], sums[0]);
-    Add<Atomic>(data.sum[1], sums[1]);
-    Add<Atomic>(data.sum[2], sums[2]);
-    Add<Atomic>(data.count, samples);
+    // The order of the samples does not change the totals: memory order is the fast one.
+    sampler.VisitGridByRows([&](unsigned x, unsigned y, unsigned yAhead) {
+        __builtin_prefetch(pixelAt(x, yAhead));
+        count(x, y);
+    });
+}
+
+// The histogram levels, from 0, that a channel of the format can reach.
+std::uint32_t LevelsReached(const PixelFormatDescriptor& d)
+{
+    // A channel's value has no bit its shifted mask has not, so it is at most the shifted mask.
+    auto highest = [](std::int32_t mask, std::int32_t shift) {
+        return (static_cast<std::uint32_t>(mask) >> shift) & 1023u;
+    };
+    return std::max({highest(d.redMask, d.redShift), highest(d.greenMask, d.greenShift),
+                     highest(d.blueMask, d.blueShift)}) +
+           1;
+}
+
+// Reads the sampled pixels of one area into an accumulator that only this call adds into.
+void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
+                std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
+                TrimeanData& data)
+{
+    SampleTotals totals;
+    CountSamples(origin, stride, width, height, budget, random, d, filter, data.histogram, totals);
+    for (int channel = 0; channel < 3; ++channel) {
+        data.sum[channel] += totals.sums[channel];
+    }
+    data.count += totals.samples;
+}
+
+// Reads the sampled pixels of one area into an accumulator that other analyses may add into at
+// the same time: the samples are counted apart first, then added under the accumulator's lock in
+// one short pass over the levels the format can reach (256 of 8-bit pixels). One lock per area
+// costs far less than an atomic add per histogram level used.
+void SampleIntoShared(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
+                      std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
+                      TrimeanData& data)
+{
+    const std::uint32_t levels = LevelsReached(d);
+    std::uint32_t ownHistogram[3][1024];
+    for (auto& channel : ownHistogram) {
+        std::memset(channel, 0, levels * sizeof(std::uint32_t));
+    }
+    SampleTotals totals;
+    CountSamples(origin, stride, width, height, budget, random, d, filter, ownHistogram, totals);
+    const std::lock_guard<std::mutex> lock(data.addLock);
+    for (int channel = 0; channel < 3; ++channel) {
+        for (std::uint32_t level = 0; level < levels; ++level) {
+            data.histogram[channel][level] += ownHistogram[channel][level];
+        }
+        data.sum[channel] += totals.sums[channel];
+    }
+    data.count += totals.samples;
 }
 
 }  // namespace
@@ -285,8 +314,8 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector
             TrimeanData& data = *areaData_[i];
             data.Zero();
             data.descriptor = descriptor;
-            SampleInto<false>(windows_[i].origin, view.stride, windows_[i].width, windows_[i].height,
-                              windows_[i].budget, useRandomSampling_, descriptor, areas[i].pixelFilter.get(), data);
+            SampleInto(windows_[i].origin, view.stride, windows_[i].width, windows_[i].height, windows_[i].budget,
+                       useRandomSampling_, descriptor, areas[i].pixelFilter.get(), data);
             return ComputeTrimean(areaData_[i]);
         };
         if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
@@ -338,8 +367,8 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::
         if (window.tooSmall || !data[i]) {
             return;
         }
-        SampleInto<true>(window.origin, view.stride, window.width, window.height, window.budget, useRandomSampling_,
-                         descriptor, nullptr, *data[i]);
+        SampleIntoShared(window.origin, view.stride, window.width, window.height, window.budget,
+                         useRandomSampling_, descriptor, nullptr, *data[i]);
     };
     if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
         AnalysisWorkers::Shared().Run(areas.size(), job);

@@ -58,20 +58,29 @@ bool PixelSampler::NextGrid(unsigned& x, unsigned& y, unsigned& count)
     } else {
         count += 1;
         rowIndex_ += 1;
-        const auto v = static_cast<std::uint32_t>(static_cast<float>(rowIndex_) * yStep_ + 0.5f);
+        const std::uint32_t v = GridY(rowIndex_);
         if (v < height_) {
             y = v;
         } else {
             columnIndex_ += 1;
             rowIndex_ = 0;
             y = 0;
-            x = static_cast<unsigned>(static_cast<float>(columnIndex_) * xStep_ + 0.5f);
+            x = GridX(columnIndex_);
         }
     }
     if (count >= budget_) {
         return false;
     }
     return x < width_;
+}
+
+std::uint32_t PixelSampler::GridRowsUpTo(std::uint32_t limit) const
+{
+    std::uint32_t rows = 1;  // row 0 lies at y = 0
+    while (rows < limit && GridY(rows) < height_) {
+        ++rows;
+    }
+    return rows;
 }
 
 }  // namespace Graphics

@@ -11,11 +11,38 @@ class PixelSampler {
 public:
     void Init(bool random, unsigned width, unsigned height, unsigned budget);
     bool NextRandom(unsigned& x, unsigned& y, unsigned& count);
+    // The grid column by column: x = 0, y = 0, 1 cell, 2 cells ... to the bottom, then the next
+    // column, until the budget is used or a column would start beyond the right edge.
     bool NextGrid(unsigned& x, unsigned& y, unsigned& count);
+
+    // After Init(false, ...): calls visit(x, y, yAhead) for exactly the positions NextGrid gives,
+    // but row by row, top to bottom and left to right, the order in which the pixels lie in
+    // memory. A frame just captured is not in the cache: read in memory order, the hardware
+    // prefetcher follows; read column by column (a jump of several rows per sample), nearly every
+    // read waits for memory. `yAhead` is the y of the grid row kRowsAhead further down (y itself
+    // near the bottom): a reader that prefetches (x, yAhead) has the rows it reads next on the
+    // way while it reads this one. An empty area gives no positions.
+    template <typename Visit>
+    void VisitGridByRows(Visit&& visit) const;
+
+    static constexpr std::uint32_t kRowsAhead = 2;
 
 private:
     // Uniform integer of the inclusive range [low, high] (an empty range gives low).
     std::int32_t Uniform(std::int32_t low, std::int32_t high);
+
+    // The x of grid column `column` and the y of grid row `row`; NextGrid and VisitGridByRows share
+    // them so that both produce the very same positions.
+    std::uint32_t GridX(std::uint32_t column) const
+    {
+        return static_cast<unsigned>(static_cast<float>(column) * xStep_ + 0.5f);
+    }
+    std::uint32_t GridY(std::uint32_t row) const
+    {
+        return static_cast<std::uint32_t>(static_cast<float>(row) * yStep_ + 0.5f);
+    }
+    // Grid rows inside the area (every column has them all), counted no further than `limit`.
+    std::uint32_t GridRowsUpTo(std::uint32_t limit) const;
 
     std::int32_t xLow_ = 0;
     std::int32_t xHigh_ = -1;
@@ -32,5 +59,32 @@ private:
     std::uint32_t rowIndex_ = 0;
     std::uint32_t columnIndex_ = 0;
 };
+
+template <typename Visit>
+void PixelSampler::VisitGridByRows(Visit&& visit) const
+{
+    if (budget_ == 0 || width_ == 0 || height_ == 0) {
+        return;
+    }
+    // Column-major order fills `fullColumns` whole columns; the budget left over takes the top
+    // `rowsOfLastColumn` rows of the next one. Columns that would start beyond the right edge are
+    // cut off, as NextGrid stops there. Counting rows no further than the budget keeps a budget
+    // that ends inside the first column from walking a long column for nothing.
+    const std::uint32_t rows = GridRowsUpTo(budget_);
+    const std::uint32_t fullColumns = budget_ / rows;
+    const std::uint32_t rowsOfLastColumn = budget_ % rows;
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        const std::uint32_t y = row == 0 ? 0 : GridY(row);
+        const std::uint32_t yAhead = kRowsAhead < rows - row ? GridY(row + kRowsAhead) : y;
+        const std::uint32_t columns = row < rowsOfLastColumn ? fullColumns + 1 : fullColumns;
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            const std::uint32_t x = column == 0 ? 0 : GridX(column);
+            if (x >= width_) {
+                break;
+            }
+            visit(x, y, yAhead);
+        }
+    }
+}
 
 }  // namespace Graphics

@@ -3,6 +3,7 @@
 #include "Source/Graphics/PixelFormat.h"
 
 #include <cstdint>
+#include <mutex>
 
 namespace Graphics {
 
@@ -21,13 +22,14 @@ struct PixelFormatDescriptor {
     static PixelFormatDescriptor For(PixelFormat format);
 };
 
-// Sample accumulator of one area. Several analysis threads may add into one accumulator at once,
-// so every update goes through an atomic add.
+// Sample accumulator of one area. Several analysis threads may add into one accumulator at once
+// (an area that spans displays analysed in parallel): each adds its samples holding `addLock`.
 struct TrimeanData {
     std::uint32_t histogram[3][1024] = {};
     std::uint32_t sum[3] = {};
     std::uint32_t count = 0;
     PixelFormatDescriptor descriptor;
+    std::mutex addLock;
 
     // All zero except levels 256 and bit depth 8.
     void Clear();

@@ -11,11 +11,22 @@
 
 #include <future>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace Graphics;
 
 namespace {
 
-std::shared_ptr<BitmapImage> NoiseFrame(int width, int height, unsigned seed)
+std::shared_ptr<BitmapImage> FrameOf(std::shared_ptr<PixelBuffer> buffer)
+{
+    auto bitmap = std::make_shared<BitmapImage>(nullptr);
+    bitmap->SetPixelBuffer(std::move(buffer));
+    return bitmap;
+}
+
+std::shared_ptr<PixelBuffer> NoiseBuffer(int width, int height, unsigned seed)
 {
     auto buffer = PixelBuffer::Create(width, height, PixelFormat::BGRA);
     std::uint32_t state = seed;
@@ -26,9 +37,12 @@ std::shared_ptr<BitmapImage> NoiseFrame(int width, int height, unsigned seed)
             row[x] = state >> 8;
         }
     }
-    auto bitmap = std::make_shared<BitmapImage>(nullptr);
-    bitmap->SetPixelBuffer(buffer);
-    return bitmap;
+    return buffer;
+}
+
+std::shared_ptr<BitmapImage> NoiseFrame(int width, int height, unsigned seed)
+{
+    return FrameOf(NoiseBuffer(width, height, seed));
 }
 
 // 14 areas spread like an entertainment layout: a ring of 12 along the edges and 2 in the middle.
@@ -95,6 +109,67 @@ BENCHMARK(BM_MultiBitmapAnalysis)
     ->Args({1, 1})
     ->Args({1, 0})
     ->Args({3, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
+
+// Pushes a frame's pixels out of every cache level, as a capture the X server has just written
+// into shared memory from another core. Rotating over many frames alone is not enough on hosts
+// whose last-level cache holds tens of megabytes.
+void EvictFromCaches(const PixelBuffer& buffer)
+{
+#if defined(__SSE2__)
+    const std::size_t bytes = static_cast<std::size_t>(buffer.Stride()) * static_cast<std::size_t>(buffer.Height());
+    for (std::size_t offset = 0; offset < bytes; offset += 64) {
+        _mm_clflush(buffer.Data() + offset);
+    }
+    _mm_mfence();
+#else
+    (void)buffer;
+#endif
+}
+
+// One display analysed as while syncing, but every frame comes cold from memory like a fresh
+// capture: 16 frames of 1024 x 576 (38 MB) taken in turn, each flushed from the caches before
+// it is analysed. Only the analysis is timed.
+void BM_MultiBitmapAnalysisColdFrames(benchmark::State& state)
+{
+    const bool random = state.range(0) != 0;
+    constexpr int kFrames = 16;
+    std::vector<std::shared_ptr<PixelBuffer>> buffers;
+    std::vector<std::vector<DisplayFrame>> frameSets(kFrames);
+    for (int f = 0; f < kFrames; ++f) {
+        buffers.push_back(NoiseBuffer(1024, 576, 101 + f));
+        frameSets[f].emplace_back(DisplayAt(0), FrameOf(buffers.back()));
+    }
+    auto analyzer = MultiBitmapAnalyzer::Create(
+        [] {
+            BitmapAnalyserSettings settings;
+            settings.blackBars = BlackBarDetectorOptions{};
+            return BitmapAnalyser::Create(settings);
+        },
+        nullptr);
+    auto areas = FourteenAreas(0, 1);
+    for (int warmUp = 0; warmUp < 20; ++warmUp) {
+        analyzer->Analyze(frameSets[warmUp % kFrames], areas, {random, false});
+    }
+    capturebench::Percentiles times(1 << 16);
+    const auto allocationsBefore = corvane::bench::AllocationCount();
+    std::int64_t analysed = 0;
+    for (auto _ : state) {
+        const int f = static_cast<int>(analysed % kFrames);
+        EvictFromCaches(*buffers[f]);
+        times.Time([&] { analyzer->Analyze(frameSets[f], areas, {random, false}); });
+        ++analysed;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(corvane::bench::AllocationCount() - allocationsBefore) / static_cast<double>(analysed);
+    times.Report(state);
+    benchmark::DoNotOptimize(areas.data());
+}
+BENCHMARK(BM_MultiBitmapAnalysisColdFrames)
+    ->ArgNames({"random"})
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0);
 

@@ -2,6 +2,7 @@
 
 #include "Source/Graphics/BitmapAnalyser.h"
 #include "Source/Graphics/IPixelFilter.h"
+#include "Source/Graphics/PixelSampler.h"
 #include "Source/Graphics/TrimeanData.h"
 
 #include <limits>
@@ -31,6 +32,56 @@ std::shared_ptr<TrimeanData> RedSamples(std::initializer_list<std::uint32_t> val
         data->count += 1;
     }
     return data;
+}
+
+std::shared_ptr<PixelBuffer> NoiseBuffer(int width, int height, PixelFormat format)
+{
+    auto buffer = PixelBuffer::Create(width, height, format);
+    std::uint32_t state = 7;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(buffer->Row(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = state;
+        }
+    }
+    return buffer;
+}
+
+// The accumulator of the whole of `buffer` as the grid analysis must fill it: the pixels at the
+// positions of the column-by-column grid walk.
+std::shared_ptr<TrimeanData> GridSamplesOf(PixelBuffer& buffer, std::uint32_t budget)
+{
+    auto data = std::make_shared<TrimeanData>();
+    data->descriptor = PixelFormatDescriptor::For(buffer.Format());
+    const PixelFormatDescriptor& d = data->descriptor;
+    PixelSampler sampler;
+    sampler.Init(false, static_cast<unsigned>(buffer.Width()), static_cast<unsigned>(buffer.Height()), budget);
+    unsigned x, y, count;
+    while (sampler.NextGrid(x, y, count)) {
+        const std::uint32_t word = reinterpret_cast<const std::uint32_t*>(buffer.Row(static_cast<int>(y)))[x];
+        const std::uint32_t channels[3] = {(word & static_cast<std::uint32_t>(d.redMask)) >> d.redShift,
+                                           (word & static_cast<std::uint32_t>(d.greenMask)) >> d.greenShift,
+                                           (word & static_cast<std::uint32_t>(d.blueMask)) >> d.blueShift};
+        for (int channel = 0; channel < 3; ++channel) {
+            data->histogram[channel][channels[channel]] += 1;
+            data->sum[channel] += channels[channel];
+        }
+        data->count += 1;
+    }
+    return data;
+}
+
+void ExpectSameSamples(const TrimeanData& actual, const TrimeanData& expected, std::uint32_t times)
+{
+    for (int channel = 0; channel < 3; ++channel) {
+        for (int level = 0; level < 1024; ++level) {
+            ASSERT_EQ(actual.histogram[channel][level], times * expected.histogram[channel][level])
+                << "channel " << channel << ", level " << level;
+        }
+        EXPECT_EQ(actual.sum[channel], times * expected.sum[channel]) << channel;
+    }
+    EXPECT_EQ(actual.count, times * expected.count);
 }
 
 std::vector<AnalyzedArea> Areas(std::initializer_list<AreaRect> rects)
@@ -152,6 +203,42 @@ TEST(Trimean, ParallelAndSerialAnalysisGiveTheSameColours)
     for (std::size_t i = 0; i < serial.size(); ++i) {
         EXPECT_EQ(serial[i].trimeanColor, parallel[i].trimeanColor) << i;
         EXPECT_EQ(serial[i].meanColor, parallel[i].meanColor) << i;
+    }
+}
+
+TEST(Trimean, GridAnalysisCountsExactlyThePixelsAtTheGridPositions)
+{
+    constexpr int kWidth = 97;
+    constexpr int kHeight = 61;
+    for (PixelFormat format : {PixelFormat::BGRA, PixelFormat::RGBA}) {
+        auto buffer = NoiseBuffer(kWidth, kHeight, format);
+        auto bitmap = BitmapOf(buffer);
+        // The whole view is one area: its budget is the setting, capped at the interior pixels.
+        for (int maxSamples : {1, 500, 5000, 100000}) {
+            SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(format) << ", " << maxSamples);
+            const auto budget = static_cast<std::uint32_t>(std::min(maxSamples, (kWidth - 2) * (kHeight - 2)));
+            const auto expected = GridSamplesOf(*buffer, budget);
+            BitmapAnalyserSettings settings;
+            settings.maxSamples = maxSamples;
+            auto analyser = BitmapAnalyser::Create(settings);
+
+            auto areas = Areas({{0, 0, 1, 1}});
+            analyser->Analyze(bitmap, areas, {false, false});
+            AnalyzedArea reference;
+            analyser->SetResult(reference, analyser->ComputeTrimean(expected));
+            EXPECT_EQ(areas[0].trimeanColor, reference.trimeanColor);
+            EXPECT_EQ(areas[0].meanColor, reference.meanColor);
+
+            // Into accumulators, serially and on the worker threads, two areas adding into one
+            // accumulator at once in the latter.
+            auto accumulator = std::make_shared<TrimeanData>();
+            std::vector<std::shared_ptr<TrimeanData>> data{accumulator};
+            analyser->Analyze(bitmap, Areas({{0, 0, 1, 1}}), {false, false}, data);
+            ExpectSameSamples(*accumulator, *expected, 1);
+            data = {accumulator, accumulator};
+            analyser->Analyze(bitmap, Areas({{0, 0, 1, 1}, {0, 0, 1, 1}}), {false, true}, data);
+            ExpectSameSamples(*accumulator, *expected, 3);
+        }
     }
 }
 
