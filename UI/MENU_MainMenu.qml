@@ -421,7 +421,12 @@ Item {
             width: 472
             height: parent.height - y
             clip: true
-            Row {
+            // A panel out of sight is hidden: every frame drawn, several a second while syncing,
+            // would otherwise walk through the items of the other three modes.
+            function inSight(panel) {
+                return strip.x + panel.x < width && strip.x + panel.x + panel.width > 0
+            }
+            Item {
                 id: strip
                 x: Logic.modeStripX(tarvo.appMode)
                 width: 1888
@@ -429,8 +434,11 @@ Item {
                 Behavior on x { SmoothedAnimation { duration: 500; easing.type: Easing.OutExpo; velocity: -1 } }
 
                 Item {
+                    id: scenesPanel
+                    objectName: "scenesPanel"
                     width: 472
                     height: parent.height
+                    visible: modeSection.inSight(scenesPanel)
                     Loader {
                         x: 55
                         width: 375
@@ -458,11 +466,14 @@ Item {
                         }
                     }
                 }
-                CaptureModePanel { id: gamesPanel; mode: UIType.Games }
+                CaptureModePanel { id: gamesPanel; objectName: "gamesPanel"; x: 472; mode: UIType.Games; visible: modeSection.inSight(gamesPanel) }
                 Item {
                     id: audioPanel
+                    objectName: "audioPanel"
+                    x: 944
                     width: 472
                     height: parent.height
+                    visible: modeSection.inSight(audioPanel)
                     Column {
                         x: 60
                         y: 8
@@ -521,7 +532,7 @@ Item {
                         onClicked: root.handleSync(audioSync)
                     }
                 }
-                CaptureModePanel { id: videoPanel; mode: UIType.Video }
+                CaptureModePanel { id: videoPanel; objectName: "videoPanel"; x: 1416; mode: UIType.Video; visible: modeSection.inSight(videoPanel) }
             }
         }
 

@@ -99,6 +99,20 @@ Item {
             tarvo.leftPlateColor = "#c2410c"
         }
 
+        // Once the strip has slid to the checked mode, its panel is the only one shown.
+        function test_onlyThePanelInSightIsShown_data() {
+            return [
+                { tag: "Scenes", mode: 0 }, { tag: "Games", mode: 1 }, { tag: "Audio", mode: 2 }, { tag: "Video", mode: 3 }
+            ]
+        }
+        function test_onlyThePanelInSightIsShown(data) {
+            const panels = ["scenesPanel", "gamesPanel", "audioPanel", "videoPanel"].map(name => findChild(menu, name))
+            tarvo.appMode = data.mode
+            tryVerify(function() { return panels.every((panel, mode) => panel.visible === (mode === data.mode)) }, 3000,
+                      "shown: " + panels.map(panel => panel.visible))
+            tarvo.appMode = 3
+        }
+
         function test_modeStrip() {
             compare([0, 1, 2, 3].map(Logic.modeStripX), [0, -472, -944, -1416])
         }
