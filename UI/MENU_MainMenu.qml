@@ -196,47 +196,55 @@ Item {
                           (tarvo.leftPlateColor.g + tarvo.rightPlateColor.g) / 2,
                           (tarvo.leftPlateColor.b + tarvo.rightPlateColor.b) / 2, 1)
 
-            Rectangle {
-                id: plate
+            // The plate's colour, and the opacity of the live colours' gradient over it. Only the
+            // fade to and from the unlit plate is animated: while the lights are on the colour
+            // follows the live colours several times a second, and a colour animation restarted
+            // each time would never end and keep the window redrawing at full rate.
+            property color plateColour: on ? tarvo.leftPlateColor : Qt.rgba(1, 1, 1, 0.1)
+            Behavior on plateColour {
+                enabled: !areaCard.on
+                ColorAnimation { objectName: "plateColourFade"; duration: 400; easing.type: Easing.InOutQuad }
+            }
+            property real gradientOpacity: on ? 1 : 0
+            Behavior on gradientOpacity { NumberAnimation { duration: 400; easing.type: Easing.InOutQuad } }
+            readonly property real plateRadius: 12
+
+            // The plate drawn by the scene graph: a gradient of the scene graph, so that a new
+            // colour changes the vertex colours instead of repainting an image on the GUI thread.
+            // The software scene graph would fill the rounded gradient as a path at every new
+            // colour: there one item paints the plate and its gradient. Only the form in use is
+            // made, as a hidden item still updates its drawing with every colour.
+            Loader {
                 anchors.fill: parent
-                radius: 12
-                clip: true
-                visible: GraphicsInfo.api !== GraphicsInfo.Software
-                color: areaCard.on ? tarvo.leftPlateColor : Qt.rgba(1, 1, 1, 0.1)
-                // Only the fade to and from the unlit plate is animated: while the lights are on the
-                // colour follows the live colours several times a second, and a colour animation
-                // restarted each time would never end and keep the window redrawing at full rate.
-                Behavior on color {
-                    enabled: !areaCard.on
-                    ColorAnimation { objectName: "plateColourFade"; duration: 400; easing.type: Easing.InOutQuad }
-                }
-                // The live colours across the plate. A gradient of the scene graph: a new colour
-                // changes the vertex colours instead of repainting an image on the GUI thread.
-                Rectangle {
-                    id: plateGradient
-                    anchors.fill: parent
-                    radius: plate.radius
-                    opacity: areaCard.on ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.InOutQuad } }
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: tarvo.leftPlateColor }
-                        GradientStop { position: 0.5; color: areaCard.gradientMiddle }
-                        GradientStop { position: 1; color: tarvo.rightPlateColor }
+                active: GraphicsInfo.api !== GraphicsInfo.Software
+                sourceComponent: Rectangle {
+                    radius: areaCard.plateRadius
+                    clip: true
+                    color: areaCard.plateColour
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: areaCard.plateRadius
+                        opacity: areaCard.gradientOpacity
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: tarvo.leftPlateColor }
+                            GradientStop { position: 0.5; color: areaCard.gradientMiddle }
+                            GradientStop { position: 1; color: tarvo.rightPlateColor }
+                        }
                     }
                 }
             }
-            // The software scene graph would fill the rounded gradient as a path at every new
-            // live colour: there one item paints the plate and its gradient.
-            CorvaneSoftwarePlate {
+            Loader {
                 anchors.fill: parent
-                visible: !plate.visible
-                radius: plate.radius
-                color: plate.color
-                gradientOpacity: plateGradient.opacity
-                leftColor: tarvo.leftPlateColor
-                middleColor: areaCard.gradientMiddle
-                rightColor: tarvo.rightPlateColor
+                active: GraphicsInfo.api === GraphicsInfo.Software
+                sourceComponent: CorvaneSoftwarePlate {
+                    radius: areaCard.plateRadius
+                    color: areaCard.plateColour
+                    gradientOpacity: areaCard.gradientOpacity
+                    leftColor: tarvo.leftPlateColor
+                    middleColor: areaCard.gradientMiddle
+                    rightColor: tarvo.rightPlateColor
+                }
             }
             Image {
                 x: 16

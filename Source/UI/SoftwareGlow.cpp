@@ -1,6 +1,5 @@
 #include "Source/UI/SoftwareGlow.h"
 
-#include <QPainter>
 #include <QQmlEngine>
 
 #include <algorithm>
@@ -19,22 +18,7 @@ void SoftwareGlow::Register() {
     (void)registered;
 }
 
-void SoftwareGlow::paint(QPainter* painter) {
-    const QSize size(static_cast<int>(std::ceil(width())), static_cast<int>(std::ceil(height())));
-    if (size.isEmpty()) {
-        return;
-    }
-    if (TakeGeometryChange() || mImage.size() != size) {
-        ComputeGeometry(size);
-    }
-    FillImage();
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(QPointF(0, 0), mImage);
-}
-
-void SoftwareGlow::ComputeGeometry(const QSize& size) {
-    mImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    mImage.fill(Qt::transparent);
+void SoftwareGlow::Layout(const QSize& size) {
     mGradientSteps.resize(static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()));
     mFade.resize(mGradientSteps.size());
     mVisibleColumns.assign(static_cast<size_t>(size.height()), {0, 0});
@@ -61,7 +45,7 @@ void SoftwareGlow::ComputeGeometry(const QSize& size) {
     }
 }
 
-void SoftwareGlow::FillImage() {
+void SoftwareGlow::Paint(QImage& picture) {
     // The colour at each of the 256 steps along the gradient, then each pixel is its step's
     // colour faded by its alpha (premultiplied).
     const Rgb left(mLeftColor);
@@ -79,10 +63,10 @@ void SoftwareGlow::FillImage() {
         }
     }
     // Only the columns the fade reaches are written: the rest of the picture stays transparent
-    // from when the geometry was computed.
-    const size_t width = static_cast<size_t>(mImage.width());
-    for (int row = 0; row < mImage.height(); ++row) {
-        auto* line = reinterpret_cast<QRgb*>(mImage.scanLine(row));
+    // from the layout.
+    const size_t width = static_cast<size_t>(picture.width());
+    for (int row = 0; row < picture.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(row));
         const size_t rowStart = static_cast<size_t>(row) * width;
         const uint8_t* steps = mGradientSteps.data() + rowStart;
         const uint8_t* fades = mFade.data() + rowStart;

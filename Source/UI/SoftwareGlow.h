@@ -3,7 +3,6 @@
 #include "Source/UI/SoftwarePaintedItem.h"
 
 #include <QColor>
-#include <QImage>
 #include <QPointF>
 #include <QSizeF>
 
@@ -18,8 +17,7 @@ namespace Corvane {
 // that is not transparent and paints what the glow's fragment shader draws there: the diagonal
 // gradient of the live colours over the whole glow item, faded out radially from its centre to a
 // quarter of its smaller side. The gradient position and the fade of each pixel are kept, so a
-// new colour only looks up each pixel's colour; the picture is drawn unscaled, which the software
-// scene graph blends fastest. A new colour repaints it once, in the frame that shows it.
+// new colour only looks up each pixel's colour.
 class SoftwareGlow : public SoftwarePaintedItem {
     Q_OBJECT
     Q_PROPERTY(QColor leftColor READ GetLeftColor WRITE SetLeftColor NOTIFY AppearanceChanged)
@@ -47,11 +45,11 @@ public:
     void SetGlowSize(const QSizeF& size) { Set(mGlowSize, size, true); }
     void SetQuadOrigin(const QPointF& origin) { Set(mQuadOrigin, origin, true); }
 
-    void paint(QPainter* painter) override;
+protected:
+    void Layout(const QSize& size) override;
+    void Paint(QImage& picture) override;
 
 private:
-    void ComputeGeometry(const QSize& size);
-    void FillImage();
 
     QColor mLeftColor;
     QColor mMiddleColor;
@@ -59,7 +57,6 @@ private:
     bool mThreeColours = false;
     QSizeF mGlowSize;
     QPointF mQuadOrigin;
-    QImage mImage;
     std::vector<uint8_t> mGradientSteps;  // per pixel: the position along the gradient, 0..255
     std::vector<uint8_t> mFade;           // per pixel: the alpha of the radial fade, 0..255
     // Per row, the columns [first, second) where the fade is not 0; the rest stays transparent.

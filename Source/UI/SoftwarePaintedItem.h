@@ -1,19 +1,27 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QQuickItem>
 #include <QRgb>
+
+#include <array>
 
 namespace Corvane {
 
 // Base of the items that paint for Qt Quick's software scene graph what a shader or a path fill
 // draws elsewhere. A changed property repaints the item in the frame that shows it; a hidden item
-// is repainted only when it is shown again. The pixel helpers are shared by the items.
-class SoftwarePaintedItem : public QQuickPaintedItem {
+// is repainted only when it is shown again. The picture is handed to the scene graph as a texture
+// that shares its pixels and is drawn unscaled: two pictures take turns, so that the one painted
+// is never the one the scene graph still holds, and no frame copies or clears a picture.
+class SoftwarePaintedItem : public QQuickItem {
     Q_OBJECT
 
 public:
     explicit SoftwarePaintedItem(QQuickItem* parent = nullptr);
+
+    // Paints the next picture, as a frame does, and answers it.
+    const QImage& PaintFrame();
 
 signals:
     void AppearanceChanged();
@@ -49,12 +57,20 @@ protected:
             update();
         }
     }
-    // Whether the geometry changed since the last call.
-    bool TakeGeometryChange();
 
+    // Computes what the pixels of a picture of `size` depend on but the colours. Both pictures
+    // start transparent after it.
+    virtual void Layout(const QSize& size) = 0;
+    // Paints the colours into a picture of the size last laid out. It holds what this item painted
+    // two frames before (or is transparent after a layout).
+    virtual void Paint(QImage& picture) = 0;
+
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    std::array<QImage, 2> mPictures;
+    size_t mNextPicture = 0;
     bool mGeometryChanged = true;
 };
 

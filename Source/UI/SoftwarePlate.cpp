@@ -1,6 +1,5 @@
 #include "Source/UI/SoftwarePlate.h"
 
-#include <QPainter>
 #include <QQmlEngine>
 
 #include <algorithm>
@@ -44,22 +43,7 @@ void SoftwarePlate::Register() {
     (void)registered;
 }
 
-void SoftwarePlate::paint(QPainter* painter) {
-    const QSize size(static_cast<int>(std::ceil(width())), static_cast<int>(std::ceil(height())));
-    if (size.isEmpty()) {
-        return;
-    }
-    if (TakeGeometryChange() || mImage.size() != size) {
-        ComputeCoverage(size);
-    }
-    ComputeRow();
-    FillImage();
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(QPointF(0, 0), mImage);
-}
-
-void SoftwarePlate::ComputeCoverage(const QSize& size) {
-    mImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+void SoftwarePlate::Layout(const QSize& size) {
     mRow.resize(static_cast<size_t>(size.width()));
     mCoverage.resize(static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()));
     mFullRows.assign(static_cast<size_t>(size.height()), true);
@@ -94,10 +78,11 @@ void SoftwarePlate::ComputeRow() {
     }
 }
 
-void SoftwarePlate::FillImage() {
+void SoftwarePlate::Paint(QImage& picture) {
+    ComputeRow();
     const size_t width = mRow.size();
-    for (int row = 0; row < mImage.height(); ++row) {
-        auto* line = reinterpret_cast<QRgb*>(mImage.scanLine(row));
+    for (int row = 0; row < picture.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(row));
         if (mFullRows[static_cast<size_t>(row)]) {
             std::memcpy(line, mRow.data(), width * sizeof(QRgb));
             continue;

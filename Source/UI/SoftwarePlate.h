@@ -3,7 +3,6 @@
 #include "Source/UI/SoftwarePaintedItem.h"
 
 #include <QColor>
-#include <QImage>
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +14,7 @@ namespace Corvane {
 // of three opaque colours over it at an opacity, as the plate and its gradient draw under OpenGL. The
 // software scene graph would fill the rounded gradient as an antialiased path at every new live
 // colour; this item keeps each pixel's coverage of the rounded corners and paints a new colour as
-// one row of colours, copied down the plate and faded into the corners, drawn unscaled.
+// one row of colours, copied down the plate and faded into the corners.
 class SoftwarePlate : public SoftwarePaintedItem {
     Q_OBJECT
     Q_PROPERTY(QColor color READ GetColor WRITE SetColor NOTIFY AppearanceChanged)
@@ -42,14 +41,14 @@ public:
     void SetGradientOpacity(qreal opacity) { Set(mGradientOpacity, opacity); }
     void SetRadius(qreal radius) { Set(mRadius, radius, true); }
 
-    void paint(QPainter* painter) override;
+protected:
+    void Layout(const QSize& size) override;
+    void Paint(QImage& picture) override;
 
 private:
-    void ComputeCoverage(const QSize& size);
     // The premultiplied colour of each column: the gradient at its opacity over the base colour
     // (the gradient runs over the whole width, sampled at the centre of each column).
     void ComputeRow();
-    void FillImage();
 
     QColor mColor = Qt::transparent;
     QColor mLeftColor;
@@ -57,7 +56,6 @@ private:
     QColor mRightColor;
     qreal mGradientOpacity = 1;
     qreal mRadius = 0;
-    QImage mImage;
     std::vector<QRgb> mRow;
     std::vector<uint8_t> mCoverage;  // per pixel: how much of it the rounded shape covers, 0..255
     std::vector<bool> mFullRows;     // per row: whether the shape covers all of it

@@ -17,16 +17,13 @@ void BM_SoftwareGlowNewColours(benchmark::State& state) {
     glow.SetGlowSize(QSizeF(530, 530));
     glow.SetQuadOrigin(QPointF(89, 132));
     glow.SetThreeColours(true);
-    QImage target(352, 265, QImage::Format_ARGB32_Premultiplied);
     int hue = 0;
     for (auto _ : state) {
         hue = (hue + 7) % 360;
         glow.SetLeftColor(QColor::fromHsv(hue, 255, 255));
         glow.SetMiddleColor(QColor::fromHsv((hue + 120) % 360, 255, 255));
         glow.SetRightColor(QColor::fromHsv((hue + 240) % 360, 255, 255));
-        QPainter painter(&target);
-        glow.paint(&painter);
-        benchmark::DoNotOptimize(target.constBits());
+        benchmark::DoNotOptimize(glow.PaintFrame().constBits());
     }
     state.SetItemsProcessed(state.iterations() * 352 * 265);
 }

@@ -23,7 +23,6 @@ void BM_SoftwarePlateNewColours(benchmark::State& state) {
     Corvane::SoftwarePlate plate;
     plate.setSize(QSizeF(kWidth, kHeight));
     plate.SetRadius(kRadius);
-    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     int hue = 0;
     for (auto _ : state) {
         hue += 7;
@@ -31,9 +30,7 @@ void BM_SoftwarePlateNewColours(benchmark::State& state) {
         plate.SetLeftColor(Hue(hue));
         plate.SetMiddleColor(Hue(hue + 60));
         plate.SetRightColor(Hue(hue + 120));
-        QPainter painter(&target);
-        plate.paint(&painter);
-        benchmark::DoNotOptimize(target.constBits());
+        benchmark::DoNotOptimize(plate.PaintFrame().constBits());
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
