@@ -8,7 +8,8 @@ import "../Effects"
 // second while syncing) only changes three uniforms instead of repainting an image. The glow is
 // transparent beyond half the radius, so the shader covers only the central square around it.
 // The software scene graph draws no shader effects: there CorvaneSoftwareGlow paints the same
-// gradient and fade into a small texture scaled up smoothly over that square.
+// gradient and fade over that square, pixel for pixel. Only the form the scene graph in use
+// draws is made: a hidden one would still follow every colour.
 Item {
     id: root
     property bool use3ColorsGradient: false
@@ -24,43 +25,50 @@ Item {
     readonly property color rightColor: visible ? tarvo.rightGlowColor : "transparent"
     readonly property size itemSize: Qt.size(width, height)
     readonly property real threeColours: use3ColorsGradient ? 1 : 0
-    readonly property alias broken: pass.broken
+    readonly property bool broken: shaderGlow.item !== null && shaderGlow.item.broken
     readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+    // The side of the square around the centre that is not transparent.
+    readonly property real side: Math.ceil(Math.min(width, height) / 2)
 
     width: 300
     height: 300
 
-    ZVShaderPass {
-        id: pass
-        readonly property real side: Math.ceil(Math.min(root.width, root.height) / 2)
-        x: Math.floor((root.width - side) / 2)
-        y: Math.floor((root.height - side) / 2)
-        width: side
-        height: side
-        readonly property size itemSize: root.itemSize
-        readonly property point quadOrigin: Qt.point(x, y)
-        readonly property size quadSize: Qt.size(width, height)
-        readonly property color leftColor: root.leftColor
-        readonly property color middleColor: root.middleColor
-        readonly property color rightColor: root.rightColor
-        readonly property real threeColours: root.threeColours
-        hideWhenBroken: true
-        visible: !root.software && !broken
-        shader: "qrc:/Shaders/MenuGlow.frag.qsb"
+    Loader {
+        id: shaderGlow
+        active: !root.software
+        x: Math.floor((root.width - root.side) / 2)
+        y: Math.floor((root.height - root.side) / 2)
+        width: root.side
+        height: root.side
+        sourceComponent: ZVShaderPass {
+            readonly property size itemSize: root.itemSize
+            readonly property point quadOrigin: Qt.point(shaderGlow.x, shaderGlow.y)
+            readonly property size quadSize: Qt.size(width, height)
+            readonly property color leftColor: root.leftColor
+            readonly property color middleColor: root.middleColor
+            readonly property color rightColor: root.rightColor
+            readonly property real threeColours: root.threeColours
+            hideWhenBroken: true
+            visible: !broken
+            shader: "qrc:/Shaders/MenuGlow.frag.qsb"
+        }
     }
 
-    CorvaneSoftwareGlow {
-        objectName: "softwareGlow"
-        visible: root.software
-        width: Math.min(Math.max(pass.width, Math.ceil(root.coveredWidth)), root.width)
-        height: pass.height
+    Loader {
+        id: softwareGlow
+        active: root.software
+        width: Math.min(Math.max(root.side, Math.ceil(root.coveredWidth)), root.width)
+        height: root.side
         x: Math.floor((root.width - width) / 2)
-        y: pass.y
-        glowSize: root.itemSize
-        quadOrigin: Qt.point(x, y)
-        leftColor: root.leftColor
-        middleColor: root.middleColor
-        rightColor: root.rightColor
-        threeColours: root.use3ColorsGradient
+        y: Math.floor((root.height - height) / 2)
+        sourceComponent: CorvaneSoftwareGlow {
+            objectName: "softwareGlow"
+            glowSize: root.itemSize
+            quadOrigin: Qt.point(softwareGlow.x, softwareGlow.y)
+            leftColor: root.leftColor
+            middleColor: root.middleColor
+            rightColor: root.rightColor
+            threeColours: root.use3ColorsGradient
+        }
     }
 }
