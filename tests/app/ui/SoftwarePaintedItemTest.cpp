@@ -74,6 +74,9 @@ TEST_F(UiSoftwarePaintedItem, EveryNewColourShowsInTheNextFrame) {
 }
 
 TEST_F(UiSoftwarePaintedItem, FramesAfterFramesKeepNoPictureBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back, so the process grows anyway; its leak check covers this";
+#endif
     for (int frame = 0; frame < 20; ++frame) {
         CentreAfterSetting(QColor::fromHsv(frame * 7 % 360, 255, 255));
     }
