@@ -179,6 +179,8 @@ Item {
             y: areaCard.y + areaCard.height / 2 - height / 2
             use3ColorsGradient: root.use3ColorsGradient
             coveredWidth: areaCard.width
+            // Lit, the plate is opaque but for its rounded corners.
+            coveredOpaqueHeight: areaCard.gradientOpacity === 1 ? areaCard.height - 2 * areaCard.plateRadius : 0
         }
         Item {
             id: areaCard

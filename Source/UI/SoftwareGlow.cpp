@@ -26,9 +26,15 @@ void SoftwareGlow::Layout(const QSize& size) {
     const double glowHeight = mGlowSize.height();
     const double diagonalSquared = std::max(glowWidth * glowWidth + glowHeight * glowHeight, 1.0);
     const double fadeRadius = std::max(std::min(glowWidth, glowHeight) * 0.25, 1.0);
+    const double bandTop = glowHeight / 2 - mHiddenBandHeight / 2;
+    const double bandBottom = glowHeight / 2 + mHiddenBandHeight / 2;
     size_t index = 0;
     for (int row = 0; row < size.height(); ++row) {
         const double y = mQuadOrigin.y() + row + 0.5;
+        if (y - 0.5 >= bandTop && y + 0.5 <= bandBottom) {
+            index += static_cast<size_t>(size.width());  // hidden: stays transparent
+            continue;
+        }
         for (int column = 0; column < size.width(); ++column, ++index) {
             const double x = mQuadOrigin.x() + column + 0.5;
             const double along = std::clamp((x * glowWidth + y * glowHeight) / diagonalSquared, 0.0, 1.0);

@@ -27,6 +27,9 @@ class SoftwareGlow : public SoftwarePaintedItem {
     // The whole glow item's size, and where this item lies in it.
     Q_PROPERTY(QSizeF glowSize READ GetGlowSize WRITE SetGlowSize NOTIFY AppearanceChanged)
     Q_PROPERTY(QPointF quadOrigin READ GetQuadOrigin WRITE SetQuadOrigin NOTIFY AppearanceChanged)
+    // The height of an opaque band across this whole item, centred on the glow, that lies in front
+    // of it: the rows it hides are not painted.
+    Q_PROPERTY(qreal hiddenBandHeight READ GetHiddenBandHeight WRITE SetHiddenBandHeight NOTIFY AppearanceChanged)
 
 public:
     explicit SoftwareGlow(QQuickItem* parent = nullptr);
@@ -38,12 +41,14 @@ public:
     bool GetThreeColours() const { return mThreeColours; }
     QSizeF GetGlowSize() const { return mGlowSize; }
     QPointF GetQuadOrigin() const { return mQuadOrigin; }
+    qreal GetHiddenBandHeight() const { return mHiddenBandHeight; }
     void SetLeftColor(const QColor& colour) { Set(mLeftColor, colour); }
     void SetMiddleColor(const QColor& colour) { Set(mMiddleColor, colour); }
     void SetRightColor(const QColor& colour) { Set(mRightColor, colour); }
     void SetThreeColours(bool threeColours) { Set(mThreeColours, threeColours); }
     void SetGlowSize(const QSizeF& size) { Set(mGlowSize, size, true); }
     void SetQuadOrigin(const QPointF& origin) { Set(mQuadOrigin, origin, true); }
+    void SetHiddenBandHeight(qreal height) { Set(mHiddenBandHeight, height, true); }
 
 protected:
     void Layout(const QSize& size) override;
@@ -57,6 +62,7 @@ private:
     bool mThreeColours = false;
     QSizeF mGlowSize;
     QPointF mQuadOrigin;
+    qreal mHiddenBandHeight = 0;
     std::vector<uint8_t> mGradientSteps;  // per pixel: the position along the gradient, 0..255
     std::vector<uint8_t> mFade;           // per pixel: the alpha of the radial fade, 0..255
     // Per row, the columns [first, second) where the fade is not 0; the rest stays transparent.

@@ -18,6 +18,9 @@ Item {
     // redrawn at each new colour is then one rectangle, which the software scene graph copies and
     // blends fastest.
     property real coveredWidth: 0
+    // The height of the part of it that is opaque over that whole width, centred on the glow (0:
+    // none). The software glow leaves the rows it hides unpainted.
+    property real coveredOpaqueHeight: 0
     // A hidden glow (the scene cards but the current one) does not follow the live colours; it
     // takes them up when it is shown.
     readonly property color leftColor: visible ? tarvo.leftGlowColor : "transparent"
@@ -65,6 +68,7 @@ Item {
             objectName: "softwareGlow"
             glowSize: root.itemSize
             quadOrigin: Qt.point(softwareGlow.x, softwareGlow.y)
+            hiddenBandHeight: root.coveredWidth >= softwareGlow.width ? root.coveredOpaqueHeight : 0
             leftColor: root.leftColor
             middleColor: root.middleColor
             rightColor: root.rightColor

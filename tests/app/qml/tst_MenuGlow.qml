@@ -19,6 +19,7 @@ Rectangle {
         function cleanup() {
             glow.visible = true
             glow.coveredWidth = 0
+            glow.coveredOpaqueHeight = 0
         }
 
         function init() {
@@ -64,6 +65,19 @@ Rectangle {
             const pixel = grabImage(glow).pixel(100, 70)
             verify(near(pixel, 0.15 * 0.4, 0.85 * 0.4, 0), "30 px above the centre " + pixel)
             compare(grabImage(glow).pixel(100, 45).g, 0)
+        }
+
+        // Behind an opaque band across the whole card the rows it hides are left out; the rest of
+        // the glow is unchanged.
+        function test_theRowsAnOpaqueCardHidesAreLeftOut() {
+            glow.coveredWidth = 200
+            glow.coveredOpaqueHeight = 40
+            waitForRendering(glow)
+            compare(grabImage(glow).pixel(100, 100), Qt.rgba(0, 0, 0, 1), "the centre, hidden")
+            compare(grabImage(glow).pixel(100, 119), Qt.rgba(0, 0, 0, 1), "the band's last row")
+            const pixel = grabImage(glow).pixel(100, 70)
+            verify(near(pixel, 0.15 * 0.4, 0.85 * 0.4, 0), "30 px above the centre " + pixel)
+            verify(grabImage(glow).pixel(100, 121).g > 0.5, "below the band the glow shows")
         }
 
         function test_aGlowShownAgainDrawsTheColoursSetWhileHidden() {
