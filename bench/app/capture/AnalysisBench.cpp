@@ -71,6 +71,18 @@ Util::Display DisplayAt(int index)
     return display;
 }
 
+// The multi-display analysis with letterbox detection on, as the light synchroniser makes it.
+std::shared_ptr<MultiBitmapAnalyzer> LetterboxingAnalyzer()
+{
+    return MultiBitmapAnalyzer::Create(
+        [] {
+            BitmapAnalyserSettings settings;
+            settings.blackBars = BlackBarDetectorOptions{};
+            return BitmapAnalyser::Create(settings);
+        },
+        nullptr);
+}
+
 // The analysis of a frame set as the light synchroniser runs it: displays x 14 areas, letterbox
 // detection on, 5000 samples per display.
 void BM_MultiBitmapAnalysis(benchmark::State& state)
@@ -81,13 +93,7 @@ void BM_MultiBitmapAnalysis(benchmark::State& state)
     for (int d = 0; d < displayCount; ++d) {
         displays.emplace_back(DisplayAt(d), NoiseFrame(1024, 576, 17 + d));
     }
-    auto analyzer = MultiBitmapAnalyzer::Create(
-        [] {
-            BitmapAnalyserSettings settings;
-            settings.blackBars = BlackBarDetectorOptions{};
-            return BitmapAnalyser::Create(settings);
-        },
-        nullptr);
+    auto analyzer = LetterboxingAnalyzer();
     auto areas = FourteenAreas(0, 1);
     for (int warmUp = 0; warmUp < 20; ++warmUp) {
         analyzer->Analyze(displays, areas, {random, false});
@@ -141,13 +147,7 @@ void BM_MultiBitmapAnalysisColdFrames(benchmark::State& state)
         buffers.push_back(NoiseBuffer(1024, 576, 101 + f));
         frameSets[f].emplace_back(DisplayAt(0), FrameOf(buffers.back()));
     }
-    auto analyzer = MultiBitmapAnalyzer::Create(
-        [] {
-            BitmapAnalyserSettings settings;
-            settings.blackBars = BlackBarDetectorOptions{};
-            return BitmapAnalyser::Create(settings);
-        },
-        nullptr);
+    auto analyzer = LetterboxingAnalyzer();
     auto areas = FourteenAreas(0, 1);
     for (int warmUp = 0; warmUp < 20; ++warmUp) {
         analyzer->Analyze(frameSets[warmUp % kFrames], areas, {random, false});
