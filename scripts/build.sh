@@ -4,5 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
+# Paths below the checkout are hashed relative to it, so a fresh clone (CI) or a second work tree
+# reuses the compiler cache of the first.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "${CORVANE_BUILD_JOBS:-$(nproc)}"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache mold pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libmbedtls-dev libssl-dev openssl libcurl4-openssl-dev curl
   rapidjson-dev libcpp-httplib-dev
