@@ -31,6 +31,9 @@ packages=(
   aubio-tools
   # The picture and font generators (tools/assets; their output is committed)
   python3-pil python3-fonttools fonts-dejavu-core fonts-dejavu-extra
+  # The installed program: the validators of its menu entry and software-centre file, the Debian
+  # package's dependency scan (dpkg-shlibdeps) and its checker
+  desktop-file-utils appstream dpkg-dev lintian
   # The fuzz preset: clang with libFuzzer and its sanitizers
   clang libclang-rt-14-dev
 )

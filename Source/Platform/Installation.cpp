@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <vector>
 
@@ -74,7 +75,21 @@ void SetThreadName(void* /*threadHandle*/, const char* name) {
     support::Thread::set_current_thread_name(name == nullptr ? "" : name);
 }
 
+bool CanUpdateInstallation(const std::string& installFolder, std::string& refusal) {
+    if (access(installFolder.c_str(), W_OK) == 0) {
+        return true;
+    }
+    refusal = "Unable to install the update: " + installFolder + " is not writable by this user (" +
+              std::strerror(errno) + "); update Corvane with the system's package manager\n";
+    return false;
+}
+
 void InstallUpdate(const std::string& downloadedPath, const std::string& appName) {
+    std::string refusal;
+    if (!CanUpdateInstallation(GetExecutableFolder(), refusal)) {
+        Log("%s", refusal.c_str());
+        return;
+    }
     if (!EndsWith(downloadedPath, ".zip")) {
         QProcess::startDetached(QStringLiteral("xdg-open"), QStringList{QString::fromStdString(downloadedPath)});
         return;

@@ -20,7 +20,11 @@ void SetThreadName(void* threadHandle, const char* name);
 // temporary folder (an archive with unsafe entries is refused and logged), the program inside it,
 // <folder>/<appName>/<appName>, gets execute permission and is started. Any other file is handed
 // to the desktop's opener.
+// An installation that this user cannot write (a system-wide install) is left alone: the update
+// is refused with a log line that points at the system's package manager.
 void InstallUpdate(const std::string& downloadedPath, const std::string& appName);
+// Whether this user can write the folder of the installed program; the log line when not.
+bool CanUpdateInstallation(const std::string& installFolder, std::string& refusal);
 
 // Restarts the program: writes a script into the private temporary folder that waits until no
 // process of this user carries the executable's name, then starts the executable with the

@@ -7,6 +7,8 @@ twin twice as large whose name ends in "@2x" (Qt picks the twin by itself). Shap
 times larger than needed and scaled down, which smooths their edges.
 
 Usage: make_pictures.py [output folder]   (default: UI/Images of this repository)
+       make_pictures.py --desktop-icons [folder]   (the menu entry's icons in the hicolor theme's
+       layout; default: packaging/linux/icons of this repository)
 Needs python3-pil (Debian).
 """
 import colorsys
@@ -99,6 +101,25 @@ def draw_logo(c, w, h, color=BRAND):
     c.polygon([(cx, h * 0.05), (w * 0.86, h * 0.58), (w * 0.14, h * 0.58)], fill=color)
     c.circle(cx, h * 0.62, w * 0.36, fill=color)
     c.circle(cx, h * 0.62, w * 0.16, fill=(16, 16, 16, 255))
+
+
+def draw_app_icon(c, s):
+    """The program's icon: the mark on a dark rounded square."""
+    c.rect(0, 0, s, s, radius=s * 7 / 32, fill=(28, 28, 28, 255))
+    draw_logo(c, s, s)
+
+
+DESKTOP_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
+DESKTOP_ICON_NAME = "com.dravlen.Corvane.png"
+
+
+def write_desktop_icons(root):
+    """The program's icon at the sizes of the hicolor theme, each drawn at its own size."""
+    out = Writer(root)
+    for size in DESKTOP_ICON_SIZES:
+        out.icon(f"hicolor/{size}x{size}/apps/{DESKTOP_ICON_NAME}", size, size,
+                 lambda c, s=size: draw_app_icon(c, s), twin=False)
+    return out.count
 
 
 def draw_bulb(c, s, color=WHITE, lit=False, width=None):
@@ -515,10 +536,7 @@ def write_all(root):
     out.icon("Tarvo_TrayIcon_Warning.png", 22, 22, tray_with_badge(ORANGE))
     out.icon("Tarvo_TrayIcon_Error.png", 22, 22, tray_with_badge(RED))
 
-    def app_icon(c):
-        c.rect(0, 0, 32, 32, radius=7, fill=(28, 28, 28, 255))
-        draw_logo(c, 32, 32)
-    out.icon("CheckForUpdateAppIcon.png", 32, 32, app_icon)
+    out.icon("CheckForUpdateAppIcon.png", 32, 32, lambda c: draw_app_icon(c, 32))
     out.icon("ico_scale.png", 12, 12, lambda c: icon_scale(c, 12))
     mac_symbols = {"Close": lambda c: icon_cross(c, 12, (77, 0, 0, 255), 6),
                    "Minimise": lambda c: c.line([(3, 6), (9, 6)], 1.6, (90, 50, 0, 255)),
@@ -723,8 +741,12 @@ class Shifted:
 
 def main(arguments):
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    output = arguments[0] if arguments else os.path.join(root, "UI", "Images")
-    count = write_all(output)
+    if arguments[:1] == ["--desktop-icons"]:
+        output = arguments[1] if len(arguments) > 1 else os.path.join(root, "packaging", "linux", "icons")
+        count = write_desktop_icons(output)
+    else:
+        output = arguments[0] if arguments else os.path.join(root, "UI", "Images")
+        count = write_all(output)
     print(f"{count} pictures written to {output}")
     return 0
 

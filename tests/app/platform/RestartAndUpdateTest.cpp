@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -228,6 +232,32 @@ TEST_F(InstallUpdate, AHostileZipIsRefusedAndNothingStarts) {
     MakeZip(scratch / "other.zip", {{"Other/Other", "x", S_IFREG | 0755}});
     Util::InstallUpdate(scratch / "other.zip", "Corvane");
     EXPECT_NE(ScratchFolder::read(scratch / "log.txt").find("Unable to chmod file "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A system-wide install: the program's folder is on a read-only mount (root can write anything
+// else). The mount lives in a mount namespace of this test process's own.
+TEST(InstallUpdateSystemWide, AnInstallationThisUserCannotWriteIsRefusedWithAClearReason) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a read-only mount needs root";
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    ScratchFolder scratch;
+    const std::string installed = scratch / "usr/bin";
+    std::filesystem::create_directories(installed);
+    std::string refusal;
+    EXPECT_TRUE(Util::CanUpdateInstallation(installed, refusal)) << refusal;
+
+    ASSERT_EQ(::mount(installed.c_str(), installed.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, installed.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    EXPECT_FALSE(Util::CanUpdateInstallation(installed, refusal));
+    EXPECT_EQ(refusal, "Unable to install the update: " + installed +
+                           " is not writable by this user (Read-only file system); update Corvane with the system's "
+                           "package manager\n");
+    ::umount(installed.c_str());
 }
 
 }  // namespace

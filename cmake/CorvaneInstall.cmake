@@ -1,0 +1,70 @@
+# The installed layout (cmake --install build --prefix P) and the Debian package (cpack -G DEB).
+#   P/bin/Corvane                          the program
+#   P/libexec/corvane/                     its helper executables
+#   P/share/Corvane/                       its resource folder (beside bin/, where the program looks)
+#   P/lib/<arch>/corvane/Sonvale.driver/   the loopback audio plug-in bundle
+#   P/share/applications, icons, metainfo  the menu entry, its icons and the software-centre entry
+# Developer tools, test peers and benchmarks are not installed.
+include(GNUInstallDirs)
+
+set(CORVANE_APP_ID com.dravlen.Corvane)
+set(CORVANE_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
+
+install(TARGETS Corvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(helper corvane-audio-watchdog)
+  if(TARGET ${helper})
+    install(TARGETS ${helper} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/corvane)
+  endif()
+endforeach()
+
+# The resource folder holds what is delivered beside the program rather than built into it (the AI
+# model file); the program's own data files are compiled in.
+install(DIRECTORY DESTINATION ${CMAKE_INSTALL_DATADIR}/Corvane)
+install(FILES ${CORVANE_PACKAGING_DIR}/resource-folder.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/Corvane RENAME README)
+
+if(TARGET Sonvale)
+  set(sonvale_destination ${CMAKE_INSTALL_LIBDIR}/corvane/Sonvale.driver)
+  install(TARGETS Sonvale LIBRARY DESTINATION ${sonvale_destination})
+  install(FILES ${CMAKE_SOURCE_DIR}/Sonvale/Info.plist DESTINATION ${sonvale_destination})
+  install(FILES ${CMAKE_SOURCE_DIR}/Sonvale/Resources/Corvane.icns DESTINATION ${sonvale_destination}/Resources)
+endif()
+
+install(FILES ${CORVANE_PACKAGING_DIR}/${CORVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${CORVANE_PACKAGING_DIR}/${CORVANE_APP_ID}.metainfo.xml
+               ${CMAKE_BINARY_DIR}/packaging/${CORVANE_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${CORVANE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${CORVANE_PACKAGING_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+# Debian's documentation files: the copyright (the program's notice and the third-party licences)
+# and a native package's compressed change log.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSES corvane_third_party_licences)
+file(READ ${CORVANE_PACKAGING_DIR}/copyright corvane_copyright_head)
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/copyright "${corvane_copyright_head}\n${corvane_third_party_licences}")
+set(corvane_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+configure_file(${CORVANE_PACKAGING_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+find_program(GZIP_PROGRAM gzip REQUIRED)
+execute_process(COMMAND ${GZIP_PROGRAM} -9nf ${CMAKE_BINARY_DIR}/packaging/changelog)
+set(corvane_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/corvane)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${corvane_changelog} DESTINATION ${corvane_doc_dir})
+
+set(CPACK_PACKAGE_NAME corvane)
+set(CPACK_PACKAGE_VENDOR "Dravlen")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Corvane developers <corvane@dravlen.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sync Qir lights with the screen, games and music")
+set(CPACK_PACKAGE_DESCRIPTION "Corvane drives Qir smart lights in real time from what happens on
+the computer: it pairs with the Qir Bridge on the local network and
+streams a colour for every light many times a second, following the
+screen (Video), a game (Games), the music (Audio) or a scene.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the program loads at run time besides the libraries it links: the QML modules its screens
+# import and Qt's X11 platform plug-in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qtquick-templates, qml6-module-qtquick-dialogs, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+include(CPack)
