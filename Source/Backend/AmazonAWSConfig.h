@@ -18,8 +18,13 @@ struct AmazonAWSConfig {
     // "https" in use; tests may talk plain "http" to a loopback peer.
     std::string scheme = "https";
 
-    // The defaults with the credentials of CORVANE_S3_ACCESS_KEY_ID and CORVANE_S3_SECRET_ACCESS_KEY.
+    // The defaults with the credentials of CORVANE_S3_ACCESS_KEY_ID and CORVANE_S3_SECRET_ACCESS_KEY,
+    // and the loopback endpoint of CORVANE_S3_ENDPOINT when it names one.
     static AmazonAWSConfig FromEnvironment(bool logging);
+    // Sends the uploads to "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT" (a test peer on
+    // this computer); any other endpoint is ignored (false), so crash reports never travel in the
+    // clear over a network.
+    static bool SetLoopbackEndpoint(AmazonAWSConfig& config, const std::string& endpoint);
 };
 
 }  // namespace Backend

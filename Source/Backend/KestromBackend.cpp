@@ -370,6 +370,8 @@ void KestromBackend::DownloadFile(const std::string& url, bool releaseChannel, c
         if (auto self = weakSelf.lock()) self->OnDownloadProgress(toDownload, downloaded, toUpload, uploaded);
     });
     request->set_md5_digest_enabled(!md5.empty());
+    // The transfer ends as soon as the body outgrows the declared size (or the largest package).
+    request->set_max_download_size(size != 0 && size < kMaxPackageSize ? size : kMaxPackageSize);
     {
         std::lock_guard<std::mutex> lock(m_progressMutex);
         m_progress = std::move(progress);

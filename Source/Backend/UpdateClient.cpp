@@ -82,6 +82,14 @@ bool UpdateClient::IsSafeVersionName(const std::string& versionName) {
     return true;
 }
 
+std::string UpdateClient::PackageRefusal(const UpdateInfo& package) {
+    if (package.binaryUrl.compare(0, 8, "https://") != 0) return "the package URL is not https";
+    if (package.md5.size() != 32) return "the package has no MD5 checksum";
+    if (package.fileSize == 0) return "the package has no size";
+    if (package.fileSize > kMaxPackageSize) return "the package is larger than " + std::to_string(kMaxPackageSize) + " bytes";
+    return {};
+}
+
 void UpdateClient::DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) {
     m_downloadProgress = 0;
     UpdateInfo chosen;
@@ -94,6 +102,12 @@ void UpdateClient::DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress
     const std::string folder = Util::GetTempFolder();
     if (folder.empty() || !IsSafeVersionName(chosen.versionName)) {
         Util::Log("Update download refused: unsafe version name or no private folder\n");
+        onDone(false, std::string());
+        return;
+    }
+    const std::string refusal = PackageRefusal(chosen);
+    if (!refusal.empty()) {
+        Util::Log("Update download refused: %s\n", refusal.c_str());
         onDone(false, std::string());
         return;
     }

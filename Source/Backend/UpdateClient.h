@@ -28,6 +28,9 @@ public:
     // Whether a version name may become part of a file name: letters, digits, ".", "_" and "-",
     // and no "..".
     static bool IsSafeVersionName(const std::string& versionName);
+    // Why a package may not be downloaded (empty when it may): it is run once unpacked, so it
+    // must come over HTTPS with both its MD5 and its size, and the size must fit a program.
+    static std::string PackageRefusal(const UpdateInfo& package);
 
 private:
     static std::string AppVersion();

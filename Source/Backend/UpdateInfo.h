@@ -5,6 +5,10 @@
 
 namespace Backend {
 
+// The largest update package the program downloads: far above a program package, far below what
+// fills a disk.
+constexpr uint32_t kMaxPackageSize = 256u * 1024 * 1024;
+
 // One package offered by the update service, in the order of its answer.
 struct UpdateInfo {
     int32_t index = 0;

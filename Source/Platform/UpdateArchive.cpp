@@ -36,8 +36,13 @@ bool WriteAll(int descriptor, const char* data, std::size_t size) {
 }
 
 // Checks every entry before anything is written.
-bool ListEntries(zip_t* archive, std::vector<Entry>& entries, std::string& error, bool (*isSafe)(const std::string&)) {
+bool ListEntries(zip_t* archive, long long maxEntries, std::vector<Entry>& entries, std::string& error,
+                 bool (*isSafe)(const std::string&)) {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count > maxEntries) {
+        error = "more than " + std::to_string(maxEntries) + " entries";
+        return false;
+    }
     for (zip_int64_t index = 0; index < count; ++index) {
         const char* rawName = zip_get_name(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
         const std::string name = rawName == nullptr ? std::string() : rawName;
@@ -58,7 +63,9 @@ bool ListEntries(zip_t* archive, std::vector<Entry>& entries, std::string& error
                 error = "symbolic link entry \"" + name + "\"";
                 return false;
             }
-            if (mode != 0 && !S_ISREG(mode) && !S_ISDIR(mode)) {
+            // Permission bits without a file type (as Python's zipfile writes them) describe an
+            // ordinary file or folder.
+            if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !S_ISDIR(mode)) {
                 error = "special file entry \"" + name + "\"";
                 return false;
             }
@@ -70,7 +77,14 @@ bool ListEntries(zip_t* archive, std::vector<Entry>& entries, std::string& error
     return true;
 }
 
-bool ExtractFile(zip_t* archive, const Entry& entry, const std::filesystem::path& target, std::string& error) {
+// Counts what an archive unpacks to, whatever sizes its directory declares.
+struct UnpackBudget {
+    std::uint64_t limit = 0;
+    std::uint64_t bytesLeft = 0;
+};
+
+bool ExtractFile(zip_t* archive, const Entry& entry, const std::filesystem::path& target, UnpackBudget& budget,
+                 std::string& error) {
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> source(zip_fopen_index(archive, entry.index, 0), &zip_fclose);
     if (!source) {
         error = "cannot read entry \"" + entry.name + "\"";
@@ -85,7 +99,13 @@ bool ExtractFile(zip_t* archive, const Entry& entry, const std::filesystem::path
     char buffer[65536];
     bool ok = true;
     for (zip_int64_t count = 0; ok && (count = zip_fread(source.get(), buffer, sizeof(buffer))) != 0;) {
+        if (count > 0 && static_cast<std::uint64_t>(count) > budget.bytesLeft) {
+            close(descriptor);
+            error = "the archive unpacks to more than " + std::to_string(budget.limit) + " bytes";
+            return false;
+        }
         ok = count > 0 && WriteAll(descriptor, buffer, static_cast<std::size_t>(count));
+        if (ok) budget.bytesLeft -= static_cast<std::uint64_t>(count);
     }
     ok = close(descriptor) == 0 && ok;
     if (!ok) {
@@ -111,7 +131,7 @@ bool UpdateArchive::IsSafeEntryName(const std::string& name) {
 }
 
 bool UpdateArchive::Unpack(const std::string& archivePath, const std::string& parentFolder, std::string& folder,
-                           std::string& error) {
+                           std::string& error, Limits limits) {
     folder.clear();
     int openError = 0;
     Archive archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError), &zip_discard);
@@ -123,7 +143,7 @@ bool UpdateArchive::Unpack(const std::string& archivePath, const std::string& pa
         return false;
     }
     std::vector<Entry> entries;
-    if (!ListEntries(archive.get(), entries, error, &UpdateArchive::IsSafeEntryName)) {
+    if (!ListEntries(archive.get(), limits.maxEntries, entries, error, &UpdateArchive::IsSafeEntryName)) {
         return false;
     }
 
@@ -133,6 +153,7 @@ bool UpdateArchive::Unpack(const std::string& archivePath, const std::string& pa
         return false;
     }
     const std::filesystem::path root(pattern);
+    UnpackBudget budget{limits.maxBytes, limits.maxBytes};
     for (const Entry& entry : entries) {
         const std::filesystem::path target = root / entry.name;
         std::error_code failure;
@@ -140,7 +161,7 @@ bool UpdateArchive::Unpack(const std::string& archivePath, const std::string& pa
         std::filesystem::create_directories(entry.folder ? target : target.parent_path(), failure);
         if (failure) {
             error = "cannot create the folder of \"" + entry.name + "\"";
-        } else if (!entry.folder && !ExtractFile(archive.get(), entry, target, error)) {
+        } else if (!entry.folder && !ExtractFile(archive.get(), entry, target, budget, error)) {
             failure = std::make_error_code(std::errc::io_error);
         }
         if (failure) {

@@ -2,16 +2,22 @@
 
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Log.h"
+#include "Source/Platform/LogText.h"
 #include "Source/Remote/BrightnessCurve.h"
 #include "Source/Remote/IRemoteControlledApp.h"
+#include "Source/Remote/SocketOwner.h"
 
 #include <rapidjson/document.h>
 
 #include <QHostAddress>
 #include <QMetaType>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +84,8 @@ void PublicControl::Init(const std::shared_ptr<IRemoteControlledApp>& applicatio
     }
 
     m_server = new QWebSocketServer(QStringLiteral("Corvane Public Control"), QWebSocketServer::NonSecureMode, this);
+    m_listener = new QTcpServer(this);
+    connect(m_listener, &QTcpServer::newConnection, this, &PublicControl::OnTcpConnection);
 
     if (application) {
         connect(application.get(), &IRemoteControlledApp::PublicControlEnabledChanged, this,
@@ -108,7 +116,7 @@ void PublicControl::Start() {
         Util::Print("[PublicControl::Start] Invalid port %u\n", port);
         return;
     }
-    if (m_server->listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port))) {
+    if (m_listener->listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port))) {
         Util::Print("[PublicControl::Start] Listening for remote connections!\n");
     } else {
         Util::Print("[PublicControl::Start] Unable to listen on selected port!\n");
@@ -120,8 +128,8 @@ void PublicControl::Stop() {
     for (QWebSocket* client : m_clients) {
         client->close(QWebSocketProtocol::CloseCodeNormal, QString());
     }
-    if (m_server != nullptr) {
-        m_server->close();
+    if (m_listener != nullptr) {
+        m_listener->close();
     }
     m_stopping = false;
     // Clients whose disconnection was reported inside the loop leave now; the others leave when
@@ -135,7 +143,7 @@ void PublicControl::Stop() {
 }
 
 quint16 PublicControl::ListeningPort() const {
-    return (m_server != nullptr && m_server->isListening()) ? m_server->serverPort() : 0;
+    return (m_listener != nullptr && m_listener->isListening()) ? m_listener->serverPort() : 0;
 }
 
 void PublicControl::OnPublicControlEnabledChanged() {
@@ -148,12 +156,56 @@ void PublicControl::OnPublicControlEnabledChanged() {
     }
 }
 
+void PublicControl::OnTcpConnection() {
+    while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
+        const std::string refusal = RefusalReason(*socket);
+        if (!refusal.empty()) {
+            LogLine("[PublicControl::OnNewConnection] Connection refused: " + refusal + "\n");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_connections.append(socket);
+        // The WebSocket server owns the socket from here and deletes it when the handshake fails;
+        // once admitted, the client's QWebSocket carries it.
+        m_server->handleConnection(socket);
+    }
+}
+
+std::string PublicControl::RefusalReason(QTcpSocket& socket) {
+    m_connections.removeAll(nullptr);
+    if (m_connections.size() >= kMaxClients) {
+        return "more than " + std::to_string(kMaxClients) + " clients";
+    }
+    const auto owner =
+        SocketOwner::OfPeer(socket.peerAddress(), socket.peerPort(), socket.localAddress(), socket.localPort());
+    if (!owner) return "the peer's socket is not in the socket table";
+    if (*owner != ::geteuid()) return "the peer belongs to user " + std::to_string(*owner);
+    return {};
+}
+
+void PublicControl::LogLine(const std::string& line) {
+    if (m_logBudget.Take(line.size())) Util::Print("%s", line.c_str());
+}
+
+void PublicControl::LogClientText(QObject* client, const char* what, std::string_view text) {
+    const std::string line = std::string(what) + Util::LogText::Escaped(text) + "\n";
+    ClientLog& log = m_clientLogs[client];
+    if (log.budget.Take(line.size()) && m_logBudget.Take(line.size())) {
+        log.silenced = false;
+        Util::Print("%s", line.c_str());
+    } else if (!log.silenced) {
+        log.silenced = true;
+        LogLine("[PublicControl::OnProcessMessage] Log limit reached: this client's messages are not logged for a while\n");
+    }
+}
+
 void PublicControl::OnOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator) {
     // Browsers always send Origin; local programs do not. Refusing every Origin keeps web pages
     // from driving the lights through the user's browser.
     if (!authenticator->origin().isEmpty()) {
-        Util::Print("[PublicControl::OnOriginAuthenticationRequired] Refused origin: %s\n",
-                    authenticator->origin().toUtf8().constData());
+        LogLine("[PublicControl::OnOriginAuthenticationRequired] Refused origin: " +
+                Util::LogText::Escaped(authenticator->origin().toStdString()) + "\n");
         authenticator->setAllowed(false);
     }
 }
@@ -161,9 +213,16 @@ void PublicControl::OnOriginAuthenticationRequired(QWebSocketCorsAuthenticator* 
 void PublicControl::OnNewConnection() {
     QWebSocket* client = m_server->nextPendingConnection();
     if (client == nullptr) return;
-    Util::Print("[PublicControl::OnNewConnection] Client connected!\n");
+    if (!m_listener->isListening()) {
+        // Its handshake ended after Stop: the remote control is off.
+        client->abort();
+        client->deleteLater();
+        return;
+    }
+    LogLine("[PublicControl::OnNewConnection] Client connected!\n");
     connect(client, &QWebSocket::textMessageReceived, this, &PublicControl::OnProcessMessage);
     connect(client, &QWebSocket::disconnected, this, &PublicControl::OnSocketDisconnected);
+    client->setMaxAllowedIncomingFrameSize(kMaxIncomingMessageSize);
     client->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageSize);
     m_clients.append(client);
     std::string state;
@@ -172,7 +231,7 @@ void PublicControl::OnNewConnection() {
 }
 
 void PublicControl::OnSocketDisconnected() {
-    Util::Print("[PublicControl::OnProcessMessage] Client disconnected\n");
+    LogLine("[PublicControl::OnProcessMessage] Client disconnected\n");
     if (m_stopping) return;
     if (auto* client = qobject_cast<QWebSocket*>(sender())) {
         DropClient(client);
@@ -181,24 +240,27 @@ void PublicControl::OnSocketDisconnected() {
 
 void PublicControl::DropClient(QWebSocket* client) {
     if (m_clients.removeAll(client) > 0) {
+        m_clientLogs.erase(client);
         client->deleteLater();
     }
 }
 
 void PublicControl::OnProcessMessage(const QString& message) {
     const QByteArray text = message.toUtf8();
-    Util::Print("[PublicControl::OnProcessMessage] Received: %s\n", text.constData());
+    const std::string_view textView(text.constData(), static_cast<size_t>(text.size()));
+    QObject* client = sender();
+    LogClientText(client, "[PublicControl::OnProcessMessage] Received: ", textView);
 
     rapidjson::Document document;
     document.Parse(text.constData(), static_cast<size_t>(text.size()));
     // Member lookups are only defined on an object: anything else is refused before them.
     if (document.HasParseError() || !document.IsObject()) {
-        Util::Print("[PublicControl::OnProcessMessage] Unknown message: %s\n", text.constData());
+        LogClientText(client, "[PublicControl::OnProcessMessage] Unknown message: ", textView);
         return;
     }
     auto command = document.FindMember("command");
     if (command == document.MemberEnd()) {
-        Util::Print("[PublicControl::OnProcessMessage] Unknown message: %s\n", text.constData());
+        LogClientText(client, "[PublicControl::OnProcessMessage] Unknown message: ", textView);
         return;
     }
     if (!command->value.IsString()) return;
@@ -234,7 +296,7 @@ void PublicControl::OnProcessMessage(const QString& message) {
             QueueTask([this, mode](IRemoteControlledApp&) { SetMode(mode); });
         }
     } else {
-        Util::Print("[PublicControl::OnProcessMessage] Unknown command: %s\n", name.c_str());
+        LogClientText(client, "[PublicControl::OnProcessMessage] Unknown command: ", name);
     }
 }
 
@@ -268,7 +330,7 @@ void PublicControl::SetIntensity(const std::string& name) {
             return;
         }
     }
-    Util::Print("[PublicControl::SetIntensity] Unknown intensity: %s\n", name.c_str());
+    LogLine("[PublicControl::SetIntensity] Unknown intensity: " + Util::LogText::Escaped(name) + "\n");
 }
 
 void PublicControl::SetMode(const std::string& name) {

@@ -2,13 +2,20 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslError>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QString>
 
+#include "Source/Remote/LogBudget.h"
+
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
+class QTcpServer;
+class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 class QWebSocketCorsAuthenticator;
@@ -24,11 +31,18 @@ class IRemoteControlledApp;
 // The WebSocket remote control. While the setting is on it listens on 127.0.0.1 only; each text
 // message is one JSON command, carried out at the executor's next main-thread pass, and every
 // client follows the application's state through pushed "app_state_update" messages.
-// Handshakes that carry an Origin header (web pages) are refused. GUI thread only.
+// Handshakes that carry an Origin header (web pages) are refused. Only the program's own user
+// may connect, and only a few clients at a time: every other account on the computer reaches
+// 127.0.0.1 as well, and each connection holds a descriptor. Text a client sends reaches the log
+// escaped and within a byte budget per client. GUI thread only.
 class PublicControl : public QObject {
     Q_OBJECT
 public:
+    // Both one frame and one whole message: a frame whose header announces more closes the
+    // connection before its payload is read.
     static constexpr qint64 kMaxIncomingMessageSize = 8192;
+    // Open connections, handshakes included: plenty for the programs of one desktop.
+    static constexpr int kMaxClients = 8;
 
     explicit PublicControl(QObject* parent = nullptr);
     ~PublicControl() override;
@@ -63,13 +77,37 @@ public slots:
     void OnBrightnessChanged();
 
 private:
+    // A client's log lines may take this many bytes at once, refilled at the rate below; all
+    // lines of the remote control together share the larger budget.
+    static constexpr std::size_t kClientLogBytes = 16 * 1024;
+    static constexpr std::size_t kClientLogBytesPerSecond = 256;
+    static constexpr std::size_t kAllLogBytes = 64 * 1024;
+    static constexpr std::size_t kAllLogBytesPerSecond = 1024;
+
+    struct ClientLog {
+        LogBudget budget{kClientLogBytes, kClientLogBytesPerSecond};
+        bool silenced = false;
+    };
+
+    void OnTcpConnection();
+    // Why a new TCP connection is refused; empty when it may go on to the WebSocket handshake.
+    std::string RefusalReason(QTcpSocket& socket);
+    // Logs `what` followed by the client's text, escaped, within that client's budget.
+    void LogClientText(QObject* client, const char* what, std::string_view text);
+    // Logs a line of the remote control's own within the shared budget.
+    void LogLine(const std::string& line);
     void OnOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator);
     void QueueTask(std::function<void(IRemoteControlledApp&)> task);
     void StepBrightness(IRemoteControlledApp& application, double step);
     void DropClient(QWebSocket* client);
 
+    // Accepts the TCP connections and hands those it admits to the WebSocket server.
+    QTcpServer* m_listener = nullptr;
     QWebSocketServer* m_server = nullptr;
+    QList<QPointer<QTcpSocket>> m_connections;
     QList<QWebSocket*> m_clients;
+    std::unordered_map<const QObject*, ClientLog> m_clientLogs;
+    LogBudget m_logBudget{kAllLogBytes, kAllLogBytesPerSecond};
     std::weak_ptr<IRemoteControlledApp> m_application;
     std::shared_ptr<Util::Executor> m_executor;
     int m_lastMode = 3;

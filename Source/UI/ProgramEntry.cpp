@@ -15,6 +15,7 @@
 #include "Source/UI/SharedTexts.h"
 #include "Source/UI/TarvoApp.h"
 #include "Source/UI/TranslationLoader.h"
+#include "support/log/Log.h"
 
 #include <cstdlib>
 #include <exception>
@@ -87,6 +88,10 @@ bool CheckAccessibilityTrust(bool) {
 }
 
 int RunProgram(int argc, char** argv) {
+    // The SDK's own console and file loggers print what they are given as it is; in the program
+    // its statements reach the application log only through the light API's redacting sink.
+    support::log::Log::instance.configure_console(0, 0);
+    support::log::Log::instance.configure_file(0, 0);
     if (!CheckAccessibilityTrust(true)) {
         return 1;
     }

@@ -903,6 +903,9 @@ void TarvoApp::SetOnboardingStep(int step) {
             if (mAnalyticsClient) {
                 mAnalyticsClient->Flush();
             }
+            if (mCrashDumpAwaitsAgreement) {
+                OnUploadCrashDump();
+            }
             mRefreshFormPending = true;
             SetConnectToNewBridge(false);
             track(35);

@@ -603,6 +603,8 @@ private:
     QTimer* mLastCheckForUpdateTimer = nullptr;
     QTimer* mAutoCheckForUpdateTimer = nullptr;
     QTimer* mCrashDumpUploadTimer = nullptr;
+    // The previous run's crash report waits for the user to accept the terms before it is sent.
+    bool mCrashDumpAwaitsAgreement = false;
     QTimer* mScreenSaverCheckTimer = nullptr;
 
     // Tray.

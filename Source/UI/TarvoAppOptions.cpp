@@ -310,11 +310,29 @@ void TarvoApp::OnStats() {
 }
 
 void TarvoApp::OnUploadCrashDump() {
+    if (mCrashDumpUploadTimer != nullptr) {
+        mCrashDumpUploadTimer->stop();
+    }
+    // The report holds paths of the user's computer: nothing leaves it before the terms are accepted.
+    if (!mConfiguration->GetAppConfig().GetAgreement()) {
+        if (!mCrashDumpAwaitsAgreement) {
+            Util::Log("Crash dump upload waits for the terms to be accepted\n");
+        }
+        mCrashDumpAwaitsAgreement = true;
+        return;
+    }
+    mCrashDumpAwaitsAgreement = false;
     const auto client = mOnlineServices ? mOnlineServices->GetCrashDumpClient() : nullptr;
     const auto executor = mCoreAccess ? mCoreAccess->GetExecutor() : nullptr;
     if (client && mAnalyticsClient && executor) {
+        // A report an earlier run held back (its terms were not accepted) goes now; the crash
+        // marker that named it was used up by that run.
+        std::string dumpPath = mAnalyticsClient->GetCrashDumpPath();
+        if (dumpPath.empty()) {
+            dumpPath = Util::GetPendingCrashReport();
+        }
         const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
-        client->UploadCrashDump(mAnalyticsClient->GetCrashDumpPath(), mAnalyticsClient->GetDeviceId(),
+        client->UploadCrashDump(dumpPath, mAnalyticsClient->GetDeviceId(),
                                 std::to_string(mAnalyticsClient->GetCrashSignature()), true,
                                 [weakSelf, executor](bool ok) {
                                     // Back on the GUI thread, where the quitting flag lives.
@@ -327,9 +345,6 @@ void TarvoApp::OnUploadCrashDump() {
                                         Util::DeletePendingCrashReports();
                                     });
                                 });
-    }
-    if (mCrashDumpUploadTimer != nullptr) {
-        mCrashDumpUploadTimer->stop();
     }
 }
 

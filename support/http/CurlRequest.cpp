@@ -283,6 +283,12 @@ void CurlRequest::set_body(const HttpClientRequest& request) {
 void CurlRequest::open_download(const HttpClientRequest& request) {
     _download_path = request.download_path;
     _downloaded_bytes = 0;
+    _max_download_size = request.max_download_size;
+    if (_max_download_size > 0) {
+        // A declared length above the limit ends the transfer before the body; the write
+        // callback holds the limit when no length is declared.
+        curl_easy_setopt(_handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_max_download_size));
+    }
     std::string pattern = _download_path + ".XXXXXX";
     _download_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (_download_fd < 0) {
@@ -326,6 +332,13 @@ size_t CurlRequest::append(char* data, size_t length) {
 size_t CurlRequest::on_file_data(char* data, size_t size, size_t count, void* request) {
     auto* self = static_cast<CurlRequest*>(request);
     const size_t length = size * count;
+    if (self->_max_download_size > 0 &&
+        self->_downloaded_bytes + static_cast<int64_t>(length) > self->_max_download_size) {
+        self->_download_failed = true;
+        std::snprintf(self->_error_buffer, sizeof(self->_error_buffer), "download larger than %lld bytes",
+                      static_cast<long long>(self->_max_download_size));
+        return 0;
+    }
     size_t written = 0;
     while (written < length && self->_download_fd >= 0) {
         const ssize_t result = ::write(self->_download_fd, data + written, length - written);

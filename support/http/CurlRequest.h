@@ -111,6 +111,7 @@ private:
     int _download_fd = -1;
     bool _download_failed = false;
     int64_t _downloaded_bytes = 0;
+    int64_t _max_download_size = 0;
     HashMD5 _digest;
 };
 

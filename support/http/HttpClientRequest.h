@@ -27,6 +27,7 @@ struct HttpClientRequest {
     std::function<void(long long, long long, long long, long long)> progress_callback;
     std::string download_path;
     bool generate_md5 = false;
+    int64_t max_download_size = 0;  // of a download to a file; 0: no limit
 };
 
 }  // namespace support

@@ -94,6 +94,7 @@ HttpClientRequest HttpRequest::make_client_request(const std::string& method, co
     record.progress_callback = progress_callback;
     record.download_path = download_file_path;
     record.generate_md5 = md5_digest_enabled;
+    record.max_download_size = max_download_size;
     if (record.trusted_certificates.empty()) {
         record.trusted_certificates = get_trusted_certificates_for_url(url);
     }

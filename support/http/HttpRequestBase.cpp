@@ -121,6 +121,10 @@ void HttpRequestBase::set_download_file_path(const std::string& path) {
     download_file_path = path;
 }
 
+void HttpRequestBase::set_max_download_size(int64_t bytes) {
+    max_download_size = bytes;
+}
+
 void HttpRequestBase::set_md5_digest_enabled(bool enabled) {
     md5_digest_enabled = enabled;
 }

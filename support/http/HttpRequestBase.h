@@ -64,6 +64,8 @@ public:
     virtual void set_progress_callback(ProgressCallback callback);
     virtual void set_download_file_path(const std::string& path);
     virtual void set_md5_digest_enabled(bool enabled);
+    // A download to a file ends with an error once its body would exceed `bytes` (0: no limit).
+    virtual void set_max_download_size(int64_t bytes);
     virtual int do_request_internal(const std::string& method, const std::string& body, File* file,
                                     HttpResponseCallback callback) = 0;
 
@@ -90,6 +92,7 @@ protected:
     ProgressCallback progress_callback;
     std::string download_file_path;
     bool md5_digest_enabled = false;
+    int64_t max_download_size = 0;
 };
 
 }  // namespace support

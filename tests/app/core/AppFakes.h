@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/Backend/ICrashDumpClient.h"
 #include "Source/Backend/IOnlineServices.h"
 #include "Source/Backend/IUpdateClient.h"
 #include "Source/Light/IGraphicsLightSynchronizer.h"
@@ -285,17 +286,28 @@ public:
     std::thread answer;
 };
 
+// Counts the uploads it is asked for (outside the journal: the upload timer runs in every test).
+class FakeCrashDumpClient : public Backend::ICrashDumpClient {
+public:
+    void UploadCrashDump(const std::string&, const std::string&, const std::string&, bool,
+                         std::function<void(bool)>) override {
+        ++uploads;
+    }
+    std::atomic<int> uploads{0};
+};
+
 class FakeOnlineServices : public Backend::IOnlineServices {
 public:
     FakeOnlineServices(Journal& journal, UpdateCheck behaviour)
         : journal(journal), updateClient(std::make_shared<FakeUpdateClient>(journal, behaviour)) {}
     void Stop() override { journal.Record("online: Stop"); }
-    std::shared_ptr<Backend::ICrashDumpClient> GetCrashDumpClient() override { return {}; }
+    std::shared_ptr<Backend::ICrashDumpClient> GetCrashDumpClient() override { return crashDumpClient; }
     std::shared_ptr<Backend::IUpdateClient> GetUpdateClient() override { return updateClient; }
     std::shared_ptr<Backend::IMessagingClient> GetMessagingClient() override { return {}; }
 
     Journal& journal;
     std::shared_ptr<FakeUpdateClient> updateClient;
+    std::shared_ptr<FakeCrashDumpClient> crashDumpClient = std::make_shared<FakeCrashDumpClient>();
 };
 
 // An environment of recording fakes: every service the application object makes is recorded in

@@ -166,6 +166,21 @@ TEST_F(TarvoAppStartUpTest, ThePushLinkStepIsSkippedWhenPairedAndOneAreaFinishes
     EXPECT_EQ(stepChanges.count(), 1) << "the same step again says nothing";
 }
 
+TEST_F(TarvoAppStartUpTest, ThePreviousRunsCrashReportIsSentOnlyOnceTheTermsAreAccepted) {
+    configuration->GetAppConfig().SetAgreement(false);
+    StartAndInitialise();
+    auto* timer = app->findChild<QTimer*>("CrashDumpUploadTimer");
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !timer->isActive(); }));
+    EXPECT_EQ(fakes.onlineServices->crashDumpClient->uploads, 0) << "sent before the terms were accepted";
+
+    app->SetOnboardingStep(-1);
+    EXPECT_EQ(fakes.onlineServices->crashDumpClient->uploads, 1) << "not sent once they were";
+    app->SetOnboardingStep(0);
+    app->SetOnboardingStep(-1);
+    EXPECT_EQ(fakes.onlineServices->crashDumpClient->uploads, 1) << "one upload per run";
+}
+
 TEST_F(TarvoAppStartUpTest, ThePushLinkStepRestartsTheCountdownAndTwoAreasWaitForAChoice) {
     configuration->GetAppConfig().SetAgreement(false);
     StartAndInitialise();

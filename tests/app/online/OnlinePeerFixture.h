@@ -43,6 +43,17 @@ inline std::string Md5Hex(const std::string& bytes) {
     return text;
 }
 
+// An online peer on loopback with the test PKI's "localhost" certificate and the given S3 credentials.
+inline std::unique_ptr<corvane::peer::OnlinePeer> MakeOnlinePeer(const std::string& pki, const std::string& s3KeyId,
+                                                                 const std::string& s3Secret) {
+    corvane::peer::OnlinePeer::Options options;
+    options.certificateFile = pki + "/leaf-localhost.pem";
+    options.privateKeyFile = pki + "/leaf-localhost.key";
+    options.s3AccessKeyId = s3KeyId;
+    options.s3SecretKey = s3Secret;
+    return std::make_unique<corvane::peer::OnlinePeer>(options);
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
 public:
@@ -96,12 +107,7 @@ protected:
     void SetUp() override {
         pki = OnlinePkiDir();
         ASSERT_FALSE(pki.empty()) << "the test PKI could not be made";
-        corvane::peer::OnlinePeer::Options options;
-        options.certificateFile = pki + "/leaf-localhost.pem";
-        options.privateKeyFile = pki + "/leaf-localhost.key";
-        options.s3AccessKeyId = kS3KeyId;
-        options.s3SecretKey = kS3Secret;
-        peer = std::make_unique<corvane::peer::OnlinePeer>(options);
+        peer = MakeOnlinePeer(pki, kS3KeyId, kS3Secret);
         home = std::make_unique<ScopedEnv>("HOME", scratch.path());
         runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", scratch.path());
         data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", scratch / "data");

@@ -1,260 +1,108 @@
-// The remote control of the running program: Corvane in simulator mode (as scripts/run.sh --demo
-// starts it) under Xvfb with a private PulseAudio, driven by WebSocket clients. Everything runs in
-// a network namespace of the test's own, so the simulator's fixed ports and the control port
-// cannot meet another test's.
+// The remote control of the running program, driven by WebSocket clients.
 
-#include "common/display/XvfbDisplay.h"
-#include "common/files/ScratchFolder.h"
-#include "common/netns/NetworkNamespace.h"
-#include "common/pulse/PulseServer.h"
-#include "common/qt/EventLoop.h"
-#include "common/sim/BridgeSimProcess.h"
-#include "common/sim/ChildProcess.h"
+#include "app/online/RunningProgram.h"
 
-#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
-#include <rapidjson/document.h>
-#include <rapidjson/istreamwrapper.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-
-#include <QUrl>
-#include <QWebSocket>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 namespace {
 
-using namespace std::chrono_literals;
-using corvane::test::ScratchFolder;
+using namespace corvane::test;
 
-constexpr const char* kBridgeId = "a1b2c3fffe123456";
-constexpr quint16 kControlPort = 24851;
-
-// One app_state_update message, read back from its text.
-struct Status {
-    std::string state;
-    std::string mode;
-    std::string intensity;
-    int bri = -1;
-};
-
-std::optional<Status> ParseStatus(const std::string& text) {
-    rapidjson::Document document;
-    document.Parse(text.c_str());
-    if (document.HasParseError() || !document.IsObject() || !document.HasMember("event") ||
-        std::string(document["event"].GetString()) != "app_state_update") {
-        return std::nullopt;
-    }
-    const auto& data = document["data"];
-    return Status{data["state"].GetString(), data["mode"].GetString(), data["intensity"].GetString(),
-                  data["bri"].GetInt()};
-}
-
-// A WebSocket client that keeps every text message.
-class Client {
-public:
-    explicit Client(const QString& origin = QString()) : socket(origin) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived,
-                         [this](const QString& message) { messages.push_back(message.toStdString()); });
-        QObject::connect(&socket, &QWebSocket::connected, [this] { everConnected = true; });
-        QObject::connect(&socket, &QWebSocket::disconnected, [this] { disconnected = true; });
-    }
-    void Open() {
-        disconnected = false;
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(kControlPort)));
-    }
-    void Send(const std::string& text) { socket.sendTextMessage(QString::fromStdString(text)); }
-    bool Connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
-
-    QWebSocket socket;
-    std::vector<std::string> messages;
-    bool everConnected = false;
-    bool disconnected = false;
-};
-
-// Corvane as a child process with its output in a file.
-class ProgramProcess {
-public:
-    ~ProgramProcess() { Stop(); }
-    bool Start(const std::string& binary, const std::string& outputFile) {
-        const int fd = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        pid = corvane::test::ChildProcess::spawn({binary}, -1, fd);
-        ::close(fd);
-        return pid > 0;
-    }
-    // SIGTERM is an ordinary quit; returns the exit code (128 + signal when killed).
-    int Stop() {
-        if (pid <= 0) return -1;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        const bool ended = TestQt::RunEventsUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30s);
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        pid = -1;
-        return ended ? corvane::test::ChildProcess::exit_code_of(status) : -1;
-    }
-    bool Running() const { return pid > 0 && ::kill(pid, 0) == 0; }
-
-private:
-    pid_t pid = -1;
-};
-
-class RemoteControlProgramTest : public ::testing::Test {
+class RemoteControlProgramTest : public RunningProgramTest {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        // The whole program under the thread sanitizer reports the hand-overs inside Qt, xcb and
-        // QtDBus threads it cannot see; the remote control's own threading is covered in-process
-        // by PublicControlTest.
-        GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
-#endif
-        TestQt::EnsureCoreApplication();
-        ASSERT_TRUE(networkNamespace.valid()) << networkNamespace.error();
-        entered = std::make_unique<corvane::test::NetworkNamespace::Entered>(networkNamespace);
-        ASSERT_TRUE(entered->ok());
-        ASSERT_TRUE(networkNamespace.setLinkUp("lo", true));
-
-        ASSERT_TRUE(display.start()) << display.serverOutput();
-        ASSERT_TRUE(pulse.Start());
-
-        const std::string pki = corvane::test::bridge_sim_pki(kBridgeId);
-        simulator = std::make_unique<corvane::test::BridgeSimProcess>(
-            corvane::test::bridge_sim_binary(), pki,
-            std::vector<std::string>{"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--https",
-                                     "127.0.0.1:443", "--udp", "127.0.0.1:2100", "--link-pressed"});
-        ASSERT_TRUE(simulator->started()) << simulator->output();
-
-        const std::string dataFolder = scratch / "data";
-        std::filesystem::create_directories(dataFolder + "/Corvane");
-        std::filesystem::create_directories(scratch / "home");
-        std::filesystem::create_directories(scratch / "config");
-        std::filesystem::create_directories(scratch / "runtime");
-        std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
-        WriteConfiguration(dataFolder + "/Corvane/config.json");
-
-        SetEnv("HOME", scratch / "home");
-        SetEnv("XDG_DATA_HOME", dataFolder);
-        SetEnv("XDG_CONFIG_HOME", scratch / "config");
-        SetEnv("XDG_RUNTIME_DIR", scratch / "runtime");
-        SetEnv("XDG_SESSION_TYPE", "x11");
-        SetEnv("WAYLAND_DISPLAY", "");
-        SetEnv("QT_QPA_PLATFORM", "xcb");
-        SetEnv("DISPLAY", display.name());
-        SetEnv("PULSE_SERVER", pulse.Address());
-        SetEnv("CORVANE_SIMULATOR_ROOTS", pki + "/roots.pem");
-        // Update checks and analytics go to a loopback port where nothing listens.
-        SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");
-        SetEnv("CORVANE_ANALYTICS_HOST", "127.0.0.1:9");
-#if defined(__SANITIZE_ADDRESS__)
-        // Mesa's GL driver is unloaded before the leak check at exit, taking the roots of the blocks
-        // it keeps with it, so the checker reports them without a name to suppress them by. Under
-        // the leak checker the program draws its windows with Qt Quick's software renderer instead.
-        SetEnv("QT_QUICK_BACKEND", "software");
-#endif
-        ASSERT_TRUE(program.Start(std::string(CORVANE_BINARY_DIR) + "/bin/Corvane", scratch / "corvane.out"));
+        RunningProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        StartProgram();
     }
 
-    void TearDown() override {
-        program.Stop();
-        for (auto it = savedEnvironment.rbegin(); it != savedEnvironment.rend(); ++it) {
-            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else ::unsetenv(it->first.c_str());
+    // The program's resident memory in bytes, 0 when it cannot be read.
+    uint64_t ResidentBytes() const {
+        std::ifstream status("/proc/" + std::to_string(program.Pid()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
         }
+        return 0;
     }
-
-    void SetEnv(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        savedEnvironment.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        if (value.empty()) ::unsetenv(name.c_str());
-        else ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
-    // The defaults, in simulator mode with the terms accepted, Video mode, no sync at start-up and
-    // the remote control on.
-    void WriteConfiguration(const std::string& path) {
-        const auto defaults = corvane::test::ChildProcess::run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-config", "--defaults"});
-        ASSERT_EQ(defaults.exit_code, 0) << defaults.output;
-        rapidjson::Document config;
-        config.Parse(defaults.output.c_str());
-        ASSERT_FALSE(config.HasParseError());
-        auto& allocator = config.GetAllocator();
-        config["Core"]["UseSimulator"].SetBool(true);
-        config["Core"]["LoggingEnabled"].SetBool(true);
-        config["Core"]["AppMode"]["Default"].SetString("Video", allocator);
-        config["App"]["Agreement"].SetBool(true);
-        config["App"]["StartSyncAtStartup"].SetBool(false);
-        config["App"]["PublicControlEnabled"].SetBool(true);
-        config["App"]["PublicControlPort"].SetUint(kControlPort);
-        rapidjson::StringBuffer buffer;
-        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-        config.Accept(writer);
-        ScratchFolder::write(path, buffer.GetString());
-    }
-
-    // What the program printed and logged, and the frames of a crash when it left one.
-    std::string ProgramOutput() const {
-        const std::string log = scratch / "data/Corvane/log.txt";
-        const std::string crash = scratch / "data/Corvane/crash";
-        constexpr size_t kCrashMarkerHeader = 44;
-        std::string output = ScratchFolder::read(scratch / "corvane.out");
-        if (std::filesystem::exists(log)) output += "\n--- log.txt ---\n" + ScratchFolder::read(log);
-        if (std::filesystem::exists(crash)) {
-            const std::string marker = ScratchFolder::read(crash);
-            output += "\n--- crash ---\n" + (marker.size() > kCrashMarkerHeader ? marker.substr(kCrashMarkerHeader) : marker);
-        }
-        return output;
-    }
-
-    // Connects once the program listens (it starts listening at the end of its main initialisation).
-    bool Connect(Client& client) {
-        return TestQt::RunEventsUntil(
-            [&] {
-                if (client.Connected()) return true;
-                if (client.socket.state() == QAbstractSocket::UnconnectedState && program.Running()) client.Open();
-                return false;
-            },
-            60s);
-    }
-
-    // Waits for a status (received after message `from`) that satisfies `wanted`; the status found.
-    std::optional<Status> WaitForStatus(Client& client, size_t& from, const std::function<bool(const Status&)>& wanted,
-                                        std::chrono::milliseconds timeout = 30s) {
-        std::optional<Status> found;
-        TestQt::RunEventsUntil(
-            [&] {
-                for (; from < client.messages.size() && !found; ++from) {
-                    const auto status = ParseStatus(client.messages[from]);
-                    if (status && wanted(*status)) found = status;
-                }
-                return found.has_value();
-            },
-            timeout);
-        return found;
-    }
-
-    ScratchFolder scratch;
-    corvane::test::NetworkNamespace networkNamespace;
-    std::unique_ptr<corvane::test::NetworkNamespace::Entered> entered;
-    corvane::test::XvfbDisplay display;
-    corvane::test::PulseServer pulse;
-    std::unique_ptr<corvane::test::BridgeSimProcess> simulator;
-    ProgramProcess program;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
 };
+
+constexpr const char* kHandshake =
+    "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+
+// A WebSocket client on a bare TCP socket, for what a well-behaved client never sends. Only
+// system calls: it also runs in a forked child.
+class RawClient {
+public:
+    RawClient() : fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~RawClient() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Connects and sends the opening handshake; true when the server answered 101.
+    bool Open() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(kControlPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const timeval timeout{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return false;
+        if (!SendAll(kHandshake, std::strlen(kHandshake))) return false;
+        char answer[2048];
+        size_t size = 0;
+        while (size < sizeof(answer) - 1) {
+            const ssize_t got = ::recv(fd, answer + size, sizeof(answer) - 1 - size, 0);
+            if (got <= 0) return false;
+            size += static_cast<size_t>(got);
+            answer[size] = '\0';
+            if (std::strstr(answer, "\r\n\r\n") != nullptr) break;
+        }
+        return std::strncmp(answer, "HTTP/1.1 101", 12) == 0;
+    }
+    bool SendAll(const void* data, size_t size) {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            bytes += sent;
+            size -= static_cast<size_t>(sent);
+        }
+        return true;
+    }
+    // True when the server ended the connection (a close frame or the end of the stream) within
+    // the time-out.
+    bool Closed() {
+        unsigned char buffer[256];
+        const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+        return got == 0 || (got > 0 && (buffer[0] & 0x0F) == 0x8) || (got < 0 && errno == ECONNRESET);
+    }
+
+    int fd;
+};
+
+// The outcome of a handshake made by another account: 0 admitted, 1 refused, 2 the account could
+// not be taken.
+int HandshakeAsUser(uid_t uid, gid_t gid) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
+            ::_exit(2);
+        }
+        RawClient client;
+        ::_exit(client.Open() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace
 
@@ -350,5 +198,110 @@ TEST_F(RemoteControlProgramTest, WebPageOriginIsRefusedWhileALocalClientIsServed
     local.Send(R"({"command":"stop_sync"})");
     local.Send("not json");
     EXPECT_TRUE(local.Connected());
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+TEST_F(RemoteControlProgramTest, FrameAnnouncingOneGibibyteClosesTheConnectionAtItsHeader) {
+    Client client;
+    ASSERT_TRUE(Connect(client)) << ProgramOutput();
+    RawClient raw;
+    ASSERT_TRUE(raw.Open()) << ProgramOutput();
+    const uint64_t before = ResidentBytes();
+    ASSERT_GT(before, 0u);
+
+    // A masked text frame whose header announces 1 GiB, then payload for as long as it is taken.
+    const uint64_t announced = uint64_t{1} << 30;
+    std::vector<unsigned char> header = {0x81, 0x80 | 127};
+    for (int shift = 56; shift >= 0; shift -= 8) header.push_back(static_cast<unsigned char>(announced >> shift));
+    header.insert(header.end(), {0x11, 0x22, 0x33, 0x44});
+    ASSERT_TRUE(raw.SendAll(header.data(), header.size()));
+    const std::vector<char> chunk(1 << 20, 'a');
+    uint64_t sent = 0, peak = before;
+    constexpr uint64_t kStreamed = 300ull << 20;
+    while (sent < kStreamed && raw.SendAll(chunk.data(), chunk.size())) {
+        sent += chunk.size();
+        peak = std::max(peak, ResidentBytes());
+    }
+    EXPECT_LT(sent, kStreamed) << "the program kept reading the frame";
+    EXPECT_LT(peak - before, 20u << 20) << "memory grew by " << (peak - before) << " bytes";
+    EXPECT_TRUE(raw.Closed());
+
+    // The program goes on serving its clients.
+    EXPECT_TRUE(client.Connected());
+    Client another;
+    EXPECT_TRUE(Connect(another)) << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+TEST_F(RemoteControlProgramTest, ClientsBeyondTheCapAreRefusedUntilOneLeaves) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<Client>());
+        ASSERT_TRUE(Connect(*clients.back())) << "client " << i << "\n" << ProgramOutput();
+    }
+    Client refused;
+    refused.Open();
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return refused.disconnected; }, 30s));
+    EXPECT_FALSE(refused.everConnected);
+    EXPECT_NE(LogText().find("Connection refused: more than 8 clients"), std::string::npos) << LogText();
+
+    // A place that becomes free is free again each time its client leaves.
+    clients.front()->socket.close();
+    for (int round = 0; round < 12; ++round) {
+        Client next;
+        ASSERT_TRUE(Connect(next)) << "round " << round << "\n" << ProgramOutput();
+        next.socket.close();
+        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return next.disconnected; }, 30s));
+    }
+    for (size_t i = 1; i < clients.size(); ++i) EXPECT_TRUE(clients[i]->Connected()) << i;
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+TEST_F(RemoteControlProgramTest, ConnectionFromAnotherAccountIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "taking another account's identity needs root";
+    Client own;
+    ASSERT_TRUE(Connect(own)) << ProgramOutput();
+    RawClient sameAccount;
+    EXPECT_TRUE(sameAccount.Open()) << "the handshake of the program's own account is answered";
+
+    constexpr uid_t kNobody = 65534;
+    const int outcome = HandshakeAsUser(kNobody, kNobody);
+    ASSERT_NE(outcome, 2) << "the test could not take the identity of user " << kNobody;
+    EXPECT_EQ(outcome, 1) << "another account was admitted";
+    EXPECT_NE(LogText().find("Connection refused: the peer belongs to user 65534"), std::string::npos) << LogText();
+    EXPECT_TRUE(own.Connected());
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+TEST_F(RemoteControlProgramTest, ClientTextReachesTheLogEscapedAndWithinItsBudget) {
+    Client client;
+    size_t next = 0;
+    ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
+    // A command name with a line break that would start a forged entry, and a terminal escape.
+    client.Send("{\"command\":\"nope\\n000000009.000000: [PublicControl::Start] Forged\\u001b[31m\"}");
+    client.Send("plain\nFORGED LINE");
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return LogText().find("FORGED LINE") != std::string::npos; }, 30s))
+        << ProgramOutput();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Unknown command: nope\\n000000009.000000: [PublicControl::Start] Forged\\x1B[31m"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Unknown message: plain\\nFORGED LINE"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nFORGED LINE"), std::string::npos) << "a line was forged";
+    EXPECT_EQ(log.find("\n000000009.000000"), std::string::npos) << "a line was forged";
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "a raw escape reached the log";
+
+    // Thousands of messages write a bounded amount; the commands are still carried out.
+    const size_t logBefore = log.size();
+    const std::string filler(900, 'x');
+    for (int i = 0; i < 3000; ++i) client.Send(R"({"command":"unknown )" + filler + "\"}");
+    // Commands are carried out in order: the status of this one comes after all of the above.
+    client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
+    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "syncing"; }, 60s))
+        << ProgramOutput();
+    const std::string after = LogText();
+    EXPECT_NE(after.find("Log limit reached"), std::string::npos);
+    // Unbounded, the messages alone would write 5 MB; the start of the sync adds a few lines.
+    EXPECT_LT(after.size() - logBefore, 256u * 1024) << "3000 messages of 900 bytes wrote that much";
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }

@@ -1,14 +1,18 @@
 #include "Source/Backend/KestromBackend.h"
 #include "Source/Backend/OnlineServices.h"
 #include "Source/Platform/Files.h"
+#include "Source/Platform/Installation.h"
 #include "Source/Platform/UpdateArchive.h"
 #include "app/online/OnlinePeerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zip.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -41,11 +45,14 @@ protected:
 
     void Serve(const std::string& versionName, const std::string& bytesServed, const std::string& md5,
                size_t size) {
+        ServeAt(peer->HttpsBase() + "/packages/update.zip", versionName, bytesServed, md5, size);
+    }
+    void ServeAt(const std::string& url, const std::string& versionName, const std::string& bytesServed,
+                 const std::string& md5, size_t size) {
         peer->SetPackage("update.zip", bytesServed);
         peer->SetUpdateAnswer(200, R"({"updates":[{"version":9,"versionName":"9.0.0.1","binaryUrl":"x"},)"
-                                   R"({"version":7,"versionName":")" + versionName +
-                                       R"(","binaryUrl":")" + peer->HttpsBase() + R"(/packages/update.zip","md5":")" +
-                                       md5 + R"(","fileSize":)" + std::to_string(size) + "}]}");
+                                   R"({"version":7,"versionName":")" + versionName + R"(","binaryUrl":")" + url +
+                                       R"(","md5":")" + md5 + R"(","fileSize":)" + std::to_string(size) + "}]}");
     }
 
     OfferResult Check() {
@@ -101,10 +108,11 @@ TEST_F(UpdateRoad, TamperedOrShortDownloadIsRefusedAndRemoved) {
         std::string served, md5;
         size_t size;
     };
+    const std::string shortPackage = package.substr(0, package.size() - 10);
     const std::vector<Case> cases = {
-        {tampered, corvane::test::Md5Hex(package), package.size()},   // same size, other bytes
-        {package.substr(0, package.size() - 10), "", package.size()},  // size only, short file
-        {package, "", package.size() + 1},                             // size only, wrong size
+        {tampered, corvane::test::Md5Hex(package), package.size()},                // same size, other bytes
+        {shortPackage, corvane::test::Md5Hex(shortPackage), package.size()},      // right MD5, short file
+        {package, corvane::test::Md5Hex(package), package.size() + 1},            // right MD5, wrong size
     };
     std::string upper = corvane::test::Md5Hex(package);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -116,9 +124,69 @@ TEST_F(UpdateRoad, TamperedOrShortDownloadIsRefusedAndRemoved) {
         EXPECT_FALSE(std::filesystem::exists(download.second)) << "a refused package stays on disk";
     }
     // An expected MD5 in upper case never matches the computed lower-case digest.
-    Serve("7.0.0.2", package, upper, 0);
+    Serve("7.0.0.2", package, upper, package.size());
     ASSERT_TRUE(std::get<0>(Check()));
     EXPECT_FALSE(Fetch().first);
+}
+
+TEST_F(UpdateRoad, PackageWithoutBothChecksOverPlainHttpOrBeyondTheCapIsRefusedBeforeAnythingRuns) {
+    // The package, once unpacked and started, leaves a mark.
+    const std::string mark = scratch / "update-ran";
+    const std::string program = "#!/bin/sh\ntouch " + Util::ShellQuote(mark) + "\n";
+    int zipError = 0;
+    zip_t* archive = zip_open((scratch / "marking.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zipError);
+    ASSERT_NE(archive, nullptr);
+    const zip_int64_t entry = zip_file_add(archive, "Corvane/Corvane",
+                                           zip_source_buffer(archive, program.data(), program.size(), 0), 0);
+    ASSERT_GE(entry, 0);
+    zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(entry), 0, ZIP_OPSYS_UNIX,
+                                     static_cast<zip_uint32_t>(S_IFREG | 0755) << 16);
+    ASSERT_EQ(zip_close(archive), 0);
+    const std::string marking = ScratchFolder::read(scratch / "marking.zip");
+    const std::string md5 = corvane::test::Md5Hex(marking);
+    const std::string httpsUrl = peer->HttpsBase() + "/packages/update.zip";
+    std::string httpUrl = httpsUrl;
+    httpUrl.replace(0, 5, "http");
+    const std::string larger = marking + std::string(4 << 20, '\0');
+
+    struct Case {
+        const char* what;
+        std::string url, served, md5;
+        size_t size;
+        bool fetched;  // the download is started (and cut short by the size)
+    };
+    const std::vector<Case> cases = {
+        {"no MD5", httpsUrl, marking, "", marking.size(), false},
+        {"no size", httpsUrl, marking, md5, 0, false},
+        {"neither check", httpsUrl, marking, "", 0, false},
+        {"plain http", httpUrl, marking, md5, marking.size(), false},
+        {"other scheme", "file://" + scratch / "marking.zip", marking, md5, marking.size(), false},
+        {"declared beyond the cap", httpsUrl, marking, md5, size_t{Backend::kMaxPackageSize} + 1, false},
+        {"serves more than declared", httpsUrl, larger, corvane::test::Md5Hex(larger), marking.size(), true},
+    };
+    for (const Case& c : cases) {
+        const size_t fetchedBefore = peer->Requests("/packages").size();
+        ServeAt(c.url, "7.0.0.2", c.served, c.md5, c.size);
+        ASSERT_TRUE(std::get<0>(Check())) << c.what;
+        const Download download = Fetch();
+        EXPECT_FALSE(download.first) << c.what;
+        EXPECT_EQ(peer->Requests("/packages").size() - fetchedBefore, c.fetched ? 1u : 0u) << c.what;
+        if (download.first) Util::InstallUpdate(download.second, "Corvane");
+        EXPECT_FALSE(std::filesystem::exists(download.second)) << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "Corvane")) << "a refused package stays on disk";
+
+    // The same package with both checks over HTTPS is installed and started.
+    ServeAt(httpsUrl, "7.0.0.2", marking, md5, marking.size());
+    ASSERT_TRUE(std::get<0>(Check()));
+    const Download download = Fetch();
+    ASSERT_TRUE(download.first);
+    Util::InstallUpdate(download.second, "Corvane");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(std::filesystem::exists(mark)) << "the checked package was not started";
 }
 
 TEST_F(UpdateRoad, VersionNameThatCouldLeaveTheFolderIsRefusedBeforeDownloading) {

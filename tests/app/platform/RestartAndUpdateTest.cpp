@@ -129,7 +129,10 @@ TEST(UpdateArchive, UnpacksIntoAFreshPrivateFolder) {
     MakeZip(archive, {{"Corvane/", "", S_IFDIR | 0755},
                       {"Corvane/Corvane", "#!/bin/sh\n", S_IFREG | 04755},
                       {"Corvane/share/readme.txt", "text", S_IFREG | 0644},
-                      {"plain", "no attributes", 0}});
+                      {"plain", "no attributes", 0},
+                      // Permission bits without a file type, as Python's zipfile writes them.
+                      {"Corvane/share/python.txt", "zipfile", 0644},
+                      {"Corvane/tool", "#!/bin/sh\n", 0755}});
     std::string folder;
     std::string error;
     ASSERT_TRUE(Util::UpdateArchive::Unpack(archive, scratch.path(), folder, error)) << error;
@@ -141,6 +144,10 @@ TEST(UpdateArchive, UnpacksIntoAFreshPrivateFolder) {
     EXPECT_EQ(status.st_mode & 07777, 0700u) << "execute kept, set-id and group/other rights dropped";
     EXPECT_EQ(ScratchFolder::read(folder + "/Corvane/share/readme.txt"), "text");
     EXPECT_EQ(ScratchFolder::read(folder + "/plain"), "no attributes");
+    EXPECT_EQ(ScratchFolder::read(folder + "/Corvane/share/python.txt"), "zipfile");
+    ASSERT_EQ(stat((folder + "/Corvane/tool").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
 
     std::string second;
     ASSERT_TRUE(Util::UpdateArchive::Unpack(archive, scratch.path(), second, error));
@@ -176,6 +183,36 @@ TEST(UpdateArchive, HostileEntriesRejectTheWholeArchive) {
     ScratchFolder::write(scratch / "broken.zip", "PK not really");
     EXPECT_FALSE(Util::UpdateArchive::Unpack(scratch / "broken.zip", scratch.path(), folder, error));
     EXPECT_FALSE(Util::UpdateArchive::Unpack(scratch / "missing.zip", scratch.path(), folder, error));
+}
+
+TEST(UpdateArchive, ArchiveBeyondItsLimitsIsRejectedWhileUnpacking) {
+    const std::string kilobyte(1024, 'z');
+    struct Case {
+        const char* what;
+        std::vector<ArchiveEntry> entries;
+        Util::UpdateArchive::Limits limits;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"at the byte limit", {{"a", kilobyte, 0}, {"b", kilobyte, 0}}, {2048, 10}, true},
+        {"one byte over", {{"a", kilobyte, 0}, {"b", kilobyte + "z", 0}}, {2048, 10}, false},
+        // Compresses to a few bytes: the declared sizes are not what counts, the unpacked bytes are.
+        {"one entry over", {{"big", std::string(1 << 20, 0), 0}}, {1000, 10}, false},
+        {"at the entry limit", {{"a", "", 0}, {"b", "", 0}}, {2048, 2}, true},
+        {"one entry too many", {{"a", "", 0}, {"b", "", 0}, {"c", "", 0}}, {2048, 2}, false},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        const std::string parent = scratch / "unpacked";
+        std::filesystem::create_directories(parent);
+        MakeZip(scratch / "update.zip", c.entries);
+        std::string folder, error;
+        EXPECT_EQ(Util::UpdateArchive::Unpack(scratch / "update.zip", parent, folder, error, c.limits), c.accepted)
+            << c.what << ": " << error;
+        if (!c.accepted) {
+            EXPECT_TRUE(std::filesystem::is_empty(parent)) << c.what << ": nothing is left behind";
+        }
+    }
 }
 
 class InstallUpdate : public ::testing::Test {

@@ -335,6 +335,37 @@ TEST_F(CurlDownloadTest, ReportsSizeAndDigestToTheCallback) {
     EXPECT_EQ(digest, md5_hex(HttpTestPeer::download_bytes(size)));
 }
 
+TEST_F(CurlDownloadTest, ADownloadLargerThanItsLimitEndsWithoutAFile) {
+    // Without a declared length the limit holds while the body is written; with one, at its header.
+    peer.set_event_writes({{std::string(300000, 'e'), std::chrono::milliseconds(0)}});
+    struct Case {
+        std::string path;
+        int64_t limit;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        {"/download/300000", 100000, false},
+        {"/events", 100000, false},
+        {"/download/100000", 100000, true},
+        {"/events", 300000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " limited to " + std::to_string(c.limit));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        HttpClientRequest record = record_for(peer.url(c.path));
+        record.download_path = (folder / "payload.bin").string();
+        record.max_download_size = c.limit;
+        Deliveries one;
+        void* handle = client.execute(record, one.callback());
+        ASSERT_TRUE(one.wait_finals(1));
+        client.cancel(handle);
+        const auto delivery = one.final_delivery();
+        EXPECT_EQ(delivery.error.get_code() == HttpRequestError::SUCCESS, c.complete) << delivery.error.get_message();
+        EXPECT_EQ(files_in_folder(), c.complete ? 1u : 0u);
+    }
+}
+
 TEST_F(CurlDownloadTest, AFailedDownloadLeavesTheOldFileAndNoTemporary) {
     const auto target = folder / "keep.bin";
     std::ofstream(target) << "old content";
