@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 namespace Corvane {
 
@@ -33,7 +34,8 @@ void TarvoApp::OnSuspend() {
     mSyncStoppedBeforePause = mSyncStopped;
     if (!mSyncStopped) {
         Util::Log("Suspending: pause streaming...\n");
-        SetStreaming(false, SyncReason::SessionSuspended, true, true);
+        // Waits for the area's release: the system sleeps when this handler returns.
+        SetStreaming(false, SyncReason::SessionSuspended, false, true);
     }
     Util::Log("Suspending: stop the timers...\n");
     if (mUserMessageManager != nullptr) {
@@ -124,14 +126,11 @@ void TarvoApp::OnSessionUnlock() {
 }
 
 void TarvoApp::OnAppActivate() {
+    QWindow* forward = nullptr;
     if (mShowSplash) {
-        if (mSplashWindow) {
-            mSplashWindow->show();
-        }
+        forward = mSplashWindow;
     } else if (mShowAppUpdateWindow) {
-        if (mAppUpdateWindow) {
-            mAppUpdateWindow->show();
-        }
+        forward = mAppUpdateWindow;
     } else if (mAnalyticsClient && mMainWindow) {
         if (!mApplicationActive) {
             mApplicationActive = true;
@@ -139,11 +138,18 @@ void TarvoApp::OnAppActivate() {
             TrackEvent(kEventApplicationForeground);
         }
         // Showing the window may have brought the splash or the update window back first.
-        if (!mShowSplash && !mShowAppUpdateWindow && !mMainWindow->isVisible()) {
-            mMainWindow->show();
+        if (!mShowSplash && !mShowAppUpdateWindow) {
+            forward = mMainWindow;
         }
     }
-    ActivateApplication();
+    if (forward != nullptr) {
+        if (!forward->isVisible()) {
+            forward->show();
+        }
+        forward->raise();
+        forward->requestActivate();
+    }
+    ActivateApplication(forward);
 }
 
 void TarvoApp::OnDeviceChange() {
