@@ -94,7 +94,10 @@ protected:
     // Waits until the log holds the text (at least `count` times).
     bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout, size_t count = 1) const;
 
-    // Connects once the program listens (it starts listening at the end of its main initialisation).
+    // Waits until the program's main initialisation is over: its windows are loaded then (the
+    // crash-dump upload runs a second after it).
+    bool WaitForMainInitialisation() const { return WaitForLog("Crash dump uploaded: ", std::chrono::seconds(60)); }
+    // Connects once the program listens (it starts listening during its initialisation).
     bool Connect(RemoteClient& client);
     // Waits for a status (received after message `from`) that satisfies `wanted`; the status found.
     std::optional<ProgramStatus> WaitForStatus(RemoteClient& client, size_t& from,

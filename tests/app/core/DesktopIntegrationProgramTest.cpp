@@ -284,8 +284,7 @@ Focus FocusOf(const corvane::test::XvfbDisplay& display) {
 
 TEST_F(DesktopEventsProgramTest, ASecondStartEndsWithMinusOneAndBringsTheRunningWindowForward) {
     ASSERT_TRUE(StartProgram()) << ProgramOutput();
-    RemoteClient client;
-    ASSERT_TRUE(Connect(client)) << ProgramOutput();
+    ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
     const std::string firstPid = std::to_string(program.Pid());
     // Another program has the focus first.
     ForegroundWindow other;
@@ -354,11 +353,7 @@ TEST_F(DesktopEventsProgramTest, RestartRelaunchesTheProgramWithItsSwitchesInOrd
     std::filesystem::create_symlink(ProgramBinary(), link);
     ASSERT_TRUE(StartProgram({"-silent", "-test"}, link)) << ProgramOutput();
     const pid_t first = program.Pid();
-    RemoteClient client;
-    size_t next = 0;
-    ASSERT_TRUE(Connect(client)) << ProgramOutput();
-    ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return IsState(s, "bridge_connected"); }))
-        << ProgramOutput();
+    ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
     // Started silently, the window comes forward when the program is activated from outside.
     corvane::test::ProgramProcess second;
     ASSERT_TRUE(second.Start({ProgramBinary()}, scratch / "second.out"));
@@ -367,24 +362,31 @@ TEST_F(DesktopEventsProgramTest, RestartRelaunchesTheProgramWithItsSwitchesInOrd
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !(window = MainWindowOf(display, first)).empty(); }, 20s))
         << ProgramOutput();
 
-    // Settings, General preferences, the language list, another language: the program asks for a
-    // restart, and "Restart now" restarts it.
+    // Settings (the window widens for them), General preferences, the language list, another
+    // language: the program asks for a restart, and "Restart now" restarts it.
+    const auto clickAt = [&](int x, int y) {
+        return display.run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}) == 0;
+    };
+    const auto width = [&] {
+        std::string geometry;
+        display.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
+        const size_t at = geometry.find("WIDTH=");
+        return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + 6);
+    };
+    // The window may still be busy drawing itself for the first time: the click is repeated.
+    ASSERT_TRUE(TestQt::RunEventsUntil(
+        [&] { return clickAt(365, 63) && TestQt::RunEventsUntil([&] { return width() > 472; }, 2s); }, 30s))
+        << "the settings did not open";
     struct Click {
         const char* what;
         int x;
         int y;
     };
-    const Click clicks[] = {{"Settings", 365, 63},
-                            {"General preferences", 167, 366},
-                            {"the language list", 798, 165},
-                            {"English", 737, 239},
+    const Click clicks[] = {{"General preferences", 167, 366}, {"the language list", 798, 165}, {"English", 737, 239},
                             {"Restart now", 435, 395}};
     for (const Click& click : clicks) {
-        TestQt::RunEventsUntil([] { return false; }, 1500ms);
-        ASSERT_EQ(display.run({"xdotool", "mousemove", "--window", window, std::to_string(click.x),
-                               std::to_string(click.y), "click", "1"}),
-                  0)
-            << click.what;
+        TestQt::RunEventsUntil([] { return false; }, 2s);
+        ASSERT_TRUE(clickAt(click.x, click.y)) << click.what;
     }
     const auto exitCode = program.WaitForExit(30s);
     ASSERT_TRUE(exitCode.has_value()) << "the program did not quit for the restart\n" << ProgramOutput();
