@@ -34,8 +34,7 @@ void TarvoApp::OnSuspend() {
     mSyncStoppedBeforePause = mSyncStopped;
     if (!mSyncStopped) {
         Util::Log("Suspending: pause streaming...\n");
-        // Waits for the area's release: the system sleeps when this handler returns.
-        SetStreaming(false, SyncReason::SessionSuspended, false, true);
+        SetStreaming(false, SyncReason::SessionSuspended, true, true);
     }
     Util::Log("Suspending: stop the timers...\n");
     if (mUserMessageManager != nullptr) {
