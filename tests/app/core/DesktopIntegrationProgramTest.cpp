@@ -23,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,11 @@ struct UsageCase {
     const char* environment;
     bool drm;                // the protected-content warning is shown
 };
+
+// The case's name in test listings.
+void PrintTo(const UsageCase& usage, std::ostream* out) {
+    *out << usage.name;
+}
 
 class UsageStatisticsProgramTest : public ProgramRigTest, public ::testing::WithParamInterface<UsageCase> {
 protected:
