@@ -14,6 +14,11 @@ public:
     virtual ~ISessionEventSource() = default;
     virtual bool Start(Handler prepareForSleep) = 0;
     virtual void Stop() = 0;
+
+    // The other events of the user's session, for listeners that want them (set before Start).
+    enum class SessionEvent { PowerOff, Lock, Unlock };
+    using SessionHandler = std::function<void(SessionEvent)>;
+    virtual void SetSessionHandler(SessionHandler /*handler*/) {}
 };
 
 }  // namespace Qir

@@ -11,7 +11,8 @@ namespace Qir {
 
 // Sleep and wake from systemd-logind over D-Bus: the Manager's PrepareForSleep signal, with a
 // "delay" sleep inhibitor held while awake so that the suspend work finishes before the system
-// sleeps. Runs its own thread with the bus connection.
+// sleeps. With a session handler it also reports PrepareForShutdown(true) and the Lock and Unlock
+// signals of the user's session. Runs its own thread with the bus connection.
 class LogindSessionSource : public ISessionEventSource {
 public:
     // An empty address means the system bus.
@@ -20,10 +21,12 @@ public:
 
     bool Start(Handler prepareForSleep) override;
     void Stop() override;
+    void SetSessionHandler(SessionHandler handler) override;
 
 private:
     class Worker;
     std::string busAddress;
+    SessionHandler sessionHandler;
     std::unique_ptr<Worker> worker;
 };
 

@@ -5,59 +5,30 @@
 #include "Source/Platform/TextConversions.h"
 #include "Source/Platform/UpdateArchive.h"
 
-#include "support/helpers/StringHelpers.h"
 #include "support/threads/Thread.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <vector>
 
 namespace Util {
 namespace {
 
-constexpr const char* restartScriptName = "restartApp";
 constexpr const char* restartOutputName = "pelum.log";
 constexpr std::size_t processNameLength = 15;
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string FileName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Creates the file anew: whatever is at the path goes first, then the file is made exclusively,
-// without following a link, for the user alone.
-bool WriteExecutableFile(const std::string& path, const std::string& content) {
-    std::remove(path.c_str());
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    if (descriptor < 0) {
-        return false;
-    }
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = write(descriptor, data, left);
-        if (written <= 0) {
-            close(descriptor);
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return close(descriptor) == 0;
 }
 
 }  // namespace
@@ -115,63 +86,41 @@ void InstallUpdate(const std::string& downloadedPath, const std::string& appName
     }
 }
 
-std::string ShellQuote(const std::string& value) {
-    std::string quoted = "'";
-    for (const char character : value) {
-        if (character == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted.push_back(character);
-        }
+std::vector<std::string> GetProcessArguments() {
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(file, argument, '\0')) {
+        arguments.push_back(argument);
     }
-    quoted.push_back('\'');
-    return quoted;
+    return arguments;
 }
 
-std::string MakeRestartScript(const std::string& executablePath, const std::string& arguments,
-                              const std::string& outputPath) {
-    // pgrep matches the name the kernel keeps: the executable's file name, cut to 15 bytes.
-    const std::string processName = ShellQuote(FileName(executablePath).substr(0, processNameLength));
-    const std::string waitForExit = "running=$(pgrep -u \"$(id -u)\" -x " + processName + ")";
-    std::string launch = ShellQuote(executablePath);
-    for (const std::string& word : support::split(arguments, ' ')) {
-        if (!word.empty()) {
-            launch += " " + ShellQuote(word);
-        }
-    }
-    const std::vector<std::string> lines = {
-        "#! /bin/bash",
-        "function LaunchApp",
-        "{",
-        waitForExit,
-        "while [ \"${running}\" != \"\" ];",
-        "do",
-        "\t" + waitForExit,
-        "\tsleep 1",
-        "done",
-        launch,
-        "}",
-        "export -f LaunchApp",
-        "nohup bash -c LaunchApp &>" + ShellQuote(outputPath) + " &",
-        "exit 0",
-    };
-    std::string script;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        script += (index == 0 ? "" : "\n") + lines[index];
-    }
-    return script;
-}
-
-void RestartApp(const std::string& executablePath, const std::string& arguments) {
+void RestartApp(const std::string& executablePath, const std::vector<std::string>& arguments) {
     const std::string folder = GetTempFolder();
     if (folder.empty()) {
         return;
     }
-    const std::string scriptPath = folder + restartScriptName;
-    if (!WriteExecutableFile(scriptPath, MakeRestartScript(executablePath, arguments, folder + restartOutputName))) {
-        return;
+    // The script is fixed text: the program and its arguments arrive as positional parameters.
+    // pgrep matches the name the kernel keeps: the executable's file name, cut to 15 bytes.
+    static const QString relaunch = QStringLiteral(
+        "name=$(basename -- \"$1\" | head -c %1)\n"
+        "while pgrep -u \"$(id -u)\" -x -- \"$name\" >/dev/null; do sleep 1; done\n"
+        "exec \"$@\"\n").arg(processNameLength);
+    QStringList parameters{QStringLiteral("-c"), relaunch, QStringLiteral("corvane-restart"),
+                           QString::fromStdString(executablePath)};
+    for (const std::string& argument : arguments) {
+        parameters.push_back(QString::fromStdString(argument));
     }
-    QProcess::startDetached(QStringLiteral("/bin/bash"), QStringList{QString::fromStdString(scriptPath)});
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/bash"));
+    process.setArguments(parameters);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QString::fromStdString(folder + restartOutputName));
+    process.setStandardErrorFile(QString::fromStdString(folder + restartOutputName), QIODevice::Append);
+    if (!process.startDetached()) {
+        Log("Unable to start the relaunch of %s\n", executablePath.c_str());
+    }
 }
 
 bool AppHasElevatedPrivileges() {

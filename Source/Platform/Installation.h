@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Util {
 
@@ -26,15 +27,15 @@ void InstallUpdate(const std::string& downloadedPath, const std::string& appName
 // Whether this user can write the folder of the installed program; the log line when not.
 bool CanUpdateInstallation(const std::string& installFolder, std::string& refusal);
 
-// Restarts the program: writes a script into the private temporary folder that waits until no
+// The arguments this process was started with, the program path first, each whole (as the
+// system keeps them, whatever the Qt application object was given).
+std::vector<std::string> GetProcessArguments();
+
+// Restarts the program: starts a detached relaunch that waits (checking once a second) until no
 // process of this user carries the executable's name, then starts the executable with the
-// arguments (split at spaces), and runs it detached. The caller quits right after.
-void RestartApp(const std::string& executablePath, const std::string& arguments);
-// The restart script for an executable, its arguments and the file that takes its output.
-std::string MakeRestartScript(const std::string& executablePath, const std::string& arguments,
-                              const std::string& outputPath);
-// The value in single quotes for the shell, so that it stays one word and nothing in it expands.
-std::string ShellQuote(const std::string& value);
+// arguments. The path and every argument are passed as separate values, never as command text;
+// the relaunch's output goes to the private temporary folder. The caller quits right after.
+void RestartApp(const std::string& executablePath, const std::vector<std::string>& arguments);
 
 // Whether a window's content is hidden from capture: X11 windows never are.
 template <typename ProcessRecord>

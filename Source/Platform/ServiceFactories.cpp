@@ -1,5 +1,7 @@
 #include "Source/Platform/ServiceFactories.h"
 
+#include "Source/Platform/SingleInstance.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -29,8 +31,8 @@ ScreenCaptureMethodKind ChooseScreenCaptureMethod(unsigned int screenCaptureMode
                                                     : ScreenCaptureMethodKind::X11Grab;
 }
 
-bool PlatformCanStart() {
-    return true;
+bool PlatformCanStart(const std::wstring& /*displayName*/) {
+    return ClaimInstanceName();
 }
 
 void PlatformOnExit() {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace Util {
@@ -26,8 +27,9 @@ SessionType GetSessionType();
 enum class ScreenCaptureMethodKind { X11Grab, PipeWireStream };
 ScreenCaptureMethodKind ChooseScreenCaptureMethod(unsigned int screenCaptureMode);
 
-// Whether the program may start on this platform: always true here.
-bool PlatformCanStart();
+// Whether the program may start: false when it already runs for this user (the program's name on
+// the session bus is taken). The display name is not needed here.
+bool PlatformCanStart(const std::wstring& displayName);
 // The exit hook of the program entry: nothing to do here.
 void PlatformOnExit();
 

@@ -1,5 +1,6 @@
 #include "Source/Platform/X11Windows.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -46,6 +47,33 @@ uint32_t X11Windows::Atom(const char* name) {
     ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         mConnection, xcb_intern_atom(mConnection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : static_cast<uint32_t>(XCB_ATOM_NONE);
+}
+
+void X11Windows::Activate(uint32_t window) {
+    if (mConnection == nullptr || window == 0) {
+        return;
+    }
+    const uint32_t activeWindow = Atom("_NET_ACTIVE_WINDOW");
+    const std::vector<uint32_t> supported = Cardinals(mRoot, Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    if (activeWindow != XCB_ATOM_NONE &&
+        std::find(supported.begin(), supported.end(), activeWindow) != supported.end()) {
+        // Source 2: the request comes on the user's behalf from outside the window (a second start).
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = window;
+        request.type = activeWindow;
+        request.data.data32[0] = 2;
+        request.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(mConnection, 0, mRoot,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&request));
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(mConnection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(mConnection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    }
+    xcb_flush(mConnection);
 }
 
 std::vector<uint32_t> X11Windows::Cardinals(uint32_t window, uint32_t property, uint32_t type) {

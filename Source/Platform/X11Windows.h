@@ -34,6 +34,9 @@ public:
     // The active window (_NET_ACTIVE_WINDOW, else the top-level window holding the input focus).
     std::optional<Window> ActiveWindow();
     bool Exists(uint32_t window);
+    // Brings the window to the front with the input focus: through the window manager's
+    // _NET_ACTIVE_WINDOW request where one offers it, else by raising and focusing it directly.
+    void Activate(uint32_t window);
     std::optional<TRect<int32_t>> Bounds(uint32_t window);
 
 private:

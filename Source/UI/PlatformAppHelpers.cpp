@@ -1,10 +1,12 @@
 #include "Source/UI/PlatformAppHelpers.h"
 
+#include "Source/Platform/X11Windows.h"
 #include "Source/UI/TarvoApp.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QWindow>
 
 #include <atomic>
 
@@ -58,7 +60,15 @@ void SetSystemQuitting() {
     systemQuitting.store(true);
 }
 
-void ActivateApplication() {}
+void ActivateApplication(QWindow* window) {
+    if (window == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    // Qt's own activation carries the last server time it saw, which the server ignores when the
+    // focus moved since: this request says "now".
+    Util::X11Windows display;
+    display.Activate(static_cast<uint32_t>(window->winId()));
+}
 
 void HideFromDock() {}
 

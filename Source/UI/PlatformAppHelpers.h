@@ -2,6 +2,8 @@
 
 #include <string>
 
+class QWindow;
+
 namespace Corvane {
 
 class TarvoApp;
@@ -20,9 +22,10 @@ void RemoveActivationObservers();
 bool IsSystemQuitting();
 void SetSystemQuitting();
 
-// Bringing the process to the front with a Dock icon, and taking the icon away: nothing to do on
-// this platform (the window raises itself).
-void ActivateApplication();
+// Makes the program the active application. Without a Dock the program is its window: on X11 the
+// given window (when there is one) is brought to the front with the input focus.
+void ActivateApplication(QWindow* window = nullptr);
+// Taking the Dock icon away: nothing to do on this platform.
 void HideFromDock();
 
 // The program's name, under which the login item is registered.

@@ -12,6 +12,7 @@
 #include "Source/Platform/QuitSignalHandler.h"
 #include "Source/Platform/ServiceFactories.h"
 #include "Source/UI/Application.h"
+#include "Source/UI/NativeEventFilter.h"
 #include "Source/UI/SharedTexts.h"
 #include "Source/UI/TarvoApp.h"
 #include "Source/UI/TranslationLoader.h"
@@ -125,8 +126,9 @@ int RunProgram(int argc, char** argv) {
         QCoreApplication::setOrganizationDomain(organisationDomain);
         QCoreApplication::setApplicationName("corvane");
 
-        if (!Util::PlatformCanStart()) {
+        if (!Util::PlatformCanStart(QCoreApplication::translate("Corvane::TarvoApp", "L-Corvane").toStdWString())) {
             Util::Log("App is already running, exiting...\n");
+            UI::CreateNativeEventFilter({})->NotifyRunningInstance();
             return -1;
         }
         QGuiApplication::setQuitOnLastWindowClosed(false);

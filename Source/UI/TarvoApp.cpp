@@ -645,6 +645,7 @@ void TarvoApp::OnUpdate() {
         return;
     }
     if (!AdvanceOnboarding() && !mSyncStopped) {
+        CollectUsageStatistics();
         ShowLiveColors();
     }
     if (mRefreshFormPending) {

@@ -528,6 +528,12 @@ private:
     AppLogWhitelist::Entry GetMostUsedApp();
     bool IsFilteredApp(const Util::Process& app, std::string& processName);
 
+    // The update pump's usage statistics while a session runs (TarvoAppStatistics.cpp).
+    void CollectUsageStatistics();
+    void SampleAudioUsage();
+    void SampleFrontmostUsage();
+    void WarnProtectedContentOnce();
+
     // Connection results (TarvoAppConnection.cpp).
     void OnConnectionFeedback(const qirstream::FeedbackMessage& message);
     void OnConnectFinished();

@@ -434,10 +434,10 @@ void TarvoApp::generateAppDiagnostic() {
 }
 
 void TarvoApp::restart() {
-    const QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.isEmpty()) {
-        const QStringList passedOn = arguments.mid(1);
-        Util::RestartApp(arguments.front().toStdString(), passedOn.join(QLatin1Char(' ')).toStdString());
+    // The Qt application object sees only the program path: the switches come from the process.
+    const std::vector<std::string> arguments = Util::GetProcessArguments();
+    if (!arguments.empty()) {
+        Util::RestartApp(arguments.front(), std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     }
     quit();
 }

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 namespace Corvane {
 
@@ -124,14 +125,11 @@ void TarvoApp::OnSessionUnlock() {
 }
 
 void TarvoApp::OnAppActivate() {
+    QWindow* forward = nullptr;
     if (mShowSplash) {
-        if (mSplashWindow) {
-            mSplashWindow->show();
-        }
+        forward = mSplashWindow;
     } else if (mShowAppUpdateWindow) {
-        if (mAppUpdateWindow) {
-            mAppUpdateWindow->show();
-        }
+        forward = mAppUpdateWindow;
     } else if (mAnalyticsClient && mMainWindow) {
         if (!mApplicationActive) {
             mApplicationActive = true;
@@ -139,11 +137,18 @@ void TarvoApp::OnAppActivate() {
             TrackEvent(kEventApplicationForeground);
         }
         // Showing the window may have brought the splash or the update window back first.
-        if (!mShowSplash && !mShowAppUpdateWindow && !mMainWindow->isVisible()) {
-            mMainWindow->show();
+        if (!mShowSplash && !mShowAppUpdateWindow) {
+            forward = mMainWindow;
         }
     }
-    ActivateApplication();
+    if (forward != nullptr) {
+        if (!forward->isVisible()) {
+            forward->show();
+        }
+        forward->raise();
+        forward->requestActivate();
+    }
+    ActivateApplication(forward);
 }
 
 void TarvoApp::OnDeviceChange() {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -15,13 +16,17 @@ namespace {
 
 class FakeSessionSource : public Qir::ISessionEventSource {
 public:
-    explicit FakeSessionSource(Handler* slot) : slot(slot) {}
+    explicit FakeSessionSource(Handler* slot, SessionHandler* sessionSlot = nullptr) : slot(slot), sessionSlot(sessionSlot) {}
     bool Start(Handler prepareForSleep) override {
         *slot = std::move(prepareForSleep);
         return true;
     }
     void Stop() override { *slot = nullptr; }
+    void SetSessionHandler(SessionHandler handler) override {
+        if (sessionSlot != nullptr) *sessionSlot = std::move(handler);
+    }
     Handler* slot;
+    SessionHandler* sessionSlot;
 };
 
 class RecordingHandler : public INativeEventHandler {
@@ -49,7 +54,7 @@ void ProcessEventsFor(int milliseconds) {
     }
 }
 
-TEST(NativeEventFilter, SleepAndWakeFromTheLoginManagerReachTheHandlerOnTheGuiThread) {
+TEST(NativeEventFilter, SleepWaitsForTheGuiThreadsSuspendAndWakeIsPosted) {
     ASSERT_TRUE(TestQt::EnsureGuiApplication());
     auto handler = std::make_shared<RecordingHandler>();
     Qir::ISessionEventSource::Handler source;
@@ -59,13 +64,43 @@ TEST(NativeEventFilter, SleepAndWakeFromTheLoginManagerReachTheHandlerOnTheGuiTh
     filter.Start();
     ASSERT_TRUE(source);
 
-    std::thread([&] {
+    // The source lets the system sleep when its callback returns: only after OnSuspend ran.
+    std::atomic<bool> sleepReturned{false};
+    std::vector<std::string> eventsWhenSleepReturned;
+    std::thread sourceThread([&] {
         source(true);
+        eventsWhenSleepReturned = handler->events;
+        sleepReturned = true;
         source(false);
-    }).join();
-    EXPECT_TRUE(handler->events.empty());
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!sleepReturned && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    sourceThread.join();
+    EXPECT_EQ(eventsWhenSleepReturned, (std::vector<std::string>{"suspend"}));
     ProcessEventsFor(50);
     EXPECT_EQ(handler->events, (std::vector<std::string>{"suspend", "resume"}));
+}
+
+TEST(NativeEventFilter, PowerOffLockAndUnlockReachTheHandlerInOrder) {
+    ASSERT_TRUE(TestQt::EnsureGuiApplication());
+    auto handler = std::make_shared<RecordingHandler>();
+    Qir::ISessionEventSource::Handler source;
+    Qir::ISessionEventSource::SessionHandler session;
+    PlatformNativeEventFilter filter(handler, std::make_unique<FakeSessionSource>(&source, &session));
+    filter.Start();
+    ASSERT_TRUE(session);
+    using Event = Qir::ISessionEventSource::SessionEvent;
+    std::thread([&] {
+        session(Event::Lock);
+        session(Event::Unlock);
+        session(Event::PowerOff);
+    }).join();
+    EXPECT_TRUE(handler->events.empty()) << "delivered on the GUI thread's next turn";
+    ProcessEventsFor(50);
+    EXPECT_EQ(handler->events, (std::vector<std::string>{"lock", "unlock", "power-off"}));
 }
 
 TEST(NativeEventFilter, EventsAfterTheHandlerIsGoneAreIgnored) {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -40,60 +41,59 @@ bool WaitForFile(const std::string& path, std::chrono::seconds limit = std::chro
     return false;
 }
 
-// A script that writes its arguments, one per line, into `marker`.
+// A script that, started with "--hold", waits until its standard input ends, and otherwise
+// writes its arguments, one per line, into `marker` (a path without single quotes).
 std::string MarkerScript(const std::string& marker) {
-    return "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + Util::ShellQuote(marker + ".part") + "\nmv " +
-           Util::ShellQuote(marker + ".part") + " " + Util::ShellQuote(marker) + "\n";
+    return "#!/bin/sh\nif [ \"$1\" = --hold ]; then cat >/dev/null; exit 0; fi\nprintf '%s\\n' \"$@\" > '" + marker +
+           ".part'\nmv '" + marker + ".part' '" + marker + "'\n";
 }
 
-TEST(RestartScript, QuotesTheProgramAndItsArgumentsAndWaitsForTheUsersOwnProcess) {
-    const std::string expected =
-        "#! /bin/bash\n"
-        "function LaunchApp\n"
-        "{\n"
-        "running=$(pgrep -u \"$(id -u)\" -x 'Corvane')\n"
-        "while [ \"${running}\" != \"\" ];\n"
-        "do\n"
-        "\trunning=$(pgrep -u \"$(id -u)\" -x 'Corvane')\n"
-        "\tsleep 1\n"
-        "done\n"
-        "'/opt/My App'\\''$x/Corvane' 'a' 'b'\n"
-        "}\n"
-        "export -f LaunchApp\n"
-        "nohup bash -c LaunchApp &>'/run/user/0/Corvane/pelum.log' &\n"
-        "exit 0";
-    const std::string script =
-        Util::MakeRestartScript("/opt/My App'$x/Corvane", "a  b", "/run/user/0/Corvane/pelum.log");
-    EXPECT_EQ(script, expected);
-    const corvane::test::CommandResult syntax = ChildProcess::run({"bash", "-n"}, script);
-    EXPECT_EQ(syntax.exit_code, 0) << syntax.output;
+class Restart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* previous = std::getenv("XDG_RUNTIME_DIR");
+        oldRuntime = previous ? std::optional<std::string>(previous) : std::nullopt;
+        setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
+        // A program whose name no other process carries, in a folder with awkward characters.
+        const std::string folder = scratch / "it's a \"$dir\"";
+        std::filesystem::create_directories(folder);
+        program = folder + "/probe" + std::to_string(getpid());
+        ScratchFolder::write(program, MarkerScript(marker));
+        chmod(program.c_str(), 0700);
+    }
+    void TearDown() override {
+        oldRuntime ? setenv("XDG_RUNTIME_DIR", oldRuntime->c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+    }
 
-    const std::string withoutArguments = Util::MakeRestartScript("/opt/Corvane", "", "/tmp/x");
-    EXPECT_NE(withoutArguments.find("\ndone\n'/opt/Corvane'\n}"), std::string::npos) << withoutArguments;
-}
-
-TEST(RestartScript, RestartStartsTheProgramFromThePrivateFolder) {
     ScratchFolder scratch;
-    const char* previous = std::getenv("XDG_RUNTIME_DIR");
-    const std::string oldRuntime = previous ? previous : "";
-    setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
-
-    // A program whose name no running process carries, in a folder with awkward characters.
-    const std::string folder = scratch / "it's a \"$dir\"";
-    std::filesystem::create_directories(folder);
-    const std::string program = folder + "/probe" + std::to_string(getpid());
+    std::optional<std::string> oldRuntime;
+    std::string program;
     const std::string marker = scratch / "arguments";
-    ScratchFolder::write(program, MarkerScript(marker));
-    chmod(program.c_str(), 0700);
+};
 
-    Util::RestartApp(program, "-silent $HOME 'x'");
+TEST_F(Restart, StartsTheProgramWithEveryArgumentWholeAndInOrder) {
+    Util::RestartApp(program, {"-silent", "-test", "$HOME", "two words", "'x'", ""});
     ASSERT_TRUE(WaitForFile(marker));
-    EXPECT_EQ(ScratchFolder::read(marker), "-silent\n$HOME\n'x'\n");
-    struct stat status {};
-    ASSERT_EQ(lstat((scratch / "Corvane/restartApp").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(ScratchFolder::read(marker), "-silent\n-test\n$HOME\ntwo words\n'x'\n\n");
+    EXPECT_TRUE(std::filesystem::exists(scratch / "Corvane/pelum.log")) << "the relaunch's output goes to the private folder";
+}
 
-    previous ? setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+TEST_F(Restart, WaitsUntilNoProcessOfTheProgramsNameIsLeft) {
+    ChildProcess holder;
+    ASSERT_TRUE(holder.start({program, "--hold"}));
+    Util::RestartApp(program, {"-silent"});
+    EXPECT_FALSE(WaitForFile(marker, std::chrono::seconds(2))) << "started while the old program still ran";
+    holder.close_stdin();
+    EXPECT_EQ(holder.finish(std::chrono::seconds(10)), 0);
+    ASSERT_TRUE(WaitForFile(marker));
+    EXPECT_EQ(ScratchFolder::read(marker), "-silent\n");
+}
+
+TEST(ProcessArguments, AreThoseTheProcessWasStartedWith) {
+    const auto arguments = Util::GetProcessArguments();
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(std::filesystem::path(arguments.front()).filename(), std::filesystem::path(
+        std::filesystem::read_symlink("/proc/self/exe")).filename());
 }
 
 struct ArchiveEntry {

@@ -65,7 +65,6 @@ TEST(ServiceFactories, CaptureMethodFollowsTheModeAndTheSession) {
     EXPECT_EQ(Util::GetSessionType(), Util::SessionType::None);
     savedWayland ? setenv("WAYLAND_DISPLAY", waylandBefore.c_str(), 1) : unsetenv("WAYLAND_DISPLAY");
     savedDisplay ? setenv("DISPLAY", displayBefore.c_str(), 1) : unsetenv("DISPLAY");
-    EXPECT_TRUE(Util::PlatformCanStart());
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 
 #include "../dbus/PrivateSessionBus.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane::test {
 
 // A private D-Bus bus with a tiny stand-in for
 // systemd-logind on it: org.freedesktop.login1 at /org/freedesktop/login1, whose Manager hands
-// out sleep inhibitors (Inhibit returns a pipe's writing end) and sends PrepareForSleep when the
-// test says so. The bus stops with the object.
+// out sleep inhibitors (Inhibit returns a pipe's writing end), answers GetSession with the one
+// session object it has, and sends PrepareForSleep and PrepareForShutdown when the test says so;
+// the session object sends Lock and Unlock. The bus stops with the object.
 class FakeLogind {
 public:
     FakeLogind();
@@ -26,9 +29,17 @@ public:
 
     // Sends Manager.PrepareForSleep(sleeping).
     void PrepareForSleep(bool sleeping);
+    // Sends Manager.PrepareForShutdown(stopping).
+    void PrepareForShutdown(bool stopping);
+    // Sends Lock or Unlock from the session object.
+    void LockSession();
+    void UnlockSession();
     // Inhibitors handed out so far, and how many of them their holders have let go.
     int InhibitorsTaken() const;
     int InhibitorsReleased() const;
+    // When each released inhibitor was let go, on the system's monotonic clock in milliseconds
+    // (std::chrono::steady_clock), in the order they were handed out; -1 for one still held.
+    std::vector<int64_t> InhibitorReleaseTimes() const;
 
 private:
     class Service;

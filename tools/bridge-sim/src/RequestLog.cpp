@@ -11,7 +11,9 @@ RequestLog::RequestLog() : start_(std::chrono::steady_clock::now()) {}
 void RequestLog::add(Entry entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   entry.sequence = next_++;
-  entry.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+  const auto now = std::chrono::steady_clock::now();
+  entry.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+  entry.monotonicMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   entries_.push_back(std::move(entry));
   if (entries_.size() > kMaxEntries) entries_.pop_front();
 }
@@ -66,6 +68,8 @@ std::string RequestLog::toJson() const {
     w.Uint64(e.sequence);
     w.Key("time_ms");
     w.Int64(e.timeMs);
+    w.Key("monotonic_ms");
+    w.Int64(e.monotonicMs);
     w.Key("method");
     w.String(e.method.c_str());
     w.Key("target");

@@ -16,6 +16,7 @@ class RequestLog {
   struct Entry {
     uint64_t sequence = 0;
     int64_t timeMs = 0;
+    int64_t monotonicMs = 0;  // the system's monotonic clock, comparable with other processes'
     std::string method;
     std::string target;  // path with query, as sent
     std::vector<std::pair<std::string, std::string>> headers;

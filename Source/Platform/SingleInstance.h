@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Util {
+
+// One running program per user: the first start owns a well-known name on the session bus; a
+// second start finds it taken and asks the owner to come forward ("Activate" of the freedesktop
+// application interface) before it ends.
+
+// The name and the object that answers for the running program.
+extern const char* const kInstanceBusName;
+extern const char* const kInstanceObjectPath;
+
+// Takes the name for this process (on Qt's session-bus connection, so the application object
+// must exist). False only when another process owns it; without a session bus nothing can be
+// checked and the start goes ahead.
+bool ClaimInstanceName();
+
+// Calls Activate on the running program; false when it did not answer in time.
+bool ActivateRunningInstance();
+
+// Answers Activate for the running program while it lives: `onActivate` runs on the GUI thread.
+class InstanceActivationService {
+public:
+    explicit InstanceActivationService(std::function<void()> onActivate);
+    ~InstanceActivationService();
+    InstanceActivationService(const InstanceActivationService&) = delete;
+    InstanceActivationService& operator=(const InstanceActivationService&) = delete;
+
+    // False when the object could not be registered (no session bus).
+    bool registered() const { return isRegistered; }
+
+private:
+    class Object;
+    std::unique_ptr<Object> object;
+    bool isRegistered = false;
+};
+
+}  // namespace Util
