@@ -59,10 +59,19 @@ AnalyticsSettings AnalyticsSettings::Defaults() {
     AnalyticsSettings settings;
     if (const char* key = std::getenv("CORVANE_ANALYTICS_API_KEY")) settings.apiKey = key;
     // A loopback peer in place of the service, for tests and the demo.
+    settings.roots = Backend::AnalyticsRoots();
     if (const char* host = std::getenv("CORVANE_ANALYTICS_HOST"); host != nullptr && host[0] != '\0') {
         settings.ingestionHost = host;
+        // Such a peer has a certificate of its own: CORVANE_ANALYTICS_ROOTS names its root (a PEM
+        // file). Without the host override the pinned roots always stay.
+        if (const char* rootsFile = std::getenv("CORVANE_ANALYTICS_ROOTS"); rootsFile != nullptr && rootsFile[0] != '\0') {
+            bool exists = false;
+            const std::string pem = ReadWholeFile(rootsFile, exists);
+            if (exists && !pem.empty()) {
+                settings.roots = {pem};
+            }
+        }
     }
-    settings.roots = Backend::AnalyticsRoots();
     return settings;
 }
 

@@ -29,7 +29,7 @@ struct AnalyticsSettings {
     size_t maxQueue = 10000;                            // oldest events are dropped beyond it
 
     // The defaults, with the key of CORVANE_ANALYTICS_API_KEY (without one nothing is sent) and
-    // the host of CORVANE_ANALYTICS_HOST when it is set.
+    // the host of CORVANE_ANALYTICS_HOST when it is set (with the root of CORVANE_ANALYTICS_ROOTS).
     static AnalyticsSettings Defaults();
 };
 

@@ -54,12 +54,26 @@ public:
         return false;
     }
 
+    int AddWarningMessage(const QString& text) override {
+        warnings.push_back(text.toStdString());
+        return static_cast<int>(warnings.size()) - 1;
+    }
+    void TrackEvent(size_t eventId, const Analytics::EventArguments& arguments) override {
+        std::string event = "event " + std::to_string(eventId);
+        for (const auto& argument : arguments) {
+            event += " " + argument.Text();
+        }
+        events.push_back(event);
+    }
+
     bool connected = true;
     bool streaming = false;
     int appMode = 0;
     bool mainWindowVisible = true;
     std::map<std::string, int> areas;
     std::vector<std::string> calls;
+    std::vector<std::string> warnings;
+    std::vector<std::string> events;
 };
 
 // A process explorer whose answers the test sets. The application listing waits for the test to
