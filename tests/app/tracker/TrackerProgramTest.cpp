@@ -165,7 +165,7 @@ TEST_F(TrackerProgramTest, ProgramThatDominatedAGamesSessionIsAddedAndReported) 
             config["App"]["AutoAddGamesToSync"].SetBool(true);
             config["Core"]["AppMode"]["Default"].SetString("Games", config.GetAllocator());
         },
-        {{"CORVANE_TRACKER_SCAN_MS", "100"},
+        {{"CORVANE_TRACKER_SCAN_MS", "50"},
          {"CORVANE_ANALYTICS_HOST", "localhost:" + std::to_string(peer->HttpsPort())},
          {"CORVANE_ANALYTICS_ROOTS", pki + "/root-p256.pem"},
          {"CORVANE_ANALYTICS_API_KEY", "0123456789abcdef0123456789abcdef"}}));
@@ -175,8 +175,9 @@ TEST_F(TrackerProgramTest, ProgramThatDominatedAGamesSessionIsAddedAndReported) 
     ASSERT_TRUE(program.started) << program.process.output();
     client.Send(R"({"command":"start_sync","data":{"mode":"games"}})");
     ASSERT_TRUE(TimeUntil(IsSyncing, 30s)) << rig.Output();
-    // More than 60 scans (5 minutes in front) at 100 ms, with room for a loaded machine.
-    TestQt::RunEventsUntil([] { return false; }, 9s);
+    // More than 60 scans (5 minutes in front): 1 s at 50 ms, and room for a loaded machine, whose
+    // busy GUI thread runs the scan timer late.
+    TestQt::RunEventsUntil([] { return false; }, 20s);
     client.Send(R"({"command":"stop_sync"})");
     ASSERT_TRUE(TimeUntil(IsIdle, 30s)) << rig.Output();
 
