@@ -4,6 +4,7 @@
 #include "Source/Tracker/ProcessTracker.h"
 #include "common/files/ScratchFolder.h"
 #include "Source/UI/AppUtil.h"
+#include "app/core/AppFakes.h"
 #include "app/tracker/TrackerFakes.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <functional>
+#include <thread>
 
 namespace Corvane {
 namespace {
@@ -285,6 +287,29 @@ TEST_F(ProcessTrackerScan, AreaMappingFollowsTheLightApisAreaList) {
     tracker->onResetEntertainmentAreaIdx(card->GetCardId());
     EXPECT_EQ(configuration->GetAppConfig().GetTrackingGames()[0].GetEntertainmentArea(), "");
     EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ProcessTrackerScan, AreaListChangesReportedOnAnotherThreadAreMappedOnTheGuiThread) {
+    application.areas = {{"living-room", 2}};
+    configuration->GetAppConfig().GetTrackingGames().Add(Config::TrackingGame(
+        "/opt/a/a", "", 2, "Games Default", false, true, "", "", "living-room", false, 0, 0));
+    Corvane::test::Journal journal;
+    auto lightApi = std::make_shared<Corvane::test::FakeLightApi>(journal);
+    coreAccess->lightApi = lightApi;
+    Start();
+    ASSERT_EQ(lightApi->areaListeners.size(), 1u);
+    auto* card = tracker->GetGameCards()[0];
+
+    application.areas = {{"living-room", 0}};
+    std::thread([&] { lightApi->areaListeners[0](); }).join();
+    EXPECT_EQ(card->GetEntertainmentAreaIdx(), 2);  // handed to the GUI thread
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->GetEntertainmentAreaIdx(), 0);
+
+    // The light API outlives the tracker: a later report finds no tracker and does nothing.
+    tracker.reset();
+    std::thread([&] { lightApi->areaListeners[0](); }).join();
+    QCoreApplication::processEvents();
 }
 
 // ---------------------------------------------------------------------------------------------

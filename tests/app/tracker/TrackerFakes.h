@@ -142,13 +142,14 @@ public:
     std::shared_ptr<Graphics::IGraphicsDriver> GetGraphicsDriver() override { return {}; }
     std::shared_ptr<AudioCapture::IAudioCapturer> GetAudioCapturer() override { return {}; }
     std::shared_ptr<Core::Config::ICoreConfigProvider> GetConfiguration() override { return {}; }
-    std::shared_ptr<Qir::IQirAPI> GetQirAPI() override { return {}; }
+    std::shared_ptr<Qir::IQirAPI> GetQirAPI() override { return lightApi; }
     std::shared_ptr<Util::Executor> GetExecutor() override { return executor; }
     std::shared_ptr<Audio::IAudioService> GetAudioService() override { return {}; }
 
     std::shared_ptr<Util::IProcessExplorer> explorer;
     std::shared_ptr<ScreenCapture::IMultiScreenCapturer> capturer;
     std::shared_ptr<Util::Executor> executor;
+    std::shared_ptr<Qir::IQirAPI> lightApi;
 };
 
 }  // namespace corvane::test
