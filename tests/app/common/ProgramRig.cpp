@@ -6,7 +6,6 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include <QAbstractSocket>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -21,11 +20,25 @@ namespace corvane::test {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+constexpr const char* kBridgeId = "a1b2c3fffe123456";
+
+size_t CountOf(const std::string& text, const std::string& needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 std::optional<ProgramStatus> ParseProgramStatus(const std::string& text) {
     rapidjson::Document document;
     document.Parse(text.c_str());
     if (document.HasParseError() || !document.IsObject() || !document.HasMember("event") ||
-        !document["event"].IsString() || std::string(document["event"].GetString()) != "app_state_update") {
+        std::string(document["event"].GetString()) != "app_state_update") {
         return std::nullopt;
     }
     const auto& data = document["data"];
@@ -33,21 +46,17 @@ std::optional<ProgramStatus> ParseProgramStatus(const std::string& text) {
                          data["bri"].GetInt()};
 }
 
-ControlClient::ControlClient(const QString& origin) : socket(origin) {
+RemoteClient::RemoteClient(const QString& origin) : socket(origin) {
     QObject::connect(&socket, &QWebSocket::textMessageReceived,
                      [this](const QString& message) { messages.push_back(message.toStdString()); });
     QObject::connect(&socket, &QWebSocket::connected, [this] { everConnected = true; });
     QObject::connect(&socket, &QWebSocket::disconnected, [this] { disconnected = true; });
 }
 
-void ControlClient::Open(quint16 port) {
+void RemoteClient::Open() {
     disconnected = false;
-    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(kProgramControlPort)));
 }
-
-void ControlClient::Send(const std::string& text) { socket.sendTextMessage(QString::fromStdString(text)); }
-
-bool ControlClient::Connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
 
 bool ProgramProcess::Start(const std::vector<std::string>& argv, const std::string& outputFile) {
     const int fd = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -70,67 +79,55 @@ int ProgramProcess::Stop() {
     return ended ? ChildProcess::exit_code_of(status) : -1;
 }
 
-bool ProgramProcess::Running() const { return pid > 0 && ::kill(pid, 0) == 0; }
-
-ProgramRig::~ProgramRig() {
-    program.Stop();
-    for (auto it = savedEnvironment.rbegin(); it != savedEnvironment.rend(); ++it) {
-        if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-        else ::unsetenv(it->first.c_str());
+std::optional<int> ProgramProcess::WaitForExit(std::chrono::milliseconds timeout) {
+    if (pid <= 0) return std::nullopt;
+    int status = 0;
+    if (!TestQt::RunEventsUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeout)) {
+        return std::nullopt;
     }
+    pid = -1;
+    return ChildProcess::exit_code_of(status);
 }
 
-void ProgramRig::SetEnv(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    savedEnvironment.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-    if (value.empty()) ::unsetenv(name.c_str());
-    else ::setenv(name.c_str(), value.c_str(), 1);
+bool ProgramProcess::Running() const {
+    return pid > 0 && ::kill(pid, 0) == 0;
 }
 
-bool ProgramRig::Start(const Options& options, std::string& error) {
+void ProgramRigTest::SetUp() {
+#if defined(__SANITIZE_THREAD__)
+    // The whole program under the thread sanitizer reports the hand-overs inside Qt, xcb and
+    // QtDBus threads it cannot see; the parts' own threading is covered in-process.
+    GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
+#endif
     TestQt::EnsureCoreApplication();
-    if (!networkNamespace.valid()) {
-        error = "network namespace: " + networkNamespace.error();
-        return false;
-    }
+    ASSERT_TRUE(networkNamespace.valid()) << networkNamespace.error();
     entered = std::make_unique<NetworkNamespace::Entered>(networkNamespace);
-    if (!entered->ok() || !networkNamespace.setLinkUp("lo", true)) {
-        error = "could not enter the network namespace";
-        return false;
-    }
-    if (!display.start(options.display)) {
-        error = "Xvfb: " + display.serverOutput();
-        return false;
-    }
-    if (!options.monitors.empty() && !display.setMonitors(options.monitors)) {
-        error = "the monitors could not be set";
-        return false;
-    }
-    if (!pulse.Start()) {
-        error = "PulseAudio did not start";
-        return false;
-    }
+    ASSERT_TRUE(entered->ok());
+    ASSERT_TRUE(networkNamespace.setLinkUp("lo", true));
+
+    ASSERT_TRUE(display.start()) << display.serverOutput();
+    ASSERT_TRUE(pulse.Start());
+    sessionBus = std::make_unique<PrivateSessionBus>();
+    ASSERT_TRUE(sessionBus->Start(10s)) << sessionBus->Output();
+    logind = std::make_unique<FakeLogind>();
+    ASSERT_TRUE(logind->started()) << logind->error();
+
     const std::string pki = bridge_sim_pki(kBridgeId);
     simulator = std::make_unique<BridgeSimProcess>(
         bridge_sim_binary(), pki,
         std::vector<std::string>{"--fixture", bridge_sim_fixture("one-area.json"), "--https", "127.0.0.1:443", "--udp",
                                  "127.0.0.1:2100", "--link-pressed"});
-    if (!simulator->started()) {
-        error = "simulator: " + simulator->output();
-        return false;
-    }
+    ASSERT_TRUE(simulator->started()) << simulator->output();
 
-    std::filesystem::create_directories(scratch / "data/Corvane");
+    const std::string dataFolder = scratch / "data";
+    std::filesystem::create_directories(dataFolder + "/Corvane");
     std::filesystem::create_directories(scratch / "home");
     std::filesystem::create_directories(scratch / "config");
     std::filesystem::create_directories(scratch / "runtime");
     std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
-    if (!WriteConfiguration(options, error)) {
-        return false;
-    }
 
     SetEnv("HOME", scratch / "home");
-    SetEnv("XDG_DATA_HOME", scratch / "data");
+    SetEnv("XDG_DATA_HOME", dataFolder);
     SetEnv("XDG_CONFIG_HOME", scratch / "config");
     SetEnv("XDG_RUNTIME_DIR", scratch / "runtime");
     SetEnv("XDG_SESSION_TYPE", "x11");
@@ -138,9 +135,11 @@ bool ProgramRig::Start(const Options& options, std::string& error) {
     SetEnv("QT_QPA_PLATFORM", "xcb");
     SetEnv("DISPLAY", display.name());
     SetEnv("PULSE_SERVER", pulse.Address());
+    SetEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus->Address());
+    SetEnv("DBUS_SYSTEM_BUS_ADDRESS", logind->address());
     SetEnv("CORVANE_SIMULATOR_ROOTS", pki + "/roots.pem");
-    // Update checks and analytics go to a loopback port where nothing listens, unless the test
-    // points them at a peer of its own.
+    // Update checks and analytics go to a loopback port where nothing listens, unless a test
+    // points them at a peer.
     SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");
     SetEnv("CORVANE_ANALYTICS_HOST", "127.0.0.1:9");
 #if defined(__SANITIZE_ADDRESS__)
@@ -149,30 +148,40 @@ bool ProgramRig::Start(const Options& options, std::string& error) {
     // the leak checker the program draws its windows with Qt Quick's software renderer instead.
     SetEnv("QT_QUICK_BACKEND", "software");
 #endif
-    for (const auto& [name, value] : options.environment) {
-        SetEnv(name, value);
-    }
-    const std::string binary =
-        options.binary.empty() ? std::string(CORVANE_BINARY_DIR) + "/bin/Corvane" : options.binary;
-    if (!program.Start({binary}, scratch / "corvane.out")) {
-        error = "could not start " + binary;
-        return false;
-    }
-    return true;
 }
 
-bool ProgramRig::WriteConfiguration(const Options& options, std::string& error) {
-    const auto defaults = ChildProcess::run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-config", "--defaults"});
-    if (defaults.exit_code != 0) {
-        error = "corvane-config: " + defaults.output;
-        return false;
+void ProgramRigTest::TearDown() {
+    program.Stop();
+    for (auto it = savedEnvironment.rbegin(); it != savedEnvironment.rend(); ++it) {
+        if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+        else ::unsetenv(it->first.c_str());
     }
+}
+
+std::string ProgramRigTest::ProgramBinary() {
+    return std::string(CORVANE_BINARY_DIR) + "/bin/Corvane";
+}
+
+bool ProgramRigTest::StartProgram(const std::vector<std::string>& arguments, const std::string& binary) {
+    WriteConfiguration(scratch / "data/Corvane/config.json");
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return program.Start(argv, scratch / "corvane.out");
+}
+
+void ProgramRigTest::SetEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    savedEnvironment.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    if (value.empty()) ::unsetenv(name.c_str());
+    else ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void ProgramRigTest::WriteConfiguration(const std::string& path) {
+    const auto defaults = ChildProcess::run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-config", "--defaults"});
+    ASSERT_EQ(defaults.exit_code, 0) << defaults.output;
     rapidjson::Document config;
     config.Parse(defaults.output.c_str());
-    if (config.HasParseError()) {
-        error = "the default configuration does not parse";
-        return false;
-    }
+    ASSERT_FALSE(config.HasParseError());
     auto& allocator = config.GetAllocator();
     config["Core"]["UseSimulator"].SetBool(true);
     config["Core"]["LoggingEnabled"].SetBool(true);
@@ -180,23 +189,24 @@ bool ProgramRig::WriteConfiguration(const Options& options, std::string& error) 
     config["App"]["Agreement"].SetBool(true);
     config["App"]["StartSyncAtStartup"].SetBool(false);
     config["App"]["PublicControlEnabled"].SetBool(true);
-    config["App"]["PublicControlPort"].SetUint(kControlPort);
-    if (options.configure) {
-        options.configure(config);
-    }
+    config["App"]["PublicControlPort"].SetUint(kProgramControlPort);
+    EditConfiguration(config);
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     config.Accept(writer);
-    ScratchFolder::write(scratch / "data/Corvane/config.json", buffer.GetString());
-    return true;
+    ScratchFolder::write(path, buffer.GetString());
 }
 
-std::string ProgramRig::Output() const {
+std::string ProgramRigTest::ProgramLog() const {
     const std::string log = scratch / "data/Corvane/log.txt";
+    return std::filesystem::exists(log) ? ScratchFolder::read(log) : std::string();
+}
+
+std::string ProgramRigTest::ProgramOutput() const {
     const std::string crash = scratch / "data/Corvane/crash";
     constexpr size_t kCrashMarkerHeader = 44;
     std::string output = ScratchFolder::read(scratch / "corvane.out");
-    if (std::filesystem::exists(log)) output += "\n--- log.txt ---\n" + ScratchFolder::read(log);
+    output += "\n--- log.txt ---\n" + ProgramLog();
     if (std::filesystem::exists(crash)) {
         const std::string marker = ScratchFolder::read(crash);
         output += "\n--- crash ---\n" + (marker.size() > kCrashMarkerHeader ? marker.substr(kCrashMarkerHeader) : marker);
@@ -204,25 +214,23 @@ std::string ProgramRig::Output() const {
     return output;
 }
 
-rapidjson::Document ProgramRig::SavedConfiguration() const {
-    rapidjson::Document config;
-    config.Parse(ScratchFolder::read(scratch / "data/Corvane/config.json").c_str());
-    return config;
+bool ProgramRigTest::WaitForLog(const std::string& text, std::chrono::milliseconds timeout, size_t count) const {
+    return TestQt::RunEventsUntil([&] { return CountOf(ProgramLog(), text) >= count; }, timeout);
 }
 
-bool ProgramRig::Connect(ControlClient& client) {
+bool ProgramRigTest::Connect(RemoteClient& client) {
     return TestQt::RunEventsUntil(
         [&] {
             if (client.Connected()) return true;
-            if (client.socket.state() == QAbstractSocket::UnconnectedState && program.Running()) client.Open(kControlPort);
+            if (client.socket.state() == QAbstractSocket::UnconnectedState && program.Running()) client.Open();
             return false;
         },
         60s);
 }
 
-std::optional<ProgramStatus> ProgramRig::WaitForStatus(ControlClient& client, size_t& from,
-                                                       const std::function<bool(const ProgramStatus&)>& wanted,
-                                                       std::chrono::milliseconds timeout) {
+std::optional<ProgramStatus> ProgramRigTest::WaitForStatus(RemoteClient& client, size_t& from,
+                                                            const std::function<bool(const ProgramStatus&)>& wanted,
+                                                            std::chrono::milliseconds timeout) {
     std::optional<ProgramStatus> found;
     TestQt::RunEventsUntil(
         [&] {
@@ -236,10 +244,21 @@ std::optional<ProgramStatus> ProgramRig::WaitForStatus(ControlClient& client, si
     return found;
 }
 
-bool ProgramRig::SimulatorReceivesFrames() const {
-    return simulator->control("GET", "/control/frames?last=1").body.find("\"index\"") != std::string::npos;
+bool ProgramRigTest::FramesArrive(std::chrono::milliseconds timeout) {
+    return TestQt::RunEventsUntil(
+        [&] { return simulator->control("GET", "/control/frames?last=1").body.find("\"index\"") != std::string::npos; },
+        timeout);
 }
 
-void ProgramRig::ClearSimulatorFrames() const { simulator->control("DELETE", "/control/frames"); }
+bool ProgramRigTest::StartVideoSession(RemoteClient& client, size_t& next) {
+    if (!Connect(client) ||
+        !WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; })) {
+        return false;
+    }
+    simulator->control("DELETE", "/control/frames");
+    client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
+    return WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }).has_value() &&
+           FramesArrive();
+}
 
 }  // namespace corvane::test

@@ -1,20 +1,23 @@
 #pragma once
 
-// The running program under test: build/bin/Corvane in simulator mode (as scripts/run.sh --demo
-// starts it) under a private Xvfb with a private PulseAudio and the bridge simulator, all inside a
-// network namespace of the test's own, so that the simulator's fixed ports and the remote
-// control's port cannot meet another test's. The test talks to the program through the remote
-// control (WebSocket) and watches the simulator, the program's files and its output.
+// The running program for tests that drive build/bin/Corvane from outside: Corvane in simulator
+// mode (as scripts/run.sh --demo starts it) under Xvfb with a private PulseAudio, a private
+// session bus and a stand-in login manager on a private system bus, all inside a network namespace
+// of the test's own, so the simulator's fixed ports and the remote-control port cannot meet another
+// test's. The remote control (a WebSocket on 127.0.0.1) starts and stops sessions.
 
 #include "common/display/XvfbDisplay.h"
+#include "common/dbus/PrivateSessionBus.h"
 #include "common/files/ScratchFolder.h"
+#include "common/logind/FakeLogind.h"
 #include "common/netns/NetworkNamespace.h"
 #include "common/pulse/PulseServer.h"
 #include "common/sim/BridgeSimProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <rapidjson/document.h>
 
-#include <QString>
 #include <QWebSocket>
 
 #include <sys/types.h>
@@ -24,10 +27,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace corvane::test {
+
+constexpr quint16 kProgramControlPort = 24851;
 
 // One app_state_update message of the remote control, read back from its text.
 struct ProgramStatus {
@@ -36,20 +40,15 @@ struct ProgramStatus {
     std::string intensity;
     int bri = -1;
 };
-
 std::optional<ProgramStatus> ParseProgramStatus(const std::string& text);
 
-inline bool IsSyncing(const ProgramStatus& status) { return status.state == "syncing"; }
-// Connected to the bridge and not syncing.
-inline bool IsIdle(const ProgramStatus& status) { return status.state == "bridge_connected"; }
-
-// A remote-control client that keeps every text message.
-class ControlClient {
+// A WebSocket client of the remote control that keeps every text message.
+class RemoteClient {
 public:
-    explicit ControlClient(const QString& origin = QString());
-    void Open(quint16 port);
-    void Send(const std::string& text);
-    bool Connected() const;
+    explicit RemoteClient(const QString& origin = QString());
+    void Open();
+    void Send(const std::string& text) { socket.sendTextMessage(QString::fromStdString(text)); }
+    bool Connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
 
     QWebSocket socket;
     std::vector<std::string> messages;
@@ -57,13 +56,15 @@ public:
     bool disconnected = false;
 };
 
-// Corvane as a child process with its output in a file.
+// Corvane (or any program) as a child process with its output in a file.
 class ProgramProcess {
 public:
     ~ProgramProcess() { Stop(); }
     bool Start(const std::vector<std::string>& argv, const std::string& outputFile);
     // SIGTERM is an ordinary quit; returns the exit code (128 + signal when killed).
     int Stop();
+    // The exit code once the program has ended on its own within the time; nothing otherwise.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     bool Running() const;
     pid_t Pid() const { return pid; }
 
@@ -71,60 +72,53 @@ private:
     pid_t pid = -1;
 };
 
-class ProgramRig {
-public:
-    static constexpr const char* kBridgeId = "a1b2c3fffe123456";
-    static constexpr quint16 kControlPort = 24851;
+class ProgramRigTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-    struct Options {
-        // Applied to the default configuration after the rig's own settings (simulator mode, terms
-        // accepted, Video mode, no sync at start-up, logging and the remote control on).
-        std::function<void(rapidjson::Document&)> configure;
-        // Extra environment of the program, set for the life of the rig.
-        std::vector<std::pair<std::string, std::string>> environment;
-        XvfbDisplay::Options display;
-        // The display's monitors (empty: the server's one screen).
-        std::vector<XvfbDisplay::Monitor> monitors;
-        // The program to run; empty runs build/bin/Corvane.
-        std::string binary;
-    };
+    // The configuration the program starts with: the defaults in simulator mode with the terms
+    // accepted, Video mode, no sync at start-up, logging and the remote control on. Tests change
+    // it here before StartProgram.
+    virtual void EditConfiguration(rapidjson::Document& /*config*/) {}
 
-    ProgramRig() = default;
-    ~ProgramRig();
-    ProgramRig(const ProgramRig&) = delete;
-    ProgramRig& operator=(const ProgramRig&) = delete;
-
-    // Sets everything up and starts the program; on failure `error` says what did not come up.
-    bool Start(const Options& options, std::string& error);
-    // Ends the program; its exit code.
-    int Stop() { return program.Stop(); }
+    // Starts the program (the build's, or `binary`) with the arguments after the program path.
+    bool StartProgram(const std::vector<std::string>& arguments = {}, const std::string& binary = ProgramBinary());
+    static std::string ProgramBinary();
+    void SetEnv(const std::string& name, const std::string& value);
 
     // What the program printed and logged, and the frames of a crash when it left one.
-    std::string Output() const;
-    // The configuration file as the program last saved it (empty when unreadable).
-    rapidjson::Document SavedConfiguration() const;
-    // Connects the client once the program listens (it starts at the end of its main initialisation).
-    bool Connect(ControlClient& client);
-    // Waits for a status received after message `from` that satisfies `wanted`; the status found.
-    std::optional<ProgramStatus> WaitForStatus(ControlClient& client, size_t& from,
+    std::string ProgramOutput() const;
+    // The application log alone.
+    std::string ProgramLog() const;
+    // Waits until the log holds the text (at least `count` times).
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout, size_t count = 1) const;
+
+    // Connects once the program listens (it starts listening at the end of its main initialisation).
+    bool Connect(RemoteClient& client);
+    // Waits for a status (received after message `from`) that satisfies `wanted`; the status found.
+    std::optional<ProgramStatus> WaitForStatus(RemoteClient& client, size_t& from,
                                                const std::function<bool(const ProgramStatus&)>& wanted,
                                                std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Whether the simulator has received entertainment frames since its frame log was last cleared.
-    bool SimulatorReceivesFrames() const;
-    void ClearSimulatorFrames() const;
+    // Connects, waits for the bridge, starts a Video session and waits until frames reach the
+    // simulator; `next` is then past the "syncing" status.
+    bool StartVideoSession(RemoteClient& client, size_t& next);
+    // Whether the simulator received a frame within the time.
+    bool FramesArrive(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     ScratchFolder scratch;
     NetworkNamespace networkNamespace;
+    std::unique_ptr<NetworkNamespace::Entered> entered;
     XvfbDisplay display;
     PulseServer pulse;
+    std::unique_ptr<PrivateSessionBus> sessionBus;
+    std::unique_ptr<FakeLogind> logind;
     std::unique_ptr<BridgeSimProcess> simulator;
     ProgramProcess program;
 
 private:
-    void SetEnv(const std::string& name, const std::string& value);
-    bool WriteConfiguration(const Options& options, std::string& error);
+    void WriteConfiguration(const std::string& path);
 
-    std::unique_ptr<NetworkNamespace::Entered> entered;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
 };
 

@@ -13,34 +13,16 @@
 namespace {
 
 using namespace std::chrono_literals;
-using corvane::test::ControlClient;
-using corvane::test::ProgramStatus;
-using Client = ControlClient;
-using Status = ProgramStatus;
+using Client = corvane::test::RemoteClient;
+using Status = corvane::test::ProgramStatus;
 
-class RemoteControlProgramTest : public ::testing::Test {
+class RemoteControlProgramTest : public corvane::test::ProgramRigTest {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        // The whole program under the thread sanitizer reports the hand-overs inside Qt, xcb and
-        // QtDBus threads it cannot see; the remote control's own threading is covered in-process
-        // by PublicControlTest.
-        GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
-#endif
-        std::string error;
-        ASSERT_TRUE(rig.Start({}, error)) << error;
+        ProgramRigTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(StartProgram());
     }
-
-    std::string ProgramOutput() const { return rig.Output(); }
-    bool Connect(Client& client) { return rig.Connect(client); }
-    std::optional<Status> WaitForStatus(Client& client, size_t& from, const std::function<bool(const Status&)>& wanted,
-                                        std::chrono::milliseconds timeout = 30s) {
-        return rig.WaitForStatus(client, from, wanted, timeout);
-    }
-
-    corvane::test::ProgramRig rig;
-    corvane::test::ProgramProcess& program = rig.program;
-    std::unique_ptr<corvane::test::BridgeSimProcess>& simulator = rig.simulator;
 };
 
 }  // namespace
@@ -127,7 +109,7 @@ TEST_F(RemoteControlProgramTest, WebPageOriginIsRefusedWhileALocalClientIsServed
         << ProgramOutput();
 
     Client page(QStringLiteral("https://evil.example"));
-    page.Open(corvane::test::ProgramRig::kControlPort);
+    page.Open();
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return page.disconnected; }, 30s));
     EXPECT_FALSE(page.everConnected);
     EXPECT_TRUE(page.messages.empty());

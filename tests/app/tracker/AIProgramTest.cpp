@@ -22,6 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 using namespace corvane::test;
 
+bool IsSyncing(const ProgramStatus& status) { return status.state == "syncing"; }
+bool IsIdle(const ProgramStatus& status) { return status.state == "bridge_connected"; }
+
 // The plain model, padded to whole cipher blocks with a documentation field (ignored by the
 // reader), so that the whole deciphered file is the model: the build gives no plain length.
 std::vector<uint8_t> PaddedModel(std::vector<uint8_t> model) {
@@ -57,77 +60,69 @@ std::set<std::string> ThreadsNamed(pid_t pid, const std::string& name) {
     return threads;
 }
 
-class AIProgramTest : public ::testing::Test {
+class AIProgramTest : public ProgramRigTest {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
-#endif
+        ProgramRigTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const auto settings = Corvane::AIModelSettings::FromBuild();
         if (settings.plainLength != 0) {
             GTEST_SKIP() << "this build gives the model a plain length of its own";
         }
         // The program and its resources: <scratch>/bin/Corvane and <scratch>/share/Corvane/model.
-        const std::filesystem::path bin = rig.scratch / "bin";
+        const std::filesystem::path bin = scratch / "bin";
         std::filesystem::create_directories(bin);
-        std::filesystem::create_directories(rig.scratch / "share/Corvane");
+        std::filesystem::create_directories(scratch / "share/Corvane");
         std::error_code error;
-        std::filesystem::create_hard_link(std::string(CORVANE_BINARY_DIR) + "/bin/Corvane", bin / "Corvane", error);
+        std::filesystem::create_hard_link(ProgramBinary(), bin / "Corvane", error);
         if (error) {
-            std::filesystem::copy_file(std::string(CORVANE_BINARY_DIR) + "/bin/Corvane", bin / "Corvane");
+            std::filesystem::copy_file(ProgramBinary(), bin / "Corvane");
         }
-        const auto model = Encipher(PaddedModel(corvane::test::ReadBytes(corvane::test::AIModelPath("detector_64.onnx"))),
-                                    settings);
-        std::ofstream(rig.scratch / "share/Corvane/model", std::ios::binary)
+        const auto model = Encipher(PaddedModel(ReadBytes(AIModelPath("detector_64.onnx"))), settings);
+        std::ofstream(scratch / "share/Corvane/model", std::ios::binary)
             .write(reinterpret_cast<const char*>(model.data()), static_cast<std::streamsize>(model.size()));
     }
 
-    // Games mode with detection on; `configure` changes more.
-    void StartProgram(const std::function<void(rapidjson::Document&)>& configure = {},
-                      std::vector<XvfbDisplay::Monitor> monitors = {}) {
-        ProgramRig::Options options;
-        options.monitors = std::move(monitors);
-        options.binary = rig.scratch / "bin/Corvane";
-        options.configure = [configure](rapidjson::Document& config) {
-            config["Core"]["AppMode"]["Default"].SetString("Games", config.GetAllocator());
-            config["App"]["AI"]["DetectGameEventsEnabled"].SetBool(true);
-            if (configure) configure(config);
-        };
-        std::string error;
-        ASSERT_TRUE(rig.Start(options, error)) << error;
-        ASSERT_TRUE(rig.Connect(client)) << rig.Output();
-        ASSERT_TRUE(rig.WaitForStatus(client, next, IsIdle)) << rig.Output();
+    // Games mode with detection on, and what `configure` changes.
+    void EditConfiguration(rapidjson::Document& config) override {
+        config["Core"]["AppMode"]["Default"].SetString("Games", config.GetAllocator());
+        config["App"]["AI"]["DetectGameEventsEnabled"].SetBool(true);
+        if (configure) configure(config);
+    }
+
+    void StartTheProgram() {
+        ASSERT_TRUE(StartProgram({}, scratch / "bin/Corvane"));
+        ASSERT_TRUE(Connect(client)) << ProgramOutput();
+        ASSERT_TRUE(WaitForStatus(client, next, IsIdle)) << ProgramOutput();
         // The detector is loaded on the executor's worker.
-        ASSERT_TRUE(TestQt::RunEventsUntil(
-            [&] { return rig.Output().find("[AIContentTracker.Init] Loading") != std::string::npos; }, 30s))
-            << rig.Output();
+        ASSERT_TRUE(WaitForLog("[AIContentTracker.Init] Loading", 30s)) << ProgramOutput();
         TestQt::RunEventsUntil([] { return false; }, 1s);
-        ASSERT_EQ(rig.Output().find("[AIContentTracker.Init] Model data is null!"), std::string::npos);
-        ASSERT_EQ(rig.Output().find("[AIContentTracker.Init] Can't initialize inference engine!"), std::string::npos);
+        ASSERT_EQ(ProgramLog().find("[AIContentTracker.Init] Model data is null!"), std::string::npos);
+        ASSERT_EQ(ProgramLog().find("[AIContentTracker.Init] Can't initialize inference engine!"), std::string::npos);
     }
 
     void StartSync() {
         client.Send(R"({"command":"start_sync","data":{"mode":"games"}})");
-        ASSERT_TRUE(rig.WaitForStatus(client, next, IsSyncing)) << rig.Output();
+        ASSERT_TRUE(WaitForStatus(client, next, IsSyncing)) << ProgramOutput();
     }
 
-    ProgramRig rig;
-    ControlClient client;
+    std::function<void(rapidjson::Document&)> configure;
+    RemoteClient client;
     size_t next = 0;
 };
 
 TEST_F(AIProgramTest, StoppingSyncStopsTheExplosionWorker) {
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    const pid_t pid = rig.program.Pid();
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
+    const pid_t pid = program.Pid();
     EXPECT_TRUE(ThreadsNamed(pid, "AIExplosion").empty());
 
     // Detection results arrive and the effect's worker animates its areas.
     ASSERT_NO_FATAL_FAILURE(StartSync());
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !ThreadsNamed(pid, "AIExplosion").empty(); }, 30s))
-        << rig.Output();
+        << ProgramOutput();
 
     client.Send(R"({"command":"stop_sync"})");
-    ASSERT_TRUE(rig.WaitForStatus(client, next, IsIdle)) << rig.Output();
+    ASSERT_TRUE(WaitForStatus(client, next, IsIdle)) << ProgramOutput();
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return ThreadsNamed(pid, "AIExplosion").empty(); }, 10s));
     // And it stays stopped while no sync runs.
     TestQt::RunEventsUntil([] { return false; }, 2s);
@@ -136,34 +131,32 @@ TEST_F(AIProgramTest, StoppingSyncStopsTheExplosionWorker) {
     // The next session's results start it again.
     ASSERT_NO_FATAL_FAILURE(StartSync());
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !ThreadsNamed(pid, "AIExplosion").empty(); }, 30s));
-    EXPECT_EQ(rig.Stop(), 0) << rig.Output();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
 TEST_F(AIProgramTest, TwoDisplaysRaiseTheWarningAndSwitchToTheDefaultDisplay) {
     // Every display is captured: no automatic display and no preferred one.
-    ASSERT_NO_FATAL_FAILURE(StartProgram(
-        [](rapidjson::Document& config) {
-            config["Core"]["AutomaticDisplay"].SetBool(false);
-            config["App"]["PreferredMonitor"].SetArray();
-        },
-        {{"LEFT", 0, 0, 1280, 1080}, {"RIGHT", 1280, 0, 640, 1080}}));
+    ASSERT_TRUE(display.setMonitors({{"LEFT", 0, 0, 1280, 1080}, {"RIGHT", 1280, 0, 640, 1080}}));
+    configure = [](rapidjson::Document& config) {
+        config["Core"]["AutomaticDisplay"].SetBool(false);
+        config["App"]["PreferredMonitor"].SetArray();
+    };
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
     ASSERT_NO_FATAL_FAILURE(StartSync());
 
+    EXPECT_TRUE(WaitForLog("Switching to default display because AI-enhanced light effects only work when you sync "
+                           "with a single display.",
+                           30s))
+        << ProgramOutput();
     EXPECT_TRUE(TestQt::RunEventsUntil(
         [&] {
-            return rig.Output().find("Switching to default display because AI-enhanced light effects only work when "
-                                     "you sync with a single display.") != std::string::npos;
-        },
-        30s))
-        << rig.Output();
-    EXPECT_TRUE(TestQt::RunEventsUntil(
-        [&] {
-            const auto config = rig.SavedConfiguration();
+            rapidjson::Document config;
+            config.Parse(ScratchFolder::read(scratch / "data/Corvane/config.json").c_str());
             return config.IsObject() && config["Core"]["AutomaticDisplay"].GetBool();
         },
         10s))
-        << rig.Output();
-    EXPECT_EQ(rig.Stop(), 0) << rig.Output();
+        << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
 }  // namespace
