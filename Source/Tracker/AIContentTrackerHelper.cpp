@@ -26,6 +26,11 @@ AIContentTrackerHelper::AIContentTrackerHelper(QObject* parent, std::weak_ptr<AI
     if (auto locked = tracker.lock()) {
         locked->SetErrorHandler([this] { emit AIError(); });
     }
+    if (application != nullptr) {
+        warningIndex = application->AddWarningMessage(
+            tr("L-Switching to default display since a.i. enhanced light effects only work when you sync with a single "
+               "display."));
+    }
     UpdateEnabledFromSettings();
 }
 

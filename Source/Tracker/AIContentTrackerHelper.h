@@ -34,6 +34,9 @@ public:
                            ProcessTracker* processTracker, std::shared_ptr<Config::Configuration> configuration);
 
     bool IsEnabledForAutoSync() const { return enabledForAutoSync; }
+    // The warning to raise while the capture delivers more than one display; -1 when none was
+    // registered.
+    int GetWarningIndex() const { return warningIndex; }
 
     Q_INVOKABLE void setModelFilePath(QString aPath);
     Q_INVOKABLE void setMappingFilePath(QString aPath);
@@ -70,6 +73,7 @@ private:
     IAppControl* application;
     std::shared_ptr<Config::Configuration> configuration;
     std::array<QMetaObject::Connection, 3> gameConnections;
+    int warningIndex = -1;
     bool enabledForAutoSync = false;
 };
 

@@ -1,12 +1,17 @@
 #include "Source/Tracker/AIExplosionEffect.h"
 
 #include "Source/Config/Configuration.h"
+#include "Source/Graphics/BitmapAnalyser.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/IBitmapAnalyser.h"
 #include "Source/Light/ColorConversion.h"
 #include "Source/Platform/Executor.h"
+#include "Source/Platform/ICoreAccess.h"
+#include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
 #include "Source/Tracker/AIBrightnessFilter.h"
+#include "Source/Tracker/AIExplosionEffectHelper.h"
+#include "Source/Tracker/StreamExplosionTarget.h"
 #include "qirstream/effects/AreaEffect.h"
 #include "qirstream/model/Color.h"
 #include "qirstream/model/CuboidArea.h"
@@ -53,7 +58,34 @@ AIExplosionEffect::AIExplosionEffect(std::shared_ptr<IExplosionLightTarget> aTar
     }
 }
 
+std::shared_ptr<AIExplosionEffect> AIExplosionEffect::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+                                                             std::shared_ptr<Config::Configuration> configuration,
+                                                             QObject* syncState) {
+    const auto executor = coreAccess->GetExecutor();
+    auto effect = std::make_shared<AIExplosionEffect>(std::make_shared<StreamExplosionTarget>(coreAccess->GetQirAPI()),
+                                                      std::move(configuration),
+                                                      Graphics::BitmapAnalyser::Create(coreAccess, false),
+                                                      AIColourConversions{}, executor);
+    if (executor) {
+        executor->QueueTask([weak = std::weak_ptr<AIExplosionEffect>(effect), syncSource = QPointer<QObject>(syncState)] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            std::lock_guard<std::mutex> lock(self->helperMutex);
+            self->helper = new AIExplosionEffectHelper(nullptr, weak, syncSource.data());
+        });
+    }
+    return effect;
+}
+
 AIExplosionEffect::~AIExplosionEffect() {
+    {
+        std::lock_guard<std::mutex> lock(helperMutex);
+        if (helper) {
+            helper->deleteLater();
+        }
+    }
     StopWorker();
     MixerLock lock(*target);
     for (auto& area : areas) {
@@ -290,6 +322,8 @@ void AIExplosionEffect::AnimateArea(ExplosionArea& area, float wL, float wAB, fl
 }
 
 void AIExplosionEffect::ThreadMethod() {
+    // Named, so that it can be told apart among the program's threads.
+    Util::SetThreadName(nullptr, "AIExplosion");
     const float exponent = 30.0f / rate;
     const float wL = 1.0f - std::pow(1.0f - alphaL, exponent);
     const float wAB = 1.0f - std::pow(1.0f - alphaAB, exponent);

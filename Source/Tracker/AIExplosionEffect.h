@@ -4,6 +4,8 @@
 #include "Source/Tracker/IAIEffect.h"
 #include "Source/Tracker/IExplosionLightTarget.h"
 
+#include <QPointer>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+class QObject;
+
+namespace Core {
+class ICoreAccess;
+}
 namespace Corvane::Config {
 class Configuration;
 }
@@ -27,6 +34,7 @@ class Executor;
 namespace Corvane {
 
 class AIBrightnessFilter;
+class AIExplosionEffectHelper;
 
 // Turns explosion detections into light: the screen is split into regions (by default the left
 // quarter, the middle half, the right quarter), each with an area effect on the stream's mixer
@@ -56,6 +64,14 @@ public:
                       std::shared_ptr<Graphics::IBitmapAnalyser> analyser, AIColourConversions conversions,
                       std::shared_ptr<Util::Executor> executor);
     ~AIExplosionEffect() override;
+
+    // The running program's effect: its area effects go to the light API's stream, colours are
+    // measured by the program's bitmap analyser (without letterbox detection), and a helper made
+    // on the GUI thread stops the worker whenever `syncState` reports (StreamingChanged(bool))
+    // that sync stopped. May be called on any thread.
+    static std::shared_ptr<AIExplosionEffect> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+                                                     std::shared_ptr<Config::Configuration> configuration,
+                                                     QObject* syncState);
 
     void Apply(AIResult& result, const std::shared_ptr<Graphics::IBitmap>& bitmap) override;
     void SetEnabled(bool enabled) override;
@@ -97,6 +113,9 @@ private:
     float logisticL = 1, logisticK = 1, logisticX0 = 5;
     int32_t builtIntensity = -1;
     std::string builtGroupId;
+    // Made on the GUI thread after the effect; deleted there when the effect goes.
+    std::mutex helperMutex;
+    QPointer<AIExplosionEffectHelper> helper;
 };
 
 }  // namespace Corvane

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Source/Analytics/EventArgument.h"
 #include "Source/Platform/SyncReason.h"
 
+#include <QString>
+
+#include <cstddef>
 #include <string>
 
 namespace Corvane {
@@ -30,6 +34,12 @@ public:
     // and the id of the area at an index (false outside the list).
     virtual int GetAreaIndexById(const std::string& areaId) const = 0;
     virtual bool GetAreaIdByIndex(int areaIndex, std::string& areaId) const = 0;
+
+    // Registers a user warning (a printf-style text, already translated); its index, -1 when
+    // there is nowhere to register it.
+    virtual int AddWarningMessage(const QString& text) = 0;
+    // Reports a usage event (an id of the analytics event table) with its arguments.
+    virtual void TrackEvent(size_t eventId, const Analytics::EventArguments& arguments) = 0;
 };
 
 }  // namespace Corvane

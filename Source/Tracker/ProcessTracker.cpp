@@ -14,11 +14,16 @@
 #include "Source/Tracker/HostedGameRules.h"
 #include "Source/Tracker/ProcessDataObject.h"
 
+#include "Source/Light/IQirAPI.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 #include <QQmlContext>
 #include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace Corvane {
@@ -26,6 +31,39 @@ namespace {
 
 constexpr int kGamesMode = 1;
 constexpr uint64_t kMinimumCandidateMs = 300000;
+// Analytics event ids: "gameprefs_list_changed" (how the game was added, or "remove") and
+// "gameprefs_autostart_changed".
+constexpr size_t kGameListChangedEvent = 88;
+constexpr size_t kGameAutoStartChangedEvent = 89;
+
+// Tests of the whole program shorten the time between scans with CORVANE_TRACKER_SCAN_MS (50 to
+// 5000); every scan still counts as one scan interval of focus, so a test session is a
+// time-lapse of a real one.
+int ScanPeriodMs() {
+    const char* text = std::getenv("CORVANE_TRACKER_SCAN_MS");
+    if (text == nullptr) {
+        return ProcessTracker::kScanIntervalMs;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 50 || value > ProcessTracker::kScanIntervalMs) {
+        return ProcessTracker::kScanIntervalMs;
+    }
+    return static_cast<int>(value);
+}
+
+const char* AddMethodWord(int addGameMethod) {
+    switch (addGameMethod) {
+        case 0:
+            return "auto";
+        case 1:
+            return "process_list";
+        case 2:
+            return "executable";
+        default:
+            return "remove";
+    }
+}
 
 const std::string& GamesModeName() {
     static const std::string name = "Games";
@@ -52,7 +90,8 @@ ProcessTracker::~ProcessTracker() {
 
 void ProcessTracker::Init(QQmlContext* aContext, IAppControl* aApplication,
                           std::shared_ptr<Config::Configuration> aConfiguration,
-                          std::shared_ptr<Core::ICoreAccess> aCoreAccess) {
+                          std::shared_ptr<Core::ICoreAccess> aCoreAccess, QObject* applicationObject,
+                          QObject* appEvents) {
     context = aContext;
     application = aApplication;
     configuration = std::move(aConfiguration);
@@ -65,6 +104,48 @@ void ProcessTracker::Init(QQmlContext* aContext, IAppControl* aApplication,
     applications.clear();
     SetContextProperty("processtracker", QVariant::fromValue(static_cast<QObject*>(this)));
     SetContextProperty("modelProcess", QVariant::fromValue(applications));
+    ConnectSignalSources(applicationObject, appEvents);
+    ListenToAreaChanges();
+}
+
+void ProcessTracker::ConnectSignalSources(QObject* applicationObject, QObject* appEvents) {
+    // By signature: the application object and the hub belong to the user interface, which is
+    // built on top of the trackers.
+    bool connected = true;
+    if (applicationObject != nullptr) {
+        connected = connect(applicationObject, SIGNAL(StreamingChanged(Corvane::SyncReason)), this,
+                            SLOT(OnStreamingChanged(Corvane::SyncReason))) &&
+                    connected;
+    }
+    if (appEvents != nullptr) {
+        connected = connect(appEvents, SIGNAL(AppIsInitialized(Corvane::TarvoApp*)), this, SLOT(OnStartTimer())) &&
+                    connected;
+        connected = connect(appEvents, SIGNAL(AppIsAboutToQuit()), this, SLOT(OnAppIsAboutToQuit())) && connected;
+    }
+    if (!connected) {
+        Util::Log("[ProcessTracker.Init] Unable to connect to the application's signals\n");
+    }
+}
+
+void ProcessTracker::ListenToAreaChanges() {
+    const auto lightApi = coreAccess ? coreAccess->GetQirAPI() : nullptr;
+    if (!lightApi) {
+        return;
+    }
+    // The light API reports from its own threads and outlives the tracker: the re-mapping runs on
+    // the GUI thread, and only while the tracker exists.
+    lightApi->AddAreaListener([tracker = QPointer<ProcessTracker>(this)] {
+        if (QCoreApplication* guiThread = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                guiThread,
+                [tracker] {
+                    if (tracker) {
+                        tracker->OnEntertainmentAreasChanged();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 void ProcessTracker::BuildGamePresetNames() {
@@ -109,7 +190,7 @@ void ProcessTracker::SetContextProperty(const char* name, const QVariant& value)
 
 void ProcessTracker::PublishCards() { SetContextProperty("modelGameCard", QVariant::fromValue(cards)); }
 
-void ProcessTracker::OnStartTimer() { runningProcessCheckTimer.start(kScanIntervalMs); }
+void ProcessTracker::OnStartTimer() { runningProcessCheckTimer.start(ScanPeriodMs()); }
 
 void ProcessTracker::OnAppIsAboutToQuit() { context = nullptr; }
 
@@ -268,15 +349,15 @@ void ProcessTracker::onAcceptNewGameAutoTrack() {
                              static_cast<int>(preset.GetDefault()), -1, false);
 }
 
-void ProcessTracker::OnStreamingChanged(int aReason) {
-    if (application->IsStreaming() || aReason == static_cast<int>(SyncReason::Automatic)) {
+void ProcessTracker::OnStreamingChanged(SyncReason aReason) {
+    if (application->IsStreaming() || aReason == SyncReason::Automatic) {
         return;
     }
     bool anyStarted = false;
     for (const auto& game : trackedGames) {
         if (game->startedByTracker) {
             game->startedByTracker = false;
-            game->enabled = aReason != static_cast<int>(SyncReason::User);
+            game->enabled = aReason != SyncReason::User;
             anyStarted = true;
         }
     }
@@ -383,7 +464,7 @@ void ProcessTracker::RefreshSandboxTarget(ProcessToTrack& record, const std::wst
 }
 
 void ProcessTracker::onCreateNewGameAutoTrack(QString aPath, QString aSandboxTarget, QString aSandboxName,
-                                              int /*aAddGameMethod*/, bool aEnabled, int aPreset, int aGamePreset,
+                                              int aAddGameMethod, bool aEnabled, int aPreset, int aGamePreset,
                                               bool aAudioEnabled) {
     std::wstring path = aPath.toStdWString();
     std::wstring sandboxName = aSandboxName.toStdWString();
@@ -414,6 +495,7 @@ void ProcessTracker::onCreateNewGameAutoTrack(QString aPath, QString aSandboxTar
         Util::ToUtf8(path), Util::ToUtf8(sandboxTarget), static_cast<unsigned>(aPreset), GamePresetName(record.gamePreset),
         aAudioEnabled, aEnabled, Util::ToUtf8(sandboxName), "", "", record.aiDetectGameEventsEnabled,
         static_cast<unsigned>(record.aiSelectedAdapter), static_cast<unsigned>(record.aiEffectIntensity)));
+    application->TrackEvent(kGameListChangedEvent, {AddMethodWord(aAddGameMethod)});
 }
 
 void ProcessTracker::onRemoveGameAutoTrack(int aCardId) {
@@ -441,6 +523,7 @@ void ProcessTracker::onRemoveGameAutoTrack(int aCardId) {
             break;
         }
     }
+    application->TrackEvent(kGameListChangedEvent, {AddMethodWord(-1)});
 }
 
 GameCardDataObject* ProcessTracker::FindCard(uint32_t cardId) const {
@@ -497,6 +580,7 @@ void ProcessTracker::OnProcessToTrackEnabledChanged() {
     record->startedByTracker = false;
     if (auto* entry = FindEntry(*record)) {
         entry->SetEnabled(record->enabled);
+        application->TrackEvent(kGameAutoStartChangedEvent, {});
         emit GameEnabledChanged(FindCard(record->cardId));
     }
 }

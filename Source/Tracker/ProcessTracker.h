@@ -58,9 +58,13 @@ public:
     ~ProcessTracker() override;
 
     // Once, from the main initialisation. The context may be null (no QML). The application
-    // control is not owned and must outlive the tracker.
+    // control is not owned and must outlive the tracker. The scan runs once the program reports
+    // itself initialised: `appEvents` is the program-wide hub whose AppIsInitialized starts the
+    // scan timer and whose AppIsAboutToQuit forgets the context; `applicationObject` sends
+    // StreamingChanged(Corvane::SyncReason) when a sync session starts or ends. Either may be null.
     void Init(QQmlContext* context, IAppControl* application, std::shared_ptr<Config::Configuration> configuration,
-              std::shared_ptr<Core::ICoreAccess> coreAccess);
+              std::shared_ptr<Core::ICoreAccess> coreAccess, QObject* applicationObject = nullptr,
+              QObject* appEvents = nullptr);
 
     QString GetAppExtension() const;
     QString GetAutoStartSyncingGameName() const { return autoStartSyncingGameName; }
@@ -111,7 +115,7 @@ public slots:
     void OnAISelectedAdapterChanged();
     void OnAIEffectIntensityChanged();
     void OnCheckGetAppList();
-    void OnStreamingChanged(int aReason);
+    void OnStreamingChanged(Corvane::SyncReason aReason);
     void OnAppIsAboutToQuit();
 
 private:
@@ -122,6 +126,8 @@ private:
         std::vector<Util::Process> list;
     };
 
+    void ConnectSignalSources(QObject* applicationObject, QObject* appEvents);
+    void ListenToAreaChanges();
     void BuildGamePresetNames();
     void LoadGameCards();
     GameCardDataObject* CreateGameCard(const std::string& path, const std::string& sandboxTarget,

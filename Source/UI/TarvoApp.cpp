@@ -29,7 +29,6 @@
 #include "Source/Tracker/AIContentTracker.h"
 #include "Source/Tracker/AIContentTrackerHelper.h"
 #include "Source/Tracker/AIDebugImage.h"
-#include "Source/Tracker/AIModelSettings.h"
 #include "Source/Tracker/ProcessTracker.h"
 #include "Source/Music/MusicConfigurator.h"
 #include "Source/UI/CaptureDebugImage.h"
@@ -157,7 +156,7 @@ bool TarvoApp::PreInit(const std::shared_ptr<Corvane::Config::Configuration>& co
         mTrayIcon = new QSystemTrayIcon(this);
     }
     mSettings->Init(mHost, context);
-    mAIContentTracker = AIContentTracker::Create(mCoreAccess, mConfiguration, AIModelSettings::FromBuild());
+    mAIContentTracker = CreateAIContentTracker();
     PublishAIContentTrackerHelper(context);
     if (mEnvironment.makeOnlineServices) {
         mOnlineServices = mEnvironment.makeOnlineServices();
@@ -222,6 +221,7 @@ void TarvoApp::PublishAIContentTrackerHelper(QQmlContext* context) {
     connect(&AppUtil::Instance(), &AppUtil::StreamingChanged, helper, &AIContentTrackerHelper::OnSyncingChanged);
     connect(this, &TarvoApp::AppModeChanged, helper, &AIContentTrackerHelper::OnAppModeChanged);
     connect(helper, SIGNAL(AIError()), this, SLOT(OnAIError()));
+    FollowAIDisplayRule(helper->GetWarningIndex());
     context->setContextProperty("aiContentTracker", helper);
 }
 
@@ -388,7 +388,7 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     CreateTrayActions();
 
     RegisterFeedbackListeners();
-    mProcessTracker->Init(mEngine->rootContext(), mHost.get(), mConfiguration, mCoreAccess);
+    mProcessTracker->Init(mEngine->rootContext(), mHost.get(), mConfiguration, mCoreAccess, this, &AppUtil::Instance());
     RegisterConnectionListener();
     if (mEnvironment.makeGraphicsSynchronizer) {
         mGraphicsLightSynchronizer = mEnvironment.makeGraphicsSynchronizer(mCoreAccess);

@@ -84,6 +84,7 @@ class FeedbackMessage;
 namespace Corvane {
 
 class AIContentTracker;
+class AIDebugImage;
 class AppAnalyticsProperties;
 class AudioDebug;
 class AudioDebugClient;
@@ -506,6 +507,14 @@ private:
     static void RegisterQmlTypes();
     void RegisterUserMessages();
     void PublishAIContentTrackerHelper(QQmlContext* context);
+    // The AI content tracker with the explosion effect of the running program.
+    std::shared_ptr<AIContentTracker> CreateAIContentTracker();
+    // Raises the warning (its registered index) while the capture delivers more than one display.
+    void FollowAIDisplayRule(int32_t warningIndex);
+    // The AI Debug window's image; null before the windows are loaded.
+    AIDebugImage* DebugAIImage() const;
+    // Hands the AI Debug window's image to the tracker in developer mode, else none.
+    void ShowAIResultsInDebugView();
     QQuickWindow* LoadWindow(const char* url);
     void CreateTrayActions();
     void CreateTimers();

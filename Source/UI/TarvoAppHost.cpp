@@ -98,6 +98,13 @@ void TarvoAppHost::TrackEvent(unsigned int eventId) {
     }
 }
 
+void TarvoAppHost::TrackEvent(size_t eventId, const Analytics::EventArguments& arguments) {
+    const auto application = mApplication.lock();
+    if (const auto analytics = application ? application->GetAnalyticsClient() : nullptr) {
+        analytics->TrackEvent(eventId, arguments);
+    }
+}
+
 std::shared_ptr<IBackgroundLighting> TarvoAppHost::GetBackgroundLighting() {
     const auto application = mApplication.lock();
     const auto synchronizer = application ? application->GetGraphicsLightSynchronizer() : nullptr;

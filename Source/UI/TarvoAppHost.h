@@ -26,7 +26,7 @@ public:
     void ShowMainWindow() override;
     void OpenSettings(int section) override;
 
-    // ISceneCardHost
+    // ISceneCardHost (and IAppControl)
     int AddWarningMessage(const QString& text) override;
     void ShowWarningMessage(int index) override;
     void UpdateScenesCount() override;
@@ -57,6 +57,7 @@ public:
     bool IsMainWindowVisible() const override;
     int GetAreaIndexById(const std::string& areaId) const override;
     bool GetAreaIdByIndex(int areaIndex, std::string& areaId) const override;
+    void TrackEvent(size_t eventId, const Analytics::EventArguments& arguments) override;
 
 private:
     std::weak_ptr<TarvoApp> mApplication;

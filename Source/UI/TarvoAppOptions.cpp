@@ -109,6 +109,7 @@ void TarvoApp::OnAIDetectGameEventsEnabledChanged() {
         if (mAIContentTracker) {
             mAIContentTracker->SetDebugView(nullptr);
             mAIContentTracker->PreInit(mConfiguration->GetAppConfig().GetAI().GetPreferedAdapter());
+            ShowAIResultsInDebugView();
         }
     } else if (mAIContentTracker) {
         mAIContentTracker->Deinit(false);
@@ -222,6 +223,7 @@ void TarvoApp::AttachDebugViews() {
     if (mGraphicsLightSynchronizer) {
         mGraphicsLightSynchronizer->SetAudioDebugger(std::weak_ptr<Audio::IAudioAnalyserDebugger>(mAudioDebug));
     }
+    ShowAIResultsInDebugView();
     if (mAudioLightSynchronizer) {
         mAudioLightSynchronizer->SetMusicDebugger(std::weak_ptr<Audio::IMusicAnalyserDebugger>(mAudioDebugClient));
     }
@@ -229,6 +231,7 @@ void TarvoApp::AttachDebugViews() {
 
 void TarvoApp::DetachDebugViews() {
     ReleaseCaptureSinkProxy();
+    ShowAIResultsInDebugView();
     if (CaptureDebugImage* image = DebugCaptureImage()) {
         image->Deinit();
         image->update();

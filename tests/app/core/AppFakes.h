@@ -167,7 +167,7 @@ public:
     qirstream::SceneListPtr GetLinkedZoneScenes() override { return {}; }
     qirstream::LightListPtr GetSelectedAreaLights() override { return {}; }
     bool HasDynamicLights(const std::string&) override { return false; }
-    void AddAreaListener(const std::function<void()>&) override {  }
+    void AddAreaListener(const std::function<void()>& listener) override { areaListeners.push_back(listener); }
     void AddStreamListener(const StreamListener&) override {  }
 
     struct Listener {
@@ -182,6 +182,7 @@ public:
     bool connected = false;
     int32_t selected = -1;
     std::vector<Listener> listeners;
+    std::vector<std::function<void()>> areaListeners;
     std::deque<Message> queued;
     std::string unreachableLight;
     int32_t knownBridges = 1;

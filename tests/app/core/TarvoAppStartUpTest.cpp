@@ -100,8 +100,10 @@ TEST_F(TarvoAppStartUpTest, TheUserMessagesAreRegisteredInTheirOrder) {
     EXPECT_TRUE(messages->GetErrorText(16).contains("\"Let Windows decide\""));
     EXPECT_EQ(messages->GetErrorText(21), "L-A critical gpu error happened while running AI.");
     EXPECT_EQ(messages->GetErrorText(22), "This is a test message");
-    EXPECT_TRUE(messages->GetWarningText(0).startsWith("L-%s may not be reachable"));
-    EXPECT_TRUE(messages->GetWarningText(1).startsWith("L-Tarvo is trying to capture"));
+    // The AI tracker helper's warning comes first: it is registered when the helper is made.
+    EXPECT_TRUE(messages->GetWarningText(0).startsWith("L-Switching to default display since a.i."));
+    EXPECT_TRUE(messages->GetWarningText(1).startsWith("L-%s may not be reachable"));
+    EXPECT_TRUE(messages->GetWarningText(2).startsWith("L-Tarvo is trying to capture"));
 }
 
 TEST_F(TarvoAppStartUpTest, ASilentStartShowsNoSplashButLoadsBothLoaderScreens) {

@@ -420,6 +420,14 @@ protected:
     int followChanges = 0;
 };
 
+TEST_F(AIContentTrackerHelperTest, RegistersTheSingleDisplayWarningOnce) {
+    const std::vector<std::string> registered = {
+        "L-Switching to default display since a.i. enhanced light effects only work when you sync with a single "
+        "display."};
+    EXPECT_EQ(application.warnings, registered);
+    EXPECT_EQ(helper->GetWarningIndex(), 0);
+}
+
 TEST_F(AIContentTrackerHelperTest, DetectionFollowsTheSwitchOnlyInGamesMode) {
     configuration->GetAppConfig().GetAI().SetDetectGameEventsEnabled(true);
     application.appMode = 3;  // Video

@@ -4,6 +4,8 @@
 #include "Source/Light/GamutCorrection.h"
 #include "Source/Tracker/AIBrightnessFilter.h"
 #include "Source/Tracker/AIExplosionEffect.h"
+#include "Source/Tracker/AIExplosionEffectHelper.h"
+#include "Source/UI/AppUtil.h"
 #include "app/capture/TestFrames.h"
 #include "common/files/ScratchFolder.h"
 #include "qirstream/effects/AreaEffect.h"
@@ -283,6 +285,18 @@ TEST_F(AIExplosionEffectTest, StoppedSyncStopsTheWorkerAndTheNextResultRestartsI
     EXPECT_FALSE(effect->IsWorkerRunning());
     effect->Apply(result, bitmap);
     EXPECT_TRUE(effect->IsWorkerRunning());
+}
+
+TEST_F(AIExplosionEffectTest, HelperStopsTheWorkerWhenTheProgramReportsThatSyncStopped) {
+    AIExplosionEffectHelper helper(nullptr, effect, &AppUtil::Instance());
+    AIResult result;
+    result.detections = {Box(0, 0, 70, 70)};
+    effect->Apply(result, bitmap);
+    ASSERT_TRUE(effect->IsWorkerRunning());
+    emit AppUtil::Instance().StreamingChanged(true);
+    EXPECT_TRUE(effect->IsWorkerRunning());
+    emit AppUtil::Instance().StreamingChanged(false);
+    EXPECT_FALSE(effect->IsWorkerRunning());
 }
 
 TEST(AIBrightnessFilter, BandIsTheUpperMiddleOfTheBoxsBrightnessRange) {

@@ -3,11 +3,16 @@
 #include "Source/Tracker/ProcessDataObject.h"
 #include "Source/Tracker/ProcessTracker.h"
 #include "common/files/ScratchFolder.h"
+#include "Source/UI/AppUtil.h"
+#include "app/core/AppFakes.h"
 #include "app/tracker/TrackerFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+
+#include <functional>
+#include <thread>
 
 namespace Corvane {
 namespace {
@@ -22,6 +27,13 @@ Util::Process App(int64_t pid, const std::wstring& path, const std::wstring& nam
     process.runtimePath = runtime;
     return process;
 }
+
+// Stands in for the application object, whose sync sessions the tracker follows.
+class ApplicationSignals : public QObject {
+    Q_OBJECT
+signals:
+    void StreamingChanged(Corvane::SyncReason aReason);
+};
 
 class ProcessTrackerScan : public ::testing::Test {
 protected:
@@ -109,7 +121,7 @@ TEST_F(ProcessTrackerScan, UserStopKeepsTheGameFromRestartingOtherStopsDoNot) {
 
     application.calls.clear();
     application.streaming = false;
-    tracker->OnStreamingChanged(static_cast<int>(SyncReason::User));
+    tracker->OnStreamingChanged(SyncReason::User);
     const std::vector<std::string> stopped = {"SelectCaptureOption Games Default / Games", "AutoStopSync"};
     EXPECT_EQ(application.calls, stopped);
     application.calls.clear();
@@ -122,7 +134,7 @@ TEST_F(ProcessTrackerScan, UserStopKeepsTheGameFromRestartingOtherStopsDoNot) {
     ScanWith(game);
     ASSERT_TRUE(application.streaming);
     application.streaming = false;
-    tracker->OnStreamingChanged(static_cast<int>(SyncReason::Disconnect));
+    tracker->OnStreamingChanged(SyncReason::Disconnect);
     application.calls.clear();
     ScanWith(game);
     EXPECT_TRUE(application.streaming);
@@ -277,6 +289,29 @@ TEST_F(ProcessTrackerScan, AreaMappingFollowsTheLightApisAreaList) {
     EXPECT_EQ(changes, 2);
 }
 
+TEST_F(ProcessTrackerScan, AreaListChangesReportedOnAnotherThreadAreMappedOnTheGuiThread) {
+    application.areas = {{"living-room", 2}};
+    configuration->GetAppConfig().GetTrackingGames().Add(Config::TrackingGame(
+        "/opt/a/a", "", 2, "Games Default", false, true, "", "", "living-room", false, 0, 0));
+    Corvane::test::Journal journal;
+    auto lightApi = std::make_shared<Corvane::test::FakeLightApi>(journal);
+    coreAccess->lightApi = lightApi;
+    Start();
+    ASSERT_EQ(lightApi->areaListeners.size(), 1u);
+    auto* card = tracker->GetGameCards()[0];
+
+    application.areas = {{"living-room", 0}};
+    std::thread([&] { lightApi->areaListeners[0](); }).join();
+    EXPECT_EQ(card->GetEntertainmentAreaIdx(), 2);  // handed to the GUI thread
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->GetEntertainmentAreaIdx(), 0);
+
+    // The light API outlives the tracker: a later report finds no tracker and does nothing.
+    tracker.reset();
+    std::thread([&] { lightApi->areaListeners[0](); }).join();
+    QCoreApplication::processEvents();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(ProcessTrackerScan, RunningApplicationListLeavesOutDuplicatesTrackedAndIgnoredAndPutsGamesFirst) {
@@ -324,5 +359,66 @@ TEST_F(ProcessTrackerScan, TrackerMayGoWhileAListingIsPending) {
     explorer->Release();  // the listing completes into a request that outlived the tracker
 }
 
+TEST_F(ProcessTrackerScan, InitFollowsTheProgramsSignals) {
+    Track("/usr/games/game");
+    ApplicationSignals app;
+    tracker = std::make_unique<ProcessTracker>();
+    tracker->Init(nullptr, &application, configuration, coreAccess, &app, &AppUtil::Instance());
+    QObject::connect(tracker.get(), &ProcessTracker::AutoStopSync, [this] { application.calls.push_back("AutoStopSync"); });
+
+    // The scan starts once the program reports itself initialised.
+    EXPECT_FALSE(tracker->GetScanTimer().isActive());
+    emit AppUtil::Instance().AppIsInitialized(nullptr);
+    EXPECT_TRUE(tracker->GetScanTimer().isActive());
+    EXPECT_EQ(tracker->GetScanTimer().interval(), ProcessTracker::kScanIntervalMs);
+
+    // The user ends the session the tracker started: the tracker lets go of it.
+    const auto game = App(10, L"/usr/games/game", L"game");
+    ScanWith(game);
+    ASSERT_TRUE(application.streaming);
+    application.streaming = false;
+    application.calls.clear();
+    emit app.StreamingChanged(SyncReason::User);
+    const std::vector<std::string> released = {"SelectCaptureOption Games Default / Games", "AutoStopSync"};
+    EXPECT_EQ(application.calls, released);
+    EXPECT_FALSE(tracker->GetTrackedGames()[0]->startedByTracker);
+    emit AppUtil::Instance().AppIsAboutToQuit();
+}
+
+TEST_F(ProcessTrackerScan, GameListAndAutoStartChangesAreReportedToAnalytics) {
+    Track("/opt/a/a");
+    Start();
+    GameCardDataObject* first = tracker->GetGameCards()[0];
+    const int firstId = first->GetCardId();
+    struct Step {
+        const char* what;
+        std::function<void()> action;
+        std::vector<std::string> events;
+    };
+    const std::vector<Step> steps = {
+        {"accepted proposal", [&] { tracker->onCreateNewGameAutoTrack("/opt/b/b", "", "", 0); }, {"event 88 auto"}},
+        {"picked from the running list", [&] { tracker->onCreateNewGameAutoTrack("/opt/c/c", "", "", 1); },
+         {"event 88 process_list"}},
+        {"a chosen program file", [&] { tracker->onCreateNewGameAutoTrack("/opt/d/d", "", "", 2); },
+         {"event 88 executable"}},
+        {"an unknown method", [&] { tracker->onCreateNewGameAutoTrack("/opt/e/e", "", "", 7); }, {"event 88 remove"}},
+        {"a program already tracked", [&] { tracker->onCreateNewGameAutoTrack("/opt/b/b", "", "", 1); }, {}},
+        {"an empty path", [&] { tracker->onCreateNewGameAutoTrack("", "", "", 1); }, {}},
+        {"switched off", [&] { first->SetEnabled(false); }, {"event 89"}},
+        {"switched on", [&] { first->SetEnabled(true); }, {"event 89"}},
+        {"another setting", [&] { first->SetPreset(3); }, {}},
+        {"removed", [&] { tracker->onRemoveGameAutoTrack(firstId); }, {"event 88 remove"}},
+        {"removed when unknown", [&] { tracker->onRemoveGameAutoTrack(firstId); }, {}},
+    };
+    for (const auto& step : steps) {
+        application.events.clear();
+        step.action();
+        EXPECT_EQ(application.events, step.events) << step.what;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 }  // namespace Corvane
+
+#include "ProcessTrackerScanTest.moc"

@@ -3,6 +3,7 @@
 #include "Source/Tracker/GameCardDataObject.h"
 #include "Source/Tracker/ProcessTracker.h"
 #include "common/files/ScratchFolder.h"
+#include "app/tracker/GameWindow.h"
 #include "app/tracker/TrackerFakes.h"
 #include "common/sim/ChildProcess.h"
 #include "tests/common/display/XvfbDisplay.h"
@@ -14,33 +15,7 @@
 namespace Corvane {
 namespace {
 
-using corvane::test::ChildProcess;
-
-// A running program with one titled window on the test display; its executable is a copy of the
-// test-window program under the name the test chooses, as a game's would be.
-class GameWindow {
-public:
-    GameWindow(const std::string& executable, const std::string& title, bool activate) {
-        std::filesystem::create_directories(std::filesystem::path(executable).parent_path());
-        if (!std::filesystem::exists(executable)) {
-            std::filesystem::copy_file(std::string(CORVANE_BINARY_DIR) + "/bin/corvane-test-window", executable);
-        }
-        std::vector<std::string> argv = {executable, "--title", title};
-        if (activate) {
-            argv.push_back("--activate");
-        }
-        started = process.start(argv) && process.wait_for_output("window ", std::chrono::seconds(10));
-    }
-    ~GameWindow() { Close(); }
-    void Close() {
-        if (process.running()) {
-            process.close_stdin();
-            process.finish(std::chrono::seconds(10));
-        }
-    }
-    bool started = false;
-    ChildProcess process;
-};
+using corvane::test::GameWindow;
 
 class ProcessTrackerOnDisplay : public ::testing::Test {
 protected:

@@ -54,12 +54,26 @@ public:
         return false;
     }
 
+    int AddWarningMessage(const QString& text) override {
+        warnings.push_back(text.toStdString());
+        return static_cast<int>(warnings.size()) - 1;
+    }
+    void TrackEvent(size_t eventId, const Analytics::EventArguments& arguments) override {
+        std::string event = "event " + std::to_string(eventId);
+        for (const auto& argument : arguments) {
+            event += " " + argument.Text();
+        }
+        events.push_back(event);
+    }
+
     bool connected = true;
     bool streaming = false;
     int appMode = 0;
     bool mainWindowVisible = true;
     std::map<std::string, int> areas;
     std::vector<std::string> calls;
+    std::vector<std::string> warnings;
+    std::vector<std::string> events;
 };
 
 // A process explorer whose answers the test sets. The application listing waits for the test to
@@ -128,13 +142,14 @@ public:
     std::shared_ptr<Graphics::IGraphicsDriver> GetGraphicsDriver() override { return {}; }
     std::shared_ptr<AudioCapture::IAudioCapturer> GetAudioCapturer() override { return {}; }
     std::shared_ptr<Core::Config::ICoreConfigProvider> GetConfiguration() override { return {}; }
-    std::shared_ptr<Qir::IQirAPI> GetQirAPI() override { return {}; }
+    std::shared_ptr<Qir::IQirAPI> GetQirAPI() override { return lightApi; }
     std::shared_ptr<Util::Executor> GetExecutor() override { return executor; }
     std::shared_ptr<Audio::IAudioService> GetAudioService() override { return {}; }
 
     std::shared_ptr<Util::IProcessExplorer> explorer;
     std::shared_ptr<ScreenCapture::IMultiScreenCapturer> capturer;
     std::shared_ptr<Util::Executor> executor;
+    std::shared_ptr<Qir::IQirAPI> lightApi;
 };
 
 }  // namespace corvane::test
