@@ -28,6 +28,7 @@ class AudioSyncProgramTest : public RunningProgramTest {
 protected:
     void SetUp() override
     {
+        pulseOptions.sinks = {"speakers", "headphones"};
         pulseOptions.extraLines = {"load-module module-null-sink sink_name=corvane_audio sink_properties=\"device."
                                    "description='Corvane Audio' corvane.driver.version=1\" norewinds=1"};
         RunningProgramTest::SetUp();
@@ -141,6 +142,24 @@ TEST_F(AudioSyncProgramTest, KilledWatchDogIsRelaunchedAndKeepsTheRememberedOutp
 
     StopAudioSync(client);
     EXPECT_TRUE(Routed("speakers", kGiveBackLimit)) << Where() << ProgramOutput();
+}
+
+// The user picks an output while syncing: the loopback device is made the default again and the
+// pass-through plays on the output picked, which is the one given back at the stop.
+TEST_F(AudioSyncProgramTest, OutputPickedWhileSyncingCarriesThePassThroughAndIsGivenBackAtTheStop)
+{
+    RemoteClient client;
+    StartAudioSync(client);
+    for (const std::string output : {"speakers", "headphones"}) {
+        SCOPED_TRACE(output);
+        ASSERT_EQ(pulse.Pactl({"set-default-sink", output}).exit_code, 0);
+        // The server moves the sine along with the default; the loopback device takes both back.
+        EXPECT_TRUE(Routed("corvane_audio", kGiveBackLimit)) << Where() << ProgramOutput();
+        EXPECT_GT(state.LevelDb(output + ".monitor", 1.5), kHeardDb) << ProgramOutput();
+    }
+    StopAudioSync(client);
+    EXPECT_TRUE(Routed("headphones", kGiveBackLimit)) << Where() << ProgramOutput();
+    EXPECT_LT(state.LevelDb("speakers.monitor", 1.0), -60.0) << "nothing is passed to the earlier output";
 }
 
 TEST_F(AudioSyncProgramTest, VolumeAndMuteOfTheLoopbackDeviceReachTheOutputPerChannel)
