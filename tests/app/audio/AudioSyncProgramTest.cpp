@@ -58,11 +58,11 @@ protected:
     void StartAudioSync(RemoteClient& client)
     {
         ASSERT_TRUE(Connect(client)) << ProgramOutput();
-        std::size_t next = 0;
-        ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
+        ASSERT_TRUE(
+            WaitForStatus(client, nextStatus, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
             << ProgramOutput();
         client.Send(R"({"command":"start_sync","data":{"mode":"music"}})");
-        ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }))
+        ASSERT_TRUE(WaitForStatus(client, nextStatus, [](const ProgramStatus& s) { return s.state == "syncing"; }))
             << ProgramOutput();
         ASSERT_TRUE(Routed("corvane_audio", 10s)) << Where() << ProgramOutput();
     }
@@ -70,8 +70,8 @@ protected:
     void StopAudioSync(RemoteClient& client)
     {
         client.Send(R"({"command":"stop_sync"})");
-        std::size_t next = 0;
-        ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
+        ASSERT_TRUE(
+            WaitForStatus(client, nextStatus, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
             << ProgramOutput();
     }
 
@@ -94,6 +94,8 @@ protected:
 
     inline static const QString kObserver = QStringLiteral("corvane-test-observer");
     PrivateSessionBus bus;
+    // The first remote-control message not looked at yet.
+    std::size_t nextStatus = 0;
     PulsePlayer player;
     SoundServerState state{pulse};
 };
