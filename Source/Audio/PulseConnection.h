@@ -89,7 +89,8 @@ public:
     // made not to be moved, a sink that is gone).
     bool MoveSinkInput(std::uint32_t input, const std::string& sinkName,
                        std::chrono::milliseconds timeout = kDefaultTimeout);
-    bool SetSinkVolume(std::uint32_t sink, const pa_cvolume& volume, std::chrono::milliseconds timeout = kDefaultTimeout);
+    bool SetSinkVolume(std::uint32_t sink, const pa_cvolume& volume,
+                       std::chrono::milliseconds timeout = kDefaultTimeout);
     bool SetSinkMute(std::uint32_t sink, bool mute, std::chrono::milliseconds timeout = kDefaultTimeout);
 
     pa_threaded_mainloop* Loop() const { return loop; }

@@ -407,7 +407,8 @@ void LoopbackCaptureMethod::CopyOutputVolumeLocked(const PulseSinkInfo& output)
 void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>& sinks)
 {
     const auto find = [&sinks](std::uint32_t index) {
-        const auto found = std::find_if(sinks.begin(), sinks.end(), [index](const auto& sink) { return sink.index == index; });
+        const auto found =
+            std::find_if(sinks.begin(), sinks.end(), [index](const auto& sink) { return sink.index == index; });
         return found != sinks.end() ? &*found : nullptr;
     };
     const PulseSinkInfo* device = find(loopback.index);
@@ -428,7 +429,8 @@ void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>&
             volume.values[channel] = device->volume.values[channel];
         }
     }
-    const bool perChannel = std::all_of(changed.begin(), changed.end(), [&](std::uint8_t c) { return c < volume.channels; });
+    const bool perChannel =
+        std::all_of(changed.begin(), changed.end(), [&](std::uint8_t c) { return c < volume.channels; });
     if (!changed.empty() && (!perChannel || !connection->SetSinkVolume(output->index, volume))) {
         for (const std::uint8_t channel : changed) {
             Log("Failed to set output volume for channel %d, retrying on master.\n", channel + 1);
@@ -864,7 +866,8 @@ void LoopbackCaptureMethod::MixBufferCaptured()
     if (playback != nullptr) {
         const std::uint32_t width = channels.load();
         for (std::size_t sample = 0; sample < static_cast<std::size_t>(kFramesPerBuffer) * width; ++sample) {
-            passThroughStaging[sample] = mixStaging[sample] * passThroughGain[sample % width].load(std::memory_order_relaxed);
+            passThroughStaging[sample] =
+                mixStaging[sample] * passThroughGain[sample % width].load(std::memory_order_relaxed);
         }
         queue.Push(passThroughStaging.get(), BufferBytes(width));
     }

@@ -37,7 +37,8 @@ protected:
         }
         ASSERT_TRUE(bus.Start()) << bus.Output();
         SetEnv("DBUS_SESSION_BUS_ADDRESS", bus.Address());
-        ASSERT_TRUE(player.Start(pulse, {"Sine", "sine", ""}, pulse.WriteSignal(PulseServer::Signal::Sine, 120.0, 0.5f)));
+        ASSERT_TRUE(
+            player.Start(pulse, {"Sine", "sine", ""}, pulse.WriteSignal(PulseServer::Signal::Sine, 120.0, 0.5f)));
         ASSERT_TRUE(Routed("speakers", 5s));
         StartProgram();
     }

@@ -40,8 +40,9 @@ protected:
         ASSERT_TRUE(bus.Start()) << bus.Output();
         PulseServerOptions options;
         options.sinks = {"speakers", "headphones"};
-        options.extraLines = {"load-module module-null-sink sink_name=corvane_audio sink_properties=\"device.description="
-                              "'Corvane Audio' corvane.driver.version=1\" norewinds=1"};
+        options.extraLines = {
+            "load-module module-null-sink sink_name=corvane_audio sink_properties=\"device.description="
+            "'Corvane Audio' corvane.driver.version=1\" norewinds=1"};
         ASSERT_TRUE(pulse.Start(options));
         std::filesystem::create_directories(scratch / "runtime");
         std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
@@ -105,7 +106,8 @@ protected:
 
     void Play()
     {
-        ASSERT_TRUE(player.Start(pulse, {"Sine", "sine", ""}, pulse.WriteSignal(PulseServer::Signal::Sine, 60.0, 0.5f)));
+        ASSERT_TRUE(
+            player.Start(pulse, {"Sine", "sine", ""}, pulse.WriteSignal(PulseServer::Signal::Sine, 60.0, 0.5f)));
         ASSERT_TRUE(Holds(5s, [&] { return state.SinkOfStream("Sine") == "speakers"; }));
     }
 
@@ -155,7 +157,8 @@ TEST_F(AudioSyncWatchDogTest, StartMakesTheLoopbackDeviceTheDefaultWithTheStream
             ASSERT_EQ(pulse.Pactl({"set-default-sink", "speakers"}).exit_code, 0);
         }
         PostStart(speakers, loopback);
-        EXPECT_TRUE(Routed("corvane_audio", kGiveBackLimit)) << state.DefaultSink() << " " << state.SinkOfStream("Sine");
+        EXPECT_TRUE(Routed("corvane_audio", kGiveBackLimit))
+            << state.DefaultSink() << " " << state.SinkOfStream("Sine");
         EXPECT_TRUE(StateFileExists());
         PostStop();
         EXPECT_TRUE(Routed("speakers", kGiveBackLimit)) << state.DefaultSink() << " " << state.SinkOfStream("Sine");

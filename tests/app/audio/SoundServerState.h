@@ -95,8 +95,9 @@ public:
     double LevelDb(const std::string& source, double seconds) const
     {
         const std::string file = scratch / "recording.raw";
-        ChildProcess::run({"env", "PULSE_SERVER=" + server.Address(), "timeout", "-s", "INT", std::to_string(seconds), "parecord", "--device=" + source, "--raw",
-                           "--format=float32le", "--rate=48000", "--channels=1", "--latency-msec=20", file});
+        ChildProcess::run({"env", "PULSE_SERVER=" + server.Address(), "timeout", "-s", "INT", std::to_string(seconds),
+                           "parecord", "--device=" + source, "--raw", "--format=float32le", "--rate=48000",
+                           "--channels=1", "--latency-msec=20", file});
         const std::string bytes = ScratchFolder::read(file);
         std::vector<float> samples(bytes.size() / sizeof(float));
         std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
