@@ -145,8 +145,8 @@ void AudioSyncWatchDog::Watch(const QString& busName, int pid)
     programWatcher.setWatchedServices({busName});
     const int descriptor = OpenProcess(pid);
     if (descriptor >= 0) {
-        processNotifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
-        connect(processNotifier.get(), &QSocketNotifier::activated, this, [this] { ProgramGone("process"); });
+        processNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(processNotifier, &QSocketNotifier::activated, this, [this] { ProgramGone("process"); });
     }
     // It may have gone before it was watched.
     if (descriptor < 0 || !bus.interface()->isServiceRegistered(busName).value()) {
@@ -163,7 +163,8 @@ void AudioSyncWatchDog::Unwatch()
         // This may run inside the notifier's own signal: it goes once that has returned.
         processNotifier->setEnabled(false);
         ::close(static_cast<int>(processNotifier->socket()));
-        processNotifier.release()->deleteLater();
+        processNotifier->deleteLater();
+        processNotifier = nullptr;
     }
 }
 

@@ -52,7 +52,8 @@ private:
     QDBusServiceWatcher programWatcher;
     QString programBusName;
     int programProcess = -1;
-    std::unique_ptr<QSocketNotifier> processNotifier;
+    // A child of this object: one released while its own signal runs goes later, or with this object.
+    QSocketNotifier* processNotifier = nullptr;
     QTimer busCheck;
 };
 
