@@ -284,6 +284,8 @@ PulseSinkInfo ToSinkInfo(const pa_sink_info* info)
     sink.sampleRate = info->sample_spec.rate;
     sink.channels = info->sample_spec.channels;
     sink.ownerModule = info->owner_module;
+    sink.volume = info->volume;
+    sink.muted = info->mute != 0;
     return sink;
 }
 
@@ -361,6 +363,31 @@ bool PulseConnection::SetDefaultSink(const std::string& name, std::chrono::milli
     using Q = Query<bool>;
     return Run<bool>(timeout, [&name](pa_context* c, std::shared_ptr<Q>* reference) {
                return pa_context_set_default_sink(c, name.c_str(), &FinishSuccess<Q>, reference);
+           }).value_or(false);
+}
+
+bool PulseConnection::MoveSinkInput(std::uint32_t input, const std::string& sinkName,
+                                    std::chrono::milliseconds timeout)
+{
+    using Q = Query<bool>;
+    return Run<bool>(timeout, [&](pa_context* c, std::shared_ptr<Q>* reference) {
+               return pa_context_move_sink_input_by_name(c, input, sinkName.c_str(), &FinishSuccess<Q>, reference);
+           }).value_or(false);
+}
+
+bool PulseConnection::SetSinkVolume(std::uint32_t sink, const pa_cvolume& volume, std::chrono::milliseconds timeout)
+{
+    using Q = Query<bool>;
+    return Run<bool>(timeout, [&](pa_context* c, std::shared_ptr<Q>* reference) {
+               return pa_context_set_sink_volume_by_index(c, sink, &volume, &FinishSuccess<Q>, reference);
+           }).value_or(false);
+}
+
+bool PulseConnection::SetSinkMute(std::uint32_t sink, bool mute, std::chrono::milliseconds timeout)
+{
+    using Q = Query<bool>;
+    return Run<bool>(timeout, [&](pa_context* c, std::shared_ptr<Q>* reference) {
+               return pa_context_set_sink_mute_by_index(c, sink, mute ? 1 : 0, &FinishSuccess<Q>, reference);
            }).value_or(false);
 }
 

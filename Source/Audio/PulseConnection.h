@@ -46,6 +46,8 @@ struct PulseSinkInfo {
     std::uint32_t sampleRate = 0;
     std::uint8_t channels = 0;
     std::uint32_t ownerModule = PA_INVALID_INDEX;
+    pa_cvolume volume{};  // one value per channel
+    bool muted = false;
 };
 
 // A client connection to the sound server (PulseAudio, or PipeWire's pulse server) on its own
@@ -83,6 +85,13 @@ public:
                                             std::chrono::milliseconds timeout = kDefaultTimeout);
     bool UnloadModule(std::uint32_t index, std::chrono::milliseconds timeout = kDefaultTimeout);
     bool SetDefaultSink(const std::string& name, std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Moves one playback stream to the sink with that name; false when the server refused it (a stream
+    // made not to be moved, a sink that is gone).
+    bool MoveSinkInput(std::uint32_t input, const std::string& sinkName,
+                       std::chrono::milliseconds timeout = kDefaultTimeout);
+    bool SetSinkVolume(std::uint32_t sink, const pa_cvolume& volume,
+                       std::chrono::milliseconds timeout = kDefaultTimeout);
+    bool SetSinkMute(std::uint32_t sink, bool mute, std::chrono::milliseconds timeout = kDefaultTimeout);
 
     pa_threaded_mainloop* Loop() const { return loop; }
     pa_context* Context() const { return context; }

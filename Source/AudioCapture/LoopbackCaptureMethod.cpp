@@ -30,6 +30,9 @@ LoopbackCaptureMethod::LoopbackCaptureMethod(std::shared_ptr<Audio::PlatformAudi
     : service(std::move(service))
 {
     loopback.index = PA_INVALID_INDEX;
+    for (auto& gain : passThroughGain) {
+        gain = 1.0f;
+    }
 }
 
 LoopbackCaptureMethod::~LoopbackCaptureMethod()
@@ -42,6 +45,8 @@ LoopbackCaptureMethod::~LoopbackCaptureMethod()
     worker.reset();
     std::lock_guard<std::mutex> control(controlMutex);
     StopLocked();
+    // Its thread only signals the work above, never waits for the control lock.
+    watchDog.reset();
     inputMethod.reset();
     connection.reset();
 }
@@ -67,6 +72,14 @@ std::int32_t LoopbackCaptureMethod::Init(const Audio::AudioDevice& newDevice,
     }
     if (code != 0) {
         return code;
+    }
+    if (!watchDog) {
+        watchDog = std::make_unique<WatchDogClient>([this] {
+            std::lock_guard<std::mutex> work(workMutex);
+            watchDogAnnounced = true;
+            workChanged.notify_all();
+        });
+        watchDog->Start();
     }
     if (!worker) {
         worker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
@@ -281,6 +294,7 @@ void LoopbackCaptureMethod::StopLocked()
     CloseStreamsLocked();
     outputSink.clear();
     outputIndex = PA_INVALID_INDEX;
+    AnnounceOutputLocked(PA_INVALID_INDEX);
 }
 
 std::string LoopbackCaptureMethod::FallbackOutputLocked(const std::vector<PulseSinkInfo>& sinks)
@@ -324,6 +338,7 @@ void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName)
         rate = output->sampleRate;
         channels = width;
         mixStaging = std::make_unique<float[]>(kFramesPerBuffer * width);
+        passThroughStaging = std::make_unique<float[]>(kFramesPerBuffer * width);
         applicationMix = std::make_unique<float[]>(kFramesPerBuffer * width);
         silence = std::make_unique<float[]>(kFramesPerBuffer * width);
         queue.Reset(BufferBytes(width));
@@ -333,11 +348,116 @@ void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName)
     if (!OpenCaptureLocked()) {
         Log("Failed to create input IO proc: %d\n", -1);
         ReportError(CaptureError::CaptureFailed);
+        AnnounceOutputLocked(PA_INVALID_INDEX);
         return;
+    }
+    if (output->index != announcedOutput) {
+        CopyOutputVolumeLocked(*output);
     }
     if (!OpenPlaybackLocked()) {
         Log("Failed to create output IO proc: %d\n", -1);
         ReportError(CaptureError::CaptureFailed);
+        AnnounceOutputLocked(PA_INVALID_INDEX);
+        return;
+    }
+    AnnounceOutputLocked(output->index);
+}
+
+void LoopbackCaptureMethod::AnnounceOutputLocked(std::uint32_t output)
+{
+    if (output == announcedOutput) {
+        return;
+    }
+    if (watchDog && announcedOutput != PA_INVALID_INDEX) {
+        watchDog->PostStopAudioSync();
+    }
+    announcedOutput = output;
+    if (watchDog && output != PA_INVALID_INDEX) {
+        watchDog->PostStartAudioSync(output, loopback.index);
+    }
+}
+
+void LoopbackCaptureMethod::CopyOutputVolumeLocked(const PulseSinkInfo& output)
+{
+    // The loopback device starts with the output's settings, channel by channel; a channel the output
+    // lacks takes its master volume.
+    const pa_volume_t master = output.volume.channels > 0 ? pa_cvolume_max(&output.volume) : PA_VOLUME_NORM / 2;
+    pa_cvolume volume = loopback.volume;
+    for (std::uint8_t channel = 0; channel < volume.channels; ++channel) {
+        if (channel < output.volume.channels) {
+            volume.values[channel] = output.volume.values[channel];
+        } else {
+            Log("Failed to get output volume for channel %d.\n", channel + 1);
+            volume.values[channel] = master;
+        }
+    }
+    if (volume.channels > 0 && !connection->SetSinkVolume(loopback.index, volume)) {
+        for (std::uint8_t channel = 0; channel < volume.channels; ++channel) {
+            Log("Failed to set output volume for channel %d.\n", channel + 1);
+        }
+    }
+    if (!connection->SetSinkMute(loopback.index, output.muted)) {
+        Log("Failed to set output mute for channel %d.\n", 0);
+    }
+    UndoDeviceVolumeLocked(volume);
+    mirroredVolume = volume;
+    mirroredMute = output.muted;
+}
+
+void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>& sinks)
+{
+    const auto find = [&sinks](std::uint32_t index) {
+        const auto found =
+            std::find_if(sinks.begin(), sinks.end(), [index](const auto& sink) { return sink.index == index; });
+        return found != sinks.end() ? &*found : nullptr;
+    };
+    const PulseSinkInfo* device = find(loopback.index);
+    const PulseSinkInfo* output = find(outputIndex);
+    if (!started || playback == nullptr || device == nullptr || output == nullptr) {
+        return;
+    }
+    // Each channel the user changed on the loopback device is set on the same channel of the output;
+    // where the output has no such channel, or refuses it, on its master volume.
+    pa_cvolume volume = output->volume;
+    std::vector<std::uint8_t> changed;
+    for (std::uint8_t channel = 0; channel < device->volume.channels; ++channel) {
+        if (channel < mirroredVolume.channels && device->volume.values[channel] == mirroredVolume.values[channel]) {
+            continue;
+        }
+        changed.push_back(channel);
+        if (channel < volume.channels) {
+            volume.values[channel] = device->volume.values[channel];
+        }
+    }
+    const bool perChannel =
+        std::all_of(changed.begin(), changed.end(), [&](std::uint8_t c) { return c < volume.channels; });
+    if (!changed.empty() && (!perChannel || !connection->SetSinkVolume(output->index, volume))) {
+        for (const std::uint8_t channel : changed) {
+            Log("Failed to set output volume for channel %d, retrying on master.\n", channel + 1);
+            pa_cvolume master = output->volume;
+            pa_cvolume_scale(&master, device->volume.values[channel]);
+            if (!connection->SetSinkVolume(output->index, master)) {
+                Log("Failed to set output volume for channel 0.\n");
+                break;
+            }
+        }
+    }
+    if (device->muted != mirroredMute && !connection->SetSinkMute(output->index, device->muted)) {
+        Log("Failed to set output mute for channel 0.\n");
+    }
+    UndoDeviceVolumeLocked(device->volume);
+    mirroredVolume = device->volume;
+    mirroredMute = device->muted;
+}
+
+void LoopbackCaptureMethod::UndoDeviceVolumeLocked(const pa_cvolume& deviceVolume)
+{
+    for (std::uint8_t channel = 0; channel < kMaxChannels; ++channel) {
+        const pa_volume_t volume = channel < deviceVolume.channels ? deviceVolume.values[channel]
+                                   : deviceVolume.channels > 0    ? pa_cvolume_max(&deviceVolume)
+                                                                  : PA_VOLUME_NORM;
+        const double linear = pa_sw_volume_to_linear(volume);
+        passThroughGain[channel] = linear > 0.0 ? static_cast<float>(1.0 / linear) : 0.0f;
     }
 }
 
@@ -435,12 +555,15 @@ bool LoopbackCaptureMethod::OpenPlaybackLocked()
     if (playback == nullptr) {
         return false;
     }
-    // The whole delay is set by the queue, which starts playing at 10 buffers: what the server holds
-    // comes out of the queue. Four buffers there ride out a late loop thread without a gap.
+    // The delay is the queue's (10 buffers once playing) plus the four buffers the server holds, which
+    // ride out a late loop thread without a gap. No prebuffering: a stream that runs dry keeps its clock,
+    // and what comes late for the time it missed is skipped by the server, which takes it from the
+    // queue. With prebuffering the server would pause the stream until refilled while capture goes on,
+    // so every late cycle would add its length to the delay for good, up to the queue's limit.
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = static_cast<std::uint32_t>(4 * BufferBytes(channels.load()));
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.prebuf = 0;
     attributes.minreq = static_cast<std::uint32_t>(-1);
     pa_stream_set_state_callback(playback, &LoopbackCaptureMethod::OnStreamState, this);
     pa_stream_set_write_callback(playback, &LoopbackCaptureMethod::OnWrite, this);
@@ -504,16 +627,23 @@ void LoopbackCaptureMethod::RunWorker()
     while (true) {
         bool event = false;
         bool lost = false;
+        bool announced = false;
         {
             std::unique_lock<std::mutex> work(workMutex);
-            workChanged.wait_for(work, kRetryInterval, [this] { return stopping || eventPending || connectionLost; });
+            workChanged.wait_for(work, kRetryInterval,
+                                 [this] { return stopping || eventPending || connectionLost || watchDogAnnounced; });
             if (stopping) {
                 return;
             }
             event = std::exchange(eventPending, false);
             lost = std::exchange(connectionLost, false);
+            announced = std::exchange(watchDogAnnounced, false);
         }
         std::lock_guard<std::mutex> control(controlMutex);
+        if (announced && started && announcedOutput != PA_INVALID_INDEX) {
+            // A watchdog that started again must hear which devices are in use.
+            watchDog->PostStartAudioSync(announcedOutput, loopback.index);
+        }
         if (!device.isOutput) {
             continue;  // the input road is the sound-server method's
         }
@@ -567,6 +697,7 @@ void LoopbackCaptureMethod::FollowDevicesLocked()
         }
     }
     knownSinks = std::move(present);
+    MirrorVolumeLocked(*sinks);
     if (started && !attached.empty()) {
         skipNextDefaultOutputChange = true;
         SetOutputLocked(attached);
@@ -578,6 +709,7 @@ void LoopbackCaptureMethod::FollowDevicesLocked()
             CloseStreamsLocked();
             outputSink.clear();
             outputIndex = PA_INVALID_INDEX;
+            AnnounceOutputLocked(PA_INVALID_INDEX);
         } else {
             SetOutputLocked(fallback);
         }
@@ -616,6 +748,7 @@ void LoopbackCaptureMethod::RecoverLocked()
     std::string target = outputSink;
     if (!RefreshLoopbackLocked()) {
         CloseStreamsLocked();
+        AnnounceOutputLocked(PA_INVALID_INDEX);
         if (!failureReported) {
             failureReported = true;
             Log("Cannot start audio capture without proper audio device.\n");
@@ -731,7 +864,12 @@ void LoopbackCaptureMethod::OnApplicationRead(pa_stream* stream, std::size_t, vo
 void LoopbackCaptureMethod::MixBufferCaptured()
 {
     if (playback != nullptr) {
-        queue.Push(mixStaging.get(), BufferBytes(channels.load()));
+        const std::uint32_t width = channels.load();
+        for (std::size_t sample = 0; sample < static_cast<std::size_t>(kFramesPerBuffer) * width; ++sample) {
+            passThroughStaging[sample] =
+                mixStaging[sample] * passThroughGain[sample % width].load(std::memory_order_relaxed);
+        }
+        queue.Push(passThroughStaging.get(), BufferBytes(width));
     }
     auto* receiver = LiveHandler();
     if (receiver == nullptr) {

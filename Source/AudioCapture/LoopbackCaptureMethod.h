@@ -5,9 +5,11 @@
 #include "Source/AudioCapture/IAudioCaptureMethod.h"
 #include "Source/AudioCapture/LoopbackPassThroughQueue.h"
 #include "Source/AudioCapture/PulseCaptureMethod.h"
+#include "Source/AudioCapture/WatchDogClient.h"
 
 #include "support/threads/Thread.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -23,7 +25,10 @@ namespace AudioCapture {
 // with an application chosen, the sum of that application's streams only. The same audio is passed
 // through to the real output device (the default sink when capture starts, never the loopback device
 // itself) at the output's rate and channel count, through a bounded queue; the pass-through follows
-// the output device when the user picks another default, attaches a new one or removes it. An input
+// the output device when the user picks another default, attaches a new one or removes it. The volume
+// and mute the user sets on the loopback device are mirrored onto the output device. The watchdog
+// helper is kept running and told when pass-through to an output starts and ends: it makes the
+// loopback device the default output meanwhile, so that applications play into it. An input
 // device is captured through the sound-server method. The chosen application's processes are taken
 // when it is chosen; the streams they open and close later are followed. Buffers hold 1024 float
 // frames and are handed over on the server loop's thread.
@@ -74,6 +79,13 @@ private:
     void ChooseApplicationLocked();
     std::string FallbackOutputLocked(const std::vector<Audio::PulseSinkInfo>& sinks);
     void SetOutputLocked(const std::string& sinkName);
+    // Tells the watchdog that pass-through now runs to `output` (PA_INVALID_INDEX: to none).
+    void AnnounceOutputLocked(std::uint32_t output);
+    void CopyOutputVolumeLocked(const Audio::PulseSinkInfo& output);
+    // The device's monitor carries what is played after the device's own volume, which the output now
+    // applies: the pass-through undoes it, so that the volume acts once.
+    void UndoDeviceVolumeLocked(const pa_cvolume& deviceVolume);
+    void MirrorVolumeLocked(const std::vector<Audio::PulseSinkInfo>& sinks);
     bool OpenCaptureLocked();
     bool OpenPlaybackLocked();
     // With the loop's lock held.
@@ -129,6 +141,11 @@ private:
     std::string lastDefaultSink;
     bool skipNextDefaultOutputChange = false;
     bool failureReported = false;
+    std::unique_ptr<WatchDogClient> watchDog;
+    std::uint32_t announcedOutput = PA_INVALID_INDEX;
+    // The loopback device's volume and mute as last mirrored onto the output.
+    pa_cvolume mirroredVolume{};
+    bool mirroredMute = false;
     std::atomic<std::uint32_t> rate{0};
     std::atomic<std::uint32_t> channels{0};
 
@@ -138,6 +155,8 @@ private:
     std::vector<std::unique_ptr<ApplicationStream>> applicationStreams;
     bool filtered = false;
     std::unique_ptr<float[]> mixStaging;
+    std::unique_ptr<float[]> passThroughStaging;
+    std::array<std::atomic<float>, kMaxChannels> passThroughGain{};
     std::uint32_t mixFrames = 0;
     std::unique_ptr<float[]> applicationMix;
     std::unique_ptr<float[]> silence;
@@ -148,6 +167,7 @@ private:
     std::condition_variable workChanged;
     bool eventPending = false;
     bool connectionLost = false;
+    bool watchDogAnnounced = false;
     bool stopping = false;
     std::unique_ptr<support::Thread> worker;
 };

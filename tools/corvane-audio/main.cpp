@@ -5,7 +5,8 @@
 //        [--wav FILE]            the energy and beat analyser and the music analyser's outputs and
 //                                events; --wav also writes the captured mix as a WAVE file
 //        [--loopback]            captures played audio through "Corvane Audio" and passes it on to the
-//                                real output instead of reading the output's monitor
+//                                real output instead of reading the output's monitor; the watchdog
+//                                helper makes "Corvane Audio" the default output meanwhile
 //   --load-driver                loads the loopback device "Corvane Audio" (as the program's action does)
 // The sound server is the one libpulse finds (PULSE_SERVER or the user's default).
 
@@ -19,6 +20,8 @@
 #include "Source/AudioCapture/PulseCaptureMethod.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/TextConversions.h"
+
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cmath>
@@ -222,6 +225,8 @@ int Capture(const std::shared_ptr<Audio::PlatformAudioService>& service, const s
 
 int main(int argc, char** argv)
 {
+    // The watchdog is told about the pass-through over the session bus, which needs the application object.
+    QCoreApplication application(argc, argv);
     bool list = false;
     bool loadDriver = false;
     bool loopback = false;

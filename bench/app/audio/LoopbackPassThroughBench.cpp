@@ -1,24 +1,33 @@
-// Delay of the loopback pass-through on the real road: a private PulseAudio with the loaded "Corvane
-// Audio" device, a player client sending clicks into it, the capturer over the loopback method (which
-// passes the sound on to the speakers) and a second capture of the speakers' monitor. A click's onset
-// is timed in both captures the same way, so the difference is the pass-through's delay. Also counts
-// the process's heap allocations per captured buffer while capture and pass-through run.
+// Click-to-speakers delay of the loopback pass-through on the real road, against PulseAudio's own
+// module-loopback on the same daemon: a private PulseAudio with the loaded "Corvane Audio" device, a
+// player client sending clicks into it, and two listeners on one clock: the device's monitor (the click
+// as it enters the device) and the speakers' monitor (the click as the user hears it). A click's
+// onset is timed in both the same way, so the difference is the delay of whatever carries the sound
+// from the device to the speakers: the program's pass-through, or module-loopback at its 20 ms setting.
+// The pass-through's "Dropping buffer due to high latency" lines are counted, in all and after the
+// first 4 seconds, and the process's heap allocations per captured buffer while it runs. The
+// pass-through is measured with the capture thread on time, and with it 150 ms late every 100 buffers
+// (as a loaded machine or a slow analysis makes it): a late thread must cost a gap, not lasting delay.
 
 #include "bench/common/AllocationCounter.h"
 
 #include "Source/Audio/AudioLog.h"
+#include "Source/Audio/MusicAnalyser.h"
+#include "Source/Audio/PulseConnection.h"
 #include "Source/Audio/PlatformAudioService.h"
 #include "Source/AudioCapture/AudioCapturer.h"
 #include "Source/AudioCapture/LoopbackCaptureMethod.h"
-#include "Source/AudioCapture/PulseCaptureMethod.h"
 
 #include "common/pulse/PulseServer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,6 +35,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr auto kRun = std::chrono::seconds(12);
+constexpr auto kSettling = std::chrono::seconds(4);
 
 // Times click onsets (the first loud frame after 100 ms of quiet) in the buffers it receives.
 class OnsetTimer : public AudioCapture::IAudioCaptureMethodHandler {
@@ -42,12 +54,6 @@ public:
     {
         const auto delivered = Clock::now();
         std::lock_guard<std::mutex> lock(mutex);
-        ++buffers;
-        if (buffers == 200) {
-            allocationsAt200 = corvane::bench::AllocationCount();
-        } else if (buffers == 400) {
-            allocationsPerBuffer = static_cast<double>(corvane::bench::AllocationCount() - allocationsAt200) / 200.0;
-        }
         const auto* values = static_cast<const float*>(samples);
         for (std::uint32_t i = 0; i < frames; ++i) {
             const bool loud = std::fabs(values[i * channels]) > 0.05f;
@@ -65,98 +71,237 @@ public:
     std::uint32_t rate = 48000;
     std::uint32_t channels = 2;
     std::uint64_t quietFrames = 1000000;
-    int buffers = 0;
-    std::uint64_t allocationsAt200 = 0;
-    double allocationsPerBuffer = -1.0;
     std::vector<Clock::time_point> onsets;
 };
 
-// Passes the capturer's buffers to an onset timer.
-class TimerSink : public AudioCapture::IAudioCaptureSink {
+// Records one source (a sink's monitor) on a connection of its own, in 1024-frame fragments, and hands
+// what it reads to an onset timer.
+class MonitorListener {
 public:
-    explicit TimerSink(std::shared_ptr<OnsetTimer> timer) : timer(std::move(timer)) {}
-    void OnAudioInfo(const Audio::AudioInfo& info) override
+    MonitorListener(std::shared_ptr<OnsetTimer> timer, const std::string& source) : timer(std::move(timer))
     {
-        timer->OnAudioInfo(info.bitsPerSample, info.sampleRate, info.channels, info.format, info.bufferDurationMs);
+        if (!connection.Connect()) {
+            return;
+        }
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
+        this->timer->OnAudioInfo(32, kRate, 1, Audio::AudioSampleFormat::Float32, 1024 * 1000.0 / kRate);
+        Audio::PulseConnection::Lock lock(connection);
+        stream = pa_stream_new(connection.Context(), "onsets", &spec, nullptr);
+        pa_buffer_attr attributes{};
+        attributes.maxlength = static_cast<std::uint32_t>(-1);
+        attributes.fragsize = 1024 * sizeof(float);
+        pa_stream_set_read_callback(stream, &MonitorListener::OnRead, this);
+        pa_stream_connect_record(stream, source.c_str(), &attributes,
+                                 static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE));
     }
+    ~MonitorListener()
+    {
+        if (stream != nullptr) {
+            Audio::PulseConnection::Lock lock(connection);
+            pa_stream_set_read_callback(stream, nullptr, nullptr);
+            pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kRate = 48000;
+
+    static void OnRead(pa_stream* stream, std::size_t, void* userdata)
+    {
+        auto* self = static_cast<MonitorListener*>(userdata);
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+            if (data != nullptr) {
+                self->timer->OnAudioData(data, static_cast<std::uint32_t>(bytes / sizeof(float)), 0.0f, 1.0f);
+            }
+            pa_stream_drop(stream);
+        }
+    }
+
+    std::shared_ptr<OnsetTimer> timer;
+    Audio::PulseConnection connection{"Onset listener"};
+    pa_stream* stream = nullptr;
+};
+
+// Analyses the captured buffers on the capture thread as the audio light synchroniser does (the music
+// analyser), and counts the process's heap allocations per buffer while they flow.
+class AnalysingSink : public AudioCapture::IAudioCaptureSink {
+public:
+    explicit AnalysingSink(std::chrono::milliseconds lateness) : lateness(lateness) {}
+
+    void OnAudioInfo(const Audio::AudioInfo& info) override { music->SetAudioInfo(info, false); }
     void OnAudioData(const Audio::AudioData& data) override
     {
-        timer->OnAudioData(data.samples, data.frames, data.noiseFloor, data.gain);
+        bool minor = false;
+        bool major = false;
+        music->Analyse(data, parameters, kLightChannels, minor, major, outputs);
+        ++buffers;
+        if (lateness.count() > 0 && buffers % 100 == 50) {
+            std::this_thread::sleep_for(lateness);
+        }
+        if (buffers == 200) {
+            allocationsAt200 = corvane::bench::AllocationCount();
+        } else if (buffers == 400) {
+            allocationsPerBuffer = static_cast<double>(corvane::bench::AllocationCount() - allocationsAt200) / 200.0;
+        }
     }
     void OnAudioDataError(AudioCapture::CaptureError) override {}
 
-    std::shared_ptr<OnsetTimer> timer;
+    static constexpr std::uint32_t kLightChannels = 4;
+    std::chrono::milliseconds lateness;
+    std::shared_ptr<Audio::MusicAnalyser> music = Audio::MusicAnalyser::Create(Audio::MusicAnalyserOptions{});
+    Audio::MusicAnalyserParams parameters;
+    std::vector<float> outputs = std::vector<float>(kLightChannels, 0.0f);
+    int buffers = 0;
+    std::uint64_t allocationsAt200 = 0;
+    double allocationsPerBuffer = -1.0;
 };
 
-void LoopbackPassThroughDelay(benchmark::State& state)
+// What one carrier from the device to the speakers is measured with. `start` begins carrying,
+// `stop` ends it.
+struct Carrier {
+    std::function<bool(corvane::test::PulseServer&)> start;
+    std::function<void()> stop;
+};
+
+// Runs the clicks through the carrier and writes the figures into the state's counters.
+void MeasureClickToSpeakers(benchmark::State& state, const Carrier& carrier)
 {
-    Audio::SetLogReceiver([](const std::string&) {});
-    for (auto _ : state) {
-        corvane::test::PulseServer server;
-        if (!server.Start()) {
-            state.SkipWithError("pulseaudio did not start");
-            return;
+    std::atomic<int> drops{0};
+    std::atomic<int> lateDrops{0};
+    std::atomic<bool> settled{false};
+    Audio::SetLogReceiver([&](const std::string& line) {
+        if (line.rfind("Dropping buffer due to high latency", 0) == 0) {
+            ++drops;
+            lateDrops += settled ? 1 : 0;
         }
-        server.UseForThisProcess();
+    });
+    corvane::test::PulseServer server;
+    corvane::test::PulseServerOptions options;
+    options.extraLines = {"load-module module-null-sink sink_name=corvane_audio sink_properties=\"device.description="
+                          "'Corvane Audio' corvane.driver.version=1\" norewinds=1"};
+    if (!server.Start(options)) {
+        state.SkipWithError("pulseaudio did not start");
+        return;
+    }
+    server.UseForThisProcess();
+    // The carrier alone is measured: no watchdog moves the default output meanwhile.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+
+    const auto signal = server.WriteSignal(corvane::test::PulseServer::Signal::Clicks, 30.0, 0.8f, 1000.0f, 0.5);
+    corvane::test::PulsePlayer player;
+    player.Start(server, {"Clicks", "clicks", ""}, signal, "corvane_audio");
+    auto played = std::make_shared<OnsetTimer>();
+    auto heard = std::make_shared<OnsetTimer>();
+    auto playedListener = std::make_unique<MonitorListener>(played, "corvane_audio.monitor");
+    auto heardListener = std::make_unique<MonitorListener>(heard, "speakers.monitor");
+    if (!carrier.start(server)) {
+        state.SkipWithError("the carrier did not start");
+        return;
+    }
+    const auto started = Clock::now();
+    std::this_thread::sleep_for(kSettling);
+    settled = true;
+    std::this_thread::sleep_for(kRun - kSettling);
+    carrier.stop();
+    player.Stop();
+    playedListener.reset();
+    heardListener.reset();
+    Audio::SetLogReceiver({});
+
+    std::lock_guard<std::mutex> playedLock(played->mutex);
+    std::lock_guard<std::mutex> heardLock(heard->mutex);
+    // Pair each click heard on the speakers with the latest one played into the device before it; the
+    // steady delay is taken after the settling time.
+    std::vector<double> delaysMs;
+    std::vector<double> steadyMs;
+    for (const auto onset : heard->onsets) {
+        const auto source = std::find_if(played->onsets.rbegin(), played->onsets.rend(),
+                                         [&](Clock::time_point at) { return at <= onset; });
+        if (source != played->onsets.rend()) {
+            const double delay = std::chrono::duration<double, std::milli>(onset - *source).count();
+            delaysMs.push_back(delay);
+            if (*source - started > kSettling) {
+                steadyMs.push_back(delay);
+            }
+        }
+    }
+    std::sort(delaysMs.begin(), delaysMs.end());
+    std::sort(steadyMs.begin(), steadyMs.end());
+    state.counters["clicks_played"] = static_cast<double>(played->onsets.size());
+    state.counters["clicks_heard"] = static_cast<double>(heard->onsets.size());
+    state.counters["delay_median_ms"] = delaysMs.empty() ? -1.0 : delaysMs[delaysMs.size() / 2];
+    state.counters["delay_max_ms"] = delaysMs.empty() ? -1.0 : delaysMs.back();
+    state.counters["steady_median_ms"] = steadyMs.empty() ? -1.0 : steadyMs[steadyMs.size() / 2];
+    state.counters["steady_max_ms"] = steadyMs.empty() ? -1.0 : steadyMs.back();
+    state.counters["drop_lines"] = drops.load();
+    state.counters["drop_lines_after_4s"] = lateDrops.load();
+}
+
+void PassThroughClickToSpeakers(benchmark::State& state)
+{
+    for (auto _ : state) {
         std::vector<std::function<void()>> mainList;
         std::mutex listMutex;
         Audio::MainThreadQueue queue = [&](std::function<void()> function) {
             std::lock_guard<std::mutex> lock(listMutex);
             mainList.push_back(std::move(function));
         };
-        std::int32_t code = 0;
-        auto service = Audio::PlatformAudioService::Create(queue, code);
-        if (!service || !service->LoadAudioCaptureDriver()) {
-            state.SkipWithError("the loopback device could not be loaded");
-            return;
-        }
-        AudioCapture::AudioCapturerContext context;
-        context.audioService = service;
-        context.mainThreadQueue = queue;
-        context.settings = [] { return AudioCapture::AudioDeviceSettings{}; };
-        context.createCaptureMethod = [service](AudioCapture::AudioCapturer&) {
-            return std::make_shared<AudioCapture::LoopbackCaptureMethod>(service);
-        };
-        auto capturer = AudioCapture::AudioCapturer::Create(std::move(context), code);
-        auto device = std::make_shared<OnsetTimer>();
-        auto sink = std::make_shared<TimerSink>(device);
-        capturer->AddSink(sink);
-        auto speakers = std::make_shared<OnsetTimer>();
-        AudioCapture::PulseCaptureMethod listener;
-        listener.Init(Audio::PlatformAudioService::OutputEntry(), speakers);
-        listener.Start();
-        capturer->Start(true);
-
-        const auto signal = server.WriteSignal(corvane::test::PulseServer::Signal::Clicks, 30.0, 0.8f, 1000.0f, 0.5);
-        corvane::test::PulsePlayer player;
-        player.Start(server, {"Clicks", "clicks", ""}, signal, "corvane_audio");
-        std::this_thread::sleep_for(std::chrono::seconds(12));
-        player.Stop();
-        capturer->Stop();
-        listener.Stop();
-
-        std::lock_guard<std::mutex> deviceLock(device->mutex);
-        std::lock_guard<std::mutex> speakersLock(speakers->mutex);
-        // Pair each click heard on the speakers with the latest one captured on the device before it.
-        std::vector<double> delaysMs;
-        for (const auto heard : speakers->onsets) {
-            const auto played = std::find_if(device->onsets.rbegin(), device->onsets.rend(),
-                                             [&](Clock::time_point onset) { return onset <= heard; });
-            if (played != device->onsets.rend()) {
-                delaysMs.push_back(std::chrono::duration<double, std::milli>(heard - *played).count());
+        std::shared_ptr<Audio::PlatformAudioService> service;
+        std::shared_ptr<AudioCapture::AudioCapturer> capturer;
+        auto analysing = std::make_shared<AnalysingSink>(std::chrono::milliseconds(state.range(0)));
+        Carrier passThrough;
+        passThrough.start = [&](corvane::test::PulseServer&) {
+            std::int32_t code = 0;
+            service = Audio::PlatformAudioService::Create(queue, code);
+            if (!service) {
+                return false;
             }
-        }
-        std::sort(delaysMs.begin(), delaysMs.end());
-        state.counters["clicks_on_device"] = static_cast<double>(device->onsets.size());
-        state.counters["clicks_on_speakers"] = static_cast<double>(speakers->onsets.size());
-        state.counters["delay_median_ms"] = delaysMs.empty() ? -1.0 : delaysMs[delaysMs.size() / 2];
-        state.counters["delay_max_ms"] = delaysMs.empty() ? -1.0 : delaysMs.back();
-        state.counters["allocs_per_buffer"] = device->allocationsPerBuffer;
-        capturer.reset();
-        service->UnInit();
+            AudioCapture::AudioCapturerContext context;
+            context.audioService = service;
+            context.mainThreadQueue = queue;
+            context.settings = [] { return AudioCapture::AudioDeviceSettings{}; };
+            context.createCaptureMethod = [service](AudioCapture::AudioCapturer&) {
+                return std::make_shared<AudioCapture::LoopbackCaptureMethod>(service);
+            };
+            capturer = AudioCapture::AudioCapturer::Create(std::move(context), code);
+            if (!capturer) {
+                return false;
+            }
+            capturer->AddSink(analysing);
+            capturer->Start(true);
+            return true;
+        };
+        passThrough.stop = [&] {
+            capturer->Stop();
+            capturer.reset();
+            service->UnInit();
+        };
+        MeasureClickToSpeakers(state, passThrough);
+        state.counters["allocs_per_buffer"] = analysing->allocationsPerBuffer;
     }
-    Audio::SetLogReceiver({});
 }
-BENCHMARK(LoopbackPassThroughDelay)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(PassThroughClickToSpeakers)->ArgName("late_ms")->Arg(0)->Arg(150)->Iterations(1)->Unit(benchmark::kSecond);
+
+// PulseAudio's own loopback from the device's monitor to the speakers, at its 20 ms setting.
+void ModuleLoopbackClickToSpeakers(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Carrier moduleLoopback;
+        corvane::test::PulseServer* daemon = nullptr;
+        moduleLoopback.start = [&](corvane::test::PulseServer& server) {
+            daemon = &server;
+            return server
+                       .Pactl({"load-module", "module-loopback", "source=corvane_audio.monitor", "sink=speakers",
+                               "latency_msec=20"})
+                       .exit_code == 0;
+        };
+        moduleLoopback.stop = [&] { daemon->Pactl({"unload-module", "module-loopback"}); };
+        MeasureClickToSpeakers(state, moduleLoopback);
+    }
+}
+BENCHMARK(ModuleLoopbackClickToSpeakers)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -79,6 +79,13 @@ int ProgramProcess::Stop() {
     return ended ? ChildProcess::exit_code_of(status) : -1;
 }
 
+void ProgramProcess::Kill() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
 std::optional<int> ProgramProcess::WaitForExit(std::chrono::milliseconds timeout) {
     if (pid <= 0) return std::nullopt;
     int status = 0;
@@ -106,7 +113,7 @@ void ProgramRigTest::SetUp() {
     ASSERT_TRUE(networkNamespace.setLinkUp("lo", true));
 
     ASSERT_TRUE(display.start()) << display.serverOutput();
-    ASSERT_TRUE(pulse.Start());
+    ASSERT_TRUE(pulse.Start(pulseOptions));
     sessionBus = std::make_unique<PrivateSessionBus>();
     ASSERT_TRUE(sessionBus->Start(10s)) << sessionBus->Output();
     logind = std::make_unique<FakeLogind>();

@@ -63,6 +63,8 @@ public:
     bool Start(const std::vector<std::string>& argv, const std::string& outputFile);
     // SIGTERM is an ordinary quit; returns the exit code (128 + signal when killed).
     int Stop();
+    // SIGKILL: the program has no chance to clean up.
+    void Kill();
     // The exit code once the program has ended on its own within the time; nothing otherwise.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     bool Running() const;
@@ -109,6 +111,8 @@ protected:
     // Whether the simulator received a frame within the time.
     bool FramesArrive(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+    // The sound server's sinks and extra start-up lines; tests set them before the rig's SetUp.
+    PulseServerOptions pulseOptions;
     ScratchFolder scratch;
     NetworkNamespace networkNamespace;
     std::unique_ptr<NetworkNamespace::Entered> entered;

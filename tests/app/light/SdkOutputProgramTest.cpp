@@ -6,6 +6,7 @@
 namespace {
 
 using namespace corvane::test;
+using namespace corvane::test::online;
 
 class SdkOutputProgramTest : public RunningProgramTest {};
 

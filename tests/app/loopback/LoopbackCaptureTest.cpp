@@ -1,5 +1,6 @@
 #include "LoopbackFixture.h"
 
+#include "../audio/SoundServerState.h"
 #include "common/pulse/PulseStreamsClient.h"
 
 #include <cmath>
@@ -346,3 +347,31 @@ TEST_F(LoopbackTest, PassThroughFollowsTheOutputDevice)
 }
 
 }  // namespace
+
+// An output with one channel has no control for the loopback device's second one: a change of the
+// second channel goes to the output's master volume. The device starts with the output's settings.
+TEST_F(LoopbackTest, VolumeOfAChannelTheOutputLacksGoesToItsMasterVolume)
+{
+    PulseServerOptions options;
+    options.sinks = {};
+    options.extraLines = {"load-module module-null-sink sink_name=mono channels=1 norewinds=1",
+                          "set-default-sink mono"};
+    StartServer(options);
+    ASSERT_TRUE(service->LoadAudioCaptureDriver());
+    ASSERT_EQ(server.Pactl({"set-sink-volume", "mono", "80%"}).exit_code, 0);
+    auto capturer = MakeCapturer();
+    ASSERT_TRUE(capturer);
+    capturer->Start(true);
+    ASSERT_TRUE(mainThread.RunUntil([&] { return method->OutputDevice() == "mono"; }, kWait));
+    const corvane::test::SoundServerState state(server);
+    EXPECT_EQ(state.Volumes("corvane_audio"), (std::vector<int>{80, 80})) << "the missing channel takes the master";
+
+    ASSERT_EQ(server.Pactl({"set-sink-volume", "corvane_audio", "80%", "40%"}).exit_code, 0);
+    EXPECT_TRUE(mainThread.RunUntil([&] { return state.Volumes("mono") == std::vector<int>{40}; }, kWait))
+        << testing::PrintToString(state.Volumes("mono"));
+    EXPECT_EQ(log.Count("Failed to set output volume for channel 2, retrying on master.\n"), 1);
+    ASSERT_EQ(server.Pactl({"set-sink-volume", "corvane_audio", "60%", "40%"}).exit_code, 0);
+    EXPECT_TRUE(mainThread.RunUntil([&] { return state.Volumes("mono") == std::vector<int>{60}; }, kWait))
+        << testing::PrintToString(state.Volumes("mono"));
+    capturer->Stop();
+}

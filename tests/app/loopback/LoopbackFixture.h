@@ -87,6 +87,8 @@ protected:
     {
         ASSERT_TRUE(server.Start(options)) << "pulseaudio did not start";
         server.UseForThisProcess();
+        // The method alone is tested here: no watchdog is launched onto the user's own session bus.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         std::int32_t code = -1;
         service = Audio::PlatformAudioService::Create(mainThread.Queue(), code);
         ASSERT_EQ(code, 0);

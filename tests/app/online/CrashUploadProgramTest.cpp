@@ -10,6 +10,7 @@
 namespace {
 
 using namespace corvane::test;
+using namespace corvane::test::online;
 
 class CrashUploadProgramTest : public RunningProgramTest {
 protected:

@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-namespace corvane::test {
+namespace corvane::test::online {
 
 using namespace std::chrono_literals;
 
@@ -277,4 +277,4 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
 };
 
-}  // namespace corvane::test
+}  // namespace corvane::test::online
