@@ -47,6 +47,8 @@ TEST_F(ProgramStartUp, TheConfigurationLoadReportIsLogged) {
     const std::string log = program.LogText();
     EXPECT_NE(InSession(log, "[Configuration::Load] "), std::string::npos) << log;
     EXPECT_NE(InSession(log, line), std::string::npos) << log;
+    // A quit by signal is an ordinary one once the program has started up.
+    ASSERT_TRUE(program.WaitForDataFile(".cfg")) << program.Output();
     EXPECT_EQ(program.Stop(), 0) << program.Output();
 }
 
