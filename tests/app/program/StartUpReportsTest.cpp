@@ -1,7 +1,7 @@
 // What the running program reports while it starts reaches its log: the configuration's load report,
 // made before the log could be switched on, and a keyboard hook that cannot listen.
 
-#include "app/common/ProgramRun.h"
+#include "app/program/ProgramRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/common/ProgramRun.h"
+#include "app/program/ProgramRun.h"
 
 #include "common/sim/ChildProcess.h"
 
