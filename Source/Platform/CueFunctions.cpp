@@ -4,6 +4,7 @@ namespace Corsair {
 
 CueFunctions DefaultCueFunctions() {
     CueFunctions functions;
+    functions.isAvailable = [] { return false; };
     functions.performProtocolHandshake = [] { return CueProtocolDetails{}; };
     functions.getLastError = [] { return static_cast<int32_t>(kCueServerNotFound); };
     functions.getDeviceCount = [] { return 0; };

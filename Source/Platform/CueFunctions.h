@@ -37,8 +37,11 @@ struct CueEvent {
 using CueEventCallback = std::function<void(void* context, const CueEvent& event)>;
 
 // The calls of the vendor's client library. No client exists for this platform: the default
-// table answers every call with "server not found"; tests drive a fake one.
+// table says so (isAvailable false) and answers every call with "server not found"; tests drive a
+// fake one.
 struct CueFunctions {
+    // Whether a client of the service is installed at all; without one the lighting is not offered.
+    std::function<bool()> isAvailable;
     std::function<CueProtocolDetails()> performProtocolHandshake;
     std::function<int32_t()> getLastError;
     std::function<int32_t()> getDeviceCount;

@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <ctime>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace Util {
 namespace {
@@ -17,6 +19,7 @@ constexpr const char* logFileName = "log.txt";
 constexpr const char* oldLogFileName = "log.old.txt";
 constexpr std::size_t formatBufferSize = 2048;
 constexpr int64_t rotationThreshold = 0x100000;
+constexpr std::size_t keptMessageLimit = 256;
 
 using Clock = std::chrono::steady_clock;
 
@@ -28,6 +31,9 @@ struct LogState {
     std::string oldLogPath;
     bool fileReady = false;
     Clock::time_point timeBase = Clock::now();
+    // Messages logged while off, between KeepLogUntilEnabled and the next EnableLogging.
+    bool keeping = false;
+    std::vector<std::string> kept;
 };
 
 LogState& State() {
@@ -74,14 +80,37 @@ void AppendEntry(const std::string& text) {
     std::fclose(file);
 }
 
-void LogFormatted(const char* format, va_list arguments) {
-    if (!State().enabled.load(std::memory_order_acquire)) {
+void Keep(const char* format, va_list arguments) {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.keeping || state.kept.size() >= keptMessageLimit) {
         return;
     }
     char buffer[formatBufferSize] = {};
     std::vsnprintf(buffer, sizeof(buffer), format, arguments);
-    AppendEntry(buffer);
-    std::printf("%s", buffer);
+    state.kept.emplace_back(buffer);
+}
+
+void Write(const std::string& text) {
+    AppendEntry(text);
+    std::printf("%s", text.c_str());
+}
+
+void LogFormatted(const char* format, va_list arguments) {
+    if (!State().enabled.load(std::memory_order_acquire)) {
+        Keep(format, arguments);
+        return;
+    }
+    char buffer[formatBufferSize] = {};
+    std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+    Write(buffer);
+}
+
+std::vector<std::string> TakeKept() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.keeping = false;
+    return std::exchange(state.kept, {});
 }
 
 }  // namespace
@@ -104,6 +133,7 @@ void EnableLogging(bool enable) {
     LogState& state = State();
     if (!enable) {
         state.enabled.store(false, std::memory_order_release);
+        TakeKept();
         return;
     }
     {
@@ -119,7 +149,16 @@ void EnableLogging(bool enable) {
         state.fileReady = true;
         state.timeBase = Clock::now();
     }
+    for (const std::string& message : TakeKept()) {
+        Write(message);
+    }
     state.enabled.store(true, std::memory_order_release);
+}
+
+void KeepLogUntilEnabled() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.keeping = true;
 }
 
 bool IsLoggingEnabled() {

@@ -20,6 +20,10 @@ void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Enabling prepares the log (paths, a session header, a new time base); disabling only drops
 // later messages. The program wires this to its "LoggingEnabled" setting.
 void EnableLogging(bool enable);
+// Keeps the messages logged from now on while logging is off, so that what happens before the
+// setting is known is not lost: the next EnableLogging(true) writes them after its session header,
+// EnableLogging(false) drops them. Either ends the keeping. At most 256 messages are kept.
+void KeepLogUntilEnabled();
 bool IsLoggingEnabled();
 // Full path of log.txt; empty before logging was first enabled.
 std::string GetLogFilePath();

@@ -67,7 +67,8 @@ std::string GetComputerName() {
         name[0] = '\0';
     }
     const std::string hostName(name);
-    return hostName.empty() ? platformName : hostName;
+    // A name of one character says nothing about the machine.
+    return hostName.size() <= 1 ? platformName : hostName;
 }
 
 std::string GetPlatformName() {

@@ -14,7 +14,7 @@ std::string GetCpuName();
 uint64_t GetPhysicalMemory();
 // The process's resident memory in bytes; 0 when it cannot be read.
 uint64_t GetProcessMemoryUsage();
-// The host name (at most 72 characters); the platform name when it is empty.
+// The host name (at most 72 characters); the platform name when it is empty or one character.
 std::string GetComputerName();
 // "Linux".
 std::string GetPlatformName();

@@ -34,7 +34,8 @@ public:
                    CueRetryTiming timing = {});
     ~PlatformCueAPI() override;
 
-    bool IsSupported() override { return true; }
+    // Whether the client table reaches an installed client of the service.
+    bool IsSupported() override { return mFunctions.isAvailable && mFunctions.isAvailable(); }
     bool IsConnected() override { return mConnected; }
     bool HasError() override { return mError; }
     void Init(std::function<void()>& onFailure, bool flag) override;

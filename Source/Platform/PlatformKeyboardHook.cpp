@@ -1,5 +1,6 @@
 #include "Source/Platform/PlatformKeyboardHook.h"
 
+#include "Source/Platform/Log.h"
 #include "Source/Platform/PlatformKeySequence.h"
 #include "Source/Platform/X11KeyRecorder.h"
 #include "Source/Platform/X11VirtualKeys.h"
@@ -38,6 +39,10 @@ void PlatformKeyboardHook::Hook() {
     mHeldModifiers.clear();
     mPreviousFlags = 0;
     if (!mRecorder->Start([this](bool pressed, const std::vector<uint32_t>& keysyms) { OnRecordedKey(pressed, keysyms); })) {
+        // Without the display's consent to listen (no X display, or no RECORD extension), as
+        // without the user's trust elsewhere: no key reaches the shortcuts, and the log says so.
+        Log("[PlatformKeyboardHook] No X display with the RECORD extension: keyboard shortcuts are off\n");
+        Log("App is not trusted.\n");
         mRecorder.reset();
         mReceiver.reset();
     }

@@ -15,7 +15,6 @@
 #include "Source/Platform/TextConversions.h"
 #include "Source/Platform/Versions.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
-#include "Source/UI/SceneCardData.h"
 #include "Source/UI/SharedTexts.h"
 #include "qirstream/facade/QirStream.h"
 #include "qirstream/model/Bridge.h"
@@ -79,9 +78,7 @@ const char* SampleFormatName(Audio::AudioSampleFormat format) {
 }
 
 std::string StartupSceneName(int scene) {
-    if (scene < 0) return "previousState";
-    const auto& scenes = BuiltInScenes();
-    return static_cast<size_t>(scene) < scenes.size() ? scenes[static_cast<size_t>(scene)].sceneKey : std::string();
+    return scene < 0 ? "previousState" : GetBuiltInSceneKey(static_cast<unsigned>(scene));
 }
 
 std::shared_ptr<qirstream::Bridge> ActiveBridge(const std::shared_ptr<Core::ICoreAccess>& access) {

@@ -99,6 +99,8 @@ int RunProgram(int argc, char** argv) {
     Analytics::InstallCrashHandler();
 
     std::shared_ptr<Config::Configuration> configuration = Config::CreateDefaultConfiguration();
+    // Whether to log is a setting of the file being read: what reading it reports waits for the answer.
+    Util::KeepLogUntilEnabled();
     configuration->Load();
     Util::EnableLogging(configuration->GetCoreConfig().GetLoggingEnabled());
     Util::Log("Corvane version: %ls\n", Util::GetAppVersion().c_str());

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Source/Platform/LampColourGamut.h"
-#include "Source/UI/SampleImageColors.h"
+#include "Source/UI/LocateColorsOnWheel.h"
 
 namespace Corvane {
 
@@ -77,24 +77,22 @@ bool ScenePickerData::RawColorsMatch(const qirstream::LightList& lights, const Q
 
 std::vector<ScenePickerData::LightDroplets> ScenePickerData::ComputePickerPositions(
     const qirstream::LightList& lights) const {
-    std::vector<ColorTarget> targets;
-    std::vector<size_t> targetCount;
+    std::vector<std::vector<ColorTarget>> targets;
     for (const qirstream::LightPtr& light : lights) {
-        const std::vector<qirstream::Color> colors = DropletColors(*light);
-        for (const qirstream::Color& color : colors) {
-            targets.push_back(TargetOf(color));
+        std::vector<ColorTarget>& lightTargets = targets.emplace_back();
+        for (const qirstream::Color& color : DropletColors(*light)) {
+            lightTargets.push_back(TargetOf(color));
         }
-        targetCount.push_back(colors.size());
     }
-    const std::vector<QPoint> found = SampleImageColors(m_image, targets);
+    std::vector<std::vector<WheelLocation>> found;
+    LocateColorsOnWheel(m_image, targets, found);
     std::vector<LightDroplets> result;
-    size_t next = 0;
     for (size_t i = 0; i < lights.size(); ++i) {
         LightDroplets droplets;
         droplets.brightness = lights[i]->GetBrightness() / 100.0;
-        droplets.positions.assign(found.begin() + static_cast<std::ptrdiff_t>(next),
-                                  found.begin() + static_cast<std::ptrdiff_t>(next + targetCount[i]));
-        next += targetCount[i];
+        for (const WheelLocation& location : found[i]) {
+            droplets.positions.emplace_back(static_cast<int>(location.x), static_cast<int>(location.y));
+        }
         result.push_back(std::move(droplets));
     }
     return result;
@@ -107,7 +105,6 @@ ScenePickerData::Result ScenePickerData::Build(const qirstream::LightList& light
     if (!reuse) {
         computed = ComputePickerPositions(lights);
     }
-    const double width = m_image.isNull() ? 1.0 : m_image.width();
     for (size_t i = 0; i < lights.size(); ++i) {
         const qirstream::Light& light = *lights[i];
         QVariantMap entry;
@@ -119,16 +116,10 @@ ScenePickerData::Result ScenePickerData::Build(const qirstream::LightList& light
             result.black = false;
             result.white = false;
         } else {
-            QVariantList colors;
-            QVariantList uvs;
-            for (const QPoint& position : computed[i].positions) {
-                uvs.append(QPointF(position.x() / width, position.y() / width));
-                QColor pixel = m_image.isNull() ? QColor(0, 0, 0) : m_image.pixelColor(position);
-                pixel.setAlpha(255);
-                colors.append(pixel);
-            }
-            entry["color"] = colors;
-            entry["uv"] = uvs;
+            const DropletPlaces places = DropletsAt(computed[i].positions);
+            const QVariantList& colors = places.colors;
+            entry["color"] = places.colors;
+            entry["uv"] = places.uvs;
             entry["brightness"] = computed[i].brightness;
             const QColor first = colors.isEmpty() ? QColor(0, 0, 0) : colors.front().value<QColor>();
             const bool opaqueBlack = first == QColor(0, 0, 0, 255);
@@ -147,6 +138,18 @@ ScenePickerData::Result ScenePickerData::Build(const qirstream::LightList& light
         result.data.append(entry);
     }
     return result;
+}
+
+ScenePickerData::DropletPlaces ScenePickerData::DropletsAt(const std::vector<QPoint>& positions) const {
+    const double width = m_image.isNull() ? 1.0 : m_image.width();
+    DropletPlaces places;
+    for (const QPoint& position : positions) {
+        places.uvs.append(QPointF(position.x() / width, position.y() / width));
+        QColor pixel = m_image.isNull() ? QColor(0, 0, 0) : m_image.pixelColor(position);
+        pixel.setAlpha(255);
+        places.colors.append(pixel);
+    }
+    return places;
 }
 
 std::pair<float, float> ScenePickerData::ColorToXY(const QColor& color) {

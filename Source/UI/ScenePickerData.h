@@ -24,6 +24,12 @@ public:
         std::vector<QPoint> positions;
         double brightness = 0.0;
     };
+    // Droplets as the picker takes them: places as fractions of the picture's width ("uv") and the
+    // picture's colours there, made opaque ("color").
+    struct DropletPlaces {
+        QVariantList colors;
+        QVariantList uvs;
+    };
 
     explicit ScenePickerData(QImage pickerImage);
 
@@ -33,6 +39,8 @@ public:
     static bool RawColorsMatch(const qirstream::LightList& lights, const QVariantList& stored);
     // Per light the droplets on the picture: one for a plain light, one per even gradient point.
     std::vector<LightDroplets> ComputePickerPositions(const qirstream::LightList& lights) const;
+    // The droplets at these pixels of the picture (black at (0, 0) for a null picture).
+    DropletPlaces DropletsAt(const std::vector<QPoint>& positions) const;
     // The light states written to the bridge; a later entry with the same id replaces an earlier one.
     static SceneLightStates Parse(const QVariantList& data);
 

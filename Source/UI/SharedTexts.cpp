@@ -1,5 +1,7 @@
 #include "Source/UI/SharedTexts.h"
 
+#include "Source/UI/SceneCardData.h"
+
 #include <array>
 #include <utility>
 
@@ -123,6 +125,11 @@ std::string GetMusicPaletteName(int32_t index) {
         return "User defined";
     }
     return paletteNames[static_cast<size_t>(index)];
+}
+
+std::string GetBuiltInSceneKey(unsigned index) {
+    const std::vector<SceneCardData>& scenes = BuiltInScenes();
+    return index < scenes.size() ? scenes[index].sceneKey : "unknown";
 }
 
 std::string GetHttpErrorName(uint32_t errorCode) {

@@ -28,5 +28,7 @@ int32_t GetAppTypeFromText(const std::string& type);
 std::string GetHttpErrorName(uint32_t errorCode);
 // The name of a built-in music palette, "User defined" for the user's own.
 std::string GetMusicPaletteName(int32_t index);
+// The analytics key of a built-in scene (its lower-camel name); "unknown" for any other index.
+std::string GetBuiltInSceneKey(unsigned index);
 
 }  // namespace Corvane

@@ -23,6 +23,8 @@ Item {
     width: 352
     height: 536
     state: "Closed"
+    // Created closed: hidden, with the card where the closed state keeps it.
+    opacity: 0
     visible: state !== "Closed" || closeAnimation.running
 
     function isOpen() { return state !== "Closed" }
@@ -444,7 +446,7 @@ Item {
 
     Item {
         id: cardHolder
-        property real offset: 0
+        property real offset: 50
         anchors.centerIn: parent
         width: 352
         height: 592
@@ -668,7 +670,9 @@ Item {
             openAnimation.restart()
         } else {
             openAnimation.stop()
-            closeAnimation.restart()
+            // Only what shows closes: entering the first state must not flash the dialog.
+            if (opacity > 0)
+                closeAnimation.restart()
         }
     }
     ParallelAnimation {

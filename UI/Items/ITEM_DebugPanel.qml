@@ -39,9 +39,10 @@ Item {
         }
     }
 
+    // Named by what they select: 0 the desktop portal's PipeWire stream (on Wayland), 1 the X11 grab.
     readonly property var captureModes: [
-        { name: "<font face='" + Fonts.fontBold.zvname + "'>SCK</font>", title: "SCK" },
-        { name: "<font face='" + Fonts.fontBold.zvname + "'>AV</font>", title: "AV" }
+        { name: "<font face='" + Fonts.fontBold.zvname + "'>PipeWire</font>", title: "PipeWire" },
+        { name: "<font face='" + Fonts.fontBold.zvname + "'>X11</font>", title: "X11" }
     ]
 
     Rectangle {
@@ -100,7 +101,8 @@ Item {
                     id: captureModeList
                     objectName: "captureModeList"
                     anchors.right: parent.right
-                    width: 75
+                    // Wide enough for "PipeWire" beside the arrow.
+                    width: 100
                     dataSource: root.captureModes
                     currentSelection: tarvo.screenCaptureMode
                     parentBoundToCheck: root
@@ -114,7 +116,7 @@ Item {
                     delegateItem: Item {
                         required property var modelData
                         required property int index
-                        width: 75
+                        width: captureModeList.width
                         height: 36
                         Rectangle { anchors.fill: parent; color: "#383838"; z: -1 }
                         Text {

@@ -59,7 +59,7 @@ void SsdpFirstVerifiedBridge(benchmark::State& state) {
         qirsdk::DatagramSocket socket;
         socket.open(chosen->get_ip(), 0, true);
         socket.set_multicast_interface(chosen->get_ip());
-        socket.send_to(qirsdk::UPNP_SEARCH_REQUEST, qirsdk::UPNP_MULTICAST_ADDRESS, qirsdk::UPNP_PORT);
+        socket.send_to(qirsdk::UPNP_SEARCH_MESSAGE, qirsdk::UPNP_MULTICAST_ADDRESS, qirsdk::UPNP_PORT);
         std::vector<std::shared_ptr<qirsdk::BridgeDiscoveryResult>> candidates;
         while (candidates.empty()) {
             qirsdk::DatagramSocket::Datagram reply;

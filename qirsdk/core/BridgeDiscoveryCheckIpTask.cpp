@@ -50,7 +50,7 @@ void BridgeDiscoveryCheckIpTask::execute(std::function<void()> done) {
         return;
     }
     const auto options = verification_options();
-    auto request = create_job<support::HttpRequestTask>("https://" + host + CONFIG_PATH, &options);
+    auto request = create_job<support::HttpRequestTask>("https://" + host + BRIDGE_CONFIG_PATH, &options);
     request->run([this, done](support::HttpRequestTask* finished) {
         handle_response(finished->get_error(), finished->get_response());
         done();

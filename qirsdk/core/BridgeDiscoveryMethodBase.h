@@ -34,7 +34,7 @@ public:
     void search(std::shared_ptr<IBridgeDiscoveryCallback> new_callback) override {
         std::lock_guard<std::mutex> lock(mutex);
         if (!new_callback) {
-            support::log::Log::instance << support::log::Component::Core << support::log::Level::Warning
+            support::log::Log::instance << support::log::Component::Wrapper << support::log::Level::Warning
                                         << "BridgeDiscoveryMethodBase: no callback defined " << support::log::endl;
             return;
         }

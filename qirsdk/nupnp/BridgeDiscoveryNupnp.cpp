@@ -21,7 +21,7 @@ std::string BridgeDiscoveryNupnp::get_nupnp_url() {
     const std::string url = Sdk::get_bridge_discovery_url();
     for (const auto& legacy : legacy_portal_urls) {
         if (url == legacy) {
-            return url + NUPNP_PATH;
+            return url + NUPNP_API_PATH;
         }
     }
     return url;

@@ -79,7 +79,7 @@ void BridgeDiscoveryUpnpTask::search_and_listen(std::function<void()> done) {
     Log::instance << Component::Wrapper << Level::Debug
                   << "BridgeDiscoveryUpnp: sending discovery message -> ip: " << UPNP_MULTICAST_ADDRESS
                   << ",port: " << UPNP_PORT << support::log::endl;
-    const long sent = socket->send_to(UPNP_SEARCH_REQUEST, UPNP_MULTICAST_ADDRESS, UPNP_PORT);
+    const long sent = socket->send_to(UPNP_SEARCH_MESSAGE, UPNP_MULTICAST_ADDRESS, UPNP_PORT);
     if (sent < 0) {
         Log::instance << Component::Wrapper << Level::Error
                       << "BridgeDiscoveryUpnp: callback called; sending failed, bytes:" << 0u << support::log::endl;
@@ -143,14 +143,14 @@ void BridgeDiscoveryUpnpTask::verify(std::function<void()> done) {
 BridgeDiscoveryUpnpTask::ParsedResponses BridgeDiscoveryUpnpTask::parse_responses(std::string text) {
     ParsedResponses parsed;
     std::smatch match;
-    while (std::regex_search(text, match, UPNP_RESPONSE_PATTERN)) {
+    while (std::regex_search(text, match, UPNP_RESPONSE_REGEX)) {
         const std::string unique_id = match[5].matched ? support::to_upper(match[5].str())
                                                        : BridgeDiscoveryMethodUtil::bridge_id_from_mac(match[3].str());
         parsed.results.push_back(
             std::make_shared<BridgeDiscoveryResult>(unique_id, match[1].str(), match[2].str(), "", "", "", false));
         text = match.suffix().str();
     }
-    while (std::regex_search(text, match, UPNP_RESPONSE_PATTERN_BRIDGE_ID)) {
+    while (std::regex_search(text, match, UPNP_RESPONSE_BRIDGEID_REGEX)) {
         parsed.results.push_back(
             std::make_shared<BridgeDiscoveryResult>(match[3].str(), match[1].str(), match[2].str(), "", "", "", false));
         text = match.suffix().str();

@@ -1,4 +1,5 @@
 #include "tools/corvane-shot/FakeQmlContext.h"
+#include "tools/corvane-shot/FakeWheelPlacement.h"
 #include "Source/UI/CustomQuickWindow.h"
 #include "Source/UI/SoftwareGlow.h"
 #include "Source/UI/SoftwarePlate.h"
@@ -146,10 +147,17 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     }
     mContext->setContextProperty("modelBridge", bridges);
 
+    // Palettes hold colours picked on the wheel: each colour where the wheel shows it.
+    auto* wheel = new FakeWheelPlacement(this);
+    mContext->setContextProperty("fakeWheel", wheel);
     QVariantList palettes;
     for (const char* name : kPaletteNames) {
         QObject* palette = Create("FakePalette.qml");
         palette->setProperty("name", QString::fromUtf8(name));
+        const QVariantMap placed =
+            wheel->placed({QVariantMap{{"color", palette->property("userDefinedColor")}}}).front().toMap();
+        palette->setProperty("userDefinedColor", placed.value("color"));
+        palette->setProperty("uv", placed.value("uv"));
         palettes.append(QVariant::fromValue(palette));
     }
     QObject* createCell = Create("FakePalette.qml");

@@ -27,17 +27,18 @@ std::vector<ShotScreen> MakeScreens() {
         Window("colour-picker-palette", {"tarvo.appMode = 2", "later:menu_mainmenu.editPalette(modelColorPalette[5], 5)"}),
         Window("colour-picker-scene", {"later:color_picker.showBrightnessSlider = true", "later:color_picker.labelIsEditable = true",
             "later:color_picker.label = 'Movie night'",
-            "later:color_picker.setDroplets([{id: 'a', color: ['#ff5500'], uv: [Qt.point(0.3, 0.2)], brightness: 0.5, archetype: 'hue_play'},"
-            " {id: 'b', color: ['#00aaff', '#8800ff', '#ff0088'], uv: [Qt.point(0.6, 0.7), Qt.point(0.4, 0.8), Qt.point(0.2, 0.6)], brightness: 0.9,"
-            " archetype: 'hue_lightstrip_tv'},"
-            " {id: 'c', color: ['#ffe040'], uv: [Qt.point(0.8, 0.4)], brightness: 0.6, archetype: 'spot_bulb'},"
-            " {id: 'd', color: ['#ff2020'], uv: [Qt.point(0.45, 0.4)], brightness: 0.3, archetype: 'floor_shade', on: false},"
-            " {id: 'e', color: ['#ffffff'], uv: [Qt.point(0.55, 0.5)], brightness: 0.7, archetype: 'sultan_bulb'}], 5, true)",
+            // The lights' colours, placed on the wheel as the program places them (a dim white light among them).
+            "later:color_picker.setDroplets(fakeWheel.placed([{id: 'a', color: ['#ff5500'], brightness: 0.5, archetype: 'hue_play'},"
+            " {id: 'b', color: ['#00aaff', '#8800ff', '#ff0088'], brightness: 0.9, archetype: 'hue_lightstrip_tv'},"
+            " {id: 'c', color: ['#ffe040'], brightness: 0.6, archetype: 'spot_bulb'},"
+            " {id: 'd', color: ['#ff2020'], brightness: 0.3, archetype: 'floor_shade', on: false},"
+            " {id: 'e', color: ['#333333'], brightness: 0.2, archetype: 'sultan_bulb'}]), 5, true)",
             "later:color_picker.openEdit()"}),
         Window("colour-picker-group", {"later:color_picker.showBrightnessSlider = true", "later:color_picker.labelIsEditable = true",
-            "later:color_picker.setDroplets([{id: 'a', color: ['#ff5500'], uv: [Qt.point(0.30, 0.20)], brightness: 0.5, archetype: 'table_shade'},"
-            " {id: 'b', color: ['#ff5500'], uv: [Qt.point(0.31, 0.21)], brightness: 0.9, archetype: 'classic_bulb'},"
-            " {id: 'c', color: ['#00aaff'], uv: [Qt.point(0.6, 0.7)], brightness: 0.4, archetype: 'hue_lightstrip'}], 3, true)",
+            // Two lights of one colour share a place on the wheel, so they open as one group.
+            "later:color_picker.setDroplets(fakeWheel.placed([{id: 'a', color: ['#ff5500'], brightness: 0.5, archetype: 'table_shade'},"
+            " {id: 'b', color: ['#ff5500'], brightness: 0.9, archetype: 'classic_bulb'},"
+            " {id: 'c', color: ['#00aaff'], brightness: 0.4, archetype: 'hue_lightstrip'}]), 3, true)",
             "later:color_picker.openEdit()"}),
         Window("mainmenu-scene-cards", {"tarvo.appMode = 0", "tarvo.selectedArea.linkedToZone = true", "tarvo.preset = 10"}),
         Settings("default-scenes-popup", 1, {"later:default_scene_popup.state = 'Opened'"}),
@@ -65,6 +66,8 @@ std::vector<ShotScreen> MakeScreens() {
         Settings("settings-check-for-updates", 5, {"tarvo.appUpdateAvailable = true"}),
         Settings("settings-about", 6),
         Settings("settings-general", 2, {"generalPreferences.startSyncAtStartup = true"}),
+        // Scrolled down to the peripherals: neither integration is offered here.
+        Settings("settings-general-peripherals", 2, {"later:settingsPanels.itemAt(2).content.children[0].contentY = 900"}),
         Settings("settings-general-language", 2, {"later:settingsPanels.itemAt(2).content.pickLanguage(3)"}),
         Settings("settings-shortcuts", 4, {"later:tarvo.capturing = 2"}),
         Settings("settings-display", 3, {"settings.automaticDisplay = false", "settings.syncDelay = 27"}),

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "Source/UI/AudioDebug.h"
-#include "Source/UI/SampleImageColors.h"
 #include "Source/UI/ScenePickerData.h"
 
 namespace {

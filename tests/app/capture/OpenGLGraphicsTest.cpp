@@ -7,6 +7,10 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QScreen>
+
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +112,51 @@ TEST_F(GlRenderTarget, DrawingNeedsBeginDrawAndEndDrawAloneDoesNothing)
     EXPECT_EQ(graphics->CreateResource(), nullptr);
 }
 
+namespace {
+
+constexpr const char* kTestMode = "1280x720_t";
+
+// Puts the X screen back in the mode it had when made, drops the test mode, and waits until Qt
+// has seen the screen's size back.
+class ScreenModeRestorer {
+public:
+    explicit ScreenModeRestorer(const corvane::test::XvfbDisplay& server) : server(server)
+    {
+        std::string output;
+        server.run({"xrandr", "--current"}, &output);
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find('*') != std::string::npos) {
+                std::istringstream(line) >> mode;
+                break;
+            }
+        }
+        size = QGuiApplication::primaryScreen()->geometry().size();
+    }
+
+    ~ScreenModeRestorer()
+    {
+        if (!mode.empty()) {
+            server.run({"xrandr", "--output", "screen", "--mode", mode});
+        }
+        server.run({"xrandr", "--delmode", "screen", kTestMode});
+        server.run({"xrandr", "--rmmode", kTestMode});
+        for (int i = 0; i < 200 && QGuiApplication::primaryScreen()->geometry().size() != size; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+        }
+        EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().size(), size);
+    }
+
+    const std::string& OriginalMode() const { return mode; }
+
+private:
+    const corvane::test::XvfbDisplay& server;
+    std::string mode;
+    QSize size;
+};
+
+}  // namespace
+
 TEST(GraphicsDriver, CallbacksRunInOrderAndAdaptersAppend)
 {
     if (!corvane::test::GuiOnXvfb()) {
@@ -131,13 +180,16 @@ TEST(GraphicsDriver, CallbacksRunInOrderAndAdaptersAppend)
     EXPECT_EQ(driver->QueryName(), L"");
     EXPECT_TRUE(driver->GetGraphicsAPI());
 
-    // A mode change of the X screen reaches the callbacks through Qt, on this thread.
+    // A mode change of the X screen reaches the callbacks through Qt, on this thread. The screen is
+    // shared by every test of the process: it gets its mode back, and Qt sees it back, at the end.
     auto* server = corvane::test::GuiServer();
-    ASSERT_EQ(server->run({"xrandr", "--newmode", "1280x720_t", "74.25", "1280", "1390", "1430", "1650", "720", "725",
+    const ScreenModeRestorer restorer(*server);
+    ASSERT_FALSE(restorer.OriginalMode().empty());
+    ASSERT_EQ(server->run({"xrandr", "--newmode", kTestMode, "74.25", "1280", "1390", "1430", "1650", "720", "725",
                            "730", "750"}),
               0);
-    ASSERT_EQ(server->run({"xrandr", "--addmode", "screen", "1280x720_t"}), 0);
-    ASSERT_EQ(server->run({"xrandr", "--output", "screen", "--mode", "1280x720_t"}), 0);
+    ASSERT_EQ(server->run({"xrandr", "--addmode", "screen", kTestMode}), 0);
+    ASSERT_EQ(server->run({"xrandr", "--output", "screen", "--mode", kTestMode}), 0);
     order.clear();
     for (int i = 0; i < 200 && order.empty(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 25);

@@ -78,6 +78,12 @@ TEST(SharedTexts, Tables) {
     EXPECT_EQ(GetAppTypeFromText("Game"), 0);
     EXPECT_EQ(GetMusicPaletteName(4), "Neutral");
     EXPECT_EQ(GetMusicPaletteName(5), "User defined");
+    // The scene keys follow the built-in catalogue; every index beyond it is "unknown".
+    const std::pair<unsigned, const char*> sceneKeys[] = {
+        {0, "daylight"}, {1, "eveningGlow"}, {9, "lavenderField"}, {10, "unknown"}, {4294967295u, "unknown"}};
+    for (const auto& [index, key] : sceneKeys) {
+        EXPECT_EQ(GetBuiltInSceneKey(index), key) << index;
+    }
     EXPECT_TRUE(UIType::IsCaptureMode(UIType::Games));
     EXPECT_TRUE(UIType::IsCaptureMode(UIType::Video));
     EXPECT_FALSE(UIType::IsCaptureMode(UIType::Audio));

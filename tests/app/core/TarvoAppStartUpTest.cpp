@@ -3,6 +3,7 @@
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/UI/AppUtil.h"
+#include "Source/UI/GeneralPreferences.h"
 #include "Source/UI/PlatformAppHelpers.h"
 #include "Source/UI/TarvoApp.h"
 #include "Source/UI/UserMessageManager.h"
@@ -143,6 +144,18 @@ TEST_F(TarvoAppStartUpTest, TheMainInitialisationMakesTheNamedTimers) {
         EXPECT_EQ(timer->isActive(), row.running) << row.name;
     }
     EXPECT_NE(app->findChild<QTimer*>("CaptureTimer"), nullptr);
+}
+
+// No client of the peripherals' lighting service is installed here: the general preferences do
+// not offer the Corsair switch, even when the stored setting has it on.
+TEST_F(TarvoAppStartUpTest, WithoutAnInstalledClientTheCorsairSwitchIsNotOffered) {
+    configuration->GetAppConfig().SetCorsairIntegration(true);
+    StartAndInitialise();
+    auto* preferences = app->findChild<GeneralPreferences*>();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_FALSE(preferences->property("corsairAvailable").toBool());
+    EXPECT_FALSE(preferences->property("corsairEnabled").toBool());
+    EXPECT_FALSE(preferences->property("razerAvailable").toBool());
 }
 
 TEST_F(TarvoAppStartUpTest, AFirstStartBeginsOnboardingWithoutConnecting) {

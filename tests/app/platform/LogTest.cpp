@@ -67,6 +67,47 @@ TEST_F(AppLog, EnablingWritesASessionHeaderThenPrefixedEntries) {
     EXPECT_EQ(text.substr(text.size() - 9), "Zo\xC3\xAB \xE2\x82\xAC\n");
 }
 
+// What is logged before the setting is known waits for it: written after the header when the log
+// is switched on, dropped when it is switched off; either way the keeping ends.
+TEST_F(AppLog, KeptMessagesWaitForTheSetting) {
+    struct Case {
+        const char* name;
+        bool enable;
+        std::string expectedLog;  // as a pattern
+    };
+    const std::string header = "\n\n-{20} New log at [^\n]*\n\n\n";
+    const std::string prefix = "[0-9]{6}\\.[0-9]{6}: ";
+    const std::vector<Case> cases = {
+        {"switched on", true, header + prefix + "kept 1\n" + prefix + "kept 2\n" + prefix + "after\n"},
+        {"switched off", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dataFolder / "log.txt");
+        Util::KeepLogUntilEnabled();
+        testing::internal::CaptureStdout();
+        Util::Log("kept %d\n", 1);
+        Util::Print("kept %d\n", 2);
+        Util::EnableLogging(c.enable);
+        Util::Log("after\n");
+        const std::string shown = testing::internal::GetCapturedStdout();
+        Util::EnableLogging(false);
+        // Keeping has ended: a message now is neither kept nor written by a later switch-on.
+        Util::Log("too late\n");
+        Util::EnableLogging(true);
+        Util::EnableLogging(false);
+        const std::string text = std::filesystem::exists(dataFolder / "log.txt") ? logText() : std::string();
+        EXPECT_EQ(text.find("too late"), std::string::npos) << text;
+        if (c.enable) {
+            EXPECT_EQ(shown, "kept 1\nkept 2\nafter\n");
+            EXPECT_TRUE(std::regex_search(text, std::regex("^" + c.expectedLog))) << text;
+        } else {
+            EXPECT_EQ(shown, "");
+            EXPECT_EQ(text.find("kept"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(AppLog, LongMessagesAreCutTo2047BytesInFileAndOutput) {
     Util::EnableLogging(true);
     const std::string message(3000, 'm');

@@ -156,14 +156,14 @@ TEST(MachineInfo, FactsOfThisMachine) {
     EXPECT_EQ(manufacturer, "Unknown manufacturer");
 }
 
-TEST(MachineInfo, ComputerNameFallsBackToThePlatformNameWhenEmpty) {
+TEST(MachineInfo, ComputerNameFallsBackToThePlatformNameWhenEmptyOrOneCharacter) {
     std::vector<std::pair<std::string, std::string>> seen;
     std::thread renamed([&seen] {
         // A host name of its own for this thread only.
         if (unshare(CLONE_NEWUTS) != 0) {
             return;
         }
-        for (const std::string name : {"", "x", "kitchen-pc"}) {
+        for (const std::string name : {"", "x", "pc", "kitchen-pc"}) {
             if (sethostname(name.data(), name.size()) == 0) {
                 seen.emplace_back(name, Util::GetComputerName());
             }
@@ -173,10 +173,11 @@ TEST(MachineInfo, ComputerNameFallsBackToThePlatformNameWhenEmpty) {
     if (seen.empty()) {
         GTEST_SKIP() << "UTS namespaces are not available here";
     }
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].second, "Linux");
-    EXPECT_EQ(seen[1].second, "x");
-    EXPECT_EQ(seen[2].second, "kitchen-pc");
+    EXPECT_EQ(seen[1].second, "Linux");
+    EXPECT_EQ(seen[2].second, "pc");
+    EXPECT_EQ(seen[3].second, "kitchen-pc");
 }
 
 }  // namespace

@@ -267,7 +267,8 @@ TEST(DeviceLightingClient, DefaultTableFindsNoServiceAndRazerIsInert) {
     client->Init(DeviceLightingClient::kCorsair, onFailure, false);
     client->Init(DeviceLightingClient::kRazer, onFailure, false);
     EXPECT_FALSE(client->IsConnected(DeviceLightingClient::kCorsair));
-    EXPECT_TRUE(client->IsSupported(DeviceLightingClient::kCorsair));
+    // No client is installed here, so the Corsair lighting is not offered either.
+    EXPECT_FALSE(client->IsSupported(DeviceLightingClient::kCorsair));
     EXPECT_FALSE(client->IsSupported(DeviceLightingClient::kRazer));
     EXPECT_TRUE(client->HasError(DeviceLightingClient::kRazer));
     EXPECT_EQ(client->GetDeviceAPI(2), nullptr);
@@ -276,6 +277,30 @@ TEST(DeviceLightingClient, DefaultTableFindsNoServiceAndRazerIsInert) {
         executor->RunMainThreadTasks();
         return failures == 1;
     }));
+}
+
+// The lighting is offered only over a table that reaches an installed client.
+TEST(DeviceLightingClient, CorsairIsSupportedOnlyWithAnInstalledClient) {
+    auto executor = std::make_shared<Util::Executor>();
+    auto service = std::make_shared<FakeCueService>();
+    Corsair::CueFunctions withoutAnswer = service->Functions();
+    withoutAnswer.isAvailable = nullptr;
+    Corsair::CueFunctions notInstalled = service->Functions();
+    notInstalled.isAvailable = [] { return false; };
+    const struct {
+        const char* name;
+        Corsair::CueFunctions table;
+        bool supported;
+    } cases[] = {
+        {"fake service", service->Functions(), true},
+        {"default table", Corsair::DefaultCueFunctions(), false},
+        {"table that says not installed", notInstalled, false},
+        {"table without the question", withoutAnswer, false},
+    };
+    for (const auto& c : cases) {
+        auto client = DeviceLightingClient::Create(executor, c.table, {1ms, 20ms});
+        EXPECT_EQ(client->IsSupported(DeviceLightingClient::kCorsair), c.supported) << c.name;
+    }
 }
 
 TEST(DeviceLightingClient, InitNeedsASharedOwner) {

@@ -24,6 +24,7 @@ public:
     Corsair::CueFunctions Functions() {
         std::weak_ptr<FakeCueService> weak = weak_from_this();
         Corsair::CueFunctions f;
+        f.isAvailable = [] { return true; };
         f.performProtocolHandshake = [weak] { return weak.lock()->Handshake(); };
         f.getLastError = [weak] { return weak.lock()->LastError(); };
         f.getDeviceCount = [weak] {

@@ -3,6 +3,8 @@
 #include "Source/Platform/KeyboardHook.h"
 #include "Source/Platform/X11VirtualKeys.h"
 #include "tests/common/display/XvfbDisplay.h"
+#include "tests/common/files/ScratchFolder.h"
+#include "app/common/AppLogSession.h"
 
 #include <gtest/gtest.h>
 
@@ -160,13 +162,29 @@ TEST_F(KeyboardHookX11, NothingArrivesAfterUnhookOrWhenTheHandlerIsGone) {
     EXPECT_EQ(mHandler->events, (std::vector<Received>{{true, -1, 3}, {false, -1, 3}}));
 }
 
-TEST(KeyboardHook, WithoutADisplayNothingIsHooked) {
+// Without a display, or on one without RECORD, nothing is hooked, and the log says so as it says
+// for a hook that the system does not trust.
+TEST(KeyboardHook, WithoutADisplayOrRecordNothingIsHookedAndTheLogSaysSo) {
+    corvane::test::XvfbDisplay withoutRecord;
+    ASSERT_TRUE(withoutRecord.start({640, 480, 24, {"-extension", "RECORD"}})) << withoutRecord.serverOutput();
+    const struct {
+        const char* name;
+        std::string display;
+    } cases[] = {{"no display", ":9999"}, {"no RECORD", withoutRecord.name()}};
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display != nullptr ? display : "";
-    setenv("DISPLAY", ":9999", 1);
-    KeyboardHook hook;
-    hook.Init(std::make_shared<RecordingHandler>());
-    EXPECT_FALSE(hook.IsHooked());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        corvane::test::ScratchFolder data;
+        {
+            corvane::test::AppLogSession log(data.path());
+            setenv("DISPLAY", c.display.c_str(), 1);
+            KeyboardHook hook;
+            hook.Init(std::make_shared<RecordingHandler>());
+            EXPECT_FALSE(hook.IsHooked());
+        }
+        EXPECT_NE(corvane::test::ScratchFolder::read(data / "log.txt").find(": App is not trusted.\n"), std::string::npos);
+    }
     if (display != nullptr) {
         setenv("DISPLAY", saved.c_str(), 1);
     } else {

@@ -351,8 +351,29 @@ Item {
             compare(spy.count, 1)
             compare(picker.state, "Closed")
         }
+        // A picker made closed never shows itself, not even for the length of a close animation;
+        // one that was open still fades out.
+        function test_createdClosedStaysHidden() {
+            const fresh = createTemporaryObject(pickerComponent, scene)
+            verify(!fresh.visible)
+            verify(!fresh.transitioning)
+            compare(fresh.opacity, 0)
+            wait(100)
+            verify(!fresh.visible)
+            fresh.openNew()
+            verify(fresh.visible)
+            tryCompare(fresh, "transitioning", false)
+            compare(fresh.opacity, 1)
+            fresh.close()
+            verify(fresh.visible)
+            verify(fresh.transitioning)
+            tryCompare(fresh, "visible", false)
+            compare(fresh.opacity, 0)
+        }
+
         Component { id: spyComponent; SignalSpy {} }
         Component { id: imageComponent; Image {} }
+        Component { id: pickerComponent; ITEM_ColorPicker {} }
         SignalSpy { id: onOffSpy; target: picker; signalName: "onOffChanged" }
         Component { id: dropletComponent; ITEM_ColorPickerDroplet {} }
     }

@@ -49,6 +49,17 @@ Item {
             verify(!findChild(panel, "betaGroup").visible)
         }
 
+        // The capture modes are named by the capture they select: 0 the PipeWire stream, 1 the X11 grab.
+        function test_captureModesAreNamedByWhatTheySelect_data() {
+            return [{ tag: "stream", mode: 0, title: "PipeWire" }, { tag: "grab", mode: 1, title: "X11" }]
+        }
+        function test_captureModesAreNamedByWhatTheySelect(data) {
+            const saved = tarvo.screenCaptureMode
+            tarvo.screenCaptureMode = data.mode
+            compare(findChild(panel, "captureModeList").currentSelectionTitle, data.title)
+            tarvo.screenCaptureMode = saved
+        }
+
         function test_restartIsAskedOnlyOnTheFirstChange() {
             const logging = findChild(panel, "loggingSwitch")
             mouseClick(logging)

@@ -3,15 +3,18 @@
 #include <QPainter>
 #include <QPointF>
 
-#include "Source/UI/SampleImageColors.h"
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "Source/UI/LocateColorsOnWheel.h"
 #include "Source/UI/ScenePickerData.h"
 
 using Corvane::ScenePickerData;
 
 namespace {
 
-// A picker picture with four coloured quarters, optionally around a black centre. Droplet targets
-// carry the light's luminance, so dark targets find the black centre when there is one.
+// A picker picture with four coloured quarters, optionally around a black centre.
 QImage QuarterImage(bool blackCentre = false) {
     QImage image(64, 64, QImage::Format_ARGB32);
     QPainter painter(&image);
@@ -94,19 +97,49 @@ TEST(UiScenePickerData, StoredDataIsReusedOnlyWhileEveryRawColourMatches) {
     EXPECT_NE(fresh.data[0].toMap().value("uv"), moved.value("uv")) << "one changed colour recomputes all";
 }
 
+// A droplet's colour is opaque black only when the picture offers nothing to match: a black light
+// is looked for as white, and the wheel's dark pixels are never chosen.
 TEST(UiScenePickerData, FlagsOfNoLightsAndOfBlackLights) {
-    ScenePickerData picker(QuarterImage(true));
-    const ScenePickerData::Result none = picker.Build({}, {});
-    EXPECT_TRUE(none.data.isEmpty());
-    EXPECT_TRUE(none.black);
-    EXPECT_TRUE(none.white);
+    const struct {
+        const char* name;
+        QImage picture;
+        bool on;
+        bool black;
+        bool white;
+    } cases[] = {
+        {"off, on the picture's white", QuarterImage(true), false, false, false},
+        {"on, on the picture's white", QuarterImage(true), true, false, false},
+        {"off, without a picture", QImage(), false, true, true},
+        {"on, without a picture", QImage(), true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenePickerData picker(c.picture);
+        const ScenePickerData::Result none = picker.Build({}, {});
+        EXPECT_TRUE(none.data.isEmpty());
+        EXPECT_TRUE(none.black);
+        EXPECT_TRUE(none.white);
+        const ScenePickerData::Result result = picker.Build({Light("a", qirstream::Color(0, 0, 0), c.on)}, {});
+        EXPECT_EQ(result.black, c.black);
+        EXPECT_EQ(result.white, c.white);
+    }
+}
 
-    const ScenePickerData::Result off = picker.Build({Light("a", qirstream::Color(0, 0, 0), false)}, {});
-    EXPECT_TRUE(off.black);
-    EXPECT_TRUE(off.white);
-    const ScenePickerData::Result on = picker.Build({Light("a", qirstream::Color(0, 0, 0), true)}, {});
-    EXPECT_FALSE(on.black);
-    EXPECT_TRUE(on.white);
+// A dim white light is white at full brightness: its droplet sits on the wheel's white centre and
+// keeps a white colour, so saving the scene keeps the light white.
+TEST(UiScenePickerData, DimWhiteLandsOnTheWhiteCentreOfTheWheel) {
+    ScenePickerData picker(QImage(":/UI/Images/DailyUI/IMG_color_picker@2x.png"));
+    ASSERT_FALSE(picker.GetImage().isNull());
+    for (const double level : {0.2, 0.5, 1.0}) {
+        SCOPED_TRACE(level);
+        const ScenePickerData::Result result = picker.Build({Light("a", qirstream::Color(level, level, level))}, {});
+        const QVariantMap entry = result.data[0].toMap();
+        const QPointF uv = entry.value("uv").toList()[0].toPointF();
+        EXPECT_NEAR(uv.x(), 0.5, 0.02);
+        EXPECT_NEAR(uv.y(), 0.5, 0.02);
+        const QColor shown = entry.value("color").toList()[0].value<QColor>();
+        EXPECT_GE(std::min({shown.red(), shown.green(), shown.blue()}), 245) << shown.name().toStdString();
+    }
 }
 
 TEST(UiScenePickerData, ParseClampsBrightnessAndReadsOnAsOne) {
@@ -128,13 +161,79 @@ TEST(UiScenePickerData, ParseClampsBrightnessAndReadsOnAsOne) {
     EXPECT_GT(clamped.at("a").points[0].first, clamped.at("a").points[0].second) << "red lies at large x";
 }
 
-TEST(UiScenePickerData, SamplingLooksOnlyInsideTheCircle) {
+namespace {
+
+// A 10 x 10 black picture with the given pixels.
+QImage Picture(const std::vector<std::pair<QPoint, QColor>>& pixels) {
     QImage image(10, 10, QImage::Format_ARGB32);
     image.fill(QColor(0, 0, 0));
-    image.setPixelColor(0, 0, QColor(255, 0, 0));  // a corner, outside the circle
-    image.setPixelColor(5, 5, QColor(200, 0, 0));
-    const auto found = Corvane::SampleImageColors(image, {{1.0f, 0.0f, 0.0f}});
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0], QPoint(5, 5));
-    EXPECT_EQ(Corvane::SampleImageColors(QImage(), {{1.0f, 0.0f, 0.0f}})[0], QPoint(0, 0));
+    for (const auto& [point, color] : pixels) {
+        image.setPixelColor(point, color);
+    }
+    return image;
+}
+
+}  // namespace
+
+// Colours are compared at full brightness, inside the inscribed circle only, never with near-black
+// pixels; the first of equally close pixels in row order wins.
+TEST(UiLocateColorsOnWheel, ComparesColoursAtFullBrightness) {
+    const struct {
+        const char* name;
+        QImage picture;
+        Corvane::ColorTarget target;
+        QPoint expected;
+    } cases[] = {
+        {"a dim pixel of the hue matches as well as a bright one: the first wins",
+         Picture({{{5, 5}, QColor(100, 0, 0)}, {{6, 6}, QColor(255, 0, 0)}}), {1.0f, 0.0f, 0.0f}, {5, 5}},
+        {"a dim target finds its hue, not a dark pixel",
+         Picture({{{5, 5}, QColor(40, 40, 40)}, {{6, 6}, QColor(0, 0, 255)}, {{4, 4}, QColor(255, 0, 0)}}),
+         {0.1f, 0.0f, 0.0f}, {4, 4}},
+        {"a dim white finds white, not a dark blue",
+         Picture({{{5, 5}, QColor(51, 51, 255)}, {{6, 6}, QColor(250, 250, 250)}}), {0.2f, 0.2f, 0.2f}, {6, 6}},
+        {"a black target is looked for as white", Picture({{{5, 5}, QColor(255, 0, 0)}, {{3, 6}, QColor(90, 90, 90)}}),
+         {0.0f, 0.0f, 0.0f}, {3, 6}},
+        {"near-black pixels are never chosen",
+         Picture({{{5, 5}, QColor(2, 2, 2)}, {{6, 6}, QColor(0, 200, 0)}}), {1.0f, 1.0f, 1.0f}, {6, 6}},
+        {"just above near-black counts, as white", Picture({{{5, 5}, QColor(3, 3, 3)}, {{6, 6}, QColor(0, 200, 0)}}),
+         {1.0f, 1.0f, 1.0f}, {5, 5}},
+        {"corners lie outside the circle", Picture({{{0, 0}, QColor(255, 0, 0)}, {{5, 5}, QColor(0, 0, 255)}}),
+         {1.0f, 0.0f, 0.0f}, {5, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<Corvane::WheelLocation>> found;
+        Corvane::LocateColorsOnWheel(c.picture, {{c.target}}, found);
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(found[0].size(), 1u);
+        EXPECT_EQ(QPoint(static_cast<int>(found[0][0].x), static_cast<int>(found[0][0].y)), c.expected);
+    }
+}
+
+// One result group per target group: new results are appended to what a group holds, surplus groups
+// are dropped, and a target that matches nothing keeps {0, 0, largest float}.
+TEST(UiLocateColorsOnWheel, ResultGroupsFollowTheTargetGroups) {
+    const float none = std::numeric_limits<float>::max();
+    std::vector<std::vector<Corvane::WheelLocation>> found{{{7, 7, 0.5f}}, {}, {{1, 1, 1.0f}}};
+    const QImage red = Picture({{{5, 5}, QColor(255, 0, 0)}});
+    Corvane::LocateColorsOnWheel(red, {{{1.0f, 0.0f, 0.0f}}, {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}}}, found);
+    ASSERT_EQ(found.size(), 2u);
+    ASSERT_EQ(found[0].size(), 2u);
+    EXPECT_EQ(found[0][0].x, 7u) << "what the group held stays";
+    EXPECT_EQ(found[0][1].x, 5u);
+    EXPECT_FLOAT_EQ(found[0][1].d, 0.0f);
+    ASSERT_EQ(found[1].size(), 2u);
+    EXPECT_EQ(found[1][0].x, 5u) << "red is the closest there is to blue";
+    EXPECT_FLOAT_EQ(found[1][0].d, 2.0f);
+
+    const QImage black = Picture({});
+    for (const QImage& empty : {QImage(), black}) {
+        std::vector<std::vector<Corvane::WheelLocation>> nothing;
+        Corvane::LocateColorsOnWheel(empty, {{{1.0f, 0.0f, 0.0f}}}, nothing);
+        ASSERT_EQ(nothing.size(), 1u);
+        ASSERT_EQ(nothing[0].size(), 1u);
+        EXPECT_EQ(nothing[0][0].x, 0u);
+        EXPECT_EQ(nothing[0][0].y, 0u);
+        EXPECT_EQ(nothing[0][0].d, none);
+    }
 }

@@ -138,6 +138,25 @@ TEST_F(UiTranslations, EveryCatalogueTranslatesInItsOwnLanguage) {
     }
 }
 
+// The About screen says in every language that the program runs on Linux, and names no other system.
+TEST_F(UiTranslations, TheAboutTextNamesTheSystemTheProgramRunsOn) {
+    const char* source =
+        "L-Corvane is a desktop application for Mac and Windows that captures the content on your screen or audio "
+        "playing through your computer and synchronises your Qir lights to this content.";
+    for (const std::string& code : kLanguages) {
+        SCOPED_TRACE(code);
+        TranslationLoader loader;
+        loader.Load(code);
+        ASSERT_TRUE(loader.Install());
+        const QString about = Tr("SCREEN_AboutThisApp", source);
+        EXPECT_FALSE(about.startsWith("L-")) << about.toStdString();
+        EXPECT_TRUE(about.contains("Linux")) << about.toStdString();
+        for (const char* other : {"macOS", "Mac ", "Monterey", "Windows"}) {
+            EXPECT_FALSE(about.contains(other)) << about.toStdString();
+        }
+    }
+}
+
 // Whatever the language, no message of the table shows its "L-" source text, and every shown
 // text keeps the placeholders that the screens fill in.
 TEST_F(UiTranslations, EveryMessageShowsATextWithItsPlaceholders) {

@@ -1,4 +1,5 @@
 #include "DiscoveryFakes.h"
+#include "tests/support/log/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,16 @@ TEST_F(MethodBaseTest, FinishedSearchReportsTaskResultsOnceOnDispatcher) {
 }
 
 TEST_F(MethodBaseTest, EmptyCallbackChangesNothing) {
-    method->search(nullptr);
+    {
+        // The warning is the wrapper's: a file log that lets only that component through has it.
+        support::log::testing::LogRecorder recorder(2, support::log::component_mask_bit(support::log::Component::Wrapper));
+        method->search(nullptr);
+        const auto lines = recorder.file_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].message, "BridgeDiscoveryMethodBase: no callback defined ");
+        EXPECT_EQ(lines[0].level, support::log::LogLevel::Warning);
+        EXPECT_EQ(lines[0].component_bit, support::log::component_mask_bit(support::log::Component::Wrapper));
+    }
     EXPECT_FALSE(method->is_searching());
     EXPECT_FALSE(gate->wait_armed(std::chrono::seconds(0)));
 

@@ -87,16 +87,16 @@ TEST(CandidateAddress, OnlyIpv4LiteralsWithOptionalPortPass) {
 }
 
 TEST(DiscoveryConstants, SearchRequestAndReplyPatterns) {
-    EXPECT_EQ(UPNP_SEARCH_REQUEST,
+    EXPECT_EQ(UPNP_SEARCH_MESSAGE,
               "M-SEARCH * HTTP/1.1\r\nHOST:239.255.255.250:1900\r\nST:ssdp:all\r\nMan:\"ssdp:discover\"\r\nMX:3\r\n\r\n");
-    EXPECT_EQ(UPNP_SEARCH_REQUEST.size(), 90u);
+    EXPECT_EQ(UPNP_SEARCH_MESSAGE.size(), 90u);
 
     const std::string reply =
         "HTTP/1.1 200 OK\r\nLOCATION: http://192.168.1.20:80/description.xml\r\nSERVER: Linux/3.14.0 UPnP/1.0 "
         "Vantrel/1.60.0\r\nST: upnp:rootdevice\r\nUSN: uuid:2f402f80-da50-11e1-9b23-001788abcdef::upnp:rootdevice\r\n"
         "qir-bridgeid: 001788FFFEABCDEF\r\n";
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(reply, match, UPNP_RESPONSE_PATTERN));
+    ASSERT_TRUE(std::regex_search(reply, match, UPNP_RESPONSE_REGEX));
     EXPECT_EQ(match[1], "192.168.1.20");
     EXPECT_EQ(match[2], "1.60.0");
     EXPECT_EQ(match[3], "001788abcdef");
@@ -104,11 +104,11 @@ TEST(DiscoveryConstants, SearchRequestAndReplyPatterns) {
 
     const std::string short_reply =
         "LOCATION: http://192.168.1.21:80/d.xml\r\nSERVER: x Vantrel/1.61.0\r\nqir-bridgeid: 001788FFFE000001\r\n";
-    ASSERT_TRUE(std::regex_search(short_reply, match, UPNP_RESPONSE_PATTERN_BRIDGE_ID));
+    ASSERT_TRUE(std::regex_search(short_reply, match, UPNP_RESPONSE_BRIDGEID_REGEX));
     EXPECT_EQ(match[1], "192.168.1.21");
     EXPECT_EQ(match[3], "001788FFFE000001");
-    EXPECT_EQ(NUPNP_PATH, "/api/nupnp");
-    EXPECT_EQ(CONFIG_PATH, "/api/nouser/config");
+    EXPECT_EQ(NUPNP_API_PATH, "/api/nupnp");
+    EXPECT_EQ(BRIDGE_CONFIG_PATH, "/api/nouser/config");
 }
 
 TEST(SdkSettings, NullArgumentsAreRefusedAndKeepThePreviousValues) {

@@ -14,8 +14,8 @@ std::string reply(const std::string& location, const std::string& tail = "") {
 }
 
 TEST(SsdpSearchRequest, IsTheNinetyByteSearchForAllDevices) {
-    EXPECT_EQ(UPNP_SEARCH_REQUEST.size(), 90u);
-    EXPECT_EQ(UPNP_SEARCH_REQUEST,
+    EXPECT_EQ(UPNP_SEARCH_MESSAGE.size(), 90u);
+    EXPECT_EQ(UPNP_SEARCH_MESSAGE,
               "M-SEARCH * HTTP/1.1\r\nHOST:239.255.255.250:1900\r\nST:ssdp:all\r\nMan:\"ssdp:discover\"\r\nMX:3\r\n\r\n");
 }
 

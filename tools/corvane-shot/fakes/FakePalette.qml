@@ -1,6 +1,7 @@
 import QtQuick
 
-// A colour palette row: name, five colours and positions, and whether it is the create cell.
+// A colour palette row: name, five colours and positions, and whether it is the create cell. The
+// context places the colours on the wheel (fakeWheel), replacing these positions.
 QtObject {
     property string name: "Palette"
     property var userDefinedColor: ["#ff0000", "#ff8800", "#ffee00", "#00cc66", "#0066ff"]
