@@ -3,6 +3,27 @@
 
 set(CORVANE_WARNINGS -Wall -Wextra)
 
+# Unity builds: a target's sources are compiled a batch at a time, so the heavy headers (Qt,
+# GoogleTest) are parsed and their templates instantiated once per batch instead of once per file.
+# A source that cannot share a batch (names that clash with another file's) is marked with
+# corvane_alone().
+option(CORVANE_UNITY_BUILD "Compile the libraries, test binaries and tools in batches of sources" ON)
+set(CORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+function(corvane_unity target)
+  if(CORVANE_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# corvane_alone(<target> <sources...>): compiled on their own, outside the target's batches.
+function(corvane_alone target)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# Test code is compiled with less optimisation and line tables only: it is built far more often
+# than it runs, and the libraries under test keep the build type's flags.
+set(CORVANE_TEST_CODE_OPTIONS -O1 -g1)
+
 # corvane_library(<name> <folder> [DEPENDS <targets>...])
 function(corvane_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -18,6 +39,7 @@ function(corvane_library name folder)
   target_link_libraries(${name} ${scope} Threads::Threads ${ARG_DEPENDS})
   if(sources)
     target_compile_options(${name} PRIVATE ${CORVANE_WARNINGS})
+    corvane_unity(${name})
   endif()
 endfunction()
 
@@ -45,7 +67,8 @@ function(corvane_test_suite binary label folder)
   endif()
   add_executable(${binary} ${sources})
   corvane_add_sanitizer_suppressions(${binary})
-  target_compile_options(${binary} PRIVATE ${CORVANE_WARNINGS})
+  target_compile_options(${binary} PRIVATE ${CORVANE_WARNINGS} ${CORVANE_TEST_CODE_OPTIONS})
+  corvane_unity(${binary})
   target_link_libraries(${binary} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${binary} PRIVATE
     CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -61,6 +84,7 @@ function(corvane_tool binary)
   add_executable(${binary} ${ARG_UNPARSED_ARGUMENTS})
   corvane_add_sanitizer_suppressions(${binary})
   target_compile_options(${binary} PRIVATE ${CORVANE_WARNINGS})
+  corvane_unity(${binary})
   target_link_libraries(${binary} PRIVATE ${ARG_DEPENDS})
 endfunction()
 
