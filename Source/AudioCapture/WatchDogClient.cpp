@@ -146,7 +146,7 @@ bool WatchDogClient::WatchDogIsRunning()
 void WatchDogClient::LaunchWatchDog()
 {
     const QString program =
-        QString::fromStdString(Util::GetExecutableFolder() + "/" + AudioSyncBus::kWatchDogExecutable);
+        QString::fromStdString(Util::FindHelperExecutable(Util::GetExecutableFolder(), AudioSyncBus::kWatchDogExecutable));
     QProcess launcher;
     launcher.setProgram(program);
     // It outlives the program: it must not hold the program's output open. It logs to the system log.

@@ -97,6 +97,16 @@ std::string GetExecutableFolder() {
     return executable.parent_path().string();
 }
 
+std::string FindHelperExecutable(const std::string& executableFolder, const std::string& name) {
+    const std::filesystem::path folder(executableFolder);
+    const std::filesystem::path beside = folder / name;
+    const std::filesystem::path installed = folder.parent_path() / "libexec" / "corvane" / name;
+    if (access(beside.c_str(), X_OK) != 0 && access(installed.c_str(), X_OK) == 0) {
+        return installed.string();
+    }
+    return beside.string();
+}
+
 uint32_t GetMaxPathLength() {
     return maxPathLength;
 }

@@ -25,6 +25,10 @@ std::string GetHomeFolder();
 std::string GetTempFolder();
 // The folder of the running executable, no closing slash.
 std::string GetExecutableFolder();
+// A helper executable of the program: beside the program (the build folder), else in the installed
+// layout's <prefix>/libexec/corvane beside <prefix>/bin. The path beside the program when neither
+// exists.
+std::string FindHelperExecutable(const std::string& executableFolder, const std::string& name);
 // The longest path length accepted when a path is read back from one of the program's files.
 uint32_t GetMaxPathLength();
 
