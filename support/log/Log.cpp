@@ -132,6 +132,16 @@ void Log::set_sink(Sink sink) {
     sink_ = std::move(sink);
 }
 
+bool Log::accepts(Component component, Level level) {
+    if (component == Component::Silent) {
+        return false;
+    }
+    const LogLevel log_level = to_log_level(level);
+    const unsigned bit = component_mask_bit(component);
+    std::lock_guard lock(output_mutex_);
+    return sink_ || console_->accepts(log_level, bit) || file_->accepts(log_level, bit);
+}
+
 Log& endl(Log&) {
     return Log::instance.flush();
 }
