@@ -21,17 +21,23 @@ using Found = std::vector<std::tuple<std::string, std::string, std::string>>;  /
 // The patterns' recursion grows with the line length, so the reference runs on short texts only.
 constexpr std::size_t reference_limit = 2048;
 
+// A result keeps its texts as C strings: they end at the first NUL.
+std::string as_kept(const std::string& text) {
+    return text.c_str();
+}
+
 Found reference_parse(std::string text, std::string& rest) {
     Found found;
     std::smatch match;
     while (std::regex_search(text, match, qirsdk::UPNP_RESPONSE_PATTERN)) {
-        found.emplace_back(match[5].matched ? support::to_upper(match[5].str())
-                                            : qirsdk::BridgeDiscoveryMethodUtil::bridge_id_from_mac(match[3].str()),
-                           match[1].str(), match[2].str());
+        found.emplace_back(as_kept(match[5].matched
+                                       ? support::to_upper(match[5].str())
+                                       : qirsdk::BridgeDiscoveryMethodUtil::bridge_id_from_mac(match[3].str())),
+                           as_kept(match[1].str()), as_kept(match[2].str()));
         text = match.suffix().str();
     }
     while (std::regex_search(text, match, qirsdk::UPNP_RESPONSE_PATTERN_BRIDGE_ID)) {
-        found.emplace_back(match[3].str(), match[1].str(), match[2].str());
+        found.emplace_back(as_kept(match[3].str()), as_kept(match[1].str()), as_kept(match[2].str()));
         text = match.suffix().str();
     }
     rest = text;

@@ -175,8 +175,7 @@ void MDNSResponder::process(const std::chrono::milliseconds& timeout) {
     std::shared_ptr<DatagramSocket> reader;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
-        // Without a request there is nothing to ask, and nothing heard now could be wanted.
-        if (!requests.empty() && ensure_socket()) {
+        if (ensure_socket()) {
             const auto now = Clock::now();
             expire(now);
             answer_new_requests();

@@ -322,6 +322,9 @@ size_t CurlRequest::append(char* data, size_t length) {
         // Anything but the full length makes libcurl end the transfer with a write error.
         std::snprintf(_error_buffer, sizeof(_error_buffer), "response %s longer than %zu bytes",
                       _in_header ? "header" : "body", limit);
+        // What came of a body that is refused is of no use to anyone: it is not handed over.
+        target.clear();
+        target.shrink_to_fit();
         return 0;
     }
     target.append(data, length);

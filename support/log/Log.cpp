@@ -147,22 +147,32 @@ Log& endl(Log&) {
 }
 
 Log& operator<<(Log& log, Component component) {
-    log.current_entry()->component = component;
+    const auto entry = log.current_entry();
+    entry->component = component;
+    entry->wanted = log.accepts(entry->component, entry->level);
     return Log::instance;
 }
 
 Log& operator<<(Log& log, Level level) {
-    log.current_entry()->level = level;
+    const auto entry = log.current_entry();
+    entry->level = level;
+    entry->wanted = log.accepts(entry->component, entry->level);
     return Log::instance;
 }
 
 Log& operator<<(Log& log, const char* text) {
-    log.current_entry()->message.append(text != nullptr ? text : null_text);
+    const auto entry = log.current_entry();
+    if (entry->wanted) {
+        entry->message.append(text != nullptr ? text : null_text);
+    }
     return Log::instance;
 }
 
 Log& operator<<(Log& log, const std::string& text) {
-    log.current_entry()->message.append(text);
+    const auto entry = log.current_entry();
+    if (entry->wanted) {
+        entry->message.append(text);
+    }
     return Log::instance;
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,20 +72,26 @@ private:
     std::thread thread;
 };
 
-// One browse of a responder, which is polled while the browse lives.
+// One browse of a responder, which is polled while the browse lives. The responder's socket is
+// open once the browse is constructed, so that nothing a test sends afterwards is lost.
 class Browse {
 public:
     explicit Browse(MDNSResponder& responder, const char* type = service_type) : responder(responder) {
         EXPECT_EQ(responder.browse(&reference, 0, 0, type, "", &AddedInstances::on_reply, &log), 0);
+        responder.process(std::chrono::milliseconds(1));
+        poller.emplace(responder);
     }
-    ~Browse() { responder.release(reference); }
+    ~Browse() {
+        poller.reset();
+        responder.release(reference);
+    }
 
     AddedInstances log;
 
 private:
     MDNSResponder& responder;
     DNSServiceRef reference = nullptr;
-    Poller poller{responder};
+    std::optional<Poller> poller;
 };
 
 dns::Record pointer_to(const std::string& instance) {

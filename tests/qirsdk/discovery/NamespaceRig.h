@@ -26,8 +26,8 @@ public:
     static constexpr const char* bridge_id = "A1B2C3FFFE123456";
 
     struct Cloud {
-        std::vector<std::string> addresses;  // what the peer lists as internal addresses
-        std::vector<std::string> peer_options;  // more options of qir-nupnp-peer (--junk, --stream ...)
+        std::vector<std::string> addresses{};  // what the peer lists as internal addresses
+        std::vector<std::string> peer_options{};  // more options of qir-nupnp-peer (--junk, --stream ...)
     };
 
     NamespaceRig();

@@ -75,19 +75,24 @@ TEST(SsdpReplyParsing, UnmatchedTextComesBackAsTheRest) {
     EXPECT_EQ(parsed.rest, noise);
 }
 
+// A result keeps its texts as C strings: they end at the first NUL.
+std::string as_kept(const std::string& text) {
+    return text.c_str();
+}
+
 // The two reply patterns, run as they are, are the reference for the parser on texts short
 // enough for their backtracking.
 std::vector<std::tuple<std::string, std::string, std::string>> pattern_matches(std::string text, std::string& rest) {
     std::vector<std::tuple<std::string, std::string, std::string>> found;
     std::smatch match;
     while (std::regex_search(text, match, UPNP_RESPONSE_PATTERN)) {
-        found.emplace_back(match[5].matched ? support::to_upper(match[5].str())
-                                            : BridgeDiscoveryMethodUtil::bridge_id_from_mac(match[3].str()),
-                           match[1].str(), match[2].str());
+        found.emplace_back(as_kept(match[5].matched ? support::to_upper(match[5].str())
+                                                    : BridgeDiscoveryMethodUtil::bridge_id_from_mac(match[3].str())),
+                           as_kept(match[1].str()), as_kept(match[2].str()));
         text = match.suffix().str();
     }
     while (std::regex_search(text, match, UPNP_RESPONSE_PATTERN_BRIDGE_ID)) {
-        found.emplace_back(match[3].str(), match[1].str(), match[2].str());
+        found.emplace_back(as_kept(match[3].str()), as_kept(match[1].str()), as_kept(match[2].str()));
         text = match.suffix().str();
     }
     rest = text;
