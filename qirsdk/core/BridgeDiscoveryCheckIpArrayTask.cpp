@@ -25,27 +25,35 @@ void BridgeDiscoveryCheckIpArrayTask::execute(std::function<void()> done) {
         return;
     }
     pending = candidates.size();
-    // Every step below runs on the job's executor, one at a time: no lock is needed.
-    for (const auto& candidate : candidates) {
-        auto check = create_job<BridgeDiscoveryCheckIpTask>(candidate);
-        check->run([this, done](BridgeDiscoveryCheckIpTask* finished) {
-            const BridgeDiscoveryIpCheckResult result = finished->get_result();
-            if (result.reachable && !result.unique_id.empty() && result.is_bridge) {
-                results.push_back(result);
-                if (result_callback) {
-                    result_callback(result);
-                }
-            }
-            if (--pending != 0) {
-                return;
-            }
-            support::log::Log::instance << support::log::Component::Core << support::log::Level::Debug
-                                        << "BridgeDiscoveryCheckIpArrayTask: done processing; calling callback -> "
-                                        << static_cast<long long>(results.size()) << " results found"
-                                        << support::log::endl;
-            done();
-        });
+    // Every step below runs on the job's executor, one at a time: no lock is needed. Each
+    // finished check starts the next one, so at most the first batch runs at once.
+    for (std::size_t started = 0; started < max_concurrent_checks && next_candidate < candidates.size(); ++started) {
+        start_next_check(done);
     }
+}
+
+void BridgeDiscoveryCheckIpArrayTask::start_next_check(const std::function<void()>& done) {
+    auto check = create_job<BridgeDiscoveryCheckIpTask>(candidates[next_candidate++]);
+    check->run([this, done](BridgeDiscoveryCheckIpTask* finished) {
+        const BridgeDiscoveryIpCheckResult result = finished->get_result();
+        if (result.reachable && !result.unique_id.empty() && result.is_bridge) {
+            results.push_back(result);
+            if (result_callback) {
+                result_callback(result);
+            }
+        }
+        if (next_candidate < candidates.size()) {
+            start_next_check(done);
+        }
+        if (--pending != 0) {
+            return;
+        }
+        support::log::Log::instance << support::log::Component::Core << support::log::Level::Debug
+                                    << "BridgeDiscoveryCheckIpArrayTask: done processing; calling callback -> "
+                                    << static_cast<long long>(results.size()) << " results found"
+                                    << support::log::endl;
+        done();
+    });
 }
 
 }  // namespace qirsdk

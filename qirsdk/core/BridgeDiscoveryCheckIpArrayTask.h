@@ -4,6 +4,7 @@
 #include "qirsdk/core/BridgeDiscoveryResult.h"
 #include "support/jobs/JobTask.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,12 +13,15 @@
 
 namespace qirsdk {
 
-// Verifies a list of candidates at once, one nested check each, and completes when the last check
-// has completed. Accepted results (reachable, a bridge, with an id) are kept in completion order
+// Verifies a list of candidates, one nested check each, at most `max_concurrent_checks` at a
+// time (a long list must neither flood the HTTP worker nor keep a stop waiting on it), and
+// completes when the last check has completed. Accepted results (reachable, a bridge, with an id) are kept in completion order
 // and, when a result callback is given, reported one by one as they arrive.
 class BridgeDiscoveryCheckIpArrayTask : public support::JobTask {
 public:
     using ResultCallback = std::function<void(const BridgeDiscoveryIpCheckResult&)>;
+
+    static constexpr std::size_t max_concurrent_checks = 16;
 
     BridgeDiscoveryCheckIpArrayTask(const std::vector<std::shared_ptr<BridgeDiscoveryResult>>& candidates,
                                     ResultCallback result_callback);
@@ -29,7 +33,10 @@ public:
     const std::vector<BridgeDiscoveryIpCheckResult>& get_result() const { return results; }
 
 private:
+    void start_next_check(const std::function<void()>& done);
+
     std::vector<std::shared_ptr<BridgeDiscoveryResult>> candidates;
+    std::size_t next_candidate = 0;
     std::uint64_t pending = 0;
     std::vector<BridgeDiscoveryIpCheckResult> results;
     ResultCallback result_callback;

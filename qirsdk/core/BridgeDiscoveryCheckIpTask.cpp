@@ -23,6 +23,10 @@ support::HttpRequestTask::Options verification_options() {
     // The probe carries no credential; whatever answers is only listed, and later contact with
     // the bridge verifies its certificate.
     options.ssl_verification_enabled = false;
+    // A bridge's public configuration is well under a kilobyte, and with verification off a
+    // reply must not steer the probe to another host.
+    options.max_body_size = BridgeDiscoveryCheckIpTask::max_body_size;
+    options.follow_redirects = false;
     return options;
 }
 

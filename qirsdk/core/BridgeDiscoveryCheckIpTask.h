@@ -6,6 +6,7 @@
 #include "support/http/IHttpResponse.h"
 #include "support/jobs/JobTask.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ namespace qirsdk {
 // literal with an optional port is refused without a request.
 class BridgeDiscoveryCheckIpTask : public support::JobTask {
 public:
+    // The most bytes a probe reply may have; a longer one makes the candidate unreachable.
+    static constexpr std::size_t max_body_size = 64 * 1024;
+
     explicit BridgeDiscoveryCheckIpTask(const std::shared_ptr<BridgeDiscoveryResult>& candidate);
 
     void execute(std::function<void()> done) override;

@@ -26,7 +26,8 @@ bool is_ipv4_candidate_address(const std::string& text) {
     const auto colon = text.find(':');
     const std::string host = text.substr(0, colon);
     in_addr address{};
-    if (host.empty() || inet_pton(AF_INET, host.c_str(), &address) != 1) {
+    if (host.empty() || inet_pton(AF_INET, host.c_str(), &address) != 1 || address.s_addr == htonl(INADDR_ANY) ||
+        address.s_addr == htonl(INADDR_BROADCAST)) {
         return false;
     }
     return colon == std::string::npos || is_port(text.substr(colon + 1));

@@ -274,6 +274,14 @@ std::string build_response(const std::vector<Record>& answers, const std::vector
     return out;
 }
 
+void expand_rdata(Record& record) {
+    if (record.type == type_ptr) {
+        record.rdata = encode_name(record.target);
+    } else if (record.type == type_srv) {
+        record.rdata = record.rdata.substr(0, 6) + encode_name(record.target);
+    }
+}
+
 std::string srv_rdata(std::uint16_t port, const Name& target) {
     std::string out;
     put_u16(out, 0);

@@ -71,6 +71,10 @@ std::string build_query(const std::vector<Question>& questions);
 // additional records. Names are written without compression.
 std::string build_response(const std::vector<Record>& answers, const std::vector<Record>& additional);
 
+// PTR and SRV data may use compression pointers into their packet: this writes the target name
+// out in full, so the data stands on its own.
+void expand_rdata(Record& record);
+
 // The record data of a PTR, SRV or A record made from its fields.
 std::string encode_name(const Name& name);
 std::string srv_rdata(std::uint16_t port, const Name& target);

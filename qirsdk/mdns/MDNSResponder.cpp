@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace qirsdk {
@@ -22,23 +23,8 @@ std::string record_key(const dns::Record& record) {
     return dns::key_of(record.name) + '/' + std::to_string(record.type) + '/' + record.rdata;
 }
 
-// PTR and SRV data may use compression pointers into the packet; keep them in plain form so
-// that equal records compare equal whatever packet they came in.
-void normalise_rdata(dns::Record& record) {
-    if (record.type == dns::type_ptr) {
-        record.rdata = dns::encode_name(record.target);
-    } else if (record.type == dns::type_srv) {
-        record.rdata = record.rdata.substr(0, 6) + dns::encode_name(record.target);
-    }
-}
-
 bool is_wanted_type(std::uint16_t type) {
     return type == dns::type_ptr || type == dns::type_srv || type == dns::type_txt || type == dns::type_a;
-}
-
-std::string chosen_interface_ip() {
-    const auto chosen = BridgeDiscoveryMethodUtil::get_network_interface();
-    return chosen ? chosen->get_ip() : std::string();
 }
 
 }  // namespace
@@ -57,7 +43,8 @@ struct MDNSResponder::Request {
     std::optional<dns::Record> txt;
 };
 
-MDNSResponder::MDNSResponder() : MDNSResponder(Transport{"224.0.0.251", 5353, chosen_interface_ip}) {}
+MDNSResponder::MDNSResponder()
+    : MDNSResponder(Transport{"224.0.0.251", 5353, &BridgeDiscoveryMethodUtil::get_network_interface}) {}
 
 MDNSResponder::MDNSResponder(Transport transport) : transport(std::move(transport)) {}
 
@@ -150,21 +137,27 @@ void MDNSResponder::release(DNSServiceRef reference) {
     auto* raw = reinterpret_cast<Request*>(reference);
     unanswered.erase(std::remove(unanswered.begin(), unanswered.end(), raw), unanswered.end());
     requests.erase(raw);
+    if (requests.empty()) {
+        // Nobody asks any more: what arrives until the next search would be stale by then.
+        socket.reset();
+        link.reset();
+    }
 }
 
 bool MDNSResponder::ensure_socket() {
     if (socket && socket->is_open()) {
         return true;
     }
-    const std::string interface_ip = transport.interface_ip ? transport.interface_ip() : std::string();
-    if (interface_ip.empty()) {
+    auto chosen = transport.choose_interface ? transport.choose_interface() : nullptr;
+    if (!chosen || chosen->get_ip().empty()) {
         return false;
     }
-    auto opened = std::make_unique<DatagramSocket>();
+    const std::string interface_ip = chosen->get_ip();
+    auto opened = std::make_shared<DatagramSocket>();
     if (!opened->open("0.0.0.0", transport.port, true)) {
         // Another responder holds the port without sharing it: ask as a one-shot querier from a
         // port of our own, which responders answer directly (RFC 6762 section 5.1).
-        opened = std::make_unique<DatagramSocket>();
+        opened = std::make_shared<DatagramSocket>();
         if (!opened->open("0.0.0.0", 0, false) || !opened->set_multicast_interface(interface_ip)) {
             return false;
         }
@@ -173,12 +166,13 @@ bool MDNSResponder::ensure_socket() {
     }
     opened->set_multicast_ttl(255);
     socket = std::move(opened);
+    link = std::move(chosen);
     return true;
 }
 
 void MDNSResponder::process(const std::chrono::milliseconds& timeout) {
     std::chrono::milliseconds wait = std::max(timeout, std::chrono::milliseconds(0));
-    DatagramSocket* reader = nullptr;
+    std::shared_ptr<DatagramSocket> reader;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         if (ensure_socket()) {
@@ -188,7 +182,7 @@ void MDNSResponder::process(const std::chrono::milliseconds& timeout) {
             send_due_questions(now);
             const auto until_next = std::chrono::duration_cast<std::chrono::milliseconds>(next_event() - Clock::now());
             wait = std::clamp(until_next, std::chrono::milliseconds(1), std::max(wait, std::chrono::milliseconds(1)));
-            reader = socket.get();
+            reader = socket;
         }
     }
     if (reader == nullptr) {
@@ -197,8 +191,8 @@ void MDNSResponder::process(const std::chrono::milliseconds& timeout) {
         std::this_thread::sleep_for(wait);
         return;
     }
-    // The socket is replaced only under the lock by `ensure_socket` when it is closed, which
-    // nothing does while the responder lives, so it is safe to wait on it without the lock.
+    // The reader is this call's own reference: the socket may be dropped meanwhile (the last
+    // request released), and then what it still delivers finds no request to answer.
     DatagramSocket::Datagram datagram;
     auto status = reader->receive(datagram, max_packet_size, wait);
     for (std::size_t packets = 0;
@@ -253,7 +247,7 @@ MDNSResponder::Clock::time_point MDNSResponder::next_event() const {
 void MDNSResponder::handle_packet(const DatagramSocket::Datagram& datagram) {
     // Multicast-DNS answers come from the mDNS port (RFC 6762 section 6); the querier's own
     // questions come back through the multicast loop and are not answers.
-    if (ntohs(datagram.sender.sin_port) != transport.port || datagram.truncated) {
+    if (ntohs(datagram.sender.sin_port) != transport.port || datagram.truncated || !is_on_link(datagram.sender)) {
         return;
     }
     auto message = dns::parse_message(datagram.data);
@@ -261,12 +255,51 @@ void MDNSResponder::handle_packet(const DatagramSocket::Datagram& datagram) {
         return;
     }
     const auto now = Clock::now();
+    const std::set<std::string> wanted = wanted_names(message->records);
     for (auto& record : message->records) {
-        if (!is_wanted_type(record.type) || record.rrclass != dns::class_in) {
+        if (!is_wanted_type(record.type) || record.rrclass != dns::class_in ||
+            wanted.count(dns::key_of(record.name)) == 0) {
             continue;
         }
-        normalise_rdata(record);
+        // Equal records compare equal whatever packet they came in.
+        dns::expand_rdata(record);
         add_or_refresh(record, now);
+    }
+}
+
+bool MDNSResponder::is_on_link(const sockaddr_in& sender) const {
+    // Only a neighbour on the interface's own subnet answers multicast DNS; an answer from
+    // anywhere else was sent from off the link to this unicast port.
+    return link && link->is_in_subnet(ntohl(sender.sin_addr.s_addr));
+}
+
+std::set<std::string> MDNSResponder::wanted_names(const std::vector<dns::Record>& records) const {
+    std::set<std::string> wanted;
+    for (const auto& [raw, request] : requests) {
+        for (const auto& question : request->questions) {
+            wanted.insert(question.key);
+        }
+    }
+    // A wanted pointer or service record makes its target wanted too: a browse answer usually
+    // brings the instance's service and text records and the host's address along.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& record : records) {
+            if ((record.type == dns::type_ptr || record.type == dns::type_srv) &&
+                wanted.count(dns::key_of(record.name)) != 0) {
+                grew = wanted.insert(dns::key_of(record.target)).second || grew;
+            }
+        }
+    }
+    return wanted;
+}
+
+void MDNSResponder::evict_oldest() {
+    const auto oldest = std::min_element(cache.begin(), cache.end(), [](const auto& left, const auto& right) {
+        return left.second.added < right.second.added;
+    });
+    if (oldest != cache.end()) {
+        cache.erase(oldest);
     }
 }
 
@@ -281,15 +314,15 @@ void MDNSResponder::add_or_refresh(const dns::Record& record, Clock::time_point 
         }
         return;
     }
-    const auto expires = now + std::chrono::seconds(record.ttl);
+    const auto expires = now + std::min(std::chrono::seconds(record.ttl), max_ttl);
     if (found != cache.end()) {
         found->second.expires = expires;
         return;
     }
     if (cache.size() >= max_cache_entries) {
-        return;
+        evict_oldest();
     }
-    cache.emplace(key, CacheEntry{record, expires});
+    cache.emplace(key, CacheEntry{record, expires, ++arrivals});
     deliver(record, true);
 }
 

@@ -3,6 +3,7 @@
 #include "qirsdk/mdns/DnsWire.h"
 #include "qirsdk/mdns/IMDNSResponder.h"
 #include "qirsdk/multicast/DatagramSocket.h"
+#include "support/network/NetworkInterface.h"
 
 #include <chrono>
 #include <functional>
@@ -20,6 +21,12 @@ namespace qirsdk {
 // the answers with their TTLs, so that a record that expires or is withdrawn (a goodbye with TTL
 // 0) reaches the requests as removed.
 //
+// Anything on the link may answer, so the cache is guarded: only answers from the interface's
+// own subnet are read (RFC 6762 section 11), only records of the names asked for (and the
+// instances and hosts their records point to in the same packet) are kept, TTLs are capped, and a
+// full cache makes room by dropping its oldest entry. The socket lives only while requests do,
+// so a new search never reads what arrived between searches.
+//
 // Every operation takes the responder's own lock, so several browsing services may share it;
 // replies run under that lock and may start and release requests. The lock is not held while
 // `process` waits for traffic.
@@ -28,13 +35,15 @@ public:
     struct Transport {
         std::string group = "224.0.0.251";
         unsigned port = 5353;
-        // The IPv4 address of the interface to ask on; empty when there is none (then nothing is
-        // sent and `process` only waits). Asked again whenever the socket has to be opened.
-        std::function<std::string()> interface_ip;
+        // The IPv4 interface to ask on (its address and netmask); none when there is none (then
+        // nothing is sent and `process` only waits). Asked again whenever the socket is opened.
+        std::function<std::unique_ptr<support::NetworkInterface>()> choose_interface;
     };
 
-    // Cached records at most; answers beyond are dropped until entries expire.
+    // Cached records at most; a new answer beyond drops the oldest entry.
     static constexpr std::size_t max_cache_entries = 500;
+    // Longest time a record is kept without being heard again, whatever TTL it came with.
+    static constexpr std::chrono::seconds max_ttl{4500};
     // Bytes read of one packet.
     static constexpr std::size_t max_packet_size = 9000;
 
@@ -65,6 +74,7 @@ private:
     struct CacheEntry {
         dns::Record record;
         Clock::time_point expires;
+        std::uint64_t added = 0;  // order of arrival
     };
 
     DNSServiceRef add_request(std::unique_ptr<Request> request);
@@ -72,6 +82,9 @@ private:
     void send_due_questions(Clock::time_point now);
     Clock::time_point next_event() const;
     void handle_packet(const DatagramSocket::Datagram& datagram);
+    bool is_on_link(const sockaddr_in& sender) const;
+    std::set<std::string> wanted_names(const std::vector<dns::Record>& records) const;
+    void evict_oldest();
     void add_or_refresh(const dns::Record& record, Clock::time_point now);
     void expire(Clock::time_point now);
     void answer_new_requests();
@@ -80,10 +93,14 @@ private:
 
     Transport transport;
     std::recursive_mutex mutex;
-    std::unique_ptr<DatagramSocket> socket;
+    // Shared with a `process` that waits on it without the lock, so that closing it when the
+    // last request goes never frees it under that wait.
+    std::shared_ptr<DatagramSocket> socket;
+    std::unique_ptr<support::NetworkInterface> link;
     std::map<Request*, std::unique_ptr<Request>> requests;
     std::vector<Request*> unanswered;              // started since the last process: answered from the cache
     std::multimap<std::string, CacheEntry> cache;  // by record key
+    std::uint64_t arrivals = 0;
 };
 
 }  // namespace qirsdk

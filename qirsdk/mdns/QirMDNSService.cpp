@@ -112,7 +112,7 @@ void QirMDNSService::on_browse_reply(DNSServiceRef reference, std::uint32_t flag
                   << "[ref: " << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
                   << ", name:" << instance_name << ", type:" << service_type << ", domain:" << domain << "]"
                   << support::log::endl;
-    if ((flags & kDNSServiceFlagsAdd) == 0) {
+    if ((flags & kDNSServiceFlagsAdd) == 0 || request_refs.size() >= max_requests) {
         return;
     }
     DNSServiceRef resolve_ref = nullptr;
@@ -135,6 +135,9 @@ void QirMDNSService::on_resolve_reply(DNSServiceRef reference, std::uint32_t fla
                   << "[ref: " << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
                   << ", host:" << host_target << ", port:" << port << ", txt_len:" << txt_length << "]"
                   << support::log::endl;
+    if (request_refs.size() >= max_requests) {
+        return;
+    }
     DNSServiceRef query_ref = nullptr;
     if (responder->query_record(&query_ref, 0, interface_index, host_target, dns::type_a, dns::class_in,
                                 &query_record_reply_callback, this) == 0) {
@@ -168,6 +171,9 @@ void QirMDNSService::on_query_record_reply(DNSServiceRef reference, std::uint32_
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time);
     std::lock_guard<std::mutex> lock(hosts_mutex);
+    if (hosts.size() >= max_hosts && hosts.count(full_name) == 0) {
+        return;
+    }
     auto& entry = hosts[full_name];
     entry.ip = text;
     entry.seconds_since_start = static_cast<double>(elapsed.count()) / 1000.0;

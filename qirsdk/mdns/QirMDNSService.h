@@ -6,6 +6,7 @@
 #include "support/execution/QueueExecutor.h"
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,8 +19,14 @@ namespace qirsdk {
 // construction to its destruction: every announced instance is resolved to its host, the host's
 // IPv4 address is asked for, and the address is kept under the host name. The responder is
 // polled on the given queue; every reply runs there.
+//
+// Any device on the link may announce instances: at most `max_requests` resolves and address
+// questions are started and at most `max_hosts` hosts kept, first come first kept.
 class QirMDNSService : public IQirMDNSService {
 public:
+    static constexpr std::size_t max_requests = 128;
+    static constexpr std::size_t max_hosts = 32;
+
     explicit QirMDNSService(std::shared_ptr<support::OperationalQueue> queue,
                             std::chrono::milliseconds poll_timeout = std::chrono::milliseconds(1000));
     // The same over a given responder instead of the process's one.

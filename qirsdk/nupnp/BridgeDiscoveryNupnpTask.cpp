@@ -1,13 +1,13 @@
 #include "qirsdk/nupnp/BridgeDiscoveryNupnpTask.h"
 
 #include "qirsdk/core/BridgeDiscoveryCheckIpArrayTask.h"
+#include "qirsdk/core/CandidateAddress.h"
 #include "qirsdk/core/Sdk.h"
 #include "qirsdk/nupnp/NupnpRequestTask.h"
 #include "support/json/JSONReader.h"
 #include "support/log/Log.h"
 
-#include <arpa/inet.h>
-
+#include <algorithm>
 #include <mutex>
 
 namespace qirsdk {
@@ -24,13 +24,10 @@ std::vector<std::string>& trusted_certificates() {
     return certificates;
 }
 
+constexpr std::size_t max_logged_skips = 8;
+
 void log_error(const std::string& text) {
     Log::instance << Component::Core << Level::Error << text << support::log::endl;
-}
-
-bool is_dotted_ipv4(const std::string& text) {
-    in_addr address{};
-    return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
 }  // namespace
@@ -56,6 +53,8 @@ const support::HttpRequestTask::Options* BridgeDiscoveryNupnpTask::get_nupnp_req
     options.proxy_address = Sdk::get_proxy_address();
     options.proxy_port = Sdk::get_proxy_port();
     options.ssl_verification_enabled = true;
+    options.max_body_size = max_body_size;
+    options.follow_redirects = false;
     return &options;
 }
 
@@ -88,32 +87,58 @@ BridgeDiscoveryNupnpTask::Results BridgeDiscoveryNupnpTask::parse_nupnp_response
         log_error("BridgeDiscoveryNupnpTask: http request failed");
         return candidates;
     }
-    const std::string body = response->get_body();
-    support::JSONParseResult parsed;
-    if (body.size() <= max_body_size) {
-        parsed = support::JSONReader::parse(body);
-    }
-    if (!parsed.ok) {
+    const auto addresses = candidate_addresses(response->get_body());
+    if (!addresses) {
         Log::instance << Component::Core << Level::Error << "BridgeDiscoveryNupnpTask: invalid json, got http status "
                       << static_cast<unsigned>(response->get_status_code()) << support::log::endl;
         return candidates;
     }
-    for (const auto& child : parsed.node) {
-        const auto* address = child.is_object() ? child.find("internalipaddress") : nullptr;
-        if (address == nullptr) {
-            log_error("BridgeDiscoveryNupnpTask: missing internalipaddress node");
-            continue;
-        }
-        const std::string ip = address->as_string();
-        // The address becomes the host of a request: only a plain IPv4 address may.
-        if (!is_dotted_ipv4(ip)) {
-            log_error("BridgeDiscoveryNupnpTask: internalipaddress is not an IPv4 address, skipped: " +
-                      ip.substr(0, 64));
-            continue;
-        }
+    for (const auto& ip : *addresses) {
         candidates.push_back(std::make_shared<BridgeDiscoveryResult>("", ip, "", "", "", "", false));
     }
     return candidates;
+}
+
+std::optional<std::vector<std::string>> BridgeDiscoveryNupnpTask::candidate_addresses(std::string_view body) {
+    const support::JSONParseResult parsed = support::JSONReader::parse(body);
+    if (!parsed.ok) {
+        return std::nullopt;
+    }
+    std::vector<std::string> addresses;
+    std::size_t skipped = 0;
+    // Each skipped entry is named up to a few; a reply of thousands gets one line for the rest.
+    auto skip = [&skipped](const std::string& why) {
+        if (++skipped <= max_logged_skips) {
+            log_error(why);
+        }
+    };
+    for (const auto& child : parsed.node) {
+        if (addresses.size() >= max_candidates) {
+            Log::instance << Component::Core << Level::Warning
+                          << "BridgeDiscoveryNupnpTask: candidate limit reached; entries in the reply: "
+                          << static_cast<unsigned long>(parsed.node.size()) << support::log::endl;
+            break;
+        }
+        const auto* address = child.is_object() ? child.find("internalipaddress") : nullptr;
+        if (address == nullptr) {
+            skip("BridgeDiscoveryNupnpTask: missing internalipaddress node");
+            continue;
+        }
+        const std::string ip = address->as_string();
+        // The address becomes the host of a request: only a plain IPv4 address of a host may.
+        if (ip.find(':') != std::string::npos || !is_ipv4_candidate_address(ip)) {
+            skip("BridgeDiscoveryNupnpTask: internalipaddress is not an IPv4 address, skipped: " + ip.substr(0, 64));
+            continue;
+        }
+        if (std::find(addresses.begin(), addresses.end(), ip) == addresses.end()) {
+            addresses.push_back(ip);
+        }
+    }
+    if (skipped > max_logged_skips) {
+        Log::instance << Component::Core << Level::Error << "BridgeDiscoveryNupnpTask: more entries skipped: "
+                      << static_cast<unsigned long>(skipped - max_logged_skips) << support::log::endl;
+    }
+    return addresses;
 }
 
 }  // namespace qirsdk

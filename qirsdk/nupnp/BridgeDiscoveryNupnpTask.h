@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qirsdk {
@@ -20,8 +22,10 @@ class BridgeDiscoveryNupnpTask : public support::JobTask {
 public:
     using Results = std::vector<std::shared_ptr<BridgeDiscoveryResult>>;
 
-    // Bodies longer than this are not parsed.
-    static constexpr std::size_t max_body_size = 33554432;
+    // The reply of the service is small: a longer one ends the transfer as failed.
+    static constexpr std::size_t max_body_size = 4 * 1024 * 1024;
+    // Distinct addresses taken from one reply; the entries after them are not looked at.
+    static constexpr std::size_t max_candidates = 32;
 
     explicit BridgeDiscoveryNupnpTask(const std::string& url);
 
@@ -31,6 +35,9 @@ public:
 
     // The candidates a finished request yields; logs why there are none.
     static Results parse_nupnp_response(const support::HttpRequestError* error, const support::IHttpResponse* response);
+    // The distinct IPv4 addresses ("internalipaddress" of each element) of a reply, in reply
+    // order and at most `max_candidates`; nothing when the reply is not JSON.
+    static std::optional<std::vector<std::string>> candidate_addresses(std::string_view body);
     // The options of the service request (the proxy as the SDK has it now).
     static const support::HttpRequestTask::Options* get_nupnp_request_options();
 

@@ -10,6 +10,8 @@ NupnpRequestTask::NupnpRequestTask(const std::string& url, const support::HttpRe
         request->set_proxy(options->proxy_address, options->proxy_port);
     }
     request->set_ssl_verification_enabled(options->ssl_verification_enabled);
+    request->set_max_body_size(options->max_body_size);
+    request->set_redirects_enabled(options->follow_redirects);
     if (!trusted_certificates.empty()) {
         request->set_trusted_certificates(trusted_certificates);
     }

@@ -3,8 +3,11 @@
 #include "qirsdk/core/BridgeDiscoveryCheckIpArrayTask.h"
 #include "qirsdk/core/BridgeDiscoveryConstants.h"
 #include "qirsdk/core/BridgeDiscoveryMethodUtil.h"
+#include "qirsdk/upnp/SsdpReplyMatcher.h"
 #include "support/helpers/StringHelpers.h"
 #include "support/log/Log.h"
+
+#include <algorithm>
 
 namespace qirsdk {
 
@@ -90,9 +93,9 @@ void BridgeDiscoveryUpnpTask::search_and_listen(std::function<void()> done) {
                   << "BridgeDiscoveryUpnp: callback called; sending ok, bytes:" << static_cast<unsigned>(sent)
                   << support::log::endl;
 
+    // Listening lasts the whole window however many datagrams arrive; what is kept is bounded.
     const auto deadline = std::chrono::steady_clock::now() + listening_time;
-    std::size_t replies = 0;
-    while (!stopped.load() && replies < max_replies) {
+    while (!stopped.load()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -101,25 +104,32 @@ void BridgeDiscoveryUpnpTask::search_and_listen(std::function<void()> done) {
         }
         DatagramSocket::Datagram reply;
         const auto status = socket->receive(reply, max_reply_size, left);
-        if (status != DatagramSocket::ReceiveStatus::received) {
-            continue;
-        }
-        ++replies;
-        if (reply.data.empty()) {
-            continue;
-        }
-        Log::instance << Component::Network << Level::Debug << "BridgeDiscoveryUpnp: received response: " << reply.data
-                      << ", bytes:" << static_cast<unsigned>(reply.data.size()) << support::log::endl;
-        log_debug("BridgeDiscoveryUpnp: parse partial results " + reply.data);
-        for (auto& candidate : candidates_from_reply(reply.data, DatagramSocket::address_text(reply.sender))) {
-            if (candidates.size() < max_candidates) {
-                candidates.push_back(std::move(candidate));
-            }
+        if (status == DatagramSocket::ReceiveStatus::received && !reply.data.empty()) {
+            handle_reply(reply);
         }
     }
     socket->close();
     if (!stopped.load()) {
         verify(done);
+    }
+}
+
+void BridgeDiscoveryUpnpTask::handle_reply(const DatagramSocket::Datagram& reply) {
+    const std::string sender = DatagramSocket::address_text(reply.sender);
+    // A device that already gave a candidate, or replies once the list is full, is not parsed
+    // again: repeating itself must cost it nothing but the read.
+    const bool known = std::any_of(candidates.begin(), candidates.end(),
+                                   [&](const auto& candidate) { return candidate->get_ip() == sender; });
+    if (known || candidates.size() >= max_candidates) {
+        return;
+    }
+    Log::instance << Component::Network << Level::Debug << "BridgeDiscoveryUpnp: received response: " << reply.data
+                  << ", bytes:" << static_cast<unsigned>(reply.data.size()) << support::log::endl;
+    log_debug("BridgeDiscoveryUpnp: parse partial results " + reply.data);
+    auto accepted = candidates_from_reply(reply.data, sender);
+    if (!accepted.empty()) {
+        // Every accepted candidate of a reply names the sender: one is enough.
+        candidates.push_back(std::move(accepted.front()));
     }
 }
 
@@ -142,20 +152,20 @@ void BridgeDiscoveryUpnpTask::verify(std::function<void()> done) {
 
 BridgeDiscoveryUpnpTask::ParsedResponses BridgeDiscoveryUpnpTask::parse_responses(std::string text) {
     ParsedResponses parsed;
-    std::smatch match;
-    while (std::regex_search(text, match, UPNP_RESPONSE_REGEX)) {
-        const std::string unique_id = match[5].matched ? support::to_upper(match[5].str())
-                                                       : BridgeDiscoveryMethodUtil::bridge_id_from_mac(match[3].str());
+    std::size_t offset = 0;
+    while (const auto match = SsdpReplyMatcher::find_rootdevice_reply(text, offset)) {
+        const std::string unique_id = match->has_bridge_id ? support::to_upper(match->bridge_id)
+                                                           : BridgeDiscoveryMethodUtil::bridge_id_from_mac(match->mac);
         parsed.results.push_back(
-            std::make_shared<BridgeDiscoveryResult>(unique_id, match[1].str(), match[2].str(), "", "", "", false));
-        text = match.suffix().str();
+            std::make_shared<BridgeDiscoveryResult>(unique_id, match->host, match->api_version, "", "", "", false));
+        offset = match->end;
     }
-    while (std::regex_search(text, match, UPNP_RESPONSE_BRIDGEID_REGEX)) {
-        parsed.results.push_back(
-            std::make_shared<BridgeDiscoveryResult>(match[3].str(), match[1].str(), match[2].str(), "", "", "", false));
-        text = match.suffix().str();
+    while (const auto match = SsdpReplyMatcher::find_bridge_id_reply(text, offset)) {
+        parsed.results.push_back(std::make_shared<BridgeDiscoveryResult>(match->bridge_id, match->host,
+                                                                         match->api_version, "", "", "", false));
+        offset = match->end;
     }
-    parsed.rest = std::move(text);
+    parsed.rest = text.substr(offset);
     return parsed;
 }
 

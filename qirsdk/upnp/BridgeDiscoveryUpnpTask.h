@@ -21,7 +21,8 @@ namespace qirsdk {
 //
 // Replies are untrusted: each datagram is read up to 512 bytes and parsed on its own, and a
 // candidate counts only when its LOCATION host is an IPv4 address equal to the datagram's
-// sender. At most `max_candidates` candidates are kept.
+// sender. One candidate is kept per sender and at most `max_candidates` in all; listening lasts
+// the whole window however many datagrams arrive.
 class BridgeDiscoveryUpnpTask : public support::JobTask {
 public:
     using Results = std::vector<std::shared_ptr<BridgeDiscoveryResult>>;
@@ -33,7 +34,6 @@ public:
 
     static constexpr std::size_t max_reply_size = 512;
     static constexpr std::size_t max_candidates = 64;
-    static constexpr std::size_t max_replies = 2048;
 
     explicit BridgeDiscoveryUpnpTask(std::chrono::milliseconds listening_time = std::chrono::milliseconds(8000));
     ~BridgeDiscoveryUpnpTask() override;
@@ -51,6 +51,7 @@ public:
 private:
     static std::unique_ptr<DatagramSocket> initialize_socket();
     void search_and_listen(std::function<void()> done);
+    void handle_reply(const DatagramSocket::Datagram& reply);
     void verify(std::function<void()> done);
 
     std::chrono::milliseconds listening_time;

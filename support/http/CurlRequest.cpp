@@ -35,6 +35,8 @@ log::Log& network_log(Level level) {
 }
 
 constexpr long max_redirects = 5;
+// The header lines of a response (and of the responses before it, on redirects) in all.
+constexpr size_t max_header_size = 256 * 1024;
 
 bool has_line_break_or_nul(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
@@ -192,10 +194,16 @@ void CurlRequest::set_common_options(const HttpClientRequest& request) {
     curl_easy_setopt(_handle, CURLOPT_TIMEOUT, static_cast<long>(request.timeout));
     curl_easy_setopt(_handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(_handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Redirects are followed, but never more than a few, and never from HTTPS to plain HTTP.
-    curl_easy_setopt(_handle, CURLOPT_FOLLOWLOCATION, 1L);
+    // Redirects, when wanted, are followed, but never more than a few, and never from HTTPS to
+    // plain HTTP.
+    curl_easy_setopt(_handle, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(_handle, CURLOPT_MAXREDIRS, max_redirects);
     curl_easy_setopt(_handle, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    if (request.download_path.empty() && !_event_stream) {
+        _max_body_size = request.max_body_size;
+        // A declared length over the limit ends the transfer before any of the body is read.
+        curl_easy_setopt(_handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_max_body_size));
+    }
     curl_easy_setopt(_handle, CURLOPT_ERRORBUFFER, _error_buffer);
     if (is_http2_enabled()) {
         curl_easy_setopt(_handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2_0));
@@ -315,8 +323,15 @@ size_t CurlRequest::on_data(char* data, size_t size, size_t count, void* request
 
 size_t CurlRequest::append(char* data, size_t length) {
     std::string& target = _in_header ? _header_buffer : _body_buffer;
-    if (target.capacity() < target.size() + length) {
-        target.reserve(2 * (target.size() + length));
+    const size_t limit = _in_header ? max_header_size : _max_body_size;
+    if (length > limit - std::min(limit, target.size())) {
+        // Anything but the full length makes libcurl end the transfer with a write error.
+        std::snprintf(_error_buffer, sizeof(_error_buffer), "response %s longer than %zu bytes",
+                      _in_header ? "header" : "body", limit);
+        // What came of a body that is refused is of no use to anyone: it is not handed over.
+        target.clear();
+        target.shrink_to_fit();
+        return 0;
     }
     target.append(data, length);
     if (!_in_header) {
@@ -464,8 +479,9 @@ void CurlRequest::send_response(CURLcode code) {
         curl_easy_getinfo(_handle, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_getinfo(_handle, CURLINFO_LOCAL_PORT, &local_port);
     }
+    const bool body_empty = _body_buffer.empty();
     _response.set_status_code(static_cast<int>(status));
-    _response.set_body(_body_buffer);
+    _response.set_body(std::move(_body_buffer));
     _response.set_certificates(_server_certificates);
     parse_headers(_response);
     _response.set_local_port(local_port);
@@ -475,7 +491,7 @@ void CurlRequest::send_response(CURLcode code) {
     }
     _error.set_message("request finished with curl code " + std::to_string(static_cast<int>(code)) + " (" +
                        curl_easy_strerror(code) + ")");
-    _error.set_code(to_error_code(code, static_cast<int>(status), _body_buffer.empty()));
+    _error.set_code(to_error_code(code, static_cast<int>(status), body_empty));
     _error.set_curl_code(static_cast<int>(code));
     // The callback may free this request (a caller that drops its request from the callback), so
     // the flag it sets afterwards is shared rather than a member. It reads only the outcome, so

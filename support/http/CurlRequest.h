@@ -102,6 +102,9 @@ private:
     bool _event_stream = false;
     bool _in_header = false;
     bool _body_started = false;
+    // Downloads go to a file and event streams are handed over piece by piece: neither is held
+    // in memory, so neither is limited.
+    size_t _max_body_size = SIZE_MAX;
     char _error_buffer[CURL_ERROR_SIZE];
     CURLcode _setup_result = CURLE_OK;
 

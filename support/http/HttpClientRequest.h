@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,13 @@ struct HttpClientRequest {
     std::string download_path;
     bool generate_md5 = false;
     int64_t max_download_size = 0;  // of a download to a file; 0: no limit
+    // The most body bytes kept in memory; a longer body ends the transfer as failed. Downloads
+    // and event streams (handed over piece by piece) are not held in memory and not limited.
+    std::size_t max_body_size = default_max_body_size;
+    bool follow_redirects = true;
+
+    // Large enough for the bridge's full state, small enough that no peer can exhaust memory.
+    static constexpr std::size_t default_max_body_size = 16 * 1024 * 1024;
 };
 
 }  // namespace support

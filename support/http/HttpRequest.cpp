@@ -95,6 +95,8 @@ HttpClientRequest HttpRequest::make_client_request(const std::string& method, co
     record.download_path = download_file_path;
     record.generate_md5 = md5_digest_enabled;
     record.max_download_size = max_download_size;
+    record.max_body_size = max_body_size;
+    record.follow_redirects = redirects_enabled;
     if (record.trusted_certificates.empty()) {
         record.trusted_certificates = get_trusted_certificates_for_url(url);
     }
@@ -106,7 +108,7 @@ HttpClientRequest HttpRequest::make_client_request(const std::string& method, co
 
 int HttpRequest::do_request_internal(const std::string& method, const std::string& body, File* file,
                                      HttpResponseCallback callback) {
-    if (is_logging_enabled()) {
+    if (is_logging_enabled() && log::Log::instance.accepts(log_component, log::Level::Debug)) {
         log::Log::instance << log_component << log::Level::Debug << "HttpRequest: url: " << redact_url(url)
                            << ", method: " << method << ", body: " << redact_body(body) << log::endl;
     }
@@ -116,7 +118,8 @@ int HttpRequest::do_request_internal(const std::string& method, const std::strin
     const HttpClientRequest record = make_client_request(method, body, file);
     auto handler = [this, callback = std::move(callback)](const HttpRequestError& error,
                                                           const IHttpResponse& response) {
-        if (is_logging_enabled()) {
+        // The body may be large: it is copied and masked only for a line that is written.
+        if (is_logging_enabled() && log::Log::instance.accepts(log_component, log::Level::Debug)) {
             log::Log::instance << log_component << log::Level::Debug << "HttpRequest: " << error.get_message()
                                << ", status: " << static_cast<unsigned int>(response.get_status_code())
                                << ", body: " << redact_body(response.get_body()) << log::endl;

@@ -129,4 +129,12 @@ void HttpRequestBase::set_md5_digest_enabled(bool enabled) {
     md5_digest_enabled = enabled;
 }
 
+void HttpRequestBase::set_max_body_size(std::size_t bytes) {
+    max_body_size = bytes;
+}
+
+void HttpRequestBase::set_redirects_enabled(bool enabled) {
+    redirects_enabled = enabled;
+}
+
 }  // namespace support

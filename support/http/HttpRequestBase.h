@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "support/http/File.h"
+#include "support/http/HttpClientRequest.h"
 #include "support/http/HttpResponseCallback.h"
 #include "support/http/IHttpRequest.h"
 #include "support/log/Component.h"
@@ -66,6 +68,11 @@ public:
     virtual void set_md5_digest_enabled(bool enabled);
     // A download to a file ends with an error once its body would exceed `bytes` (0: no limit).
     virtual void set_max_download_size(int64_t bytes);
+    // The most body bytes a response may carry in memory (see HttpClientRequest).
+    virtual void set_max_body_size(std::size_t bytes);
+    virtual std::size_t get_max_body_size() const { return max_body_size; }
+    // Off: a redirect is not followed; the redirecting response itself is the outcome.
+    virtual void set_redirects_enabled(bool enabled);
     virtual int do_request_internal(const std::string& method, const std::string& body, File* file,
                                     HttpResponseCallback callback) = 0;
 
@@ -93,6 +100,8 @@ protected:
     std::string download_file_path;
     bool md5_digest_enabled = false;
     int64_t max_download_size = 0;
+    std::size_t max_body_size = HttpClientRequest::default_max_body_size;
+    bool redirects_enabled = true;
 };
 
 }  // namespace support

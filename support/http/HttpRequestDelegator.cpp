@@ -97,6 +97,15 @@ void HttpRequestDelegator::set_expected_common_name(const std::string& name) {
 void HttpRequestDelegator::set_ssl_verification_enabled(bool enabled) {
     _delegate->set_ssl_verification_enabled(enabled);
 }
+void HttpRequestDelegator::set_max_body_size(std::size_t bytes) {
+    _delegate->set_max_body_size(bytes);
+}
+std::size_t HttpRequestDelegator::get_max_body_size() const {
+    return _delegate->get_max_body_size();
+}
+void HttpRequestDelegator::set_redirects_enabled(bool enabled) {
+    _delegate->set_redirects_enabled(enabled);
+}
 // Each call keeps its own reference to the delegate: the completion may run before the call
 // returns and release this object, which must not take the delegate away in mid-call.
 int HttpRequestDelegator::do_get(HttpResponseCallback callback) {

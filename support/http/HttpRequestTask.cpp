@@ -16,6 +16,8 @@ HttpRequestTask::HttpRequestTask(const std::string& url, const Options* options)
         _request->set_proxy(options->proxy_address, options->proxy_port);
     }
     _request->set_ssl_verification_enabled(options->ssl_verification_enabled);
+    _request->set_max_body_size(options->max_body_size);
+    _request->set_redirects_enabled(options->follow_redirects);
 }
 
 HttpRequestTask::~HttpRequestTask() {

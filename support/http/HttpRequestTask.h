@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "support/http/HttpClientRequest.h"
 #include "support/http/HttpRequestDelegator.h"
 #include "support/http/HttpRequestError.h"
 #include "support/http/IHttpResponse.h"
@@ -23,6 +24,8 @@ public:
         std::string proxy_address;
         int proxy_port = 0;
         bool ssl_verification_enabled = true;
+        std::size_t max_body_size = HttpClientRequest::default_max_body_size;
+        bool follow_redirects = true;
     };
 
     class HttpRequest : public HttpRequestDelegator {

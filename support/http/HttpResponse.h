@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/http/IHttpResponse.h"
@@ -31,6 +32,7 @@ public:
 
     void set_status_code(int status_code) { _status_code = status_code; }
     void set_body(const std::string& body) { _body = body; }
+    void set_body(std::string&& body) { _body = std::move(body); }
     void set_body(const char* body) { _body = body; }
     void set_header(const char* name, const char* value);
     void set_certificates(const std::vector<std::string>& certificates);

@@ -132,27 +132,47 @@ void Log::set_sink(Sink sink) {
     sink_ = std::move(sink);
 }
 
+bool Log::accepts(Component component, Level level) {
+    if (component == Component::Silent) {
+        return false;
+    }
+    const LogLevel log_level = to_log_level(level);
+    const unsigned bit = component_mask_bit(component);
+    std::lock_guard lock(output_mutex_);
+    return sink_ || console_->accepts(log_level, bit) || file_->accepts(log_level, bit);
+}
+
 Log& endl(Log&) {
     return Log::instance.flush();
 }
 
 Log& operator<<(Log& log, Component component) {
-    log.current_entry()->component = component;
+    const auto entry = log.current_entry();
+    entry->component = component;
+    entry->wanted = log.accepts(entry->component, entry->level);
     return Log::instance;
 }
 
 Log& operator<<(Log& log, Level level) {
-    log.current_entry()->level = level;
+    const auto entry = log.current_entry();
+    entry->level = level;
+    entry->wanted = log.accepts(entry->component, entry->level);
     return Log::instance;
 }
 
 Log& operator<<(Log& log, const char* text) {
-    log.current_entry()->message.append(text != nullptr ? text : null_text);
+    const auto entry = log.current_entry();
+    if (entry->wanted) {
+        entry->message.append(text != nullptr ? text : null_text);
+    }
     return Log::instance;
 }
 
 Log& operator<<(Log& log, const std::string& text) {
-    log.current_entry()->message.append(text);
+    const auto entry = log.current_entry();
+    if (entry->wanted) {
+        entry->message.append(text);
+    }
     return Log::instance;
 }
 

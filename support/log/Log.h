@@ -50,6 +50,9 @@ public:
     void set_file_directory(const char* directory);
     // Receives every finished message that is not Silent; an empty callable removes it.
     void set_sink(Sink sink);
+    // Whether a statement of this component and level would reach any output: a costly piece
+    // of text need not be made for a statement that would not.
+    bool accepts(Component component, Level level);
 
 private:
     std::string name_;

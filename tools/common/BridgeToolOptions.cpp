@@ -98,8 +98,10 @@ bool BridgeToolOptions::Parse(int argc, char** argv)
     }
     if (ip.empty()) {
         error = "--ip is required";
-    } else if (!qirstream::BridgeAddress::Split(ip).has_value()) {
+    } else if (const auto address = qirstream::BridgeAddress::Split(ip); !address.has_value()) {
         error = "--ip expects an IP address with an optional port, got '" + ip + "'";
+    } else if (address->host == "0.0.0.0" || address->host == "255.255.255.255") {
+        error = "--ip expects the address of one host, got '" + ip + "'";
     } else if (dataFolder.empty()) {
         error = "--data is required";
     }

@@ -1,8 +1,10 @@
-// qir-nupnp-peer: a cloud discovery service for tests. Answers GET / and GET /api/nupnp over
-// HTTPS with a list of bridge addresses (or a body and status of the caller's choice).
+// qir-nupnp-peer: a cloud discovery service for tests. Answers GET of any path (the service's are
+// / and /api/nupnp) over HTTPS with a list of bridge addresses (or a body and status of the
+// caller's choice). As a hostile peer it answers with a body that never ends (--stream), with a
+// redirect (--redirect), or with a list padded by many more addresses (--junk).
 //
 //   qir-nupnp-peer --listen HOST:PORT --cert FILE --key FILE [--bridge IP]... [--body TEXT]
-//                  [--status CODE]
+//                  [--status CODE] [--junk COUNT [--junk-from IP]] [--stream] [--redirect URL]
 //
 // Prints "nupnp listening on HOST:PORT", then "ready", and serves until SIGTERM or SIGINT.
 
@@ -25,9 +27,32 @@ void usage(FILE* out) {
   std::fprintf(out,
                "Usage: qir-nupnp-peer --listen HOST:PORT --cert FILE --key FILE [--bridge IP]... [--body TEXT] "
                "[--status CODE]\n"
-               "Serves GET / and GET /api/nupnp over HTTPS: by default a JSON array with one object per --bridge\n"
+               "                      [--junk COUNT [--junk-from IP]] [--stream] [--redirect URL]\n"
+               "Serves GET of any path over HTTPS: by default a JSON array with one object per --bridge\n"
                "({\"id\":...,\"internalipaddress\":IP,\"port\":443}). HOST must be a loopback address, or any address\n"
-               "inside a private network namespace. PORT 0 picks a free port.\n");
+               "inside a private network namespace. PORT 0 picks a free port.\n"
+               "  --junk COUNT    append COUNT more objects, with the addresses from --junk-from (default 10.78.0.1) up\n"
+               "  --stream        answer with a JSON body that never ends\n"
+               "  --redirect URL  answer with 302 Found to URL\n");
+}
+
+// The address `steps` after `first`, as dotted text.
+std::string addressAfter(const in_addr& first, unsigned steps) {
+  in_addr next{htonl(ntohl(first.s_addr) + steps)};
+  char text[INET_ADDRSTRLEN] = {0};
+  inet_ntop(AF_INET, &next, text, sizeof(text));
+  return text;
+}
+
+std::string listBody(const std::vector<std::string>& bridges, unsigned junk, const in_addr& junkFrom) {
+  std::string body = "[";
+  auto add = [&body](const std::string& id, const std::string& address) {
+    if (body.size() > 1) body += ",";
+    body += "{\"id\":\"" + id + "\",\"internalipaddress\":\"" + address + "\",\"port\":443}";
+  };
+  for (size_t i = 0; i < bridges.size(); ++i) add("bridge" + std::to_string(i), bridges[i]);
+  for (unsigned i = 0; i < junk; ++i) add("junk" + std::to_string(i), addressAfter(junkFrom, i));
+  return body + "]";
 }
 
 bool allowedHost(const std::string& host) {
@@ -45,11 +70,20 @@ int main(int argc, char** argv) {
   bool haveBody = false;
   int status = 200;
   std::vector<std::string> bridges;
+  unsigned junk = 0;
+  in_addr junkFrom{};
+  inet_pton(AF_INET, "10.78.0.1", &junkFrom);
+  bool stream = false;
+  std::string redirect;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
       usage(stdout);
       return 0;
+    }
+    if (option == "--stream") {
+      stream = true;
+      continue;
     }
     if (i + 1 >= argc) {
       usage(stderr);
@@ -75,6 +109,15 @@ int main(int argc, char** argv) {
       haveBody = true;
     } else if (option == "--status") {
       status = std::atoi(value.c_str());
+    } else if (option == "--junk") {
+      junk = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+    } else if (option == "--junk-from") {
+      if (inet_pton(AF_INET, value.c_str(), &junkFrom) != 1) {
+        usage(stderr);
+        return 2;
+      }
+    } else if (option == "--redirect") {
+      redirect = value;
     } else {
       usage(stderr);
       return 2;
@@ -85,12 +128,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!haveBody) {
-    body = "[";
-    for (size_t i = 0; i < bridges.size(); ++i) {
-      if (i > 0) body += ",";
-      body += "{\"id\":\"bridge" + std::to_string(i) + "\",\"internalipaddress\":\"" + bridges[i] + "\",\"port\":443}";
-    }
-    body += "]";
+    body = listBody(bridges, junk, junkFrom);
   }
 
   sigset_t signals;
@@ -105,12 +143,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qir-nupnp-peer: cannot use the certificate or key\n");
     return 1;
   }
+  // One piece of a list that never ends.
+  const std::string piece = listBody({}, 256, junkFrom).substr(1) + ",";
   auto answer = [&](const httplib::Request&, httplib::Response& response) {
-    response.status = status;
-    response.set_content(body, "application/json");
+    if (!redirect.empty()) {
+      response.set_redirect(redirect, 302);
+    } else if (stream) {
+      response.status = 200;
+      response.set_chunked_content_provider("application/json", [&piece](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) sink.write("[", 1);
+        return sink.write(piece.data(), piece.size());
+      });
+    } else {
+      response.status = status;
+      response.set_content(body, "application/json");
+    }
   };
-  server.Get("/", answer);
-  server.Get("/api/nupnp", answer);
+  server.Get(".*", answer);
   const int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
   if (bound <= 0) {
     std::fprintf(stderr, "qir-nupnp-peer: cannot listen on %s:%d\n", host.c_str(), port);

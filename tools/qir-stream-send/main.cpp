@@ -59,11 +59,13 @@ void Usage()
                  "  A is an IPv4 address, HEX32 16 bytes in hexadecimal, ID a 36-character area id.\n";
 }
 
-// The whole text is the address: nothing after it is dropped.
+// The whole text is the address of one host: nothing after it is dropped, and neither the
+// unspecified nor the broadcast address passes.
 bool IsIpv4Literal(const std::string& address)
 {
     in_addr parsed{};
-    return address.find('\0') == std::string::npos && ::inet_pton(AF_INET, address.c_str(), &parsed) == 1;
+    return address.find('\0') == std::string::npos && ::inet_pton(AF_INET, address.c_str(), &parsed) == 1 &&
+           parsed.s_addr != htonl(INADDR_ANY) && parsed.s_addr != htonl(INADDR_BROADCAST);
 }
 
 // The pre-shared key: 16 bytes as 32 hexadecimal digits.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,9 +153,11 @@ int ChildProcess::reap(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (pid > 0) {
         int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        rusage usage{};
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) {
             pid = -1;
+            peak_kilobytes = usage.ru_maxrss;
             return exit_code_of(status);
         }
         if (Clock::now() >= deadline) {
@@ -208,6 +211,7 @@ CommandResult ChildProcess::run(const std::vector<std::string>& argv, const std:
         result.exit_code = child.stop(SIGKILL, std::chrono::seconds(5));
     }
     result.output = child.output();
+    result.peak_rss_kilobytes = child.peak_rss_kilobytes();
     return result;
 }
 

@@ -11,6 +11,7 @@ namespace corvane::test {
 struct CommandResult {
     int exit_code = -1;
     std::string output;
+    long peak_rss_kilobytes = -1;  // the child's peak resident memory; -1 when it was not reaped
 };
 
 // A child process with pipes on its stdin and stdout (stderr goes to stdout), read by the caller.
@@ -35,6 +36,9 @@ public:
     int stop(int signal, std::chrono::milliseconds timeout);
 
     const std::string& output() const { return collected; }
+    // The peak resident memory of the reaped process (the programs it executed in its place
+    // included), in kilobytes; -1 before it was reaped.
+    long peak_rss_kilobytes() const { return peak_kilobytes; }
     bool running() const { return pid > 0; }
 
     // Runs a command to its end with `input` on its stdin.
@@ -56,6 +60,7 @@ private:
     int stdin_fd = -1;
     int stdout_fd = -1;
     std::string collected;
+    long peak_kilobytes = -1;
 };
 
 }  // namespace corvane::test

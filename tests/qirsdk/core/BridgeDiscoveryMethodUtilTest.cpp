@@ -75,13 +75,14 @@ TEST(ParseBridgeConfig, ReplyTable) {
     }
 }
 
-TEST(CandidateAddress, OnlyIpv4LiteralsWithOptionalPortPass) {
-    for (const char* good : {"192.168.1.20", "127.0.0.1:443", "10.0.0.5:65535", "0.0.0.0:1"}) {
+TEST(CandidateAddress, OnlyIpv4LiteralsOfAHostWithOptionalPortPass) {
+    for (const char* good : {"192.168.1.20", "127.0.0.1:443", "10.0.0.5:65535", "0.0.0.1:1", "255.255.255.254"}) {
         EXPECT_TRUE(is_ipv4_candidate_address(good)) << good;
     }
     for (const char* bad : {"", "evil.example", "evil.example/x?:80", "192.168.1.20/x", "192.168.1.20:0",
                             "192.168.1.20:65536", "192.168.1.20:", "192.168.1.20:80/api", "1.2.3", "1.2.3.4.5",
-                            "::1", "[::1]:443", "192.168.1.20:8a", " 192.168.1.20", "192.168.1.20@h:80"}) {
+                            "::1", "[::1]:443", "192.168.1.20:8a", " 192.168.1.20", "192.168.1.20@h:80", "0.0.0.0",
+                            "0.0.0.0:1", "255.255.255.255", "255.255.255.255:443"}) {
         EXPECT_FALSE(is_ipv4_candidate_address(bad)) << bad;
     }
 }

@@ -107,8 +107,8 @@ TEST(DiscoveryInNamespace, CloudServiceAddressesAreVerifiedAndOnlyIpv4IsAsked) {
     Sdk::set_bridge_discovery_url(NamespaceRig::cloud_url().c_str());
     BridgeDiscoveryNupnpTask::set_trusted_certificates({read_file(NamespaceRig::cloud_root_file())});
     BridgeDiscoveryNupnp method;
-    // Both entries of the simulator are verified and kept; merging is the core's business.
-    expect_the_simulator(search_once(method), 2);
+    // The simulator's two entries are one candidate, verified once.
+    expect_the_simulator(search_once(method));
 }
 
 TEST(DiscoveryInNamespace, CloudServiceWithAnUntrustedCertificateGivesNothing) {

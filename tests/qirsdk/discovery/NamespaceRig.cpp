@@ -47,6 +47,9 @@ NamespaceRig::NamespaceRig(const Cloud& cloud) {
 }
 
 NamespaceRig::~NamespaceRig() {
+    for (auto& peer : peers) {
+        peer->stop(SIGTERM, std::chrono::seconds(5));
+    }
     cloud_peer.stop(SIGTERM, std::chrono::seconds(5));
     stop_simulator();
     if (!folder.empty()) {
@@ -89,6 +92,7 @@ void NamespaceRig::start(const Cloud* cloud) {
         argv.push_back("--bridge");
         argv.push_back(address);
     }
+    argv.insert(argv.end(), cloud->peer_options.begin(), cloud->peer_options.end());
     ASSERT_TRUE(cloud_peer.start(pair.in_bridge(argv)));
     ASSERT_TRUE(cloud_peer.wait_for_output("ready", std::chrono::seconds(20))) << cloud_peer.output();
 }
@@ -140,7 +144,39 @@ void NamespaceRig::stop_simulator() {
     }
 }
 
+void NamespaceRig::add_bridge_address(const std::string& address) {
+    const auto result = ChildProcess::run({"ip", "-n", pair.bridge(), "addr", "add", address + "/24", "dev", "eth0"});
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+}
+
+void NamespaceRig::start_peer_in_bridge(const std::vector<std::string>& argv) {
+    start_peer(pair.in_bridge(argv));
+}
+
+void NamespaceRig::start_peer_in_client(const std::vector<std::string>& argv) {
+    start_peer(pair.in_client(argv));
+}
+
+void NamespaceRig::start_peer(const std::vector<std::string>& argv) {
+    peers.push_back(std::make_unique<ChildProcess>());
+    ASSERT_TRUE(peers.back()->start(argv));
+    ASSERT_TRUE(peers.back()->wait_for_output("ready", std::chrono::seconds(20))) << peers.back()->output();
+}
+
+std::string NamespaceRig::peer_certificate_file() {
+    EXPECT_TRUE(make_cloud_certificates());
+    return folder + "/cloud.pem";
+}
+
+std::string NamespaceRig::peer_key_file() {
+    EXPECT_TRUE(make_cloud_certificates());
+    return folder + "/cloud.key";
+}
+
 bool NamespaceRig::make_cloud_certificates() {
+    if (!folder.empty()) {
+        return true;
+    }
     folder = std::filesystem::temp_directory_path() / ("corvane-cloud-" + pair.bridge());
     std::filesystem::create_directories(folder);
     const std::string subject_names = std::string("subjectAltName=IP:") + NetworkNamespacePair::bridge_ip;

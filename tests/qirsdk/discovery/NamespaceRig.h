@@ -26,7 +26,8 @@ public:
     static constexpr const char* bridge_id = "A1B2C3FFFE123456";
 
     struct Cloud {
-        std::vector<std::string> addresses;  // what the peer lists as internal addresses
+        std::vector<std::string> addresses{};  // what the peer lists as internal addresses
+        std::vector<std::string> peer_options{};  // more options of qir-nupnp-peer (--junk, --stream ...)
     };
 
     NamespaceRig();
@@ -45,6 +46,17 @@ public:
     // Runs a command in the client namespace.
     CommandResult run_in_client(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
 
+    // A second device in the bridge namespace: one more address on its link.
+    void add_bridge_address(const std::string& address);
+    // Starts a peer in the bridge or the client namespace and waits until it prints "ready"; it
+    // is stopped with the rig.
+    void start_peer_in_bridge(const std::vector<std::string>& argv);
+    void start_peer_in_client(const std::vector<std::string>& argv);
+    // A certificate and key (PEM files) for TLS peers, made on first use; the certificate names
+    // the bridge address and chains to `cloud_root_file_path`.
+    std::string peer_certificate_file();
+    std::string peer_key_file();
+
     const NetworkNamespacePair& namespaces() const { return pair; }
     // The cloud peer's root certificate (PEM file), when the rig has the peer.
     std::string cloud_root_file_path() const { return folder.empty() ? std::string() : folder + "/root.pem"; }
@@ -57,7 +69,10 @@ private:
     std::vector<std::string> client_environment() const;
 
     NetworkNamespacePair pair;
+    void start_peer(const std::vector<std::string>& argv);
+
     ChildProcess cloud_peer;
+    std::vector<std::unique_ptr<ChildProcess>> peers;
     std::string folder;
     int simulator_process = -1;
     int simulator_output = -1;

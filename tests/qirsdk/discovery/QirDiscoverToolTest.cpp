@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"HugeAddress", {"--ip", std::string(5000, '1')}},
                       BadArguments{"HostName", {"--ip", "bridge.local"}},
                       BadArguments{"PortOutOfRange", {"--ip", "10.0.0.1:70000"}},
+                      BadArguments{"UnspecifiedAddress", {"--ip", "0.0.0.0"}},
+                      BadArguments{"BroadcastAddress", {"--ip", "255.255.255.255:443"}},
                       BadArguments{"UnknownMethod", {"--method", "carrier-pigeon"}},
                       BadArguments{"MissingValue", {"--method"}},
                       BadArguments{"ZeroTimeout", {"--timeout", "0"}},

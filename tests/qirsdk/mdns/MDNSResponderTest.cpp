@@ -9,7 +9,7 @@ namespace {
 
 // A responder without an interface: it checks and keeps requests, but sends nothing.
 MDNSResponder::Transport nowhere() {
-    return MDNSResponder::Transport{"224.0.0.251", 5353, [] { return std::string(); }};
+    return MDNSResponder::Transport{"224.0.0.251", 5353, [] { return std::unique_ptr<support::NetworkInterface>(); }};
 }
 
 TEST(MDNSResponder, StartsCheckTheirNamesAsDnsSdDoes) {

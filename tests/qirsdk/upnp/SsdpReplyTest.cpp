@@ -1,7 +1,14 @@
 #include "qirsdk/core/BridgeDiscoveryConstants.h"
+#include "qirsdk/core/BridgeDiscoveryMethodUtil.h"
 #include "qirsdk/upnp/BridgeDiscoveryUpnpTask.h"
+#include "support/helpers/StringHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace qirsdk {
 namespace {
@@ -66,6 +73,89 @@ TEST(SsdpReplyParsing, UnmatchedTextComesBackAsTheRest) {
     const auto parsed = BridgeDiscoveryUpnpTask::parse_responses(noise);
     EXPECT_TRUE(parsed.results.empty());
     EXPECT_EQ(parsed.rest, noise);
+}
+
+// A result keeps its texts as C strings: they end at the first NUL.
+std::string as_kept(const std::string& text) {
+    return text.c_str();
+}
+
+// The two reply patterns, run as they are, are the reference for the parser on texts short
+// enough for their backtracking.
+std::vector<std::tuple<std::string, std::string, std::string>> pattern_matches(std::string text, std::string& rest) {
+    std::vector<std::tuple<std::string, std::string, std::string>> found;
+    std::smatch match;
+    while (std::regex_search(text, match, UPNP_RESPONSE_PATTERN)) {
+        found.emplace_back(as_kept(match[5].matched ? support::to_upper(match[5].str())
+                                                    : BridgeDiscoveryMethodUtil::bridge_id_from_mac(match[3].str())),
+                           as_kept(match[1].str()), as_kept(match[2].str()));
+        text = match.suffix().str();
+    }
+    while (std::regex_search(text, match, UPNP_RESPONSE_PATTERN_BRIDGE_ID)) {
+        found.emplace_back(as_kept(match[3].str()), as_kept(match[1].str()), as_kept(match[2].str()));
+        text = match.suffix().str();
+    }
+    rest = text;
+    return found;
+}
+
+TEST(SsdpReplyParsing, FindsWhatTheReplyPatternsFind) {
+    const std::string usn = "USN: uuid:2f402f80-da50-11e1-9b23-a1b2c3d4e5f6::upnp:rootdevice";
+    const std::vector<std::string> texts = {
+        reply("http://10.0.0.5:80/description.xml") + "\r\n",
+        // The host runs to the last colon with something after it; the version follows the last token.
+        "LOCATION: http://10.0.0.5:80:90/x\r\nSERVER: a Vantrel/1 Vantrel/2.0\r\nST: s\r\n" + usn + "\r\n",
+        "LOCATION: http://10.0.0.5:\r\nSERVER: a Vantrel/1\r\nST: s\r\n" + usn + "\r\n",
+        "LOCATION: http://:80\r\nSERVER: a Vantrel/1\r\nST: s\r\n" + usn + "\r\n",
+        "LOCATION: http://h:1\r\nSERVER:Vantrel/1\r\nST: s\r\n" + usn + "\r\n",
+        "LOCATION: http://h:1\r\nSERVER: Vantrel/\r\nST: s\r\n" + usn + "\r\n",
+        // The last MAC and ending on the USN line count; the id line may follow after blanks.
+        "LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\nST: s\r\nUSN: uuid:a-aaaaaaaaaaaa::upnp:rootdevice-"
+        "bbbbbbbbbbbb::upnp:rootdevice tail\r\n",
+        reply("http://h:1/", "\r\nqir-bridgeid:\r\n \t abc-def\r\n"),
+        reply("http://h:1/", "\r\nqir-bridgeid:"),
+        "LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\nST: s\r\nUSN: uuid:-aaaaaaaaaaaa::upnp:rootdevice\r\n",
+        "LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\nST:\r\n" + usn + "\r\n",
+        // Bridge-id replies: the id starts with a letter or digit, has more after it, ends the line.
+        "LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\nqir-bridgeid: \r\n\r\nab\r\n",
+        "LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\nqir-bridgeid: a\r\n",
+        "LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\nqir-bridgeid: -ab\r\n",
+        "LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\nqir-bridgeid: ab\n",
+        // Lone line feeds and carriage returns end lines but do not separate them.
+        "LOCATION: http://h:1\nSERVER: x Vantrel/1\r\nqir-bridgeid: ab\r\n",
+        "LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\r\nqir-bridgeid: ab\r\n",
+        // A start inside another line, and a second start on the same line.
+        "xxLOCATION: http://LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\nqir-bridgeid: ab\r\n",
+        // A bridge-id reply before a rootdevice reply is dropped with the text before that match.
+        "LOCATION: http://h:1\r\nSERVER: x Vantrel/1\r\nqir-bridgeid: ab\r\n" + reply("http://h:2/") + "\r\n",
+        std::string("LOCATION: http://h\0:1\r\nSERVER: \x80 Vantrel/\xff\r\nqir-bridgeid: ab\0\r\n", 63),
+    };
+    for (const auto& text : texts) {
+        std::string expected_rest;
+        const auto expected = pattern_matches(text, expected_rest);
+        const auto parsed = BridgeDiscoveryUpnpTask::parse_responses(text);
+        std::vector<std::tuple<std::string, std::string, std::string>> found;
+        for (const auto& result : parsed.results) {
+            found.emplace_back(result->get_unique_id(), result->get_ip(), result->get_api_version());
+        }
+        EXPECT_EQ(found, expected) << text;
+        EXPECT_EQ(parsed.rest, expected_rest) << text;
+    }
+}
+
+// A line of any length costs time in proportion to it and no deep recursion (the patterns'
+// own matching overflows the stack on a line of some tens of kilobytes).
+TEST(SsdpReplyParsing, LongLinesAreParsedWithoutDeepRecursion) {
+    const std::string long_host(30000, 'a');
+    const auto parsed =
+        BridgeDiscoveryUpnpTask::parse_responses(reply("http://" + long_host + ":80/description.xml") + "\r\n");
+    ASSERT_EQ(parsed.results.size(), 1u);
+    EXPECT_EQ(parsed.results.front()->get_ip(), long_host);
+
+    const std::string noise = "LOCATION: http://" + std::string(1 << 20, ':') + "\r\nSERVER: x\r\n";
+    const auto unmatched = BridgeDiscoveryUpnpTask::parse_responses(noise);
+    EXPECT_TRUE(unmatched.results.empty());
+    EXPECT_EQ(unmatched.rest, noise);
 }
 
 struct SenderCase {

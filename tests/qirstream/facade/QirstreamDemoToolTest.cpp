@@ -380,6 +380,8 @@ TEST(QirstreamDemoArguments, BadArgumentsAreRefusedWithExitCodeTwo)
         {"--ip 127.0.0.1" + data + " --colour red", "unknown option --colour"},
         {"--ip", "option --ip needs a value"},
         {"--ip bridge.local" + data, "--ip expects an IP address with an optional port, got 'bridge.local'"},
+        {"--ip 0.0.0.0" + data, "--ip expects the address of one host, got '0.0.0.0'"},
+        {"--ip 255.255.255.255:443" + data, "--ip expects the address of one host, got '255.255.255.255:443'"},
         {"--ip 127.0.0.1" + data + " --link-timeout 0", "--link-timeout expects"},
         {"--ip 127.0.0.1" + data + " --area", "option --area needs a value"},
         // The other bridge tools' --timeout and --storage-key are not the demo's.

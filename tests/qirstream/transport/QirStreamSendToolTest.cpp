@@ -49,6 +49,8 @@ TEST(QirStreamSendToolTest, RefusesBadArgumentsBeforeAnyTraffic) {
         "--address 999.1.1.1 --udp",
         "--address '' --udp",
         "--address localhost --udp",
+        "--address 0.0.0.0 --udp",
+        "--address 255.255.255.255 --udp",
         "--address 127.0.0.1 --identity me --key 00112233445566778899AABBCCDDEEFG",
         "--address 127.0.0.1 --identity me --key 0011",
         "--address 127.0.0.1 --identity '' --key 00112233445566778899AABBCCDDEEFF",

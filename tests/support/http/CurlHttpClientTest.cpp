@@ -191,6 +191,55 @@ TEST_F(CurlHttpClientTest, FollowsAtMostFiveRedirectsAndKeepsEveryHeaderBlock) {
     EXPECT_EQ(peer.hits("/redirect/1"), 1);
 }
 
+TEST_F(CurlHttpClientTest, RedirectsAreNotFollowedWhenSwitchedOff) {
+    HttpClientRequest record = record_for(peer.url("/redirect/1"));
+    record.follow_redirects = false;
+    const auto answer = run(record);
+    EXPECT_EQ(answer.error.get_code(), HttpRequestError::SUCCESS);
+    EXPECT_EQ(answer.response->get_status_code(), 302);
+    EXPECT_EQ(peer.hits("/redirect/0"), 0);
+}
+
+struct BodyLimitCase {
+    const char* name;
+    std::string path;
+    size_t limit;
+    bool chunked;  // sent without a declared length, so only the bytes received can tell
+    bool within;
+};
+
+class CurlBodyLimitTest : public CurlHttpClientTest, public ::testing::WithParamInterface<BodyLimitCase> {};
+
+// A body over the limit ends the transfer as failed, whether the peer declares its length or
+// only sends; nothing of it is handed over.
+TEST_P(CurlBodyLimitTest, BodyOverTheLimitFailsTheTransfer) {
+    const BodyLimitCase& c = GetParam();
+    // Eight writes of 64 KiB without a declared length.
+    peer.set_event_writes(std::vector<HttpTestPeer::EventWrite>(8, {std::string(64 * 1024, 'x')}));
+    HttpClientRequest record = record_for(peer.url(c.path));
+    record.max_body_size = c.limit;
+    const auto answer = run(record);
+    if (c.within) {
+        EXPECT_EQ(answer.error.get_code(), HttpRequestError::SUCCESS) << answer.error.get_message();
+        EXPECT_LE(answer.body.size(), c.limit);
+        EXPECT_FALSE(answer.body.empty());
+        return;
+    }
+    EXPECT_NE(answer.error.get_code(), HttpRequestError::SUCCESS);
+    EXPECT_TRUE(answer.body.empty());
+    EXPECT_EQ(answer.error.get_curl_code(), c.chunked ? CURLE_WRITE_ERROR : CURLE_FILESIZE_EXCEEDED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlBodyLimitTest,
+    ::testing::Values(BodyLimitCase{"DeclaredLengthAtTheLimit", "/download/1000", 1000, false, true},
+                      BodyLimitCase{"DeclaredLengthOneOver", "/download/1001", 1000, false, false},
+                      BodyLimitCase{"SentBodyWithinTheLimit", "/events", 512 * 1024, true, true},
+                      BodyLimitCase{"SentBodyOverTheLimit", "/events", 100 * 1024, true, false},
+                      BodyLimitCase{"DefaultLimitHoldsTheBridgeState", "/download/4000000",
+                                    HttpClientRequest::default_max_body_size, false, true}),
+    [](const ::testing::TestParamInfo<BodyLimitCase>& info) { return std::string(info.param.name); });
+
 TEST_F(CurlHttpClientTest, CancelOfARunningTransferDeliversCanceledOnceBeforeItReturns) {
     void* handle = client.execute(record_for(peer.url("/slow/10000")), deliveries.callback());
     ASSERT_TRUE(peer.wait_for_hits("/slow/10000", 1, std::chrono::seconds(10)));

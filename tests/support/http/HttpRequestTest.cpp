@@ -12,6 +12,7 @@
 #include "support/http/HttpMonitor.h"
 #include "support/http/HttpRequest.h"
 #include "support/http/HttpRequestDelegator.h"
+#include "support/http/HttpRequestTask.h"
 #include "support/http/HttpResponse.h"
 #include "support/http/HttpSwitches.h"
 #include "support/http/TrustTable.h"
@@ -114,6 +115,47 @@ TEST_F(HttpRequestModelTest, EachCallHandsASnapshotOfTheSettingsToTheClient) {
     EXPECT_TRUE(record.verify_ssl);
     EXPECT_EQ(record.download_path, "/tmp/out.bin");
     EXPECT_TRUE(record.generate_md5);
+}
+
+// A response that counts how often its body is read.
+class BodyCountingResponse : public support::HttpResponse {
+public:
+    std::string get_body() const override {
+        ++reads;
+        return support::HttpResponse::get_body();
+    }
+    mutable int reads = 0;
+};
+
+// A large body is read (copied and masked) for the debug line only when that line is written.
+TEST_F(HttpRequestModelTest, ResponseBodyIsReadForTheLogOnlyWhenTheLineIsWritten) {
+    support::log::Log::instance.configure_console(3, support::log::all_components);
+    for (const bool written : {false, true}) {
+        std::unique_ptr<LogCapture> capture = written ? std::make_unique<LogCapture>() : nullptr;
+        HttpRequest request("https://192.168.1.20/api/config", 10, 30, 300, true, 0);
+        request.do_get(ignore);
+        BodyCountingResponse response;
+        response.set_body(std::string(1 << 20, 'b'));
+        client->callbacks.back()(HttpRequestError("done", HttpRequestError::SUCCESS), response);
+        EXPECT_EQ(response.reads, written ? 1 : 0) << (written ? "written" : "dropped");
+    }
+}
+
+// The task's options reach the transfer through the delegating request it holds.
+TEST_F(HttpRequestModelTest, TaskBodyLimitAndRedirectSwitchReachTheClient) {
+    support::HttpRequestTask::Options defaults;
+    support::HttpRequestTask::Options probe;
+    probe.max_body_size = 4096;
+    probe.follow_redirects = false;
+    for (const auto* options : {&defaults, &probe}) {
+        support::HttpRequestTask task("https://192.168.1.20/api/nouser/config", options);
+        task.execute([] {});
+    }
+    ASSERT_EQ(client->records.size(), 2u);
+    EXPECT_EQ(client->records[0].max_body_size, HttpClientRequest::default_max_body_size);
+    EXPECT_TRUE(client->records[0].follow_redirects);
+    EXPECT_EQ(client->records[1].max_body_size, 4096u);
+    EXPECT_FALSE(client->records[1].follow_redirects);
 }
 
 TEST_F(HttpRequestModelTest, ConvenienceCallsUseTheirMethodAndBody) {

@@ -200,6 +200,9 @@ TEST_P(LogFilter, LoggerLevelAndMaskDecide) {
     Log::instance << c.component << c.statement_level << "m" << endl;
     EXPECT_EQ(recorder.file_lines().size(), c.delivered ? 1u : 0u);
     EXPECT_THAT(recorder.sink_messages(), SizeIs(1));  // the sink ignores levels and masks
+    EXPECT_TRUE(Log::instance.accepts(c.component, c.statement_level));
+    Log::instance.set_sink({});
+    EXPECT_EQ(Log::instance.accepts(c.component, c.statement_level), c.delivered);
 }
 
 constexpr unsigned all_but_network = all_components & ~8u;

@@ -1,0 +1,154 @@
+// qir-discover against a hostile device on the link, one kind of attack per case: the real bridge
+// is still found where the attack leaves a way to it, the search ends within its time-out plus a
+// second, and the tool's peak memory stays under 100 MB.
+
+#include "NamespaceRig.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+namespace {
+
+constexpr const char* hostile_ip = "10.77.0.3";
+constexpr long memory_limit_kilobytes = 100 * 1024;
+
+std::string binary(const std::string& name) {
+    return std::string(CORVANE_BINARY_DIR) + "/bin/" + name;
+}
+
+std::string cloud_url() {
+    return std::string("https://") + NetworkNamespacePair::bridge_ip + ":8443/";
+}
+
+// The public configuration a bridge answers with, served from the client's own loopback.
+const char* loopback_bridge_config =
+    R"({"name":"Loopback","bridgeid":"LOOPBACKFFFE0001","modelid":"KWZ002","apiversion":"1.60.0",)"
+    R"("swversion":"1960","factorynew":false})";
+
+struct HostileCase {
+    const char* name;
+    NamespaceRig::Cloud cloud;                     // the cloud peer, when it lists addresses or options
+    std::function<void(NamespaceRig&)> set_up;     // the hostile device
+    std::vector<std::string> search;               // qir-discover's options
+    int timeout_seconds;
+    bool bridge_found;
+};
+
+void PrintTo(const HostileCase& hostile, std::ostream* out) {
+    *out << hostile.name;
+}
+
+void hostile_https_peer(NamespaceRig& rig, const std::vector<std::string>& options) {
+    rig.add_bridge_address(hostile_ip);
+    std::vector<std::string> argv = {binary("qir-nupnp-peer"), "--listen", std::string(hostile_ip) + ":443", "--cert",
+                                     rig.peer_certificate_file(), "--key", rig.peer_key_file()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    rig.start_peer_in_bridge(argv);
+}
+
+void flood_peer(NamespaceRig& rig, const std::vector<std::string>& options) {
+    rig.add_bridge_address(hostile_ip);
+    std::vector<std::string> argv = {binary("qir-flood-peer"), "--address", hostile_ip};
+    argv.insert(argv.end(), options.begin(), options.end());
+    rig.start_peer_in_bridge(argv);
+}
+
+class QirDiscoverWithAHostilePeer : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(QirDiscoverWithAHostilePeer, FindsTheBridgeInTimeAndMemory) {
+    const HostileCase& hostile = GetParam();
+    const bool with_cloud = !hostile.cloud.addresses.empty() || !hostile.cloud.peer_options.empty();
+    auto rig = with_cloud ? std::make_unique<NamespaceRig>(hostile.cloud) : std::make_unique<NamespaceRig>();
+    if (hostile.set_up) {
+        hostile.set_up(*rig);
+    }
+    std::vector<std::string> argv = {binary("qir-discover"), "--timeout", std::to_string(hostile.timeout_seconds)};
+    if (with_cloud) {
+        argv.insert(argv.end(), {"--discovery-url", cloud_url(), "--discovery-ca", rig->cloud_root_file_path()});
+    }
+    argv.insert(argv.end(), hostile.search.begin(), hostile.search.end());
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = rig->run_in_client(argv, std::chrono::seconds(hostile.timeout_seconds + 30));
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_LE(took, std::chrono::seconds(hostile.timeout_seconds + 1)) << result.output;
+    EXPECT_GT(result.peak_rss_kilobytes, 0);
+    EXPECT_LT(result.peak_rss_kilobytes, memory_limit_kilobytes) << result.output;
+    const std::string bridge_line = std::string("bridge id ") + NamespaceRig::bridge_id + " address " +
+                                    NetworkNamespacePair::bridge_ip;
+    EXPECT_EQ(result.output.find(bridge_line) != std::string::npos, hostile.bridge_found) << result.output;
+    // Nothing the hostile device said makes it a bridge.
+    EXPECT_EQ(result.output.find(std::string("address ") + hostile_ip), std::string::npos) << result.output;
+    std::printf("%s: %lld ms, peak %ld kB\n", hostile.name,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                result.peak_rss_kilobytes);
+}
+
+const std::vector<std::string> cloud_with_junk = {"--junk", "39999", "--junk-from", "10.77.0.100"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, QirDiscoverWithAHostilePeer,
+    ::testing::Values(
+        HostileCase{"CandidateStreamsItsConfigurationWithoutEnd",
+                    {},
+                    [](NamespaceRig& rig) { hostile_https_peer(rig, {"--stream"}); },
+                    {"--ip", hostile_ip, "--ip", NetworkNamespacePair::bridge_ip},
+                    20,
+                    true},
+        HostileCase{"CloudReplyWithoutEnd",
+                    {{}, {"--stream"}},
+                    nullptr,
+                    {"--method", "nupnp"},
+                    20,
+                    false},
+        HostileCase{"CloudReplyWithFortyThousandEntries",
+                    {{NetworkNamespacePair::bridge_ip}, cloud_with_junk},
+                    nullptr,
+                    {"--method", "nupnp"},
+                    20,
+                    true},
+        HostileCase{"CloudReplyWithFortyThousandEntriesAndAShortTimeout",
+                    {{"10.77.0.99"}, cloud_with_junk},
+                    nullptr,
+                    {"--method", "nupnp"},
+                    2,
+                    false},
+        HostileCase{"MdnsFlood",
+                    {},
+                    [](NamespaceRig& rig) { flood_peer(rig, {"--mdns"}); },
+                    {"--method", "mdns", "--listen", "3"},
+                    20,
+                    true},
+        HostileCase{"SsdpFloodOfJunkReplies",
+                    {},
+                    [](NamespaceRig& rig) { flood_peer(rig, {"--ssdp", "junk"}); },
+                    {"--method", "upnp", "--listen", "3"},
+                    20,
+                    true},
+        HostileCase{"SsdpSeventyRepliesOfOneDevice",
+                    {},
+                    [](NamespaceRig& rig) { flood_peer(rig, {"--ssdp", "self"}); },
+                    {"--method", "upnp", "--listen", "3"},
+                    20,
+                    true},
+        HostileCase{"ProbeRedirectedToLoopback",
+                    {},
+                    [](NamespaceRig& rig) {
+                        rig.start_peer_in_client({binary("qir-nupnp-peer"), "--listen", "127.0.0.1:4443", "--cert",
+                                                  rig.peer_certificate_file(), "--key", rig.peer_key_file(), "--body",
+                                                  loopback_bridge_config});
+                        hostile_https_peer(rig, {"--redirect", "https://127.0.0.1:4443/api/nouser/config"});
+                    },
+                    {"--ip", hostile_ip, "--ip", NetworkNamespacePair::bridge_ip},
+                    20,
+                    true}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane::test
