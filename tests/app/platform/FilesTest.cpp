@@ -89,6 +89,24 @@ TEST(Folders, ExecutableFolderHoldsTheTestBinary) {
     EXPECT_EQ(Util::GetMaxPathLength(), 1024u);
 }
 
+// The build keeps helpers beside the program; an installed program finds them in libexec/corvane.
+TEST(Folders, HelperExecutableBesideTheProgramElseInTheInstalledLayout) {
+    corvane::test::ScratchFolder scratch;
+    const std::string bin = scratch / "prefix/bin";
+    const std::string libexec = scratch / "prefix/libexec/corvane";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(libexec);
+    const auto makeExecutable = [](const std::string& path) {
+        corvane::test::ScratchFolder::write(path, "#!/bin/sh\n");
+        ::chmod(path.c_str(), 0755);
+    };
+    EXPECT_EQ(Util::FindHelperExecutable(bin, "helper"), bin + "/helper") << "neither exists";
+    makeExecutable(libexec + "/helper");
+    EXPECT_EQ(Util::FindHelperExecutable(bin, "helper"), libexec + "/helper");
+    makeExecutable(bin + "/helper");
+    EXPECT_EQ(Util::FindHelperExecutable(bin, "helper"), bin + "/helper");
+}
+
 TEST(Files, FileNameWithoutExtension) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/a/b/dump.tar.gz", "dump.tar"}, {"/a/b/README", "README"}, {"/a/.cfg", ""},
