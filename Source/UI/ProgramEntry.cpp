@@ -96,6 +96,7 @@ int RunProgram(int argc, char** argv) {
     configuration->Load();
     Util::EnableLogging(configuration->GetCoreConfig().GetLoggingEnabled());
     Util::Log("Corvane version: %ls\n", Util::GetAppVersion().c_str());
+    configuration->LogKeptAside();
     std::shared_ptr<Config::SecureConfiguration> secureConfiguration = Config::CreateSecureConfiguration();
     secureConfiguration->Load();
 
