@@ -5,7 +5,7 @@
 // program that runs without the capabilities that let root pass file permissions (see
 // ProgramRig::Start), as an ordinary user's program meets a file left by a root-owned run.
 
-#include "app/common/ProgramRig.h"
+#include "app/program/ProgramRig.h"
 #include "common/files/ScratchFolder.h"
 #include "Source/Config/SecureConfiguration.h"
 #include "Source/Light/BridgeKeyCipher.h"

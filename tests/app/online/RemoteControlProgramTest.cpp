@@ -3,7 +3,7 @@
 // a network namespace of the test's own, so the simulator's fixed ports and the control port
 // cannot meet another test's.
 
-#include "app/common/ProgramRig.h"
+#include "app/program/ProgramRig.h"
 #include "common/files/ScratchFolder.h"
 #include "common/qt/EventLoop.h"
 

@@ -1,4 +1,4 @@
-#include "app/common/ProgramRig.h"
+#include "app/program/ProgramRig.h"
 
 #include "common/qt/EventLoop.h"
 #include "common/sim/ChildProcess.h"
