@@ -3,6 +3,7 @@
 #include "Source/Analytics/AnonymousId.h"
 #include "Source/Analytics/CrashMarker.h"
 #include "Source/Backend/PinnedRoots.h"
+#include "Source/Config/AtomicFile.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
@@ -169,11 +170,9 @@ void AnalyticsClient::ReportPreviousExit() {
 }
 
 void AnalyticsClient::WriteExitMarker() {
-    FILE* file = std::fopen(m_exitMarkerPath.c_str(), "wb");
-    if (file == nullptr) return;
+    // Replaced whole (temporary file, then rename): a full disk leaves the previous marker, never an empty one.
     const std::string text = "{\"time\":" + std::to_string(NowMs()) + ",\"session_id\":" + std::to_string(m_sessionId) + "}";
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    Corvane::Config::WriteFileAtomically(m_exitMarkerPath, text.data(), text.size(), 0600);
 }
 
 std::string AnalyticsClient::GetDeviceId() {

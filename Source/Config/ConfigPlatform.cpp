@@ -37,7 +37,7 @@ std::string AppDataFolder() {
 }
 
 bool CreateFolder(const std::string& path) {
-    return Util::CreateFolder(path);
+    return Util::MakePrivateFolder(path);
 }
 
 std::string ProgramVersion() {
@@ -57,6 +57,14 @@ void Log(const char* format, ...) {
     Util::Log("%s", text);
     if (CurrentLogObserver()) {
         CurrentLogObserver()(text);
+    }
+}
+
+void Notice(const std::string& message) {
+    if (Util::IsLoggingEnabled()) {
+        Log("%s", message.c_str());
+    } else {
+        std::fputs(message.c_str(), stderr);
     }
 }
 

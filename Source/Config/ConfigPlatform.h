@@ -23,6 +23,8 @@ int CompareVersions(const std::string& first, const std::string& second);
 
 // The application data folder, without a closing slash.
 std::string AppDataFolder();
+// Creates the folder (and its parents) readable by the owner only (0700); an existing folder of
+// the owner's is narrowed to 0700.
 bool CreateFolder(const std::string& path);
 // The running program's version text, UTF-8.
 std::string ProgramVersion();
@@ -30,6 +32,10 @@ bool HasElevatedPrivileges();
 
 // One message to the application log (printf conventions, 2048-byte buffer).
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A message the user must be able to find with the application log off too: to the log when it
+// is on, else to standard error.
+void Notice(const std::string& message);
 
 // Sees every formatted message the configuration logs (whether or not the log is on); empty to stop.
 using LogObserver = std::function<void(const std::string& message)>;

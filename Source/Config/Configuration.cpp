@@ -1,15 +1,16 @@
 #include "Source/Config/Configuration.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <filesystem>
-#include <system_error>
+#include <exception>
 
 #include "Source/Config/AtomicFile.h"
 #include "Source/Config/ConfigHash.h"
 #include "Source/Config/ConfigJsonWriter.h"
 #include "Source/Config/ConfigPlatform.h"
+#include "support/helpers/DamagedFile.h"
 
 namespace Corvane::Config {
 
@@ -87,6 +88,7 @@ void Configuration::Load() {
 
 void Configuration::LoadBytes(std::vector<char> bytes) {
     m_loadReport.clear();
+    m_keptAsideMessage.clear();
     if (bytes.empty()) {
         Platform::Log("Error parsing json file: %s %d %u\n", m_configPath.c_str(), 0, 0u);
         KeepUnreadableFile();
@@ -96,26 +98,45 @@ void Configuration::LoadBytes(std::vector<char> bytes) {
     if (!ParseConfigurationText(bytes, document)) {
         Platform::Log("Error parsing json file: %s %d %u\n", m_configPath.c_str(),
                       static_cast<int>(document.GetParseError()), static_cast<unsigned>(document.GetErrorOffset()));
-        KeepUnreadableFile();
+        KeepFileAside("is not one JSON document");
         return;
     }
-    {
-        LoadReport report;
-        ReadDocument(document);
-        for (const LoadReport::Entry& entry : report.Entries()) {
-            // "Version" always holds the running program's version; the file's is read by Load itself.
-            if (entry.path != "/Version") {
-                m_loadReport.push_back(entry);
-            }
-        }
-    }
+    const std::string problem = TakeDocument(document);
     LogLoadReport();
+    if (!problem.empty()) {
+        KeepFileAside(problem);
+        return;
+    }
     if (UseHashFile()) {
         CheckHashFile();
     }
 }
 
-void Configuration::ReadDocument(const JsonDocument& document) {
+std::string Configuration::TakeDocument(const JsonDocument& document) {
+    LoadReport report;
+    std::string problem;
+    try {
+        problem = ReadDocument(document);
+    } catch (const std::exception& error) {
+        // Nothing of a stored file may stop the program: what it holds is not taken.
+        Reset();
+        problem = std::string("cannot be read as settings (") + error.what() + "), defaults used";
+    }
+    for (const LoadReport::Entry& entry : report.Entries()) {
+        // "Version" always holds the running program's version; the file's is read by Load itself.
+        if (entry.path == "/Version") {
+            continue;
+        }
+        m_loadReport.push_back(entry);
+        if (problem.empty() && entry.sectionDropped) {
+            problem = entry.path == "/" ? "has a root that is not a JSON object, defaults used"
+                                        : "has " + entry.path + " that is not a JSON object, its defaults used";
+        }
+    }
+    return problem;
+}
+
+std::string Configuration::ReadDocument(const JsonDocument& document) {
     std::string fileVersion;
     if (document.IsObject()) {
         const auto version = document.FindMember("Version");
@@ -125,7 +146,12 @@ void Configuration::ReadDocument(const JsonDocument& document) {
     }
     if (fileVersion.empty()) {
         FromJson(document, document, "", "");
-        return;
+        return {};
+    }
+    if (!HasChild("Version")) {
+        // A file of this kind never holds a version (save.dat): it is not one this program wrote.
+        Reset();
+        return "holds a \"Version\", which this file never has, defaults used";
     }
     const std::string programVersion = GetVersion();
     m_versionComparison = Platform::CompareVersions(programVersion, fileVersion);
@@ -134,9 +160,10 @@ void Configuration::ReadDocument(const JsonDocument& document) {
         // Versions 1.0 and 1.1 kept the members of "Core" and "App" at the top level.
         GetChild("Core").FromJson(document, document, fileVersion, programVersion);
         GetChild("App").FromJson(document, document, fileVersion, programVersion);
-        return;
+        return {};
     }
     FromJson(document, document, fileVersion, programVersion);
+    return {};
 }
 
 void Configuration::CheckHashFile() {
@@ -147,19 +174,34 @@ void Configuration::CheckHashFile() {
     m_edited = ReadStoredHash(stored) != ConfigHash(ToText());
 }
 
-// A file that cannot be read as a configuration is kept beside it before defaults are saved over it.
+// A file that is there but gave no bytes: unreadable, far too large, or not a file at all. A
+// missing or empty file has nothing worth keeping.
 void Configuration::KeepUnreadableFile() {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(m_configPath, error) || std::filesystem::file_size(m_configPath, error) == 0) {
+    struct stat status {};
+    if (::lstat(m_configPath.c_str(), &status) != 0 || (S_ISREG(status.st_mode) && status.st_size == 0)) {
         return;
     }
-    const std::string keptPath = m_configPath + ".bad";
-    std::filesystem::copy_file(m_configPath, keptPath, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
-        Platform::Log("[Configuration::Load] Unable to keep unreadable file as %s\n", keptPath.c_str());
+    if (S_ISREG(status.st_mode) && static_cast<unsigned long long>(status.st_size) > kMaximumFileLength) {
+        KeepFileAside("is larger than " + std::to_string(kMaximumFileLength) + " bytes");
     } else {
-        std::filesystem::permissions(keptPath, std::filesystem::perms(m_fileMode), error);
-        Platform::Log("[Configuration::Load] Unreadable file kept as %s\n", keptPath.c_str());
+        KeepFileAside(S_ISREG(status.st_mode) ? "cannot be read" : "is not a file");
+    }
+}
+
+// Moves the file aside before defaults are saved over it, so that nothing the user had is lost.
+void Configuration::KeepFileAside(const std::string& problem) {
+    const std::string kept = support::keep_damaged_file(m_configPath);
+    if (kept.empty()) {
+        m_keptAsideMessage = "[Configuration::Load] " + m_configPath + " " + problem + " and cannot be kept aside\n";
+    } else {
+        m_keptAsideMessage = "[Configuration::Load] " + m_configPath + " " + problem + "; kept as " + kept + "\n";
+    }
+    Platform::Log("%s", m_keptAsideMessage.c_str());
+}
+
+void Configuration::LogKeptAside() const {
+    if (!m_keptAsideMessage.empty()) {
+        Platform::Notice(m_keptAsideMessage);
     }
 }
 

@@ -59,6 +59,9 @@ public:
     const std::string& GetHashPath() const { return m_hashPath; }
     // What the last Load did not take from the file, and why.
     const std::vector<Core::Config::LoadReport::Entry>& GetLoadReport() const { return m_loadReport; }
+    // Says again why the last Load kept the file aside (nothing when it did not), to the log or,
+    // when the log is off, to standard error: the first Load runs before the log is open.
+    void LogKeptAside() const;
 
     bool PublicSettingsAreProtected() const { return m_publicSettings != nullptr; }
     void ProtectPublicSettings();
@@ -76,9 +79,12 @@ protected:
 
 private:
     void ResolvePaths(const std::string& dataFolder, const std::string& fileName, const std::string& hashFileName);
-    void ReadDocument(const Core::Config::JsonDocument& document);
+    // Reads the parsed file; the reason it cannot be taken as it is, or empty.
+    std::string TakeDocument(const Core::Config::JsonDocument& document);
+    std::string ReadDocument(const Core::Config::JsonDocument& document);
     void CheckHashFile();
     void KeepUnreadableFile();
+    void KeepFileAside(const std::string& problem);
     void LogLoadReport() const;
     void LoadPublicSettings();
     void SavePublicSettings();
@@ -92,9 +98,11 @@ private:
     bool m_usePublicSettings = false;
     std::string m_publicSettingsPath;
     std::shared_ptr<PublicAppConfig> m_publicSettings;
-    mode_t m_fileMode = 0644;
+    // The files hold settings of one user (and a screen-cast token): readable by the owner only.
+    mode_t m_fileMode = 0600;
     bool m_writeFailing = false;
     std::vector<Core::Config::LoadReport::Entry> m_loadReport;
+    std::string m_keptAsideMessage;
 };
 
 // Parses the bytes as one strict JSON document (text ends at the first zero byte).

@@ -24,6 +24,13 @@ void LoadReport::Note(const std::string& reason) {
     }
 }
 
+void LoadReport::NoteDroppedSection(const std::string& reason) {
+    Note(reason);
+    if (activeReport != nullptr) {
+        activeReport->m_entries.back().sectionDropped = true;
+    }
+}
+
 LoadReport::PathSegment::PathSegment(const std::string& key) {
     if (activeReport != nullptr) {
         m_active = true;

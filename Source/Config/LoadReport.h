@@ -14,6 +14,8 @@ public:
     struct Entry {
         std::string path;
         std::string reason;
+        // A whole section was of the wrong kind and every setting in it took its default.
+        bool sectionDropped = false;
     };
 
     // Makes this report the active one of the calling thread for its lifetime.
@@ -27,6 +29,8 @@ public:
     static bool IsActive();
     // Adds an entry at the current path of the active report; does nothing without one.
     static void Note(const std::string& reason);
+    // The same for a section whose value was not an object.
+    static void NoteDroppedSection(const std::string& reason);
 
     // Extends the current path by one key or index while it lives.
     class PathSegment {

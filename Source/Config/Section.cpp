@@ -66,7 +66,7 @@ JsonValue Section::ToJson(JsonAllocator& allocator) const {
 void Section::FromJson(const JsonDocument& document, const JsonValue& value, const std::string& fileVersion,
                        const std::string& programVersion) {
     if (!value.IsObject()) {
-        LoadReport::Note("not a JSON object, defaults used");
+        LoadReport::NoteDroppedSection("not a JSON object, defaults used");
         Reset();
         return;
     }

@@ -1,6 +1,8 @@
 #include "Source/Light/BridgeKeyStore.h"
 
+#include "Source/Platform/Log.h"
 #include "qirstream/model/BridgeFile.h"
+#include "support/helpers/DamagedFile.h"
 #include "support/helpers/Digest.h"
 
 #include <sys/random.h>
@@ -52,23 +54,50 @@ std::string Format(const BridgeKeyCipher::KeyWords& words) {
     return text + "\n";
 }
 
+// A key file that cannot be used is kept aside, never overwritten; false when it cannot be moved.
+bool KeepDamagedKey(const std::string& path, const char* problem) {
+    const std::string kept = support::keep_damaged_file(path);
+    if (kept.empty()) {
+        Util::Log("[BridgeKeyStore] %s %s and cannot be kept aside\n", path.c_str(), problem);
+        return false;
+    }
+    Util::Log("[BridgeKeyStore] %s %s; kept as %s, a new key is made\n", path.c_str(), problem, kept.c_str());
+    return true;
+}
+
 }  // namespace
 
 std::optional<BridgeKeyCipher::KeyWords> BridgeKeyStore::LoadOrCreate(const std::string& path) {
     std::string text;
     switch (qirstream::BridgeFile::ReadText(path, text)) {
     case qirstream::BridgeFile::LoadResult::Loaded:
-        return Parse(text);
-    case qirstream::BridgeFile::LoadResult::Missing: {
-        BridgeKeyCipher::KeyWords words{};
-        if (!RandomWords(words) || !qirstream::BridgeFile::WriteText(path, Format(words))) {
+        if (const auto words = Parse(text)) {
+            return words;
+        }
+        if (!KeepDamagedKey(path, "holds no key")) {
             return std::nullopt;
         }
-        return words;
-    }
+        break;
+    case qirstream::BridgeFile::LoadResult::Missing:
+        break;
+    case qirstream::BridgeFile::LoadResult::TooLarge:
+        if (!KeepDamagedKey(path, "is far too large to hold a key")) {
+            return std::nullopt;
+        }
+        break;
     default:
+        if (!KeepDamagedKey(path, "cannot be read")) {
+            return std::nullopt;
+        }
+        break;
+    }
+    // A new key: what bridge.json holds under the old one loads without keys, and the next pairing
+    // is stored under this one.
+    BridgeKeyCipher::KeyWords words{};
+    if (!RandomWords(words) || !qirstream::BridgeFile::WriteText(path, Format(words))) {
         return std::nullopt;
     }
+    return words;
 }
 
 std::string BridgeKeyStore::KeyPathFor(const std::string& bridgeFilePath) {

@@ -10,13 +10,14 @@ namespace Qir {
 // The installation's secret for the bridge file: nine random 32-bit words kept as hexadecimal text
 // in a file of their own beside bridge.json ("bridge.key", mode 0600, written atomically). Made on
 // first use; a bridge file written under another installation's words then loads without keys,
-// and the user pairs again.
+// and the user pairs again. A key file that cannot be read or holds no key is kept aside
+// (support::keep_damaged_file) and a new key is made, so that the next pairing is stored.
 class BridgeKeyStore {
 public:
     static constexpr const char* FileName = "bridge.key";
 
-    // The words of `path`, made and stored when the file is missing. Nothing when the file is
-    // damaged or cannot be made (the caller then cannot encipher).
+    // The words of `path`, made and stored when the file is missing or damaged (the damaged file is
+    // kept aside). Nothing when no key can be stored (the caller then cannot encipher).
     static std::optional<BridgeKeyCipher::KeyWords> LoadOrCreate(const std::string& path);
     // The key file that belongs to a bridge file: same folder, FileName.
     static std::string KeyPathFor(const std::string& bridgeFilePath);

@@ -1,9 +1,11 @@
 #include "Source/Light/SecureBridgeFileStorageAccessor.h"
 
 #include "Source/Light/BridgeKeyStore.h"
+#include "Source/Platform/Log.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeFile.h"
 #include "qirstream/model/QirStreamData.h"
+#include "support/helpers/DamagedFile.h"
 #include "support/json/JSONNode.h"
 
 #include <utility>
@@ -28,14 +30,63 @@ std::optional<BridgeKeyCipher> SecureBridgeFileStorageAccessor::Cipher() const {
     return BridgeKeyCipher(*words);
 }
 
-void SecureBridgeFileStorageAccessor::Load(LoadCallback callback) {
+SecureBridgeFileStorageAccessor::Content SecureBridgeFileStorageAccessor::Read(support::JSONNode& document,
+                                                                               std::string& problem) const {
     std::string text;
-    if (qirstream::BridgeFile::ReadText(fileName, text) != qirstream::BridgeFile::LoadResult::Loaded) {
-        callback(qirstream::OPERATION_FAILED, std::make_shared<qirstream::QirStreamData>(bridgeSettings));
-        return;
+    switch (qirstream::BridgeFile::ReadText(fileName, text)) {
+    case qirstream::BridgeFile::LoadResult::Missing:
+        return Content::Missing;
+    case qirstream::BridgeFile::LoadResult::TooLarge:
+        problem = "is larger than " + std::to_string(qirstream::BridgeFile::MaximumFileLength) + " bytes";
+        return Content::Damaged;
+    case qirstream::BridgeFile::LoadResult::Loaded:
+        break;
+    default:
+        problem = "cannot be read";
+        return Content::Damaged;
     }
+    if (text.empty()) {
+        return Content::Empty;
+    }
+    if (!qirstream::BridgeFile::ParseDocument(text, document)) {
+        problem = "is not a list of bridges";
+        return Content::Damaged;
+    }
+    return Content::Document;
+}
+
+bool SecureBridgeFileStorageAccessor::KeepDamagedFile(const std::string& problem) const {
+    const std::string kept = support::keep_damaged_file(fileName);
+    if (kept.empty()) {
+        Util::Log("[SecureBridgeFileStorageAccessor] %s %s and cannot be kept aside\n", fileName.c_str(),
+                  problem.c_str());
+        return false;
+    }
+    Util::Log("[SecureBridgeFileStorageAccessor] %s %s; kept as %s\n", fileName.c_str(), problem.c_str(),
+              kept.c_str());
+    return true;
+}
+
+void SecureBridgeFileStorageAccessor::Load(LoadCallback callback) {
     auto data = std::make_shared<qirstream::QirStreamData>(bridgeSettings);
-    data->DeserializeFromString(text);
+    support::JSONNode document;
+    std::string problem;
+    switch (Read(document, problem)) {
+    case Content::Missing:
+        callback(qirstream::OPERATION_FAILED, data);
+        return;
+    case Content::Empty:
+        data->SetBridges(std::make_shared<qirstream::BridgeList>());
+        callback(qirstream::OPERATION_SUCCESS, data);
+        return;
+    case Content::Damaged:
+        callback(KeepDamagedFile(problem) ? qirstream::OPERATION_FAILED_DAMAGED_DATA_KEPT : qirstream::OPERATION_FAILED,
+                 data);
+        return;
+    case Content::Document:
+        break;
+    }
+    data->Deserialize(&document);
     const auto cipher = Cipher();
     if (const auto& bridges = data->GetBridges()) {
         for (const auto& bridge : *bridges) {
@@ -50,6 +101,13 @@ void SecureBridgeFileStorageAccessor::Load(LoadCallback callback) {
 }
 
 void SecureBridgeFileStorageAccessor::Save(std::shared_ptr<qirstream::QirStreamData> data, SaveCallback callback) {
+    // Saving without a load first (or after the file was damaged since) must not destroy it.
+    support::JSONNode existing;
+    std::string problem;
+    if (Read(existing, problem) == Content::Damaged && !KeepDamagedFile(problem)) {
+        callback(qirstream::OPERATION_FAILED);
+        return;
+    }
     const auto cipher = Cipher();
     if (!data || !cipher) {
         callback(qirstream::OPERATION_FAILED);

@@ -1,6 +1,9 @@
 #include "Source/Platform/Executor.h"
 
 #include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+
+#include <exception>
 
 #include <utility>
 
@@ -64,6 +67,18 @@ void Executor::RunMainThreadTasks() {
     }
 }
 
+// An exception must not end the program from a background thread, nor the worker that later work
+// waits for: it is logged and the worker goes on with the next function.
+void Executor::RunGuarded(const std::function<void()>& task) {
+    try {
+        task();
+    } catch (const std::exception& error) {
+        Log("[Executor] A background task failed: %s\n", error.what());
+    } catch (...) {
+        Log("[Executor] A background task failed with an unknown exception\n");
+    }
+}
+
 void Executor::RunWorker(const std::shared_ptr<WorkerQueue>& queue) {
     SetThreadName(nullptr, "Executor");
     std::unique_lock<std::mutex> lock(queue->mutex);
@@ -75,7 +90,7 @@ void Executor::RunWorker(const std::shared_ptr<WorkerQueue>& queue) {
         std::function<void()> task = std::move(queue->tasks.front());
         queue->tasks.pop_front();
         lock.unlock();
-        task();
+        RunGuarded(task);
         task = nullptr;
         lock.lock();
     }

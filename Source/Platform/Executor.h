@@ -30,7 +30,8 @@ public:
     // Main-thread work for the next pass: all actions run before all functions.
     void QueueExecute(const std::shared_ptr<IExecute>& action);
     void QueueTask(const std::function<void()>& task);
-    // Background work for the worker thread, run in FIFO order.
+    // Background work for the worker thread, run in FIFO order. An exception that leaves a function
+    // is logged and the worker goes on.
     void QueueAsyncTask(const std::function<void()>& task);
 
     // One main-thread pass (GUI thread only): runs what was queued before the pass began, actions
@@ -49,6 +50,7 @@ private:
     };
 
     static void RunWorker(const std::shared_ptr<WorkerQueue>& queue);
+    static void RunGuarded(const std::function<void()>& task);
 
     std::vector<std::shared_ptr<IExecute>> deferredActions;
     std::vector<std::function<void()>> deferredFunctions;

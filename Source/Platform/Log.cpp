@@ -4,6 +4,10 @@
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/TextConversions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -44,14 +48,24 @@ LogState& State() {
 // Runs at load so that elapsed times before the first preparation count from then.
 const bool stateMadeAtLoad = (State(), true);
 
-// Rotates a full log.txt into log.old.txt and opens log.txt; the caller holds the lock.
+// Rotates a full log.txt into log.old.txt (the copy keeps the mode) and opens log.txt, readable
+// by the owner only, also when an older run left it readable by others; the caller holds the lock.
 FILE* OpenWithRotation(const LogState& state) {
-    const char* mode = "a+";
-    if (GetFileSize(state.logPath) >= rotationThreshold) {
+    chmod(state.logPath.c_str(), 0600);
+    const bool rotate = GetFileSize(state.logPath) >= rotationThreshold;
+    if (rotate) {
         CopyFile(state.logPath, state.oldLogPath, false);
-        mode = "w";
     }
-    return std::fopen(state.logPath.c_str(), mode);
+    const int descriptor =
+        open(state.logPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (rotate ? O_TRUNC : O_APPEND), 0600);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    FILE* file = fdopen(descriptor, rotate ? "w+" : "a+");
+    if (file == nullptr) {
+        close(descriptor);
+    }
+    return file;
 }
 
 std::string SessionHeader() {

@@ -11,7 +11,6 @@
 
 namespace ScreenCapture {
 namespace {
-constexpr int kMaxSide = 1024;
 // 16 x 16 pixels of 255 still fit the 16-bit lane of a channel sum.
 constexpr int kMaxBlock = 16;
 constexpr std::size_t kPixelsPerBand = 2000000;
@@ -120,7 +119,7 @@ void FrameDownsizer::TargetSize(int width, int height, int& targetWidth, int& ta
 {
     targetWidth = width;
     targetHeight = height;
-    const float scale = static_cast<float>(kMaxSide) / static_cast<float>(std::max(width, height));
+    const float scale = static_cast<float>(FrameDownsizer::kMaxTargetSide) / static_cast<float>(std::max(width, height));
     if (scale < 1.0f) {
         targetWidth = static_cast<int>(static_cast<float>(width) * scale);
         targetHeight = static_cast<int>(static_cast<float>(height) * scale);

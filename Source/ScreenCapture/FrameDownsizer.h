@@ -19,10 +19,12 @@ namespace ScreenCapture {
 // sizes stay the same, so a frame costs no allocation.
 class FrameDownsizer {
 public:
+    // Larger side of a downsized frame.
+    static constexpr int kMaxTargetSide = 1024;
     // Largest source width that Downsize accepts.
     static constexpr int kMaxSourceWidth = 16384;
 
-    // Size of the frame handed on for a w x h grab: the larger side at most 1024, aspect kept
+    // Size of the frame handed on for a w x h grab: the larger side at most kMaxTargetSide, aspect kept
     // (the scale factor and products in single precision, truncated).
     static void TargetSize(int width, int height, int& targetWidth, int& targetHeight);
 

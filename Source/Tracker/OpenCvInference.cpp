@@ -18,6 +18,23 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 bool OpenCvInference::Init(const uint8_t* model, std::size_t length, unsigned aAdapter) {
     adapter = aAdapter;
     loaded = false;
+    // OpenCV reports what it cannot do (a layer it does not know, memory it cannot have) by
+    // throwing; the model is then refused and the program goes on without the detector.
+    try {
+        loaded = Load(model, length);
+    } catch (const std::exception& error) {
+        Util::Log("[OpenCvInference.LoadModel] Error loading model from memory: %s\n", error.what());
+        loaded = false;
+    }
+    if (!loaded) {
+        net = cv::dnn::Net();
+        blob.release();
+        modelCopy.clear();
+    }
+    return loaded;
+}
+
+bool OpenCvInference::Load(const uint8_t* model, std::size_t length) {
     OnnxInputDescription description;
     if (model == nullptr || !OnnxInputDescription::Read(model, length, "input", description)) {
         Util::Log("[OpenCvInference.Init] The model has no input named \"input\"\n");
@@ -28,30 +45,31 @@ bool OpenCvInference::Init(const uint8_t* model, std::size_t length, unsigned aA
         Util::Log("[OpenCvInference.Init] Error input width or height is 0\n");
         return false;
     }
+    if (dims[1] != 3 || dims[2] != dims[3]) {
+        Util::Log("[OpenCvInference.Init] Unsupported model input %lldx%lldx%lld\n", static_cast<long long>(dims[1]),
+                  static_cast<long long>(dims[2]), static_cast<long long>(dims[3]));
+        return false;
+    }
+    if (dims[2] > kMaximumInputSide) {
+        Util::Log("[OpenCvInference.Init] Model input %lldx%lld is larger than the %dx%d the detector can use\n",
+                  static_cast<long long>(dims[2]), static_cast<long long>(dims[3]), kMaximumInputSide,
+                  kMaximumInputSide);
+        return false;
+    }
     channels = static_cast<unsigned>(dims[1]);
     width = static_cast<unsigned>(dims[2]);
     height = static_cast<unsigned>(dims[3]);
     float16 = description.elementType == OnnxInputDescription::kFloat16;
-    if (channels != 3 || width != height) {
-        Util::Log("[OpenCvInference.Init] Unsupported model input %ux%ux%u\n", channels, width, height);
-        return false;
-    }
     modelCopy.assign(model, model + length);
-    try {
-        net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(modelCopy.data()), modelCopy.size());
-        net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    } catch (const cv::Exception& error) {
-        Util::Log("[OpenCvInference.LoadModel] Error loading model from memory: %s\n", error.what());
-        return false;
-    }
+    net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(modelCopy.data()), modelCopy.size());
     if (net.empty()) {
         Util::Log("[OpenCvInference.LoadModel] Error loading model from memory: empty network\n");
         return false;
     }
+    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
     const int shape[] = {1, 3, static_cast<int>(height), static_cast<int>(width)};
     blob.create(4, shape, CV_32F);
-    loaded = true;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/ScreenCapture/FrameDownsizer.h"
 #include "Source/Tracker/IInference.h"
 
 #include <opencv2/dnn.hpp>
@@ -16,6 +17,10 @@ class ModelInputBitmap;
 // detections.
 class OpenCvInference : public IInference {
 public:
+    // The input is drawn from the centred square of a captured frame, whose larger side is at most
+    // this (downsized capture): a larger input would only cost memory. Such models are refused.
+    static constexpr int kMaximumInputSide = ScreenCapture::FrameDownsizer::kMaxTargetSide;
+
     bool Init(const uint8_t* model, std::size_t length, unsigned adapter) override;
     void SetInput(std::shared_ptr<Graphics::IBitmap> input) override;
     AIResult Run() override;
@@ -37,6 +42,7 @@ public:
                        std::vector<AIDetection>& detections);
 
 private:
+    bool Load(const uint8_t* model, std::size_t length);
     void FillBlob();
 
     cv::dnn::Net net;

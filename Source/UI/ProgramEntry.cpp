@@ -104,6 +104,10 @@ int RunProgram(int argc, char** argv) {
     configuration->Load();
     Util::EnableLogging(configuration->GetCoreConfig().GetLoggingEnabled());
     Util::Log("Corvane version: %ls\n", Util::GetAppVersion().c_str());
+    if (!Util::IsLoggingEnabled()) {
+        // The kept report is dropped with the log off: why a file was moved aside still reaches the user.
+        configuration->LogKeptAside();
+    }
     std::shared_ptr<Config::SecureConfiguration> secureConfiguration = Config::CreateSecureConfiguration();
     secureConfiguration->Load();
 

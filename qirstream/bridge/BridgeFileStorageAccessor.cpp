@@ -4,13 +4,10 @@
 #include "qirstream/model/BridgeFile.h"
 #include "qirstream/model/QirStreamData.h"
 #include "support/helpers/AES256.h"
+#include "support/helpers/DamagedFile.h"
 #include "support/helpers/Digest.h"
-#include "support/json/JSONReader.h"
+#include "support/json/JSONNode.h"
 #include "support/log/Log.h"
-
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace qirstream {
 
@@ -58,6 +55,8 @@ BridgeFileStorageAccessor::Content BridgeFileStorageAccessor::Read(support::JSON
         return Content::Missing;
     case BridgeFile::LoadResult::Loaded:
         break;
+    case BridgeFile::LoadResult::TooLarge:
+        return Content::Damaged;
     default:
         return Content::Unreadable;
     }
@@ -65,29 +64,20 @@ BridgeFileStorageAccessor::Content BridgeFileStorageAccessor::Read(support::JSON
         return Content::Empty;
     }
     // Text that deciphered wrongly or is damaged is not a document.
-    support::JSONParseResult parsed = support::JSONReader::parse(Decrypt(bytes, GetEncryptionKey()));
-    if (!parsed.ok || !parsed.node.is_object()) {
-        return Content::Damaged;
-    }
-    document = std::move(parsed.node);
-    return Content::Document;
+    return BridgeFile::ParseDocument(Decrypt(bytes, GetEncryptionKey()), document) ? Content::Document
+                                                                                    : Content::Damaged;
 }
 
 std::string BridgeFileStorageAccessor::DamagedFileName() const
 {
-    const std::string base = FileName + ".bad";
-    std::string name = base;
-    for (int number = 1; ::access(name.c_str(), F_OK) == 0; ++number) {
-        name = base + "." + std::to_string(number);
-    }
-    return name;
+    return support::damaged_file_name(FileName);
 }
 
 bool BridgeFileStorageAccessor::KeepDamagedFile() const
 {
-    const std::string kept = DamagedFileName();
+    const std::string kept = support::keep_damaged_file(FileName);
     auto& log = support::log::Log::instance;
-    if (::rename(FileName.c_str(), kept.c_str()) != 0) {
+    if (kept.empty()) {
         log << Component::Core << Level::Error << "BridgeFileStorageAccessor: " << FileName
             << " cannot be read and cannot be kept aside; it is left as it is" << support::log::endl;
         return false;

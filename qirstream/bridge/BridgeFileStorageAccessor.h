@@ -18,8 +18,9 @@ class BridgeSettings;
 // storage key, that text enciphered with AES-256 under SHA-256(key prefix + storage key + NUL).
 //
 // The file is replaced atomically (temporary file, then rename) with mode 0600, and a failed
-// write is reported. An empty file holds no bridges. A file that cannot be deciphered or is not
-// a JSON document is never overwritten: the first Load or Save that finds it renames it aside
+// write is reported. An empty file holds no bridges. A file that cannot be deciphered, is not a
+// stored list of bridges (an object whose "Bridges" is an array) or is larger than
+// BridgeFile::MaximumFileLength is never overwritten: the first Load or Save that finds it renames it aside
 // (DamagedFileName, "bridge.json.bad", or with ".1", ".2", ... when that name is taken), logs
 // one line, and Load reports OPERATION_FAILED_DAMAGED_DATA_KEPT.
 class BridgeFileStorageAccessor : public IBridgeStorageAccessor {

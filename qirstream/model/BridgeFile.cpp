@@ -81,6 +81,11 @@ BridgeFile::LoadResult BridgeFile::ReadText(const std::string& path, std::string
     if (fd < 0) {
         return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
     }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && static_cast<unsigned long long>(status.st_size) > MaximumFileLength) {
+        ::close(fd);
+        return LoadResult::TooLarge;
+    }
     std::string content;
     char buffer[16384];
     for (;;) {
@@ -96,6 +101,11 @@ BridgeFile::LoadResult BridgeFile::ReadText(const std::string& path, std::string
             break;
         }
         content.append(buffer, static_cast<std::size_t>(result));
+        // A file that grows while it is read is bounded too.
+        if (content.size() > MaximumFileLength) {
+            ::close(fd);
+            return LoadResult::TooLarge;
+        }
     }
     ::close(fd);
     text = std::move(content);
@@ -114,14 +124,27 @@ BridgeFile::LoadResult BridgeFile::Load(QirStreamData& data, const std::string& 
     if (read != LoadResult::Loaded) {
         return read;
     }
-    // The document is an object; anything else (an empty or cut-off file
-    // included) is damage, and the object keeps what it held.
-    support::JSONParseResult parsed = support::JSONReader::parse(text);
-    if (!parsed.ok || !parsed.node.is_object()) {
+    // Damage leaves the object with what it held.
+    support::JSONNode document;
+    if (!ParseDocument(text, document)) {
         return LoadResult::Corrupt;
     }
-    data.Deserialize(&parsed.node);
+    data.Deserialize(&document);
     return LoadResult::Loaded;
+}
+
+bool BridgeFile::ParseDocument(const std::string& text, support::JSONNode& document)
+{
+    support::JSONParseResult parsed = support::JSONReader::parse(text);
+    if (!parsed.ok || !parsed.node.is_object()) {
+        return false;
+    }
+    const support::JSONNode* bridges = parsed.node.find(QirStreamData::BridgesKey);
+    if (bridges == nullptr || !bridges->is_array()) {
+        return false;
+    }
+    document = std::move(parsed.node);
+    return true;
 }
 
 } // namespace qirstream

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+namespace support {
+class JSONNode;
+}
 
 namespace qirstream {
 
@@ -21,7 +26,11 @@ public:
         Missing,    // there is no file; the object is unchanged
         Unreadable, // the file exists but could not be read; unchanged
         Corrupt,    // the text is not a complete JSON document; unchanged
+        TooLarge,   // the file is larger than MaximumFileLength and was not read; unchanged
     };
+
+    // No list of bridges comes near this; a larger file is damage, and reading stops there.
+    static constexpr std::size_t MaximumFileLength = 64u * 1024u * 1024u;
 
     static bool Save(const QirStreamData& data, const std::string& path);
     static LoadResult Load(QirStreamData& data, const std::string& path);
@@ -30,6 +39,9 @@ public:
     // encipher it) on its way to and from the file.
     static bool WriteText(const std::string& path, const std::string& text);
     static LoadResult ReadText(const std::string& path, std::string& text);
+    // Parses the text as a stored list of bridges: an object whose "Bridges" is an array. Anything
+    // else (an empty or cut-off text included) is damage.
+    static bool ParseDocument(const std::string& text, support::JSONNode& document);
 };
 
 } // namespace qirstream

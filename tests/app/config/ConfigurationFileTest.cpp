@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,6 +198,80 @@ TEST_F(ConfigurationFile, AFileThatDoesNotParseIsKeptBeforeDefaultsAreSavedOverI
     configuration->Save(false);
     EXPECT_EQ(ScratchFolder::read(ConfigPath() + ".bad"), broken);
     EXPECT_EQ(ScratchFolder::read(ConfigPath()), saved);
+}
+
+// Whatever cannot be taken as it is, is moved aside byte for byte before the first save, with one
+// line that says why; what could be read of it stays in use.
+TEST_F(ConfigurationFile, FilesThatCannotBeTakenAsTheyAreAreKeptAsideWithTheReason) {
+    const std::string saved = SaveDefaults();
+    const std::string agreed = Replace(saved, "\"Agreement\": false", "\"Agreement\": true");
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string reason;
+        bool agreementRead;
+    };
+    const std::vector<Case> cases = {
+        {"cut", agreed.substr(0, agreed.size() / 2), "is not one JSON document", false},
+        {"array root", "[1, 2]", "has a root that is not a JSON object, defaults used", false},
+        {"null root", "null", "has a root that is not a JSON object, defaults used", false},
+        {"core of the wrong type", Replace(agreed, "\"Core\": {", "\"Core\": \"text\", \"Other\": {"),
+         "has /Core that is not a JSON object, its defaults used", true},
+        {"nested section of the wrong type", Replace(agreed, "\"AppMode\": {", "\"AppMode\": 5, \"Other\": {"),
+         "has /Core/AppMode that is not a JSON object, its defaults used", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(ConfigPath() + ".bad");
+        ConfigLogLines log;
+        auto configuration = LoadText(c.text);
+        EXPECT_EQ(configuration->GetAppConfig().GetAgreement(), c.agreementRead);
+        EXPECT_EQ(log.CountContaining(ConfigPath() + " " + c.reason + "; kept as " + ConfigPath() + ".bad"), 1u);
+        configuration->Save(false);
+        EXPECT_EQ(ScratchFolder::read(ConfigPath() + ".bad"), c.text);
+        EXPECT_EQ(configuration->ToText(), ScratchFolder::read(ConfigPath()));
+    }
+
+    // A file that cannot be opened (a folder in its place) or is far too large is moved, not read.
+    const std::vector<std::pair<std::function<void()>, std::string>> unreadable = {
+        {[&] { std::filesystem::create_directory(ConfigPath()); }, "is not a file"},
+        {[&] {
+             ScratchFolder::write(ConfigPath(), "{}");
+             ASSERT_EQ(::truncate(ConfigPath().c_str(), static_cast<off_t>(Configuration::kMaximumFileLength + 1)), 0);
+         },
+         "is larger than " + std::to_string(Configuration::kMaximumFileLength) + " bytes"},
+    };
+    for (const auto& [arrange, reason] : unreadable) {
+        SCOPED_TRACE(reason);
+        std::filesystem::remove_all(ConfigPath() + ".bad");
+        std::filesystem::remove_all(ConfigPath());
+        arrange();
+        ConfigLogLines log;
+        auto configuration = Fresh();
+        configuration->Load();
+        EXPECT_EQ(log.CountContaining(ConfigPath() + " " + reason + "; kept as " + ConfigPath() + ".bad"), 1u);
+        EXPECT_TRUE(std::filesystem::exists(ConfigPath() + ".bad"));
+        configuration->Save(false);
+        EXPECT_TRUE(std::filesystem::is_regular_file(ConfigPath()));
+    }
+
+    // A name already taken by an earlier damaged file gets a number: nothing kept is lost.
+    ScratchFolder::write(ConfigPath() + ".bad", "older");
+    LoadText("[3]");
+    EXPECT_EQ(ScratchFolder::read(ConfigPath() + ".bad"), "older");
+    EXPECT_EQ(ScratchFolder::read(ConfigPath() + ".bad.1"), "[3]");
+}
+
+// A file read without problems, a missing one and an empty one are left where they are.
+TEST_F(ConfigurationFile, UsableMissingOrEmptyFilesAreNotKeptAside) {
+    const std::string saved = SaveDefaults();
+    ConfigLogLines log;
+    LoadText(Replace(saved, "\"SyncDelay\": 0", "\"SyncDelay\": \"text\""));
+    LoadText("");
+    std::filesystem::remove(ConfigPath());
+    Fresh()->Load();
+    EXPECT_EQ(log.CountContaining("kept as"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(ConfigPath() + ".bad"));
 }
 
 TEST_F(ConfigurationFile, FileVersionsDecideTheLayoutAndTheComparison) {

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,13 +64,14 @@ TEST_F(SecureFile, AFileWrittenWithAnotherKeyOrDamagedLeavesTheIdEmpty) {
     auto secure = Open();
     secure->SetAnalyticsId3("device-1234");
     secure->Save(true);
+    const std::string file = ScratchFolder::read(SavePath());
     SecureFileKey other = SecureFileKey::Default();
     other.key[0] ^= 1;
     ConfigLogLines log;
     EXPECT_EQ(Open(other)->GetAnalyticsId3(), "");
     EXPECT_EQ(log.CountStartingWith("Error parsing json file: " + SavePath()), 1u);
+    EXPECT_EQ(ScratchFolder::read(SavePath() + ".bad"), file);
 
-    std::string file = ScratchFolder::read(SavePath());
     for (const std::string& damaged : {file.substr(0, file.size() - 5), file.substr(16), std::string(1, '\x01')}) {
         ScratchFolder::write(SavePath(), damaged);
         EXPECT_EQ(Open()->GetAnalyticsId3(), "");
@@ -81,6 +84,35 @@ TEST_F(SecureFile, AFileWrittenWithAnotherKeyOrDamagedLeavesTheIdEmpty) {
     // Bytes after the last block decrypt behind the zero padding, which ends the text.
     ScratchFolder::write(SavePath(), file + "xyz");
     EXPECT_EQ(Open()->GetAnalyticsId3(), "device-1234");
+}
+
+// save.dat never holds a version; a file that does (or whose root is no object) was not written by
+// this program. It is kept aside and the start goes on with an empty id, whatever "Version" holds.
+TEST_F(SecureFile, AFileThatIsNotASaveFileIsKeptAsideAndNeverStopsTheStart) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"AnalyticsId3": "kept", "Version": "1.0.0"})", "holds a \"Version\", which this file never has"},
+        {R"({"Version": "2.5"})", "holds a \"Version\", which this file never has"},
+        {R"({"Version": "1.1", "Core": {}, "App": {}})", "holds a \"Version\", which this file never has"},
+        {R"(["AnalyticsId3"])", "has a root that is not a JSON object"},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove(SavePath() + ".bad");
+        const std::vector<char> cipher = SecureConfiguration::Encrypt(SecureFileKey::Default(), text.data(), text.size());
+        const std::string file(cipher.begin(), cipher.end());
+        ScratchFolder::write(SavePath(), file);
+        ConfigLogLines log;
+        std::shared_ptr<SecureConfiguration> secure;
+        ASSERT_NO_THROW(secure = Open());
+        EXPECT_EQ(secure->GetAnalyticsId3(), "");
+        EXPECT_EQ(log.CountContaining(SavePath() + " " + reason), 1u);
+        EXPECT_EQ(ScratchFolder::read(SavePath() + ".bad"), file);
+        // The new id is saved in its place; the kept file stays as it was.
+        secure->SetAnalyticsId3("new");
+        secure->Save(true);
+        EXPECT_EQ(Open()->GetAnalyticsId3(), "new");
+        EXPECT_EQ(ScratchFolder::read(SavePath() + ".bad"), file);
+    }
 }
 
 TEST_F(SecureFile, ANumberInPlaceOfTheIdGivesTheEmptyText) {

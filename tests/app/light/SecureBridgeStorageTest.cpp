@@ -1,8 +1,10 @@
+#include "app/common/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 #include "Source/Light/BridgeKeyCipher.h"
 #include "Source/Light/BridgeKeyStore.h"
 #include "Source/Light/SecureBridgeFileStorageAccessor.h"
 #include "qirstream/model/Bridge.h"
+#include "qirstream/model/BridgeFile.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "qirstream/model/QirStreamData.h"
 #include "support/helpers/Base64.h"
@@ -11,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace Qir {
@@ -25,6 +30,31 @@ constexpr const char* clientKey = "00112233445566778899AABBCCDDEEFF";
 
 const BridgeKeyCipher::KeyWords words = {0x01234567, 0x89abcdef, 0x0f1e2d3c, 0x4b5a6978, 0x11223344,
                                          0x55667788, 0x99aabbcc, 0xddeeff00, 0xcafebabe};
+
+// A damaged file, or a folder (with "inside" in it) in its place, as `arrange` leaves it at `path`,
+// and what must be found kept aside afterwards.
+class DamagedPlace {
+public:
+    DamagedPlace(std::string where, const std::function<void()>& arrange) : path(std::move(where)) {
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(path + ".bad");
+        arrange();
+        isFile = std::filesystem::is_regular_file(path);
+        bytes = isFile ? ScratchFolder::read(path) : std::string();
+    }
+    void ExpectKeptAside() const {
+        if (isFile) {
+            EXPECT_EQ(ScratchFolder::read(path + ".bad"), bytes);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(path + ".bad/inside"));
+        }
+    }
+
+private:
+    std::string path;
+    bool isFile = false;
+    std::string bytes;
+};
 
 class SecureBridgeStorageTest : public ::testing::Test {
 protected:
@@ -188,13 +218,62 @@ TEST_F(SecureBridgeStorageTest, AFailedWriteIsReportedAndTheOldFileStays) {
     nowhere.Save(Sample(), [&](qirstream::OperationResult r) { result = r; });
     EXPECT_EQ(result, qirstream::OPERATION_FAILED);
 
-    // A folder in the file's place cannot be replaced: failure, and it stays as it was.
+    // A folder in the file's place cannot be read: it is kept aside whole, then the file is written.
     std::filesystem::create_directories(folder / "blocked/bridge.json/inside");
     SecureBridgeFileStorageAccessor blocked(folder / "blocked/bridge.json", settings);
     blocked.Save(Sample(), [&](qirstream::OperationResult r) { result = r; });
-    EXPECT_EQ(result, qirstream::OPERATION_FAILED);
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "blocked/bridge.json/inside"));
+    EXPECT_EQ(result, qirstream::OPERATION_SUCCESS);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "blocked/bridge.json.bad/inside"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "blocked/bridge.json"));
     EXPECT_EQ(ScratchFolder::read(path), before);
+}
+
+// A file that is there but is no list of bridges is never taken for "no bridges" and then saved
+// over: it is kept aside byte for byte with a line that says why, and the load reports it so that
+// the connection flow tells the user; the next pairing is saved in its place.
+TEST_F(SecureBridgeStorageTest, DamagedFilesAreKeptAsideAndReportedAsSuch) {
+    ASSERT_EQ(Save(Sample()), qirstream::OPERATION_SUCCESS);
+    const std::string saved = ScratchFolder::read(path);
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [&] { ScratchFolder::write(path, saved.substr(0, saved.size() / 2)); },
+         "is not a list of bridges"},
+        {"no \"Bridges\"", [&] { ScratchFolder::write(path, R"({"Version": 2})"); }, "is not a list of bridges"},
+        {"\"Bridges\" an object", [&] { ScratchFolder::write(path, R"({"Bridges": {"Id": "A1"}})"); },
+         "is not a list of bridges"},
+        {"root an array", [&] { ScratchFolder::write(path, "[]"); }, "is not a list of bridges"},
+        {"far too large",
+         [&] {
+             ScratchFolder::write(path, "{");
+             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(qirstream::BridgeFile::MaximumFileLength + 1)), 0);
+         },
+         "is larger than " + std::to_string(qirstream::BridgeFile::MaximumFileLength) + " bytes"},
+        {"a folder in its place", [&] { std::filesystem::create_directories(folder / "bridge.json/inside"); },
+         "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DamagedPlace damaged(path, c.arrange);
+        std::filesystem::remove(folder / "log.txt");
+        auto logSession = std::make_unique<corvane::test::AppLogSession>(folder.path());
+        const auto [result, data] = Load();
+        logSession.reset();
+        EXPECT_EQ(result, qirstream::OPERATION_FAILED_DAMAGED_DATA_KEPT);
+        ASSERT_EQ(data->GetBridges()->size(), 1u);
+        EXPECT_TRUE(data->GetBridges()->at(0)->GetId().empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        damaged.ExpectKeptAside();
+        EXPECT_NE(ScratchFolder::read(folder / "log.txt").find(path + " " + c.reason + "; kept as " + path + ".bad"),
+                  std::string::npos);
+
+        ASSERT_EQ(Save(Sample()), qirstream::OPERATION_SUCCESS);
+        EXPECT_EQ(Load().second->GetBridges()->at(0)->GetUser(), appKey);
+        damaged.ExpectKeptAside();
+    }
 }
 
 TEST_F(SecureBridgeStorageTest, TheInstallationKeyIsMadeOnceAndKept) {
@@ -204,8 +283,38 @@ TEST_F(SecureBridgeStorageTest, TheInstallationKeyIsMadeOnceAndKept) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(BridgeKeyStore::StorageKeyText(*first).size(), 14u);
-    ScratchFolder::write(keyPath, "damaged");
-    EXPECT_FALSE(BridgeKeyStore::LoadOrCreate(keyPath));
+}
+
+// A key file that cannot be used is kept aside and a new key made and stored, so that the next
+// pairing is saved (and not made again at every start).
+TEST_F(SecureBridgeStorageTest, ADamagedOrUnreadableKeyFileIsKeptAsideAndANewKeyStored) {
+    const std::string keyPath = folder / "bridge.key";
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"not hexadecimal", [&] { ScratchFolder::write(keyPath, std::string(72, 'x')); }},
+        {"too short", [&] { ScratchFolder::write(keyPath, "0123abcd"); }},
+        {"far too large",
+         [&] {
+             ScratchFolder::write(keyPath, std::string(72, 'a'));
+             ASSERT_EQ(::truncate(keyPath.c_str(), static_cast<off_t>(qirstream::BridgeFile::MaximumFileLength + 1)),
+                       0);
+         }},
+        {"a folder in its place", [&] { std::filesystem::create_directories(keyPath + "/inside"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DamagedPlace damaged(keyPath, c.arrange);
+        const auto made = BridgeKeyStore::LoadOrCreate(keyPath);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(BridgeKeyStore::LoadOrCreate(keyPath), made);
+        damaged.ExpectKeptAside();
+        // The pairing is stored under the new key and read back.
+        ASSERT_EQ(Save(Sample()), qirstream::OPERATION_SUCCESS);
+        EXPECT_EQ(Load().second->GetBridges()->at(0)->GetUser(), appKey);
+    }
 }
 
 }  // namespace

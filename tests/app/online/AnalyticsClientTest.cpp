@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -158,6 +163,32 @@ TEST_F(AnalyticsClientTest, ExitMarkerCarriesTheRunsExitToTheNextStart) {
     ASSERT_EQ(posted.types, std::vector<std::string>{"application_exited"});
     EXPECT_EQ(posted.sessions[0], std::to_string(firstSession));
     EXPECT_EQ(posted.times[0], document["time"].GetInt64());
+}
+
+// The marker is replaced whole: when the new one cannot be written (here the file-size limit stands
+// for a full disk) the previous one stays as it was instead of being left cut or empty.
+TEST_F(AnalyticsClientTest, AnExitMarkerThatCannotBeWrittenLeavesThePreviousOne) {
+    auto client = MakeClient(false);
+    const std::string previous = "{\"time\":1700000000000,\"session_id\":7}";
+    ScratchFolder::write(DataFolder() + "/.exit", previous);
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    client->TrackEvent(5);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(ScratchFolder::read(DataFolder() + "/.exit"), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DataFolder()), {}), 1) << "no temporary file is left";
+    client->TrackEvent(5);
+    EXPECT_NE(ScratchFolder::read(DataFolder() + "/.exit"), previous);
+    struct stat status {};
+    ASSERT_EQ(::stat((DataFolder() + "/.exit").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST_F(AnalyticsClientTest, MalformedExitMarkersAreDeletedWithoutAnEvent) {

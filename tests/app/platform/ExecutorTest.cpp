@@ -1,4 +1,6 @@
 #include "Source/Platform/Executor.h"
+#include "app/common/AppLogSession.h"
+#include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,34 @@ TEST(ExecutorWorker, TheLastReferenceMayBeReleasedByOneOfItsOwnFunctions) {
         ASSERT_EQ(executorGoneAtBodyEnd.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(executorGoneAtBodyEnd.get(), releasedInBody) << "the function runs to its end";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A function that throws would end the program from the worker thread (std::terminate): the
+// exception is logged, and the functions queued after it still run.
+TEST(ExecutorWorker, AnExceptionIsLoggedAndTheWorkerGoesOn) {
+    corvane::test::ScratchFolder folder;
+    corvane::test::AppLogSession log(folder.path());
+    std::promise<std::vector<std::string>> done;
+    {
+        Util::Executor executor;
+        auto ran = std::make_shared<std::vector<std::string>>();
+        executor.QueueAsyncTask([] { throw std::runtime_error("model input too large"); });
+        executor.QueueAsyncTask([] { throw 42; });
+        executor.QueueAsyncTask([ran, &done] {
+            ran->push_back("after");
+            done.set_value(*ran);
+        });
+        auto future = done.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(future.get(), (std::vector<std::string>{"after"}));
+    }
+    const std::string text = corvane::test::ScratchFolder::read(folder / "log.txt");
+    EXPECT_NE(text.find("[Executor] A background task failed: model input too large"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Executor] A background task failed with an unknown exception"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Source/Tracker/OnnxInputDescription.h"
 #include "Source/Tracker/OpenCvInference.h"
 #include "app/capture/TestFrames.h"
+#include "app/common/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 #include "app/tracker/AIModelTestFiles.h"
 
@@ -122,6 +123,31 @@ TEST(OpenCvInference, DecodesConfidenceAndCoordinatesAsTheGeneratorComputedThem)
     EXPECT_GE(result.preProcessMs, 0.0);
     EXPECT_GT(result.inferenceMs, 0.0);
     EXPECT_FALSE(result.error);
+}
+
+// A model declaring an input larger than any frame the detector is given is refused with a log
+// line before OpenCV allocates for it (65536 x 65536 floats would not even fit its sizes).
+TEST(OpenCvInference, ModelsWithAnInputLargerThanTheDetectorCanUseAreRefused) {
+    corvane::test::RunOpenCvOnCallingThreadUnderSanitizer();
+    corvane::test::ScratchFolder folder;
+    corvane::test::AppLogSession log(folder.path());
+    for (const int size : {1025, 20000, 65536}) {
+        SCOPED_TRACE(size);
+        const auto model = ReadBytes(AIModelPath("input_" + std::to_string(size) + ".onnx"));
+        ASSERT_FALSE(model.empty());
+        OpenCvInference engine;
+        EXPECT_FALSE(engine.Init(model.data(), model.size(), 0));
+        const std::string line = "[OpenCvInference.Init] Model input " + std::to_string(size) + "x" +
+                                 std::to_string(size) + " is larger than the 1024x1024 the detector can use";
+        EXPECT_NE(corvane::test::ScratchFolder::read(folder / "log.txt").find(line), std::string::npos);
+        // A refused engine runs nothing.
+        engine.SetInput(std::make_shared<ModelInputBitmap>(8, 8));
+        EXPECT_TRUE(engine.Run().detections.empty());
+    }
+    const auto largest = ReadBytes(AIModelPath("input_1024.onnx"));
+    OpenCvInference engine;
+    EXPECT_TRUE(engine.Init(largest.data(), largest.size(), 0));
+    EXPECT_EQ(engine.GetModelInputWidth(), 1024u);
 }
 
 TEST(OpenCvInference, OutputsWithoutFourCoordinatesPerScoreGiveNoDetection) {

@@ -7,7 +7,8 @@ For each size S: "detector_S.onnx" (input "input" 1x3xSxS float, RGB in 0..1; ou
 "detector_S_input.bgra" (an SxS test image, 4 bytes per pixel in B, G, R, A order) and
 "detector_S_reference.txt" (one line per detection: confidence, x, y, w, h, as the model computes
 them for that image, here with numpy). Also "mismatch.onnx", whose outputs hold 5 scores and 16
-coordinates. Weights are deterministic; nothing is downloaded.
+coordinates, and "input_S.onnx" for S in 1024, 1025, 20000 and 65536: the same graph declaring an
+SxS input. Weights are deterministic; nothing is downloaded.
 """
 import pathlib
 import sys
@@ -118,7 +119,7 @@ def encipher(data):
     return encryptor.update(padded) + encryptor.finalize()
 
 
-def mismatch():
+def mismatch(size=32):
     rng = np.random.default_rng(7)
     inits = [numpy_helper.from_array(rng.standard_normal((5, 3)).astype(np.float32), "wc"),
              numpy_helper.from_array(np.zeros(5, dtype=np.float32), "bc"),
@@ -129,7 +130,7 @@ def mismatch():
              helper.make_node("Gemm", ["features", "wc", "bc"], ["confidence"], transB=1),
              helper.make_node("Gemm", ["features", "wb", "bb"], ["coordinates"], transB=1)]
     return helper.make_graph(
-        nodes, "mismatch", [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, 32, 32])],
+        nodes, "mismatch", [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, size, size])],
         [helper.make_tensor_value_info("confidence", TensorProto.FLOAT, [1, 5]),
          helper.make_tensor_value_info("coordinates", TensorProto.FLOAT, [1, 16])], inits)
 
@@ -149,6 +150,9 @@ def main(folder):
             for row in rows:
                 out.write(" ".join(f"{value:.9g}" for value in row) + "\n")
     save(mismatch(), folder / "mismatch.onnx")
+    # The same small graph declaring inputs at and beyond the largest side the detector can use.
+    for size in (1024, 1025, 20000, 65536):
+        save(mismatch(size), folder / f"input_{size}.onnx")
 
 
 if __name__ == "__main__":

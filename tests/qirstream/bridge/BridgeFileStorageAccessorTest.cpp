@@ -1,6 +1,7 @@
 #include "qirstream/model/AppSettings.h"
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
 #include "qirstream/model/Bridge.h"
+#include "qirstream/model/BridgeFile.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "qirstream/model/QirStreamData.h"
 #include "support/helpers/AES256.h"
@@ -171,22 +172,31 @@ TEST_F(BridgeFileStorageAccessorTest, UnreadableFilesAreKeptAsideBeforeAnythingI
                 WriteFile(plain.substr(0, plain.size() / 2));
             },
             plain.substr(0, plain.size() / 2)},
+        {"a document without \"Bridges\"", [&] { WriteFile("{\"Version\": 2}"); }, "{\"Version\": 2}"},
+        {"\"Bridges\" that is not an array", [&] { WriteFile("{\"Bridges\": {\"Id\": \"A1\"}}"); },
+            "{\"Bridges\": {\"Id\": \"A1\"}}"},
+        {"a file larger than any list of bridges",
+            [&] {
+                WriteFile("{");
+                ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(BridgeFile::MaximumFileLength + 1)), 0);
+            },
+            "{" + std::string(BridgeFile::MaximumFileLength, '\0')},
     };
-    std::vector<std::string> keptNames = {path + ".bad", path + ".bad.1", path + ".bad.2"};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
+        const std::string keptName = i == 0 ? path + ".bad" : path + ".bad." + std::to_string(i);
         cases[i].arrange();
         corvane::test::LogSinkCapture log;
         auto [result, data] = Load(accessor);
         EXPECT_EQ(result, OPERATION_FAILED_DAMAGED_DATA_KEPT);
         ASSERT_EQ(data->GetBridges()->size(), 1u);
         EXPECT_TRUE(data->GetBridges()->front()->GetId().empty());
-        EXPECT_EQ(log.count("cannot be read; kept as " + keptNames[i]), 1);
-        EXPECT_EQ(ReadAll(keptNames[i]), cases[i].kept.empty() ? enciphered : cases[i].kept);
+        EXPECT_EQ(log.count("cannot be read; kept as " + keptName), 1);
+        EXPECT_EQ(ReadAll(keptName), cases[i].kept.empty() ? enciphered : cases[i].kept);
         EXPECT_NE(::access(path.c_str(), F_OK), 0);
         // The next pairing saves a new file; what was kept stays as it was.
         ASSERT_EQ(Save(accessor, SampleData()), OPERATION_SUCCESS);
-        EXPECT_EQ(ReadAll(keptNames[i]), cases[i].kept.empty() ? enciphered : cases[i].kept);
+        EXPECT_EQ(ReadAll(keptName), cases[i].kept.empty() ? enciphered : cases[i].kept);
         EXPECT_EQ(Load(accessor).first, OPERATION_SUCCESS);
     }
 }

@@ -132,7 +132,8 @@ TEST_F(BridgeFileTest, DamagedFileIsReportedAndNotTakenForNoBridges)
     saved.SetActiveBridge(sample_bridge(settings_, 1));
     const std::string text = saved.SerializeToString();
     const std::string damaged[] = {"", text.substr(0, text.size() / 2), text.substr(0, text.size() - 1), "[]",
-        "garbage", std::string("{\"Bridges\":[]}\0tail", 19)};
+        "garbage", std::string("{\"Bridges\":[]}\0tail", 19), "{}", "{\"Version\": 2}", "{\"Bridges\": {}}",
+        "{\"Bridges\": \"A1B2\"}", "{\"Bridges\": null}"};
     for (const std::string& content : damaged) {
         Write(content);
         QirStreamData data(settings_);
@@ -150,4 +151,16 @@ TEST_F(BridgeFileTest, MissingFileIsToldApart)
     EXPECT_EQ(data.GetBridges()->size(), 1u);
     std::filesystem::create_directory(path_);
     EXPECT_EQ(BridgeFile::Load(data, path_), BridgeFile::LoadResult::Unreadable);
+}
+
+TEST_F(BridgeFileTest, AFileLargerThanTheLimitIsNotRead)
+{
+    Write("{\"Bridges\":[]}");
+    std::filesystem::resize_file(path_, BridgeFile::MaximumFileLength + 1);
+    std::string text = "unchanged";
+    EXPECT_EQ(BridgeFile::ReadText(path_, text), BridgeFile::LoadResult::TooLarge);
+    EXPECT_EQ(text, "unchanged");
+    std::filesystem::resize_file(path_, BridgeFile::MaximumFileLength);
+    EXPECT_EQ(BridgeFile::ReadText(path_, text), BridgeFile::LoadResult::Loaded);
+    EXPECT_EQ(text.size(), BridgeFile::MaximumFileLength);
 }
