@@ -33,7 +33,7 @@ void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size)
     const std::size_t slot = (head + count) % kCapacity;
     const std::size_t kept = std::min(size, slotBytes);
     std::memcpy(SlotBytes(slot), bytes, kept);
-    slots[slot] = Slot{0, kept};
+    slotRecords[slot] = Slot{0, kept};
     ++count;
 }
 
@@ -59,7 +59,7 @@ void LoopbackPassThroughQueue::Fill(void* out, std::size_t size)
             DropOldest();
             continue;
         }
-        Slot& oldest = slots[head];
+        Slot& oldest = slotRecords[head];
         const std::size_t copied = std::min(size - position, oldest.size - oldest.offset);
         std::memcpy(into + position, SlotBytes(head) + oldest.offset, copied);
         position += copied;

@@ -41,7 +41,7 @@ private:
 
     std::vector<std::uint8_t> storage;
     std::size_t slotBytes = 0;
-    std::array<Slot, kCapacity> slots{};
+    std::array<Slot, kCapacity> slotRecords{};
     std::size_t head = 0;
     std::size_t count = 0;
     bool buffering = true;
