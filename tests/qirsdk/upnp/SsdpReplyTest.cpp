@@ -85,13 +85,13 @@ std::string as_kept(const std::string& text) {
 std::vector<std::tuple<std::string, std::string, std::string>> pattern_matches(std::string text, std::string& rest) {
     std::vector<std::tuple<std::string, std::string, std::string>> found;
     std::smatch match;
-    while (std::regex_search(text, match, UPNP_RESPONSE_PATTERN)) {
+    while (std::regex_search(text, match, UPNP_RESPONSE_REGEX)) {
         found.emplace_back(as_kept(match[5].matched ? support::to_upper(match[5].str())
                                                     : BridgeDiscoveryMethodUtil::bridge_id_from_mac(match[3].str())),
                            as_kept(match[1].str()), as_kept(match[2].str()));
         text = match.suffix().str();
     }
-    while (std::regex_search(text, match, UPNP_RESPONSE_PATTERN_BRIDGE_ID)) {
+    while (std::regex_search(text, match, UPNP_RESPONSE_BRIDGEID_REGEX)) {
         found.emplace_back(as_kept(match[3].str()), as_kept(match[1].str()), as_kept(match[2].str()));
         text = match.suffix().str();
     }
