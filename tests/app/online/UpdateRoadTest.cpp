@@ -132,7 +132,7 @@ TEST_F(UpdateRoad, TamperedOrShortDownloadIsRefusedAndRemoved) {
 TEST_F(UpdateRoad, PackageWithoutBothChecksOverPlainHttpOrBeyondTheCapIsRefusedBeforeAnythingRuns) {
     // The package, once unpacked and started, leaves a mark.
     const std::string mark = scratch / "update-ran";
-    const std::string program = "#!/bin/sh\ntouch " + Util::ShellQuote(mark) + "\n";
+    const std::string program = "#!/bin/sh\ntouch '" + mark + "'\n";
     int zipError = 0;
     zip_t* archive = zip_open((scratch / "marking.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zipError);
     ASSERT_NE(archive, nullptr);
