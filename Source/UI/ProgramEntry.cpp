@@ -6,6 +6,7 @@
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Config/SecureConfiguration.h"
 #include "Source/Platform/CrashReporting.h"
+#include "Source/Platform/DisplayProbe.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/MachineInfo.h"
@@ -16,6 +17,7 @@
 #include "Source/UI/TarvoApp.h"
 #include "Source/UI/TranslationLoader.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -87,6 +89,13 @@ bool CheckAccessibilityTrust(bool) {
 }
 
 int RunProgram(int argc, char** argv) {
+    // Without a display Qt would abort the process, and the abort would be reported as a crash.
+    if (!Util::CanReachDisplay()) {
+        std::fputs("Corvane: no display could be opened. Start Corvane in a desktop session, or set DISPLAY "
+                   "to a running X server.\n",
+                   stderr);
+        return kExitNoDisplay;
+    }
     if (!CheckAccessibilityTrust(true)) {
         return 1;
     }
