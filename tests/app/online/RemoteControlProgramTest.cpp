@@ -116,12 +116,6 @@ private:
 class RemoteControlProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        // The whole program under the thread sanitizer reports the hand-overs inside Qt, xcb and
-        // QtDBus threads it cannot see; the remote control's own threading is covered in-process
-        // by PublicControlTest.
-        GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
-#endif
         TestQt::EnsureCoreApplication();
         ASSERT_TRUE(networkNamespace.valid()) << networkNamespace.error();
         entered = std::make_unique<corvane::test::NetworkNamespace::Entered>(networkNamespace);
@@ -246,6 +240,59 @@ protected:
         return found;
     }
 
+    // What the simulator shows of a sync session: whether its area is claimed, and the newest frame.
+    struct BridgeSide {
+        bool areaActive = false;
+        uint64_t lastFrame = 0;
+        bool lastFrameAccepted = false;
+    };
+    BridgeSide ReadBridgeSide() const {
+        BridgeSide side;
+        rapidjson::Document state;
+        state.Parse(simulator->control("GET", "/control/state").body.c_str());
+        if (!state.HasParseError() && state.IsObject() && state.HasMember("areas")) {
+            for (const auto& area : state["areas"].GetArray()) {
+                side.areaActive = side.areaActive || area["active"].GetBool();
+            }
+        }
+        rapidjson::Document frames;
+        frames.Parse(simulator->control("GET", "/control/frames?last=1").body.c_str());
+        if (!frames.HasParseError() && frames.IsArray() && !frames.Empty()) {
+            side.lastFrame = frames[0]["index"].GetUint64();
+            side.lastFrameAccepted = frames[0]["accepted"].GetBool();
+        }
+        return side;
+    }
+
+    // The state of the newest status the client holds ("" before the first).
+    static std::string LastState(const Client& client) {
+        for (auto it = client.messages.rbegin(); it != client.messages.rend(); ++it) {
+            if (const auto status = ParseStatus(*it)) return status->state;
+        }
+        return {};
+    }
+
+    // Whether the program says `syncing` and the simulator agrees: the area claimed and a frame
+    // arriving after agreement was first seen, or the area released. `sinceFrame` carries the
+    // frame index from one call to the next (0 until agreement is seen).
+    bool Agrees(const Client& client, bool syncing, uint64_t& sinceFrame) const {
+        if (LastState(client) != (syncing ? "syncing" : "bridge_connected")) {
+            sinceFrame = 0;
+            return false;
+        }
+        const BridgeSide side = ReadBridgeSide();
+        if (side.areaActive != syncing) {
+            sinceFrame = 0;
+            return false;
+        }
+        if (!syncing) return true;
+        if (sinceFrame == 0) {
+            sinceFrame = side.lastFrame + 1;
+            return false;
+        }
+        return side.lastFrame >= sinceFrame && side.lastFrameAccepted;
+    }
+
     ScratchFolder scratch;
     corvane::test::NetworkNamespace networkNamespace;
     std::unique_ptr<corvane::test::NetworkNamespace::Entered> entered;
@@ -350,5 +397,64 @@ TEST_F(RemoteControlProgramTest, WebPageOriginIsRefusedWhileALocalClientIsServed
     local.Send(R"({"command":"stop_sync"})");
     local.Send("not json");
     EXPECT_TRUE(local.Connected());
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+// Quick runs of stop and start (as a remote, the tray, a shortcut or the window can send them):
+// whatever the order, once the burst is over the program and the bridge agree, and the program is
+// in the state the last command asked for: syncing with frames reaching the claimed area, or
+// stopped with the area released. The stop's own end-of-session report arrives after the next
+// start and must not end the new session.
+TEST_F(RemoteControlProgramTest, BurstsOfStopAndStartLeaveProgramAndBridgeAgreeing) {
+    struct Burst {
+        const char* name;
+        std::vector<bool> starts;  // each command: start (true) or stop (false)
+    };
+    const Burst bursts[] = {
+        {"stop start stop start", {false, true, false, true}},
+        {"stop start", {false, true}},
+        {"start stop start stop", {true, false, true, false}},
+        {"stop start stop", {false, true, false}},
+        {"start stop start", {true, false, true}},
+    };
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kRounds = 1;
+#else
+    constexpr int kRounds = 3;
+#endif
+    // A session that settled is watched this long for a late report undoing it.
+    constexpr auto kHold = 1s;
+
+    Client client;
+    ASSERT_TRUE(Connect(client)) << ProgramOutput();
+    size_t next = 0;
+    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; }))
+        << ProgramOutput();
+
+    bool syncing = false;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const Burst& burst : bursts) {
+            SCOPED_TRACE(std::string(burst.name) + ", round " + std::to_string(round + 1));
+            for (const bool start : burst.starts) {
+                client.Send(start ? R"({"command":"start_sync","data":{"mode":"video"}})" : R"({"command":"stop_sync"})");
+            }
+            const bool wanted = burst.starts.back();
+            uint64_t sinceFrame = 0;
+            const bool settled = TestQt::RunEventsUntil([&] { return Agrees(client, wanted, sinceFrame); }, 30s);
+            ASSERT_TRUE(settled) << "program: " << LastState(client) << ", bridge area "
+                                 << (ReadBridgeSide().areaActive ? "claimed" : "released") << ", started before: "
+                                 << syncing << "\n"
+                                 << simulator->control("GET", "/control/state").body << "\n"
+                                 << ProgramOutput();
+            const bool undone = TestQt::RunEventsUntil(
+                [&] {
+                    return LastState(client) != (wanted ? "syncing" : "bridge_connected") ||
+                           ReadBridgeSide().areaActive != wanted;
+                },
+                kHold);
+            ASSERT_FALSE(undone) << "program: " << LastState(client) << "\n" << ProgramOutput();
+            syncing = wanted;
+        }
+    }
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
