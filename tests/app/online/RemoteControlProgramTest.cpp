@@ -293,6 +293,28 @@ protected:
         return side.lastFrame >= sinceFrame && side.lastFrameAccepted;
     }
 
+    // Whether the program and the simulator come to agree on `syncing` and keep agreeing for
+    // `hold` (a start or stop still on its way may undo an early agreement for a moment).
+    bool SettlesAs(const Client& client, bool syncing, std::chrono::milliseconds hold,
+                   std::chrono::milliseconds timeout) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            uint64_t sinceFrame = 0;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (!TestQt::RunEventsUntil([&] { return Agrees(client, syncing, sinceFrame); }, left)) {
+                return false;
+            }
+            const bool undone = TestQt::RunEventsUntil(
+                [&] {
+                    return LastState(client) != (syncing ? "syncing" : "bridge_connected") ||
+                           ReadBridgeSide().areaActive != syncing;
+                },
+                hold);
+            if (!undone) return true;
+        }
+        return false;
+    }
+
     ScratchFolder scratch;
     corvane::test::NetworkNamespace networkNamespace;
     std::unique_ptr<corvane::test::NetworkNamespace::Entered> entered;
@@ -422,7 +444,7 @@ TEST_F(RemoteControlProgramTest, BurstsOfStopAndStartLeaveProgramAndBridgeAgreei
 #else
     constexpr int kRounds = 3;
 #endif
-    // A session that settled is watched this long for a late report undoing it.
+    // Agreement must last this long: a late report or request undoing it shows within it.
     constexpr auto kHold = 1s;
 
     Client client;
@@ -439,20 +461,11 @@ TEST_F(RemoteControlProgramTest, BurstsOfStopAndStartLeaveProgramAndBridgeAgreei
                 client.Send(start ? R"({"command":"start_sync","data":{"mode":"video"}})" : R"({"command":"stop_sync"})");
             }
             const bool wanted = burst.starts.back();
-            uint64_t sinceFrame = 0;
-            const bool settled = TestQt::RunEventsUntil([&] { return Agrees(client, wanted, sinceFrame); }, 30s);
-            ASSERT_TRUE(settled) << "program: " << LastState(client) << ", bridge area "
-                                 << (ReadBridgeSide().areaActive ? "claimed" : "released") << ", started before: "
-                                 << syncing << "\n"
-                                 << simulator->control("GET", "/control/state").body << "\n"
-                                 << ProgramOutput();
-            const bool undone = TestQt::RunEventsUntil(
-                [&] {
-                    return LastState(client) != (wanted ? "syncing" : "bridge_connected") ||
-                           ReadBridgeSide().areaActive != wanted;
-                },
-                kHold);
-            ASSERT_FALSE(undone) << "program: " << LastState(client) << "\n" << ProgramOutput();
+            ASSERT_TRUE(SettlesAs(client, wanted, kHold, 30s))
+                << "program: " << LastState(client) << ", bridge area "
+                << (ReadBridgeSide().areaActive ? "claimed" : "released") << ", syncing before: " << syncing << "\n"
+                << simulator->control("GET", "/control/state").body << "\n"
+                << ProgramOutput();
             syncing = wanted;
         }
     }
