@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "Source/Config/LoadReport.h"
 #include "Source/Config/Scalar.h"
 
@@ -100,6 +103,7 @@ public:
             proposed[index].FromJson(document, element(index), fileVersion, programVersion);
         }
         this->m_value = this->m_validator(this->m_value, proposed);
+        NoteRefusedElements(proposed, readable);
 
         if (!Validate()) {
             RepairInvalidElements();
@@ -107,6 +111,31 @@ public:
     }
 
 private:
+    // Notes every element read from the file that the list's validator did not keep (a list whose
+    // content is fixed keeps its own elements whatever the file holds).
+    void NoteRefusedElements(const Vector& proposed, size_t readable) const {
+        if (!LoadReport::IsActive()) {
+            return;
+        }
+        JsonDocument scratch;
+        auto& allocator = scratch.GetAllocator();
+        for (size_t index = 0; index < readable && index < this->m_value.size(); ++index) {
+            const JsonValue read = proposed[index].ToJson(allocator);
+            const JsonValue held = this->m_value[index].ToJson(allocator);
+            if (read != held) {
+                LoadReport::PathSegment segment(index);
+                LoadReport::Note("value " + JsonText(read) + " not accepted, holds " + JsonText(held));
+            }
+        }
+    }
+
+    static std::string JsonText(const JsonValue& value) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        value.Accept(writer);
+        return std::string(buffer.GetString(), buffer.GetSize());
+    }
+
     // Grows or shrinks the list towards the array's length, through the validator.
     void FitLength(size_t count) {
         const size_t length = this->m_value.size();

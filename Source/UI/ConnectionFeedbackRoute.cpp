@@ -8,12 +8,15 @@ namespace {
 
 using Message = qirstream::FeedbackMessage;
 
-ConnectionRoute RouteUserMessage(int32_t id) {
+ConnectionRoute RouteUserMessage(int32_t requestType, int32_t id) {
     switch (id) {
     case Message::ID_PRESS_PUSH_LINK:
         return {ConnectionStep::PushLink, {}};
     case Message::ID_STREAMING_DISCONNECTED:
-        return {ConnectionStep::StreamingDisconnected, {}};
+        // The end of a session that the program itself asked for is not a lost stream; it may be
+        // delivered after the next session has begun, which it must not end.
+        return requestType == Message::REQUEST_TYPE_DEACTIVATE ? ConnectionRoute{}
+                                                               : ConnectionRoute{ConnectionStep::StreamingDisconnected, {}};
     case Message::ID_SELECT_GROUP:
         return {ConnectionStep::SelectGroup, {}};
     case Message::ID_NO_BRIDGE_FOUND:
@@ -69,6 +72,10 @@ ConnectionRoute RouteConnectProcedure(int32_t id, bool connected) {
 }
 
 ConnectionRoute RouteInformation(int32_t requestType, int32_t id, bool connected) {
+    if ((requestType == Message::REQUEST_TYPE_ACTIVATE || requestType == Message::REQUEST_TYPE_DEACTIVATE) &&
+        id == Message::ID_USERPROCEDURE_FINISHED) {
+        return {ConnectionStep::SessionRequestFinished, {}};
+    }
     switch (requestType) {
     case Message::REQUEST_TYPE_INTERNAL:
     case Message::REQUEST_TYPE_ACTIVATE:
@@ -103,7 +110,7 @@ ConnectionRoute RouteInformation(int32_t requestType, int32_t id, bool connected
 
 ConnectionRoute RouteConnectionFeedback(int32_t feedbackType, int32_t requestType, int32_t id, bool connected) {
     if (feedbackType == 1) {
-        return RouteUserMessage(id);
+        return RouteUserMessage(requestType, id);
     }
     if (feedbackType == 0) {
         return RouteInformation(requestType, id, connected);

@@ -12,7 +12,7 @@ namespace Corvane {
 enum class ConnectionStep {
     None,
     PushLink,                // the bridge wants its link button pressed
-    StreamingDisconnected,   // the entertainment stream was lost: stop and arm the reconnect window
+    StreamingDisconnected,   // the entertainment stream was lost (not ended on request): stop and arm the reconnect window
     SelectGroup,             // the bridge asks which entertainment area to use
     NoBridgeFound,           // no bridge at all on the network
     ConnectFailure,          // a failure that is only reported (reason in `failureReason`)
@@ -33,6 +33,7 @@ enum class ConnectionStep {
     Success,                 // the connection procedure reached a usable bridge
     Completion,              // the procedure completed; may first retry a manually chosen bridge
     ProcedureFinished,
+    SessionRequestFinished,  // a start or stop of the stream is over: the bridge may lag the last request
 };
 
 struct ConnectionRoute {

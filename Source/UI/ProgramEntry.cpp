@@ -6,6 +6,7 @@
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Config/SecureConfiguration.h"
 #include "Source/Platform/CrashReporting.h"
+#include "Source/Platform/DisplayProbe.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/MachineInfo.h"
@@ -18,6 +19,7 @@
 #include "Source/UI/TranslationLoader.h"
 #include "support/log/Log.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -89,6 +91,13 @@ bool CheckAccessibilityTrust(bool) {
 }
 
 int RunProgram(int argc, char** argv) {
+    // Without a display Qt would abort the process, and the abort would be reported as a crash.
+    if (!Util::CanReachDisplay()) {
+        std::fputs("Corvane: no display could be opened. Start Corvane in a desktop session, or set DISPLAY "
+                   "to a running X server.\n",
+                   stderr);
+        return kExitNoDisplay;
+    }
     // The SDK's own console and file loggers print what they are given as it is; in the program
     // its statements reach the application log only through the light API's redacting sink.
     support::log::Log::instance.configure_console(0, 0);

@@ -20,8 +20,11 @@ ProgramSwitches ParseProgramSwitches(const std::vector<std::string>& arguments);
 std::vector<std::pair<std::string, std::string>> RenderingEnvironment(const ProgramSwitches& switches,
                                                                       int processorCount);
 
-// Process entry: returns the exit code (1 Accessibility refused, -1 second start refused, 0 when
-// the pre-initialisation fails, otherwise the event loop's code).
+// The exit code of a start without a display to open.
+constexpr int kExitNoDisplay = 2;
+
+// Process entry: returns the exit code (1 Accessibility refused, 2 no display, -1 second start
+// refused, 0 when the pre-initialisation fails, otherwise the event loop's code).
 int RunProgram(int argc, char** argv);
 
 // The crash reporter's callback: runs inside the fatal-signal handler and hands every argument,

@@ -799,6 +799,9 @@ private:
     void OnSelectGroupRequested();
     void ReportConnectFailure(const std::string& reason, const qirstream::FeedbackMessage& message);
     void OnBridgeDisconnected(const qirstream::FeedbackMessage& message);
+    // After a start or stop of the stream: brings the bridge to the state of the last request when a
+    // later request was dropped while this one ran.
+    void OnSessionRequestFinished(const qirstream::FeedbackMessage& message);
     // Connected no more: searching ends and the session stops.
     void DropConnection();
     void OnConnectionSucceeded(const qirstream::FeedbackMessage& message);

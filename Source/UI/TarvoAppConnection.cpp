@@ -147,6 +147,32 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
     case ConnectionStep::ProcedureFinished:
         OnConnectFinished();
         return;
+    case ConnectionStep::SessionRequestFinished:
+        OnSessionRequestFinished(message);
+        return;
+    }
+}
+
+void TarvoApp::OnSessionRequestFinished(const qirstream::FeedbackMessage& message) {
+    // The bridge connection runs one procedure at a time and drops a start or stop that comes while
+    // another runs (a stop also while the stream is still being started). After a quick stop and
+    // start the finished procedure may therefore not be the last one asked for.
+    const bool wanted = !mSyncStopped;
+    const bool finishedStart = message.GetRequestType() == Message::REQUEST_TYPE_ACTIVATE;
+    const bool keptForAreaSelection = mOverlayTimer != nullptr && mOverlayTimer->isActive();
+    if (finishedStart == wanted || !mConnected || keptForAreaSelection) {
+        return;
+    }
+    const auto api = mCoreAccess->GetQirAPI();
+    const auto stream = api ? api->GetStream() : nullptr;
+    if (!stream || stream->IsBridgeStreaming() == wanted) {
+        return;
+    }
+    Util::Log("Stream %s again: a request came while the bridge was busy\n", wanted ? "started" : "stopped");
+    if (wanted) {
+        api->Activate(true);
+    } else {
+        api->Deactivate(true);
     }
 }
 

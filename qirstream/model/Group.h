@@ -117,8 +117,9 @@ private:
     SharedField<std::string> OwnerName;
     GroupProxyNode ProxyNode;
     SceneListPtr Scenes;
-    bool OnState = true;
-    double BrightnessState = 1.0;
+    // Summaries of the lights' live state, written by the event stream with the lights.
+    SharedField<bool> OnState = true;
+    SharedField<double> BrightnessState = 1.0;
     ChannelToPhysicalLightsMapPtr ChannelMap;
 };
 

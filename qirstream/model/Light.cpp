@@ -1,5 +1,7 @@
 #include "qirstream/model/Light.h"
 
+#include <utility>
+
 namespace qirstream {
 
 const char* const Light::IdKey = "Id";
@@ -41,7 +43,7 @@ void Light::Serialize(JSONNode* node) const
     Serializable::Serialize(node);
     SerializeValue(node, IdKey, Id);
     SerializeValue(node, IdV1Key, IdV1);
-    SerializeValue(node, NameKey, Name);
+    SerializeValue(node, NameKey, Name.Load());
     SerializeValue(node, ModelKey, Model);
     SerializeValue(node, ArchetypeKey, Archetype);
     SerializeValue(node, DynamicKey, Dynamic);
@@ -61,7 +63,9 @@ void Light::Deserialize(const JSONNode* node)
 {
     DeserializeValue(node, IdKey, &Id, "");
     DeserializeValue(node, IdV1Key, &IdV1, "");
-    DeserializeValue(node, NameKey, &Name, "");
+    std::string name;
+    DeserializeValue(node, NameKey, &name, "");
+    Name.Store(std::move(name));
     DeserializeValue(node, ModelKey, &Model, "");
     DeserializeValue(node, ArchetypeKey, &Archetype, "");
     DeserializeValue(node, DynamicKey, &Dynamic, false);

@@ -42,8 +42,10 @@ public:
     void SetId(const std::string& id) { Id = id; }
     const std::string& GetIdV1() const { return IdV1; }
     void SetIdV1(const std::string& id) { IdV1 = id; }
-    const std::string& GetName() const { return Name; }
-    void SetName(const std::string& name) { Name = name; }
+    // The name and the live state are written by the event stream while the connection flow saves
+    // or copies the bridge on other threads: the name is handed out as a copy.
+    std::string GetName() const { return Name.Load(); }
+    void SetName(const std::string& name) { Name.Store(name); }
     const std::string& GetModel() const { return Model; }
     void SetModel(const std::string& model) { Model = model; }
     // The colour and gradient are written by the event stream while the stream and the program read
@@ -78,18 +80,18 @@ public:
 private:
     std::string Id;
     std::string IdV1;
-    std::string Name;
+    SharedField<std::string> Name;
     std::string Model;
     SharedField<Color> LightColor;
     SharedField<Colors> Gradient;
     int PointsCapable = 0;
     Location Position;
-    bool Reachable = true;
-    bool On = false;
-    double Brightness = 0.0;
+    SharedField<bool> Reachable = true;
+    SharedField<bool> On = false;
+    SharedField<double> Brightness = 0.0;
     std::string Archetype;
     bool Dynamic = false;
-    bool DynamicEnabled = false;
+    SharedField<bool> DynamicEnabled = false;
 };
 
 using LightPtr = std::shared_ptr<Light>;

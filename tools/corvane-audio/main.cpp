@@ -102,7 +102,8 @@ public:
         std::printf("capture error %d\n", static_cast<int>(error));
     }
 
-    void Report(const std::string& wavPath)
+    // Prints the figures; false when the WAVE file could not be written.
+    bool Report(const std::string& wavPath)
     {
         std::lock_guard<std::mutex> lock(mutex);
         const double rms = frames ? std::sqrt(squareSum / static_cast<double>(frames)) : 0.0;
@@ -130,9 +131,11 @@ public:
                                                wavInfo)) {
                 std::printf("wrote %s (%zu frames)\n", wavPath.c_str(), recording.size());
             } else {
-                std::printf("could not write %s\n", wavPath.c_str());
+                std::fprintf(stderr, "corvane-audio: could not write %s\n", wavPath.c_str());
+                return false;
             }
         }
+        return true;
     }
 
 private:
@@ -203,8 +206,9 @@ int Capture(const std::shared_ptr<Audio::PlatformAudioService>& service, const s
         return 1;
     }
     if (Util::ToUtf8(capturer->GetAudioDevice().id) != id) {
-        std::fprintf(stderr, "corvane-audio: no source \"%s\", capturing %s\n", id.c_str(),
-                     Util::ToUtf8(capturer->GetAudioDevice().id).c_str());
+        // The capturer falls back to the default source; the tool captures only what was asked for.
+        std::fprintf(stderr, "corvane-audio: no source \"%s\" (see --list)\n", id.c_str());
+        return 1;
     }
     capturer->AddSink(sink);
     capturer->Start(true);
@@ -217,8 +221,7 @@ int Capture(const std::shared_ptr<Audio::PlatformAudioService>& service, const s
     executor->RunMainThreadTasks();
     std::printf("capture rate: %.2f buffers/s, late share %.3f\n", capturer->GetCaptureRate(),
                 capturer->GetOverrunRatio());
-    sink->Report(wavPath);
-    return 0;
+    return sink->Report(wavPath) ? 0 : 1;
 }
 
 }  // namespace

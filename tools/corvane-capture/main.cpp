@@ -170,6 +170,7 @@ public:
     int frameSets = 0;
     bool saveFrames = false;  // write the frames of the next set
     std::vector<std::string> saved;
+    int unsaved = 0;  // frames that could not be written
 
 private:
     void SavePng(Graphics::IBitmap& bitmap, const std::string& path)
@@ -177,6 +178,7 @@ private:
         const bool wasLocked = bitmap.IsLocked();
         if (!wasLocked && !bitmap.Lock()) {
             std::fprintf(stderr, "corvane-capture: frame not readable for %s\n", path.c_str());
+            ++unsaved;
             return;
         }
         std::uint32_t stride;
@@ -196,6 +198,7 @@ private:
             saved.push_back(path);
         } else {
             std::fprintf(stderr, "corvane-capture: cannot write %s\n", path.c_str());
+            ++unsaved;
         }
     }
 
@@ -386,5 +389,5 @@ int main(int argc, char** argv)
     for (const auto& path : sink->saved) {
         std::printf("saved %s\n", path.c_str());
     }
-    return failures == 0 && sink->frameSets > 0 ? 0 : 1;
+    return failures == 0 && sink->frameSets > 0 && sink->unsaved == 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,20 +56,33 @@ void Fill(xcb_connection_t* connection, xcb_window_t window, xcb_gcontext_t gc, 
     xcb_poly_fill_rectangle(connection, window, gc, 1, &rectangle);
 }
 
+// A period is a finite number of seconds above zero, written whole.
+bool ParsePeriod(const char* text, double& period) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value <= 0.0) {
+        return false;
+    }
+    period = value;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     double period = 6.0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--period") == 0 && i + 1 < argc) {
-            period = std::atof(argv[++i]);
+            if (!ParsePeriod(argv[++i], period)) {
+                std::fprintf(stderr, "corvane-test-picture: the period must be a number of seconds above 0, not \"%s\"\n",
+                             argv[i]);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "usage: corvane-test-picture [--period SECONDS]\n");
             return 2;
         }
-    }
-    if (period <= 0.0) {
-        period = 6.0;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Corvane {
 namespace {
@@ -148,6 +149,21 @@ TEST(ConnectionFeedbackRoutes, UserMessagesRouteByIdWhateverTheRequest) {
     }
 }
 
+// A stream that ends because the program asked for it (a stop) is no lost stream: its report can
+// arrive after the next start and must not end that session. Every other end is a loss.
+TEST(ConnectionFeedbackRoutes, StreamEndIsALossUnlessAStopAskedForIt) {
+    const std::pair<int32_t, ConnectionStep> cases[] = {
+        {Message::REQUEST_TYPE_INTERNAL, ConnectionStep::StreamingDisconnected},
+        {Message::REQUEST_TYPE_CONNECT, ConnectionStep::StreamingDisconnected},
+        {Message::REQUEST_TYPE_ACTIVATE, ConnectionStep::StreamingDisconnected},
+        {Message::REQUEST_TYPE_DEACTIVATE, ConnectionStep::None},
+    };
+    for (const auto& [request, step] : cases) {
+        EXPECT_EQ(RouteConnectionFeedback(1, request, Message::ID_STREAMING_DISCONNECTED, true).step, step)
+            << "request " << request;
+    }
+}
+
 TEST(ConnectionFeedbackRoutes, InformationRoutesByRequestTypeThenId) {
     struct Case {
         int32_t request;
@@ -185,6 +201,10 @@ TEST(ConnectionFeedbackRoutes, InformationRoutesByRequestTypeThenId) {
         {Message::REQUEST_TYPE_DEACTIVATE, Message::ID_BRIDGE_CONNECTED, false, ConnectionStep::None},
         {Message::REQUEST_TYPE_LOAD_BRIDGE, Message::ID_DONE_COMPLETED, false, ConnectionStep::None},
         {Message::REQUEST_TYPE_SELECT, Message::ID_BRIDGE_DISCONNECTED, true, ConnectionStep::None},
+        {Message::REQUEST_TYPE_ACTIVATE, Message::ID_USERPROCEDURE_FINISHED, true, ConnectionStep::SessionRequestFinished},
+        {Message::REQUEST_TYPE_DEACTIVATE, Message::ID_USERPROCEDURE_FINISHED, true,
+         ConnectionStep::SessionRequestFinished},
+        {Message::REQUEST_TYPE_INTERNAL, Message::ID_USERPROCEDURE_FINISHED, true, ConnectionStep::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RouteConnectionFeedback(0, c.request, c.id, c.connected).step, c.step)

@@ -14,7 +14,6 @@
 namespace {
 
 using namespace corvane::test;
-using namespace corvane::test::online;
 
 class RemoteControlProgramTest : public RunningProgramTest {
 protected:
@@ -31,6 +30,81 @@ protected:
             if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
         }
         return 0;
+    }
+
+    // What the simulator shows of a sync session: whether its area is claimed, and the newest frame.
+    struct BridgeSide {
+        bool areaActive = false;
+        uint64_t lastFrame = 0;
+        bool lastFrameAccepted = false;
+    };
+    BridgeSide ReadBridgeSide() const {
+        BridgeSide side;
+        rapidjson::Document state;
+        state.Parse(simulator->control("GET", "/control/state").body.c_str());
+        if (!state.HasParseError() && state.IsObject() && state.HasMember("areas")) {
+            for (const auto& area : state["areas"].GetArray()) {
+                side.areaActive = side.areaActive || area["active"].GetBool();
+            }
+        }
+        rapidjson::Document frames;
+        frames.Parse(simulator->control("GET", "/control/frames?last=1").body.c_str());
+        if (!frames.HasParseError() && frames.IsArray() && !frames.Empty()) {
+            side.lastFrame = frames[0]["index"].GetUint64();
+            side.lastFrameAccepted = frames[0]["accepted"].GetBool();
+        }
+        return side;
+    }
+
+    // The state of the newest status the client holds ("" before the first).
+    static std::string LastState(const Client& client) {
+        for (auto it = client.messages.rbegin(); it != client.messages.rend(); ++it) {
+            if (const auto status = ParseStatus(*it)) return status->state;
+        }
+        return {};
+    }
+
+    // Whether the program says `syncing` and the simulator agrees: the area claimed and a frame
+    // arriving after agreement was first seen, or the area released. `sinceFrame` carries the
+    // frame index from one call to the next (0 until agreement is seen).
+    bool Agrees(const Client& client, bool syncing, uint64_t& sinceFrame) const {
+        if (LastState(client) != (syncing ? "syncing" : "bridge_connected")) {
+            sinceFrame = 0;
+            return false;
+        }
+        const BridgeSide side = ReadBridgeSide();
+        if (side.areaActive != syncing) {
+            sinceFrame = 0;
+            return false;
+        }
+        if (!syncing) return true;
+        if (sinceFrame == 0) {
+            sinceFrame = side.lastFrame + 1;
+            return false;
+        }
+        return side.lastFrame >= sinceFrame && side.lastFrameAccepted;
+    }
+
+    // Whether the program and the simulator come to agree on `syncing` and keep agreeing for
+    // `hold` (a start or stop still on its way may undo an early agreement for a moment).
+    bool SettlesAs(const Client& client, bool syncing, std::chrono::milliseconds hold,
+                   std::chrono::milliseconds timeout) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            uint64_t sinceFrame = 0;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (!TestQt::RunEventsUntil([&] { return Agrees(client, syncing, sinceFrame); }, left)) {
+                return false;
+            }
+            const bool undone = TestQt::RunEventsUntil(
+                [&] {
+                    return LastState(client) != (syncing ? "syncing" : "bridge_connected") ||
+                           ReadBridgeSide().areaActive != syncing;
+                },
+                hold);
+            if (!undone) return true;
+        }
+        return false;
     }
 };
 
@@ -304,5 +378,46 @@ TEST_F(RemoteControlProgramTest, ClientTextReachesTheLogEscapedAndWithinItsBudge
     EXPECT_NE(after.find("Log limit reached"), std::string::npos);
     // Unbounded, the messages alone would write 5 MB; the start of the sync adds a few lines.
     EXPECT_LT(after.size() - logBefore, 256u * 1024) << "3000 messages of 900 bytes wrote that much";
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+TEST_F(RemoteControlProgramTest, BurstsOfStopAndStartLeaveProgramAndBridgeAgreeing) {
+    struct Burst {
+        const char* name;
+        std::vector<bool> starts;  // each command: start (true) or stop (false)
+    };
+    const Burst bursts[] = {
+        {"stop start stop start", {false, true, false, true}},
+        {"stop start", {false, true}},
+        {"start stop start stop", {true, false, true, false}},
+        {"stop start stop", {false, true, false}},
+        {"start stop start", {true, false, true}},
+    };
+    constexpr int kRounds = 3;
+    // Agreement must last this long: a late report or request undoing it shows within it.
+    constexpr auto kHold = 1s;
+
+    Client client;
+    ASSERT_TRUE(Connect(client)) << ProgramOutput();
+    size_t next = 0;
+    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; }))
+        << ProgramOutput();
+
+    bool syncing = false;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const Burst& burst : bursts) {
+            SCOPED_TRACE(std::string(burst.name) + ", round " + std::to_string(round + 1));
+            for (const bool start : burst.starts) {
+                client.Send(start ? R"({"command":"start_sync","data":{"mode":"video"}})" : R"({"command":"stop_sync"})");
+            }
+            const bool wanted = burst.starts.back();
+            ASSERT_TRUE(SettlesAs(client, wanted, kHold, 30s))
+                << "program: " << LastState(client) << ", bridge area "
+                << (ReadBridgeSide().areaActive ? "claimed" : "released") << ", syncing before: " << syncing << "\n"
+                << simulator->control("GET", "/control/state").body << "\n"
+                << ProgramOutput();
+            syncing = wanted;
+        }
+    }
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }

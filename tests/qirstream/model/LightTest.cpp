@@ -136,3 +136,43 @@ TEST(LightTest, ColourWrittenOnOneThreadIsReadWholeOnAnother)
     events.join();
     EXPECT_TRUE(whole) << "a read held a half-written colour or gradient";
 }
+
+// The event stream renames a light and sets its on state and brightness on its worker while the
+// connection flow saves the bridge (writing each light) and the program clones it on theirs: every
+// copy and every written light holds one whole name and the state that went with it.
+TEST(LightTest, NameAndStateWrittenOnOneThreadAreCopiedWholeOnAnother)
+{
+    struct State {
+        std::string name;
+        bool on;
+        double brightness;
+    };
+    // A short name kept inside the string object and a long one kept outside it, so that a copy
+    // taken while the other is assigned reads a freed or half-written buffer.
+    const State states[] = {{"Lamp", false, 10.0}, {std::string(200, 'k') + " ceiling lamp in the living room", true, 90.0}};
+    Light light("7", Location(0, 0, 0), states[0].name, "LCT", "bulb", true, states[0].on, 1);
+    light.SetBrightness(states[0].brightness);
+    std::atomic<bool> reading {true};
+    std::thread events([&] {
+        for (size_t round = 1; reading; ++round) {
+            const State& state = states[round % 2];
+            light.SetName(state.name);
+            light.SetOn(state.on);
+            light.SetBrightness(state.brightness);
+        }
+    });
+    bool whole = true;
+    for (int copy = 0; copy < 5000; ++copy) {
+        const std::unique_ptr<Light> clone(light.Clone());
+        Light written;
+        written.DeserializeFromString(light.SerializeToString());
+        for (const std::string& name : {clone->GetName(), written.GetName()}) {
+            whole = whole && (name == states[0].name || name == states[1].name);
+        }
+        const double brightness = clone->GetBrightness();
+        whole = whole && (brightness == states[0].brightness || brightness == states[1].brightness);
+    }
+    reading = false;
+    events.join();
+    EXPECT_TRUE(whole) << "a copy held a half-written name or brightness";
+}
