@@ -14,6 +14,7 @@
 namespace {
 
 using namespace corvane::test;
+using namespace corvane::test::online;
 
 class RemoteControlProgramTest : public RunningProgramTest {
 protected:
