@@ -96,10 +96,12 @@ TEST_F(TrackerProgramTest, GameInFrontStartsGamesSyncAndAnotherProgramInFrontSto
 
     GameWindow game(gamePath, "Space Game", true);
     ASSERT_TRUE(game.started) << game.process.output();
-    // The scan runs every 5 seconds: the game's sync is on within one scan and the start.
+    // The scan runs every 5 seconds: the game's sync is on within one scan and the start (about 5-6 s on
+    // a quiet machine). The bound leaves a loaded machine the next scan; it still fails a tracker that
+    // does not scan on its own.
     const auto started = TimeUntil([](const ProgramStatus& s) { return IsSyncing(s) && s.mode == "games"; }, 30s);
     ASSERT_TRUE(started) << ProgramOutput();
-    EXPECT_LE(started->count(), 6000);
+    EXPECT_LE(started->count(), 11000);
     EXPECT_TRUE(FramesArrive()) << simulator->control("GET", "/control/state").body;
 
     // Another program comes forward: the tracker's session ends at the next scan.

@@ -60,7 +60,9 @@ TEST_F(OperationalQueueTest, TicketsRunOneAtATimeInSchedulingOrderFromSeveralThr
         std::thread([&, name] { schedule(record(name)); }).join();
     }
     release.open();
-    ASSERT_TRUE(journal.wait_for_size(3));
+    EXPECT_TRUE(journal.wait_for_size(3));
+    // The tickets use this frame's locals: they have all run before it ends, however slow the machine.
+    queue->wait_ticket(schedule([] {}));
     EXPECT_EQ(journal.get(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_FALSE(overlapped);
 }
