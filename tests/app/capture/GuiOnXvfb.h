@@ -18,7 +18,8 @@ inline XvfbDisplay*& GuiServer()
 
 // The process's Qt application on a private Xvfb of the given size (xcb platform, Mesa's software
 // OpenGL), made by the first caller and kept for the life of the process. Null when another kind
-// of application exists already or the server did not start.
+// of application exists already or the server did not start. Its callers run in a process of
+// their own (TestQt::RanInAChildProcess): the rest of a run uses the offscreen platform.
 inline QApplication* GuiOnXvfb(XvfbDisplay::Options options = {2560, 1440, 24, {}})
 {
     XvfbDisplay*& server = GuiServer();

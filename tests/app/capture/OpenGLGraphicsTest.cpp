@@ -4,6 +4,7 @@
 #include "Source/Graphics/OpenGLGraphics.h"
 #include "Source/Graphics/OpenGLRenderTarget.h"
 #include "Source/Graphics/PlatformGraphicsDriver.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -26,6 +27,9 @@ class GlRenderTarget : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
         if (!corvane::test::GuiOnXvfb()) {
             GTEST_SKIP() << "no Qt application on a private X server in this process";
         }
@@ -55,6 +59,9 @@ protected:
 
 TEST_F(GlRenderTarget, DownsizedDrawingKeepsTheFirstRowFirst)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     // 2880 x 1800: red top left, green top right, blue bottom left, white bottom right.
     auto source = SolidBuffer(2880, 1800, Bgra(255, 0, 0));
     FillRect(*source, 1440, 0, 2880, 900, Bgra(0, 255, 0));
@@ -85,6 +92,9 @@ TEST_F(GlRenderTarget, DownsizedDrawingKeepsTheFirstRowFirst)
 
 TEST_F(GlRenderTarget, DrawBitmapPlacesThePictureInTargetPixels)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     auto target = graphics->CreateRenderTarget(200, 100);
     ASSERT_TRUE(graphics->SetRenderTarget(target));
     graphics->BeginDraw();
@@ -104,6 +114,9 @@ TEST_F(GlRenderTarget, DrawBitmapPlacesThePictureInTargetPixels)
 
 TEST_F(GlRenderTarget, DrawingNeedsBeginDrawAndEndDrawAloneDoesNothing)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     graphics->EndDraw();
     auto target = graphics->CreateRenderTarget(16, 16);
     ASSERT_TRUE(graphics->SetRenderTarget(target));
@@ -159,6 +172,9 @@ private:
 
 TEST(GraphicsDriver, CallbacksRunInOrderAndAdaptersAppend)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     if (!corvane::test::GuiOnXvfb()) {
         GTEST_SKIP() << "no Qt application on a private X server in this process";
     }

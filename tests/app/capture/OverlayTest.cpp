@@ -8,6 +8,7 @@
 #include "Source/Graphics/PlatformOverlay.h"
 #include "Source/Graphics/RectConversions.h"
 #include "Source/ScreenCapture/X11CaptureMethod.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
 
 #include <QImage>
 #include <QKeyEvent>
@@ -33,6 +34,9 @@ class OverlayUi : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
         if (!corvane::test::GuiOnXvfb()) {
             GTEST_SKIP() << "no Qt application on a private X server in this process";
         }
@@ -104,6 +108,9 @@ protected:
 
 TEST_F(OverlayUi, LargeEnoughDragClosesWithTheSelectionSmallOneStaysOpen)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     auto future = Open();
     ASSERT_TRUE(overlay->IsOpen());
     EXPECT_EQ(overlay->Window()->geometry(), QRect(0, 0, 2560, 1440));
@@ -118,6 +125,9 @@ TEST_F(OverlayUi, LargeEnoughDragClosesWithTheSelectionSmallOneStaysOpen)
 
 TEST_F(OverlayUi, EscapeSettlesWithTheCurrentSelection)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     auto future = Open();
     Escape();
     ASSERT_TRUE(Ready(future));
@@ -132,6 +142,9 @@ TEST_F(OverlayUi, EscapeSettlesWithTheCurrentSelection)
 
 TEST_F(OverlayUi, PressOutsideTheValidZoneIsIgnored)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     auto promise = std::make_shared<ZonePromise>();
     auto future = promise->get_future();
     overlay->Show(promise, {100, 100, 600, 600}, display, 12, 12, nullptr);
@@ -146,6 +159,9 @@ TEST_F(OverlayUi, PressOutsideTheValidZoneIsIgnored)
 
 TEST_F(OverlayUi, DisplayChangeClosesWithTheCurrentSelection)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     auto future = Open();
     Drag({10, 10}, {500, 400}, false);
     driver->NotifyDisplayChanged();
@@ -157,6 +173,9 @@ TEST_F(OverlayUi, DisplayChangeClosesWithTheCurrentSelection)
 
 TEST_F(OverlayUi, SecondShowSettlesTheFirstRequest)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     auto first = Open();
     Drag({10, 10}, {20, 20}, false);
     auto second = Open();
@@ -170,6 +189,9 @@ TEST_F(OverlayUi, SecondShowSettlesTheFirstRequest)
 
 TEST_F(OverlayUi, ValidZoneIsMovedIntoTheDisplaysFrame)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     Util::Display right;
     right.bounds = {1920, 0, 3840, 1080};
     auto promise = std::make_shared<ZonePromise>();
@@ -183,6 +205,9 @@ TEST_F(OverlayUi, ValidZoneIsMovedIntoTheDisplaysFrame)
 // darkened around the selection, the selection framed with a dashed white line.
 TEST_F(OverlayUi, ScreenshotDuringADrag)
 {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     corvane::test::XTestPattern pattern(corvane::test::GuiServer()->name());
     ASSERT_TRUE(pattern.ok());
     pattern.paint({{0, 0, 1280, 720, 0xD03030}, {1280, 0, 1280, 720, 0x30A030}, {0, 720, 1280, 720, 0x3050D0},

@@ -8,6 +8,7 @@
 #include "tests/app/capture/GuiOnXvfb.h"
 #include "tests/common/files/ScratchFolder.h"
 #include "tests/common/qt/GuiApplication.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,9 @@ TEST_F(TarvoAppTest, ShutDownStoresTheWindowPositionAndSavesTheConfiguration) {
 class TarvoAppPlacementTest : public TarvoAppTest {
 protected:
     void SetUp() override {
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
         if (corvane::test::GuiOnXvfb({1920, 1080, 24, {}}) == nullptr) {
             GTEST_SKIP() << "needs its own process with an X server";
         }
@@ -264,6 +268,9 @@ protected:
 };
 
 TEST_F(TarvoAppPlacementTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     // Inside the test screen (1920 x 1080) with the window's onboarding page (1218 x 720).
     configuration->GetAppConfig().GetAppPos().SetX(100);
     configuration->GetAppConfig().GetAppPos().SetY(40);
@@ -281,6 +288,9 @@ TEST_F(TarvoAppPlacementTest, TheShownMainWindowGoesToItsStoredPositionOnce) {
 }
 
 TEST_F(TarvoAppPlacementTest, AStoredPositionOutsideTheScreensIsForgotten) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     auto& position = configuration->GetAppConfig().GetAppPos();
     position.SetX(5000);
     position.SetY(100);

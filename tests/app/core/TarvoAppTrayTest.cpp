@@ -7,6 +7,7 @@
 #include "tests/app/capture/GuiOnXvfb.h"
 #include "tests/app/common/FakeTray.h"
 #include "tests/common/qt/EventLoop.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@ namespace {
 class TarvoAppTrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
         if (corvane::test::GuiOnXvfb({1280, 800, 24, {}}) == nullptr) {
             GTEST_SKIP() << "needs its own process with an X server";
         }
@@ -65,6 +69,9 @@ protected:
 };
 
 TEST_F(TarvoAppTrayTest, TheFirstCloseExplainsTheTrayOnceAndTheProgramKeepsRunning) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     configuration->GetAppConfig().SetShowFirstTimeNotifTray(true);
     QSignalSpy notifications(&AppUtil::Instance(),
                              qOverload<QString, QString, int32_t, OSNotificationType, UIType::SettingsSection>(
@@ -89,6 +96,9 @@ TEST_F(TarvoAppTrayTest, TheFirstCloseExplainsTheTrayOnceAndTheProgramKeepsRunni
 }
 
 TEST_F(TarvoAppTrayTest, WithCloseButtonTerminateTheTrayIconGoesAndTheProgramQuits) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     configuration->GetAppConfig().SetCloseButtonTerminate(true);
     auto* icon = app->findChild<QSystemTrayIcon*>();
     ASSERT_NE(icon, nullptr);

@@ -17,6 +17,7 @@
 #include "tests/app/common/DebugStreamServer.h"
 #include "tests/app/devmode/SolidFrame.h"
 #include "tests/common/qt/EventLoop.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,9 @@ protected:
         GTEST_SKIP() << "Qt Quick's render thread and Mesa are not instrumented; the adapters' threads are "
                         "covered by the debug-view adapter suite";
 #endif
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
         if (corvane::test::GuiOnXvfb({1280, 800, 24, {}}) == nullptr) {
             GTEST_SKIP() << "needs its own process with an X server";
         }
@@ -237,6 +241,9 @@ const QStringList kDeveloperMenu{"L-&Show",
                                  "L-&Quit"};
 
 TEST_F(TarvoAppDeveloperModeTest, TheCaptureImageShowsTheCapturedFramesOnlyWhileDeveloperModeIsOn) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     Start();
     captureWindow->show();  // as the tray entry does
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return image->width() == 1024 && image->height() == 576; }))
@@ -270,6 +277,9 @@ TEST_F(TarvoAppDeveloperModeTest, TheCaptureImageShowsTheCapturedFramesOnlyWhile
 }
 
 TEST_F(TarvoAppDeveloperModeTest, TheAudioDebugViewHearsTheSynchroniserOnlyWhileDeveloperModeIsOn) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     Start();
     EXPECT_FALSE(synchronizer->ReportEnergy(0.75f));
 
@@ -290,6 +300,9 @@ TEST_F(TarvoAppDeveloperModeTest, TheAudioDebugViewHearsTheSynchroniserOnlyWhile
 }
 
 TEST_F(TarvoAppDeveloperModeTest, TheMusicAnalysisReachesTheDebugServerOnlyWhileDeveloperModeIsOn) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     Start();
     DebugStreamServer receiver;
     audioDebugClient->SetServerPort(receiver.Port());
@@ -317,6 +330,9 @@ TEST_F(TarvoAppDeveloperModeTest, TheMusicAnalysisReachesTheDebugServerOnlyWhile
 }
 
 TEST_F(TarvoAppDeveloperModeTest, TheDebugWindowsOpenFromTheTrayOnlyInDeveloperMode) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     Start();
     EXPECT_EQ(MenuTexts(), kPlainMenu);
 
@@ -337,6 +353,9 @@ TEST_F(TarvoAppDeveloperModeTest, TheDebugWindowsOpenFromTheTrayOnlyInDeveloperM
 }
 
 TEST_F(TarvoAppDeveloperModeTest, WithoutBetaAccessDeveloperModeOffersNoDebugEntries) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     updateClient->beta = false;
     Start();
     app->setProperty("developerMode", true);
@@ -345,6 +364,9 @@ TEST_F(TarvoAppDeveloperModeTest, WithoutBetaAccessDeveloperModeOffersNoDebugEnt
 }
 
 TEST_F(TarvoAppDeveloperModeTest, DeveloperModeStoredOnStartsWithTheViewsAttachedAndTheEntriesBeforeQuit) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     configuration->GetAppConfig().SetDeveloperMode(true);
     Start();
     EXPECT_TRUE(app->property("developerMode").toBool());

@@ -1,27 +1,14 @@
 #include "Source/Tracker/AIDebugImage.h"
 #include "app/capture/TestFrames.h"
+#include "tests/common/qt/GuiApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QPainter>
 
-#include <cstdlib>
-
 namespace Corvane {
 namespace {
-
-// Qt's off-screen platform: the view paints into an image, no display needed.
-QGuiApplication* OffscreenApplication() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() != nullptr) {
-        return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QGuiApplication(argc, argv);
-}
 
 QImage Paint(AIDebugImage& item) {
     QImage canvas(64, 48, QImage::Format_ARGB32);
@@ -32,9 +19,7 @@ QImage Paint(AIDebugImage& item) {
 }
 
 TEST(AIDebugImage, DrawsTheImageWithItsTrueColoursAndTheDetectionsOverIt) {
-    if (OffscreenApplication() == nullptr) {
-        GTEST_SKIP() << "another kind of Qt application exists in this process";
-    }
+    ASSERT_TRUE(TestQt::EnsureGuiApplication());
     AIDebugImage item;
     item.setSize(QSizeF(64, 48));
     // A blue view of 48 columns inside red rows of 64: the rows are copied without what lies
@@ -73,9 +58,7 @@ TEST(AIDebugImage, DrawsTheImageWithItsTrueColoursAndTheDetectionsOverIt) {
 }
 
 TEST(AIDebugImage, BeforeAnyResultOnlyBlackAndEmptyTexts) {
-    if (OffscreenApplication() == nullptr) {
-        GTEST_SKIP() << "another kind of Qt application exists in this process";
-    }
+    ASSERT_TRUE(TestQt::EnsureGuiApplication());
     AIDebugImage item;
     item.setSize(QSizeF(64, 48));
     const QImage painted = Paint(item);

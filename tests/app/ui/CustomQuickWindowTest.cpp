@@ -2,6 +2,7 @@
 #include "Source/UI/CustomQuickWindow.h"
 #include "tests/common/display/XvfbDisplay.h"
 #include "tests/common/qt/EventLoop.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ namespace {
 using corvane::test::XvfbDisplay;
 
 // One X server with four monitors of the heights the size rules tell apart, and the process's
-// application on it. Made by the first test of the process (each test runs in its own process under
-// ctest); null when another kind of application exists already.
+// application on it. Made by the first test of the process (each of these tests runs in a process of
+// its own); null when another kind of application exists already.
 QApplication* ApplicationOnFourMonitors() {
     static XvfbDisplay* server = nullptr;
     static QApplication* application = nullptr;
@@ -73,6 +74,9 @@ CorvaneWindow {
 class CustomQuickWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
         if (ApplicationOnFourMonitors() == nullptr) {
             GTEST_SKIP() << "needs its own process with an X server";
         }
@@ -115,6 +119,9 @@ protected:
 };
 
 TEST_F(CustomQuickWindowTest, TheFirstSizeSuitsTheScreenHeight) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     struct Case {
         const char* monitor;
         QSize size;
@@ -137,6 +144,9 @@ TEST_F(CustomQuickWindowTest, TheFirstSizeSuitsTheScreenHeight) {
 }
 
 TEST_F(CustomQuickWindowTest, ACentredWindowIsCentredAndItsNextResizeRestoresItsSize) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     CustomQuickWindow* window = MakeWindow("TALL");
     ASSERT_NE(window, nullptr);
     QSignalSpy resetChanges(window, &CustomQuickWindow::ResetNextResizeChanged);
@@ -162,6 +172,9 @@ TEST_F(CustomQuickWindowTest, ACentredWindowIsCentredAndItsNextResizeRestoresIts
 }
 
 TEST_F(CustomQuickWindowTest, AStoredPositionAndScaleAreAppliedAtTheFirstShow) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     CustomQuickWindow* window = MakeWindow("HD", 1.5f, 7100, 40);
     ASSERT_NE(window, nullptr);
     ShowAndWait(window);
@@ -172,6 +185,9 @@ TEST_F(CustomQuickWindowTest, AStoredPositionAndScaleAreAppliedAtTheFirstShow) {
 }
 
 TEST_F(CustomQuickWindowTest, WhileResizeLockIsOnResizingNeverCallsTheQml) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     CustomQuickWindow* window = MakeWindow("TALL");
     ASSERT_NE(window, nullptr);
     window->setProperty("resizeLock", true);
@@ -183,6 +199,9 @@ TEST_F(CustomQuickWindowTest, WhileResizeLockIsOnResizingNeverCallsTheQml) {
 }
 
 TEST_F(CustomQuickWindowTest, AReleaseEndsAStartedMoveOnceAndOnlyThen) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     CustomQuickWindow* window = MakeWindow("TALL");
     ASSERT_NE(window, nullptr);
     ShowAndWait(window);
@@ -207,6 +226,9 @@ TEST_F(CustomQuickWindowTest, AReleaseEndsAStartedMoveOnceAndOnlyThen) {
 }
 
 TEST_F(CustomQuickWindowTest, MouseMovesReportTheGlobalCursorPosition) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     CustomQuickWindow* window = MakeWindow("TALL");
     ASSERT_NE(window, nullptr);
     ShowAndWait(window);
@@ -217,6 +239,9 @@ TEST_F(CustomQuickWindowTest, MouseMovesReportTheGlobalCursorPosition) {
 }
 
 TEST_F(CustomQuickWindowTest, TheQmlSetsTheGeometryAndTheContentScale) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     CustomQuickWindow* window = MakeWindow("TALL");
     ASSERT_NE(window, nullptr);
     ShowAndWait(window);
@@ -233,6 +258,9 @@ TEST_F(CustomQuickWindowTest, TheQmlSetsTheGeometryAndTheContentScale) {
 }
 
 TEST_F(CustomQuickWindowTest, ResettingTheAppScaleAppliesTheGeometryAgainWhereTheWindowIs) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     CustomQuickWindow* window = MakeWindow("HD", 1.2f, 7050, 10);
     ASSERT_NE(window, nullptr);
     ShowAndWait(window);
@@ -246,6 +274,9 @@ TEST_F(CustomQuickWindowTest, ResettingTheAppScaleAppliesTheGeometryAgainWhereTh
 }
 
 TEST_F(CustomQuickWindowTest, MovingToAnotherScreenRecordsTheOffsetAndRestoresAMaximisedWindow) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     CustomQuickWindow* window = MakeWindow("TALL");
     ASSERT_NE(window, nullptr);
     ShowAndWait(window);
@@ -265,6 +296,9 @@ TEST_F(CustomQuickWindowTest, MovingToAnotherScreenRecordsTheOffsetAndRestoresAM
 }
 
 TEST_F(CustomQuickWindowTest, AStoredPositionIsVisibleOnlyInsideTheScreens) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     CustomQuickWindow* window = MakeWindow("TALL");
     ASSERT_NE(window, nullptr);
     window->resize(400, 600);

@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "tests/app/capture/GuiOnXvfb.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
 
 #include <memory>
 
@@ -22,6 +23,9 @@ protected:
 #if defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "Mesa's render threads are not instrumented";
 #endif
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
         if (!corvane::test::GuiOnXvfb()) {
             GTEST_SKIP() << "no X server for the OpenGL scene graph";
         }
@@ -71,6 +75,9 @@ void ExpectColour(const QImage& image, int x, int y, QColor expected) {
 }  // namespace
 
 TEST_F(UiEffectShaders, OpacityMaskKeepsTheSourceWhereTheMaskIsOpaque) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     const QImage image = Render(R"(
 Item {
     width: 64; height: 64
@@ -92,6 +99,9 @@ Item {
 }
 
 TEST_F(UiEffectShaders, BlendMultiplyMultipliesWhereTheForegroundIsOpaque) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     const QImage image = Render(R"(
 Item {
     width: 64; height: 64
@@ -114,6 +124,9 @@ Item {
 // One horizontal pass of the radius-50 blur spreads a one-pixel white line over its
 // neighbours, keeps the light it had, and leaves rows far away from it dark.
 TEST_F(UiEffectShaders, GaussianBlurSpreadsALineWithoutLosingLight) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     const QImage image = Render(R"(
 Item {
     width: 64; height: 64
@@ -145,6 +158,9 @@ Item {
 // The shadow pass paints in its colour where the source is covered, fades at the edge and is
 // clear far from it.
 TEST_F(UiEffectShaders, ShadowBlurPaintsTheCoverageInItsColour) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     for (const char* fragment : {"GaussianBlurDS.frag.qsb", "GaussianBlurDSFallbackR15S17.frag.qsb",
                                  "GaussianBlurDSFallbackR20S17.frag.qsb"}) {
         SCOPED_TRACE(fragment);

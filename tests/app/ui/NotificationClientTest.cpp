@@ -2,6 +2,7 @@
 #include "tests/app/capture/GuiOnXvfb.h"
 #include "tests/app/common/FakeTray.h"
 #include "tests/common/qt/EventLoop.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,9 @@ QIcon LampIcon() {
 class NotificationClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
         if (corvane::test::GuiOnXvfb({1280, 800, 24, {}}) == nullptr) {
             GTEST_SKIP() << "needs its own process with an X server";
         }
@@ -56,6 +60,9 @@ protected:
 };
 
 TEST_F(NotificationClientTest, WithATrayTheMessageIsShownAndAClickCallsTheNewestCallback) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     FakeTray tray;
     ASSERT_TRUE(tray.owned);
     ASSERT_TRUE(TestQt::RunEventsUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
@@ -79,6 +86,9 @@ TEST_F(NotificationClientTest, WithATrayTheMessageIsShownAndAClickCallsTheNewest
 }
 
 TEST_F(NotificationClientTest, WithoutATrayNothingIsShownAndNothingIsCalled) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     QSystemTrayIcon icon(LampIcon());
     icon.show();
@@ -92,6 +102,9 @@ TEST_F(NotificationClientTest, WithoutATrayNothingIsShownAndNothingIsCalled) {
 }
 
 TEST_F(NotificationClientTest, BeforeInitOrWithoutAnIconAMessageIsDropped) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     FakeTray tray;
     ASSERT_TRUE(TestQt::RunEventsUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
     NotificationClient client;

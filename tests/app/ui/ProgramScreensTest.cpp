@@ -15,6 +15,7 @@
 #include "tests/common/files/ScratchFolder.h"
 #include "tests/common/netns/NetworkNamespace.h"
 #include "tests/common/qt/EventLoop.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
 #include "tests/common/sim/BridgeSimProcess.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,9 @@ protected:
 #if defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "the whole program under the thread sanitizer reports hand-overs inside Qt and Mesa";
 #endif
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
         ASSERT_TRUE(networkNamespace.valid()) << networkNamespace.error();
         entered = std::make_unique<corvane::test::NetworkNamespace::Entered>(networkNamespace);
         ASSERT_TRUE(entered->ok());
@@ -166,6 +170,9 @@ protected:
 };
 
 TEST_F(ProgramScreensTest, EveryScreenLoadsWithoutQmlWarningsWhileTheProgramSyncs) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
     ASSERT_TRUE(TestQt::RunEventsUntil(
         [&] {
             QQuickWindow* window = app->GetMainWindow();

@@ -1,14 +1,12 @@
 #include "EventLoop.h"
 
+#include "tests/common/qt/GuiApplication.h"
+
 namespace TestQt {
 
 QCoreApplication& EnsureCoreApplication() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* application =
-        QCoreApplication::instance() != nullptr ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *application;
+    EnsureGuiApplication();
+    return *QCoreApplication::instance();
 }
 
 }  // namespace TestQt

@@ -8,8 +8,10 @@
 
 namespace TestQt {
 
-// The process's application object: the one that exists already, or else a plain QCoreApplication
-// made once on the calling (main) thread for deliveries that need an event loop.
+// The process's application object: the one that exists already, or else the offscreen
+// QGuiApplication of EnsureGuiApplication, made once on the calling (main) thread for deliveries
+// that need an event loop. Not a plain QCoreApplication: the tests that share the process with this
+// one may need a GUI application, and a process gets only one.
 QCoreApplication& EnsureCoreApplication();
 
 // Runs the calling thread's Qt events until `done` holds or the time-out passes; false on time-out.

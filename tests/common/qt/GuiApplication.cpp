@@ -31,10 +31,13 @@ bool EnsureGuiApplication() {
     if (QCoreApplication::instance() != nullptr) {
         return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
+    // The platform is an argument, not QT_QPA_PLATFORM: a variable would stay behind for the
+    // programs that later tests start.
+    static int argc = 3;
     static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platformOption, platform, nullptr};
     new QGuiApplication(argc, argv);
     return true;
 }
