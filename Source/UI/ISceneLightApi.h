@@ -5,19 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "Source/Light/SceneLightStates.h"
 #include "Source/UI/SceneCardData.h"
 #include "qirstream/model/Light.h"
 #include "qirstream/model/Scene.h"
 
 namespace Corvane {
 
-// The state of one light of a scene as it is written to the bridge.
-struct SceneLightState {
-    float brightness = 0.0f;                        // 0..100
-    std::vector<std::pair<float, float>> points;    // CIE x, y: one, or several for a gradient light
-    bool on = false;
-};
-using SceneLightStates = std::map<std::string, SceneLightState>;
+// The state of one light of a scene as it is written to the bridge (brightness 0..100).
+using SceneLightState = Qir::SceneLightState;
+using SceneLightStates = Qir::SceneLightStates;
 
 // What the scene screens need of the light API: the scenes and lights of the selected area's zone,
 // the scene requests and the live preview of single lights. The application core hands in the

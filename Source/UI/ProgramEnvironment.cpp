@@ -16,6 +16,7 @@
 #include "Source/Platform/PlatformProcessExplorer.h"
 #include "Source/ScreenCapture/MultiScreenCapturer.h"
 #include "Source/UI/NativeEventFilter.h"
+#include "support/http/CertificateText.h"
 #include "support/http/TrustTable.h"
 
 #include <QSystemTrayIcon>
@@ -52,18 +53,7 @@ void TrustSimulatorRoots(const std::shared_ptr<Core::ICoreAccess>& access) {
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
-    const std::string pem = text.str();
-    const std::string end = "-----END CERTIFICATE-----";
-    std::vector<std::string> certificates;
-    for (size_t start = pem.find("-----BEGIN CERTIFICATE-----"); start != std::string::npos;
-         start = pem.find("-----BEGIN CERTIFICATE-----", start + 1)) {
-        const size_t stop = pem.find(end, start);
-        if (stop == std::string::npos) {
-            break;
-        }
-        certificates.push_back(pem.substr(start, stop + end.size() - start) + "\n");
-    }
-    support::set_additional_bridge_ca_certificates(certificates);
+    support::set_additional_bridge_ca_certificates(support::pem_certificate_blocks(text.str()));
 }
 
 }  // namespace

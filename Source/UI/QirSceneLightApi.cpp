@@ -13,14 +13,6 @@ std::shared_ptr<Qir::IQirAPI> LightApi(const std::weak_ptr<Core::ICoreAccess>& c
     return core ? core->GetQirAPI() : nullptr;
 }
 
-Qir::SceneLightStates ToLightApi(const SceneLightStates& lights) {
-    Qir::SceneLightStates states;
-    for (const auto& [id, light] : lights) {
-        states[id] = Qir::SceneLightState{light.brightness, light.points, light.on};
-    }
-    return states;
-}
-
 }  // namespace
 
 QirSceneLightApi::QirSceneLightApi(std::weak_ptr<Core::ICoreAccess> coreAccess) : mCoreAccess(std::move(coreAccess)) {}
@@ -38,7 +30,7 @@ qirstream::LightListPtr QirSceneLightApi::GetZoneLights() {
 void QirSceneLightApi::CreateZoneScene(const std::string& name, const SceneLightStates& lights,
                                        const std::string& imageId) {
     if (const auto api = LightApi(mCoreAccess)) {
-        api->CreateScene(name, ToLightApi(lights), imageId);
+        api->CreateScene(name, lights, imageId);
     }
 }
 
@@ -58,7 +50,7 @@ void QirSceneLightApi::CreateZoneSceneFromColors(const std::string& name, const 
 
 void QirSceneLightApi::UpdateScene(const std::string& sceneId, const SceneLightStates& lights, const std::string& name) {
     if (const auto api = LightApi(mCoreAccess)) {
-        api->UpdateScene(sceneId, ToLightApi(lights), name);
+        api->UpdateScene(sceneId, lights, name);
     }
 }
 

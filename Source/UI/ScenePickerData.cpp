@@ -165,10 +165,10 @@ SceneLightStates ScenePickerData::Parse(const QVariantList& data) {
         const QVariantMap entry = item.toMap();
         SceneLightState state;
         for (const QVariant& color : entry.value("color").toList()) {
-            state.points.push_back(ColorToXY(QColor::fromString(color.toString())));
+            state.Colors.push_back(ColorToXY(QColor::fromString(color.toString())));
         }
-        state.brightness = std::min(entry.value("brightness").toFloat(), 1.0f) * 100.0f;
-        state.on = entry.value("on").toInt() == 1;
+        state.Brightness = std::min(entry.value("brightness").toFloat(), 1.0f) * 100.0f;
+        state.On = entry.value("on").toInt() == 1;
         states[entry.value("id").toString().toStdString()] = state;
     }
     return states;

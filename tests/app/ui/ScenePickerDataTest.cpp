@@ -150,15 +150,15 @@ TEST(UiScenePickerData, ParseClampsBrightnessAndReadsOnAsOne) {
     };
     const Corvane::SceneLightStates states = ScenePickerData::Parse(data);
     ASSERT_EQ(states.size(), 2u);
-    EXPECT_FLOAT_EQ(states.at("a").brightness, 50.0f) << "a later entry with the same id replaces the earlier";
-    EXPECT_TRUE(states.at("a").on);
-    EXPECT_EQ(states.at("b").points.size(), 2u);
-    EXPECT_FLOAT_EQ(states.at("b").brightness, 25.0f);
+    EXPECT_FLOAT_EQ(states.at("a").Brightness, 50.0f) << "a later entry with the same id replaces the earlier";
+    EXPECT_TRUE(states.at("a").On);
+    EXPECT_EQ(states.at("b").Colors.size(), 2u);
+    EXPECT_FLOAT_EQ(states.at("b").Brightness, 25.0f);
 
     const Corvane::SceneLightStates clamped = ScenePickerData::Parse({data[0]});
-    EXPECT_FLOAT_EQ(clamped.at("a").brightness, 100.0f);
-    EXPECT_FALSE(clamped.at("a").on);
-    EXPECT_GT(clamped.at("a").points[0].first, clamped.at("a").points[0].second) << "red lies at large x";
+    EXPECT_FLOAT_EQ(clamped.at("a").Brightness, 100.0f);
+    EXPECT_FALSE(clamped.at("a").On);
+    EXPECT_GT(clamped.at("a").Colors[0].first, clamped.at("a").Colors[0].second) << "red lies at large x";
 }
 
 namespace {
