@@ -2,6 +2,7 @@
 
 #include "Source/Audio/AudioLog.h"
 #include "Source/Audio/LoopbackDevice.h"
+#include "Source/Audio/PulseRecordStream.h"
 #include "Source/Platform/TextConversions.h"
 
 #include <algorithm>
@@ -461,25 +462,21 @@ void LoopbackCaptureMethod::UndoDeviceVolumeLocked(const pa_cvolume& deviceVolum
     }
 }
 
-pa_stream* LoopbackCaptureMethod::NewRecordStream(const char* name, std::uint32_t monitoredInput)
+pa_stream* LoopbackCaptureMethod::NewRecordStream(const char* name, std::uint32_t monitoredInput,
+                                                  pa_stream_notify_cb_t onState, pa_stream_request_cb_t onRead,
+                                                  void* userdata)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate.load(), static_cast<std::uint8_t>(channels.load())};
-    pa_stream* stream = pa_stream_new(connection->Context(), name, &spec, nullptr);
-    if (stream == nullptr) {
-        return nullptr;
-    }
-    if (monitoredInput != PA_INVALID_INDEX) {
-        pa_stream_set_monitor_stream(stream, monitoredInput);
-    }
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(BufferBytes(channels.load()));
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_record(stream, loopback.monitorSource.c_str(), &attributes, flags) < 0) {
-        pa_stream_unref(stream);
-        return nullptr;
-    }
-    return stream;
+    Audio::RecordStreamSetup setup;
+    setup.name = name;
+    setup.rate = rate.load();
+    setup.channels = static_cast<std::uint8_t>(channels.load());
+    setup.source = loopback.monitorSource;
+    setup.monitoredInput = monitoredInput;
+    setup.fragmentBytes = static_cast<std::uint32_t>(BufferBytes(channels.load()));
+    setup.onState = onState;
+    setup.onRead = onRead;
+    setup.userdata = userdata;
+    return Audio::OpenRecordStream(connection->Context(), setup);
 }
 
 bool LoopbackCaptureMethod::OpenCaptureLocked()
@@ -492,12 +489,11 @@ bool LoopbackCaptureMethod::OpenCaptureLocked()
     mixFrames = 0;
     filtered = !applicationToCapture.empty();
     std::fill_n(silence.get(), kFramesPerBuffer * channels.load(), 0.0f);
-    mixStream = NewRecordStream("Corvane loopback", PA_INVALID_INDEX);
+    mixStream = NewRecordStream("Corvane loopback", PA_INVALID_INDEX, &LoopbackCaptureMethod::OnStreamState,
+                                &LoopbackCaptureMethod::OnMixRead, this);
     if (mixStream == nullptr) {
         return false;
     }
-    pa_stream_set_state_callback(mixStream, &LoopbackCaptureMethod::OnStreamState, this);
-    pa_stream_set_read_callback(mixStream, &LoopbackCaptureMethod::OnMixRead, this);
     OpenApplicationStreamsLocked(chosen);
     return true;
 }
@@ -505,7 +501,7 @@ bool LoopbackCaptureMethod::OpenCaptureLocked()
 void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::uint32_t>& inputs)
 {
     for (auto& entry : applicationStreams) {
-        CloseStream(entry->stream);
+        Audio::CloseStream(entry->stream);
     }
     applicationStreams.clear();
     for (const std::uint32_t input : inputs) {
@@ -514,13 +510,13 @@ void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::
         entry->input = input;
         entry->staging = std::make_unique<float[]>(kFramesPerBuffer * channels.load());
         entry->pending = std::make_unique<float[]>(kStreamLead * kFramesPerBuffer * channels.load());
-        entry->stream = NewRecordStream("Corvane application loopback", input);
+        entry->stream = NewRecordStream("Corvane application loopback", input,
+                                        &LoopbackCaptureMethod::OnApplicationStreamState,
+                                        &LoopbackCaptureMethod::OnApplicationRead, entry.get());
         if (entry->stream == nullptr) {
             Log("Failed to capture stream %u of %s\n", input, applicationToCapture.c_str());
             continue;
         }
-        pa_stream_set_state_callback(entry->stream, &LoopbackCaptureMethod::OnApplicationStreamState, entry.get());
-        pa_stream_set_read_callback(entry->stream, &LoopbackCaptureMethod::OnApplicationRead, entry.get());
         applicationStreams.push_back(std::move(entry));
     }
 }
@@ -571,28 +567,10 @@ bool LoopbackCaptureMethod::OpenPlaybackLocked()
     // loopback device itself.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_playback(playback, outputSink.c_str(), &attributes, flags, nullptr, nullptr) < 0) {
-        pa_stream_set_state_callback(playback, nullptr, nullptr);
-        pa_stream_set_write_callback(playback, nullptr, nullptr);
-        pa_stream_unref(playback);
-        playback = nullptr;
+        Audio::CloseStream(playback);
         return false;
     }
     return true;
-}
-
-void LoopbackCaptureMethod::CloseStream(pa_stream*& stream)
-{
-    if (stream == nullptr) {
-        return;
-    }
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_read_callback(stream, nullptr, nullptr);
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-        pa_stream_disconnect(stream);
-    }
-    pa_stream_unref(stream);
-    stream = nullptr;
 }
 
 void LoopbackCaptureMethod::CloseStreamsLocked()
@@ -605,10 +583,10 @@ void LoopbackCaptureMethod::CloseStreamsLocked()
     }
     // Callbacks run under the loop's lock: once it is released here none is running or will run.
     Audio::PulseConnection::Lock lock(*connection);
-    CloseStream(playback);
-    CloseStream(mixStream);
+    Audio::CloseStream(playback);
+    Audio::CloseStream(mixStream);
     for (auto& entry : applicationStreams) {
-        CloseStream(entry->stream);
+        Audio::CloseStream(entry->stream);
     }
     applicationStreams.clear();
     queue.Clear();
@@ -815,50 +793,19 @@ void LoopbackCaptureMethod::OnApplicationStreamState(pa_stream* stream, void* us
     }
 }
 
-template <typename Deliver>
-void LoopbackCaptureMethod::Stage(pa_stream* stream, float* staging, std::uint32_t& stagedFrames,
-                                  std::uint32_t channelCount, Deliver deliver)
-{
-    while (pa_stream_readable_size(stream) > 0) {
-        const void* data = nullptr;
-        std::size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
-            return;
-        }
-        const auto* samples = static_cast<const float*>(data);
-        auto frames = static_cast<std::uint32_t>(bytes / (channelCount * sizeof(float)));
-        while (frames > 0) {
-            const std::uint32_t take = std::min(frames, kFramesPerBuffer - stagedFrames);
-            float* into = staging + static_cast<std::size_t>(stagedFrames) * channelCount;
-            if (samples != nullptr) {
-                std::memcpy(into, samples, sizeof(float) * take * channelCount);
-                samples += static_cast<std::size_t>(take) * channelCount;
-            } else {
-                std::memset(into, 0, sizeof(float) * take * channelCount);  // a hole is silence
-            }
-            stagedFrames += take;
-            frames -= take;
-            if (stagedFrames == kFramesPerBuffer) {
-                stagedFrames = 0;
-                deliver();
-            }
-        }
-        pa_stream_drop(stream);
-    }
-}
-
 void LoopbackCaptureMethod::OnMixRead(pa_stream* stream, std::size_t, void* userdata)
 {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
-    Stage(stream, self->mixStaging.get(), self->mixFrames, self->channels.load(), [self] { self->MixBufferCaptured(); });
+    Audio::StageReadable(stream, self->mixStaging.get(), self->mixFrames, kFramesPerBuffer, self->channels.load(),
+                         [self] { self->MixBufferCaptured(); });
 }
 
 void LoopbackCaptureMethod::OnApplicationRead(pa_stream* stream, std::size_t, void* userdata)
 {
     auto* entry = static_cast<ApplicationStream*>(userdata);
     auto* self = entry->owner;
-    Stage(stream, entry->staging.get(), entry->stagedFrames, self->channels.load(),
-          [self, entry] { self->ApplicationBufferCaptured(*entry); });
+    Audio::StageReadable(stream, entry->staging.get(), entry->stagedFrames, kFramesPerBuffer, self->channels.load(),
+                         [self, entry] { self->ApplicationBufferCaptured(*entry); });
 }
 
 void LoopbackCaptureMethod::MixBufferCaptured()

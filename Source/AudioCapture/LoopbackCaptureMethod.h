@@ -92,9 +92,9 @@ private:
     void OpenApplicationStreamsLocked(const std::vector<std::uint32_t>& inputs);
 
     void FollowApplicationLocked();
-    pa_stream* NewRecordStream(const char* name, std::uint32_t monitoredInput);
+    pa_stream* NewRecordStream(const char* name, std::uint32_t monitoredInput, pa_stream_notify_cb_t onState,
+                               pa_stream_request_cb_t onRead, void* userdata);
     void CloseStreamsLocked();
-    void CloseStream(pa_stream*& stream);
 
     void RunWorker();
     void Wake();
@@ -112,9 +112,6 @@ private:
     static void OnMixRead(pa_stream* stream, std::size_t bytes, void* self);
     static void OnApplicationRead(pa_stream* stream, std::size_t bytes, void* entry);
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
-    template <typename Deliver>
-    static void Stage(pa_stream* stream, float* staging, std::uint32_t& stagedFrames, std::uint32_t channels,
-                      Deliver deliver);
     void MixBufferCaptured();
     void ApplicationBufferCaptured(ApplicationStream& entry);
     void DeliverApplicationMixes();

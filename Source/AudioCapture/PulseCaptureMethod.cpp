@@ -1,6 +1,7 @@
 #include "Source/AudioCapture/PulseCaptureMethod.h"
 
 #include "Source/Audio/AudioLog.h"
+#include "Source/Audio/PulseRecordStream.h"
 #include "Source/Platform/TextConversions.h"
 
 #include <cmath>
@@ -234,31 +235,23 @@ void PulseCaptureMethod::RetargetLocked()
 
 bool PulseCaptureMethod::OpenStreamLocked(const Target& target)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kSampleRate, kChannels};
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = kFramesPerBuffer * kChannels * sizeof(float);
+    Audio::RecordStreamSetup setup;
+    setup.name = "Corvane capture";
+    setup.rate = kSampleRate;
+    setup.channels = kChannels;
+    setup.source = target.source;
+    setup.monitoredInput = target.monitoredInput;
+    setup.fragmentBytes = kFramesPerBuffer * kChannels * sizeof(float);
+    setup.onState = &PulseCaptureMethod::OnStreamState;
+    setup.onRead = &PulseCaptureMethod::OnRead;
+    setup.userdata = this;
     Audio::PulseConnection::Lock lock(*connection);
-    stream = pa_stream_new(connection->Context(), "Corvane capture", &spec, nullptr);
-    if (stream == nullptr) {
-        Log("Failed to create capture stream: %s\n", pa_strerror(pa_context_errno(connection->Context())));
-        return false;
-    }
-    if (target.monitoredInput != PA_INVALID_INDEX) {
-        pa_stream_set_monitor_stream(stream, target.monitoredInput);
-    }
     streamFailed = false;
     stagedFrames = 0;
-    pa_stream_set_state_callback(stream, &PulseCaptureMethod::OnStreamState, this);
-    pa_stream_set_read_callback(stream, &PulseCaptureMethod::OnRead, this);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_record(stream, target.source.c_str(), &attributes, flags) < 0) {
+    stream = Audio::OpenRecordStream(connection->Context(), setup);
+    if (stream == nullptr) {
         Log("Failed to start capture of %s: %s\n", target.source.c_str(),
             pa_strerror(pa_context_errno(connection->Context())));
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_read_callback(stream, nullptr, nullptr);
-        pa_stream_unref(stream);
-        stream = nullptr;
         return false;
     }
     current = target;
@@ -272,13 +265,7 @@ void PulseCaptureMethod::CloseStreamLocked()
     }
     {
         Audio::PulseConnection::Lock lock(*connection);
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_read_callback(stream, nullptr, nullptr);
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-            pa_stream_disconnect(stream);
-        }
-        pa_stream_unref(stream);
-        stream = nullptr;
+        Audio::CloseStream(stream);
     }
     current = Target{};
     stagedFrames = 0;
@@ -379,38 +366,11 @@ void PulseCaptureMethod::OnStreamState(pa_stream* stream, void* userdata)
 void PulseCaptureMethod::OnRead(pa_stream* stream, std::size_t, void* userdata)
 {
     auto* self = static_cast<PulseCaptureMethod*>(userdata);
-    while (pa_stream_readable_size(stream) > 0) {
-        const void* data = nullptr;
-        std::size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
-            return;
+    Audio::StageReadable(stream, self->staging.get(), self->stagedFrames, kFramesPerBuffer, kChannels, [self] {
+        if (auto* receiver = self->LiveHandler()) {
+            receiver->OnAudioData(self->staging.get(), kFramesPerBuffer, self->noiseFloor.load(), self->gain.load());
         }
-        const auto frames = static_cast<std::uint32_t>(bytes / (kChannels * sizeof(float)));
-        self->Append(static_cast<const float*>(data), frames);
-        pa_stream_drop(stream);
-    }
-}
-
-void PulseCaptureMethod::Append(const float* samples, std::uint32_t frames)
-{
-    while (frames > 0) {
-        const std::uint32_t take = std::min(frames, kFramesPerBuffer - stagedFrames);
-        float* into = staging.get() + static_cast<std::size_t>(stagedFrames) * kChannels;
-        if (samples != nullptr) {
-            std::memcpy(into, samples, sizeof(float) * take * kChannels);
-            samples += static_cast<std::size_t>(take) * kChannels;
-        } else {
-            std::memset(into, 0, sizeof(float) * take * kChannels);  // a hole in the stream is silence
-        }
-        stagedFrames += take;
-        frames -= take;
-        if (stagedFrames == kFramesPerBuffer) {
-            stagedFrames = 0;
-            if (auto* receiver = LiveHandler()) {
-                receiver->OnAudioData(staging.get(), kFramesPerBuffer, noiseFloor.load(), gain.load());
-            }
-        }
-    }
+    });
 }
 
 }  // namespace AudioCapture

@@ -61,7 +61,6 @@ private:
 
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
-    void Append(const float* samples, std::uint32_t frames);
 
     // Serialises every change of connection, stream and device (main thread and the worker).
     std::mutex controlMutex;
