@@ -18,10 +18,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -34,7 +32,6 @@ using corvane::test::ChildProcess;
 using corvane::test::ProgramRigTest;
 using corvane::test::ProgramStatus;
 using corvane::test::RemoteClient;
-
 
 bool IsState(const ProgramStatus& status, const char* state) {
     return status.state == state;
@@ -336,15 +333,9 @@ TEST_F(DesktopEventsProgramTest, RestartRelaunchesTheProgramWithItsSwitchesInOrd
     const auto clickAt = [&](int x, int y) {
         return display.run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}) == 0;
     };
-    const auto width = [&] {
-        std::string geometry;
-        display.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
-        const size_t at = geometry.find("WIDTH=");
-        return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + 6);
-    };
     // The window may still be busy drawing itself for the first time: the click is repeated.
     ASSERT_TRUE(TestQt::RunEventsUntil(
-        [&] { return clickAt(365, 63) && TestQt::RunEventsUntil([&] { return width() > 472; }, 2s); }, 30s))
+        [&] { return clickAt(365, 63) && TestQt::RunEventsUntil([&] { return GeometryOf(window).width > 472; }, 2s); }, 30s))
         << "the settings did not open";
     struct Click {
         const char* what;

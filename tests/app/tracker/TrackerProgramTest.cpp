@@ -50,10 +50,14 @@ rapidjson::Value TrackedGame(const std::string& path, bool enabled, rapidjson::D
 bool IsSyncing(const ProgramStatus& status) { return status.state == "syncing"; }
 bool IsIdle(const ProgramStatus& status) { return status.state == "bridge_connected"; }
 
+// The main window's width while it shows no settings.
+constexpr int kWidthWithoutSettings = 472;
+
 // A point in a window, in pixels from its top left corner.
 struct PointInWindow {
     int x = 0;
     int y = 0;
+    bool operator==(const PointInWindow&) const = default;
 };
 
 // The green of a switch that is on (the track's colour, drawn opaque).
@@ -147,11 +151,22 @@ protected:
         return QImage(QString::fromStdString(picture));
     }
 
-    // The switches that are on in the settings' right-hand part (the shown screen) of the main window.
+    // The switches that are on in the shown settings screen, right of where the main screen ends.
+    // Only a settings screen draws there: the window widens for the settings before it has drawn
+    // them, and meanwhile the picture still shows the main screen with its area's switch.
     std::vector<PointInWindow> ShownSwitchesOn() {
-        constexpr int kSettingsScreenLeft = 330;
         const std::string window = MainWindow();
-        return window.empty() ? std::vector<PointInWindow>{} : SwitchesOnIn(Screen(), GeometryOf(window), kSettingsScreenLeft);
+        return window.empty() ? std::vector<PointInWindow>{}
+                              : SwitchesOnIn(Screen(), GeometryOf(window), kWidthWithoutSettings);
+    }
+
+    // The switches that are on once the shown settings screen stands still: a screen slides in
+    // from the left the first time it shows, so two pictures apart in time must agree.
+    std::vector<PointInWindow> SettledSwitchesOn() {
+        const std::vector<PointInWindow> before = ShownSwitchesOn();
+        TestQt::RunEventsUntil([] { return false; }, 500ms);
+        const std::vector<PointInWindow> after = ShownSwitchesOn();
+        return before == after ? after : std::vector<PointInWindow>{};
     }
 
     // A left click at a point of the main window, as the user makes it.
@@ -325,7 +340,6 @@ TEST_F(TrackerProgramTest, SwitchingAGamesAutoStartOnTheGamePreferencesScreenIsS
     // window may still be busy drawing itself for the first time: the clicks are repeated.
     constexpr PointInWindow kSettingsButton{365, 63};
     constexpr PointInWindow kGamePreferencesEntry{167, 622};
-    constexpr int kWidthWithoutSettings = 472;
     ASSERT_TRUE(TestQt::RunEventsUntil(
         [&] {
             return ClickInMainWindow(kSettingsButton) &&
@@ -337,7 +351,7 @@ TEST_F(TrackerProgramTest, SwitchingAGamesAutoStartOnTheGamePreferencesScreenIsS
     ASSERT_TRUE(TestQt::RunEventsUntil(
         [&] {
             return ClickInMainWindow(kGamePreferencesEntry) &&
-                   TestQt::RunEventsUntil([&] { return !(switchesOn = ShownSwitchesOn()).empty(); }, 3s);
+                   TestQt::RunEventsUntil([&] { return !(switchesOn = SettledSwitchesOn()).empty(); }, 5s);
         },
         30s))
         << "no switch that is on showed on the Game preferences screen";
