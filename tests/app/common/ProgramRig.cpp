@@ -1,7 +1,9 @@
 #include "app/common/ProgramRig.h"
 
+#include "app/online/OnlinePeerFixture.h"
 #include "common/qt/EventLoop.h"
 #include "common/sim/ChildProcess.h"
+#include "tools/online-peer/OnlinePeer.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -15,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace corvane::test {
 
@@ -23,6 +26,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kBridgeId = "a1b2c3fffe123456";
+constexpr const char* kTestAnalyticsKey = "0123456789abcdef0123456789abcdef";
 
 size_t CountOf(const std::string& text, const std::string& needle) {
     size_t count = 0;
@@ -44,6 +48,26 @@ std::optional<ProgramStatus> ParseProgramStatus(const std::string& text) {
     const auto& data = document["data"];
     return ProgramStatus{data["state"].GetString(), data["mode"].GetString(), data["intensity"].GetString(),
                          data["bri"].GetInt()};
+}
+
+std::vector<rapidjson::Document> AnalyticsEventsOfType(const corvane::peer::OnlinePeer& peer, const std::string& type) {
+    std::vector<rapidjson::Document> found;
+    for (const std::string& body : peer.AnalyticsBodies(true)) {
+        rapidjson::Document posted;
+        posted.Parse(body.c_str());
+        if (posted.HasParseError() || !posted.IsObject() || !posted.HasMember("events") || !posted["events"].IsArray()) {
+            continue;
+        }
+        for (const auto& event : posted["events"].GetArray()) {
+            if (event.IsObject() && event.HasMember("event_type") && event["event_type"].IsString() &&
+                event["event_type"].GetString() == type) {
+                rapidjson::Document copy;
+                copy.CopyFrom(event, copy.GetAllocator());
+                found.push_back(std::move(copy));
+            }
+        }
+    }
+    return found;
 }
 
 RemoteClient::RemoteClient(const QString& origin) : socket(origin) {
@@ -266,6 +290,50 @@ bool ProgramRigTest::StartVideoSession(RemoteClient& client, size_t& next) {
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
     return WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }).has_value() &&
            FramesArrive();
+}
+
+std::unique_ptr<corvane::peer::OnlinePeer> ProgramRigTest::StartAnalyticsPeer() {
+    const std::string pki = OnlinePkiDir();
+    if (pki.empty()) return nullptr;
+    corvane::peer::OnlinePeer::Options options;
+    options.certificateFile = pki + "/leaf-localhost.pem";
+    options.privateKeyFile = pki + "/leaf-localhost.key";
+    auto peer = std::make_unique<corvane::peer::OnlinePeer>(options);
+    SetEnv("CORVANE_ANALYTICS_HOST", "localhost:" + std::to_string(peer->HttpsPort()));
+    SetEnv("CORVANE_ANALYTICS_API_KEY", kTestAnalyticsKey);
+    SetEnv("CORVANE_ANALYTICS_ROOTS", pki + "/root-p256.pem");
+    return peer;
+}
+
+WindowGeometry ProgramRigTest::GeometryOf(const std::string& window) const {
+    // Lines of NAME=value.
+    std::string shell = "\n";
+    std::string output;
+    display.run({"xdotool", "getwindowgeometry", "--shell", window}, &output);
+    shell += output;
+    const auto valueOf = [&](const std::string& name) {
+        const std::string key = "\n" + name + "=";
+        const size_t at = shell.find(key);
+        return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size());
+    };
+    return WindowGeometry{valueOf("X"), valueOf("Y"), valueOf("WIDTH"), valueOf("HEIGHT")};
+}
+
+std::string ProgramRigTest::MainWindow() const {
+    std::string list;
+    display.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())}, &list);
+    std::istringstream windows(list);
+    std::string window;
+    std::string widest;
+    int widestWidth = 0;
+    while (windows >> window) {
+        const int width = GeometryOf(window).width;
+        if (width > widestWidth) {
+            widestWidth = width;
+            widest = window;
+        }
+    }
+    return widest;
 }
 
 }  // namespace corvane::test

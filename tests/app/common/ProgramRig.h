@@ -29,6 +29,10 @@
 #include <string>
 #include <vector>
 
+namespace corvane::peer {
+class OnlinePeer;
+}
+
 namespace corvane::test {
 
 constexpr quint16 kProgramControlPort = 24851;
@@ -41,6 +45,18 @@ struct ProgramStatus {
     int bri = -1;
 };
 std::optional<ProgramStatus> ParseProgramStatus(const std::string& text);
+
+// Every event of the type that the analytics peer accepted, oldest first, each a copy of the whole
+// event object ("event_type", "event_properties", "user_properties", ...).
+std::vector<rapidjson::Document> AnalyticsEventsOfType(const corvane::peer::OnlinePeer& peer, const std::string& type);
+
+// Where a window is on the screen and how large it is, in pixels.
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 
 // A WebSocket client of the remote control that keeps every text message.
 class RemoteClient {
@@ -110,6 +126,15 @@ protected:
     bool StartVideoSession(RemoteClient& client, size_t& next);
     // Whether the simulator received a frame within the time.
     bool FramesArrive(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+    // An analytics peer on loopback in the test's network namespace, with the program pointed at
+    // it (call before StartProgram).
+    std::unique_ptr<corvane::peer::OnlinePeer> StartAnalyticsPeer();
+
+    // The program's widest visible window (its main window) as xdotool names it; empty while it
+    // shows none.
+    std::string MainWindow() const;
+    WindowGeometry GeometryOf(const std::string& window) const;
 
     // The sound server's sinks and extra start-up lines; tests set them before the rig's SetUp.
     PulseServerOptions pulseOptions;

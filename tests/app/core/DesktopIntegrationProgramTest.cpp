@@ -18,10 +18,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -34,8 +32,6 @@ using corvane::test::ChildProcess;
 using corvane::test::ProgramRigTest;
 using corvane::test::ProgramStatus;
 using corvane::test::RemoteClient;
-
-constexpr const char* kAnalyticsKey = "0123456789abcdef0123456789abcdef";
 
 bool IsState(const ProgramStatus& status, const char* state) {
     return status.state == state;
@@ -71,17 +67,10 @@ private:
 // The properties of every "syncing_stop" event the analytics peer received.
 std::vector<rapidjson::Document> SyncStops(const corvane::peer::OnlinePeer& peer) {
     std::vector<rapidjson::Document> stops;
-    for (const std::string& body : peer.AnalyticsBodies(true)) {
-        rapidjson::Document posted;
-        posted.Parse(body.c_str());
-        if (posted.HasParseError() || !posted.HasMember("events")) continue;
-        for (const auto& event : posted["events"].GetArray()) {
-            if (std::string(event["event_type"].GetString()) == "syncing_stop") {
-                rapidjson::Document properties;
-                properties.CopyFrom(event["event_properties"], properties.GetAllocator());
-                stops.push_back(std::move(properties));
-            }
-        }
+    for (const auto& event : corvane::test::AnalyticsEventsOfType(peer, "syncing_stop")) {
+        rapidjson::Document properties;
+        properties.CopyFrom(event["event_properties"], properties.GetAllocator());
+        stops.push_back(std::move(properties));
     }
     return stops;
 }
@@ -107,15 +96,8 @@ protected:
     void SetUp() override {
         ProgramRigTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        const std::string pki = corvane::test::OnlinePkiDir();
-        ASSERT_FALSE(pki.empty());
-        corvane::peer::OnlinePeer::Options options;
-        options.certificateFile = pki + "/leaf-localhost.pem";
-        options.privateKeyFile = pki + "/leaf-localhost.key";
-        peer = std::make_unique<corvane::peer::OnlinePeer>(options);
-        SetEnv("CORVANE_ANALYTICS_HOST", "localhost:" + std::to_string(peer->HttpsPort()));
-        SetEnv("CORVANE_ANALYTICS_API_KEY", kAnalyticsKey);
-        SetEnv("CORVANE_ANALYTICS_ROOTS", pki + "/root-p256.pem");
+        peer = StartAnalyticsPeer();
+        ASSERT_TRUE(peer);
     }
 
     std::unique_ptr<corvane::peer::OnlinePeer> peer;
@@ -331,41 +313,19 @@ std::vector<std::pair<pid_t, std::vector<std::string>>> ProcessesOf(const std::s
     return found;
 }
 
-// The program's widest window (the main window), as xdotool names it.
-std::string MainWindowOf(const corvane::test::XvfbDisplay& display, pid_t pid) {
-    std::string list;
-    display.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, &list);
-    std::istringstream windows(list);
-    std::string window;
-    std::string widest;
-    int widestWidth = 0;
-    while (windows >> window) {
-        std::string geometry;
-        display.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
-        const size_t at = geometry.find("WIDTH=");
-        const int width = at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + 6);
-        if (width > widestWidth) {
-            widestWidth = width;
-            widest = window;
-        }
-    }
-    return widest;
-}
-
 TEST_F(DesktopEventsProgramTest, RestartRelaunchesTheProgramWithItsSwitchesInOrder) {
     // The program under a name of this test's own: the relaunch waits until no process of that
     // name is left, and other tests may run the program meanwhile.
     const std::string link = scratch / ("CorvRst" + std::to_string(::getpid() % 100000));
     std::filesystem::create_symlink(ProgramBinary(), link);
     ASSERT_TRUE(StartProgram({"-silent", "-test"}, link)) << ProgramOutput();
-    const pid_t first = program.Pid();
     ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
     // Started silently, the window comes forward when the program is activated from outside.
     corvane::test::ProgramProcess second;
     ASSERT_TRUE(second.Start({ProgramBinary()}, scratch / "second.out"));
     ASSERT_TRUE(second.WaitForExit(60s).has_value());
     std::string window;
-    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !(window = MainWindowOf(display, first)).empty(); }, 20s))
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !(window = MainWindow()).empty(); }, 20s))
         << ProgramOutput();
 
     // Settings (the window widens for them), General preferences, the language list, another
@@ -373,15 +333,9 @@ TEST_F(DesktopEventsProgramTest, RestartRelaunchesTheProgramWithItsSwitchesInOrd
     const auto clickAt = [&](int x, int y) {
         return display.run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}) == 0;
     };
-    const auto width = [&] {
-        std::string geometry;
-        display.run({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
-        const size_t at = geometry.find("WIDTH=");
-        return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + 6);
-    };
     // The window may still be busy drawing itself for the first time: the click is repeated.
     ASSERT_TRUE(TestQt::RunEventsUntil(
-        [&] { return clickAt(365, 63) && TestQt::RunEventsUntil([&] { return width() > 472; }, 2s); }, 30s))
+        [&] { return clickAt(365, 63) && TestQt::RunEventsUntil([&] { return GeometryOf(window).width > 472; }, 2s); }, 30s))
         << "the settings did not open";
     struct Click {
         const char* what;

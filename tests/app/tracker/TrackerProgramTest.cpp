@@ -1,17 +1,28 @@
 // The process tracker at work in the running program: build/bin/Corvane against the bridge
-// simulator (see ProgramRig), with test-window programs standing in for games.
+// simulator (see ProgramRig), with test-window programs standing in for games, and the user's
+// clicks on its Game preferences screen.
 
 #include "app/common/ProgramRig.h"
 #include "app/online/OnlinePeerFixture.h"
 #include "app/tracker/GameWindow.h"
 #include "common/qt/EventLoop.h"
+#include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
 
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +49,54 @@ rapidjson::Value TrackedGame(const std::string& path, bool enabled, rapidjson::D
 
 bool IsSyncing(const ProgramStatus& status) { return status.state == "syncing"; }
 bool IsIdle(const ProgramStatus& status) { return status.state == "bridge_connected"; }
+
+// The main window's width while it shows no settings.
+constexpr int kWidthWithoutSettings = 472;
+
+// A point in a window, in pixels from its top left corner.
+struct PointInWindow {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PointInWindow&) const = default;
+};
+
+// The green of a switch that is on (the track's colour, drawn opaque).
+bool IsSwitchOnGreen(QRgb pixel) {
+    constexpr int kTolerance = 10;
+    return std::abs(qRed(pixel) - 0x7b) <= kTolerance && std::abs(qGreen(pixel) - 0xcc) <= kTolerance &&
+           std::abs(qBlue(pixel) - 0x00) <= kTolerance;
+}
+
+// Whether the square of `side` pixels with its top left corner at (x, y) is all switch green. Only
+// the track of a switch that is on has such a square: texts in that green are thinner.
+bool IsSwitchOnGreenSquare(const QImage& screen, int x, int y, int side) {
+    if (x + side > screen.width() || y + side > screen.height()) return false;
+    for (int dy = 0; dy < side; ++dy) {
+        for (int dx = 0; dx < side; ++dx) {
+            if (!IsSwitchOnGreen(screen.pixel(x + dx, y + dy))) return false;
+        }
+    }
+    return true;
+}
+
+// The switches that are on in the part of the window right of `fromX`, one point inside each.
+std::vector<PointInWindow> SwitchesOnIn(const QImage& screen, const WindowGeometry& window, int fromX) {
+    constexpr int kSquare = 8;
+    constexpr int kSwitchWidth = 51;
+    constexpr int kSwitchHeight = 32;
+    std::vector<PointInWindow> found;
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = fromX; x < window.width; ++x) {
+            const bool partOfOneFound = std::any_of(found.begin(), found.end(), [&](const PointInWindow& at) {
+                return std::abs(at.x - x) < kSwitchWidth && std::abs(at.y - y) < kSwitchHeight;
+            });
+            if (!partOfOneFound && IsSwitchOnGreenSquare(screen, window.x + x, window.y + y, kSquare)) {
+                found.push_back({x + kSquare / 2, y + kSquare / 2});
+            }
+        }
+    }
+    return found;
+}
 
 class TrackerProgramTest : public ProgramRigTest {
 protected:
@@ -84,6 +143,70 @@ protected:
         return config;
     }
 
+    // What the screen shows now (empty when it could not be grabbed).
+    QImage Screen() {
+        const std::string picture = scratch / "screen.png";
+        std::filesystem::remove(picture);
+        if (display.run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-screenshot", picture}) != 0) return {};
+        return QImage(QString::fromStdString(picture));
+    }
+
+    // The switches that are on in the shown settings screen, right of where the main screen ends.
+    // Only a settings screen draws there: the window widens for the settings before it has drawn
+    // them, and meanwhile the picture still shows the main screen with its area's switch.
+    std::vector<PointInWindow> ShownSwitchesOn() {
+        const std::string window = MainWindow();
+        return window.empty() ? std::vector<PointInWindow>{}
+                              : SwitchesOnIn(Screen(), GeometryOf(window), kWidthWithoutSettings);
+    }
+
+    // The switches that are on once the shown settings screen stands still: a screen slides in
+    // from the left the first time it shows, so two pictures apart in time must agree.
+    std::vector<PointInWindow> SettledSwitchesOn() {
+        const std::vector<PointInWindow> before = ShownSwitchesOn();
+        TestQt::RunEventsUntil([] { return false; }, 500ms);
+        const std::vector<PointInWindow> after = ShownSwitchesOn();
+        return before == after ? after : std::vector<PointInWindow>{};
+    }
+
+    // A left click at a point of the main window, as the user makes it.
+    bool ClickInMainWindow(PointInWindow at) {
+        const std::string window = MainWindow();
+        return !window.empty() && display.run({"xdotool", "mousemove", "--window", window, std::to_string(at.x),
+                                               std::to_string(at.y), "click", "1"}) == 0;
+    }
+
+    // The tracked game's "Enabled" as the program last saved it (nothing while it has no game).
+    std::optional<bool> SavedGameEnabled() const {
+        const auto config = SavedConfiguration();
+        if (!config.IsObject() || !config.HasMember("App") || !config["App"].IsObject() ||
+            !config["App"].HasMember("TrackingGames")) {
+            return std::nullopt;
+        }
+        const auto& games = config["App"]["TrackingGames"];
+        if (!games.IsArray() || games.Size() != 1 || !games[0].HasMember("Enabled") || !games[0]["Enabled"].IsBool()) {
+            return std::nullopt;
+        }
+        return games[0]["Enabled"].GetBool();
+    }
+
+    // The "gameprefs_num_autostart" of every "gameprefs_autostart_changed" the peer accepted,
+    // oldest first; -1 for an event without it, or with event properties, which this event has none of.
+    std::vector<int64_t> AutoStartChangesReported() const {
+        std::vector<int64_t> counts;
+        for (const auto& event : AnalyticsEventsOfType(*analyticsPeer, "gameprefs_autostart_changed")) {
+            const bool noEventProperties = !event.HasMember("event_properties") ||
+                                           (event["event_properties"].IsObject() && event["event_properties"].ObjectEmpty());
+            const bool counted = event.HasMember("user_properties") && event["user_properties"].IsObject() &&
+                                 event["user_properties"].HasMember("gameprefs_num_autostart") &&
+                                 event["user_properties"]["gameprefs_num_autostart"].IsInt64();
+            counts.push_back(noEventProperties && counted ? event["user_properties"]["gameprefs_num_autostart"].GetInt64()
+                                                          : -1);
+        }
+        return counts;
+    }
+
+    std::unique_ptr<corvane::peer::OnlinePeer> analyticsPeer;
     std::function<void(rapidjson::Document&)> configure;
     RemoteClient client;
     size_t next = 0;
@@ -146,17 +269,9 @@ TEST_F(TrackerProgramTest, ClosingTheGameStopsItsSession) {
 // (CORVANE_TRACKER_SCAN_MS): each scan still counts as 5 seconds in front, so the 5 minutes a
 // candidate needs pass in a few seconds.
 TEST_F(TrackerProgramTest, ProgramThatDominatedAGamesSessionIsAddedAndReported) {
-    const std::string pki = OnlinePkiDir();
-    ASSERT_FALSE(pki.empty());
-    corvane::peer::OnlinePeer::Options peerOptions;
-    peerOptions.certificateFile = pki + "/leaf-localhost.pem";
-    peerOptions.privateKeyFile = pki + "/leaf-localhost.key";
-    // Inside the test's network namespace, as the program is.
-    corvane::peer::OnlinePeer peer(peerOptions);
+    analyticsPeer = StartAnalyticsPeer();
+    ASSERT_TRUE(analyticsPeer);
     SetEnv("CORVANE_TRACKER_SCAN_MS", "50");
-    SetEnv("CORVANE_ANALYTICS_HOST", "localhost:" + std::to_string(peer.HttpsPort()));
-    SetEnv("CORVANE_ANALYTICS_ROOTS", pki + "/root-p256.pem");
-    SetEnv("CORVANE_ANALYTICS_API_KEY", "0123456789abcdef0123456789abcdef");
     ASSERT_NO_FATAL_FAILURE(StartTheProgram([](rapidjson::Document& config) {
         config["App"]["AutoAddGamesToSync"].SetBool(true);
         config["Core"]["AppMode"]["Default"].SetString("Games", config.GetAllocator());
@@ -190,7 +305,7 @@ TEST_F(TrackerProgramTest, ProgramThatDominatedAGamesSessionIsAddedAndReported) 
     std::string reported;
     EXPECT_TRUE(TestQt::RunEventsUntil(
         [&] {
-            for (const auto& body : peer.AnalyticsBodies(false)) {
+            for (const auto& body : analyticsPeer->AnalyticsBodies(false)) {
                 if (body.find("\"gameprefs_list_changed\"") != std::string::npos) reported = body;
             }
             return !reported.empty();
@@ -199,6 +314,65 @@ TEST_F(TrackerProgramTest, ProgramThatDominatedAGamesSessionIsAddedAndReported) 
         << ProgramOutput();
     EXPECT_NE(reported.find("\"add_method\":\"auto\""), std::string::npos) << reported;
     EXPECT_NE(reported.find("\"gameprefs_num_list\":1"), std::string::npos) << reported;
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+// The user turns the tracked game's auto start off and on again with its switch on the Game
+// preferences screen: the program saves each state and reports each change to the analytics peer
+// with the number of games that now start sync automatically.
+TEST_F(TrackerProgramTest, SwitchingAGamesAutoStartOnTheGamePreferencesScreenIsSavedAndReported) {
+    analyticsPeer = StartAnalyticsPeer();
+    ASSERT_TRUE(analyticsPeer);
+    const std::string gamePath = scratch / "games/spacegame";
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram([gamePath](rapidjson::Document& config) {
+        auto& allocator = config.GetAllocator();
+        auto& games = config["App"]["TrackingGames"];
+        games.SetArray();
+        games.PushBack(TrackedGame(gamePath, true, allocator), allocator);
+        // No other switch of the screen is on, and the start-up suggestion (answered before) does
+        // not move the game's card when the number of games with auto start changes.
+        config["App"]["AutoAddGamesToSync"].SetBool(false);
+        config["App"]["AutoStartCorvaneSuggestion"].SetBool(false);
+    }));
+    ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
+
+    // Settings (the window widens for them), then Game preferences in the settings' list. The
+    // window may still be busy drawing itself for the first time: the clicks are repeated.
+    constexpr PointInWindow kSettingsButton{365, 63};
+    constexpr PointInWindow kGamePreferencesEntry{167, 622};
+    ASSERT_TRUE(TestQt::RunEventsUntil(
+        [&] {
+            return ClickInMainWindow(kSettingsButton) &&
+                   TestQt::RunEventsUntil([&] { return GeometryOf(MainWindow()).width > kWidthWithoutSettings; }, 2s);
+        },
+        30s))
+        << "the settings did not open\n" << ProgramOutput();
+    std::vector<PointInWindow> switchesOn;
+    ASSERT_TRUE(TestQt::RunEventsUntil(
+        [&] {
+            return ClickInMainWindow(kGamePreferencesEntry) &&
+                   TestQt::RunEventsUntil([&] { return !(switchesOn = SettledSwitchesOn()).empty(); }, 5s);
+        },
+        30s))
+        << "no switch that is on showed on the Game preferences screen";
+    // The game's auto start, the only switch that is on.
+    ASSERT_EQ(switchesOn.size(), 1u);
+    const PointInWindow autoStart = switchesOn.front();
+
+    ASSERT_TRUE(ClickInMainWindow(autoStart));
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return SavedGameEnabled() == false; }, 10s)) << ProgramOutput();
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return ShownSwitchesOn().empty(); }, 5s)) << "the switch still shows on";
+    std::vector<int64_t> reported;
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !(reported = AutoStartChangesReported()).empty(); }, 30s))
+        << ProgramOutput();
+    EXPECT_EQ(reported, std::vector<int64_t>{0});
+
+    ASSERT_TRUE(ClickInMainWindow(autoStart));
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return SavedGameEnabled() == true; }, 10s)) << ProgramOutput();
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return ShownSwitchesOn().size() == 1; }, 5s)) << "the switch shows off";
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return (reported = AutoStartChangesReported()).size() >= 2; }, 30s))
+        << ProgramOutput();
+    EXPECT_EQ(reported, (std::vector<int64_t>{0, 1}));
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
