@@ -137,6 +137,8 @@ private:
     void SetModeLocked(const std::string& modeName);
     void SetCaptureOptionLocked(const std::string& optionName, const std::string& modeName);
     CaptureArea* CurrentOptionLocked();
+    enum class PassInputs { copied, kept, noMode };
+    PassInputs CopyPassInputs(float loopRate);
     void Interpolate();
     void WarnOfOverruns(std::uint32_t overruns, double periodMs, double elapsedMs);
     void ApplyOutputs(std::uint64_t generation);
@@ -150,6 +152,12 @@ private:
     };
     // What one loop pass works on, reused from pass to pass so that a pass allocates nothing.
     struct PassWork {
+        // The inputs copied under the targets lock, kept for the passes that find it taken.
+        bool copied = false;
+        AreaPassSettings settings;
+        std::uint64_t generation = 0;
+        std::uint32_t optionIndex = 0;
+        std::size_t areaCount = 0;
         std::vector<float> audioLevels;
         std::vector<Graphics::AreaColor> targets;
         std::vector<Graphics::AreaRect> rects;

@@ -232,5 +232,44 @@ TEST_F(GraphicsLightSynchronizerTest, AnOverrunWarningIsWrittenOffTheStreamingTh
     synchronizer->Stop();
 }
 
+// How many times the process's thread of this name has been put on a CPU.
+std::uint64_t TimesOnCpu(const std::string& threadName) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == threadName) {
+            std::uint64_t run = 0, wait = 0, slices = 0;
+            std::ifstream(task.path() / "schedstat") >> run >> wait >> slices;
+            return slices;
+        }
+    }
+    return 0;
+}
+
+// A thread that holds the targets lock and is slow to let go of it (here: a change of capture
+// option that waits for the mixer) must not hold up the loop that streams.
+TEST_F(GraphicsLightSynchronizerTest, TheLoopKeepsPassingWhileAnotherThreadHoldsTheTargets) {
+    Configure({HalvesOption(), Core::Config::CaptureOption("Other", 1u, 1u, {})}, "Halves");
+    Create();
+    synchronizer->SetSmoothingSuspended(true);
+    synchronizer->Start();
+    EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(255, 0, 0), 0), 1, 0, 0));
+
+    const auto stream = rig.api->GetStream();
+    ASSERT_TRUE(stream);
+    stream->AcquireMixerLock();
+    std::thread optionChange([&] { synchronizer->SetCaptureOption("Other", "Video"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the change now waits, holding the targets
+    const std::uint64_t before = TimesOnCpu("GLSInterpolatio");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::uint64_t after = TimesOnCpu("GLSInterpolatio");
+    stream->ReleaseMixerLock();
+    optionChange.join();
+    // About 60 passes in the second; a loop that waited for the lock would not have run at all.
+    EXPECT_GE(after - before, 15u);
+    EXPECT_EQ(synchronizer->GetAreaCount(), 0u);
+    synchronizer->Stop();
+}
+
 }  // namespace
 }  // namespace Qir
