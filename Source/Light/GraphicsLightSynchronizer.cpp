@@ -6,6 +6,7 @@
 #include "Source/Config/ICoreConfigProvider.h"
 #include "Source/Graphics/MultiBitmapAnalyzer.h"
 #include "Source/Light/IQirAPI.h"
+#include "Source/Platform/Executor.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/Installation.h"
@@ -32,6 +33,7 @@ constexpr const char* kVideo = "Video";
 constexpr const char* kGames = "Games";
 constexpr auto kOverrunWarningInterval = std::chrono::seconds(5);
 constexpr auto kOverrunPause = std::chrono::milliseconds(5);
+constexpr const char* kOverrunWarning = "%u Warning, graphics interpolation loop is taking more than %fms to run: %fms\n";
 
 // Loop rates outside 1..120 would make the period infinite or the sleep meaningless.
 float ClampLoopRate(float rate) {
@@ -118,6 +120,7 @@ GraphicsLightSynchronizer::~GraphicsLightSynchronizer() {
 
 void GraphicsLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
     coreHandler_ = coreAccess->GetCoreHandler();
+    executor_ = coreAccess->GetExecutor();
     lightApi_ = coreAccess->GetQirAPI();
     configuration_ = coreAccess->GetConfiguration();
     auto& core = configuration_->GetCoreConfig();
@@ -616,8 +619,7 @@ void GraphicsLightSynchronizer::Interpolate() {
             const std::uint32_t overruns = ++overrunCount_;
             const auto now = Clock::now();
             if (now - lastOverrunWarning_ > kOverrunWarningInterval) {
-                Util::Log("%u Warning, graphics interpolation loop is taking more than %fms to run: %fms\n", overruns,
-                          periodMs, 1000.0 * elapsed);
+                WarnOfOverruns(overruns, periodMs, 1000.0 * elapsed);
                 lastOverrunWarning_ = now;
                 overrunCount_ = 0;
             }
@@ -625,6 +627,17 @@ void GraphicsLightSynchronizer::Interpolate() {
         }
         rate = static_cast<float>(1.0 / std::chrono::duration<double>(Clock::now() - start).count());
     }
+}
+
+// The warning is written by the executor's worker: writing the log opens and closes its file under
+// a lock that every thread's logging takes, and the thread that streams must not wait for that.
+void GraphicsLightSynchronizer::WarnOfOverruns(std::uint32_t overruns, double periodMs, double elapsedMs) {
+    const auto executor = executor_.lock();
+    if (!executor) {
+        Util::Log(kOverrunWarning, overruns, periodMs, elapsedMs);
+        return;
+    }
+    executor->QueueAsyncTask([overruns, periodMs, elapsedMs] { Util::Log(kOverrunWarning, overruns, periodMs, elapsedMs); });
 }
 
 void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {
@@ -638,64 +651,25 @@ void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {
     }
 
     // Copy what this pass needs; the colours are computed without any lock.
-    AreaPassSettings settings;
-    std::uint64_t generation = 0;
-    std::uint32_t optionIndex = 0;
-    std::size_t areaCount = 0;
-    {
-        std::lock_guard<std::mutex> targets(targetsLock_);
-        const auto mode = modeSettings_.find(currentMode_);
-        if (mode == modeSettings_.end()) {
-            return;
-        }
-        const ModeSettings& m = mode->second;
-        optionIndex = m.captureOptionIndex;
-        if (optionIndex < captureOptions_.size()) {
-            const auto& areas = captureOptions_[optionIndex].areas;
-            areaCount = areas.size();
-            work_.targets.resize(areaCount);
-            work_.rects.resize(areaCount);
-            for (std::size_t i = 0; i < areaCount; ++i) {
-                work_.targets[i] = areas[i].trimeanColor;
-                work_.rects[i] = areas[i].rect;
-            }
-        }
-        settings.rateScale = 30.0f / loopRate;
-        settings.smoothing = smoothing_;
-        const Preset& preset = m.presets[currentPreset_ % m.presets.size()];
-        settings.alphaL = smoothing_ ? ScaleAlphaToRate(preset.alphaL, settings.rateScale) : 1.0f;
-        settings.alphaAB = smoothing_ ? ScaleAlphaToRate(preset.alphaAB, settings.rateScale) : 1.0f;
-        settings.backgroundLighting = m.backgroundLighting;
-        settings.gamutCorrection = m.gamutCorrection;
-        settings.withAudio = m.withAudio;
-        settings.audioLocalization = m.audioLocalization;
-        settings.audioMinBrightness = m.audioMinBrightness;
-        settings.audioMaxBrightness = m.audioMaxBrightness;
-        generation = generation_;
-        if (presetGeneration_ != loopPresetGeneration_) {
-            loopPresetGeneration_ = presetGeneration_;
-            for (auto& option : areaStates_) {
-                for (auto& state : option) {
-                    state.darkFrames = 0;
-                }
-            }
-        }
+    if (CopyPassInputs(loopRate) == PassInputs::noMode) {
+        return;
     }
+    AreaPassSettings& settings = work_.settings;
     settings.brightness = brightness_.load();
     settings.darkLimit = darkTables_.DarkLimit(settings.brightness);
     settings.blackThreshold = blackThreshold_;
     settings.darknessThreshold = darknessThreshold_;
 
-    if (optionIndex < areaStates_.size()) {
-        auto& states = areaStates_[optionIndex];
-        work_.colours.resize(areaCount);
-        for (std::size_t i = 0; i < areaCount && i < states.size(); ++i) {
+    if (work_.copied && work_.optionIndex < areaStates_.size()) {
+        auto& states = areaStates_[work_.optionIndex];
+        work_.colours.resize(work_.areaCount);
+        for (std::size_t i = 0; i < work_.areaCount && i < states.size(); ++i) {
             float r, g, b;
             ComputeAreaColor(work_.targets[i], work_.rects[i], work_.audioLevels, settings, darkTables_, states[i], r,
                              g, b);
             work_.colours[i] = {r, g, b};
         }
-        ApplyOutputs(generation);
+        ApplyOutputs(work_.generation);
     }
 
     if (auto stream = lightApi_->GetStream()) {
@@ -703,11 +677,67 @@ void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {
     }
 }
 
+// The targets lock is shared with the capture and the GUI threads, and a thread that holds it
+// can be put off its CPU for a long while on a busy machine. The loop sends the stream, so it
+// does not wait: while the lock is taken it goes on with the targets and settings it copied last
+// time (the targets change only with the next capture), and a later pass copies fresh ones.
+GraphicsLightSynchronizer::PassInputs GraphicsLightSynchronizer::CopyPassInputs(float loopRate) {
+    std::unique_lock<std::mutex> targets(targetsLock_, std::try_to_lock);
+    if (!targets.owns_lock()) {
+        if (work_.copied) {
+            return PassInputs::kept;
+        }
+        targets.lock();
+    }
+    const auto mode = modeSettings_.find(currentMode_);
+    if (mode == modeSettings_.end()) {
+        return PassInputs::noMode;
+    }
+    const ModeSettings& m = mode->second;
+    work_.optionIndex = m.captureOptionIndex;
+    work_.areaCount = 0;
+    if (work_.optionIndex < captureOptions_.size()) {
+        const auto& areas = captureOptions_[work_.optionIndex].areas;
+        work_.areaCount = areas.size();
+        work_.targets.resize(work_.areaCount);
+        work_.rects.resize(work_.areaCount);
+        for (std::size_t i = 0; i < work_.areaCount; ++i) {
+            work_.targets[i] = areas[i].trimeanColor;
+            work_.rects[i] = areas[i].rect;
+        }
+    }
+    AreaPassSettings& settings = work_.settings;
+    settings.rateScale = 30.0f / loopRate;
+    settings.smoothing = smoothing_;
+    const Preset& preset = m.presets[currentPreset_ % m.presets.size()];
+    settings.alphaL = smoothing_ ? ScaleAlphaToRate(preset.alphaL, settings.rateScale) : 1.0f;
+    settings.alphaAB = smoothing_ ? ScaleAlphaToRate(preset.alphaAB, settings.rateScale) : 1.0f;
+    settings.backgroundLighting = m.backgroundLighting;
+    settings.gamutCorrection = m.gamutCorrection;
+    settings.withAudio = m.withAudio;
+    settings.audioLocalization = m.audioLocalization;
+    settings.audioMinBrightness = m.audioMinBrightness;
+    settings.audioMaxBrightness = m.audioMaxBrightness;
+    work_.generation = generation_;
+    if (presetGeneration_ != loopPresetGeneration_) {
+        loopPresetGeneration_ = presetGeneration_;
+        for (auto& option : areaStates_) {
+            for (auto& state : option) {
+                state.darkFrames = 0;
+            }
+        }
+    }
+    work_.copied = true;
+    return PassInputs::copied;
+}
+
 // Feeds the pass's colours through the delay lines into the effects, unless the areas changed
-// while the colours were computed. Targets lock first, then the mixer lock.
+// while the colours were computed. Targets lock first, then the mixer lock. While another thread
+// holds the targets lock the colours of this pass are dropped rather than waited for: the effects
+// keep their colours one more frame and the next pass brings new ones.
 void GraphicsLightSynchronizer::ApplyOutputs(std::uint64_t generation) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    if (generation != generation_) {
+    std::unique_lock<std::mutex> targets(targetsLock_, std::try_to_lock);
+    if (!targets.owns_lock() || generation != generation_) {
         return;
     }
     CaptureArea* option = CurrentOptionLocked();

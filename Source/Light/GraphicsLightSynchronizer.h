@@ -32,6 +32,10 @@ namespace Graphics {
 class IMultiBitmapAnalyzer;
 }
 
+namespace Util {
+class Executor;
+}
+
 namespace qirstream {
 class AreaEffect;
 class QirStream;
@@ -133,7 +137,10 @@ private:
     void SetModeLocked(const std::string& modeName);
     void SetCaptureOptionLocked(const std::string& optionName, const std::string& modeName);
     CaptureArea* CurrentOptionLocked();
+    enum class PassInputs { copied, kept, noMode };
+    PassInputs CopyPassInputs(float loopRate);
     void Interpolate();
+    void WarnOfOverruns(std::uint32_t overruns, double periodMs, double elapsedMs);
     void ApplyOutputs(std::uint64_t generation);
     void AppendDebugValue(std::size_t area, double r, double g, double b);
     void WriteDebugFile();
@@ -145,6 +152,12 @@ private:
     };
     // What one loop pass works on, reused from pass to pass so that a pass allocates nothing.
     struct PassWork {
+        // The inputs copied under the targets lock, kept for the passes that find it taken.
+        bool copied = false;
+        AreaPassSettings settings;
+        std::uint64_t generation = 0;
+        std::uint32_t optionIndex = 0;
+        std::size_t areaCount = 0;
         std::vector<float> audioLevels;
         std::vector<Graphics::AreaColor> targets;
         std::vector<Graphics::AreaRect> rects;
@@ -154,6 +167,7 @@ private:
     };
 
     std::weak_ptr<Core::ICoreHandler> coreHandler_;
+    std::weak_ptr<Util::Executor> executor_;
     std::shared_ptr<Graphics::IMultiBitmapAnalyzer> bitmapAnalyser_;
     std::shared_ptr<IQirAPI> lightApi_;
     std::shared_ptr<Core::Config::ICoreConfigProvider> configuration_;

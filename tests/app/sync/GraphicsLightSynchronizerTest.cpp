@@ -3,12 +3,15 @@
 
 #include "../capture/TestFrames.h"
 #include "Source/Light/GraphicsLightSynchronizer.h"
+#include "Source/Platform/Executor.h"
 #include "qirstream/effects/AreaEffect.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace Qir {
 namespace {
@@ -200,6 +203,72 @@ TEST_F(GraphicsLightSynchronizerTest, DebugValuesAreWrittenCompactlyWhenTheSessi
     ASSERT_EQ(text.rfind("{\"values\":[{\"a\":0,\"t\":", 0), 0u) << text.substr(0, 80);
     EXPECT_EQ(text.find(' '), std::string::npos);
     EXPECT_NE(text.find("\"a\":1"), std::string::npos);
+}
+
+// The loop streams: it must not wait for the log. An overrun's warning is handed to the executor's
+// worker, so a worker that is busy (or a log file that is slow) holds up the warning, not the loop.
+TEST_F(GraphicsLightSynchronizerTest, AnOverrunWarningIsWrittenOffTheStreamingThread) {
+    Configure({HalvesOption()}, "Halves");
+    Create();
+    synchronizer->SetSmoothingSuspended(true);
+    synchronizer->Start();
+    std::promise<void> release;
+    rig.core->GetExecutor()->QueueAsyncTask([done = release.get_future().share()] { done.wait(); });
+    EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(255, 0, 0), 0), 1, 0, 0));
+
+    // Warnings come at most every 5 s from the loop's start; then one pass is held past its period.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5200));
+    const auto stream = rig.api->GetStream();
+    ASSERT_TRUE(stream);
+    stream->AcquireMixerLock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    stream->ReleaseMixerLock();
+
+    const char* warning = "graphics interpolation loop is taking more than";
+    EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(0, 255, 0), 0), 0, 1, 0));
+    EXPECT_EQ(log.Count(warning), 0);
+    release.set_value();
+    EXPECT_TRUE(Eventually([&] { return log.Count(warning) == 1; }, std::chrono::seconds(5)));
+    synchronizer->Stop();
+}
+
+// How many times the process's thread of this name has been put on a CPU.
+std::uint64_t TimesOnCpu(const std::string& threadName) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == threadName) {
+            std::uint64_t run = 0, wait = 0, slices = 0;
+            std::ifstream(task.path() / "schedstat") >> run >> wait >> slices;
+            return slices;
+        }
+    }
+    return 0;
+}
+
+// A thread that holds the targets lock and is slow to let go of it (here: a change of capture
+// option that waits for the mixer) must not hold up the loop that streams.
+TEST_F(GraphicsLightSynchronizerTest, TheLoopKeepsPassingWhileAnotherThreadHoldsTheTargets) {
+    Configure({HalvesOption(), Core::Config::CaptureOption("Other", 1u, 1u, {})}, "Halves");
+    Create();
+    synchronizer->SetSmoothingSuspended(true);
+    synchronizer->Start();
+    EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(255, 0, 0), 0), 1, 0, 0));
+
+    const auto stream = rig.api->GetStream();
+    ASSERT_TRUE(stream);
+    stream->AcquireMixerLock();
+    std::thread optionChange([&] { synchronizer->SetCaptureOption("Other", "Video"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the change now waits, holding the targets
+    const std::uint64_t before = TimesOnCpu("GLSInterpolatio");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::uint64_t after = TimesOnCpu("GLSInterpolatio");
+    stream->ReleaseMixerLock();
+    optionChange.join();
+    // About 60 passes in the second; a loop that waited for the lock would not have run at all.
+    EXPECT_GE(after - before, 15u);
+    EXPECT_EQ(synchronizer->GetAreaCount(), 0u);
+    synchronizer->Stop();
 }
 
 }  // namespace
