@@ -1,0 +1,101 @@
+#include "WaylandDesktopSupport.h"
+
+#include "common/sim/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+// One area line of corvane-capture: "  area  3 (0.000, 0.000, 0.250, 0.500): trimean #RRGGBB  mean #RRGGBB".
+struct CapturedArea {
+    double x1 = 0, x2 = 0;
+    unsigned trimean = 0;
+};
+
+std::vector<CapturedArea> ParseAreas(const std::string& output) {
+    std::vector<CapturedArea> areas;
+    for (auto at = output.find("  area "); at != std::string::npos; at = output.find("  area ", at + 1)) {
+        CapturedArea area;
+        double y1 = 0, y2 = 0;
+        int index = 0;
+        if (std::sscanf(output.c_str() + at, "  area %d (%lf, %lf, %lf, %lf): trimean #%x", &index, &area.x1, &y1,
+                        &area.x2, &y2, &area.trimean) == 6) {
+            areas.push_back(area);
+        }
+    }
+    return areas;
+}
+
+bool Near(unsigned rgb, unsigned wanted) {
+    for (int shift : {0, 8, 16}) {
+        const int difference = static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((wanted >> shift) & 0xFF);
+        if (difference < -3 || difference > 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class WaylandCaptureTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto reason = WaylandDesktopSkipReason(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        ASSERT_TRUE(desktop.Start(WaylandDesktopOptions(kWidth, kHeight, 0xFF0000, 0x0000FF)))
+            << desktop.Error() << "\n" << desktop.Logs();
+    }
+
+    // Runs the capture tool on the desktop through the portal; its output.
+    std::string Capture(const std::vector<std::string>& extraArguments = {}) {
+        std::vector<std::string> argv{std::string(CORVANE_BINARY_DIR) + "/bin/corvane-capture", "--method", "pipewire",
+                                      "--count", "3", "--grid"};
+        argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+        const auto result = ChildProcess::run(desktop.AsClient(argv), "", std::chrono::seconds(30));
+        EXPECT_EQ(result.exit_code, 0) << result.output << "\n" << desktop.Logs();
+        return result.output;
+    }
+
+    // Every area that lies wholly in one half shows that half's colour.
+    void ExpectHalves(const std::string& output, unsigned left, unsigned right) {
+        const auto areas = ParseAreas(output);
+        int leftAreas = 0, rightAreas = 0;
+        for (const auto& area : areas) {
+            if (area.x2 <= 0.5) {
+                ++leftAreas;
+                EXPECT_TRUE(Near(area.trimean, left)) << std::hex << area.trimean << " wanted " << left << "\n" << output;
+            } else if (area.x1 >= 0.5) {
+                ++rightAreas;
+                EXPECT_TRUE(Near(area.trimean, right)) << std::hex << area.trimean << " wanted " << right << "\n"
+                                                       << output;
+            }
+        }
+        EXPECT_GT(leftAreas, 0) << output;
+        EXPECT_GT(rightAreas, 0) << output;
+    }
+
+    HeadlessWaylandDesktop desktop;
+};
+
+// The tool forced onto the screen cast gets the monitor from the real portal, sized as the
+// output, with the picture's colours; a changed picture is read by the next session.
+TEST_F(WaylandCaptureTool, ReadsThePictureThroughTheRealPortal) {
+    const std::string first = Capture();
+    EXPECT_NE(first.find("3 capture pass(es), 3 complete frame set(s)"), std::string::npos) << first;
+    EXPECT_NE(first.find("-> frame 640x360"), std::string::npos) << first;
+    ExpectHalves(first, 0xFF0000, 0x0000FF);
+
+    ASSERT_TRUE(desktop.ShowPicture(0x00FF00, 0xFF0000));
+    ExpectHalves(Capture(), 0x00FF00, 0xFF0000);
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,107 @@
+#include "WaylandDesktopSupport.h"
+
+#include "app/common/ProgramRig.h"
+#include "common/qt/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Corvane on the headless Wayland desktop, where the screen can only be read through the desktop
+// portal: the X11 grab of Xwayland's root window does not see Wayland clients such as the picture.
+class WaylandVideoSyncProgram : public ProgramRigTest {
+protected:
+    void SetUp() override {
+        if (const auto reason = WaylandDesktopSkipReason(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        ProgramRigTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(desktop.Start(WaylandDesktopOptions(640, 360, 0xFF0000, 0x0000FF)))
+            << desktop.Error() << "\n" << desktop.Logs();
+        for (const auto& [name, value] : desktop.ClientEnvironment()) {
+            SetEnv(name, value);
+        }
+        // As on a user's desktop with Qt's Wayland platform installed.
+        SetEnv("QT_QPA_PLATFORM", "wayland");
+    }
+
+    void EditConfiguration(rapidjson::Document& config) override {
+        // Any value but 1 lets the session choose: the PipeWire stream on Wayland.
+        config["Core"]["ScreenCaptureMode"].SetUint(0);
+    }
+
+    // The 16-bit colours of the left and the right lamp (stream channels 0 and 1) in the last
+    // message the simulator received.
+    std::array<std::array<int, 3>, 2> LampColours() const {
+        std::array<std::array<int, 3>, 2> lamps{};
+        rapidjson::Document frames;
+        frames.Parse(simulator->control("GET", "/control/frames?last=1").body.c_str());
+        if (frames.HasParseError() || !frames.IsArray() || frames.Empty()) {
+            return lamps;
+        }
+        for (const auto& channel : frames[0]["channels"].GetArray()) {
+            const int id = channel["id"].GetInt();
+            if (id == 0 || id == 1) {
+                lamps[id] = {channel["r"].GetInt(), channel["g"].GetInt(), channel["b"].GetInt()};
+            }
+        }
+        return lamps;
+    }
+
+    // Whether the colour is clearly the primary (0 red, 1 green, 2 blue): bright, and the other
+    // two channels far below it.
+    static bool Shows(const std::array<int, 3>& colour, int primary) {
+        const int level = colour[primary];
+        for (int other = 0; other < 3; ++other) {
+            if (other != primary && colour[other] * 8 > level) {
+                return false;
+            }
+        }
+        return level >= 16000;
+    }
+
+    bool LampsShow(int left, int right, std::string& seen) {
+        const bool shown = TestQt::RunEventsUntil(
+            [&] {
+                const auto lamps = LampColours();
+                return Shows(lamps[0], left) && Shows(lamps[1], right);
+            },
+            20s);
+        const auto lamps = LampColours();
+        seen = "left " + std::to_string(lamps[0][0]) + "," + std::to_string(lamps[0][1]) + "," +
+               std::to_string(lamps[0][2]) + " right " + std::to_string(lamps[1][0]) + "," +
+               std::to_string(lamps[1][1]) + "," + std::to_string(lamps[1][2]);
+        return shown;
+    }
+
+    HeadlessWaylandDesktop desktop;
+};
+
+// Video sync reads the picture through the portal's screen cast, and the lamps follow a change.
+TEST_F(WaylandVideoSyncProgram, TheLampsShowThePictureAndFollowItsChange) {
+    ASSERT_TRUE(StartProgram());
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput() << "\n" << desktop.Logs();
+    std::string seen;
+    EXPECT_TRUE(LampsShow(0, 2, seen)) << "red | blue expected, " << seen << "\n" << ProgramOutput();
+
+    ASSERT_TRUE(desktop.ShowPicture(0x00FF00, 0xFF0000));
+    EXPECT_TRUE(LampsShow(1, 0, seen)) << "green | red expected, " << seen << "\n" << ProgramOutput();
+    EXPECT_TRUE(program.Running());
+}
+
+}  // namespace
+}  // namespace corvane::test
