@@ -89,8 +89,10 @@ protected:
     HeadlessWaylandDesktop desktop;
 };
 
-// Video sync reads the picture through the portal's screen cast, and the lamps follow a change.
-TEST_F(WaylandVideoSyncProgram, TheLampsShowThePictureAndFollowItsChange) {
+// Video sync reads the picture through the portal's screen cast, the lamps follow a change, and
+// they still do after the output changed its size under the running cast (the stream is
+// negotiated again).
+TEST_F(WaylandVideoSyncProgram, TheLampsShowThePictureAndFollowItsChanges) {
     ASSERT_TRUE(StartProgram());
     RemoteClient client;
     size_t next = 0;
@@ -100,6 +102,11 @@ TEST_F(WaylandVideoSyncProgram, TheLampsShowThePictureAndFollowItsChange) {
 
     ASSERT_TRUE(desktop.ShowPicture(0x00FF00, 0xFF0000));
     EXPECT_TRUE(LampsShow(1, 0, seen)) << "green | red expected, " << seen << "\n" << ProgramOutput();
+
+    ASSERT_TRUE(desktop.SwayCommand("output HEADLESS-1 resolution 1280x720"));
+    ASSERT_TRUE(desktop.ShowPicture(0x0000FF, 0x00FF00));
+    EXPECT_TRUE(LampsShow(2, 1, seen)) << "blue | green expected after the resize, " << seen << "\n"
+                                       << ProgramOutput() << "\n" << desktop.Logs();
     EXPECT_TRUE(program.Running());
 }
 

@@ -304,6 +304,9 @@ bool HeadlessWaylandDesktop::StartPortals(const Options& options) {
 }
 
 bool HeadlessWaylandDesktop::StartPicture(const Options& options) {
+    if (options.pictureProgram.empty()) {
+        return true;
+    }
     picture_ = std::make_unique<ChildProcess>();
     std::vector<std::string> argv{"QT_QPA_PLATFORM=wayland", options.pictureProgram, "--colours", Hex(options.left),
                                   Hex(options.right)};
@@ -331,6 +334,40 @@ bool HeadlessWaylandDesktop::ShowPicture(std::uint32_t left, std::uint32_t right
         *shownAtNanoseconds = std::stoll(output.substr(at + line.size()));
     }
     return true;
+}
+
+bool HeadlessWaylandDesktop::SwayCommand(const std::string& command) const {
+    std::string socket;
+    for (const auto& entry : std::filesystem::directory_iterator(runtimeFolder_)) {
+        if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) {
+            socket = entry.path().string();
+        }
+    }
+    const auto reply = ChildProcess::run({"swaymsg", "--socket", socket, command}, "", 5s);
+    return !socket.empty() && reply.exit_code == 0;
+}
+
+std::vector<pid_t> HeadlessWaylandDesktop::ProcessIds() const {
+    std::vector<pid_t> ids;
+    for (const auto& part : parts_) {
+        ids.push_back(part.pid);
+    }
+    // Xwayland is the compositor's child.
+    const pid_t compositor = parts_.empty() ? -1 : parts_.front().pid;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+        const auto close = line.rfind(')');
+        int parent = -1;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %*c %d", &parent) == 1 &&
+            parent == compositor) {
+            ids.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+        }
+    }
+    return ids;
 }
 
 bool HeadlessWaylandDesktop::WaitForName(const std::string& name, std::chrono::milliseconds timeout) const {

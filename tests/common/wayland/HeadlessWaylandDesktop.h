@@ -28,7 +28,7 @@ public:
         int height = 360;
         std::uint32_t left = 0xFF0000;  // the picture's first colours, 0xRRGGBB
         std::uint32_t right = 0x0000FF;
-        // The picture client (the build's corvane-wayland-picture).
+        // The picture client (the build's corvane-wayland-picture); none when empty.
         std::string pictureProgram;
         // The build's screencopy format shim, preloaded into the portal's wlroots back end (see
         // ScreencopyFormatShim.c).
@@ -62,6 +62,12 @@ public:
     // Changes the picture; true once the client has handed it to the compositor, with the
     // monotonic time of that moment in `shownAtNanoseconds` when given.
     bool ShowPicture(std::uint32_t left, std::uint32_t right, std::int64_t* shownAtNanoseconds = nullptr);
+
+    // Runs a sway command (as swaymsg takes it, e.g. "[pid=42] move scratchpad"); true when sway
+    // carried it out.
+    bool SwayCommand(const std::string& command) const;
+    // The desktop's processes: the compositor with Xwayland, PipeWire, WirePlumber and the portals.
+    std::vector<pid_t> ProcessIds() const;
 
     const std::string& XDisplay() const { return xDisplay_; }
     const std::string& BusAddress() const { return bus_.Address(); }
