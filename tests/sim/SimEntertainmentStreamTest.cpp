@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <thread>
 
 #include "SimUnderTest.h"
+#include "common/files/ScratchFolder.h"
 
 namespace simtest {
 namespace {
@@ -64,7 +66,8 @@ class SimEntertainmentStream : public ::testing::Test {
             "-psk_identity", identity, "-psk", key, "-cipher", "PSK-AES128-GCM-SHA256", "-nocommands"};
   }
 
-  SimUnderTest sim{"one-area.json", {"--udp", "127.0.0.1:0"}};
+  corvane::test::ScratchFolder scratch;
+  SimUnderTest sim{"one-area.json", {"--udp", "127.0.0.1:0", "--frame-trace", scratch / "frames.trace"}};
   std::string areaId;
 };
 
@@ -139,6 +142,8 @@ TEST_F(SimEntertainmentStream, PlainUdpMessagesOfBothVersionsAreDecoded) {
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(sim.port("udp")));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timespec before{};
+  clock_gettime(CLOCK_MONOTONIC, &before);
   for (const std::string& bytes : {message(1, 3, "", {{1, 10, 20, 30}, {105, 40, 50, 60}}), std::string("garbage"),
                                    message(2, 4, areaId, {{5, 7, 8, 9}})}) {
     ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
@@ -153,6 +158,26 @@ TEST_F(SimEntertainmentStream, PlainUdpMessagesOfBothVersionsAreDecoded) {
   EXPECT_FALSE(frames[1]["valid"].GetBool());
   EXPECT_TRUE(frames[2]["accepted"].GetBool());
   EXPECT_EQ(frames[2]["channels"][0]["id"].GetInt(), 5);
+
+  // Every message is time-stamped on the monotonic clock as it is read, and traced as it comes.
+  timespec after{};
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  const int64_t beforeUs = before.tv_sec * 1000000LL + before.tv_nsec / 1000;
+  const int64_t afterUs = after.tv_sec * 1000000LL + after.tv_nsec / 1000;
+  EXPECT_GE(frames[2]["received_us"].GetInt64(), frames[0]["received_us"].GetInt64());
+  EXPECT_GE(frames[0]["received_us"].GetInt64(), beforeUs);
+  EXPECT_LE(frames[2]["received_us"].GetInt64(), afterUs);
+  std::istringstream trace(corvane::test::ScratchFolder::read(scratch / "frames.trace"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(trace, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  const auto start = [&](rapidjson::SizeType i) {
+    return std::to_string(i) + " " + std::to_string(frames[i]["received_us"].GetInt64()) +
+           (frames[i]["accepted"].GetBool() ? " 1" : " 0");
+  };
+  EXPECT_EQ(lines[0], start(0) + " 1 10 20 30 105 40 50 60");
+  EXPECT_EQ(lines[1], start(1));
+  EXPECT_EQ(lines[2], start(2) + " 5 7 8 9");
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
-// corvane-test-picture [--period SECONDS]
+// corvane-test-picture [--period SECONDS | --flip SECONDS]
 //
 // Paints a moving test picture on the root window of $DISPLAY until it is stopped: the left half
 // and the right half of the screen each show a saturated colour whose hue turns once per period
 // (default 6 s), the right half half a turn behind the left, and a white bar sweeps across the
 // screen. Prints "picture <t> left #rrggbb right #rrggbb" once a second.
+//
+// With --flip the whole screen switches between red and blue about every SECONDS (each wait is
+// longer by up to 17 ms, drawn at random, so that the changes do not keep step with a 60 Hz
+// reader). Once the server has drawn a change it prints "flip <us> #rrggbb", where <us> is
+// CLOCK_MONOTONIC in microseconds: a latency measurement compares it with its own clock.
 #include <xcb/xcb.h>
 
 #include <signal.h>
@@ -24,6 +29,8 @@ volatile sig_atomic_t stopRequested = 0;
 void RequestStop(int) {
     stopRequested = 1;
 }
+
+constexpr uint32_t kFlipColours[2] = {0xFF0000u, 0x0000FFu};
 
 double Now() {
     timespec ts{};
@@ -68,19 +75,50 @@ bool ParsePeriod(const char* text, double& period) {
     return true;
 }
 
+long long MonotonicMicroseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Sleeps for the seconds unless a stop comes first.
+void Pause(double seconds) {
+    const auto micro = static_cast<long long>(seconds * 1e6);
+    for (long long slept = 0; slept < micro && !stopRequested; slept += 10000) {
+        usleep(static_cast<useconds_t>(std::min(10000LL, micro - slept)));
+    }
+}
+
+void Flip(xcb_connection_t* connection, xcb_window_t root, xcb_gcontext_t gc, uint16_t width, uint16_t height,
+          double interval) {
+    unsigned seed = 48;
+    for (int index = 0; !stopRequested; index = 1 - index) {
+        const uint32_t colour = kFlipColours[index];
+        Fill(connection, root, gc, colour, 0, 0, width, height);
+        // A round trip: the server has drawn the fill once the answer is here.
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        std::printf("flip %lld #%06x\n", MonotonicMicroseconds(), colour);
+        std::fflush(stdout);
+        Pause(interval + 0.017 * static_cast<double>(rand_r(&seed)) / RAND_MAX);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     double period = 6.0;
+    bool flip = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--period") == 0 && i + 1 < argc) {
+        const bool periodOption = std::strcmp(argv[i], "--period") == 0;
+        if ((periodOption || std::strcmp(argv[i], "--flip") == 0) && i + 1 < argc) {
+            flip = !periodOption;
             if (!ParsePeriod(argv[++i], period)) {
                 std::fprintf(stderr, "corvane-test-picture: the period must be a number of seconds above 0, not \"%s\"\n",
                              argv[i]);
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: corvane-test-picture [--period SECONDS]\n");
+            std::fprintf(stderr, "usage: corvane-test-picture [--period SECONDS | --flip SECONDS]\n");
             return 2;
         }
     }
@@ -98,6 +136,13 @@ int main(int argc, char** argv) {
     // The root window must be 24-bit true colour (Xvfb -screen 0 WxHx24).
     const xcb_gcontext_t gc = xcb_generate_id(connection);
     xcb_create_gc(connection, gc, root, 0, nullptr);
+
+    if (flip) {
+        Flip(connection, root, gc, width, height, period);
+        xcb_free_gc(connection, gc);
+        xcb_disconnect(connection);
+        return 0;
+    }
 
     const double start = Now();
     double lastPrint = -1.0;

@@ -120,10 +120,10 @@ void ProgramRigTest::SetUp() {
     ASSERT_TRUE(logind->started()) << logind->error();
 
     const std::string pki = bridge_sim_pki(kBridgeId);
-    simulator = std::make_unique<BridgeSimProcess>(
-        bridge_sim_binary(), pki,
-        std::vector<std::string>{"--fixture", bridge_sim_fixture("one-area.json"), "--https", "127.0.0.1:443", "--udp",
-                                 "127.0.0.1:2100", "--link-pressed"});
+    std::vector<std::string> simulatorCommand{"--fixture", bridge_sim_fixture("one-area.json"), "--https",
+                                              "127.0.0.1:443", "--udp", "127.0.0.1:2100", "--link-pressed"};
+    simulatorCommand.insert(simulatorCommand.end(), simulatorArguments.begin(), simulatorArguments.end());
+    simulator = std::make_unique<BridgeSimProcess>(bridge_sim_binary(), pki, simulatorCommand);
     ASSERT_TRUE(simulator->started()) << simulator->output();
 
     const std::string dataFolder = scratch / "data";

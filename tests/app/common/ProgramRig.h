@@ -113,6 +113,8 @@ protected:
 
     // The sound server's sinks and extra start-up lines; tests set them before the rig's SetUp.
     PulseServerOptions pulseOptions;
+    // Appended to the simulator's command line; tests set them before the rig's SetUp.
+    std::vector<std::string> simulatorArguments;
     ScratchFolder scratch;
     NetworkNamespace networkNamespace;
     std::unique_ptr<NetworkNamespace::Entered> entered;

@@ -4,9 +4,34 @@
 
 namespace bridgesim {
 
+FrameLog::~FrameLog() {
+  if (trace_) std::fclose(trace_);
+}
+
+bool FrameLog::traceTo(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (trace_) std::fclose(trace_);
+  trace_ = std::fopen(path.c_str(), "we");
+  return trace_ != nullptr;
+}
+
+// One line per frame: index, receive time (us), accepted, then id r g b per channel. Flushed per
+// line, so a reader sees every frame while the simulator runs.
+void FrameLog::writeTraceLine(const Frame& frame) {
+  std::fprintf(trace_, "%llu %lld %d", static_cast<unsigned long long>(frame.index),
+               static_cast<long long>(frame.receivedUs), frame.accepted ? 1 : 0);
+  for (const auto& c : frame.message.channels) {
+    std::fprintf(trace_, " %d %u %u %u", c.id, static_cast<unsigned>(c.red), static_cast<unsigned>(c.green),
+                 static_cast<unsigned>(c.blue));
+  }
+  std::fputc('\n', trace_);
+  std::fflush(trace_);
+}
+
 void FrameLog::add(Frame frame) {
   std::lock_guard<std::mutex> lock(mutex_);
   frame.index = next_++;
+  if (trace_) writeTraceLine(frame);
   frames_.push_back(std::move(frame));
   if (frames_.size() > kMaxFrames) frames_.pop_front();
 }
@@ -41,6 +66,8 @@ std::string FrameLog::toJson(size_t last) const {
     w.String(f.identity.c_str(), static_cast<rapidjson::SizeType>(f.identity.size()));
     w.Key("accepted");
     w.Bool(f.accepted);
+    w.Key("received_us");
+    w.Int64(f.receivedUs);
     w.Key("valid");
     w.Bool(m.valid);
     if (!m.valid) {

@@ -84,6 +84,8 @@ bool SimOptions::parse(int argc, char** argv, std::string& error) {
       certFile = value;
     } else if (option == "--key") {
       keyFile = value;
+    } else if (option == "--frame-trace") {
+      frameTrace = value;
     } else if (option == "--link-window") {
       good = readNumber(value, 1, linkWindowSeconds, error);
     } else if (option == "--page-size") {
@@ -131,6 +133,11 @@ Bridge:
   --link-pressed        start with the link button pressed
   --link-window SEC     how long a press of the link button lasts (default 30)
 
+Stream trace:
+  --frame-trace FILE    append one line per received stream message, as it arrives:
+                        "INDEX RECEIVED_US ACCEPTED" then "ID R G B" per channel, where
+                        RECEIVED_US is CLOCK_MONOTONIC in microseconds when it was read
+
 Certificate (HTTPS):
   --pki DIR             folder made by tools/testpki/make-test-pki.sh DIR <lower-case bridge id>;
                         the bridge presents leaf-<id>.pem and can switch to the others
@@ -164,7 +171,8 @@ Control API (JSON bodies; answers {"ok":true} or {"error":"..."} with status 400
   GET|DELETE /control/requests          request log: method, target (path with query),
                                         headers, body and body_base64
   GET|DELETE /control/frames[?last=N]   received stream messages: transport, identity,
-                                        version, sequence, area, channels (id, r, g, b), accepted
+                                        version, sequence, area, channels (id, r, g, b), accepted,
+                                        received_us (CLOCK_MONOTONIC)
   POST   /control/reset                 reload the fixture; clear logs, faults and frames;
                                         close event streams; default certificate
 

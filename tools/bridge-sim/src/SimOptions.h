@@ -26,6 +26,7 @@ class SimOptions {
   bool linkPressed = false;
   int linkWindowSeconds = 30;
   std::optional<int> pageSize;
+  std::string frameTrace;  // empty: no trace file
   bool help = false;
 
   // False with an error text for bad arguments.

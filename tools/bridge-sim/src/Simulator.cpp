@@ -32,6 +32,10 @@ bool Simulator::open(std::string& error) {
   if (!loadModel(model, error)) return false;
   state_.reset(model);
   if (options_.linkPressed) state_.pressLinkButton(std::chrono::seconds(options_.linkWindowSeconds));
+  if (!options_.frameTrace.empty() && !frames_.traceTo(options_.frameTrace)) {
+    error = "cannot write the frame trace " + options_.frameTrace;
+    return false;
+  }
 
   certificates_ = std::make_unique<CertificateStore>(lowerCase(model.bridge.id), options_.pkiDir);
   certificates_->setDefaultFiles(options_.certFile, options_.keyFile);

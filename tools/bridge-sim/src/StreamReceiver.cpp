@@ -2,12 +2,16 @@
 
 #include "V2Renderer.h"
 
+#include <time.h>
+
 namespace bridgesim {
 
 StreamReceiver::StreamReceiver(BridgeState& state, FrameLog& frames) : state_(state), frames_(frames) {}
 
 void StreamReceiver::receive(const std::string& transport, const std::string& peer, const std::string& identity,
                              const std::string& bytes) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
   const BridgeModel model = state_.snapshot();
   const V2Renderer renderer(model);
   std::vector<std::string> areaIds;
@@ -17,6 +21,7 @@ void StreamReceiver::receive(const std::string& transport, const std::string& pe
   frame.transport = transport;
   frame.peer = peer;
   frame.identity = identity;
+  frame.receivedUs = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
   frame.message = StreamDecoder::decode(bytes, areaIds);
 
   const Application* sender = model.findStreamIdentity(identity);

@@ -1,0 +1,70 @@
+#include "X11VideoBenchSession.h"
+
+#include "common/display/XvfbDisplay.h"
+
+#include <cstdlib>
+
+namespace corvane::test {
+
+namespace {
+
+constexpr int kDisplayWidth = 1920;
+constexpr int kDisplayHeight = 1080;
+
+std::string Binary(const std::string& name) {
+    return std::string(CORVANE_BINARY_DIR) + "/bin/" + name;
+}
+
+}  // namespace
+
+std::unique_ptr<IVideoBenchSession> MakeVideoBenchSession(XvfbDisplay& rigDisplay, std::string& name) {
+    const char* chosen = std::getenv("CORVANE_VIDEO_BENCH_SESSION");
+    name = chosen != nullptr && *chosen != '\0' ? chosen : "x11";
+    if (name == "x11") {
+        return std::make_unique<X11VideoBenchSession>(rigDisplay);
+    }
+    return nullptr;
+}
+
+bool X11VideoBenchSession::Start(int displays, std::string& error) {
+    display_.stop();
+    XvfbDisplay::Options options;
+    options.width = kDisplayWidth * displays;
+    options.height = kDisplayHeight;
+    if (!display_.start(options)) {
+        error = "Xvfb did not start: " + display_.serverOutput();
+        return false;
+    }
+    if (displays > 1) {
+        std::vector<XvfbDisplay::Monitor> monitors;
+        for (int i = 0; i < displays; ++i) {
+            monitors.push_back({"BENCH-" + std::to_string(i + 1), i * kDisplayWidth, 0, kDisplayWidth, kDisplayHeight});
+        }
+        if (!display_.setMonitors(monitors)) {
+            error = "the monitors could not be set";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> X11VideoBenchSession::Environment() const {
+    return {{"DISPLAY", display_.name()}, {"XDG_SESSION_TYPE", "x11"}, {"WAYLAND_DISPLAY", ""},
+            {"QT_QPA_PLATFORM", "xcb"}};
+}
+
+void X11VideoBenchSession::EditConfiguration(rapidjson::Document&) const {}
+
+std::vector<std::string> X11VideoBenchSession::PictureCommand(double flipSeconds) const {
+    return {Binary("corvane-test-picture"), "--flip", std::to_string(flipSeconds)};
+}
+
+std::vector<std::string> X11VideoBenchSession::ReferenceGrabberCommand(int intervalMs) const {
+    return {Binary("corvane-reference-grab"), "--interval-ms", std::to_string(intervalMs)};
+}
+
+std::vector<pid_t> X11VideoBenchSession::ServerProcesses() const {
+    return {display_.processId()};
+}
+
+}  // namespace corvane::test
