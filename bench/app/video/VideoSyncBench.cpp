@@ -123,7 +123,11 @@ void VideoSyncBench::Measure(int displays) {
     const int seconds = MeasuredSeconds();
     const pid_t programPid = program.Pid();
     const std::vector<pid_t> servers = session->ServerProcesses();
-    ASSERT_TRUE(grabber.Start(session->ReferenceGrabberCommand(kCaptureIntervalMs), scratch / "grabber.out"));
+    // A session without a bare grabber (Wayland: the compositor's copy is the grab) reports none.
+    const auto grabberCommand = session->ReferenceGrabberCommand(kCaptureIntervalMs);
+    if (!grabberCommand.empty()) {
+        ASSERT_TRUE(grabber.Start(grabberCommand, scratch / "grabber.out"));
+    }
     TestQt::RunEventsUntil([] { return false; }, 1s);
 
     ReferenceLoop reference(kStreamHertz);
