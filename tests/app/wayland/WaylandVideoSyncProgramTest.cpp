@@ -110,5 +110,27 @@ TEST_F(WaylandVideoSyncProgram, TheLampsShowThePictureAndFollowItsChanges) {
     EXPECT_TRUE(program.Running());
 }
 
+// The permission the portal granted is kept (its restore token in the settings) and offered at the
+// next start, where the portal restores the shared output from it.
+TEST_F(WaylandVideoSyncProgram, TheNextStartRestoresTheGrantedScreenCast) {
+    ASSERT_TRUE(StartProgram());
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput() << "\n" << desktop.Logs();
+    EXPECT_EQ(program.Stop(), 0);
+    const std::string configuration = ScratchFolder::read(scratch / "data/Corvane/config.json");
+    EXPECT_EQ(configuration.find("\"ScreenCastRestoreToken\": \"\""), std::string::npos) << configuration;
+    EXPECT_EQ(desktop.PartOutput("portal-wlr").find("restore data available"), std::string::npos);
+
+    // Started again as the user would, with the settings it saved.
+    ASSERT_TRUE(program.Start({ProgramBinary()}, scratch / "corvane.out"));
+    RemoteClient again;
+    next = 0;
+    ASSERT_TRUE(StartVideoSession(again, next)) << ProgramOutput() << "\n" << desktop.Logs();
+    EXPECT_NE(desktop.PartOutput("portal-wlr").find("restore data available"), std::string::npos) << desktop.Logs();
+    std::string seen;
+    EXPECT_TRUE(LampsShow(0, 2, seen)) << "red | blue expected, " << seen << "\n" << ProgramOutput();
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -181,6 +181,15 @@ std::string HeadlessWaylandDesktop::Logs() const {
     return logs;
 }
 
+std::string HeadlessWaylandDesktop::PartOutput(const std::string& name) const {
+    for (const auto& part : parts_) {
+        if (part.name == name) {
+            return Tail(part.logPath, std::string::npos);
+        }
+    }
+    return {};
+}
+
 Environment HeadlessWaylandDesktop::PartEnvironment() const {
     return {{"XDG_RUNTIME_DIR", runtimeFolder_},
             {"HOME", File("home")},

@@ -52,6 +52,9 @@ public:
     const std::string& Error() const { return error_; }
     // The end of every part's output, for a failure message.
     std::string Logs() const;
+    // All that one part ("sway", "pipewire", "wireplumber", "permission-store", "portal-wlr",
+    // "portal") printed so far.
+    std::string PartOutput(const std::string& name) const;
 
     // What a client of the desktop needs in its environment: the session type, the Wayland
     // socket, Xwayland's display and the session bus.
