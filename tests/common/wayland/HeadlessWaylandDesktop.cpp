@@ -21,7 +21,8 @@
 //   as root it runs in a user namespace of its own that maps the caller to an ordinary user id.
 // - The runtime folder must have mode 0700; sway, PipeWire and Xwayland put their sockets there
 //   (Xwayland's under /tmp/.X11-unix, numbered by itself).
-// - WLR_RENDERER=pixman draws on the CPU; without it wlroots looks for a DRM device and stops.
+// - WLR_RENDERER=pixman makes wlroots draw on the CPU instead of looking for a GPU. Xwayland
+//   starts with the first X client; the program reads its display list there (RandR).
 // - The portal and its back ends are D-Bus activated on a desktop. Activated services would get the
 //   bus daemon's environment (the wrong runtime folder, the user's real home), so the bus activates
 //   nothing and every service is started here and waited for by its bus name, in order: the
@@ -301,7 +302,8 @@ bool HeadlessWaylandDesktop::StartPortals(const Options& options) {
     }
     auto wlrEnvironment = PartEnvironment();
     wlrEnvironment.emplace_back("LD_PRELOAD", options.screencopyShim);
-    if (!StartPart("portal-wlr", {kWlrPortal, "--config", File("xdpw.conf"), "--loglevel", "INFO"}, wlrEnvironment) ||
+    const std::string logLevel = options.traceFrames ? "TRACE" : "INFO";
+    if (!StartPart("portal-wlr", {kWlrPortal, "--config", File("xdpw.conf"), "--loglevel", logLevel}, wlrEnvironment) ||
         !WaitForName("org.freedesktop.impl.portal.desktop.wlr", 10s)) {
         return Fail("xdg-desktop-portal-wlr did not start");
     }
@@ -343,6 +345,17 @@ bool HeadlessWaylandDesktop::ShowPicture(std::uint32_t left, std::uint32_t right
         *shownAtNanoseconds = std::stoll(output.substr(at + line.size()));
     }
     return true;
+}
+
+std::uint64_t HeadlessWaylandDesktop::PortalFramesCopied() const {
+    // Logged once per frame that the compositor finished copying.
+    const std::string line = "wlroots: ready event handler";
+    const std::string log = PartOutput("portal-wlr");
+    std::uint64_t frames = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + line.size())) {
+        ++frames;
+    }
+    return frames;
 }
 
 bool HeadlessWaylandDesktop::SwayCommand(const std::string& command) const {

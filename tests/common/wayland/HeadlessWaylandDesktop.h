@@ -33,6 +33,8 @@ public:
         // The build's screencopy format shim, preloaded into the portal's wlroots back end (see
         // ScreencopyFormatShim.c).
         std::string screencopyShim;
+        // Whether the portal's wlroots back end logs every frame, for PortalFramesCopied().
+        bool traceFrames = false;
     };
 
     HeadlessWaylandDesktop();
@@ -66,6 +68,9 @@ public:
     // monotonic time of that moment in `shownAtNanoseconds` when given.
     bool ShowPicture(std::uint32_t left, std::uint32_t right, std::int64_t* shownAtNanoseconds = nullptr);
 
+    // The frames the portal's wlroots back end has copied from the compositor and handed to
+    // PipeWire so far (counted in its log: 0 unless the desktop was started with traceFrames).
+    std::uint64_t PortalFramesCopied() const;
     // Runs a sway command (as swaymsg takes it, e.g. "[pid=42] move scratchpad"); true when sway
     // carried it out.
     bool SwayCommand(const std::string& command) const;
