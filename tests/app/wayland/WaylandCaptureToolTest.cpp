@@ -1,5 +1,6 @@
 #include "WaylandDesktopSupport.h"
 
+#include "common/qt/QtThreadHandOffs.h"
 #include "common/sim/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,10 @@ bool Near(unsigned rgb, unsigned wanted) {
 class WaylandCaptureTool : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The tool hands the portal's answers between Qt threads.
+        if (TestQt::kQtHandOffsInvisibleToSanitizer) {
+            GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
+        }
         if (const auto reason = WaylandDesktopSkipReason(); !reason.empty()) {
             GTEST_SKIP() << reason;
         }
