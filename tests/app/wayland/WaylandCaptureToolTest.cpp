@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,9 @@ protected:
     }
 
     // Runs the capture tool on the desktop through the portal; its output.
-    std::string Capture(const std::vector<std::string>& extraArguments = {}) {
+    std::string Capture() {
         std::vector<std::string> argv{std::string(CORVANE_BINARY_DIR) + "/bin/corvane-capture", "--method", "pipewire",
-                                      "--count", "3", "--grid"};
-        argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+                                      "--count", "3", "--grid", "--full-size"};
         const auto result = ChildProcess::run(desktop.AsClient(argv), "", std::chrono::seconds(30));
         EXPECT_EQ(result.exit_code, 0) << result.output << "\n" << desktop.Logs();
         return result.output;
@@ -90,16 +90,41 @@ protected:
     HeadlessWaylandDesktop desktop;
 };
 
-// The tool forced onto the screen cast gets the monitor from the real portal, sized as the
-// output, with the picture's colours; a changed picture is read by the next session.
+// The tool forced onto the screen cast gets the monitor from the real portal, with the picture's
+// colours in every area that lies in one half; each case is a new session that reads the changed
+// picture. On a scaled output the display list (Xwayland) gives logical pixels while the stream
+// carries the output's own: the stream is still matched to the display and the areas still fall on
+// the right halves.
 TEST_F(WaylandCaptureTool, ReadsThePictureThroughTheRealPortal) {
-    const std::string first = Capture();
-    EXPECT_NE(first.find("3 capture pass(es), 3 complete frame set(s)"), std::string::npos) << first;
-    EXPECT_NE(first.find("-> frame 640x360"), std::string::npos) << first;
-    ExpectHalves(first, 0xFF0000, 0x0000FF);
+    struct Case {
+        const char* name;
+        const char* swayCommand;  // applied before the capture, or none
+        const char* monitor;      // as xrandr lists Xwayland's monitor, once the command took effect
+        const char* display;      // the tool's line for the display and its frames
+        unsigned left, right;
+    };
+    const Case cases[] = {
+        {"unscaled", nullptr, " 640/", "640x360 at 0,0 -> frame 640x360", 0xFF0000, 0x0000FF},
+        {"scaled by 2", "output HEADLESS-1 scale 2", " 320/", "320x180 at 0,0 -> frame 640x360", 0x00FF00, 0xFF0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.swayCommand) {
+            ASSERT_TRUE(desktop.SwayCommand(c.swayCommand));
+        }
+        ASSERT_TRUE(desktop.ShowPicture(c.left, c.right));
+        std::string monitors;
+        for (int attempt = 0; attempt < 100 && monitors.find(c.monitor) == std::string::npos; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            monitors = ChildProcess::run(desktop.AsClient({"xrandr", "--listmonitors"})).output;
+        }
+        ASSERT_NE(monitors.find(c.monitor), std::string::npos) << monitors;
 
-    ASSERT_TRUE(desktop.ShowPicture(0x00FF00, 0xFF0000));
-    ExpectHalves(Capture(), 0x00FF00, 0xFF0000);
+        const std::string output = Capture();
+        EXPECT_NE(output.find("3 capture pass(es), 3 complete frame set(s)"), std::string::npos) << output;
+        EXPECT_NE(output.find(c.display), std::string::npos) << output;
+        ExpectHalves(output, c.left, c.right);
+    }
 }
 
 }  // namespace
