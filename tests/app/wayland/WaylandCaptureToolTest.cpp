@@ -60,13 +60,20 @@ protected:
             << desktop.Error() << "\n" << desktop.Logs();
     }
 
-    // Runs the capture tool on the desktop through the portal; its output.
-    std::string Capture() {
-        std::vector<std::string> argv{std::string(CORVANE_BINARY_DIR) + "/bin/corvane-capture", "--method", "pipewire",
-                                      "--count", "3", "--grid", "--full-size"};
-        const auto result = ChildProcess::run(desktop.AsClient(argv), "", std::chrono::seconds(30));
-        EXPECT_EQ(result.exit_code, 0) << result.output << "\n" << desktop.Logs();
-        return result.output;
+    // Runs the capture tool on the desktop through the portal; its output. The compositor copies its
+    // output for the portal only when something on it was drawn, so a cast of a still screen gets
+    // no frame: the picture is drawn again, unchanged, while the tool waits, as a desktop's clock
+    // or cursor would be.
+    std::string Capture(unsigned left, unsigned right) {
+        ChildProcess tool;
+        EXPECT_TRUE(tool.start(desktop.AsClient({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-capture", "--method",
+                                                 "pipewire", "--count", "3", "--grid", "--full-size"})));
+        for (int redraw = 0; redraw < 200 && !tool.wait_for_output(" frame set(s)", std::chrono::milliseconds(100));
+             ++redraw) {
+            desktop.ShowPicture(left, right);
+        }
+        EXPECT_EQ(tool.finish(std::chrono::seconds(10)), 0) << tool.output() << "\n" << desktop.Logs();
+        return tool.output();
     }
 
     // Every area that lies wholly in one half shows that half's colour.
@@ -120,7 +127,7 @@ TEST_F(WaylandCaptureTool, ReadsThePictureThroughTheRealPortal) {
         }
         ASSERT_NE(monitors.find(c.monitor), std::string::npos) << monitors;
 
-        const std::string output = Capture();
+        const std::string output = Capture(c.left, c.right);
         EXPECT_NE(output.find("3 capture pass(es), 3 complete frame set(s)"), std::string::npos) << output;
         EXPECT_NE(output.find(c.display), std::string::npos) << output;
         ExpectHalves(output, c.left, c.right);

@@ -28,7 +28,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(desktop.Start(WaylandDesktopOptions(640, 360, 0xFF0000, 0x0000FF)))
+        ASSERT_TRUE(desktop.Start(WaylandDesktopOptions(640, 360, pictureLeft, pictureRight)))
             << desktop.Error() << "\n" << desktop.Logs();
         for (const auto& [name, value] : desktop.ClientEnvironment()) {
             SetEnv(name, value);
@@ -72,11 +72,29 @@ protected:
         return level >= 16000;
     }
 
+    // Changes the picture and keeps its colours for RedrawPicture.
+    bool ShowPicture(std::uint32_t left, std::uint32_t right) {
+        pictureLeft = left;
+        pictureRight = right;
+        return desktop.ShowPicture(left, right);
+    }
+
+    // Waits until the lamps show the primaries. The compositor copies its output for the portal only
+    // when something on it was drawn, so the picture is drawn again, unchanged, while waiting, as a
+    // desktop's clock or cursor would be.
     bool LampsShow(int left, int right, std::string& seen) {
+        auto lastDrawn = std::chrono::steady_clock::now();
         const bool shown = TestQt::RunEventsUntil(
             [&] {
                 const auto lamps = LampColours();
-                return Shows(lamps[0], left) && Shows(lamps[1], right);
+                if (Shows(lamps[0], left) && Shows(lamps[1], right)) {
+                    return true;
+                }
+                if (std::chrono::steady_clock::now() - lastDrawn > 250ms) {
+                    desktop.ShowPicture(pictureLeft, pictureRight);
+                    lastDrawn = std::chrono::steady_clock::now();
+                }
+                return false;
             },
             20s);
         const auto lamps = LampColours();
@@ -87,6 +105,8 @@ protected:
     }
 
     HeadlessWaylandDesktop desktop;
+    std::uint32_t pictureLeft = 0xFF0000;
+    std::uint32_t pictureRight = 0x0000FF;
 };
 
 // Video sync reads the picture through the portal's screen cast, the lamps follow a change, and
@@ -100,11 +120,11 @@ TEST_F(WaylandVideoSyncProgram, TheLampsShowThePictureAndFollowItsChanges) {
     std::string seen;
     EXPECT_TRUE(LampsShow(0, 2, seen)) << "red | blue expected, " << seen << "\n" << ProgramOutput();
 
-    ASSERT_TRUE(desktop.ShowPicture(0x00FF00, 0xFF0000));
+    ASSERT_TRUE(ShowPicture(0x00FF00, 0xFF0000));
     EXPECT_TRUE(LampsShow(1, 0, seen)) << "green | red expected, " << seen << "\n" << ProgramOutput();
 
     ASSERT_TRUE(desktop.SwayCommand("output HEADLESS-1 resolution 1280x720"));
-    ASSERT_TRUE(desktop.ShowPicture(0x0000FF, 0x00FF00));
+    ASSERT_TRUE(ShowPicture(0x0000FF, 0x00FF00));
     EXPECT_TRUE(LampsShow(2, 1, seen)) << "blue | green expected after the resize, " << seen << "\n"
                                        << ProgramOutput() << "\n" << desktop.Logs();
     EXPECT_TRUE(program.Running());
