@@ -106,7 +106,7 @@ HeadlessWaylandDesktop::~HeadlessWaylandDesktop() {
 
 std::vector<std::string> HeadlessWaylandDesktop::MissingParts() {
     std::vector<std::string> missing;
-    for (const char* program : {"sway", "Xwayland", "pipewire", "wireplumber", "dbus-daemon", "dbus-send"}) {
+    for (const char* program : {"sway", "swaymsg", "Xwayland", "pipewire", "wireplumber", "dbus-daemon", "dbus-send"}) {
         if (!OnPath(program)) {
             missing.emplace_back(program);
         }
@@ -231,9 +231,14 @@ bool HeadlessWaylandDesktop::StartPart(const std::string& name, const std::vecto
     if (log < 0) {
         return Fail("cannot write " + part.logPath);
     }
+    // An empty value removes the variable.
     std::vector<std::string> command{"env", "-u", "PIPEWIRE_REMOTE", "-u", "PULSE_SERVER"};
     for (const auto& [variable, value] : environment) {
-        command.push_back(variable + "=" + value);
+        if (value.empty()) {
+            command.insert(command.begin() + 1, {"-u", variable});
+        } else {
+            command.push_back(variable + "=" + value);
+        }
     }
     command.insert(command.end(), argv.begin(), argv.end());
     part.pid = ChildProcess::spawn(command, -1, log);
@@ -259,8 +264,8 @@ bool HeadlessWaylandDesktop::StartCompositor(const Options& options) {
     if (::geteuid() == 0) {
         argv.insert(argv.begin(), {"unshare", "--user", "--map-user=1000", "--map-group=1000"});
     }
+    // WAYLAND_DISPLAY and DISPLAY are empty still: sway sets them for its clients.
     auto environment = PartEnvironment();
-    std::erase_if(environment, [](const auto& v) { return v.first == "WAYLAND_DISPLAY" || v.first == "DISPLAY"; });
     environment.insert(environment.end(), {{"WLR_BACKENDS", "headless"},
                                            {"WLR_RENDERER", "pixman"},
                                            {"WLR_LIBINPUT_NO_DEVICES", "1"},
