@@ -6,6 +6,7 @@
 #include "Source/Config/ICoreConfigProvider.h"
 #include "Source/Graphics/MultiBitmapAnalyzer.h"
 #include "Source/Light/IQirAPI.h"
+#include "Source/Platform/Executor.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/Installation.h"
@@ -32,6 +33,7 @@ constexpr const char* kVideo = "Video";
 constexpr const char* kGames = "Games";
 constexpr auto kOverrunWarningInterval = std::chrono::seconds(5);
 constexpr auto kOverrunPause = std::chrono::milliseconds(5);
+constexpr const char* kOverrunWarning = "%u Warning, graphics interpolation loop is taking more than %fms to run: %fms\n";
 
 // Loop rates outside 1..120 would make the period infinite or the sleep meaningless.
 float ClampLoopRate(float rate) {
@@ -118,6 +120,7 @@ GraphicsLightSynchronizer::~GraphicsLightSynchronizer() {
 
 void GraphicsLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
     coreHandler_ = coreAccess->GetCoreHandler();
+    executor_ = coreAccess->GetExecutor();
     lightApi_ = coreAccess->GetQirAPI();
     configuration_ = coreAccess->GetConfiguration();
     auto& core = configuration_->GetCoreConfig();
@@ -616,8 +619,7 @@ void GraphicsLightSynchronizer::Interpolate() {
             const std::uint32_t overruns = ++overrunCount_;
             const auto now = Clock::now();
             if (now - lastOverrunWarning_ > kOverrunWarningInterval) {
-                Util::Log("%u Warning, graphics interpolation loop is taking more than %fms to run: %fms\n", overruns,
-                          periodMs, 1000.0 * elapsed);
+                WarnOfOverruns(overruns, periodMs, 1000.0 * elapsed);
                 lastOverrunWarning_ = now;
                 overrunCount_ = 0;
             }
@@ -625,6 +627,17 @@ void GraphicsLightSynchronizer::Interpolate() {
         }
         rate = static_cast<float>(1.0 / std::chrono::duration<double>(Clock::now() - start).count());
     }
+}
+
+// The warning is written by the executor's worker: writing the log opens and closes its file under
+// a lock that every thread's logging takes, and the thread that streams must not wait for that.
+void GraphicsLightSynchronizer::WarnOfOverruns(std::uint32_t overruns, double periodMs, double elapsedMs) {
+    const auto executor = executor_.lock();
+    if (!executor) {
+        Util::Log(kOverrunWarning, overruns, periodMs, elapsedMs);
+        return;
+    }
+    executor->QueueAsyncTask([overruns, periodMs, elapsedMs] { Util::Log(kOverrunWarning, overruns, periodMs, elapsedMs); });
 }
 
 void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {

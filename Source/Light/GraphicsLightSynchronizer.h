@@ -32,6 +32,10 @@ namespace Graphics {
 class IMultiBitmapAnalyzer;
 }
 
+namespace Util {
+class Executor;
+}
+
 namespace qirstream {
 class AreaEffect;
 class QirStream;
@@ -134,6 +138,7 @@ private:
     void SetCaptureOptionLocked(const std::string& optionName, const std::string& modeName);
     CaptureArea* CurrentOptionLocked();
     void Interpolate();
+    void WarnOfOverruns(std::uint32_t overruns, double periodMs, double elapsedMs);
     void ApplyOutputs(std::uint64_t generation);
     void AppendDebugValue(std::size_t area, double r, double g, double b);
     void WriteDebugFile();
@@ -154,6 +159,7 @@ private:
     };
 
     std::weak_ptr<Core::ICoreHandler> coreHandler_;
+    std::weak_ptr<Util::Executor> executor_;
     std::shared_ptr<Graphics::IMultiBitmapAnalyzer> bitmapAnalyser_;
     std::shared_ptr<IQirAPI> lightApi_;
     std::shared_ptr<Core::Config::ICoreConfigProvider> configuration_;

@@ -36,6 +36,9 @@ public:
     // A command that grabs and scales every display the way the program does, with nothing else,
     // every `intervalMs`, until SIGTERM.
     virtual std::vector<std::string> ReferenceGrabberCommand(int intervalMs) const = 0;
+    // Hides the program's windows, as when they are closed to the tray while a video plays: its
+    // window then neither draws nor covers the picture. False when there was nothing to hide.
+    virtual bool HideWindowsOf(pid_t program) = 0;
     // The display server's processes, whose CPU is reported beside the program's.
     virtual std::vector<pid_t> ServerProcesses() const = 0;
 };

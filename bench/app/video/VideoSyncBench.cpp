@@ -8,12 +8,16 @@
 //  - the program's CPU beside a bare X11 grabber doing the same grab and scaling at the same rate,
 //    and the per-thread CPU and run-queue waits of the program.
 //
+// The program's window is hidden while it syncs (closed to the tray, as while a video plays), unless
+// CORVANE_VIDEO_BENCH_WINDOW=shown: without a GPU its drawing is the largest part of its CPU.
+//
 // Run: build/bin/video_bench (both display counts, 60 s each). CORVANE_VIDEO_BENCH_SECONDS sets the
 // measured seconds (600 for the ten-minute soak), --gtest_filter='*OneDisplay' picks one test,
 // CORVANE_VIDEO_BENCH_SESSION the desktop session ("x11").
 
 #include "ProcessStats.h"
 #include "ReferenceLoop.h"
+#include "ThreadScheduleSampler.h"
 #include "VideoBenchSession.h"
 #include "VideoRoadFigures.h"
 
@@ -23,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +51,12 @@ std::int64_t MonotonicUs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+// CORVANE_VIDEO_BENCH_WINDOW=shown keeps the program's window on screen while it syncs.
+bool WindowShown() {
+    const char* text = std::getenv("CORVANE_VIDEO_BENCH_WINDOW");
+    return text != nullptr && std::string(text) == "shown";
+}
+
 int MeasuredSeconds() {
     const char* text = std::getenv("CORVANE_VIDEO_BENCH_SECONDS");
     const int seconds = text != nullptr ? std::atoi(text) : 0;
@@ -55,6 +66,25 @@ int MeasuredSeconds() {
 void Print(const char* what, const Summary& summary, const char* unit = "ms") {
     std::printf("  %-34s n=%-7zu p50 %7.2f  p95 %7.2f  p99 %7.2f  max %7.2f %s\n", what, summary.count, summary.p50,
                 summary.p95, summary.p99, summary.max, unit);
+}
+
+// The program's threads that draw its windows: Qt Quick's render thread and, without a GPU, the
+// rasteriser threads of Mesa's llvmpipe.
+bool DrawsWindows(const std::string& thread) {
+    return thread == "QSGRenderThread" || thread.rfind("llvmpipe", 0) == 0;
+}
+
+// CPU ms per second of the threads that do not draw windows: capture, analysis and streaming.
+double CpuWithoutDrawing(const std::map<pid_t, ThreadCounters>& before, const std::map<pid_t, ThreadCounters>& after,
+                         double seconds) {
+    double ms = 0.0;
+    for (const auto& [tid, end] : after) {
+        const auto start = before.find(tid);
+        if (!DrawsWindows(end.name)) {
+            ms += end.runMs - (start != before.end() ? start->second.runMs : 0.0);
+        }
+    }
+    return ms / seconds;
 }
 
 void PrintThreads(const std::map<pid_t, ThreadCounters>& before, const std::map<pid_t, ThreadCounters>& after,
@@ -74,10 +104,44 @@ void PrintThreads(const std::map<pid_t, ThreadCounters>& before, const std::map<
     }
 }
 
+enum class GapCause { waitedForCpu, busy, keptPassing, asleepOrBlocked };
+
+// Why the stream thread sent nothing for a gap: it was ready but got no CPU for most of the gap
+// beyond one period (the machine's load, or other threads of the program), it ran for most of it
+// (a slow pass: the program), it went on running its
+// passes (the messages were held up after it: the network or the receiver), or it slept or
+// blocked longer than a period (a lock, IO or its own pacing: the program).
+GapCause CauseOf(const Gap& gap, const ThreadScheduleSampler::Split& split) {
+    const double periodMs = 1000.0 / kStreamHertz;
+    if (split.runQueueMs >= 0.5 * (gap.ms - periodMs)) {
+        return GapCause::waitedForCpu;
+    }
+    if (split.runningMs >= 0.5 * (gap.ms - periodMs)) {
+        return GapCause::busy;
+    }
+    // Passing as usual, a gap of n periods holds about n - 1 passes, each put on a CPU once.
+    if (split.offCpuMs <= periodMs + 4.0 || static_cast<double>(split.timesOnCpu) >= gap.ms / periodMs - 2.0) {
+        return GapCause::keptPassing;
+    }
+    return GapCause::asleepOrBlocked;
+}
+
+const char* CauseText(GapCause cause) {
+    switch (cause) {
+    case GapCause::waitedForCpu: return "waited for a CPU";
+    case GapCause::busy: return "busy in a pass";
+    case GapCause::keptPassing: return "kept passing";
+    default: return "asleep or blocked";
+    }
+}
+
 class VideoSyncBench : public ProgramRigTest {
 protected:
     void SetUp() override {
-        simulatorArguments = {"--frame-trace", scratch / "frames.trace"};
+        // On a memory file system: a write there never waits for the disk, so a busy disk cannot
+        // delay the simulator's receiving (and stamping) of the next message.
+        tracePath = "/dev/shm/corvane-video-bench-" + std::to_string(::getpid()) + ".trace";
+        simulatorArguments = {"--frame-trace", tracePath};
         ProgramRigTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) {
             return;
@@ -91,6 +155,9 @@ protected:
         grabber.Stop();
         picture.Stop();
         ProgramRigTest::TearDown();
+        if (!tracePath.empty()) {
+            std::remove(tracePath.c_str());
+        }
     }
 
     void EditConfiguration(rapidjson::Document& config) override {
@@ -102,6 +169,7 @@ protected:
 
     void Measure(int displays);
 
+    std::string tracePath;
     std::unique_ptr<IVideoBenchSession> session;
     ProgramProcess picture;
     ProgramProcess grabber;
@@ -118,6 +186,12 @@ void VideoSyncBench::Measure(int displays) {
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
+    const bool windowShown = WindowShown();
+    if (!windowShown) {
+        // The window may come up a little after the session started.
+        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return session->HideWindowsOf(program.Pid()); }, 60s))
+            << "the program's window could not be hidden";
+    }
     TestQt::RunEventsUntil([] { return false; }, kWarmUp);
 
     const int seconds = MeasuredSeconds();
@@ -130,6 +204,10 @@ void VideoSyncBench::Measure(int displays) {
     }
     TestQt::RunEventsUntil([] { return false; }, 1s);
 
+    // The program's thread that renders and sends each stream message.
+    const pid_t streamThread = FindThread(programPid, "GLSInterpolatio");
+    ASSERT_NE(streamThread, 0) << "the program has no stream thread";
+    ThreadScheduleSampler streamThreadSchedule(programPid, streamThread);
     ReferenceLoop reference(kStreamHertz);
     const std::int64_t fromUs = MonotonicUs();
     const double programCpuBefore = ProcessCpuMs(programPid);
@@ -154,11 +232,12 @@ void VideoSyncBench::Measure(int displays) {
     }
     const auto threadsAfter = ReadThreads(programPid);
     reference.Stop();
+    streamThreadSchedule.Stop();
     ASSERT_TRUE(program.Running()) << ProgramOutput();
     grabber.Stop();
     picture.Stop();
 
-    const auto messages = ReadStreamTrace(scratch / "frames.trace");
+    const auto messages = ReadStreamTrace(tracePath);
     const auto flips = ReadFlips(scratch / "picture.out");
     std::size_t missed = 0;
     const auto latencies = ScreenChangeLatenciesMs(flips, messages, fromUs, toUs, missed);
@@ -166,8 +245,8 @@ void VideoSyncBench::Measure(int displays) {
     const auto referenceGaps = Gaps(reference.WakeTimes(), fromUs, toUs);
     const double floorMs = kCaptureIntervalMs + 1000.0 / kStreamHertz;
 
-    std::printf("\n== video road, %d display(s) of 1920x1080, %s, %.0f s ==\n", displays, session->Name().c_str(),
-                runSeconds);
+    std::printf("\n== video road, %d display(s) of 1920x1080, %s, program window %s, %.0f s ==\n", displays,
+                session->Name().c_str(), windowShown ? "shown" : "hidden", runSeconds);
     Print("screen change -> stream message", Summarise(latencies));
     std::printf("  %-34s %zu of %zu flips\n", "flips without an answer", missed, latencies.size() + missed);
     const Summary latency = Summarise(latencies);
@@ -182,6 +261,11 @@ void VideoSyncBench::Measure(int displays) {
                 static_cast<double>(gaps.count) / runSeconds, static_cast<double>(referenceSummary.count) / runSeconds);
     std::size_t longGaps = 0;
     std::size_t unmatched = 0;
+    std::size_t waitedForCpu = 0;
+    std::size_t keptPassing = 0;
+    std::size_t busy = 0;
+    std::printf("  stream gaps over 40 ms, with the stream thread's time in them (ran / ready but waiting for a CPU /\n"
+                "  asleep or blocked, times put on a CPU):\n");
     for (const auto& gap : streamGaps) {
         if (gap.ms <= kLongestGapMs) {
             continue;
@@ -189,14 +273,28 @@ void VideoSyncBench::Measure(int displays) {
         ++longGaps;
         const bool matched = MatchedByReference(gap, referenceGaps, 1000.0 / kStreamHertz);
         unmatched += matched ? 0 : 1;
-        std::printf("    gap of %.1f ms at %+.3f s: %s\n", gap.ms, static_cast<double>(gap.startUs - fromUs) / 1e6,
-                    matched ? "the reference loop stalled as long (machine)" : "the reference loop ran on (program)");
+        const auto split =
+            streamThreadSchedule.Between(gap.startUs, gap.startUs + static_cast<std::int64_t>(gap.ms * 1000));
+        const GapCause cause = CauseOf(gap, split);
+        waitedForCpu += cause == GapCause::waitedForCpu ? 1 : 0;
+        keptPassing += cause == GapCause::keptPassing ? 1 : 0;
+        busy += cause == GapCause::busy ? 1 : 0;
+        std::printf("    %6.1f ms at %+8.3f s: %5.1f / %5.1f / %5.1f ms, %2llu x; reference loop %s; %s\n", gap.ms,
+                    static_cast<double>(gap.startUs - fromUs) / 1e6, split.runningMs, split.runQueueMs,
+                    split.offCpuMs, static_cast<unsigned long long>(split.timesOnCpu),
+                    matched ? "stalled as long" : "ran on", CauseText(cause));
     }
     std::printf("  %-34s %zu, %zu not matched by the reference loop; reference max/stream max %.2f\n",
                 "stream gaps over 40 ms", longGaps, unmatched, gaps.max > 0.0 ? referenceSummary.max / gaps.max : 0.0);
+    std::printf("  %-34s %zu the stream thread waited for a CPU, %zu it was busy in a pass, %zu it kept passing\n"
+                "  %-34s (the delay lies after it), %zu it was asleep or blocked\n",
+                "of those", waitedForCpu, busy, keptPassing, "", longGaps - waitedForCpu - busy - keptPassing);
     std::printf("  %-34s %.2f ms/s (%.2f %% of a core)\n", "program CPU", programCpu, programCpu / 10.0);
     std::printf("  %-34s %.2f ms/s; program/grabber %.2fx\n", "bare grabber CPU (same grab+scale)", grabberCpu,
                 grabberCpu > 0.0 ? programCpu / grabberCpu : 0.0);
+    const double withoutDrawing = CpuWithoutDrawing(threadsBefore, threadsAfter, runSeconds);
+    std::printf("  %-34s %.2f ms/s; program/grabber %.2fx\n", "program CPU without window drawing", withoutDrawing,
+                grabberCpu > 0.0 ? withoutDrawing / grabberCpu : 0.0);
     std::printf("  %-34s %.2f ms/s (serves the program, the grabber and the picture)\n", "display server CPU",
                 serverCpu);
     PrintThreads(threadsBefore, threadsAfter, runSeconds);

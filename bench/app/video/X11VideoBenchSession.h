@@ -17,6 +17,7 @@ public:
     void EditConfiguration(rapidjson::Document& config) const override;
     std::vector<std::string> PictureCommand(double flipSeconds) const override;
     std::vector<std::string> ReferenceGrabberCommand(int intervalMs) const override;
+    bool HideWindowsOf(pid_t program) override;
     std::vector<pid_t> ServerProcesses() const override;
 
 private:

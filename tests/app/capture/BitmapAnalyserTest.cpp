@@ -8,6 +8,7 @@
 #include <limits>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Graphics;
@@ -239,6 +240,58 @@ TEST(Trimean, GridAnalysisCountsExactlyThePixelsAtTheGridPositions)
             analyser->Analyze(bitmap, Areas({{0, 0, 1, 1}, {0, 0, 1, 1}}), {false, true}, data);
             ExpectSameSamples(*accumulator, *expected, 3);
         }
+    }
+}
+
+// An area over a red | green edge, x 0.35 to 0.65 of a frame split at 0.5, holds as many red
+// pixels as green ones, yet its grid analysis reads about 55 % red. The grid starts on the area's
+// left edge and steps by one cell to the right; the budget runs out (or the next column would
+// leave the area) before a column lands within a cell of the right edge, so the right-most
+// cell's width of the area is never read and the sampled share leans to the left. The same
+// holds for the full-size frame and for the shrunk frame the capture hands on.
+TEST(Trimean, GridOverAnEdgeLeansToTheAreasLeftSide)
+{
+    const AreaRect rect{0.35f, 0.0f, 0.65f, 0.2f};
+    struct Case {
+        int width;
+        int height;
+        unsigned lastColumn;    // x of the right-most grid column inside the area
+        float sampledRedShare;  // share of the grid positions left of the edge
+    };
+    for (const Case& c : {Case{1920, 1080, 550, 165.0f / 299}, Case{1024, 576, 293, 165.0f / 299}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        auto buffer = SolidBuffer(c.width, c.height, Bgra(255, 0, 0));
+        FillRect(*buffer, c.width / 2, 0, c.width, c.height, Bgra(0, 255, 0));
+
+        const auto left = static_cast<unsigned>(rect.x1 * static_cast<float>(c.width));
+        const auto width = static_cast<unsigned>((rect.x2 - rect.x1) * static_cast<float>(c.width));
+        const auto height = static_cast<unsigned>((rect.y2 - rect.y1) * static_cast<float>(c.height));
+        const unsigned edge = static_cast<unsigned>(c.width / 2) - left;
+        // The area's own pixels are half red, half green (to one column).
+        EXPECT_NEAR(static_cast<float>(edge) / static_cast<float>(width), 0.5f, 1.0f / static_cast<float>(width));
+
+        const auto budget = static_cast<unsigned>(
+            5000.0f * (static_cast<float>(width * height) / static_cast<float>(c.width * c.height)));
+        PixelSampler sampler;
+        sampler.Init(false, width, height, budget);
+        unsigned x, y, count;
+        unsigned red = 0;
+        unsigned positions = 0;
+        unsigned rightMost = 0;
+        while (sampler.NextGrid(x, y, count)) {
+            red += x < edge ? 1 : 0;
+            ++positions;
+            rightMost = std::max(rightMost, x);
+        }
+        EXPECT_EQ(rightMost, c.lastColumn) << "of an area " << width << " wide";
+        EXPECT_FLOAT_EQ(static_cast<float>(red) / static_cast<float>(positions), c.sampledRedShare);
+
+        auto areas = Areas({rect});
+        BitmapAnalyser::Create({})->Analyze(BitmapOf(buffer), areas, {false, false});
+        EXPECT_NEAR(areas[0].meanColor.r, c.sampledRedShare, 1.0f / 255);
+        EXPECT_NEAR(areas[0].meanColor.g, 1.0f - c.sampledRedShare, 1.0f / 255);
+        // 55:45 rather than 50:50: the mean red is 13 levels of 255 above the middle.
+        EXPECT_NEAR((areas[0].meanColor.r - 0.5f) * 255.0f, 13.0f, 1.0f);
     }
 }
 

@@ -3,12 +3,15 @@
 
 #include "../capture/TestFrames.h"
 #include "Source/Light/GraphicsLightSynchronizer.h"
+#include "Source/Platform/Executor.h"
 #include "qirstream/effects/AreaEffect.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace Qir {
 namespace {
@@ -200,6 +203,33 @@ TEST_F(GraphicsLightSynchronizerTest, DebugValuesAreWrittenCompactlyWhenTheSessi
     ASSERT_EQ(text.rfind("{\"values\":[{\"a\":0,\"t\":", 0), 0u) << text.substr(0, 80);
     EXPECT_EQ(text.find(' '), std::string::npos);
     EXPECT_NE(text.find("\"a\":1"), std::string::npos);
+}
+
+// The loop streams: it must not wait for the log. An overrun's warning is handed to the executor's
+// worker, so a worker that is busy (or a log file that is slow) holds up the warning, not the loop.
+TEST_F(GraphicsLightSynchronizerTest, AnOverrunWarningIsWrittenOffTheStreamingThread) {
+    Configure({HalvesOption()}, "Halves");
+    Create();
+    synchronizer->SetSmoothingSuspended(true);
+    synchronizer->Start();
+    std::promise<void> release;
+    rig.core->GetExecutor()->QueueAsyncTask([done = release.get_future().share()] { done.wait(); });
+    EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(255, 0, 0), 0), 1, 0, 0));
+
+    // Warnings come at most every 5 s from the loop's start; then one pass is held past its period.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5200));
+    const auto stream = rig.api->GetStream();
+    ASSERT_TRUE(stream);
+    stream->AcquireMixerLock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    stream->ReleaseMixerLock();
+
+    const char* warning = "graphics interpolation loop is taking more than";
+    EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(0, 255, 0), 0), 0, 1, 0));
+    EXPECT_EQ(log.Count(warning), 0);
+    release.set_value();
+    EXPECT_TRUE(Eventually([&] { return log.Count(warning) == 1; }, std::chrono::seconds(5)));
+    synchronizer->Stop();
 }
 
 }  // namespace
