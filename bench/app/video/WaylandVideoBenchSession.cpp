@@ -15,6 +15,7 @@ bool WaylandVideoBenchSession::Start(int displays, std::string& error) {
     }
     auto options = WaylandDesktopOptions(1920, 1080, 0, 0);
     options.pictureProgram.clear();  // the benchmark starts the flipping picture itself
+    options.traceFrames = true;
     if (!desktop_.Start(options)) {
         error = desktop_.Error() + "\n" + desktop_.Logs();
         return false;
@@ -40,6 +41,15 @@ std::vector<std::string> WaylandVideoBenchSession::PictureCommand(double flipSec
 
 std::vector<std::string> WaylandVideoBenchSession::ReferenceGrabberCommand(int) const {
     return {};
+}
+
+bool WaylandVideoBenchSession::HideWindowsOf(pid_t program) {
+    // Sway's scratchpad holds windows off screen: they neither draw nor cover the picture.
+    return desktop_.SwayCommand("[pid=" + std::to_string(program) + "] move scratchpad");
+}
+
+std::int64_t WaylandVideoBenchSession::FramesDelivered() const {
+    return static_cast<std::int64_t>(desktop_.PortalFramesCopied());
 }
 
 std::vector<pid_t> WaylandVideoBenchSession::ServerProcesses() const {
