@@ -162,6 +162,21 @@ Summary Summarise(const std::vector<Gap>& gaps) {
     return Summarise(values);
 }
 
+double TwoLoopFloorMs(double aMs, double bMs, double quantile) {
+    const double shorter = std::min(aMs, bMs);
+    const double longer = std::max(aMs, bMs);
+    // The sum's upper tail is the triangle P(S > s) = (a + b - s)^2 / (2ab) for s above the longer period.
+    const double tail = std::sqrt(2.0 * shorter * longer * (1.0 - quantile));
+    if (tail <= shorter) {
+        return shorter + longer - tail;
+    }
+    // Between the two triangles the sum's density is flat.
+    if (quantile >= shorter / (2.0 * longer)) {
+        return shorter / 2.0 + quantile * longer;
+    }
+    return std::sqrt(2.0 * shorter * longer * quantile);
+}
+
 bool MatchedByReference(const Gap& streamGap, const std::vector<Gap>& referenceGaps, double referencePeriodMs) {
     const double streamEnd = static_cast<double>(streamGap.startUs) + streamGap.ms * 1000.0;
     for (const auto& reference : referenceGaps) {

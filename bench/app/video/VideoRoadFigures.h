@@ -54,6 +54,10 @@ std::vector<std::int64_t> TimesOf(const std::vector<StreamMessage>& messages);
 Summary Summarise(const std::vector<double>& values);
 Summary Summarise(const std::vector<Gap>& gaps);
 
+// The quantile of the wait through two free-running loops of periods a and b: a change waits for the
+// next pass of each, so the wait is the sum of two uniform waits (the processing not counted).
+double TwoLoopFloorMs(double aMs, double bMs, double quantile);
+
 // Whether a gap of the reference loop overlaps the stream gap and is at least as long as it less
 // one loop period: the machine, not the program, held the stream back then.
 bool MatchedByReference(const Gap& streamGap, const std::vector<Gap>& referenceGaps, double referencePeriodMs);

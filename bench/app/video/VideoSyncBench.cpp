@@ -2,7 +2,8 @@
 // test picture flips the whole screen between red and blue, and every stream message is
 // time-stamped as the simulator reads it. Figures, each beside a same-run reference:
 //  - screen change to the first stream message that moves towards the new picture (p50/p95/max),
-//    beside the floor of two free-running 60 Hz loops (one capture period plus one stream period);
+//    beside the floor of two free-running 60 Hz loops (a change waits for the next capture and then
+//    for the next stream pass: p95 27.5 ms, at most 32.7 ms);
 //  - gaps between stream messages, beside a reference loop that sleeps to 60 Hz deadlines in this
 //    process: a stream gap that the loop shares is the machine's, one it does not is the program's;
 //  - the program's CPU beside a bare X11 grabber doing the same grab and scaling at the same rate,
@@ -246,16 +247,19 @@ void VideoSyncBench::Measure(int displays) {
     const auto latencies = ScreenChangeLatenciesMs(flips, messages, fromUs, toUs, missed);
     const auto streamGaps = Gaps(TimesOf(messages), fromUs, toUs);
     const auto referenceGaps = Gaps(reference.WakeTimes(), fromUs, toUs);
-    const double floorMs = kCaptureIntervalMs + 1000.0 / kStreamHertz;
+    const double streamPeriodMs = 1000.0 / kStreamHertz;
+    const double floorP95 = TwoLoopFloorMs(kCaptureIntervalMs, streamPeriodMs, 0.95);
+    const double floorMax = kCaptureIntervalMs + streamPeriodMs;
 
     std::printf("\n== video road, %d display(s) of 1920x1080, %s, program window %s, %.0f s ==\n", displays,
                 session->Name().c_str(), windowShown ? "shown" : "hidden", runSeconds);
     Print("screen change -> stream message", Summarise(latencies));
     std::printf("  %-34s %zu of %zu flips\n", "flips without an answer", missed, latencies.size() + missed);
     const Summary latency = Summarise(latencies);
-    std::printf("  %-34s %.2f ms (capture %d ms + stream %.2f ms); p95/floor %.2f, max/floor %.2f\n",
-                "two-loop floor", floorMs, kCaptureIntervalMs, 1000.0 / kStreamHertz, latency.p95 / floorMs,
-                latency.max / floorMs);
+    std::printf("  %-34s p95 %.2f ms, max %.2f ms (capture every %d ms, stream every %.2f ms);\n"
+                "  %-34s p95/floor p95 %.2f, max/floor max %.2f\n",
+                "two-loop floor", floorP95, floorMax, kCaptureIntervalMs, streamPeriodMs, "", latency.p95 / floorP95,
+                latency.max / floorMax);
     const Summary gaps = Summarise(streamGaps);
     const Summary referenceSummary = Summarise(referenceGaps);
     Print("stream gaps", gaps);
