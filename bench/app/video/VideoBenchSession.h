@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -39,6 +40,10 @@ public:
     // Hides the program's windows, as when they are closed to the tray while a video plays: its
     // window then neither draws nor covers the picture. False when there was nothing to hide.
     virtual bool HideWindowsOf(pid_t program) = 0;
+    // The frames the session's capture source has delivered to the program so far, where the
+    // session can count them (a screen cast sends a frame only when the screen changed); -1 where
+    // it cannot.
+    virtual std::int64_t FramesDelivered() const { return -1; }
     // The display server's processes, whose CPU is reported beside the program's.
     virtual std::vector<pid_t> ServerProcesses() const = 0;
 };

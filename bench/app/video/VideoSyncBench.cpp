@@ -14,7 +14,8 @@
 //
 // Run: build/bin/video_bench (both display counts, 60 s each). CORVANE_VIDEO_BENCH_SECONDS sets the
 // measured seconds (600 for the ten-minute soak), --gtest_filter='*OneDisplay' picks one test,
-// CORVANE_VIDEO_BENCH_SESSION the desktop session ("x11").
+// CORVANE_VIDEO_BENCH_SESSION the desktop session ("x11", or "wayland": the tests' headless Wayland
+// desktop, one display).
 
 #include "ProcessStats.h"
 #include "ReferenceLoop.h"
@@ -198,7 +199,11 @@ void VideoSyncBench::Measure(int displays) {
     const int seconds = MeasuredSeconds();
     const pid_t programPid = program.Pid();
     const std::vector<pid_t> servers = session->ServerProcesses();
-    ASSERT_TRUE(grabber.Start(session->ReferenceGrabberCommand(kCaptureIntervalMs), scratch / "grabber.out"));
+    // A session without a bare grabber (Wayland: the compositor's copy is the grab) reports none.
+    const auto grabberCommand = session->ReferenceGrabberCommand(kCaptureIntervalMs);
+    if (!grabberCommand.empty()) {
+        ASSERT_TRUE(grabber.Start(grabberCommand, scratch / "grabber.out"));
+    }
     TestQt::RunEventsUntil([] { return false; }, 1s);
 
     // The program's thread that renders and sends each stream message.
@@ -209,6 +214,7 @@ void VideoSyncBench::Measure(int displays) {
     const std::int64_t fromUs = MonotonicUs();
     const double programCpuBefore = ProcessCpuMs(programPid);
     const double grabberCpuBefore = ProcessCpuMs(grabber.Pid());
+    const std::int64_t framesBefore = session->FramesDelivered();
     std::vector<double> serverCpuBefore;
     for (pid_t server : servers) {
         serverCpuBefore.push_back(ProcessCpuMs(server));
@@ -223,6 +229,7 @@ void VideoSyncBench::Measure(int displays) {
     const double runSeconds = static_cast<double>(toUs - fromUs) / 1e6;
     const double programCpu = (ProcessCpuMs(programPid) - programCpuBefore) / runSeconds;
     const double grabberCpu = (ProcessCpuMs(grabber.Pid()) - grabberCpuBefore) / runSeconds;
+    const std::int64_t framesAfter = session->FramesDelivered();
     double serverCpu = 0.0;
     for (std::size_t i = 0; i < servers.size(); ++i) {
         serverCpu += (ProcessCpuMs(servers[i]) - serverCpuBefore[i]) / runSeconds;
@@ -259,6 +266,10 @@ void VideoSyncBench::Measure(int displays) {
     Print("reference loop gaps (60 Hz)", referenceSummary);
     std::printf("  %-34s %.1f /s (reference %.1f /s)\n", "stream rate",
                 static_cast<double>(gaps.count) / runSeconds, static_cast<double>(referenceSummary.count) / runSeconds);
+    if (framesBefore >= 0) {
+        std::printf("  %-34s %.1f /s\n", "frames the capture source delivered",
+                    static_cast<double>(framesAfter - framesBefore) / runSeconds);
+    }
     std::size_t longGaps = 0;
     std::size_t unmatched = 0;
     std::size_t waitedForCpu = 0;
@@ -290,11 +301,19 @@ void VideoSyncBench::Measure(int displays) {
                 "  %-34s (the delay lies after it), %zu it was asleep or blocked\n",
                 "of those", waitedForCpu, busy, keptPassing, "", longGaps - waitedForCpu - busy - keptPassing);
     std::printf("  %-34s %.2f ms/s (%.2f %% of a core)\n", "program CPU", programCpu, programCpu / 10.0);
-    std::printf("  %-34s %.2f ms/s; program/grabber %.2fx\n", "bare grabber CPU (same grab+scale)", grabberCpu,
-                grabberCpu > 0.0 ? programCpu / grabberCpu : 0.0);
+    if (grabberCommand.empty()) {
+        std::printf("  %-34s none in this session\n", "bare grabber CPU (same grab+scale)");
+    } else {
+        std::printf("  %-34s %.2f ms/s; program/grabber %.2fx\n", "bare grabber CPU (same grab+scale)", grabberCpu,
+                    grabberCpu > 0.0 ? programCpu / grabberCpu : 0.0);
+    }
     const double withoutDrawing = CpuWithoutDrawing(threadsBefore, threadsAfter, runSeconds);
-    std::printf("  %-34s %.2f ms/s; program/grabber %.2fx\n", "program CPU without window drawing", withoutDrawing,
-                grabberCpu > 0.0 ? withoutDrawing / grabberCpu : 0.0);
+    if (grabberCommand.empty()) {
+        std::printf("  %-34s %.2f ms/s\n", "program CPU without window drawing", withoutDrawing);
+    } else {
+        std::printf("  %-34s %.2f ms/s; program/grabber %.2fx\n", "program CPU without window drawing", withoutDrawing,
+                    grabberCpu > 0.0 ? withoutDrawing / grabberCpu : 0.0);
+    }
     std::printf("  %-34s %.2f ms/s (serves the program, the grabber and the picture)\n", "display server CPU",
                 serverCpu);
     PrintThreads(threadsBefore, threadsAfter, runSeconds);

@@ -1,5 +1,7 @@
 #include "X11VideoBenchSession.h"
 
+#include "WaylandVideoBenchSession.h"
+
 #include "common/display/XvfbDisplay.h"
 
 #include <cstdlib>
@@ -22,6 +24,9 @@ std::unique_ptr<IVideoBenchSession> MakeVideoBenchSession(XvfbDisplay& rigDispla
     name = chosen != nullptr && *chosen != '\0' ? chosen : "x11";
     if (name == "x11") {
         return std::make_unique<X11VideoBenchSession>(rigDisplay);
+    }
+    if (name == "wayland") {
+        return std::make_unique<WaylandVideoBenchSession>();
     }
     return nullptr;
 }

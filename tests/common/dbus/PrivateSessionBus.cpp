@@ -4,22 +4,50 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace corvane::test {
+
+namespace {
+
+// A session bus configuration that lists no service folders, so nothing is ever activated.
+constexpr const char* kConfigurationWithoutActivation = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <!-- The daemon needs one; the command line's address replaces it. -->
+  <listen>unix:tmpdir=/tmp</listen>
+  <keep_umask/>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+}  // namespace
 
 PrivateSessionBus::~PrivateSessionBus()
 {
     Stop();
 }
 
-bool PrivateSessionBus::Start(std::chrono::milliseconds timeout)
+bool PrivateSessionBus::Start(std::chrono::milliseconds timeout, Activation activation)
 {
     char pattern[] = "/tmp/corvane-bus-XXXXXX";
     if (!mkdtemp(pattern)) {
         return false;
     }
     folder_ = pattern;
-    if (!daemon_.start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+    std::string configuration = "--session";
+    if (activation == Activation::None) {
+        std::ofstream(folder_ + "/session.conf") << kConfigurationWithoutActivation;
+        configuration = "--config-file=" + folder_ + "/session.conf";
+    }
+    if (!daemon_.start({"dbus-daemon", configuration, "--nofork", "--nopidfile", "--print-address=1",
                         "--address=unix:path=" + folder_ + "/bus"})) {
         return false;
     }

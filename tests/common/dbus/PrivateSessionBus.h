@@ -16,8 +16,12 @@ public:
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
+    // Whether the bus starts the services of the system's service folders when a name is asked for.
+    // Without, every service a test needs is started by the test, with the test's environment.
+    enum class Activation { Standard, None };
+
     // Starts the daemon and waits until it prints its address; false when it did not within the time-out.
-    bool Start(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool Start(std::chrono::milliseconds timeout = std::chrono::seconds(5), Activation activation = Activation::Standard);
     void Stop();
 
     // "unix:path=...,guid=..." as the daemon printed it.
