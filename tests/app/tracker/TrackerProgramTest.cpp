@@ -41,6 +41,8 @@ bool IsIdle(const ProgramStatus& status) { return status.state == "bridge_connec
 
 class TrackerProgramTest : public ProgramRigTest {
 protected:
+    bool RunsUnderThreadSanitizer() const override { return true; }
+
     void EditConfiguration(rapidjson::Document& config) override {
         if (configure) configure(config);
     }
