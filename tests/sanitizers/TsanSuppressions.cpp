@@ -5,8 +5,8 @@
 //   own code are left out; races in our code, also those reached through Qt's signals, are still
 //   reported.
 // - Qt's X11 platform plug-in and libxcb read X events on a thread of their own. The lock of a
-//   connection's extension cache, which only libxcb takes and releases, is seen taken without its
-//   release (the report names libxcb alone: its creation, a second lock, its destruction).
+//   connection's extension cache is seen taken without its release and then reported as locked
+//   twice or destroyed while locked; it is made, taken, released and destroyed by libxcb alone.
 // - Mesa's software renderer (under the windows shown on the test X server) runs worker threads of
 //   its own.
 // - GLib (under Qt's event loop) and libdbus (under QtDBus) hand descriptors and connection state
