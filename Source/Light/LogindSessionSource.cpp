@@ -9,9 +9,10 @@
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QEventLoop>
+#include <QMetaObject>
 
-#include <atomic>
 #include <future>
+#include <thread>
 #include <utility>
 
 namespace Qir {
@@ -37,41 +38,66 @@ QString SessionPath(QDBusConnection& bus) {
 
 }  // namespace
 
-// The thread that owns the bus connection and runs its event loop.
-class LogindSessionSource::Worker : public QThread {
+// The thread that owns the bus connection and runs its event loop. A plain thread, joined when
+// the watch ends: the join orders everything it did before the end, also for the thread
+// sanitizer, which cannot see Qt's own wait.
+class LogindSessionSource::Worker {
 public:
     Worker(std::string address, Handler onSleep, SessionHandler onSessionEvent)
         : busAddress(std::move(address)), handler(std::move(onSleep)), sessionHandler(std::move(onSessionEvent)) {}
 
-    std::future<bool> ready() { return connected.get_future(); }
+    ~Worker() { Stop(); }
 
-protected:
-    void run() override {
-        const QString name = QStringLiteral("corvane-logind-%1").arg(reinterpret_cast<quintptr>(this));
-        QDBusConnection bus = busAddress.empty()
-                                  ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name)
-                                  : QDBusConnection::connectToBus(QString::fromStdString(busAddress), name);
-        LogindSignalReceiver receiver([this, &bus](bool sleeping) { OnPrepareForSleep(bus, sleeping); },
-                                      [this](bool stopping) { OnPrepareForShutdown(stopping); },
-                                      [this](bool locked) { OnLockChanged(locked); });
-        const bool ok = bus.isConnected() && bus.connect(service, path, managerInterface,
-                                                         QStringLiteral("PrepareForSleep"), &receiver,
-                                                         SLOT(OnPrepareForSleep(bool)));
-        if (ok) {
-            TakeInhibitor(bus);
-            if (sessionHandler) {
-                WatchSession(bus, receiver);
-            }
+    // False (with the thread ended) when the bus or the login manager cannot be reached.
+    bool Start() {
+        std::future<bool> connected = ready.get_future();
+        thread = std::thread([this] { Run(); });
+        if (!connected.get()) {
+            thread.join();
+            return false;
         }
-        connected.set_value(ok);
-        if (ok) {
-            exec();
+        return true;
+    }
+
+    void Stop() {
+        if (!thread.joinable()) {
+            return;
         }
-        inhibitor = QDBusUnixFileDescriptor();
-        QDBusConnection::disconnectFromBus(name);
+        // The loop lives until this call has been taken from its queue.
+        QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
+        thread.join();
     }
 
 private:
+    void Run() {
+        const QString name = QStringLiteral("corvane-logind-%1").arg(reinterpret_cast<quintptr>(this));
+        {
+            QDBusConnection bus = busAddress.empty()
+                                      ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name)
+                                      : QDBusConnection::connectToBus(QString::fromStdString(busAddress), name);
+            QEventLoop events;
+            LogindSignalReceiver receiver([this, &bus](bool sleeping) { OnPrepareForSleep(bus, sleeping); },
+                                          [this](bool stopping) { OnPrepareForShutdown(stopping); },
+                                          [this](bool locked) { OnLockChanged(locked); });
+            const bool ok = bus.isConnected() && bus.connect(service, path, managerInterface,
+                                                             QStringLiteral("PrepareForSleep"), &receiver,
+                                                             SLOT(OnPrepareForSleep(bool)));
+            if (ok) {
+                TakeInhibitor(bus);
+                if (sessionHandler) {
+                    WatchSession(bus, receiver);
+                }
+            }
+            loop = &events;
+            ready.set_value(ok);
+            if (ok) {
+                events.exec();
+            }
+            inhibitor = QDBusUnixFileDescriptor();
+        }
+        QDBusConnection::disconnectFromBus(name);
+    }
+
     void OnPrepareForSleep(QDBusConnection& bus, bool sleeping) {
         if (sleeping) {
             handler(true);
@@ -116,8 +142,10 @@ private:
     std::string busAddress;
     Handler handler;
     SessionHandler sessionHandler;
-    std::promise<bool> connected;
+    std::promise<bool> ready;
+    QEventLoop* loop = nullptr;
     QDBusUnixFileDescriptor inhibitor;
+    std::thread thread;
 };
 
 LogindSessionSource::LogindSessionSource(std::string address) : busAddress(std::move(address)) {}
@@ -131,11 +159,8 @@ bool LogindSessionSource::Start(Handler prepareForSleep) {
         return true;
     }
     worker = std::make_unique<Worker>(busAddress, std::move(prepareForSleep), sessionHandler);
-    std::future<bool> ready = worker->ready();
-    worker->start();
-    if (!ready.get()) {
+    if (!worker->Start()) {
         Util::Print("[LogindSessionSource] Sleep and wake are not watched: no login manager on the bus\n");
-        worker->wait();
         worker.reset();
         return false;
     }
@@ -147,11 +172,7 @@ void LogindSessionSource::SetSessionHandler(SessionHandler handler) {
 }
 
 void LogindSessionSource::Stop() {
-    if (worker) {
-        worker->quit();
-        worker->wait();
-        worker.reset();
-    }
+    worker.reset();
 }
 
 }  // namespace Qir

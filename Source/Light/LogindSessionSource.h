@@ -2,8 +2,6 @@
 
 #include "Source/Light/ISessionEventSource.h"
 
-#include <QThread>
-
 #include <memory>
 #include <string>
 

@@ -4,7 +4,9 @@
 //   main thread, and the painter scales images on pool threads. Allocations and frees made by Qt's
 //   own code are left out; races in our code, also those reached through Qt's signals, are still
 //   reported.
-// - Qt's X11 platform plug-in and libxcb read X events on a thread of their own.
+// - Qt's X11 platform plug-in and libxcb read X events on a thread of their own. The lock of a
+//   connection's extension cache is seen taken without its release and then reported as locked
+//   twice or destroyed while locked; it is made, taken, released and destroyed by libxcb alone.
 // - Mesa's software renderer (under the windows shown on the test X server) runs worker threads of
 //   its own.
 // - GLib (under Qt's event loop) and libdbus (under QtDBus) hand descriptors and connection state
@@ -17,6 +19,9 @@
 //   also inside unnamed helpers, hence the library's name. Only the library's own copies and
 //   allocations carry its frames (the sanitizer records no uninstrumented caller frames), so
 //   races in our stream callbacks are still reported.
+// - TBB (the thread pool of OpenCV, under the AI detector) hands its task buffers between its own
+//   workers and the thread that frees them inside the packaged library; as with libpulse, only the
+//   library's own frames carry its name.
 // - glibc's time-zone set-up (tzset_internal, under mktime, localtime_r and Qt's date code) runs
 //   under glibc's own internal lock, which the sanitizer does not see: two threads converting
 //   times are reported as racing on the cached zone name.
@@ -29,6 +34,7 @@ extern "C" const char* __tsan_default_suppressions() {
            "called_from_lib:libQt6XcbQpa.so.6\n"
            "race:libQt6XcbQpa.so.6\n"
            "race:libxcb.so.1\n"
+           "mutex:libxcb.so.1\n"
            "called_from_lib:swrast_dri.so\n"
            "race:swrast_dri.so\n"
            "called_from_lib:libglib-2.0.so.0\n"
@@ -38,5 +44,6 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:libcpp-httplib.so.0.11\n"
            "called_from_lib:libcpp-httplib.so.0.11\n"
            "race:libpulsecommon-16.1.so\n"
+           "race:libtbb.so.12\n"
            "race:tzset_internal\n";
 }

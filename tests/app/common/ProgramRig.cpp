@@ -126,9 +126,9 @@ bool ProgramProcess::Running() const {
 
 void ProgramRigTest::SetUp() {
 #if defined(__SANITIZE_THREAD__)
-    // The whole program under the thread sanitizer reports the hand-overs inside Qt, xcb and
-    // QtDBus threads it cannot see; the parts' own threading is covered in-process.
-    GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
+    if (!RunsUnderThreadSanitizer()) {
+        GTEST_SKIP() << "this suite of the whole program is not run under the thread sanitizer";
+    }
 #endif
     TestQt::EnsureCoreApplication();
     ASSERT_TRUE(networkNamespace.valid()) << networkNamespace.error();
@@ -173,10 +173,9 @@ void ProgramRigTest::SetUp() {
     // points them at a peer.
     SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");
     SetEnv("CORVANE_ANALYTICS_HOST", "127.0.0.1:9");
-#if defined(__SANITIZE_ADDRESS__)
-    // Mesa's GL driver is unloaded before the leak check at exit, taking the roots of the blocks
-    // it keeps with it, so the checker reports them without a name to suppress them by. Under
-    // the leak checker the program draws its windows with Qt Quick's software renderer instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // As in the remote-control rig: Mesa's GL driver unloaded at exit defeats both checkers, so
+    // the program draws with Qt Quick's software renderer.
     SetEnv("QT_QUICK_BACKEND", "software");
 #endif
 }

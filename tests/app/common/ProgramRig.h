@@ -95,6 +95,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Whether the suite runs in the thread-sanitizer build. Not by default: the desktop events reach
+    // the GUI thread through Qt's queued calls, which the sanitizer cannot see into, and the audio
+    // pass-through does not keep its pace at the sanitizer's speed.
+    virtual bool RunsUnderThreadSanitizer() const { return false; }
+
     // The configuration the program starts with: the defaults in simulator mode with the terms
     // accepted, Video mode, no sync at start-up, logging and the remote control on. Tests change
     // it here before StartProgram.

@@ -205,9 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The data folder and everything the program writes into it are the user's alone from the first
 // start on, whatever the umask (config.json holds the screen-cast restore token).
 TEST(DataFolderProgramTest, AFirstStartMakesAPrivateFolderAndEveryFileInItPrivate) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
-#endif
     ProgramRig rig;
     ASSERT_TRUE(rig.Prepare()) << rig.Problem();
     const mode_t previousMask = ::umask(022);

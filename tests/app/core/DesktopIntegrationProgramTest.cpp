@@ -93,6 +93,8 @@ void PrintTo(const UsageCase& usage, std::ostream* out) {
 
 class UsageStatisticsProgramTest : public ProgramRigTest, public ::testing::WithParamInterface<UsageCase> {
 protected:
+    bool RunsUnderThreadSanitizer() const override { return true; }
+
     void SetUp() override {
         ProgramRigTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

@@ -2,7 +2,6 @@
 #include "Source/Light/PlatformSessionMonitor.h"
 #include "common/logind/FakeLogind.h"
 #include "common/qt/EventLoop.h"
-#include "common/qt/QtThreadHandOffs.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +56,6 @@ bool Within(Condition condition) {
 class SessionMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (TestQt::kQtHandOffsInvisibleToSanitizer) {
-            GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
-        }
         if (!logind.started()) {
             GTEST_SKIP() << "no private bus here: " << logind.error();
         }
@@ -106,9 +102,6 @@ TEST_F(SessionMonitorTest, AnEmptyCallbackOnlyLogs) {
 }
 
 TEST(LogindSessionSourceTest, WithoutALoginManagerTheSourceReportsThatItCannotWatch) {
-    if (TestQt::kQtHandOffsInvisibleToSanitizer) {
-        GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
-    }
     TestQt::EnsureCoreApplication();
     LogindSessionSource source("unix:path=/nonexistent/corvane-bus");
     EXPECT_FALSE(source.Start([](bool) {}));

@@ -121,12 +121,6 @@ protected:
 
     // Everything but the program, which StartProgram starts.
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        // The whole program under the thread sanitizer reports the hand-overs inside Qt, xcb and
-        // QtDBus threads it cannot see; the remote control's own threading is covered in-process
-        // by PublicControlTest.
-        GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
-#endif
         TestQt::EnsureCoreApplication();
         ASSERT_TRUE(networkNamespace.valid()) << networkNamespace.error();
         entered = std::make_unique<NetworkNamespace::Entered>(networkNamespace);
@@ -162,10 +156,12 @@ protected:
         // Update checks and analytics go to a loopback port where nothing listens.
         SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");
         SetEnv("CORVANE_ANALYTICS_HOST", "127.0.0.1:9");
-#if defined(__SANITIZE_ADDRESS__)
-        // Mesa's GL driver is unloaded before the leak check at exit, taking the roots of the blocks
-        // it keeps with it, so the checker reports them without a name to suppress them by. Under
-        // the leak checker the program draws its windows with Qt Quick's software renderer instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Mesa's GL driver is unloaded at exit: under the leak checker it takes the roots of the
+        // blocks it keeps with it, so the checker reports them without a name to suppress them by;
+        // the thread sanitizer stops the program when a library it was told to ignore is unloaded
+        // (and Qt Quick's render thread hands its scenes over through Qt's own waits). Under both
+        // the program draws its windows with Qt Quick's software renderer on the GUI thread instead.
         SetEnv("QT_QUICK_BACKEND", "software");
 #endif
     }

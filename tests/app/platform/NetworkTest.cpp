@@ -6,8 +6,6 @@
 #include "tests/common/netns/NetworkNamespace.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +28,6 @@ TEST(NetworkChange, CallbackFiresOnTheGuiThreadWhenLoopbackGoesUpInAFreshNamespa
         GTEST_SKIP() << "no network namespace here: " << networkNamespace.error();
     }
     TestQt::EnsureCoreApplication();
-    QEventLoop loop;
     int calls = 0;
     std::thread::id calledOn;
     {
@@ -40,14 +37,10 @@ TEST(NetworkChange, CallbackFiresOnTheGuiThreadWhenLoopbackGoesUpInAFreshNamespa
         Util::RegisterNetworkChangeCallback([&] {
             ++calls;
             calledOn = std::this_thread::get_id();
-            loop.quit();
         });
     }
     ASSERT_TRUE(networkNamespace.setLinkUp("lo", true));
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-
-    EXPECT_GE(calls, 1);
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return calls >= 1; }));
     EXPECT_EQ(calledOn, std::this_thread::get_id());
     Util::RegisterNetworkChangeCallback(nullptr);
 }
@@ -58,12 +51,12 @@ TEST(NetworkChange, ARegistrationFromAnotherThreadStillCallsBackOnTheGuiThread) 
         GTEST_SKIP() << "no network namespace here: " << networkNamespace.error();
     }
     TestQt::EnsureCoreApplication();
-    QEventLoop loop;
+    bool called = false;
     std::thread::id calledOn;
     std::thread registering([&] {
         Util::RegisterNetworkChangeCallback([&] {
+            called = true;
             calledOn = std::this_thread::get_id();
-            loop.quit();
         });
     });
     registering.join();
@@ -73,8 +66,7 @@ TEST(NetworkChange, ARegistrationFromAnotherThreadStillCallsBackOnTheGuiThread) 
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(networkNamespace.setLinkUp("lo", true));
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return called; }));
     EXPECT_EQ(calledOn, std::this_thread::get_id());
     Util::RegisterNetworkChangeCallback(nullptr);
 }

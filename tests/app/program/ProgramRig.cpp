@@ -79,9 +79,10 @@ bool ProgramRig::Prepare() {
     // Update checks and analytics go to a loopback port where nothing listens.
     SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");
     SetEnv("CORVANE_ANALYTICS_HOST", "127.0.0.1:9");
-#if defined(__SANITIZE_ADDRESS__)
-    // Mesa's GL driver is unloaded before the leak check at exit, taking the roots of the blocks it
-    // keeps with it: under the leak checker the program draws with Qt Quick's software renderer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Mesa's GL driver is unloaded at exit, taking the roots of the blocks it keeps with it from the
+    // leak checker and stopping the thread sanitizer, which was told to ignore it: under both the
+    // program draws with Qt Quick's software renderer.
     SetEnv("QT_QUICK_BACKEND", "software");
 #endif
     return true;

@@ -62,6 +62,8 @@ std::set<std::string> ThreadsNamed(pid_t pid, const std::string& name) {
 
 class AIProgramTest : public ProgramRigTest {
 protected:
+    bool RunsUnderThreadSanitizer() const override { return true; }
+
     void SetUp() override {
         ProgramRigTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

@@ -100,6 +100,8 @@ std::vector<PointInWindow> SwitchesOnIn(const QImage& screen, const WindowGeomet
 
 class TrackerProgramTest : public ProgramRigTest {
 protected:
+    bool RunsUnderThreadSanitizer() const override { return true; }
+
     void EditConfiguration(rapidjson::Document& config) override {
         if (configure) configure(config);
     }

@@ -108,7 +108,10 @@ TEST_F(UiResources, PlainNameGivesTheTwinOnHighDensityScreens) {
     }
 }
 
-// Each weight is a family of its own, so that rich text can pick the bold one by name.
+// Each weight is a family of its own, so that rich text can pick the bold one by name. The fonts
+// stay registered: removing one registration of a file takes its family from every other
+// registration of the same file too, among them the QML font loader's, which it keeps for the
+// life of the process.
 TEST_F(UiResources, FontWeightsAreFamiliesOfTheirOwn) {
     struct Font {
         const char* path;
@@ -120,7 +123,6 @@ TEST_F(UiResources, FontWeightsAreFamiliesOfTheirOwn) {
         const int id = QFontDatabase::addApplicationFont(font.path);
         ASSERT_NE(id, -1) << font.path;
         EXPECT_EQ(QFontDatabase::applicationFontFamilies(id), QStringList{font.family});
-        QFontDatabase::removeApplicationFont(id);
     }
 }
 
