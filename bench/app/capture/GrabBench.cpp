@@ -25,7 +25,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -33,25 +36,35 @@
 
 namespace {
 
-// A screen full of fine detail, so that nothing about the picture makes the grab cheaper.
-void PaintNoise(const std::string& displayName, int width, int height)
+// Fills the root window with blocks of `block` pixels, each in the next colour.
+void PaintBlocks(const std::string& displayName, int width, int height, int block,
+                 const std::function<std::uint32_t()>& nextColour)
 {
     xcb_connection_t* connection = xcb_connect(displayName.c_str(), nullptr);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const std::uint32_t gc = xcb_generate_id(connection);
     xcb_create_gc(connection, gc, screen->root, 0, nullptr);
-    std::uint32_t state = 1;
-    for (int y = 0; y < height; y += 8) {
-        for (int x = 0; x < width; x += 8) {
-            state = state * 1664525u + 1013904223u;
-            const std::uint32_t colour = state >> 8;
+    for (int y = 0; y < height; y += block) {
+        for (int x = 0; x < width; x += block) {
+            const std::uint32_t colour = nextColour();
             xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &colour);
-            const xcb_rectangle_t rect{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 8, 8};
+            const xcb_rectangle_t rect{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                       static_cast<std::uint16_t>(block), static_cast<std::uint16_t>(block)};
             xcb_poly_fill_rectangle(connection, screen->root, gc, 1, &rect);
         }
     }
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
+}
+
+// A screen full of fine detail, so that nothing about the picture makes the grab cheaper.
+void PaintNoise(const std::string& displayName, int width, int height)
+{
+    std::uint32_t state = 1;
+    PaintBlocks(displayName, width, height, 8, [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    });
 }
 
 struct Server {
@@ -527,5 +540,111 @@ void BM_FrameIntervalOneVsTwoDisplays(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FrameIntervalOneVsTwoDisplays)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+namespace {
+
+// Remembers when each analysis pass ran and when the middle of the first display first showed
+// the colour the benchmark waits for.
+class ChangeWatchingSink : public ScreenCapture::IMultiScreenCaptureSink {
+public:
+    void OnCaptureData(const ScreenCapture::FrameSet& frames) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto& bitmap = std::get<1>(frames.front());
+        std::uint32_t colour = 0;
+        if (bitmap->Lock()) {
+            std::uint32_t stride;
+            int width, height, bytes;
+            Graphics::PixelFormat format;
+            const std::uint8_t* pixels = bitmap->GetPixels(stride, width, height, format, bytes);
+            const std::uint8_t* middle = pixels + static_cast<std::size_t>(height / 2) * stride + (width / 2) * 4;
+            colour = (middle[2] << 16) | (middle[1] << 8) | middle[0];
+            bitmap->Unlock();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        passes.push_back(now);
+        if (colour == awaited && !seen) {
+            seen = now;
+        }
+    }
+    bool Seen()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen.has_value();
+    }
+    void Await(std::uint32_t colour)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        awaited = colour;
+        seen.reset();
+    }
+
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> passes;
+    std::uint32_t awaited = 0;
+    std::optional<std::chrono::steady_clock::time_point> seen;
+};
+
+// Screen change to the first analysis pass that sees it, with one 2560 x 1440 monitor synced as
+// in the program (grab thread, passes on the capturer's own 60 Hz thread). The same run's
+// references: the floor of that loop (the time from each change to the very next pass, whatever
+// frame it had), and that floor plus the grab time, which a pass that grabbed for itself waited.
+void BM_ScreenChangeToAnalysedFrame(benchmark::State& state)
+{
+    MonitorWall& wall = MonitorWallOf(1);
+    if (!wall.ok) {
+        state.SkipWithError("Xvfb with the monitors did not start");
+        return;
+    }
+    auto sink = std::make_shared<ChangeWatchingSink>();
+    CaptureRoad road;
+    if (!road.Start(wall, 1, true, sink)) {
+        state.SkipWithError("no frames from the grab threads");
+        return;
+    }
+    std::vector<double> latencies, floors;
+    std::uint32_t seed = 5;
+    int change = 0;
+    for (auto _ : state) {
+        const std::uint32_t colour = change++ % 2 == 0 ? 0xFF0000 : 0x0000FF;
+        sink->Await(colour);
+        PaintBlocks(wall.display.name(), 2560, 1440, 2560, [colour] { return colour; });
+        const auto painted = std::chrono::steady_clock::now();
+        // The next change comes at a time unrelated to the loops, once this one was seen (within 1 s).
+        seed = seed * 1664525u + 1013904223u;
+        const auto nextChange = painted + std::chrono::milliseconds(80 + (seed >> 8) % 40);
+        for (int wait = 0; wait < 100 && !sink->Seen(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_until(nextChange);
+        std::lock_guard<std::mutex> lock(sink->mutex);
+        const auto next = std::upper_bound(sink->passes.begin(), sink->passes.end(), painted);
+        if (!sink->seen || next == sink->passes.end()) {
+            state.SkipWithError("the change was not seen");
+            break;
+        }
+        latencies.push_back(std::chrono::duration<double, std::milli>(*sink->seen - painted).count());
+        floors.push_back(std::chrono::duration<double, std::milli>(*next - painted).count());
+    }
+    const double grabMs = road.GrabMilliseconds() / static_cast<double>(road.Frames());
+    road.capturer->Stop();
+    if (latencies.empty()) {
+        return;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::sort(floors.begin(), floors.end());
+    state.counters["p50_ms"] = Quantile(latencies, 0.5);
+    state.counters["p95_ms"] = Quantile(latencies, 0.95);
+    state.counters["max_ms"] = latencies.back();
+    state.counters["floor_p50_ms"] = Quantile(floors, 0.5);
+    state.counters["floor_p95_ms"] = Quantile(floors, 0.95);
+    state.counters["ratio_p95_to_floor_p95"] = Quantile(latencies, 0.95) / Quantile(floors, 0.95);
+    // A pass that grabbed for itself (the synchronous grab) saw the change one grab after the floor.
+    state.counters["grab_ms"] = grabMs;
+    state.counters["ratio_p95_to_floor_p95_plus_grab"] = Quantile(latencies, 0.95) / (Quantile(floors, 0.95) + grabMs);
+}
+BENCHMARK(BM_ScreenChangeToAnalysedFrame)->Iterations(150)->Unit(benchmark::kMillisecond);
 
 }  // namespace
