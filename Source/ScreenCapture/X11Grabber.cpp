@@ -22,16 +22,6 @@ namespace {
 constexpr std::chrono::milliseconds kStopGrace{500};
 // Grab failures in a row that count as a failed capture rather than a monitor change.
 constexpr int kFailuresReported = 2;
-// Takes further apart than this have no rhythm to time the grabs to.
-constexpr std::chrono::seconds kLongestTakeInterval{1};
-// How much earlier than needed a grab timed to a take is started.
-constexpr std::chrono::milliseconds kGrabMargin{3};
-
-// Smooths a duration over the last few samples.
-std::chrono::nanoseconds Smoothed(std::chrono::nanoseconds average, std::chrono::nanoseconds sample)
-{
-    return average.count() == 0 ? sample : (3 * average + sample) / 4;
-}
 
 // A System V shared-memory segment mapped into this process; unmapped when the last frame
 // buffer that points into it is gone.
@@ -170,10 +160,6 @@ std::shared_ptr<Graphics::PixelBuffer> X11Grabber::TakeNewestFrame()
         current = request_;
     }
     std::lock_guard<std::mutex> lock(swapMutex_);
-    const auto now = std::chrono::steady_clock::now();
-    const auto sinceLast = now - lastTake_;
-    takeInterval_ = sinceLast > kLongestTakeInterval ? std::chrono::nanoseconds(0) : Smoothed(takeInterval_, sinceLast);
-    lastTake_ = now;
     if (readyIsNew_ && slots_[readySlot_].madeFor == current) {
         std::swap(frontSlot_, readySlot_);
         readyIsNew_ = false;
@@ -201,6 +187,7 @@ bool X11Grabber::PauseUntil(std::chrono::steady_clock::time_point deadline)
 void X11Grabber::Run()
 {
     Util::SetThreadName(nullptr, "X11Capture");
+    auto next = std::chrono::steady_clock::now();
     for (;;) {
         Request request;
         Util::Display display;
@@ -230,7 +217,7 @@ void X11Grabber::Run()
         GrabOnce(request, display);
         const auto grabbed = std::chrono::steady_clock::now();
         grabNanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(grabbed - now).count();
-        const auto next = NextGrabStart(now, grabbed, timings.grabInterval);
+        next = std::max(next + timings.grabInterval, grabbed);
         if (!PauseUntil(next)) {
             break;
         }
@@ -239,29 +226,6 @@ void X11Grabber::Run()
     std::lock_guard<std::mutex> lock(stateMutex_);
     exited_ = true;
     wake_.notify_all();
-}
-
-std::chrono::steady_clock::time_point X11Grabber::NextGrabStart(std::chrono::steady_clock::time_point start,
-                                                                std::chrono::steady_clock::time_point end,
-                                                                std::chrono::milliseconds grabInterval)
-{
-    grabDuration_ = Smoothed(grabDuration_, end - start);
-    const auto earliest = std::max(start + grabInterval, end);
-    std::chrono::steady_clock::time_point lastTake;
-    std::chrono::nanoseconds takeInterval;
-    {
-        std::lock_guard<std::mutex> lock(swapMutex_);
-        lastTake = lastTake_;
-        takeInterval = takeInterval_;
-    }
-    if (takeInterval.count() == 0 || end - lastTake > kLongestTakeInterval) {
-        return earliest;  // nobody takes in a rhythm: keep a fresh frame ready
-    }
-    // The first take due after this grab gets its frame; the next grab serves the one after it.
-    takeInterval = std::max<std::chrono::nanoseconds>(takeInterval, grabInterval);
-    const auto takesSince = (end - lastTake) / takeInterval + 1;
-    const auto served = lastTake + takesSince * takeInterval;
-    return std::max(earliest, served + takeInterval - grabDuration_ - kGrabMargin);
 }
 
 bool X11Grabber::Connect()

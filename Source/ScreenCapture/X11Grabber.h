@@ -26,10 +26,8 @@ class PixelBuffer;
 namespace ScreenCapture {
 
 // The grab thread of one X11 capture session. While running it grabs the display's monitor
-// rectangle (or the requested zone inside it) through MIT-SHM on an X connection of its own, at
-// most about 60 times a second and timed to the consumer's takes: each grab is started so that it
-// ends just before the take it serves is due, so the frame taken is fresh and no more frames are
-// grabbed than are taken. It has the X server scale it with RENDER when asked to downsize (the CPU
+// rectangle (or the requested zone inside it) about 60 times a second through MIT-SHM on an X
+// connection of its own, has the X server scale it with RENDER when asked to downsize (the CPU
 // scales it when the server cannot), and keeps the newest frame in one of three reused buffers:
 // the consumer takes the newest finished one without waiting for a grab, and the buffer it holds
 // is not written until it takes the next. Only this thread talks to the X server, so the
@@ -116,10 +114,6 @@ private:
     void Publish(Slot& slot, std::shared_ptr<Graphics::PixelBuffer> frame, const Request& request);
     // Sleeps until `deadline` or a stop; false on a stop.
     bool PauseUntil(std::chrono::steady_clock::time_point deadline);
-    // When the next grab should start after one from `start` to `end`.
-    std::chrono::steady_clock::time_point NextGrabStart(std::chrono::steady_clock::time_point start,
-                                                       std::chrono::steady_clock::time_point end,
-                                                       std::chrono::milliseconds grabInterval);
 
     const std::string displayName_;
 
@@ -150,7 +144,6 @@ private:
     bool restarting_ = false;
     std::chrono::steady_clock::time_point restartTime_;
     int consecutiveFailures_ = 0;
-    std::chrono::nanoseconds grabDuration_{0};  // smoothed
 
     // The three frame buffers (indices under swapMutex_).
     std::mutex swapMutex_;
@@ -159,8 +152,6 @@ private:
     int readySlot_ = 1;
     int frontSlot_ = 2;
     bool readyIsNew_ = false;
-    std::chrono::steady_clock::time_point lastTake_;
-    std::chrono::nanoseconds takeInterval_{0};  // smoothed; 0 while the takes have no rhythm
     std::atomic<std::uint64_t> framesGrabbed_{0};
     std::atomic<std::int64_t> grabNanoseconds_{0};
 };

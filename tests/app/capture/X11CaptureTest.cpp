@@ -259,35 +259,6 @@ TEST_F(X11Capture, GrabThreadKeepsTheNewestFrameAndLeavesTheHeldOneAlone)
     method.Stop();
 }
 
-// Takes every 50 ms: the grabs follow them, one per take rather than 60 a second, and each take
-// finds a frame grabbed since the last one.
-TEST_F(X11Capture, GrabsFollowTheRhythmOfTheTakes)
-{
-    StartServer(1280, 720);
-    auto started = StartedMethod(Util::Display{});
-    X11CaptureMethod& method = *started;
-    int error = -1;
-    ASSERT_TRUE(FreshX11Frame(method, error, {}, true));
-    auto next = std::chrono::steady_clock::now();
-    std::uint64_t grabsAtSecond = 0;
-    int freshTakes = 0;
-    std::uint64_t before = method.FramesGrabbed();
-    for (int take = 0; take < 40; ++take) {
-        next += std::chrono::milliseconds(50);
-        std::this_thread::sleep_until(next);
-        ASSERT_TRUE(method.Capture(error, {}, true));
-        const std::uint64_t grabbed = method.FramesGrabbed();
-        freshTakes += take >= 20 && grabbed > before ? 1 : 0;
-        before = grabbed;
-        if (take == 19) {
-            grabsAtSecond = grabbed;
-        }
-    }
-    const std::uint64_t grabsInASecond = method.FramesGrabbed() - grabsAtSecond;
-    EXPECT_LE(grabsInASecond, 30u) << "60 a second would be free-running";
-    EXPECT_GE(freshTakes, 15) << "of 20 takes";
-}
-
 // Start and Stop own the thread: one per started method, none after Stop (also when the X
 // server hangs in the middle of a grab) or after the method is gone.
 TEST_F(X11Capture, StopJoinsTheGrabThreadEvenWhileTheServerHangs)
