@@ -16,6 +16,7 @@ CapturerEnvironment CapturerEnvironment::From(const std::shared_ptr<Core::ICoreA
     environment.downsizeCapture = core.GetDownsizeCapture();
     environment.screenCaptureIsAsync = core.GetScreenCaptureIsAsync();
     const int mode = static_cast<int>(core.GetScreenCaptureMode());
+    environment.passesOnOwnThread = ResolveCaptureMethodKind(mode) == CaptureMethodKind::X11;
     std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi;
     if (auto driver = coreAccess->GetGraphicsDriver()) {
         graphicsApi = driver->GetGraphicsAPI();

@@ -17,6 +17,10 @@ struct CapturerEnvironment {
     std::function<std::shared_ptr<IScreenCaptureMethod>()> createMethod;
     bool downsizeCapture = true;      // Core setting DownsizeCapture
     bool screenCaptureIsAsync = false;  // Core setting ScreenCaptureIsAsync
+    // The multi-display capturer makes its capture passes on a thread of its own rather than at
+    // the caller's timer, so that taking the frames and the sinks' analysis stay off the GUI
+    // thread. Set for the X11 grab, whose frames come from grab threads.
+    bool passesOnOwnThread = false;
     // Runs the function on the main thread at its next update pass (the executor's task list).
     std::function<void(std::function<void()>)> queueOnMainThread;
 

@@ -18,14 +18,15 @@ std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const std::shar
 std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const CapturerEnvironment& environment)
 {
     return Create([environment]() -> std::shared_ptr<IScreenCapturer> { return ScreenCapturer::Create(environment); },
-                  environment.screenCaptureIsAsync, environment.queueOnMainThread);
+                  environment.screenCaptureIsAsync, environment.queueOnMainThread, environment.passesOnOwnThread);
 }
 
 std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(
-    CapturerFactory createCapturer, bool screenCaptureIsAsync, std::function<void(std::function<void()>)> queueOnMainThread)
+    CapturerFactory createCapturer, bool screenCaptureIsAsync, std::function<void(std::function<void()>)> queueOnMainThread,
+    bool passesOnOwnThread)
 {
     auto capturer = std::make_shared<MultiScreenCapturer>();
-    capturer->Init(std::move(createCapturer), screenCaptureIsAsync, std::move(queueOnMainThread));
+    capturer->Init(std::move(createCapturer), screenCaptureIsAsync, std::move(queueOnMainThread), passesOnOwnThread);
     return capturer;
 }
 
@@ -35,13 +36,13 @@ MultiScreenCapturer::~MultiScreenCapturer()
 }
 
 void MultiScreenCapturer::Init(CapturerFactory createCapturer, bool screenCaptureIsAsync,
-                               std::function<void(std::function<void()>)> queueOnMainThread)
+                               std::function<void(std::function<void()>)> queueOnMainThread, bool passesOnOwnThread)
 {
     createCapturer_ = std::move(createCapturer);
     queueOnMainThread_ = std::move(queueOnMainThread);
     auto first = NewCapturer(false);
     capturers_.push_back(first);
-    async_ = screenCaptureIsAsync && first->NeedsCaptureThread();
+    async_ = passesOnOwnThread || (screenCaptureIsAsync && first->NeedsCaptureThread());
 }
 
 std::shared_ptr<IScreenCapturer> MultiScreenCapturer::NewCapturer(bool keepLastFrame)
@@ -247,8 +248,9 @@ void MultiScreenCapturer::RemoveSink(const std::shared_ptr<IMultiScreenCaptureSi
 void MultiScreenCapturer::CaptureLoop()
 {
     Util::SetThreadName(nullptr, "MultiScreenCapture");
+    // Passes start on a steady grid one interval apart (at once after a pass that overran).
+    auto next = std::chrono::steady_clock::now();
     while (!stopped_.load()) {
-        const auto start = std::chrono::steady_clock::now();
         std::int64_t interval;
         Util::TRect<int> zone;
         {
@@ -276,17 +278,16 @@ void MultiScreenCapturer::CaptureLoop()
                 }
             }
         }
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (interval > elapsed) {
-            const std::int64_t remaining = interval - elapsed;
-            std::unique_lock<std::mutex> lock(sinkMutex_);
-            if (remaining >= std::numeric_limits<std::int64_t>::max() / 1000000) {
-                stopSignal_.wait(lock, [this] { return stopped_.load(); });
-            } else {
-                stopSignal_.wait_for(lock, std::chrono::milliseconds(remaining), [this] { return stopped_.load(); });
-            }
+        if (interval <= 0) {
+            continue;
         }
+        std::unique_lock<std::mutex> lock(sinkMutex_);
+        if (interval >= std::numeric_limits<std::int64_t>::max() / 1000000) {
+            stopSignal_.wait(lock, [this] { return stopped_.load(); });
+            continue;
+        }
+        next = std::max(next + std::chrono::milliseconds(interval), std::chrono::steady_clock::now());
+        stopSignal_.wait_until(lock, next, [this] { return stopped_.load(); });
     }
 }
 

@@ -25,13 +25,16 @@ public:
 
     static std::shared_ptr<MultiScreenCapturer> Create(const CapturerEnvironment& environment);
     static std::shared_ptr<MultiScreenCapturer> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
+    // The capture passes run on the own thread when `passesOnOwnThread` is set, or when the Core
+    // setting ScreenCaptureIsAsync is set and the capture method needs polling.
     static std::shared_ptr<MultiScreenCapturer> Create(CapturerFactory createCapturer, bool screenCaptureIsAsync,
-                                                       std::function<void(std::function<void()>)> queueOnMainThread);
+                                                       std::function<void(std::function<void()>)> queueOnMainThread,
+                                                       bool passesOnOwnThread = false);
 
     MultiScreenCapturer() = default;
     ~MultiScreenCapturer() override;
     void Init(CapturerFactory createCapturer, bool screenCaptureIsAsync,
-              std::function<void(std::function<void()>)> queueOnMainThread);
+              std::function<void(std::function<void()>)> queueOnMainThread, bool passesOnOwnThread = false);
 
     void GetDisplays(std::vector<Util::Display>& displays) override;
     CaptureError SetDisplays(const std::vector<Util::Display>& displays) override;

@@ -18,15 +18,20 @@ bool IsWaylandSession()
     return wayland && *wayland;
 }
 
+CaptureMethodKind ResolveCaptureMethodKind(int mode, CaptureMethodKind kind)
+{
+    if (kind != CaptureMethodKind::Session) {
+        return kind;
+    }
+    return mode != 1 && IsWaylandSession() ? CaptureMethodKind::PipeWire : CaptureMethodKind::X11;
+}
+
 std::shared_ptr<IScreenCaptureMethod> CreateScreenCaptureMethod(const std::shared_ptr<Graphics::IGraphicsAPI>& graphicsApi,
                                                                 int mode, const std::string& displayName,
                                                                 const ScreenCastSession::Options& screenCast,
                                                                 CaptureMethodKind kind)
 {
-    if (kind == CaptureMethodKind::Session) {
-        kind = mode != 1 && IsWaylandSession() ? CaptureMethodKind::PipeWire : CaptureMethodKind::X11;
-    }
-    if (kind == CaptureMethodKind::PipeWire) {
+    if (ResolveCaptureMethodKind(mode, kind) == CaptureMethodKind::PipeWire) {
         return std::make_shared<PipeWireCaptureMethod>(graphicsApi, ScreenCastSession::Shared(screenCast));
     }
     return std::make_shared<X11CaptureMethod>(graphicsApi, displayName);

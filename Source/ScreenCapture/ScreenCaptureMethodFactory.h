@@ -19,6 +19,9 @@ enum class CaptureMethodKind { Session, PipeWire, X11 };
 // True in a Wayland session (XDG_SESSION_TYPE "wayland", or a WAYLAND_DISPLAY).
 bool IsWaylandSession();
 
+// The kind of capture method `CreateScreenCaptureMethod` makes for `mode` and `kind`.
+CaptureMethodKind ResolveCaptureMethodKind(int mode, CaptureMethodKind kind = CaptureMethodKind::Session);
+
 // The capture method of this session: in a Wayland session the PipeWire stream through the desktop
 // portal (all displays share one screen cast, made with `screenCast`), otherwise the X11
 // shared-memory grab. `mode` is the Core setting ScreenCaptureMode: 1 asks for the grab everywhere

@@ -788,8 +788,8 @@ private:
     void StartSession(SyncReason reason, bool async);
     void StopSession(SyncReason reason, bool async);
     // Starts capture, the graphics synchroniser and the capture timer for a Video or Games session;
-    // askAsync: the timer runs only when the capturer does not capture by itself.
-    void StartScreenCapture(bool askAsync);
+    // The capture timer runs only when the capturer does not make its capture passes by itself.
+    void StartScreenCapture();
     // Gives the screen capturer every display when none was chosen yet.
     void HandDisplaysToCapturer(ScreenCapture::IMultiScreenCapturer& capturer);
     // Stops every capture and both synchronisers; the stream itself stays as it is.

@@ -298,7 +298,7 @@ void TarvoApp::StartSession(SyncReason reason, bool async) {
         mDeviceLightingClient->Start();
     }
     if (UIType::IsCaptureMode(mAppMode)) {
-        StartScreenCapture(true);
+        StartScreenCapture();
     } else if (mAppMode == UIType::Audio) {
         if (audioCapturer) {
             audioCapturer->Start(true);
@@ -315,7 +315,7 @@ void TarvoApp::StartSession(SyncReason reason, bool async) {
     mLastSyncReason = reason;
 }
 
-void TarvoApp::StartScreenCapture(bool askAsync) {
+void TarvoApp::StartScreenCapture() {
     const auto capturer = mCoreAccess->GetScreenCapturer();
     const int interval = CaptureIntervalMs(*mConfiguration);
     if (capturer) {
@@ -334,7 +334,7 @@ void TarvoApp::StartScreenCapture(bool askAsync) {
     if (mGraphicsLightSynchronizer) {
         mGraphicsLightSynchronizer->Start();
     }
-    if (mCaptureTimer != nullptr && (!askAsync || !capturer || !capturer->IsAsync())) {
+    if (mCaptureTimer != nullptr && (!capturer || !capturer->IsAsync())) {
         mCaptureTimer->start(interval);
     }
     const auto audioCapturer = mCoreAccess->GetAudioCapturer();
@@ -469,7 +469,7 @@ void TarvoApp::SetAppMode(UIType::AppMode mode) {
             SetPreset(static_cast<int>(mGraphicsLightSynchronizer->GetPreset()));
         }
         if (syncing) {
-            StartScreenCapture(false);
+            StartScreenCapture();
         }
         TrackEvent(mode == UIType::Games ? kEventNavGames : kEventNavVideo);
         break;

@@ -311,13 +311,14 @@ int main(int argc, char** argv)
         return 1;
     }
     capturer->Start(16, {}, {});
-    if (pipewire) {
-        // The streams start delivering a moment after the grant: wait (at most 5 s) for the first set.
+    {
+        // Frames come from the methods' own threads a moment after the start (the screen cast's
+        // after its grant): wait (at most 5 s) for the first set.
         auto warmUp = [&]() -> bool {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (sink->frameSets == 0 && std::chrono::steady_clock::now() < deadline) {
                 if (const auto error = capturer->Capture({}); error != ScreenCapture::None) {
-                    std::fprintf(stderr, "corvane-capture: the screen cast answered capture error %d\n", error);
+                    std::fprintf(stderr, "corvane-capture: the capture answered error %d\n", error);
                     return false;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

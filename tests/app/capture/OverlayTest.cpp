@@ -1,5 +1,6 @@
 #include "GuiOnXvfb.h"
 #include "TestFrames.h"
+#include "X11CaptureProbes.h"
 #include "XTestPattern.h"
 
 #include "Source/Graphics/GraphicsDriver.h"
@@ -219,8 +220,9 @@ TEST_F(OverlayUi, ScreenshotDuringADrag)
     }
     ScreenCapture::X11CaptureMethod grab(nullptr, corvane::test::GuiServer()->name());
     grab.SetDisplay(Util::Display{});
+    grab.Start();
     int error = 0;
-    auto frame = grab.Capture(error, {}, false);
+    auto frame = corvane::test::FreshX11Frame(grab, error, {}, false);
     ASSERT_TRUE(frame);
     ASSERT_TRUE(frame->Lock());
     std::uint32_t stride;

@@ -1,6 +1,7 @@
 // The X11 capture's downsizing in the X server (RENDER) against the exact area mean and the CPU
 // downsizer: the frames the analysers get must have the same size and the same colours over areas.
 #include "TestFrames.h"
+#include "X11CaptureProbes.h"
 #include "XTestPattern.h"
 
 #include "Source/Graphics/IBitmap.h"
@@ -232,7 +233,7 @@ protected:
     Frame FullSize(X11CaptureMethod& fullSize)
     {
         int error = -1;
-        auto full = fullSize.Capture(error, {}, false);
+        auto full = corvane::test::FreshX11Frame(fullSize, error, {}, false);
         EXPECT_EQ(error, None);
         return full ? CopyOf(*full) : Frame{};
     }
@@ -253,7 +254,7 @@ protected:
     Frame Downsized(X11CaptureMethod& method, Util::TRect<int> zone = {})
     {
         int error = -1;
-        auto frame = method.Capture(error, zone, true);
+        auto frame = corvane::test::FreshX11Frame(method, error, zone, true);
         EXPECT_EQ(error, None);
         return frame ? CopyOf(*frame) : Frame{};
     }
@@ -292,6 +293,8 @@ TEST_P(X11ServerScaling, AreaAveragesMatchTheExactMeanAndTheCpuDownsizer)
     X11CaptureMethod fullSize(nullptr, server.name());
     ASSERT_EQ(method.SetDisplay(Util::Display{}), None);
     ASSERT_EQ(fullSize.SetDisplay(Util::Display{}), None);
+    method.Start();
+    fullSize.Start();
 
     for (const Pattern& p : Patterns()) {
         SCOPED_TRACE(p.name);
@@ -333,6 +336,7 @@ TEST_F(X11ServerScaling, ServerWithoutRenderIsScaledOnTheCpuAfterOneLogLine)
     AppLogCapture log;
     X11CaptureMethod method(nullptr, server.name());
     ASSERT_EQ(method.SetDisplay(Util::Display{}), None);
+    method.Start();
     for (int frame = 0; frame < 3; ++frame) {
         const Frame scaled = Downsized(method);
         ASSERT_EQ(scaled.width, 1024);
@@ -359,6 +363,7 @@ TEST_F(X11ServerScaling, DisplayAndZoneSizeChangesRemakeTheScaling)
         ASSERT_EQ(method.SetDisplay(displays[0]), None);
     };
     setDisplay();
+    method.Start();
     Frame frame = Downsized(method);
     ASSERT_EQ(frame.width, 1024);
     ASSERT_EQ(frame.height, 576);

@@ -32,6 +32,9 @@ XTestPattern::~XTestPattern()
 
 void XTestPattern::paint(const std::vector<Fill>& fills)
 {
+    // Above any window mapped since (a program's window under test).
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     for (const auto& fill : fills) {
         xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &fill.rgb);
         const xcb_rectangle_t rect{static_cast<std::int16_t>(fill.x), static_cast<std::int16_t>(fill.y),

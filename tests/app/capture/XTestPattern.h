@@ -23,7 +23,8 @@ public:
     XTestPattern& operator=(const XTestPattern&) = delete;
 
     bool ok() const { return window_ != 0; }
-    // Paints the rectangles and waits until the server has drawn them.
+    // Raises the window over all others, paints the rectangles and waits until the server has
+    // drawn them.
     void paint(const std::vector<Fill>& fills);
 
 private:

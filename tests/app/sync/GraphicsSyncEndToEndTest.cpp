@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 
 namespace Qir {
@@ -83,10 +81,6 @@ protected:
         if (synchronizer) {
             synchronizer->Stop();
         }
-        pumping = false;
-        if (pump.joinable()) {
-            pump.join();
-        }
         if (rig) {
             rig->Access()->GetScreenCapturer()->Stop();
         }
@@ -101,14 +95,8 @@ protected:
         ASSERT_EQ(synchronizer->GetAreaCount(), 2u);
         capturer->Start(16, {}, [](ScreenCapture::CaptureError) {});
         synchronizer->Start();
-        // The X11 method is polled: the program's update pump asks for a capture on every tick.
-        pumping = true;
-        pump = std::thread([this, capturer] {
-            while (pumping) {
-                capturer->Capture({});
-                std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            }
-        });
+        // The X11 grab delivers from threads of its own and the capturer makes its passes itself.
+        ASSERT_TRUE(capturer->IsAsync());
     }
 
     // Waits until the left and right lamps show the two primaries; returns how long that took.
@@ -135,8 +123,6 @@ protected:
                          BridgeSimProcess::Dtls::on};
     std::unique_ptr<test::SyncRig> rig;
     std::shared_ptr<GraphicsLightSynchronizer> synchronizer;
-    std::atomic<bool> pumping{false};
-    std::thread pump;
 };
 
 TEST_F(GraphicsSyncEndToEnd, ScreenHalvesReachTheLampsAndTheLampsFollowAChange) {

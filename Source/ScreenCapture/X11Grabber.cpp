@@ -1,0 +1,517 @@
+#include "Source/ScreenCapture/X11Grabber.h"
+
+#include "Source/Graphics/PixelBuffer.h"
+#include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+#include "Source/ScreenCapture/CaptureError.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace ScreenCapture {
+namespace {
+
+// How long a stop lets a grab in flight finish before it cuts the X connection.
+constexpr std::chrono::milliseconds kStopGrace{500};
+// Grab failures in a row that count as a failed capture rather than a monitor change.
+constexpr int kFailuresReported = 2;
+
+// A System V shared-memory segment mapped into this process; unmapped when the last frame
+// buffer that points into it is gone.
+struct MappedSegment {
+    std::uint8_t* data = nullptr;
+    ~MappedSegment()
+    {
+        if (data) {
+            shmdt(data);
+        }
+    }
+};
+
+bool HasUsablePixelFormat(xcb_connection_t* connection, const xcb_screen_t* screen)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        return false;
+    }
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == screen->root_depth) {
+            return it.data->bits_per_pixel == 32;
+        }
+    }
+    return false;
+}
+
+// The zone (display pixels) inside the monitor, in root-window pixels; the whole monitor when
+// the zone is empty or lies outside it.
+Util::TRect<int> GrabRect(const Util::TRect<int>& monitor, const Util::TRect<int>& zone)
+{
+    if (zone.Width() <= 0 || zone.Height() <= 0) {
+        return monitor;
+    }
+    const Util::TRect<int> rect{std::clamp(monitor.x1 + zone.x1, monitor.x1, monitor.x2),
+                                std::clamp(monitor.y1 + zone.y1, monitor.y1, monitor.y2),
+                                std::clamp(monitor.x1 + zone.x2, monitor.x1, monitor.x2),
+                                std::clamp(monitor.y1 + zone.y2, monitor.y1, monitor.y2)};
+    return rect.Width() > 0 && rect.Height() > 0 ? rect : monitor;
+}
+
+}  // namespace
+
+X11Grabber::X11Grabber(std::string displayName) : displayName_(std::move(displayName)) {}
+
+X11Grabber::~X11Grabber()
+{
+    Stop();
+}
+
+void X11Grabber::SetTimings(const Timings& timings)
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    timings_ = timings;
+}
+
+void X11Grabber::Start()
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    stopping_ = false;
+    exited_ = false;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void X11Grabber::Stop()
+{
+    {
+        std::unique_lock<std::mutex> lock(stateMutex_);
+        if (!running_) {
+            return;
+        }
+        stopping_ = true;
+        wake_.notify_all();
+        if (!wake_.wait_for(lock, kStopGrace, [this] { return exited_; }) && liveConnection_) {
+            // A grab waits on a server that does not answer: end the wait from our side.
+            Util::Log("X11CaptureMethod: the X server does not answer; the grab is abandoned\n");
+            shutdown(xcb_get_file_descriptor(liveConnection_), SHUT_RDWR);
+        }
+    }
+    thread_.join();
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    running_ = false;
+    stopping_ = false;
+}
+
+bool X11Grabber::IsRunning() const
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return running_;
+}
+
+void X11Grabber::SetDisplay(const Util::Display& display)
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    display_ = display;
+    ++request_.generation;
+}
+
+void X11Grabber::SetRequest(const Util::TRect<int>& zone, bool downsize)
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    request_.zone = zone;
+    request_.downsize = downsize;
+}
+
+void X11Grabber::Reset()
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    reconnect_ = true;
+    ++request_.generation;
+}
+
+int X11Grabber::TakePendingError()
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return std::exchange(pendingError_, 0);
+}
+
+void X11Grabber::RecordError(int error)
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (pendingError_ == 0 && !stopping_) {
+        pendingError_ = error;
+    }
+}
+
+std::shared_ptr<Graphics::PixelBuffer> X11Grabber::TakeNewestFrame()
+{
+    Request current;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        current = request_;
+    }
+    std::lock_guard<std::mutex> lock(swapMutex_);
+    if (readyIsNew_ && slots_[readySlot_].madeFor == current) {
+        std::swap(frontSlot_, readySlot_);
+        readyIsNew_ = false;
+    }
+    const Slot& front = slots_[frontSlot_];
+    return front.madeFor == current ? front.frame : nullptr;
+}
+
+void X11Grabber::Publish(Slot& slot, std::shared_ptr<Graphics::PixelBuffer> frame, const Request& request)
+{
+    slot.frame = std::move(frame);
+    slot.madeFor = request;
+    std::lock_guard<std::mutex> lock(swapMutex_);
+    std::swap(writeSlot_, readySlot_);
+    readyIsNew_ = true;
+    ++framesGrabbed_;
+}
+
+bool X11Grabber::PauseUntil(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(stateMutex_);
+    return !wake_.wait_until(lock, deadline, [this] { return stopping_; });
+}
+
+void X11Grabber::Run()
+{
+    Util::SetThreadName(nullptr, "X11Capture");
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        Request request;
+        Util::Display display;
+        Timings timings;
+        bool reconnect = false;
+        {
+            std::lock_guard<std::mutex> lock(stateMutex_);
+            if (stopping_) {
+                break;
+            }
+            request = request_;
+            display = display_;
+            timings = timings_;
+            reconnect = std::exchange(reconnect_, false);
+        }
+        if (reconnect) {
+            Disconnect();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!connection_ && !Connect()) {
+            RecordError(CaptureFailed);
+            if (!PauseUntil(now + timings.reconnectPause)) {
+                break;
+            }
+            continue;
+        }
+        GrabOnce(request, display);
+        const auto grabbed = std::chrono::steady_clock::now();
+        grabNanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(grabbed - now).count();
+        next = std::max(next + timings.grabInterval, grabbed);
+        if (!PauseUntil(next)) {
+            break;
+        }
+    }
+    Disconnect();
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    exited_ = true;
+    wake_.notify_all();
+}
+
+bool X11Grabber::Connect()
+{
+    xcb_connection_t* connection = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        Util::Log("X11CaptureMethod: unable to connect to the X server\n");
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char* refusal = nullptr;
+    if (!shm || !shm->present) {
+        refusal = "X11CaptureMethod: the X server offers no MIT-SHM\n";
+    } else if (!HasUsablePixelFormat(connection, screen)) {
+        refusal = "X11CaptureMethod: the root window has no 32-bit little-endian pixel format\n";
+    }
+    if (refusal) {
+        Util::Log("%s", refusal);
+        xcb_disconnect(connection);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        liveConnection_ = connection;
+    }
+    connection_ = connection;
+    root_ = screen->root;
+    monitorKnown_ = false;
+    std::string reason;
+    if (!scaler_.Attach(connection_, reason)) {
+        Util::Log("X11CaptureMethod: %s; frames are scaled on the CPU\n", reason.c_str());
+    }
+    return true;
+}
+
+void X11Grabber::Disconnect()
+{
+    scaler_.Detach();
+    ReleaseSegment(scratch_);
+    for (Slot& slot : slots_) {
+        ReleaseSegment(slot.segment);
+    }
+    if (connection_) {
+        {
+            std::lock_guard<std::mutex> lock(stateMutex_);
+            liveConnection_ = nullptr;
+        }
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+    }
+    monitorKnown_ = false;
+}
+
+void X11Grabber::ConnectionLost()
+{
+    Util::Log("X11CaptureMethod: the connection to the X server was lost\n");
+    Disconnect();
+    RecordError(CaptureFailed);
+}
+
+void X11Grabber::ReleaseSegment(Segment& segment)
+{
+    if (segment.id && connection_ && !xcb_connection_has_error(connection_)) {
+        xcb_shm_detach(connection_, segment.id);
+        xcb_flush(connection_);
+    }
+    segment = Segment{};
+}
+
+bool X11Grabber::EnsureSegment(Segment& segment, std::size_t bytes)
+{
+    if (segment.id && segment.bytes >= bytes) {
+        return true;
+    }
+    ReleaseSegment(segment);
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) {
+        Util::Log("X11CaptureMethod: unable to create a shared-memory segment of %zu bytes\n", bytes);
+        return false;
+    }
+    auto mapped = std::make_shared<MappedSegment>();
+    void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        Util::Log("X11CaptureMethod: unable to map a shared-memory segment\n");
+        return false;
+    }
+    mapped->data = static_cast<std::uint8_t*>(address);
+    const std::uint32_t segmentId = xcb_generate_id(connection_);
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segmentId, static_cast<std::uint32_t>(id), 0));
+    // Marked for removal now: it disappears once the server and this process have detached.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        Util::Log("X11CaptureMethod: the X server refused the shared-memory segment (error %d)\n", error->error_code);
+        std::free(error);
+        return false;
+    }
+    segment.id = segmentId;
+    segment.data = mapped->data;
+    segment.bytes = bytes;
+    segment.keeper = std::move(mapped);
+    return true;
+}
+
+std::shared_ptr<Graphics::PixelBuffer> X11Grabber::SegmentFrame(Segment& segment, int width, int height)
+{
+    if (!segment.frame || segment.frame->Width() != width || segment.frame->Height() != height) {
+        std::shared_ptr<void> keeper = segment.keeper;
+        segment.frame = Graphics::PixelBuffer::Wrap(segment.data, width, height, static_cast<std::uint32_t>(width) * 4,
+                                                    Graphics::PixelFormat::BGRA, [keeper] {});
+    }
+    return segment.frame;
+}
+
+bool X11Grabber::LocateMonitor(const Util::Display& display, Util::TRect<int>& monitor)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::milliseconds refresh;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        refresh = timings_.monitorRefresh;
+    }
+    if (monitorKnown_ && now - monitorCheckedAt_ < refresh) {
+        monitor = monitor_;
+        return true;
+    }
+    ListX11Monitors(connection_, false, monitors_);
+    if (monitors_.empty()) {
+        return false;
+    }
+    const bool wholeScreen = display.displayId == 0 && display.bounds.Width() * display.bounds.Height() == 0;
+    if (wholeScreen) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        monitor_ = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    } else {
+        const auto found = std::find_if(monitors_.begin(), monitors_.end(), [&](const X11Monitor& candidate) {
+            return display.displayId != 0 ? candidate.id == display.displayId : candidate.bounds == display.bounds;
+        });
+        if (found == monitors_.end()) {
+            monitorKnown_ = false;
+            return false;
+        }
+        monitor_ = found->bounds;
+    }
+    monitorKnown_ = true;
+    monitorCheckedAt_ = now;
+    monitor = monitor_;
+    return true;
+}
+
+void X11Grabber::MonitorMissing(const Util::Display& display)
+{
+    std::chrono::milliseconds timeout;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        timeout = timings_.restartTimeout;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!restarting_) {
+        Util::Log("X11CaptureMethod: the monitor of display %u went away\n", display.displayId);
+        restarting_ = true;
+        restartTime_ = now;
+    } else if (now - restartTime_ > timeout) {
+        Util::Log("Timeout waiting for stream to restart!\n");
+        restarting_ = false;
+        RecordError(SourceLost);
+    }
+}
+
+bool X11Grabber::Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segment& segment)
+{
+    const std::size_t bytes = static_cast<std::size_t>(rect.Width()) * rect.Height() * 4;
+    if (!EnsureSegment(segment, bytes)) {
+        RecordError(CaptureFailed);
+        return false;
+    }
+    xcb_generic_error_t* error = nullptr;
+    xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
+        connection_,
+        xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(rect.x1), static_cast<std::int16_t>(rect.y1),
+                          static_cast<std::uint16_t>(rect.Width()), static_cast<std::uint16_t>(rect.Height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id, 0),
+        &error);
+    std::free(reply);
+    if (!error && reply) {
+        consecutiveFailures_ = 0;
+        return true;
+    }
+    if (!error) {
+        ConnectionLost();
+        return false;
+    }
+    Util::Log("X11CaptureMethod: the grab of %dx%d at %d,%d failed (error %d)\n", rect.Width(), rect.Height(), rect.x1,
+              rect.y1, error->error_code);
+    std::free(error);
+    monitorKnown_ = false;  // the monitors may have changed under us
+    if (++consecutiveFailures_ >= kFailuresReported) {
+        consecutiveFailures_ = 0;
+        RecordError(CaptureFailed);
+    }
+    return false;
+}
+
+bool X11Grabber::GrabScaled(const Util::TRect<int>& rect, int targetWidth, int targetHeight, Segment& segment)
+{
+    std::string reason;
+    const std::uint32_t pixmap = scaler_.Scale(rect, targetWidth, targetHeight, reason);
+    if (pixmap) {
+        const bool grabbed = Grab(pixmap, {0, 0, targetWidth, targetHeight}, segment);
+        if (!connection_) {
+            return false;
+        }
+        if (!scaler_.TakeError(reason) && grabbed) {
+            return true;
+        }
+        if (reason.empty()) {
+            reason = "the read of the scaled frame failed";
+        }
+    }
+    Util::Log("X11CaptureMethod: %s; frames are scaled on the CPU\n", reason.c_str());
+    scaler_.Detach();
+    return false;
+}
+
+bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display)
+{
+    if (request.generation != monitorGeneration_) {
+        monitorGeneration_ = request.generation;
+        monitorKnown_ = false;
+        restarting_ = false;
+    }
+    Util::TRect<int> monitor;
+    if (xcb_connection_has_error(connection_)) {
+        ConnectionLost();
+        return false;
+    }
+    if (!LocateMonitor(display, monitor)) {
+        if (xcb_connection_has_error(connection_)) {
+            ConnectionLost();
+        } else {
+            MonitorMissing(display);
+        }
+        return false;
+    }
+    restarting_ = false;
+
+    const Util::TRect<int> rect = GrabRect(monitor, request.zone);
+    const int width = rect.Width();
+    const int height = rect.Height();
+    int targetWidth = width;
+    int targetHeight = height;
+    if (request.downsize) {
+        FrameDownsizer::TargetSize(width, height, targetWidth, targetHeight);
+    }
+    const bool scaled = targetWidth != width || targetHeight != height;
+    Slot& slot = slots_[writeSlot_];  // only this thread moves the write slot
+    if (scaled && scaler_.IsAttached()) {
+        if (GrabScaled(rect, targetWidth, targetHeight, slot.segment)) {
+            Publish(slot, SegmentFrame(slot.segment, targetWidth, targetHeight), request);
+            return true;
+        }
+        if (!connection_) {
+            return false;
+        }
+    }
+    Segment& target = scaled ? scratch_ : slot.segment;
+    if (!Grab(root_, rect, target)) {
+        return false;
+    }
+    if (!scaled) {
+        Publish(slot, SegmentFrame(slot.segment, width, height), request);
+        return true;
+    }
+    auto frame = slot.downsizer.Downsize(target.data, width, height, static_cast<std::uint32_t>(width) * 4, targetWidth,
+                                         targetHeight);
+    if (!frame) {
+        Util::Log("X11CaptureMethod: a %dx%d grab cannot be scaled to %dx%d\n", width, height, targetWidth,
+                  targetHeight);
+        RecordError(CaptureFailed);
+        return false;
+    }
+    Publish(slot, std::move(frame), request);
+    return true;
+}
+
+}  // namespace ScreenCapture
