@@ -9,9 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -125,5 +127,34 @@ void MusicSmoothingPass(benchmark::State& state)
     }
 }
 BENCHMARK(MusicSmoothingPass)->Unit(benchmark::kMicrosecond);
+
+// The smoothing thread's pace over one second beside the analysis fed at the capture's pace, as the
+// loop rate it measures itself, sampled every 96 ms (target: 30 passes a second).
+void MusicSmoothingThreadPassesPerSecond(benchmark::State& state)
+{
+    auto analyser = Audio::MusicAnalyser::Create(Audio::MusicAnalyserOptions{});
+    analyser->SetAudioInfo(StereoFloat(), false);
+    const auto signal = MusicLike(48000);
+    std::vector<float> outputs(19);
+    bool minor = false;
+    bool major = false;
+    double rates = 0;
+    int samples = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at + 512 <= 48000; at += 512) {
+            analyser->Analyse(Audio::AudioData{signal.data() + 2 * at, 512}, Audio::MusicAnalyserParams{}, 19, minor,
+                              major, outputs);
+            const auto due = start + std::chrono::microseconds(at * 1000000 / 48000);
+            std::this_thread::sleep_until(due);
+            if (at % 4608 == 0) {  // every 96 ms
+                rates += analyser->LoopRate();
+                ++samples;
+            }
+        }
+    }
+    state.counters["passes_per_second"] = samples > 0 ? rates / samples : 0.0;
+}
+BENCHMARK(MusicSmoothingThreadPassesPerSecond)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,11 @@
 
 #include <rapidjson/document.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -92,13 +96,27 @@ public:
     }
 
     // The RMS level in dBFS of what a source carries (its first channel) over `seconds`.
+    // The level of `seconds` of what the source records, counted in samples: on a loaded machine
+    // parecord can take longer than that to start, so a window of wall-clock time may hold nothing.
     double LevelDb(const std::string& source, double seconds) const
     {
         const std::string file = scratch / "recording.raw";
-        ChildProcess::run({"env", "PULSE_SERVER=" + server.Address(), "timeout", "-s", "INT", std::to_string(seconds),
-                           "parecord", "--device=" + source, "--raw", "--format=float32le", "--rate=48000",
-                           "--channels=1", "--latency-msec=20", file});
-        const std::string bytes = ScratchFolder::read(file);
+        std::filesystem::remove(file);
+        const pid_t recorder = ChildProcess::spawn({"env", "PULSE_SERVER=" + server.Address(), "parecord",
+                                                    "--device=" + source, "--raw", "--format=float32le",
+                                                    "--rate=48000", "--channels=1", "--latency-msec=20", file},
+                                                   -1, -1);
+        const auto wanted = static_cast<std::uintmax_t>(seconds * 48000.0) * sizeof(float);
+        Within(std::chrono::seconds(30), [&] {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(file, error);
+            return !error && size >= wanted;
+        });
+        if (recorder > 0) {
+            ::kill(recorder, SIGINT);
+            ::waitpid(recorder, nullptr, 0);
+        }
+        const std::string bytes = ScratchFolder::read(file).substr(0, wanted);
         std::vector<float> samples(bytes.size() / sizeof(float));
         std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
         return 20.0 * std::log10(std::max(CaptureRecorder::Rms(samples), 1e-9));

@@ -113,8 +113,15 @@ TEST_P(UsageStatisticsProgramTest, TheSessionStopNamesTheApplicationInFront) {
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
-    // About one sample a second: a few seconds in front outweigh the samples of nothing known.
-    TestQt::RunEventsUntil([] { return false; }, 4s);
+    // The application in front is sampled on every 30th tick of the update pump, about once a second
+    // while the pump keeps its pace; on a loaded machine it can stall for seconds.
+    if (usage.drm) {
+        // The warning comes with the first sample that finds the protected stream in front.
+        ASSERT_TRUE(WaitForLog("potentially protected content", 60s)) << ProgramOutput();
+    } else {
+        // Nothing outside shows a sample of an application without protection.
+        TestQt::RunEventsUntil([] { return false; }, 4s);
+    }
     client.Send(R"({"command":"stop_sync"})");
     ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return IsState(s, "bridge_connected"); }))
         << ProgramOutput();

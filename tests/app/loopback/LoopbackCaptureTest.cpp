@@ -9,6 +9,7 @@ namespace {
 
 using AudioCapture::CaptureError;
 using corvane::test::CaptureRecorder;
+using corvane::test::Level;
 using corvane::test::LoopbackTest;
 using corvane::test::PulsePlayer;
 using corvane::test::PulseServer;
@@ -42,11 +43,16 @@ TEST_F(LoopbackTest, ApplicationCaptureThroughTheLoadedDeviceHearsOnlyThatApplic
     capturer->Start(true);
     ASSERT_TRUE(WaitForBuffers(10));
     const double rate = recorder->Info().sampleRate;
+    // The server resamples the 48 kHz players to the devices' 44.1 kHz. The sine keeps its level
+    // (0.21); uniform noise of 0.5 (0.29 as played) loses the band above the resampler's cut-off
+    // and arrives at 0.25.
+    const double sine = 0.3 / std::sqrt(2.0);
+    const double noise = 0.25;
     auto samples = FreshSamples();
-    double rms = CaptureRecorder::Rms(samples);
-    // The sine alone has an RMS of 0.21; with the other application's noise (0.29) it would be 0.36.
-    EXPECT_NEAR(rms, 0.3 / std::sqrt(2.0), 0.04) << "no noise of the other application";
-    EXPECT_GT(ToneLevel(samples, 440.0, rate), 0.75 * rms);
+    double level = Level(samples, rate);
+    // With the other application's noise it would be 0.33.
+    EXPECT_NEAR(level, sine, 0.04) << "no noise of the other application";
+    EXPECT_GT(ToneLevel(samples, 440.0, rate), 0.75 * level);
     EXPECT_EQ(service->GetApplicationToCapture(), "alpha");
 
     // The whole device: both applications.
@@ -54,9 +60,9 @@ TEST_F(LoopbackTest, ApplicationCaptureThroughTheLoadedDeviceHearsOnlyThatApplic
     EXPECT_EQ(service->GetApplicationToCapture(), "");
     ASSERT_TRUE(WaitForBuffers(5));
     samples = FreshSamples();
-    rms = CaptureRecorder::Rms(samples);
-    EXPECT_GT(rms, 0.3);
-    EXPECT_LT(ToneLevel(samples, 440.0, rate), 0.7 * rms);
+    level = Level(samples, rate);
+    EXPECT_NEAR(level, std::hypot(sine, noise), 0.03);
+    EXPECT_LT(ToneLevel(samples, 440.0, rate), 0.7 * level);
 
     // The other application alone: noise, no tone.
     Audio::AudioDevice zedDevice;
@@ -66,9 +72,9 @@ TEST_F(LoopbackTest, ApplicationCaptureThroughTheLoadedDeviceHearsOnlyThatApplic
     capturer->SetAudioDevice(zedDevice);
     ASSERT_TRUE(WaitForBuffers(5));
     samples = FreshSamples();
-    rms = CaptureRecorder::Rms(samples);
-    EXPECT_NEAR(rms, 0.5 / std::sqrt(3.0), 0.05);
-    EXPECT_LT(ToneLevel(samples, 440.0, rate), 0.1 * rms);
+    level = Level(samples, rate);
+    EXPECT_NEAR(level, noise, 0.03);
+    EXPECT_LT(ToneLevel(samples, 440.0, rate), 0.1 * level);
     capturer->Stop();
 }
 
@@ -160,7 +166,7 @@ TEST_F(LoopbackTest, ChosenProcessIsFollowedToItsNextStreamButALaterProcessWaits
     capturer->SetAudioDevice(alpha);
     capturer->Start(true);
     ASSERT_TRUE(WaitForBuffers(10));
-    EXPECT_GT(CaptureRecorder::Rms(FreshSamples()), 0.24) << "chosen again: the later process is heard";
+    EXPECT_GT(Level(FreshSamples(), rate), 0.24) << "chosen again: the later process is heard";
     capturer->Stop();
 }
 

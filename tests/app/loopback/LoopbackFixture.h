@@ -21,22 +21,37 @@
 
 namespace corvane::test {
 
-// The level of one tone as the median over 50 ms blocks: a player that misses its deadline under load
-// shifts the tone's phase, which would lower a measurement over the whole window.
-inline double ToneLevel(const std::vector<float>& samples, double frequency, double rate)
+// The median over 50 ms blocks of a measure of each block: a player that misses its deadline under
+// load leaves a gap (the server plays silence for it) and shifts a tone's phase, which would lower a
+// measurement over the whole window.
+template <typename Measure>
+double MedianOverBlocks(const std::vector<float>& samples, double rate, Measure measure)
 {
     const auto block = static_cast<std::size_t>(rate / 20.0);
     std::vector<double> levels;
     for (std::size_t at = 0; at + block <= samples.size(); at += block) {
         const std::vector<float> part(samples.begin() + static_cast<std::ptrdiff_t>(at),
                                       samples.begin() + static_cast<std::ptrdiff_t>(at + block));
-        levels.push_back(CaptureRecorder::ToneRms(part, frequency, rate));
+        levels.push_back(measure(part));
     }
     if (levels.empty()) {
         return 0.0;
     }
     std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
     return levels[levels.size() / 2];
+}
+
+// The level of one tone.
+inline double ToneLevel(const std::vector<float>& samples, double frequency, double rate)
+{
+    return MedianOverBlocks(samples, rate,
+                            [&](const std::vector<float>& part) { return CaptureRecorder::ToneRms(part, frequency, rate); });
+}
+
+// The RMS level of what the applications play.
+inline double Level(const std::vector<float>& samples, double rate)
+{
+    return MedianOverBlocks(samples, rate, [](const std::vector<float>& part) { return CaptureRecorder::Rms(part); });
 }
 
 // Receives a capture method's buffers directly (left channel of the latest half second).

@@ -28,8 +28,10 @@ namespace {
 using Message = qirstream::FeedbackMessage;
 using test::SessionFakes;
 
+// Waits for what must happen; the bound only ends a failing test. Starting the application object
+// (its windows drawn in software) took more than 10 s on a loaded machine.
 bool Until(const std::function<bool()>& condition) {
-    return TestQt::RunEventsUntil(condition, std::chrono::seconds(10));
+    return TestQt::RunEventsUntil(condition, std::chrono::seconds(30));
 }
 
 // Runs the event loop until a timer of `ms` has fired: for what must still not have happened then.

@@ -179,6 +179,8 @@ bool PulsePlayer::Start(const PulseServer& server, const Identity& identity, con
     if (input < 0) {
         return false;
     }
+    // 200 ms queued at the server, as a media player keeps: with 20 ms a player starved by a loaded
+    // machine underran many times a second, and the server played silence for it.
     std::vector<std::string> command = {"env",
                                         "PULSE_SERVER=" + server.Address(),
                                         "pacat",
@@ -187,7 +189,7 @@ bool PulsePlayer::Start(const PulseServer& server, const Identity& identity, con
                                         "--format=float32le",
                                         "--rate=48000",
                                         "--channels=1",
-                                        "--latency-msec=20",
+                                        "--latency-msec=200",
                                         "--client-name=" + identity.name,
                                         "--property=application.name=" + identity.name,
                                         "--property=application.process.binary=" + identity.binary};
