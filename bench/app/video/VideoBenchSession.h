@@ -37,9 +37,6 @@ public:
     // A command that grabs and scales every display the way the program does, with nothing else,
     // every `intervalMs`, until SIGTERM.
     virtual std::vector<std::string> ReferenceGrabberCommand(int intervalMs) const = 0;
-    // Hides the program's windows, as when they are closed to the tray while a video plays: its
-    // window then neither draws nor covers the picture. False when there was nothing to hide.
-    virtual bool HideWindowsOf(pid_t program) = 0;
     // The frames the session's capture source has delivered to the program so far, where the
     // session can count them (a screen cast sends a frame only when the screen changed); -1 where
     // it cannot.

@@ -9,8 +9,9 @@
 //  - the program's CPU beside a bare X11 grabber doing the same grab and scaling at the same rate,
 //    and the per-thread CPU and run-queue waits of the program.
 //
-// The program's window is hidden while it syncs (closed to the tray, as while a video plays), unless
-// CORVANE_VIDEO_BENCH_WINDOW=shown: without a GPU its drawing is the largest part of its CPU.
+// The program starts with "-silent", as from the autostart entry, so its window stays in the tray
+// while it syncs (as while a video plays), unless CORVANE_VIDEO_BENCH_WINDOW=shown: without a GPU
+// its drawing is the largest part of its CPU then.
 //
 // Run: build/bin/video_bench (both display counts, 60 s each). CORVANE_VIDEO_BENCH_SECONDS sets the
 // measured seconds (600 for the ten-minute soak), --gtest_filter='*OneDisplay' picks one test,
@@ -46,6 +47,8 @@ constexpr int kCaptureIntervalMs = 16;
 constexpr double kStreamHertz = 60.0;
 constexpr double kLongestGapMs = 40.0;
 constexpr auto kWarmUp = 5s;
+// The program's thread that renders and sends each stream message, as the kernel shortens its name.
+constexpr const char* kStreamThreadName = "GLSInterpolatio";
 
 std::int64_t MonotonicUs() {
     timespec now{};
@@ -76,17 +79,32 @@ bool DrawsWindows(const std::string& thread) {
     return thread == "QSGRenderThread" || thread.rfind("llvmpipe", 0) == 0;
 }
 
-// CPU ms per second of the threads that do not draw windows: capture, analysis and streaming.
-double CpuWithoutDrawing(const std::map<pid_t, ThreadCounters>& before, const std::map<pid_t, ThreadCounters>& after,
-                         double seconds) {
-    double ms = 0.0;
+// CPU ms per second of the program's threads by what they do.
+struct ThreadGroupCpu {
+    double gui = 0.0;      // the main thread: events, QML, the capture tick
+    double stream = 0.0;   // renders and sends each stream message
+    double drawing = 0.0;  // draws the windows
+    double other = 0.0;
+    double WithoutDrawing() const { return gui + stream + other; }
+};
+
+ThreadGroupCpu CpuByGroup(pid_t program, const std::map<pid_t, ThreadCounters>& before,
+                          const std::map<pid_t, ThreadCounters>& after, double seconds) {
+    ThreadGroupCpu groups;
     for (const auto& [tid, end] : after) {
         const auto start = before.find(tid);
-        if (!DrawsWindows(end.name)) {
-            ms += end.runMs - (start != before.end() ? start->second.runMs : 0.0);
+        const double ms = (end.runMs - (start != before.end() ? start->second.runMs : 0.0)) / seconds;
+        if (tid == program) {
+            groups.gui += ms;
+        } else if (end.name == kStreamThreadName) {
+            groups.stream += ms;
+        } else if (DrawsWindows(end.name)) {
+            groups.drawing += ms;
+        } else {
+            groups.other += ms;
         }
     }
-    return ms / seconds;
+    return groups;
 }
 
 void PrintThreads(const std::map<pid_t, ThreadCounters>& before, const std::map<pid_t, ThreadCounters>& after,
@@ -184,16 +202,12 @@ void VideoSyncBench::Measure(int displays) {
         SetEnv(name, value);
     }
     ASSERT_TRUE(picture.Start(session->PictureCommand(kFlipSeconds), scratch / "picture.out"));
-    ASSERT_TRUE(StartProgram()) << ProgramOutput();
+    const bool windowShown = WindowShown();
+    ASSERT_TRUE(StartProgram(windowShown ? std::vector<std::string>{} : std::vector<std::string>{"-silent"}))
+        << ProgramOutput();
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
-    const bool windowShown = WindowShown();
-    if (!windowShown) {
-        // The window may come up a little after the session started.
-        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return session->HideWindowsOf(program.Pid()); }, 60s))
-            << "the program's window could not be hidden";
-    }
     TestQt::RunEventsUntil([] { return false; }, kWarmUp);
 
     const int seconds = MeasuredSeconds();
@@ -206,8 +220,7 @@ void VideoSyncBench::Measure(int displays) {
     }
     TestQt::RunEventsUntil([] { return false; }, 1s);
 
-    // The program's thread that renders and sends each stream message.
-    const pid_t streamThread = FindThread(programPid, "GLSInterpolatio");
+    const pid_t streamThread = FindThread(programPid, kStreamThreadName);
     ASSERT_NE(streamThread, 0) << "the program has no stream thread";
     ThreadScheduleSampler streamThreadSchedule(programPid, streamThread);
     ReferenceLoop reference(kStreamHertz);
@@ -307,12 +320,18 @@ void VideoSyncBench::Measure(int displays) {
         std::printf("  %-34s %.2f ms/s; program/grabber %.2fx\n", "bare grabber CPU (same grab+scale)", grabberCpu,
                     grabberCpu > 0.0 ? programCpu / grabberCpu : 0.0);
     }
-    const double withoutDrawing = CpuWithoutDrawing(threadsBefore, threadsAfter, runSeconds);
-    if (grabberCommand.empty()) {
-        std::printf("  %-34s %.2f ms/s\n", "program CPU without window drawing", withoutDrawing);
-    } else {
-        std::printf("  %-34s %.2f ms/s; program/grabber %.2fx\n", "program CPU without window drawing", withoutDrawing,
-                    grabberCpu > 0.0 ? withoutDrawing / grabberCpu : 0.0);
+    const ThreadGroupCpu groups = CpuByGroup(programPid, threadsBefore, threadsAfter, runSeconds);
+    const std::pair<const char*, double> rows[] = {{"program CPU without window drawing", groups.WithoutDrawing()},
+                                                   {"  GUI thread", groups.gui},
+                                                   {"  stream thread", groups.stream},
+                                                   {"  window drawing (render threads)", groups.drawing},
+                                                   {"  other threads", groups.other}};
+    for (const auto& [what, ms] : rows) {
+        if (grabberCommand.empty() || grabberCpu <= 0.0) {
+            std::printf("  %-34s %.2f ms/s\n", what, ms);
+        } else {
+            std::printf("  %-34s %.2f ms/s; /grabber %.2fx\n", what, ms, ms / grabberCpu);
+        }
     }
     std::printf("  %-34s %.2f ms/s (serves the program, the grabber and the picture)\n", "display server CPU",
                 serverCpu);

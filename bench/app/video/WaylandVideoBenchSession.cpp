@@ -43,11 +43,6 @@ std::vector<std::string> WaylandVideoBenchSession::ReferenceGrabberCommand(int) 
     return {};
 }
 
-bool WaylandVideoBenchSession::HideWindowsOf(pid_t program) {
-    // Sway's scratchpad holds windows off screen: they neither draw nor cover the picture.
-    return desktop_.SwayCommand("[pid=" + std::to_string(program) + "] move scratchpad");
-}
-
 std::int64_t WaylandVideoBenchSession::FramesDelivered() const {
     return static_cast<std::int64_t>(desktop_.PortalFramesCopied());
 }

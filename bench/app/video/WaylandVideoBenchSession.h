@@ -22,7 +22,6 @@ public:
     void EditConfiguration(rapidjson::Document& config) const override;
     std::vector<std::string> PictureCommand(double flipSeconds) const override;
     std::vector<std::string> ReferenceGrabberCommand(int intervalMs) const override;
-    bool HideWindowsOf(pid_t program) override;
     // The frames the portal copied from the compositor and handed to PipeWire.
     std::int64_t FramesDelivered() const override;
     std::vector<pid_t> ServerProcesses() const override;

@@ -68,18 +68,6 @@ std::vector<std::string> X11VideoBenchSession::ReferenceGrabberCommand(int inter
     return {Binary("corvane-reference-grab"), "--interval-ms", std::to_string(intervalMs)};
 }
 
-bool X11VideoBenchSession::HideWindowsOf(pid_t program) {
-    // There is no window manager: unmapping is what closing to the tray amounts to. Each round
-    // unmaps the first visible window of the program.
-    const std::vector<std::string> unmapFirst{"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program),
-                                              "windowunmap"};
-    int hidden = 0;
-    while (hidden < 8 && display_.run(unmapFirst) == 0) {
-        ++hidden;
-    }
-    return hidden > 0;
-}
-
 std::vector<pid_t> X11VideoBenchSession::ServerProcesses() const {
     return {display_.processId()};
 }

@@ -17,7 +17,6 @@ public:
     void EditConfiguration(rapidjson::Document& config) const override;
     std::vector<std::string> PictureCommand(double flipSeconds) const override;
     std::vector<std::string> ReferenceGrabberCommand(int intervalMs) const override;
-    bool HideWindowsOf(pid_t program) override;
     std::vector<pid_t> ServerProcesses() const override;
 
 private:
