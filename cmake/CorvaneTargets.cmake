@@ -20,6 +20,36 @@ function(corvane_alone target)
   set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# Precompiled headers: the standard library, GoogleTest and the Qt headers that nearly every test
+# file of the program includes are parsed once per target instead of once per file. Only headers we
+# do not write go in, so touching a project header never rebuilds a precompiled header.
+# The Qt Gui headers declare Xlib's Display: a file that uses that name for a helper of its own is
+# compiled with corvane_without_pch.
+option(CORVANE_PRECOMPILED_HEADERS "Precompile the common system headers of the heaviest targets" ON)
+set(CORVANE_PCH_STD
+  <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstdlib> <cstring> <filesystem>
+  <fstream> <functional> <map> <memory> <mutex> <optional> <sstream> <string> <thread> <vector>)
+set(CORVANE_PCH_QT_CORE
+  <QByteArray> <QCoreApplication> <QList> <QObject> <QPointer> <QString> <QTemporaryDir> <QTimer>
+  <QVariant>)
+set(CORVANE_PCH_QT_GUI_QML <QColor> <QImage> <QQmlContext> <QQmlEngine>)
+set(CORVANE_PCH_QT_TEST <QSignalSpy> <QtTest/QTest>)
+# corvane_without_pch(<target> <sources...>): compiled without the target's precompiled header.
+function(corvane_without_pch target)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+# corvane_precompile(<target> <headers...>)
+function(corvane_precompile target)
+  if(CORVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    # With the headers precompiled, GCC 12 inlines std::string's copy differently and reports
+    # out-of-bounds copies and overflows in string concatenations that cannot happen.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    endif()
+  endif()
+endfunction()
+
 # Test code is compiled with less optimisation and line tables only: it is built far more often
 # than it runs, and the libraries under test keep the build type's flags.
 set(CORVANE_TEST_CODE_OPTIONS -O1 -g1)

@@ -8,5 +8,8 @@ preset="${1:-default}"
 # reuses the compiler cache of the first.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+# Precompiled headers: the compiler cache cannot see macros or time stamps through them, and the
+# headers' own time stamps differ from checkout to checkout.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "${CORVANE_BUILD_JOBS:-$(nproc)}"
