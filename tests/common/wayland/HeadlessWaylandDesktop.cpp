@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,8 +112,13 @@ std::vector<std::string> HeadlessWaylandDesktop::MissingParts() {
             missing.emplace_back(program);
         }
     }
-    if (::geteuid() == 0 && !OnPath("unshare")) {
-        missing.emplace_back("unshare");
+    if (::geteuid() == 0) {
+        // sway refuses root, so as root it runs in a user namespace, which a container can forbid.
+        if (!OnPath("unshare")) {
+            missing.emplace_back("unshare");
+        } else if (std::system("unshare --user --map-user=1000 --map-group=1000 true >/dev/null 2>&1") != 0) {
+            missing.emplace_back("user namespaces (unshare --user)");
+        }
     }
     for (const char* program : {kPortal, kWlrPortal, kPermissionStore}) {
         if (::access(program, X_OK) != 0) {
