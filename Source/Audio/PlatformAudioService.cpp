@@ -97,23 +97,23 @@ std::int32_t PlatformAudioService::Init(MainThreadQueue mainThreadQueue)
 
 bool PlatformAudioService::ConnectLocked()
 {
-    auto fresh = std::make_shared<PulseConnection>("Corvane", "AudioServiceLp");
-    fresh->SetEventHandler(
+    auto fresh = PulseConnection::Open(
+        "AudioServiceLp",
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER |
                                             PA_SUBSCRIPTION_MASK_SOURCE),
         [this](pa_subscription_event_type_t type, std::uint32_t) {
             const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
             RequestRefresh(facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT, facility != PA_SUBSCRIPTION_EVENT_SINK_INPUT);
+        },
+        [this] {
+            std::lock_guard<std::mutex> work(workMutex);
+            connectionLost = true;
+            workChanged.notify_all();
         });
-    fresh->SetLostHandler([this] {
-        std::lock_guard<std::mutex> work(workMutex);
-        connectionLost = true;
-        workChanged.notify_all();
-    });
-    if (!fresh->Connect()) {
+    if (!fresh) {
         return false;
     }
-    connection = fresh;
+    connection = std::move(fresh);
     connectionLost = false;
     return true;
 }

@@ -82,6 +82,15 @@ void PulseConnection::SetEventHandler(pa_subscription_mask_t mask, EventHandler 
     eventHandler = std::move(handler);
 }
 
+std::shared_ptr<PulseConnection> PulseConnection::Open(std::string threadName, pa_subscription_mask_t mask,
+                                                       EventHandler onEvent, std::function<void()> onLost)
+{
+    auto connection = std::make_shared<PulseConnection>("Corvane", std::move(threadName));
+    connection->SetEventHandler(mask, std::move(onEvent));
+    connection->SetLostHandler(std::move(onLost));
+    return connection->Connect() ? connection : nullptr;
+}
+
 void PulseConnection::SetLostHandler(std::function<void()> handler)
 {
     lostHandler = std::move(handler);

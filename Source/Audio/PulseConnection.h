@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ public:
 
     explicit PulseConnection(std::string clientName, std::string threadName = "PulseLoop");
     ~PulseConnection();
+    // A ready connection of "Corvane" with both handlers set, or nullptr when the server cannot be reached.
+    static std::shared_ptr<PulseConnection> Open(std::string threadName, pa_subscription_mask_t mask,
+                                                 EventHandler onEvent, std::function<void()> onLost);
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
 

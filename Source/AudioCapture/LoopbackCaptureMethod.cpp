@@ -19,6 +19,10 @@ using Audio::PulseSinkInfo;
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(250);
+// What wakes the worker.
+constexpr Audio::WorkerSignals::Bits kServerEvent = 1;
+constexpr Audio::WorkerSignals::Bits kConnectionLost = 2;
+constexpr Audio::WorkerSignals::Bits kWatchDogAnnounced = 4;
 
 std::size_t BufferBytes(std::uint32_t channels)
 {
@@ -38,11 +42,7 @@ LoopbackCaptureMethod::LoopbackCaptureMethod(std::shared_ptr<Audio::PlatformAudi
 
 LoopbackCaptureMethod::~LoopbackCaptureMethod()
 {
-    {
-        std::lock_guard<std::mutex> work(workMutex);
-        stopping = true;
-        workChanged.notify_all();
-    }
+    wakeUps.Stop();
     worker.reset();
     std::lock_guard<std::mutex> control(controlMutex);
     StopLocked();
@@ -59,8 +59,7 @@ std::int32_t LoopbackCaptureMethod::Init(const Audio::AudioDevice& newDevice,
     std::int32_t code = 0;
     {
         std::lock_guard<std::mutex> control(controlMutex);
-        handler = std::move(newHandler);
-        handlerPointer = handler.lock().get();
+        handler.Set(std::move(newHandler));
         initialised = true;
         if (!ValidLocked()) {
             code = device.isOutput ? static_cast<std::int32_t>(CaptureError::LoopbackMissing)
@@ -75,11 +74,7 @@ std::int32_t LoopbackCaptureMethod::Init(const Audio::AudioDevice& newDevice,
         return code;
     }
     if (!watchDog) {
-        watchDog = std::make_unique<WatchDogClient>([this] {
-            std::lock_guard<std::mutex> work(workMutex);
-            watchDogAnnounced = true;
-            workChanged.notify_all();
-        });
+        watchDog = std::make_unique<WatchDogClient>([this] { wakeUps.Raise(kWatchDogAnnounced); });
         watchDog->Start();
     }
     if (!worker) {
@@ -96,21 +91,13 @@ bool LoopbackCaptureMethod::ConnectLocked()
     if (connection && connection->IsReady()) {
         return true;
     }
-    auto fresh = std::make_shared<Audio::PulseConnection>("Corvane", "LoopbackLp");
-    fresh->SetEventHandler(
+    connection = Audio::PulseConnection::Open(
+        "LoopbackLp",
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
                                             PA_SUBSCRIPTION_MASK_SINK_INPUT),
-        [this](pa_subscription_event_type_t, std::uint32_t) { Wake(); });
-    fresh->SetLostHandler([this] {
-        std::lock_guard<std::mutex> work(workMutex);
-        connectionLost = true;
-        workChanged.notify_all();
-    });
-    if (!fresh->Connect()) {
-        return false;
-    }
-    connection = std::move(fresh);
-    return true;
+        [this](pa_subscription_event_type_t, std::uint32_t) { Wake(); },
+        [this] { wakeUps.Raise(kConnectionLost); });
+    return connection != nullptr;
 }
 
 bool LoopbackCaptureMethod::RefreshLoopbackLocked()
@@ -172,7 +159,7 @@ void LoopbackCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice)
     }
     if (!ValidLocked()) {
         if (wasStarted) {
-            ReportError(CaptureError::CaptureFailed);
+            handler.ReportError(CaptureError::CaptureFailed);
         }
     } else if (device.isOutput) {
         if (DriverVersionLocked() == LoopbackDevice::kDriverVersion) {
@@ -180,7 +167,7 @@ void LoopbackCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice)
                 StartLocked();
             }
         } else if (initialised) {
-            ReportError(CaptureError::WrongDriver);
+            handler.ReportError(CaptureError::WrongDriver);
         }
     } else if (wasStarted) {
         StartLocked();
@@ -201,7 +188,7 @@ void LoopbackCaptureMethod::PrepareInputMethodLocked()
 {
     if (!inputMethod) {
         inputMethod = std::make_shared<PulseCaptureMethod>();
-        inputMethod->Init(device, handler);
+        inputMethod->Init(device, handler.Handler());
     } else {
         inputMethod->SetAudioDevice(device);
     }
@@ -242,7 +229,7 @@ void LoopbackCaptureMethod::StartLocked()
     }
     if (!ValidLocked()) {
         Log("Cannot start audio capture without proper audio device.\n");
-        ReportError(CaptureError::CaptureFailed);
+        handler.ReportError(CaptureError::CaptureFailed);
         return;
     }
     if (!device.isOutput) {
@@ -253,14 +240,14 @@ void LoopbackCaptureMethod::StartLocked()
     }
     if (DriverVersionLocked() != LoopbackDevice::kDriverVersion) {
         Log("Cannot start audio capture, wrong driver version.\n");
-        ReportError(CaptureError::CaptureFailed);
+        handler.ReportError(CaptureError::CaptureFailed);
         return;
     }
     const auto server = connection->ServerInfo();
     const auto sinks = connection->Sinks();
     if (!server || !sinks) {
         Log("Failed to get default output device: %d\n", -1);
-        ReportError(CaptureError::CaptureFailed);
+        handler.ReportError(CaptureError::CaptureFailed);
         return;
     }
     knownSinks.clear();
@@ -275,7 +262,7 @@ void LoopbackCaptureMethod::StartLocked()
         target = FallbackOutputLocked(*sinks);
         if (target.empty()) {
             Log("Failed to determine default device.\n");
-            ReportError(CaptureError::CaptureFailed);
+            handler.ReportError(CaptureError::CaptureFailed);
             return;
         }
     }
@@ -330,7 +317,7 @@ void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName)
     const auto output = connection->SinkInfo(sinkName);
     if (!output || output->channels == 0) {
         Log("Failed to get format for device %s: %d\n", sinkName.c_str(), -1);
-        ReportError(CaptureError::CaptureFailed);
+        handler.ReportError(CaptureError::CaptureFailed);
         return;
     }
     outputIndex = output->index;
@@ -348,7 +335,7 @@ void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName)
     ReportInfo();
     if (!OpenCaptureLocked()) {
         Log("Failed to create input IO proc: %d\n", -1);
-        ReportError(CaptureError::CaptureFailed);
+        handler.ReportError(CaptureError::CaptureFailed);
         AnnounceOutputLocked(PA_INVALID_INDEX);
         return;
     }
@@ -357,7 +344,7 @@ void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName)
     }
     if (!OpenPlaybackLocked()) {
         Log("Failed to create output IO proc: %d\n", -1);
-        ReportError(CaptureError::CaptureFailed);
+        handler.ReportError(CaptureError::CaptureFailed);
         AnnounceOutputLocked(PA_INVALID_INDEX);
         return;
     }
@@ -595,28 +582,15 @@ void LoopbackCaptureMethod::CloseStreamsLocked()
 
 void LoopbackCaptureMethod::Wake()
 {
-    std::lock_guard<std::mutex> work(workMutex);
-    eventPending = true;
-    workChanged.notify_all();
+    wakeUps.Raise(kServerEvent);
 }
 
 void LoopbackCaptureMethod::RunWorker()
 {
-    while (true) {
-        bool event = false;
-        bool lost = false;
-        bool announced = false;
-        {
-            std::unique_lock<std::mutex> work(workMutex);
-            workChanged.wait_for(work, kRetryInterval,
-                                 [this] { return stopping || eventPending || connectionLost || watchDogAnnounced; });
-            if (stopping) {
-                return;
-            }
-            event = std::exchange(eventPending, false);
-            lost = std::exchange(connectionLost, false);
-            announced = std::exchange(watchDogAnnounced, false);
-        }
+    while (const auto raised = wakeUps.Take(kRetryInterval)) {
+        bool event = (*raised & kServerEvent) != 0;
+        const bool lost = (*raised & kConnectionLost) != 0;
+        const bool announced = (*raised & kWatchDogAnnounced) != 0;
         std::lock_guard<std::mutex> control(controlMutex);
         if (announced && started && announcedOutput != PA_INVALID_INDEX) {
             // A watchdog that started again must hear which devices are in use.
@@ -634,7 +608,7 @@ void LoopbackCaptureMethod::RunWorker()
             connection.reset();
             if (!ConnectLocked()) {
                 if (started && !std::exchange(failureReported, true)) {
-                    ReportError(CaptureError::CaptureFailed);
+                    handler.ReportError(CaptureError::CaptureFailed);
                 }
                 continue;
             }
@@ -657,7 +631,7 @@ void LoopbackCaptureMethod::FollowDevicesLocked()
     if (!server || !sinks) {
         Log("Failed to get new default output device: %d\n", -1);
         if (started) {
-            ReportError(CaptureError::CaptureFailed);
+            handler.ReportError(CaptureError::CaptureFailed);
         }
         return;
     }
@@ -683,7 +657,7 @@ void LoopbackCaptureMethod::FollowDevicesLocked()
         const std::string fallback = FallbackOutputLocked(*sinks);
         if (fallback.empty()) {
             Log("Failed to determine default device.\n");
-            ReportError(CaptureError::CaptureFailed);
+            handler.ReportError(CaptureError::CaptureFailed);
             CloseStreamsLocked();
             outputSink.clear();
             outputIndex = PA_INVALID_INDEX;
@@ -717,7 +691,7 @@ void LoopbackCaptureMethod::DefaultOutputChangedLocked(const std::string& newDef
     // the loopback device, or capture would hear nothing.
     if (loopback.index == PA_INVALID_INDEX || !connection->SetDefaultSink(loopback.name)) {
         Log("Unable to force back Corvane audio plugin as default output device: %d\n", -1);
-        ReportError(CaptureError::CaptureFailed);
+        handler.ReportError(CaptureError::CaptureFailed);
     }
 }
 
@@ -730,7 +704,7 @@ void LoopbackCaptureMethod::RecoverLocked()
         if (!failureReported) {
             failureReported = true;
             Log("Cannot start audio capture without proper audio device.\n");
-            ReportError(CaptureError::CaptureFailed);
+            handler.ReportError(CaptureError::CaptureFailed);
         }
         return;
     }
@@ -744,31 +718,19 @@ void LoopbackCaptureMethod::RecoverLocked()
         failureReported = false;
     } else if (!failureReported) {
         failureReported = true;
-        ReportError(CaptureError::CaptureFailed);
+        handler.ReportError(CaptureError::CaptureFailed);
     }
-}
-
-IAudioCaptureMethodHandler* LoopbackCaptureMethod::LiveHandler() const
-{
-    return handler.expired() ? nullptr : handlerPointer;
 }
 
 void LoopbackCaptureMethod::ReportInfo()
 {
-    if (auto* receiver = LiveHandler()) {
+    if (auto* receiver = handler.Live()) {
         const std::uint32_t sampleRate = rate.load();
         const std::uint32_t channelCount = channels.load();
         const bool known = sampleRate != 0 && channelCount != 0;
         receiver->OnAudioInfo(known ? 32 : 0, sampleRate, channelCount,
                               known ? Audio::AudioSampleFormat::Float32 : Audio::AudioSampleFormat::Unknown,
                               known ? kFramesPerBuffer * 1000.0 / sampleRate : std::numeric_limits<double>::infinity());
-    }
-}
-
-void LoopbackCaptureMethod::ReportError(CaptureError error)
-{
-    if (auto* receiver = LiveHandler()) {
-        receiver->OnAudioDataError(error);
     }
 }
 
@@ -818,7 +780,7 @@ void LoopbackCaptureMethod::MixBufferCaptured()
         }
         queue.Push(passThroughStaging.get(), BufferBytes(width));
     }
-    auto* receiver = LiveHandler();
+    auto* receiver = handler.Live();
     if (receiver == nullptr) {
         return;
     }
@@ -882,7 +844,7 @@ void LoopbackCaptureMethod::DeliverApplicationMix()
         entry->first = (entry->first + 1) % kStreamLead;
         --entry->waiting;
     }
-    if (auto* receiver = LiveHandler()) {
+    if (auto* receiver = handler.Live()) {
         receiver->OnAudioData(mix, kFramesPerBuffer, kNoiseFloor, 1.0f);
     }
 }

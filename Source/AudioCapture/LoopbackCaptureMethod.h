@@ -2,6 +2,8 @@
 
 #include "Source/Audio/PlatformAudioService.h"
 #include "Source/Audio/PulseConnection.h"
+#include "Source/Audio/WorkerSignals.h"
+#include "Source/AudioCapture/CaptureHandlerLink.h"
 #include "Source/AudioCapture/IAudioCaptureMethod.h"
 #include "Source/AudioCapture/LoopbackPassThroughQueue.h"
 #include "Source/AudioCapture/PulseCaptureMethod.h"
@@ -11,7 +13,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -103,8 +104,6 @@ private:
     void RecoverLocked();
 
     void ReportInfo();
-    void ReportError(CaptureError error);
-    IAudioCaptureMethodHandler* LiveHandler() const;
 
     // On the server loop's thread.
     static void OnStreamState(pa_stream* stream, void* self);
@@ -121,10 +120,7 @@ private:
     std::mutex controlMutex;
     std::shared_ptr<Audio::PlatformAudioService> service;
     Audio::AudioDevice device;
-    // Called through the plain pointer while the weak one lives, as the sound-server method does: the
-    // owner is never released from the loop's thread.
-    std::weak_ptr<IAudioCaptureMethodHandler> handler;
-    IAudioCaptureMethodHandler* handlerPointer = nullptr;
+    CaptureHandlerLink handler;
     bool initialised = false;
     std::shared_ptr<PulseCaptureMethod> inputMethod;
 
@@ -160,12 +156,7 @@ private:
     LoopbackPassThroughQueue queue;
     std::atomic<bool> streamFailed{false};
 
-    std::mutex workMutex;
-    std::condition_variable workChanged;
-    bool eventPending = false;
-    bool connectionLost = false;
-    bool watchDogAnnounced = false;
-    bool stopping = false;
+    Audio::WorkerSignals wakeUps;
     std::unique_ptr<support::Thread> worker;
 };
 

@@ -16,6 +16,10 @@ using Audio::Log;
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(250);
+// What wakes the worker.
+constexpr Audio::WorkerSignals::Bits kRetarget = 1;
+constexpr Audio::WorkerSignals::Bits kVolume = 2;
+constexpr Audio::WorkerSignals::Bits kConnectionLost = 4;
 constexpr float kPlayedNoiseFloor = 0.003f;
 constexpr float kInputNoiseFloor = 0.05f;
 
@@ -25,11 +29,7 @@ PulseCaptureMethod::PulseCaptureMethod() : staging(std::make_unique<float[]>(kFr
 
 PulseCaptureMethod::~PulseCaptureMethod()
 {
-    {
-        std::lock_guard<std::mutex> work(workMutex);
-        stopping = true;
-        workChanged.notify_all();
-    }
+    wakeUps.Stop();
     worker.reset();
     std::lock_guard<std::mutex> control(controlMutex);
     started = false;
@@ -42,8 +42,7 @@ std::int32_t PulseCaptureMethod::Init(const Audio::AudioDevice& newDevice,
 {
     {
         std::lock_guard<std::mutex> control(controlMutex);
-        handler = std::move(newHandler);
-        handlerPointer = handler.lock().get();
+        handler.Set(std::move(newHandler));
         device = newDevice;
         if (!ConnectLocked()) {
             Log("Sound server not reachable, capture starts when it is\n");
@@ -59,8 +58,8 @@ bool PulseCaptureMethod::ConnectLocked()
     if (connection && connection->IsReady()) {
         return true;
     }
-    auto fresh = std::make_shared<Audio::PulseConnection>("Corvane", "AudioCaptureLp");
-    fresh->SetEventHandler(
+    connection = Audio::PulseConnection::Open(
+        "AudioCaptureLp",
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER |
                                             PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK),
         [this](pa_subscription_event_type_t type, std::uint32_t) {
@@ -68,25 +67,14 @@ bool PulseCaptureMethod::ConnectLocked()
             Wake(facility != PA_SUBSCRIPTION_EVENT_SOURCE || (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) !=
                                                                  PA_SUBSCRIPTION_EVENT_CHANGE,
                  facility == PA_SUBSCRIPTION_EVENT_SOURCE);
-        });
-    fresh->SetLostHandler([this] {
-        std::lock_guard<std::mutex> work(workMutex);
-        connectionLost = true;
-        workChanged.notify_all();
-    });
-    if (!fresh->Connect()) {
-        return false;
-    }
-    connection = std::move(fresh);
-    return true;
+        },
+        [this] { wakeUps.Raise(kConnectionLost); });
+    return connection != nullptr;
 }
 
 void PulseCaptureMethod::Wake(bool retarget, bool volume)
 {
-    std::lock_guard<std::mutex> work(workMutex);
-    retargetWanted = retargetWanted || retarget;
-    volumeWanted = volumeWanted || volume;
-    workChanged.notify_all();
+    wakeUps.Raise((retarget ? kRetarget : 0) | (volume ? kVolume : 0));
 }
 
 void PulseCaptureMethod::Start()
@@ -107,7 +95,6 @@ void PulseCaptureMethod::Stop()
     std::lock_guard<std::mutex> control(controlMutex);
     started = false;
     CloseStreamLocked();
-    std::lock_guard<std::mutex> work(workMutex);
     outage = false;
     outageReported = false;
 }
@@ -138,14 +125,9 @@ std::string PulseCaptureMethod::CapturedSource()
     return stream ? current.source : std::string();
 }
 
-IAudioCaptureMethodHandler* PulseCaptureMethod::LiveHandler() const
-{
-    return handler.expired() ? nullptr : handlerPointer;
-}
-
 void PulseCaptureMethod::ReportInfo()
 {
-    if (auto* receiver = LiveHandler()) {
+    if (auto* receiver = handler.Live()) {
         std::uint32_t bits = 0;
         std::uint32_t rate = 0;
         std::uint32_t channels = 0;
@@ -153,13 +135,6 @@ void PulseCaptureMethod::ReportInfo()
         double duration = 0.0;
         GetAudioInfo(bits, rate, channels, format, duration);
         receiver->OnAudioInfo(bits, rate, channels, format, duration);
-    }
-}
-
-void PulseCaptureMethod::ReportError(CaptureError error)
-{
-    if (auto* receiver = LiveHandler()) {
-        receiver->OnAudioDataError(error);
     }
 }
 
@@ -298,21 +273,10 @@ bool PulseCaptureMethod::HealthyLocked()
 
 void PulseCaptureMethod::RunWorker()
 {
-    while (true) {
-        bool retarget = false;
-        bool volume = false;
-        bool lost = false;
-        {
-            std::unique_lock<std::mutex> work(workMutex);
-            workChanged.wait_for(work, kRetryInterval,
-                                 [this] { return stopping || retargetWanted || volumeWanted || connectionLost; });
-            if (stopping) {
-                return;
-            }
-            retarget = std::exchange(retargetWanted, false);
-            volume = std::exchange(volumeWanted, false);
-            lost = std::exchange(connectionLost, false);
-        }
+    while (const auto raised = wakeUps.Take(kRetryInterval)) {
+        bool retarget = (*raised & kRetarget) != 0;
+        const bool volume = (*raised & kVolume) != 0;
+        const bool lost = (*raised & kConnectionLost) != 0;
         std::lock_guard<std::mutex> control(controlMutex);
         if (lost) {
             Log("Sound server connection lost\n");
@@ -333,9 +297,7 @@ void PulseCaptureMethod::RunWorker()
         if (volume && started && !device.isOutput && connection) {
             RefreshVolumeLocked();
         }
-        const bool healthy = HealthyLocked();
-        std::unique_lock<std::mutex> work(workMutex);
-        if (healthy) {
+        if (HealthyLocked()) {
             outage = false;
             outageReported = false;
             continue;
@@ -346,9 +308,8 @@ void PulseCaptureMethod::RunWorker()
             outageSince = now;
         } else if (!outageReported && now - outageSince >= kRecoveryTime) {
             outageReported = true;
-            work.unlock();
             Log("[ASCKCaptureMethod.OnAudioDataError] Timeout, failed to recover from stream was stopped no source.\n");
-            ReportError(CaptureError::SourceLost);
+            handler.ReportError(CaptureError::SourceLost);
         }
     }
 }
@@ -367,7 +328,7 @@ void PulseCaptureMethod::OnRead(pa_stream* stream, std::size_t, void* userdata)
 {
     auto* self = static_cast<PulseCaptureMethod*>(userdata);
     Audio::StageReadable(stream, self->staging.get(), self->stagedFrames, kFramesPerBuffer, kChannels, [self] {
-        if (auto* receiver = self->LiveHandler()) {
+        if (auto* receiver = self->handler.Live()) {
             receiver->OnAudioData(self->staging.get(), kFramesPerBuffer, self->noiseFloor.load(), self->gain.load());
         }
     });

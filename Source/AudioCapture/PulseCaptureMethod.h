@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Source/Audio/PulseConnection.h"
+#include "Source/Audio/WorkerSignals.h"
+#include "Source/AudioCapture/CaptureHandlerLink.h"
 #include "Source/AudioCapture/IAudioCaptureMethod.h"
 
 #include "support/threads/Thread.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 namespace AudioCapture {
@@ -56,8 +57,6 @@ private:
     void RefreshVolumeLocked();
     bool HealthyLocked();
     void ReportInfo();
-    void ReportError(CaptureError error);
-    IAudioCaptureMethodHandler* LiveHandler() const;
 
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
@@ -65,12 +64,7 @@ private:
     // Serialises every change of connection, stream and device (main thread and the worker).
     std::mutex controlMutex;
     Audio::AudioDevice device;
-    // The handler is called through its plain pointer while the weak one has not expired: taking a
-    // strong reference on the loop's thread or the worker could make that thread release the handler
-    // (the capturer that owns this method) and so destroy the method from inside its own callbacks.
-    // An owner that is being destroyed stops the method first, which waits for a running callback.
-    std::weak_ptr<IAudioCaptureMethodHandler> handler;
-    IAudioCaptureMethodHandler* handlerPointer = nullptr;
+    CaptureHandlerLink handler;
     std::shared_ptr<Audio::PulseConnection> connection;
     pa_stream* stream = nullptr;
     Target current;
@@ -83,15 +77,11 @@ private:
     std::atomic<float> noiseFloor{0.003f};
     std::atomic<bool> streamFailed{false};
 
-    std::mutex workMutex;
-    std::condition_variable workChanged;
-    bool retargetWanted = false;
-    bool volumeWanted = false;
-    bool connectionLost = false;
-    bool stopping = false;
+    // Whether capture is down since `outageSince`, and whether the handler has heard of it.
     bool outage = false;
     bool outageReported = false;
     std::chrono::steady_clock::time_point outageSince;
+    Audio::WorkerSignals wakeUps;
     std::unique_ptr<support::Thread> worker;
 };
 
