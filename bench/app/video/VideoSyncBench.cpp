@@ -24,7 +24,7 @@
 #include "VideoBenchSession.h"
 #include "VideoRoadFigures.h"
 
-#include "app/common/ProgramRig.h"
+#include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +161,7 @@ protected:
         // On a memory file system: a write there never waits for the disk, so a busy disk cannot
         // delay the simulator's receiving (and stamping) of the next message.
         tracePath = "/dev/shm/corvane-video-bench-" + std::to_string(::getpid()) + ".trace";
-        simulatorArguments = {"--frame-trace", tracePath};
+        options.simulatorArguments = {"--frame-trace", tracePath};
         ProgramRigTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) {
             return;

@@ -6,7 +6,7 @@
 
 #include "Source/AudioCapture/AudioSyncBus.h"
 
-#include "app/common/ProgramRig.h"
+#include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +29,9 @@ class AudioSyncProgramTest : public ProgramRigTest {
 protected:
     void SetUp() override
     {
-        pulseOptions.sinks = {"speakers", "headphones"};
-        pulseOptions.extraLines = {"load-module module-null-sink sink_name=corvane_audio sink_properties=\"device."
-                                   "description='Corvane Audio' corvane.driver.version=1\" norewinds=1"};
+        options.sound.sinks = {"speakers", "headphones"};
+        options.sound.extraLines = {"load-module module-null-sink sink_name=corvane_audio sink_properties=\"device."
+                                    "description='Corvane Audio' corvane.driver.version=1\" norewinds=1"};
         ProgramRigTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;

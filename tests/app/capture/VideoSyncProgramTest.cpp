@@ -6,7 +6,7 @@
 #include "X11CaptureProbes.h"
 #include "XTestPattern.h"
 
-#include "app/common/ProgramRig.h"
+#include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 
 #include <gtest/gtest.h>

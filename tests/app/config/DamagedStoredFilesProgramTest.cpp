@@ -3,13 +3,13 @@
 // keep the file byte for byte beside it under a ".bad" name before anything is written in its
 // place, and say why. Files that the program cannot read are made with mode 000 and read by a
 // program that runs without the capabilities that let root pass file permissions (see
-// ProgramRig::Start), as an ordinary user's program meets a file left by a root-owned run.
+// ProgramRig::WithoutFileOverride), as an ordinary user's program meets a file left by a root-owned run.
 
-#include "app/program/ProgramRig.h"
-#include "common/files/ScratchFolder.h"
 #include "Source/Config/SecureConfiguration.h"
 #include "Source/Light/BridgeKeyCipher.h"
 #include "Source/Light/BridgeKeyStore.h"
+#include "common/files/ScratchFolder.h"
+#include "common/program/ProgramRig.h"
 #include "support/json/JSONNode.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@
 
 namespace {
 
-using AppTest::ProgramRig;
+using corvane::test::ProgramRig;
 using corvane::test::ScratchFolder;
 
 enum class Access { Readable, Unreadable, Huge };
@@ -96,7 +96,7 @@ protected:
 #endif
         ASSERT_TRUE(rig.Prepare()) << rig.Problem();
         std::filesystem::create_directories(rig.DataFolder());
-        const std::string configuration = rig.Configuration();
+        const std::string configuration = rig.Configuration(ProgramRig::DemoSettings);
         ASSERT_FALSE(configuration.empty());
         ScratchFolder::write(rig.DataFile("config.json"), configuration);
     }
@@ -122,7 +122,9 @@ TEST_P(DamagedStoredFilesProgramTest, TheProgramStartsKeepsTheFileAsideAndSaysWh
 
     const std::string originalMode = FileMode(path);
 
-    ASSERT_TRUE(rig.Start(c.access == Access::Unreadable));
+    const auto launcher =
+        c.access == Access::Unreadable ? ProgramRig::WithoutFileOverride() : std::vector<std::string>{};
+    ASSERT_TRUE(rig.Start({launcher, {}, {}}));
     const std::string kept = path + ".bad";
     const auto settled = [&] {
         // The first save of config.json comes with the first update tick: the program is up.
@@ -135,22 +137,22 @@ TEST_P(DamagedStoredFilesProgramTest, TheProgramStartsKeepsTheFileAsideAndSaysWh
         case Settled::PairingStored:
             return !StoredApplicationKey(rig).empty();
         case Settled::Logged:
-            return rig.Log().find(c.reason) != std::string::npos;
+            return rig.ProgramLog().find(c.reason) != std::string::npos;
         }
         return false;
     };
-    ASSERT_TRUE(rig.WaitUntil(settled)) << rig.Output();
-    EXPECT_TRUE(rig.Running()) << rig.Output();
-    EXPECT_EQ(rig.Stop(), 0) << rig.Output();
+    ASSERT_TRUE(rig.WaitUntil(settled)) << rig.ProgramOutput();
+    EXPECT_TRUE(rig.program.Running()) << rig.ProgramOutput();
+    EXPECT_EQ(rig.program.Stop(), 0) << rig.ProgramOutput();
 
     // Kept byte for byte, with its mode, and never written over.
     EXPECT_EQ(ScratchFolder::read(kept), original);
     EXPECT_EQ(FileMode(kept), originalMode);
-    const std::string output = rig.Output();
+    const std::string output = rig.ProgramOutput();
     EXPECT_NE(output.find(c.reason), std::string::npos) << output;
     if (c.file == "bridge.json") {
         // The user is told that the stored bridges were damaged.
-        EXPECT_NE(rig.Log().find("ID_STORED_BRIDGES_DAMAGED"), std::string::npos) << output;
+        EXPECT_NE(rig.ProgramLog().find("ID_STORED_BRIDGES_DAMAGED"), std::string::npos) << output;
     }
 }
 
@@ -211,15 +213,16 @@ TEST(DataFolderProgramTest, AFirstStartMakesAPrivateFolderAndEveryFileInItPrivat
 
     // First start: no folder yet; the defaults are saved.
     ASSERT_TRUE(rig.Start());
-    EXPECT_TRUE(rig.WaitUntil([&] { return std::filesystem::is_regular_file(rig.DataFile(".cfg")); })) << rig.Output();
-    EXPECT_EQ(rig.Stop(), 0) << rig.Output();
+    EXPECT_TRUE(rig.WaitUntil([&] { return std::filesystem::is_regular_file(rig.DataFile(".cfg")); }))
+        << rig.ProgramOutput();
+    EXPECT_EQ(rig.program.Stop(), 0) << rig.ProgramOutput();
     EXPECT_EQ(FileMode(rig.DataFolder()), "0700");
 
     // A start with the log on that pairs with the bridge and quits writes every other file.
-    ScratchFolder::write(rig.DataFile("config.json"), rig.Configuration());
+    ScratchFolder::write(rig.DataFile("config.json"), rig.Configuration(ProgramRig::DemoSettings));
     ASSERT_TRUE(rig.Start());
-    EXPECT_TRUE(rig.WaitUntil([&] { return !StoredApplicationKey(rig).empty(); })) << rig.Output();
-    EXPECT_EQ(rig.Stop(), 0) << rig.Output();
+    EXPECT_TRUE(rig.WaitUntil([&] { return !StoredApplicationKey(rig).empty(); })) << rig.ProgramOutput();
+    EXPECT_EQ(rig.program.Stop(), 0) << rig.ProgramOutput();
     ::umask(previousMask);
 
     EXPECT_EQ(FileMode(rig.DataFolder()), "0700");

@@ -2,8 +2,8 @@
 // named at the analytics peer, the login manager's sleep, power-off, lock and unlock, a second
 // start, all on build/bin/Corvane (see ProgramRig.h for the rig).
 
-#include "app/common/ProgramRig.h"
-#include "app/online/OnlinePeerFixture.h"
+#include "app/online/ProgramAnalyticsPeer.h"
+#include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 #include "common/sim/ChildProcess.h"
 #include "tools/online-peer/OnlinePeer.h"
@@ -98,7 +98,7 @@ protected:
     void SetUp() override {
         ProgramRigTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        peer = StartAnalyticsPeer();
+        peer = StartAnalyticsPeer(*this);
         ASSERT_TRUE(peer);
     }
 

@@ -4,28 +4,18 @@
 // resources, helpers) can be what it uses. The installed menu entry and software-centre file pass
 // the freedesktop validators.
 
-#include "common/display/XvfbDisplay.h"
 #include "common/files/ScratchFolder.h"
-#include "common/netns/NetworkNamespace.h"
-#include "common/pulse/PulseServer.h"
+#include "common/program/ProgramRig.h"
 #include "common/qt/EventLoop.h"
-#include "common/sim/BridgeSimProcess.h"
 #include "common/sim/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using corvane::test::ChildProcess;
+using corvane::test::ProgramRig;
 using corvane::test::ScratchFolder;
 
-constexpr const char* kInstallBridgeId = "a1b2c3fffe123456";
 constexpr const char* kAppId = "com.dravlen.Corvane";
 constexpr int kGermanLanguageIndex = 2;
 
@@ -45,6 +35,23 @@ std::string Executable(const std::string& name) {
         if (::access(path.c_str(), X_OK) == 0) return path;
     }
     return {};
+}
+
+// The built-in defaults as an older version wrote them, in simulator mode with the terms accepted
+// and Video sync at start-up.
+void OlderVersionSettings(rapidjson::Document& config) {
+    ProgramRig::DemoSettings(config);
+    auto& allocator = config.GetAllocator();
+    config["Version"].SetString("0.0.1", allocator);
+    config["Core"]["AppMode"]["Default"].SetString("Video", allocator);
+    config["App"]["StartSyncAtStartup"].SetBool(true);
+    config["App"]["Language"].SetInt(kGermanLanguageIndex);
+}
+
+// Runs the rest of its line in a mount namespace where the build folder is an empty tmpfs.
+std::vector<std::string> WithTheBuildFolderHidden() {
+    return {Executable("unshare"), "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+            "mount -t tmpfs corvane-hidden-build \"$1\" && exec \"$2\"", "sh", CORVANE_BINARY_DIR};
 }
 
 class InstalledProgramTest : public ::testing::Test {
@@ -59,78 +66,9 @@ protected:
         ASSERT_EQ(install.exit_code, 0) << install.output;
     }
 
-    void TearDown() override {
-        StopProgram();
-        for (auto it = savedEnvironment.rbegin(); it != savedEnvironment.rend(); ++it) {
-            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else ::unsetenv(it->first.c_str());
-        }
-    }
-
     std::string prefix() const { return scratch / "prefix"; }
 
-    void SetEnv(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        savedEnvironment.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        if (value.empty()) ::unsetenv(name.c_str());
-        else ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
-    // The built-in defaults as an older version wrote them, in simulator mode with the terms
-    // accepted and Video sync at start-up.
-    void WriteConfiguration(const std::string& path) {
-        const auto defaults = ChildProcess::run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-config", "--defaults"});
-        ASSERT_EQ(defaults.exit_code, 0) << defaults.output;
-        rapidjson::Document config;
-        config.Parse(defaults.output.c_str());
-        ASSERT_FALSE(config.HasParseError());
-        auto& allocator = config.GetAllocator();
-        config["Version"].SetString("0.0.1", allocator);
-        config["Core"]["UseSimulator"].SetBool(true);
-        config["Core"]["LoggingEnabled"].SetBool(true);
-        config["Core"]["AppMode"]["Default"].SetString("Video", allocator);
-        config["App"]["Agreement"].SetBool(true);
-        config["App"]["StartSyncAtStartup"].SetBool(true);
-        config["App"]["Language"].SetInt(kGermanLanguageIndex);
-        rapidjson::StringBuffer buffer;
-        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-        config.Accept(writer);
-        ScratchFolder::write(path, buffer.GetString());
-    }
-
-    // The installed program in a mount namespace where the build folder is an empty tmpfs.
-    void StartInstalledProgram() {
-        const int fd = ::open((scratch / "corvane.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        program = ChildProcess::spawn({Executable("unshare"), "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-                                       "mount -t tmpfs corvane-hidden-build \"$1\" && exec \"$2\"", "sh",
-                                       CORVANE_BINARY_DIR, prefix() + "/bin/Corvane"},
-                                      -1, fd);
-        ::close(fd);
-        ASSERT_GT(program, 0);
-    }
-
-    void StopProgram() {
-        if (program <= 0) return;
-        ::kill(program, SIGTERM);
-        int status = 0;
-        if (!TestQt::RunEventsUntil([&] { return ::waitpid(program, &status, WNOHANG) == program; }, 30s)) {
-            ::kill(program, SIGKILL);
-            ::waitpid(program, &status, 0);
-        }
-        program = -1;
-    }
-
-    std::string ProgramOutput() const {
-        std::string output = ScratchFolder::read(scratch / "corvane.out");
-        const std::string log = scratch / "data/Corvane/log.txt";
-        if (std::filesystem::exists(log)) output += "\n--- log.txt ---\n" + ScratchFolder::read(log);
-        return output;
-    }
-
     ScratchFolder scratch;
-    pid_t program = -1;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
 };
 
 TEST_F(InstalledProgramTest, LaysOutProgramMenuEntryIconsAndResourceFolder) {
@@ -168,55 +106,23 @@ TEST_F(InstalledProgramTest, MenuEntryAndSoftwareCentreFilePassTheValidators) {
 // The program found at the install location pairs with the simulator and streams, with no part of
 // the build folder reachable; an autostart entry left by an older version is pointed at it.
 TEST_F(InstalledProgramTest, InstalledProgramPairsAndSyncsWithoutTheBuildFolder) {
-    corvane::test::NetworkNamespace networkNamespace;
-    ASSERT_TRUE(networkNamespace.valid()) << networkNamespace.error();
-    corvane::test::NetworkNamespace::Entered entered(networkNamespace);
-    ASSERT_TRUE(entered.ok());
-    ASSERT_TRUE(networkNamespace.setLinkUp("lo", true));
-    corvane::test::XvfbDisplay display;
-    ASSERT_TRUE(display.start()) << display.serverOutput();
-    corvane::test::PulseServer pulse;
-    ASSERT_TRUE(pulse.Start());
-    const std::string pki = corvane::test::bridge_sim_pki(kInstallBridgeId);
-    corvane::test::BridgeSimProcess simulator(
-        corvane::test::bridge_sim_binary(), pki,
-        {"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--https", "127.0.0.1:443", "--udp",
-         "127.0.0.1:2100", "--link-pressed"});
-    ASSERT_TRUE(simulator.started()) << simulator.output();
-
-    const std::string data = scratch / "data";
-    std::filesystem::create_directories(data + "/Corvane");
-    std::filesystem::create_directories(scratch / "home");
-    std::filesystem::create_directories(scratch / "config/autostart");
-    std::filesystem::create_directories(scratch / "runtime");
-    std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
-    WriteConfiguration(data + "/Corvane/config.json");
-    const std::string autostart = scratch / "config/autostart/corvane.desktop";
+    ProgramRig rig;
+    ASSERT_TRUE(rig.Prepare()) << rig.Problem();
+    ASSERT_TRUE(rig.WriteConfiguration(OlderVersionSettings)) << rig.Problem();
+    std::filesystem::create_directories(rig.scratch / "config/autostart");
+    const std::string autostart = rig.scratch / "config/autostart/corvane.desktop";
     ScratchFolder::write(autostart, "[Desktop Entry]\nType=Application\nName=Corvane\nExec=\"/opt/old/Corvane\" \"-silent\"\n");
-    SetEnv("HOME", scratch / "home");
-    SetEnv("XDG_DATA_HOME", data);
-    SetEnv("XDG_CONFIG_HOME", scratch / "config");
-    SetEnv("XDG_RUNTIME_DIR", scratch / "runtime");
-    SetEnv("XDG_SESSION_TYPE", "x11");
-    SetEnv("WAYLAND_DISPLAY", "");
-    SetEnv("QT_QPA_PLATFORM", "xcb");
-    SetEnv("DISPLAY", display.name());
-    SetEnv("PULSE_SERVER", pulse.Address());
-    SetEnv("CORVANE_SIMULATOR_ROOTS", pki + "/roots.pem");
-    SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");
-    SetEnv("CORVANE_ANALYTICS_HOST", "127.0.0.1:9");
-    StartInstalledProgram();
+    ASSERT_TRUE(rig.Start({WithTheBuildFolderHidden(), prefix() + "/bin/Corvane", {}}));
 
-    EXPECT_TRUE(TestQt::RunEventsUntil(
-        [&] { return simulator.control("GET", "/control/frames?last=1").body.find("\"index\"") != std::string::npos; }, 90s))
-        << ProgramOutput() << "\n--- simulator ---\n" << simulator.control("GET", "/control/state").body;
+    EXPECT_TRUE(rig.FramesArrive(90s)) << rig.ProgramOutput() << "\n--- simulator ---\n"
+                                       << rig.simulator->control("GET", "/control/state").body;
 
-    const std::string output = ProgramOutput();
+    const std::string output = rig.ProgramOutput();
     EXPECT_EQ(output.find("translation file"), std::string::npos) << output;
     const std::string installed = std::filesystem::canonical(prefix() + "/bin/Corvane").string();
     EXPECT_NE(ScratchFolder::read(autostart).find("Exec=\"" + installed + "\" -silent\n"), std::string::npos)
         << ScratchFolder::read(autostart);
-    StopProgram();
+    rig.program.Stop();
 }
 
 }  // namespace

@@ -1,20 +1,21 @@
 // What the SDK says in the running program: its statements reach the application log through
 // the redacting sink, and nothing of it is printed by the SDK's own loggers.
 
-#include "app/online/RunningProgram.h"
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
 
 namespace {
 
 using namespace corvane::test;
-using namespace corvane::test::online;
+using namespace std::chrono_literals;
 
-class SdkOutputProgramTest : public RunningProgramTest {};
+class SdkOutputProgramTest : public ProgramWithoutBusesTest {};
 
 }  // namespace
 
 TEST_F(SdkOutputProgramTest, AnEventTheSdkCannotParseIsLoggedOnlyWithoutTheKeyItCarries) {
-    StartProgram();
-    Client client;
+    ASSERT_TRUE(StartProgram());
+    RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
 
@@ -24,9 +25,9 @@ TEST_F(SdkOutputProgramTest, AnEventTheSdkCannotParseIsLoggedOnlyWithoutTheKeyIt
     const std::string failure = "[BridgeConfigRetriever.ParseEventResponseAndExecuteCallback] failed";
     const bool logged = TestQt::RunEventsUntil(
         [&] {
-            if (LogText().find(failure) != std::string::npos) return true;
+            if (ProgramLog().find(failure) != std::string::npos) return true;
             simulator->control("POST", "/control/events/raw", event);
-            return TestQt::RunEventsUntil([&] { return LogText().find(failure) != std::string::npos; }, 2s);
+            return TestQt::RunEventsUntil([&] { return ProgramLog().find(failure) != std::string::npos; }, 2s);
         },
         60s);
     ASSERT_TRUE(logged) << ProgramOutput();

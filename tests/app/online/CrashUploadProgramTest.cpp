@@ -2,7 +2,8 @@
 // sent to the (loopback) S3 bucket only once the terms are accepted.
 
 #include "app/online/OnlinePeerFixture.h"
-#include "app/online/RunningProgram.h"
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
 
 #include <csignal>
 #include <filesystem>
@@ -10,9 +11,9 @@
 namespace {
 
 using namespace corvane::test;
-using namespace corvane::test::online;
+using namespace std::chrono_literals;
 
-class CrashUploadProgramTest : public RunningProgramTest {
+class CrashUploadProgramTest : public ProgramWithoutBusesTest {
 protected:
     static constexpr const char* kKeyId = "AKIDTESTONLY";
     static constexpr const char* kSecret = "test-only-secret";
@@ -21,7 +22,7 @@ protected:
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "the sanitizer runtime owns the crash signals";
 #endif
-        RunningProgramTest::SetUp();
+        ProgramWithoutBusesTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const std::string pki = OnlinePkiDir();
         ASSERT_FALSE(pki.empty()) << "the test PKI could not be made";
@@ -34,10 +35,15 @@ protected:
 
     // Starts the program and waits for the end of its main initialisation (the remote control
     // listens then).
-    void Run(bool termsAccepted) {
-        StartProgram(termsAccepted);
-        Client client;
+    void Run(bool accepted) {
+        termsAccepted = accepted;
+        ASSERT_TRUE(StartProgram());
+        RemoteClient client;
         ASSERT_TRUE(Connect(client)) << ProgramOutput();
+    }
+
+    void EditConfiguration(rapidjson::Document& config) override {
+        config["App"]["Agreement"].SetBool(termsAccepted);
     }
 
     std::vector<std::string> PendingReports() const {
@@ -50,6 +56,7 @@ protected:
     }
 
     std::unique_ptr<corvane::peer::OnlinePeer> peer;
+    bool termsAccepted = true;
 };
 
 }  // namespace
@@ -62,7 +69,7 @@ TEST_F(CrashUploadProgramTest, ReportWaitsForTheTermsAndIsUploadedOnceTheyAreAcc
     // The next run, still without consent: the report is kept, and nothing reaches the bucket.
     Run(false);
     ASSERT_TRUE(TestQt::RunEventsUntil(
-        [&] { return LogText().find("Crash dump upload waits for the terms to be accepted") != std::string::npos; },
+        [&] { return ProgramLog().find("Crash dump upload waits for the terms to be accepted") != std::string::npos; },
         30s))
         << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
@@ -71,7 +78,7 @@ TEST_F(CrashUploadProgramTest, ReportWaitsForTheTermsAndIsUploadedOnceTheyAreAcc
 
     // Accepted: the report held back is uploaded, then removed.
     Run(true);
-    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return LogText().find("Crash dump uploaded: 1") != std::string::npos; },
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return ProgramLog().find("Crash dump uploaded: 1") != std::string::npos; },
                                        60s))
         << ProgramOutput() << "\nS3 refusal: " << peer->LastS3Refusal();
     const auto objects = peer->Objects();

@@ -1,6 +1,7 @@
 // The remote control of the running program, driven by WebSocket clients.
 
-#include "app/online/RunningProgram.h"
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
 
 #include <arpa/inet.h>
 #include <grp.h>
@@ -14,14 +15,14 @@
 namespace {
 
 using namespace corvane::test;
-using namespace corvane::test::online;
+using namespace std::chrono_literals;
 
-class RemoteControlProgramTest : public RunningProgramTest {
+class RemoteControlProgramTest : public ProgramWithoutBusesTest {
 protected:
     void SetUp() override {
-        RunningProgramTest::SetUp();
+        ProgramWithoutBusesTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        StartProgram();
+        ASSERT_TRUE(StartProgram());
     }
 
     // The program's resident memory in bytes, 0 when it cannot be read.
@@ -58,9 +59,9 @@ protected:
     }
 
     // The state of the newest status the client holds ("" before the first).
-    static std::string LastState(const Client& client) {
+    static std::string LastState(const RemoteClient& client) {
         for (auto it = client.messages.rbegin(); it != client.messages.rend(); ++it) {
-            if (const auto status = ParseStatus(*it)) return status->state;
+            if (const auto status = ParseProgramStatus(*it)) return status->state;
         }
         return {};
     }
@@ -68,7 +69,7 @@ protected:
     // Whether the program says `syncing` and the simulator agrees: the area claimed and a frame
     // arriving after agreement was first seen, or the area released. `sinceFrame` carries the
     // frame index from one call to the next (0 until agreement is seen).
-    bool Agrees(const Client& client, bool syncing, uint64_t& sinceFrame) const {
+    bool Agrees(const RemoteClient& client, bool syncing, uint64_t& sinceFrame) const {
         if (LastState(client) != (syncing ? "syncing" : "bridge_connected")) {
             sinceFrame = 0;
             return false;
@@ -88,7 +89,7 @@ protected:
 
     // Whether the program and the simulator come to agree on `syncing` and keep agreeing for
     // `hold` (a start or stop still on its way may undo an early agreement for a moment).
-    bool SettlesAs(const Client& client, bool syncing, std::chrono::milliseconds hold,
+    bool SettlesAs(const RemoteClient& client, bool syncing, std::chrono::milliseconds hold,
                    std::chrono::milliseconds timeout) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -125,7 +126,7 @@ public:
     bool Open() {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(kControlPort);
+        address.sin_port = htons(kProgramControlPort);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const timeval timeout{10, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -183,17 +184,17 @@ int HandshakeAsUser(uid_t uid, gid_t gid) {
 }  // namespace
 
 TEST_F(RemoteControlProgramTest, ClientDrivesSyncModeAndIntensityAndFollowsTheStatus) {
-    Client client;
+    RemoteClient client;
     ASSERT_TRUE(Connect(client)) << ProgramOutput();
     size_t next = 0;
     // Admission: one status for the new client; the bridge connection is up then or comes up later.
     size_t admission = 0;
-    ASSERT_TRUE(WaitForStatus(client, admission, [](const Status&) { return true; })) << ProgramOutput();
-    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; }))
+    ASSERT_TRUE(WaitForStatus(client, admission, [](const ProgramStatus&) { return true; })) << ProgramOutput();
+    ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
         << ProgramOutput();
 
     client.Send(R"({"command":"start_sync","data":{"mode":"video","intensity":"high"}})");
-    auto status = WaitForStatus(client, next, [](const Status& s) {
+    auto status = WaitForStatus(client, next, [](const ProgramStatus& s) {
         return s.state == "syncing" && s.mode == "video" && s.intensity == "high";
     });
     ASSERT_TRUE(status) << ProgramOutput();
@@ -206,15 +207,18 @@ TEST_F(RemoteControlProgramTest, ClientDrivesSyncModeAndIntensityAndFollowsTheSt
         << simulator->control("GET", "/control/state").body;
 
     client.Send(R"({"command":"set_intensity","data":{"intensity":"subtle"}})");
-    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "syncing" && s.intensity == "subtle"; }))
-        << ProgramOutput();
+    ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) {
+        return s.state == "syncing" && s.intensity == "subtle";
+    })) << ProgramOutput();
 
     client.Send(R"({"command":"set_app_mode","data":{"mode":"games"}})");
-    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "syncing" && s.mode == "games"; }))
-        << ProgramOutput();
+    ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) {
+        return s.state == "syncing" && s.mode == "games";
+    })) << ProgramOutput();
 
     client.Send(R"({"command":"stop_sync"})");
-    const auto stopped = WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; });
+    const auto stopped =
+        WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; });
     ASSERT_TRUE(stopped) << ProgramOutput();
     EXPECT_EQ(stopped->mode, "games");
 
@@ -224,30 +228,30 @@ TEST_F(RemoteControlProgramTest, ClientDrivesSyncModeAndIntensityAndFollowsTheSt
     client.Send(R"({"command":"set_intensity","data":{"intensity":")" + otherIntensity + R"("}})");
     client.Send(R"({"command":"set_app_mode","data":{"mode":"music"}})");
     client.Send(R"({"command":"start_sync","data":{"mode":"games"}})");
-    status = WaitForStatus(client, next, [](const Status& s) { return s.state == "syncing"; });
+    status = WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; });
     ASSERT_TRUE(status) << ProgramOutput();
     EXPECT_EQ(status->mode, "games");
     EXPECT_EQ(status->intensity, stopped->intensity);
     client.Send(R"({"command":"stop_sync"})");
-    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; }));
+    ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }));
 
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
 TEST_F(RemoteControlProgramTest, BrightnessStepMovesTheSliderOfTheRunningProgram) {
-    Client client;
+    RemoteClient client;
     ASSERT_TRUE(Connect(client)) << ProgramOutput();
     size_t next = 0;
-    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; }))
+    ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
         << ProgramOutput();
 
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
-    const auto syncing = WaitForStatus(client, next, [](const Status& s) { return s.state == "syncing"; });
+    const auto syncing = WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; });
     ASSERT_TRUE(syncing) << ProgramOutput();
     // While syncing the step moves the slider position (bri) by its percentage.
     const int step = syncing->bri <= 50 ? 10 : -10;
     client.Send(R"({"command":"inc_bri","data":{"step":)" + std::to_string(step) + "}}");
-    const auto stepped = WaitForStatus(client, next, [&](const Status& s) { return s.bri != syncing->bri; });
+    const auto stepped = WaitForStatus(client, next, [&](const ProgramStatus& s) { return s.bri != syncing->bri; });
     ASSERT_TRUE(stepped) << ProgramOutput();
     EXPECT_EQ(stepped->bri, syncing->bri + step);
     EXPECT_EQ(stepped->state, "syncing");
@@ -255,15 +259,15 @@ TEST_F(RemoteControlProgramTest, BrightnessStepMovesTheSliderOfTheRunningProgram
 }
 
 TEST_F(RemoteControlProgramTest, WebPageOriginIsRefusedWhileALocalClientIsServed) {
-    Client local;
+    RemoteClient local;
     ASSERT_TRUE(Connect(local)) << ProgramOutput();
     size_t next = 0;
     // Connected to the bridge first, so that the program is not stopped in the middle of its
     // first requests to it.
-    ASSERT_TRUE(WaitForStatus(local, next, [](const Status& s) { return s.state == "bridge_connected"; }))
+    ASSERT_TRUE(WaitForStatus(local, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
         << ProgramOutput();
 
-    Client page(QStringLiteral("https://evil.example"));
+    RemoteClient page(QStringLiteral("https://evil.example"));
     page.Open();
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return page.disconnected; }, 30s));
     EXPECT_FALSE(page.everConnected);
@@ -278,7 +282,7 @@ TEST_F(RemoteControlProgramTest, WebPageOriginIsRefusedWhileALocalClientIsServed
 }
 
 TEST_F(RemoteControlProgramTest, FrameAnnouncingOneGibibyteClosesTheConnectionAtItsHeader) {
-    Client client;
+    RemoteClient client;
     ASSERT_TRUE(Connect(client)) << ProgramOutput();
     RawClient raw;
     ASSERT_TRUE(raw.Open()) << ProgramOutput();
@@ -304,27 +308,27 @@ TEST_F(RemoteControlProgramTest, FrameAnnouncingOneGibibyteClosesTheConnectionAt
 
     // The program goes on serving its clients.
     EXPECT_TRUE(client.Connected());
-    Client another;
+    RemoteClient another;
     EXPECT_TRUE(Connect(another)) << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
 TEST_F(RemoteControlProgramTest, ClientsBeyondTheCapAreRefusedUntilOneLeaves) {
-    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::unique_ptr<RemoteClient>> clients;
     for (int i = 0; i < 8; ++i) {
-        clients.push_back(std::make_unique<Client>());
+        clients.push_back(std::make_unique<RemoteClient>());
         ASSERT_TRUE(Connect(*clients.back())) << "client " << i << "\n" << ProgramOutput();
     }
-    Client refused;
+    RemoteClient refused;
     refused.Open();
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return refused.disconnected; }, 30s));
     EXPECT_FALSE(refused.everConnected);
-    EXPECT_NE(LogText().find("Connection refused: more than 8 clients"), std::string::npos) << LogText();
+    EXPECT_NE(ProgramLog().find("Connection refused: more than 8 clients"), std::string::npos) << ProgramLog();
 
     // A place that becomes free is free again each time its client leaves.
     clients.front()->socket.close();
     for (int round = 0; round < 12; ++round) {
-        Client next;
+        RemoteClient next;
         ASSERT_TRUE(Connect(next)) << "round " << round << "\n" << ProgramOutput();
         next.socket.close();
         ASSERT_TRUE(TestQt::RunEventsUntil([&] { return next.disconnected; }, 30s));
@@ -335,7 +339,7 @@ TEST_F(RemoteControlProgramTest, ClientsBeyondTheCapAreRefusedUntilOneLeaves) {
 
 TEST_F(RemoteControlProgramTest, ConnectionFromAnotherAccountIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "taking another account's identity needs root";
-    Client own;
+    RemoteClient own;
     ASSERT_TRUE(Connect(own)) << ProgramOutput();
     RawClient sameAccount;
     EXPECT_TRUE(sameAccount.Open()) << "the handshake of the program's own account is answered";
@@ -344,21 +348,22 @@ TEST_F(RemoteControlProgramTest, ConnectionFromAnotherAccountIsRefused) {
     const int outcome = HandshakeAsUser(kNobody, kNobody);
     ASSERT_NE(outcome, 2) << "the test could not take the identity of user " << kNobody;
     EXPECT_EQ(outcome, 1) << "another account was admitted";
-    EXPECT_NE(LogText().find("Connection refused: the peer belongs to user 65534"), std::string::npos) << LogText();
+    EXPECT_NE(ProgramLog().find("Connection refused: the peer belongs to user 65534"), std::string::npos)
+        << ProgramLog();
     EXPECT_TRUE(own.Connected());
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
 TEST_F(RemoteControlProgramTest, ClientTextReachesTheLogEscapedAndWithinItsBudget) {
-    Client client;
+    RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
     // A command name with a line break that would start a forged entry, and a terminal escape.
     client.Send("{\"command\":\"nope\\n000000009.000000: [PublicControl::Start] Forged\\u001b[31m\"}");
     client.Send("plain\nFORGED LINE");
-    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return LogText().find("FORGED LINE") != std::string::npos; }, 30s))
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return ProgramLog().find("FORGED LINE") != std::string::npos; }, 30s))
         << ProgramOutput();
-    const std::string log = LogText();
+    const std::string log = ProgramLog();
     EXPECT_NE(log.find("Unknown command: nope\\n000000009.000000: [PublicControl::Start] Forged\\x1B[31m"),
               std::string::npos)
         << log;
@@ -373,9 +378,9 @@ TEST_F(RemoteControlProgramTest, ClientTextReachesTheLogEscapedAndWithinItsBudge
     for (int i = 0; i < 3000; ++i) client.Send(R"({"command":"unknown )" + filler + "\"}");
     // Commands are carried out in order: the status of this one comes after all of the above.
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
-    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "syncing"; }, 60s))
+    ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }, 60s))
         << ProgramOutput();
-    const std::string after = LogText();
+    const std::string after = ProgramLog();
     EXPECT_NE(after.find("Log limit reached"), std::string::npos);
     // Unbounded, the messages alone would write 5 MB; the start of the sync adds a few lines.
     EXPECT_LT(after.size() - logBefore, 256u * 1024) << "3000 messages of 900 bytes wrote that much";
@@ -398,10 +403,10 @@ TEST_F(RemoteControlProgramTest, BurstsOfStopAndStartLeaveProgramAndBridgeAgreei
     // Agreement must last this long: a late report or request undoing it shows within it.
     constexpr auto kHold = 1s;
 
-    Client client;
+    RemoteClient client;
     ASSERT_TRUE(Connect(client)) << ProgramOutput();
     size_t next = 0;
-    ASSERT_TRUE(WaitForStatus(client, next, [](const Status& s) { return s.state == "bridge_connected"; }))
+    ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
         << ProgramOutput();
 
     bool syncing = false;

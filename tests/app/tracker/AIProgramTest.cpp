@@ -4,8 +4,8 @@
 // folder of its own, next to the generated detector enciphered as the build expects it.
 
 #include "Source/Tracker/AIModelSettings.h"
-#include "app/common/ProgramRig.h"
 #include "app/tracker/AIModelTestFiles.h"
+#include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 
 #include <gtest/gtest.h>

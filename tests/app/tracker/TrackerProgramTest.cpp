@@ -2,9 +2,9 @@
 // simulator (see ProgramRig), with test-window programs standing in for games, and the user's
 // clicks on its Game preferences screen.
 
-#include "app/common/ProgramRig.h"
-#include "app/online/OnlinePeerFixture.h"
+#include "app/online/ProgramAnalyticsPeer.h"
 #include "app/tracker/GameWindow.h"
+#include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 #include "tools/online-peer/OnlinePeer.h"
 
@@ -271,7 +271,7 @@ TEST_F(TrackerProgramTest, ClosingTheGameStopsItsSession) {
 // (CORVANE_TRACKER_SCAN_MS): each scan still counts as 5 seconds in front, so the 5 minutes a
 // candidate needs pass in a few seconds.
 TEST_F(TrackerProgramTest, ProgramThatDominatedAGamesSessionIsAddedAndReported) {
-    analyticsPeer = StartAnalyticsPeer();
+    analyticsPeer = StartAnalyticsPeer(*this);
     ASSERT_TRUE(analyticsPeer);
     SetEnv("CORVANE_TRACKER_SCAN_MS", "50");
     ASSERT_NO_FATAL_FAILURE(StartTheProgram([](rapidjson::Document& config) {
@@ -323,7 +323,7 @@ TEST_F(TrackerProgramTest, ProgramThatDominatedAGamesSessionIsAddedAndReported) 
 // preferences screen: the program saves each state and reports each change to the analytics peer
 // with the number of games that now start sync automatically.
 TEST_F(TrackerProgramTest, SwitchingAGamesAutoStartOnTheGamePreferencesScreenIsSavedAndReported) {
-    analyticsPeer = StartAnalyticsPeer();
+    analyticsPeer = StartAnalyticsPeer(*this);
     ASSERT_TRUE(analyticsPeer);
     const std::string gamePath = scratch / "games/spacegame";
     ASSERT_NO_FATAL_FAILURE(StartTheProgram([gamePath](rapidjson::Document& config) {

@@ -1,6 +1,6 @@
 #include "WaylandDesktopSupport.h"
 
-#include "app/common/ProgramRig.h"
+#include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 
 #include <gtest/gtest.h>

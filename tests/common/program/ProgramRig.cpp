@@ -1,0 +1,209 @@
+#include "common/program/ProgramRig.h"
+
+#include "common/program/RemoteClient.h"
+#include "common/qt/EventLoop.h"
+#include "common/sim/ChildProcess.h"
+
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace corvane::test {
+
+namespace {
+
+size_t OccurrencesOf(const std::string& text, const std::string& needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+ProgramRig::~ProgramRig() {
+    program.Stop();
+    RestoreEnvironment();
+}
+
+bool ProgramRig::Prepare(const Options& options) {
+    TestQt::EnsureCoreApplication();
+    if (!EnterNamespace() || !StartServers(options)) return false;
+    MakeFolders();
+    PointEnvironment();
+    return true;
+}
+
+bool ProgramRig::Fail(const std::string& reason) {
+    problem = reason;
+    return false;
+}
+
+bool ProgramRig::EnterNamespace() {
+    if (!networkNamespace.valid()) return Fail("no network namespace: " + networkNamespace.error());
+    entered = std::make_unique<NetworkNamespace::Entered>(networkNamespace);
+    if (!entered->ok() || !networkNamespace.setLinkUp("lo", true)) {
+        return Fail("the network namespace could not be entered");
+    }
+    return true;
+}
+
+bool ProgramRig::StartServers(const Options& options) {
+    XvfbDisplay::Options server;
+    server.extraArguments = options.displayArguments;
+    if (!display.start(server)) return Fail("Xvfb: " + display.serverOutput());
+    if (options.soundServer && !pulse.Start(options.sound)) return Fail("the sound server did not start");
+    if (options.privateBuses) {
+        sessionBus = std::make_unique<PrivateSessionBus>();
+        if (!sessionBus->Start(std::chrono::seconds(10))) return Fail("session bus: " + sessionBus->Output());
+        logind = std::make_unique<FakeLogind>();
+        if (!logind->started()) return Fail("login manager: " + logind->error());
+    }
+    if (options.simulator) {
+        simulatorPki = bridge_sim_pki(kBridgeId);
+        std::vector<std::string> command{"--fixture", bridge_sim_fixture("one-area.json")};
+        command.insert(command.end(), {"--https", "127.0.0.1:443", "--udp", "127.0.0.1:2100", "--link-pressed"});
+        command.insert(command.end(), options.simulatorArguments.begin(), options.simulatorArguments.end());
+        simulator = std::make_unique<BridgeSimProcess>(bridge_sim_binary(), simulatorPki, command);
+        if (!simulator->started()) return Fail("simulator: " + simulator->output());
+    }
+    return true;
+}
+
+void ProgramRig::MakeFolders() {
+    for (const char* folder : {"data", "home", "config", "runtime"}) {
+        std::filesystem::create_directories(scratch / folder);
+    }
+    std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
+}
+
+void ProgramRig::PointEnvironment() {
+    SetEnv("HOME", scratch / "home");
+    SetEnv("XDG_DATA_HOME", scratch / "data");
+    SetEnv("XDG_CONFIG_HOME", scratch / "config");
+    SetEnv("XDG_RUNTIME_DIR", scratch / "runtime");
+    SetEnv("XDG_SESSION_TYPE", "x11");
+    SetEnv("WAYLAND_DISPLAY", "");
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+    SetEnv("DISPLAY", display.name());
+    if (pulse.Running()) SetEnv("PULSE_SERVER", pulse.Address());
+    SetEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus ? sessionBus->Address() : "");
+    if (logind) SetEnv("DBUS_SYSTEM_BUS_ADDRESS", logind->address());
+    if (simulator) SetEnv("CORVANE_SIMULATOR_ROOTS", simulatorPki + "/roots.pem");
+    // Update checks and analytics go to a loopback port where nothing listens, unless a test
+    // points them at a peer.
+    SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");
+    SetEnv("CORVANE_ANALYTICS_HOST", "127.0.0.1:9");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Mesa's GL driver is unloaded at exit: under the leak checker it takes the roots of the
+    // blocks it keeps with it, so the checker reports them without a name to suppress them by;
+    // the thread sanitizer stops the program when a library it was told to ignore is unloaded
+    // (and Qt Quick's render thread hands its scenes over through Qt's own waits). Under both
+    // the program draws its windows with Qt Quick's software renderer on the GUI thread instead.
+    SetEnv("QT_QUICK_BACKEND", "software");
+#endif
+}
+
+void ProgramRig::SetEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    savedEnvironment.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    if (value.empty()) ::unsetenv(name.c_str());
+    else ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void ProgramRig::RestoreEnvironment() {
+    for (auto it = savedEnvironment.rbegin(); it != savedEnvironment.rend(); ++it) {
+        if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+        else ::unsetenv(it->first.c_str());
+    }
+    savedEnvironment.clear();
+}
+
+std::string ProgramRig::Configuration(const std::function<void(rapidjson::Document&)>& change) const {
+    const auto defaults = ChildProcess::run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-config", "--defaults"});
+    rapidjson::Document config;
+    config.Parse(defaults.output.c_str());
+    if (defaults.exit_code != 0 || config.HasParseError() || !config.IsObject()) return {};
+    if (change) change(config);
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    config.Accept(writer);
+    return buffer.GetString();
+}
+
+bool ProgramRig::WriteConfiguration(const std::function<void(rapidjson::Document&)>& change) {
+    const std::string text = Configuration(change);
+    if (text.empty()) return Fail("corvane-config --defaults gave no configuration");
+    std::filesystem::create_directories(DataFolder());
+    ScratchFolder::write(DataFile("config.json"), text);
+    return true;
+}
+
+void ProgramRig::DemoSettings(rapidjson::Document& config) {
+    config["Core"]["UseSimulator"].SetBool(true);
+    config["Core"]["LoggingEnabled"].SetBool(true);
+    config["App"]["Agreement"].SetBool(true);
+    config["App"]["StartSyncAtStartup"].SetBool(false);
+}
+
+void ProgramRig::VideoWithRemoteControl(rapidjson::Document& config) {
+    config["Core"]["AppMode"]["Default"].SetString("Video", config.GetAllocator());
+    config["App"]["PublicControlEnabled"].SetBool(true);
+    config["App"]["PublicControlPort"].SetUint(kProgramControlPort);
+}
+
+std::string ProgramRig::ProgramBinary() {
+    return std::string(CORVANE_BINARY_DIR) + "/bin/Corvane";
+}
+
+std::vector<std::string> ProgramRig::WithoutFileOverride() {
+    if (::geteuid() != 0) return {};
+    const std::string dropped = "-dac_override,-dac_read_search";
+    return {"setpriv", "--bounding-set", dropped, "--inh-caps", dropped, "--"};
+}
+
+bool ProgramRig::Start(const Command& command) {
+    std::vector<std::string> argv = command.launcher;
+    argv.push_back(command.binary.empty() ? ProgramBinary() : command.binary);
+    argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
+    return program.Start(argv, scratch / "corvane.out");
+}
+
+bool ProgramRig::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return TestQt::RunEventsUntil([&] { return done() || !program.Running(); }, timeout) && done();
+}
+
+std::string ProgramRig::ProgramLog() const {
+    const std::string log = DataFile("log.txt");
+    return std::filesystem::exists(log) ? ScratchFolder::read(log) : std::string();
+}
+
+bool ProgramRig::WaitForLog(const std::string& text, std::chrono::milliseconds timeout, size_t count) const {
+    return TestQt::RunEventsUntil([&] { return OccurrencesOf(ProgramLog(), text) >= count; }, timeout);
+}
+
+std::string ProgramRig::ProgramOutput() const {
+    const std::string crash = DataFile("crash");
+    constexpr size_t kCrashMarkerHeader = 44;
+    std::string output = ScratchFolder::read(scratch / "corvane.out");
+    output += "\n--- log.txt ---\n" + ProgramLog();
+    if (std::filesystem::exists(crash)) {
+        const std::string marker = ScratchFolder::read(crash);
+        output += "\n--- crash ---\n";
+        output += marker.size() > kCrashMarkerHeader ? marker.substr(kCrashMarkerHeader) : marker;
+    }
+    return output;
+}
+
+bool ProgramRig::FramesArrive(std::chrono::milliseconds timeout) {
+    return TestQt::RunEventsUntil(
+        [&] { return simulator->control("GET", "/control/frames?last=1").body.find("\"index\"") != std::string::npos; },
+        timeout);
+}
+
+}  // namespace corvane::test

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "common/dbus/PrivateSessionBus.h"
+#include "common/display/XvfbDisplay.h"
+#include "common/files/ScratchFolder.h"
+#include "common/logind/FakeLogind.h"
+#include "common/netns/NetworkNamespace.h"
+#include "common/program/ProgramProcess.h"
+#include "common/pulse/PulseServer.h"
+#include "common/sim/BridgeSimProcess.h"
+
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane::test {
+
+// The real build/bin/Corvane as a child process, in the surroundings scripts/run.sh --demo gives
+// it: a private Xvfb display, a private PulseAudio and the bridge simulator ("one-area.json", link
+// button pressed), with HOME and the XDG folders in a scratch folder. Everything runs in a network
+// namespace of the rig's own, so the simulator's fixed ports and the remote control's port cannot
+// meet another test's, and a program that searches the network for bridges finds only loopback.
+// The environment the program inherits is set in the test process and given back when the rig goes
+// (or at RestoreEnvironment).
+class ProgramRig {
+public:
+    static constexpr const char* kBridgeId = "a1b2c3fffe123456";
+
+    struct Options {
+        // Appended to the X server's command line (for example "-extension", "RECORD").
+        std::vector<std::string> displayArguments;
+        bool soundServer = true;
+        PulseServerOptions sound;
+        // A private session bus, and a stand-in login manager on a private system bus. Without
+        // them the program has no session bus at all.
+        bool privateBuses = false;
+        bool simulator = true;
+        // Appended to the simulator's command line.
+        std::vector<std::string> simulatorArguments;
+    };
+
+    // How the program is started: `binary` (the build's when empty) with `arguments`, behind
+    // `launcher`, a command that runs the rest of its line.
+    struct Command {
+        std::vector<std::string> launcher;
+        std::string binary;
+        std::vector<std::string> arguments;
+    };
+
+    ProgramRig() = default;
+    ~ProgramRig();
+    ProgramRig(const ProgramRig&) = delete;
+    ProgramRig& operator=(const ProgramRig&) = delete;
+
+    // Makes the namespace, the display and what the options ask for, and points the environment at
+    // them and at the scratch folder; false (with the reason in Problem) when one of them fails.
+    bool Prepare(const Options& options);
+    bool Prepare() { return Prepare(Options{}); }
+    const std::string& Problem() const { return problem; }
+    // Sets a variable for the program (unset when `value` is empty); given back later.
+    void SetEnv(const std::string& name, const std::string& value);
+    void RestoreEnvironment();
+
+    // The program's data folder ($XDG_DATA_HOME/Corvane); made by WriteConfiguration or the program.
+    std::string DataFolder() const { return scratch / "data/Corvane"; }
+    std::string DataFile(const std::string& name) const { return DataFolder() + "/" + name; }
+
+    // The built-in defaults of corvane-config changed by `change`, as text; empty on failure.
+    std::string Configuration(const std::function<void(rapidjson::Document&)>& change) const;
+    // Writes that configuration as the program's config.json.
+    bool WriteConfiguration(const std::function<void(rapidjson::Document&)>& change);
+    // Simulator mode with the log on and the terms accepted, no sync at start-up.
+    static void DemoSettings(rapidjson::Document& config);
+    // Video as the mode to sync in, and the remote control on (at kProgramControlPort).
+    static void VideoWithRemoteControl(rapidjson::Document& config);
+
+    static std::string ProgramBinary();
+    // A launcher under which a program run as root cannot read files its mode forbids (the
+    // capabilities that let root pass file permissions are dropped), as an ordinary user's program
+    // could not; none when the tests do not run as root.
+    static std::vector<std::string> WithoutFileOverride();
+    // Starts the program with its standard output and error in a file (see ProgramOutput).
+    bool Start(const Command& command);
+    bool Start() { return Start(Command{}); }
+    // Waits (running Qt events) until `done` holds, the program ends or the time passes; whether
+    // `done` holds.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+    // log.txt of the program's data folder (empty when there is none).
+    std::string ProgramLog() const;
+    // Waits until the log holds the text (at least `count` times).
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout, size_t count = 1) const;
+    // What the program printed, then its log, and the frames of a crash when it left one.
+    std::string ProgramOutput() const;
+    // Whether the simulator received a frame within the time.
+    bool FramesArrive(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+    ScratchFolder scratch;
+    NetworkNamespace networkNamespace;
+    std::unique_ptr<NetworkNamespace::Entered> entered;
+    XvfbDisplay display;
+    PulseServer pulse;
+    std::unique_ptr<PrivateSessionBus> sessionBus;
+    std::unique_ptr<FakeLogind> logind;
+    std::unique_ptr<BridgeSimProcess> simulator;
+    ProgramProcess program;
+
+private:
+    bool EnterNamespace();
+    bool StartServers(const Options& options);
+    void MakeFolders();
+    void PointEnvironment();
+    bool Fail(const std::string& reason);
+
+    std::string simulatorPki;
+    std::string problem;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
+};
+
+}  // namespace corvane::test

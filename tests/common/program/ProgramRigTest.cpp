@@ -1,0 +1,104 @@
+#include "common/program/ProgramRigTest.h"
+
+#include "common/qt/EventLoop.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace corvane::test {
+
+void ProgramRigTest::SetUp() {
+#if defined(__SANITIZE_THREAD__)
+    if (!RunsUnderThreadSanitizer()) {
+        GTEST_SKIP() << "this suite of the whole program is not run under the thread sanitizer";
+    }
+#endif
+    ASSERT_TRUE(Prepare(options)) << Problem();
+}
+
+void ProgramRigTest::TearDown() {
+    program.Stop();
+    RestoreEnvironment();
+}
+
+bool ProgramRigTest::StartProgram(const std::vector<std::string>& arguments, const std::string& binary) {
+    const bool written = WriteConfiguration([this](rapidjson::Document& config) {
+        DemoSettings(config);
+        VideoWithRemoteControl(config);
+        EditConfiguration(config);
+    });
+    EXPECT_TRUE(written) << Problem();
+    return written && Start(Command{{}, binary, arguments});
+}
+
+bool ProgramRigTest::Connect(RemoteClient& client) {
+    return TestQt::RunEventsUntil(
+        [&] {
+            if (client.Connected()) return true;
+            if (client.socket.state() == QAbstractSocket::UnconnectedState && program.Running()) client.Open();
+            return false;
+        },
+        std::chrono::seconds(60));
+}
+
+std::optional<ProgramStatus> ProgramRigTest::WaitForStatus(RemoteClient& client, size_t& from,
+                                                           const std::function<bool(const ProgramStatus&)>& wanted,
+                                                           std::chrono::milliseconds timeout) {
+    std::optional<ProgramStatus> found;
+    TestQt::RunEventsUntil(
+        [&] {
+            for (; from < client.messages.size() && !found; ++from) {
+                const auto status = ParseProgramStatus(client.messages[from]);
+                if (status && wanted(*status)) found = status;
+            }
+            return found.has_value();
+        },
+        timeout);
+    return found;
+}
+
+bool ProgramRigTest::ConnectWithTheBridgeUp(RemoteClient& client, size_t& next) {
+    const auto bridgeUp = [](const ProgramStatus& s) { return s.state == "bridge_connected"; };
+    return Connect(client) && WaitForStatus(client, next, bridgeUp).has_value();
+}
+
+bool ProgramRigTest::StartVideoSession(RemoteClient& client, size_t& next) {
+    if (!ConnectWithTheBridgeUp(client, next)) return false;
+    simulator->control("DELETE", "/control/frames");
+    client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
+    return WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }).has_value() &&
+           FramesArrive();
+}
+
+WindowGeometry ProgramRigTest::GeometryOf(const std::string& window) const {
+    // Lines of NAME=value.
+    std::string shell = "\n";
+    std::string output;
+    display.run({"xdotool", "getwindowgeometry", "--shell", window}, &output);
+    shell += output;
+    const auto valueOf = [&](const std::string& name) {
+        const std::string key = "\n" + name + "=";
+        const size_t at = shell.find(key);
+        return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size());
+    };
+    return WindowGeometry{valueOf("X"), valueOf("Y"), valueOf("WIDTH"), valueOf("HEIGHT")};
+}
+
+std::string ProgramRigTest::MainWindow() const {
+    std::string list;
+    display.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())}, &list);
+    std::istringstream windows(list);
+    std::string window;
+    std::string widest;
+    int widestWidth = 0;
+    while (windows >> window) {
+        const int width = GeometryOf(window).width;
+        if (width > widestWidth) {
+            widestWidth = width;
+            widest = window;
+        }
+    }
+    return widest;
+}
+
+}  // namespace corvane::test
