@@ -56,25 +56,34 @@ void CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_
                   std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
                   std::uint32_t (*histogram)[1024], SampleTotals& totals)
 {
+    // Held in locals: the histogram's counters could alias a descriptor read through a reference,
+    // which would make the compiler read it again after every count.
+    const auto redMask = static_cast<std::uint32_t>(d.redMask);
+    const auto greenMask = static_cast<std::uint32_t>(d.greenMask);
+    const auto blueMask = static_cast<std::uint32_t>(d.blueMask);
+    const auto redShift = static_cast<std::uint32_t>(d.redShift);
+    const auto greenShift = static_cast<std::uint32_t>(d.greenShift);
+    const auto blueShift = static_cast<std::uint32_t>(d.blueShift);
     auto pixelAt = [&](unsigned x, unsigned y) {
         return origin + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
     };
+    SampleTotals counted;
     auto count = [&](unsigned x, unsigned y) {
         std::uint32_t word;
         std::memcpy(&word, pixelAt(x, y), 4);
-        const std::uint32_t red = (word & static_cast<std::uint32_t>(d.redMask)) >> d.redShift;
-        const std::uint32_t green = (word & static_cast<std::uint32_t>(d.greenMask)) >> d.greenShift;
-        const std::uint32_t blue = (word & static_cast<std::uint32_t>(d.blueMask)) >> d.blueShift;
+        const std::uint32_t red = (word & redMask) >> redShift;
+        const std::uint32_t green = (word & greenMask) >> greenShift;
+        const std::uint32_t blue = (word & blueMask) >> blueShift;
         if (filter && filter->Reject(red, green, blue)) {
             return;
         }
         ++histogram[0][red & 1023];
         ++histogram[1][green & 1023];
         ++histogram[2][blue & 1023];
-        totals.sums[0] += red;
-        totals.sums[1] += green;
-        totals.sums[2] += blue;
-        ++totals.samples;
+        counted.sums[0] += red;
+        counted.sums[1] += green;
+        counted.sums[2] += blue;
+        ++counted.samples;
     };
     PixelSampler sampler;
     sampler.Init(random, width, height, budget);
@@ -85,13 +94,14 @@ void CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_
         while (sampler.NextRandom(x, y, n)) {
             count(x, y);
         }
-        return;
+    } else {
+        // The order of the samples does not change the totals: memory order is the fast one.
+        sampler.VisitGridByRows([&](unsigned x, unsigned y, unsigned yAhead) {
+            __builtin_prefetch(pixelAt(x, yAhead));
+            count(x, y);
+        });
     }
-    // The order of the samples does not change the totals: memory order is the fast one.
-    sampler.VisitGridByRows([&](unsigned x, unsigned y, unsigned yAhead) {
-        __builtin_prefetch(pixelAt(x, yAhead));
-        count(x, y);
-    });
+    totals = counted;
 }
 
 // The histogram levels, from 0, that a channel of the format can reach.
@@ -111,6 +121,7 @@ void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t 
                 std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
                 TrimeanData& data)
 {
+    data.levelsInUse = std::max(data.levelsInUse, LevelsReached(d));
     SampleTotals totals;
     CountSamples(origin, stride, width, height, budget, random, d, filter, data.histogram, totals);
     for (int channel = 0; channel < 3; ++channel) {
@@ -120,28 +131,15 @@ void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t 
 }
 
 // Reads the sampled pixels of one area into an accumulator that other analyses may add into at
-// the same time: the samples are counted apart first, then added under the accumulator's lock in
-// one short pass over the levels the format can reach (256 of 8-bit pixels). One lock per area
-// costs far less than an atomic add per histogram level used.
+// the same time (an area that spans displays analysed in parallel): they take turns on the
+// accumulator's lock. Two analyses of one area at once are rare, so counting straight into the
+// accumulator costs less than counting apart and adding the counts.
 void SampleIntoShared(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
                       std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
                       TrimeanData& data)
 {
-    const std::uint32_t levels = LevelsReached(d);
-    std::uint32_t ownHistogram[3][1024];
-    for (auto& channel : ownHistogram) {
-        std::memset(channel, 0, levels * sizeof(std::uint32_t));
-    }
-    SampleTotals totals;
-    CountSamples(origin, stride, width, height, budget, random, d, filter, ownHistogram, totals);
     const std::lock_guard<std::mutex> lock(data.addLock);
-    for (int channel = 0; channel < 3; ++channel) {
-        for (std::uint32_t level = 0; level < levels; ++level) {
-            data.histogram[channel][level] += ownHistogram[channel][level];
-        }
-        data.sum[channel] += totals.sums[channel];
-    }
-    data.count += totals.samples;
+    SampleInto(origin, stride, width, height, budget, random, d, filter, data);
 }
 
 }  // namespace

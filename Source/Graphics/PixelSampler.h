@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Graphics {
@@ -19,13 +20,15 @@ public:
     // but row by row, top to bottom and left to right, the order in which the pixels lie in
     // memory. A frame just captured is not in the cache: read in memory order, the hardware
     // prefetcher follows; read column by column (a jump of several rows per sample), nearly every
-    // read waits for memory. `yAhead` is the y of the grid row kRowsAhead further down (y itself
-    // near the bottom): a reader that prefetches (x, yAhead) has the rows it reads next on the
-    // way while it reads this one. An empty area gives no positions.
+    // read waits for memory. `yAhead` is the y of a grid row further down (y itself near the
+    // bottom), at least kRowsAhead rows and about kSamplesAhead positions ahead: a reader that
+    // prefetches (x, yAhead) has the pixels it reads next on the way while it reads these, also in
+    // a narrow area whose rows hold few positions. An empty area gives no positions.
     template <typename Visit>
     void VisitGridByRows(Visit&& visit) const;
 
     static constexpr std::uint32_t kRowsAhead = 2;
+    static constexpr std::uint32_t kSamplesAhead = 96;
 
 private:
     // Uniform integer of the inclusive range [low, high] (an empty range gives low).
@@ -73,9 +76,11 @@ void PixelSampler::VisitGridByRows(Visit&& visit) const
     const std::uint32_t rows = GridRowsUpTo(budget_);
     const std::uint32_t fullColumns = budget_ / rows;
     const std::uint32_t rowsOfLastColumn = budget_ % rows;
+    const std::uint32_t rowsAhead =
+        fullColumns == 0 ? kRowsAhead : std::max(kRowsAhead, (kSamplesAhead + fullColumns - 1) / fullColumns);
     for (std::uint32_t row = 0; row < rows; ++row) {
         const std::uint32_t y = row == 0 ? 0 : GridY(row);
-        const std::uint32_t yAhead = kRowsAhead < rows - row ? GridY(row + kRowsAhead) : y;
+        const std::uint32_t yAhead = rowsAhead < rows - row ? GridY(row + rowsAhead) : y;
         const std::uint32_t columns = row < rowsOfLastColumn ? fullColumns + 1 : fullColumns;
         for (std::uint32_t column = 0; column < columns; ++column) {
             const std::uint32_t x = column == 0 ? 0 : GridX(column);

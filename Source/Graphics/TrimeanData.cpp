@@ -27,7 +27,11 @@ void TrimeanData::Clear()
 
 void TrimeanData::Zero()
 {
-    std::memset(histogram, 0, sizeof(histogram));
+    const std::uint32_t levels = levelsInUse < 1024 ? levelsInUse : 1024;
+    for (auto& channel : histogram) {
+        std::memset(channel, 0, levels * sizeof(channel[0]));
+    }
+    levelsInUse = 0;
     std::memset(sum, 0, sizeof(sum));
     count = 0;
     descriptor = {0, 0, 0, 0, 0, 0, 0, 0};

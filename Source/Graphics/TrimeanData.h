@@ -30,6 +30,10 @@ struct TrimeanData {
     std::uint32_t count = 0;
     PixelFormatDescriptor descriptor;
     std::mutex addLock;
+    // Histogram levels, from 0, that may hold counts since the last Zero: whoever counts into
+    // the histogram raises it first, so that Zero clears the 256 levels of 8-bit samples rather
+    // than all 1024.
+    std::uint32_t levelsInUse = 1024;
 
     // All zero except levels 256 and bit depth 8.
     void Clear();

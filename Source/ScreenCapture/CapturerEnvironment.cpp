@@ -16,28 +16,33 @@ CapturerEnvironment CapturerEnvironment::From(const std::shared_ptr<Core::ICoreA
     environment.downsizeCapture = core.GetDownsizeCapture();
     environment.screenCaptureIsAsync = core.GetScreenCaptureIsAsync();
     const int mode = static_cast<int>(core.GetScreenCaptureMode());
-    environment.passesOnOwnThread = ResolveCaptureMethodKind(mode) == CaptureMethodKind::X11;
+    // Both methods make their frames on threads of their own and announce them.
+    environment.passesOnOwnThread = true;
     std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi;
     if (auto driver = coreAccess->GetGraphicsDriver()) {
         graphicsApi = driver->GetGraphicsAPI();
     }
-    // The screen-cast permission's restore token lives in the Core settings (read and written on
-    // the capturing thread).
+    // The screen-cast permission's restore token lives in the Core settings: read when the
+    // session is requested (on the thread that starts the capture), written on the main thread.
     std::weak_ptr<Core::Config::ICoreConfigProvider> configuration = coreAccess->GetConfiguration();
+    std::weak_ptr<Util::Executor> executor = coreAccess->GetExecutor();
     ScreenCastSession::Options screenCast;
     screenCast.loadRestoreToken = [configuration] {
         auto locked = configuration.lock();
         return locked ? locked->GetCoreConfig().GetScreenCastRestoreToken() : std::string();
     };
-    screenCast.saveRestoreToken = [configuration](const std::string& token) {
-        if (auto locked = configuration.lock()) {
-            locked->GetCoreConfig().SetScreenCastRestoreToken(token);
+    screenCast.saveRestoreToken = [configuration, executor](const std::string& token) {
+        if (auto queue = executor.lock()) {
+            queue->QueueTask([configuration, token] {
+                if (auto locked = configuration.lock()) {
+                    locked->GetCoreConfig().SetScreenCastRestoreToken(token);
+                }
+            });
         }
     };
     environment.createMethod = [graphicsApi, mode, screenCast] {
         return CreateScreenCaptureMethod(graphicsApi, mode, {}, screenCast);
     };
-    std::weak_ptr<Util::Executor> executor = coreAccess->GetExecutor();
     environment.queueOnMainThread = [executor](std::function<void()> task) {
         if (auto locked = executor.lock()) {
             locked->QueueTask(task);

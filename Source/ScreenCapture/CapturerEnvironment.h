@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Source/ScreenCapture/SteadyCaptureClock.h"
+
 #include <functional>
 #include <memory>
 
@@ -21,6 +23,8 @@ struct CapturerEnvironment {
     // the caller's timer, so that taking the frames and the sinks' analysis stay off the GUI
     // thread. Set for the X11 grab, whose frames come from grab threads.
     bool passesOnOwnThread = false;
+    // The time the capture threads pace themselves by, and private captures wait by.
+    std::shared_ptr<ICaptureClock> clock = SteadyCaptureClock::Shared();
     // Runs the function on the main thread at its next update pass (the executor's task list).
     std::function<void(std::function<void()>)> queueOnMainThread;
 

@@ -4,6 +4,8 @@
 #include "Source/Platform/Display.h"
 #include "Source/Platform/Rect.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace Graphics {
@@ -27,6 +29,17 @@ public:
     virtual void Start() = 0;
     virtual void Stop() = 0;
     virtual void Reset() = 0;
+
+    // Asks the method to call `listener`, on a thread of its own, whenever a newer frame is ready
+    // (an empty function ends the calls); false when the method cannot tell, and its frames are
+    // taken at the capturer's pace instead.
+    virtual bool SetFrameListener(std::function<void()> listener)
+    {
+        (void)listener;
+        return false;
+    }
+    // The pause between the frames a method makes by itself, where it paces them.
+    virtual void SetFrameInterval(std::chrono::milliseconds interval) { (void)interval; }
 };
 
 }  // namespace ScreenCapture

@@ -40,6 +40,13 @@ public:
     virtual void SetAsync(bool async) = 0;
     virtual void AddSink(const std::shared_ptr<IScreenCaptureSink>& sink) = 0;
     virtual void RemoveSink(const std::shared_ptr<IScreenCaptureSink>& sink) = 0;
+    // Has `listener` called, on a thread of the capture method, whenever the method has a newer
+    // frame; false when the method cannot tell.
+    virtual bool SetFrameListener(std::function<void()> listener)
+    {
+        (void)listener;
+        return false;
+    }
 };
 
 }  // namespace ScreenCapture

@@ -4,9 +4,6 @@
 #include "Source/Platform/Installation.h"
 #include "Source/ScreenCapture/ScreenCapturer.h"
 
-#include <algorithm>
-#include <chrono>
-#include <limits>
 
 namespace ScreenCapture {
 
@@ -18,15 +15,17 @@ std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const std::shar
 std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const CapturerEnvironment& environment)
 {
     return Create([environment]() -> std::shared_ptr<IScreenCapturer> { return ScreenCapturer::Create(environment); },
-                  environment.screenCaptureIsAsync, environment.queueOnMainThread, environment.passesOnOwnThread);
+                  environment.screenCaptureIsAsync, environment.queueOnMainThread, environment.passesOnOwnThread,
+                  environment.clock);
 }
 
 std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(
     CapturerFactory createCapturer, bool screenCaptureIsAsync, std::function<void(std::function<void()>)> queueOnMainThread,
-    bool passesOnOwnThread)
+    bool passesOnOwnThread, std::shared_ptr<ICaptureClock> clock)
 {
     auto capturer = std::make_shared<MultiScreenCapturer>();
-    capturer->Init(std::move(createCapturer), screenCaptureIsAsync, std::move(queueOnMainThread), passesOnOwnThread);
+    capturer->Init(std::move(createCapturer), screenCaptureIsAsync, std::move(queueOnMainThread), passesOnOwnThread,
+                   std::move(clock));
     return capturer;
 }
 
@@ -36,13 +35,19 @@ MultiScreenCapturer::~MultiScreenCapturer()
 }
 
 void MultiScreenCapturer::Init(CapturerFactory createCapturer, bool screenCaptureIsAsync,
-                               std::function<void(std::function<void()>)> queueOnMainThread, bool passesOnOwnThread)
+                               std::function<void(std::function<void()>)> queueOnMainThread, bool passesOnOwnThread,
+                               std::shared_ptr<ICaptureClock> clock)
 {
     createCapturer_ = std::move(createCapturer);
-    queueOnMainThread_ = std::move(queueOnMainThread);
+    loop_ = std::make_unique<CaptureLoop>("MultiScreenCapture", clock ? std::move(clock) : SteadyCaptureClock::Shared(),
+                                          std::move(queueOnMainThread));
     auto first = NewCapturer(false);
     capturers_.push_back(first);
     async_ = passesOnOwnThread || (screenCaptureIsAsync && first->NeedsCaptureThread());
+    frameDriven_ = async_ && first->SetFrameListener(loop_->FrameAnnouncer(0));
+    if (frameDriven_) {
+        loop_->SetFrameSources(1);
+    }
 }
 
 std::shared_ptr<IScreenCapturer> MultiScreenCapturer::NewCapturer(bool keepLastFrame)
@@ -51,6 +56,9 @@ std::shared_ptr<IScreenCapturer> MultiScreenCapturer::NewCapturer(bool keepLastF
     capturer->AddSink(shared_from_this());
     capturer->SetAsync(false);
     capturer->SetKeepLastFrame(keepLastFrame);
+    if (frameDriven_) {
+        capturer->SetFrameListener(loop_->FrameAnnouncer(capturers_.size()));
+    }
     return capturer;
 }
 
@@ -75,6 +83,9 @@ CaptureError MultiScreenCapturer::SetDisplays(const std::vector<Util::Display>& 
         return NoDisplays;
     }
     if (capturers_.size() > displays.size()) {
+        for (std::size_t i = displays.size(); i < capturers_.size(); ++i) {
+            capturers_[i]->SetFrameListener({});
+        }
         capturers_.resize(displays.size());
     }
     const bool keepLastFrame = displays.size() >= 2;
@@ -91,6 +102,9 @@ CaptureError MultiScreenCapturer::SetDisplays(const std::vector<Util::Display>& 
         interval = interval_;
         zone = zone_;
         callback = errorCallback_;
+    }
+    if (frameDriven_) {
+        loop_->SetFrameSources(displays.size());
     }
     for (std::size_t i = 0; i < displays.size(); ++i) {
         if (i == capturers_.size()) {
@@ -149,11 +163,7 @@ void MultiScreenCapturer::OnCaptureData(std::shared_ptr<Graphics::IBitmap> frame
         frameSet_.resize(frameCount_);
     }
     std::lock_guard<std::mutex> lock(sinkMutex_);
-    for (const auto& weakSink : sinks_) {
-        if (auto sink = weakSink.lock()) {
-            sink->OnCaptureData(frameSet_);
-        }
-    }
+    sinks_.ForEach([this](IMultiScreenCaptureSink& sink) { sink.OnCaptureData(frameSet_); });
 }
 
 std::shared_ptr<Graphics::IBitmap> MultiScreenCapturer::CapturePrivate(int&, const Util::TRect<int>&)
@@ -163,14 +173,29 @@ std::shared_ptr<Graphics::IBitmap> MultiScreenCapturer::CapturePrivate(int&, con
 
 void MultiScreenCapturer::SetZone(const Util::TRect<int>& zone)
 {
-    std::lock_guard<std::mutex> lock(sinkMutex_);
-    zone_ = zone;
+    {
+        std::lock_guard<std::mutex> lock(sinkMutex_);
+        zone_ = zone;
+    }
+    if (loop_) {
+        loop_->SetZone(zone);
+    }
 }
 
 void MultiScreenCapturer::SetInterval(const std::int64_t& milliseconds)
 {
-    std::lock_guard<std::mutex> lock(sinkMutex_);
-    interval_ = milliseconds;
+    {
+        std::lock_guard<std::mutex> lock(sinkMutex_);
+        interval_ = milliseconds;
+    }
+    if (loop_) {
+        loop_->SetInterval(milliseconds);
+    }
+    // The capture methods that pace their own frames follow the new interval.
+    std::lock_guard<std::mutex> passLock(passMutex_);
+    for (const auto& capturer : capturers_) {
+        capturer->SetInterval(milliseconds);
+    }
 }
 
 bool MultiScreenCapturer::IsAsync()
@@ -195,12 +220,14 @@ void MultiScreenCapturer::Start(const std::int64_t& interval, const Util::TRect<
         std::lock_guard<std::mutex> lock(sinkMutex_);
         interval_ = interval;
         zone_ = zone;
-        errorCallback_ = std::move(callback);
+        errorCallback_ = callback;
         stopped_.store(false);
     }
-    if (async_) {
-        captureThread_ = std::thread([this] { CaptureLoop(); });
+    if (!async_) {
+        return;
     }
+    loop_->Start(interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); },
+                 std::move(callback));
 }
 
 void MultiScreenCapturer::Stop()
@@ -211,84 +238,22 @@ void MultiScreenCapturer::Stop()
             capturer->Stop();
         }
     }
-    if (stopped_.load()) {
+    if (stopped_.exchange(true) || !loop_) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(sinkMutex_);
-        stopped_.store(true);
-    }
-    stopSignal_.notify_all();
-    if (async_ && captureThread_.joinable()) {
-        captureThread_.join();
-    }
+    loop_->Stop();
 }
 
 void MultiScreenCapturer::AddSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink)
 {
     std::lock_guard<std::mutex> lock(sinkMutex_);
-    const bool listed = std::any_of(sinks_.begin(), sinks_.end(), [&](const std::weak_ptr<IMultiScreenCaptureSink>& e) {
-        return e.lock() == sink;
-    });
-    if (!listed) {
-        sinks_.push_back(sink);
-    }
+    sinks_.Add(sink);
 }
 
 void MultiScreenCapturer::RemoveSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink)
 {
     std::lock_guard<std::mutex> lock(sinkMutex_);
-    auto it = std::find_if(sinks_.begin(), sinks_.end(),
-                           [&](const std::weak_ptr<IMultiScreenCaptureSink>& e) { return e.lock() == sink; });
-    if (it != sinks_.end()) {
-        sinks_.erase(it);
-    }
-}
-
-void MultiScreenCapturer::CaptureLoop()
-{
-    Util::SetThreadName(nullptr, "MultiScreenCapture");
-    // Passes start on a steady grid one interval apart (at once after a pass that overran).
-    auto next = std::chrono::steady_clock::now();
-    while (!stopped_.load()) {
-        std::int64_t interval;
-        Util::TRect<int> zone;
-        {
-            std::lock_guard<std::mutex> lock(sinkMutex_);
-            interval = interval_;
-            zone = zone_;
-        }
-        if (errorReportingArmed_.load()) {
-            const CaptureError error = Capture(zone);
-            if (error != None && error != Busy) {
-                errorReportingArmed_.store(false);
-                if (queueOnMainThread_) {
-                    auto self = shared_from_this();
-                    queueOnMainThread_([self, error] {
-                        CaptureErrorCallback callback;
-                        {
-                            std::lock_guard<std::mutex> lock(self->sinkMutex_);
-                            callback = self->errorCallback_;
-                        }
-                        if (callback) {
-                            callback(error);
-                        }
-                        self->errorReportingArmed_.store(true);
-                    });
-                }
-            }
-        }
-        if (interval <= 0) {
-            continue;
-        }
-        std::unique_lock<std::mutex> lock(sinkMutex_);
-        if (interval >= std::numeric_limits<std::int64_t>::max() / 1000000) {
-            stopSignal_.wait(lock, [this] { return stopped_.load(); });
-            continue;
-        }
-        next = std::max(next + std::chrono::milliseconds(interval), std::chrono::steady_clock::now());
-        stopSignal_.wait_until(lock, next, [this] { return stopped_.load(); });
-    }
+    sinks_.Remove(sink);
 }
 
 }  // namespace ScreenCapture

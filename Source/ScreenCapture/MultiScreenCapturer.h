@@ -1,14 +1,15 @@
 #pragma once
 
+#include "Source/ScreenCapture/CaptureLoop.h"
 #include "Source/ScreenCapture/CapturerEnvironment.h"
 #include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/ScreenCapture/IScreenCaptureSink.h"
+#include "Source/ScreenCapture/SinkList.h"
 
 #include <atomic>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace ScreenCapture {
 
@@ -26,15 +27,19 @@ public:
     static std::shared_ptr<MultiScreenCapturer> Create(const CapturerEnvironment& environment);
     static std::shared_ptr<MultiScreenCapturer> Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess);
     // The capture passes run on the own thread when `passesOnOwnThread` is set, or when the Core
-    // setting ScreenCaptureIsAsync is set and the capture method needs polling.
+    // setting ScreenCaptureIsAsync is set and the capture method needs polling. On the own thread a
+    // pass runs when the displays' capture methods announce new frames, where they can, and
+    // otherwise every interval of `clock` (the steady clock when empty).
     static std::shared_ptr<MultiScreenCapturer> Create(CapturerFactory createCapturer, bool screenCaptureIsAsync,
                                                        std::function<void(std::function<void()>)> queueOnMainThread,
-                                                       bool passesOnOwnThread = false);
+                                                       bool passesOnOwnThread = false,
+                                                       std::shared_ptr<ICaptureClock> clock = nullptr);
 
     MultiScreenCapturer() = default;
     ~MultiScreenCapturer() override;
     void Init(CapturerFactory createCapturer, bool screenCaptureIsAsync,
-              std::function<void(std::function<void()>)> queueOnMainThread, bool passesOnOwnThread = false);
+              std::function<void(std::function<void()>)> queueOnMainThread, bool passesOnOwnThread = false,
+              std::shared_ptr<ICaptureClock> clock = nullptr);
 
     void GetDisplays(std::vector<Util::Display>& displays) override;
     CaptureError SetDisplays(const std::vector<Util::Display>& displays) override;
@@ -50,29 +55,29 @@ public:
 
     void OnCaptureData(std::shared_ptr<Graphics::IBitmap> frame, const Util::Display& display) override;
 
+    // True when the own thread's passes follow the frames the capture methods announce.
+    bool IsFrameDriven() const { return frameDriven_; }
+
 private:
     std::shared_ptr<IScreenCapturer> NewCapturer(bool keepLastFrame);
     CaptureError CapturePass(const Util::TRect<int>& zone);
-    void CaptureLoop();
 
     CapturerFactory createCapturer_;
-    std::function<void(std::function<void()>)> queueOnMainThread_;
     std::vector<std::shared_ptr<IScreenCapturer>> capturers_;
-    std::vector<std::weak_ptr<IMultiScreenCaptureSink>> sinks_;
+    SinkList<IMultiScreenCaptureSink> sinks_;
     std::mutex sinkMutex_;
     // Serialises capture passes with display changes; always taken before any capturer's lock.
     std::mutex passMutex_;
     FrameSet frameSet_;           // entries are reassigned in place, so a pass allocates nothing
     std::size_t frameCount_ = 0;  // frames delivered in the current pass
     bool async_ = false;
+    bool frameDriven_ = false;
     std::atomic<bool> stopped_{true};
-    std::atomic<bool> errorReportingArmed_{true};
     bool firstPass_ = true;
     std::int64_t interval_ = 16;
     Util::TRect<int> zone_;
     CaptureErrorCallback errorCallback_;
-    std::thread captureThread_;
-    std::condition_variable stopSignal_;
+    std::unique_ptr<CaptureLoop> loop_;  // the own thread
 };
 
 }  // namespace ScreenCapture

@@ -53,6 +53,15 @@ bool PipeWireCaptureMethod::IsAsynchronous()
     return true;
 }
 
+bool PipeWireCaptureMethod::SetFrameListener(std::function<void()> listener)
+{
+    frameListener_ = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
+    if (stream_) {
+        stream_->SetFrameListener(frameListener_);
+    }
+    return true;
+}
+
 void PipeWireCaptureMethod::Start()
 {
     restarting_ = false;
@@ -117,6 +126,7 @@ void PipeWireCaptureMethod::EnsureStream()
     }
     const ScreenCastStreamInfo chosen = ChooseStream(streams);
     stream_ = std::make_unique<PipeWireStream>(connection, chosen.nodeId);
+    stream_->SetFrameListener(frameListener_);
     streamErrorReported_ = false;
     stream_->Connect();
 }

@@ -22,7 +22,7 @@ class ScreenCastSession;
 // already cropped, downsized and in BGRA; a capture hands that frame out in the method's one
 // bitmap. Every wait on the portal is bounded; the portal's answers surface at the next capture:
 // a refusal is error 14, a failure 15, a cast ended by the desktop or the user 17, a monitor that
-// went away 18 after the restart wait.
+// went away 18 after the restart wait. Every new frame is announced to the frame listener.
 class PipeWireCaptureMethod : public IScreenCaptureMethod {
 public:
     PipeWireCaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi, std::shared_ptr<ScreenCastSession> session);
@@ -35,6 +35,7 @@ public:
     void Start() override;
     void Stop() override;
     void Reset() override;
+    bool SetFrameListener(std::function<void()> listener) override;
 
     // How long the portal is waited for, and a lost monitor for its return (tests shorten them).
     void SetTimeouts(std::chrono::milliseconds portalWait, std::chrono::milliseconds restartTimeout);
@@ -50,6 +51,7 @@ private:
     std::shared_ptr<ScreenCastSession> session_;
     std::shared_ptr<Graphics::BitmapImage> bitmap_;
     std::unique_ptr<PipeWireStream> stream_;
+    std::shared_ptr<const std::function<void()>> frameListener_;  // handed to every stream
     Util::Display display_;
     bool displayChosen_ = false;
     bool started_ = false;

@@ -349,11 +349,24 @@ bool PipeWireStream::Convert(const std::uint8_t* data, std::uint32_t stride, Slo
 void PipeWireStream::Publish(Slot& slot)
 {
     slot.info.readyTimeNs = NowNs(CLOCK_MONOTONIC);
+    std::shared_ptr<const std::function<void()>> listener;
+    {
+        std::lock_guard<std::mutex> lock(swapMutex_);
+        slot.info.sequence = ++sequence_;
+        std::swap(writeSlot_, readySlot_);
+        readyIsNew_ = true;
+        ++framesConverted_;
+        listener = frameListener_;
+    }
+    if (listener) {
+        (*listener)();
+    }
+}
+
+void PipeWireStream::SetFrameListener(std::shared_ptr<const std::function<void()>> listener)
+{
     std::lock_guard<std::mutex> lock(swapMutex_);
-    slot.info.sequence = ++sequence_;
-    std::swap(writeSlot_, readySlot_);
-    readyIsNew_ = true;
-    ++framesConverted_;
+    frameListener_ = std::move(listener);
 }
 
 std::shared_ptr<Graphics::PixelBuffer> PipeWireStream::TakeNewestFrame(FrameInfo* info)

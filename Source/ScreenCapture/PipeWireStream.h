@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -58,6 +59,8 @@ public:
     // The newest converted frame (the same one again when nothing newer arrived); null before the
     // first. The buffer stays untouched until the next call.
     std::shared_ptr<Graphics::PixelBuffer> TakeNewestFrame(FrameInfo* info = nullptr);
+    // Called on the connection's loop thread after every new frame (null: no calls).
+    void SetFrameListener(std::shared_ptr<const std::function<void()>> listener);
 
     State GetState() const;
     std::uint32_t NodeId() const { return nodeId_; }
@@ -108,6 +111,7 @@ private:
     int frontSlot_ = 2;
     bool readyIsNew_ = false;
     std::uint64_t sequence_ = 0;
+    std::shared_ptr<const std::function<void()>> frameListener_;  // under swapMutex_
 
     std::atomic<std::uint64_t> framesConverted_{0};
     std::atomic<std::int64_t> conversionCpuNs_{0};

@@ -4,24 +4,15 @@
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Platform/Installation.h"
 #include "Source/ScreenCapture/IScreenCaptureMethod.h"
-#include "Source/ScreenCapture/IScreenCaptureSink.h"
 
-#include <algorithm>
 #include <chrono>
-#include <limits>
 
 namespace ScreenCapture {
 namespace {
 
-// Milliseconds as a duration that saturates instead of overflowing.
-std::chrono::nanoseconds SaturatedMilliseconds(std::int64_t milliseconds)
-{
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 1000000;
-    if (milliseconds >= limit) {
-        return std::chrono::nanoseconds::max();
-    }
-    return std::chrono::milliseconds(milliseconds);
-}
+// The pause between two attempts of a private capture.
+constexpr std::chrono::milliseconds kPrivateRetryPause{5};
+constexpr int kPrivateAttempts = 50;
 
 }  // namespace
 
@@ -39,7 +30,8 @@ std::shared_ptr<ScreenCapturer> ScreenCapturer::Create(const CapturerEnvironment
 
 void ScreenCapturer::Init(const CapturerEnvironment& environment)
 {
-    queueOnMainThread_ = environment.queueOnMainThread;
+    clock_ = environment.clock ? environment.clock : SteadyCaptureClock::Shared();
+    loop_ = std::make_unique<CaptureLoop>("ScreenCapture", clock_, environment.queueOnMainThread);
     method_ = environment.createMethod ? environment.createMethod() : nullptr;
     downsize_ = environment.downsizeCapture;
     async_ = environment.screenCaptureIsAsync && NeedsCaptureThread();
@@ -49,8 +41,11 @@ ScreenCapturer::~ScreenCapturer()
 {
     if (method_) {
         method_->Stop();
+        method_->SetFrameListener({});
     }
-    StopThread();
+    if (loop_) {
+        loop_->Stop();
+    }
 }
 
 const Util::Display& ScreenCapturer::GetDisplay()
@@ -89,15 +84,24 @@ CaptureError ScreenCapturer::Capture(const Util::TRect<int>& zone)
     if (displayPending_) {
         const CaptureError error = SetDisplay(display_);
         if (error != None) {
-            busy_.store(false);
+            EndCapture();
             return error;
         }
     }
     int error = None;
     std::shared_ptr<Graphics::IBitmap> frame = method_ ? method_->Capture(error, zone, downsize_) : nullptr;
     Deliver(std::move(frame));
-    busy_.store(false);
+    EndCapture();
     return static_cast<CaptureError>(error);
+}
+
+void ScreenCapturer::EndCapture()
+{
+    {
+        std::lock_guard<std::mutex> lock(busyMutex_);
+        busy_.store(false);
+    }
+    captureEnded_.notify_all();
 }
 
 void ScreenCapturer::Deliver(std::shared_ptr<Graphics::IBitmap> frame)
@@ -112,52 +116,64 @@ void ScreenCapturer::Deliver(std::shared_ptr<Graphics::IBitmap> frame)
     }
     lastFrame_ = frame;
     lastView_ = frame->GetView();
-    for (const auto& weakSink : sinks_) {
-        if (auto sink = weakSink.lock()) {
-            sink->OnCaptureData(frame, display_);
-        }
-    }
+    sinks_.ForEach([&](IScreenCaptureSink& sink) { sink.OnCaptureData(frame, display_); });
 }
 
 std::shared_ptr<Graphics::IBitmap> ScreenCapturer::CapturePrivate(int& error, const Util::TRect<int>& zone)
 {
-    while (busy_.exchange(true)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        // A capture in progress ends first.
+        std::unique_lock<std::mutex> lock(busyMutex_);
+        clock_->WaitUntil(captureEnded_, lock, ICaptureClock::TimePoint::max(), [this] { return !busy_.exchange(true); });
     }
     error = None;
     if (displayPending_) {
         const CaptureError displayError = SetDisplay(display_);
         if (displayError != None) {
             error = displayError;
-            busy_.store(false);
+            EndCapture();
             return nullptr;
         }
     }
     std::shared_ptr<Graphics::IBitmap> frame;
-    for (int attempt = 0; attempt < 50 && method_; ++attempt) {
+    for (int attempt = 0; attempt < kPrivateAttempts && method_; ++attempt) {
         frame = method_->Capture(error, zone, false);
-        if (frame || error == CaptureException) {
+        if (frame || error == CaptureException || attempt + 1 == kPrivateAttempts) {
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::unique_lock<std::mutex> lock(busyMutex_);
+        clock_->WaitUntil(captureEnded_, lock, clock_->Now() + kPrivateRetryPause, [] { return false; });
     }
     if (!frame) {
         Util::Log("Unable to do a private capture!\n");
     }
-    busy_.store(false);
+    EndCapture();
     return frame;
 }
 
 void ScreenCapturer::SetZone(const Util::TRect<int>& zone)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    zone_ = zone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        zone_ = zone;
+    }
+    if (loop_) {
+        loop_->SetZone(zone);
+    }
 }
 
 void ScreenCapturer::SetInterval(const std::int64_t& milliseconds)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    interval_ = milliseconds;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        interval_ = milliseconds;
+    }
+    if (method_) {
+        method_->SetFrameInterval(std::chrono::milliseconds(milliseconds));
+    }
+    if (loop_) {
+        loop_->SetInterval(milliseconds);
+    }
 }
 
 void ScreenCapturer::SetKeepLastFrame(bool keep)
@@ -179,19 +195,19 @@ bool ScreenCapturer::IsAsync()
 void ScreenCapturer::Start(const std::int64_t& interval, const Util::TRect<int>& zone, CaptureErrorCallback callback)
 {
     if (method_) {
+        method_->SetFrameInterval(std::chrono::milliseconds(interval));
         method_->Start();
     }
-    if (!stopped_.load() || !async_) {
+    if (!loop_ || loop_->IsRunning() || !async_) {
         return;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         interval_ = interval;
         zone_ = zone;
-        errorCallback_ = std::move(callback);
     }
-    stopped_.store(false);
-    captureThread_ = std::thread([this] { CaptureLoop(); });
+    loop_->Start(interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); },
+                 std::move(callback));
 }
 
 void ScreenCapturer::Stop()
@@ -199,21 +215,8 @@ void ScreenCapturer::Stop()
     if (method_) {
         method_->Stop();
     }
-    StopThread();
-}
-
-void ScreenCapturer::StopThread()
-{
-    if (stopped_.load() || !async_) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopped_.store(true);
-    }
-    stopSignal_.notify_all();
-    if (captureThread_.joinable()) {
-        captureThread_.join();
+    if (loop_) {
+        loop_->Stop();
     }
 }
 
@@ -241,65 +244,18 @@ void ScreenCapturer::SetAsync(bool async)
 void ScreenCapturer::AddSink(const std::shared_ptr<IScreenCaptureSink>& sink)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool listed = std::any_of(sinks_.begin(), sinks_.end(),
-                                    [&](const std::weak_ptr<IScreenCaptureSink>& entry) { return entry.lock() == sink; });
-    if (!listed) {
-        sinks_.push_back(sink);
-    }
+    sinks_.Add(sink);
 }
 
 void ScreenCapturer::RemoveSink(const std::shared_ptr<IScreenCaptureSink>& sink)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = std::find_if(sinks_.begin(), sinks_.end(),
-                           [&](const std::weak_ptr<IScreenCaptureSink>& entry) { return entry.lock() == sink; });
-    if (it != sinks_.end()) {
-        sinks_.erase(it);
-    }
+    sinks_.Remove(sink);
 }
 
-void ScreenCapturer::CaptureLoop()
+bool ScreenCapturer::SetFrameListener(std::function<void()> listener)
 {
-    Util::SetThreadName(nullptr, "ScreenCapture");
-    while (!stopped_.load()) {
-        Util::TRect<int> zone;
-        std::int64_t interval;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            zone = zone_;
-            interval = interval_;
-        }
-        if (errorReportingArmed_.load()) {
-            const CaptureError error = Capture(zone);
-            if (error != None && error != Busy) {
-                errorReportingArmed_.store(false);
-                if (queueOnMainThread_) {
-                    // Holds the capturer until the report has run on the main thread.
-                    auto self = shared_from_this();
-                    queueOnMainThread_([self, error] {
-                        CaptureErrorCallback callback;
-                        {
-                            std::lock_guard<std::mutex> lock(self->mutex_);
-                            callback = self->errorCallback_;
-                        }
-                        if (callback) {
-                            callback(error);
-                        }
-                        self->errorReportingArmed_.store(true);
-                    });
-                }
-            }
-        }
-        if (interval > 0) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            const auto pause = SaturatedMilliseconds(interval);
-            if (pause == std::chrono::nanoseconds::max()) {
-                stopSignal_.wait(lock, [this] { return stopped_.load(); });
-            } else {
-                stopSignal_.wait_for(lock, pause, [this] { return stopped_.load(); });
-            }
-        }
-    }
+    return method_ && method_->SetFrameListener(std::move(listener));
 }
 
 }  // namespace ScreenCapture

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Source/ScreenCapture/CaptureLoop.h"
 #include "Source/ScreenCapture/CapturerEnvironment.h"
+#include "Source/ScreenCapture/IScreenCaptureSink.h"
 #include "Source/ScreenCapture/IScreenCapturer.h"
+#include "Source/ScreenCapture/SinkList.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace ScreenCapture {
 
@@ -42,28 +44,27 @@ public:
     void SetAsync(bool async) override;
     void AddSink(const std::shared_ptr<IScreenCaptureSink>& sink) override;
     void RemoveSink(const std::shared_ptr<IScreenCaptureSink>& sink) override;
+    bool SetFrameListener(std::function<void()> listener) override;
 
 private:
     void Deliver(std::shared_ptr<Graphics::IBitmap> frame);
-    void CaptureLoop();
-    void StopThread();
+    // Marks the capture finished and wakes a private capture that waits for it.
+    void EndCapture();
 
     std::shared_ptr<IScreenCaptureMethod> method_;
-    std::vector<std::weak_ptr<IScreenCaptureSink>> sinks_;
+    std::shared_ptr<ICaptureClock> clock_;
+    SinkList<IScreenCaptureSink> sinks_;
     Util::Display display_;
     bool displayPending_ = true;
     bool downsize_ = true;
-    std::thread captureThread_;
-    std::atomic<bool> stopped_{true};
     bool async_ = false;
     Util::TRect<int> zone_;
     std::mutex mutex_;
-    std::condition_variable stopSignal_;
     std::int64_t interval_ = 16;
     std::atomic<bool> busy_{false};
-    CaptureErrorCallback errorCallback_;
-    std::function<void(std::function<void()>)> queueOnMainThread_;
-    std::atomic<bool> errorReportingArmed_{true};
+    std::mutex busyMutex_;
+    std::condition_variable captureEnded_;
+    std::unique_ptr<CaptureLoop> loop_;  // the capture thread of the asynchronous mode
     bool keepLastFrame_ = false;
     std::shared_ptr<Graphics::IBitmap> lastFrame_;
     Util::TRect<int> lastView_;

@@ -3,6 +3,8 @@
 #include "Source/Graphics/BitmapImage.h"
 #include "Source/Graphics/PixelBuffer.h"
 
+#include <algorithm>
+
 namespace ScreenCapture {
 
 X11CaptureMethod::X11CaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi, std::string displayName)
@@ -17,10 +19,22 @@ X11CaptureMethod::~X11CaptureMethod()
 
 void X11CaptureMethod::SetTimings(std::chrono::milliseconds restartTimeout, std::chrono::milliseconds monitorRefresh)
 {
-    X11Grabber::Timings timings;
-    timings.restartTimeout = restartTimeout;
-    timings.monitorRefresh = monitorRefresh;
-    grabber_.SetTimings(timings);
+    timings_.restartTimeout = restartTimeout;
+    timings_.monitorRefresh = monitorRefresh;
+    grabber_.SetTimings(timings_);
+}
+
+bool X11CaptureMethod::SetFrameListener(std::function<void()> listener)
+{
+    grabber_.SetFrameListener(std::move(listener));
+    return true;
+}
+
+void X11CaptureMethod::SetFrameInterval(std::chrono::milliseconds interval)
+{
+    // Grabbing at least once a second costs nothing and keeps the grab thread's clock sums in range.
+    timings_.grabInterval = std::clamp(interval, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+    grabber_.SetTimings(timings_);
 }
 
 std::uint64_t X11CaptureMethod::FramesGrabbed() const

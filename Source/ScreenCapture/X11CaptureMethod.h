@@ -16,10 +16,10 @@ namespace ScreenCapture {
 
 // Captures one display of an X server. Between Start and Stop a grab thread of its own (with
 // its own X connection) keeps grabbing the display's monitor rectangle, or the zone inside it,
-// through MIT-SHM; when asked to downsize, the X server scales it with RENDER (the CPU where the
-// server cannot). A capture only takes the newest finished frame into the method's one bitmap,
-// so the capturing thread never waits on the X server: the method produces frames by itself
-// (`IsAsynchronous` true). Errors the grab thread meets surface at the next capture: a lost X
+// through MIT-SHM, once per frame interval; when asked to downsize, the X server scales it with
+// RENDER (the CPU where the server cannot). A capture only takes the newest finished frame into
+// the method's one bitmap, so the capturing thread never waits on the X server: the method
+// produces frames by itself (`IsAsynchronous` true) and announces each to its frame listener. Errors the grab thread meets surface at the next capture: a lost X
 // connection is error 15 (the thread connects again), a monitor that went away is waited for
 // 5 s, then error 18.
 class X11CaptureMethod : public IScreenCaptureMethod {
@@ -35,6 +35,8 @@ public:
     void Start() override;
     void Stop() override;
     void Reset() override;
+    bool SetFrameListener(std::function<void()> listener) override;
+    void SetFrameInterval(std::chrono::milliseconds interval) override;
 
     // How long a vanished monitor is waited for, and how often the monitor list is read again.
     void SetTimings(std::chrono::milliseconds restartTimeout, std::chrono::milliseconds monitorRefresh);
@@ -45,6 +47,7 @@ public:
 private:
     std::shared_ptr<Graphics::BitmapImage> bitmap_;
     X11Grabber grabber_;
+    X11Grabber::Timings timings_;
 };
 
 }  // namespace ScreenCapture

@@ -78,6 +78,12 @@ void X11Grabber::SetTimings(const Timings& timings)
     timings_ = timings;
 }
 
+void X11Grabber::SetFrameListener(std::function<void()> listener)
+{
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    frameListener_ = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
+}
+
 void X11Grabber::Start()
 {
     std::lock_guard<std::mutex> lock(stateMutex_);
@@ -172,10 +178,33 @@ void X11Grabber::Publish(Slot& slot, std::shared_ptr<Graphics::PixelBuffer> fram
 {
     slot.frame = std::move(frame);
     slot.madeFor = request;
-    std::lock_guard<std::mutex> lock(swapMutex_);
-    std::swap(writeSlot_, readySlot_);
-    readyIsNew_ = true;
-    ++framesGrabbed_;
+    {
+        std::lock_guard<std::mutex> lock(swapMutex_);
+        std::swap(writeSlot_, readySlot_);
+        readyIsNew_ = true;
+        ++framesGrabbed_;
+    }
+    std::shared_ptr<const std::function<void()>> listener;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        listener = frameListener_;
+    }
+    if (listener) {
+        (*listener)();
+    }
+}
+
+std::chrono::steady_clock::time_point X11Grabber::NextGrab(std::chrono::steady_clock::time_point started,
+                                                           std::chrono::steady_clock::time_point ended,
+                                                           std::chrono::milliseconds interval) const
+{
+    // Grabs start on one grid of the steady clock, the same for every grab thread: the displays
+    // of a multi-display capture are grabbed at the same moments, so their frames complete a set
+    // together. A grab that overran its grid point is followed at once.
+    const auto period = std::max(interval, std::chrono::milliseconds(1));
+    const auto sinceEpoch = started.time_since_epoch();
+    const auto next = started + (period - sinceEpoch % period);
+    return std::max(next, ended);
 }
 
 bool X11Grabber::PauseUntil(std::chrono::steady_clock::time_point deadline)
@@ -187,7 +216,6 @@ bool X11Grabber::PauseUntil(std::chrono::steady_clock::time_point deadline)
 void X11Grabber::Run()
 {
     Util::SetThreadName(nullptr, "X11Capture");
-    auto next = std::chrono::steady_clock::now();
     for (;;) {
         Request request;
         Util::Display display;
@@ -217,8 +245,7 @@ void X11Grabber::Run()
         GrabOnce(request, display);
         const auto grabbed = std::chrono::steady_clock::now();
         grabNanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(grabbed - now).count();
-        next = std::max(next + timings.grabInterval, grabbed);
-        if (!PauseUntil(next)) {
+        if (!PauseUntil(NextGrab(now, grabbed, timings.grabInterval))) {
             break;
         }
     }

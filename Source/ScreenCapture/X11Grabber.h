@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,7 +27,7 @@ class PixelBuffer;
 namespace ScreenCapture {
 
 // The grab thread of one X11 capture session. While running it grabs the display's monitor
-// rectangle (or the requested zone inside it) about 60 times a second through MIT-SHM on an X
+// rectangle (or the requested zone inside it) once per grab interval through MIT-SHM on an X
 // connection of its own, has the X server scale it with RENDER when asked to downsize (the CPU
 // scales it when the server cannot), and keeps the newest frame in one of three reused buffers:
 // the consumer takes the newest finished one without waiting for a grab, and the buffer it holds
@@ -61,6 +62,8 @@ public:
     // The next grab connects anew and no earlier frame is answered.
     void Reset();
     void SetTimings(const Timings& timings);
+    // Called on the grab thread after every new frame (an empty function ends the calls).
+    void SetFrameListener(std::function<void()> listener);
 
     // The newest frame made for the current display and request (the same one again when
     // nothing newer arrived); null while there is none. The buffer stays untouched until the
@@ -112,6 +115,10 @@ private:
     bool Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segment& segment);
     bool GrabScaled(const Util::TRect<int>& rect, int targetWidth, int targetHeight, Segment& segment);
     void Publish(Slot& slot, std::shared_ptr<Graphics::PixelBuffer> frame, const Request& request);
+    // When the grab after one that started at `started` and ended at `ended` starts.
+    std::chrono::steady_clock::time_point NextGrab(std::chrono::steady_clock::time_point started,
+                                                   std::chrono::steady_clock::time_point ended,
+                                                   std::chrono::milliseconds interval) const;
     // Sleeps until `deadline` or a stop; false on a stop.
     bool PauseUntil(std::chrono::steady_clock::time_point deadline);
 
@@ -129,6 +136,8 @@ private:
     Request request_;
     Timings timings_;
     int pendingError_ = 0;
+    // Shared, so that the grab thread takes it without copying the function for every frame.
+    std::shared_ptr<const std::function<void()>> frameListener_;
     xcb_connection_t* liveConnection_ = nullptr;  // published for a stop that must cut a hung grab
 
     // Grab thread only.

@@ -114,27 +114,3 @@ TEST_F(CoreAccessFactories, CapturerEnvironmentFollowsTheCoreSettings)
     environment.queueOnMainThread([&] { ran = true; });
     EXPECT_FALSE(ran) << "without an executor nothing is queued";
 }
-
-// The X11 grab delivers from grab threads, so the capture passes (and the analysis in the sinks)
-// go to the multi-display capturer's own thread; the screen cast keeps the caller's timer.
-TEST_F(CoreAccessFactories, CapturePassesLeaveTheCallersThreadWithTheX11Grab)
-{
-    struct Case {
-        const char* sessionType;
-        unsigned mode;
-        bool ownThread;
-    };
-    const char* saved = std::getenv("XDG_SESSION_TYPE");
-    const std::string savedType = saved ? saved : "";
-    for (const Case& c : {Case{"x11", 0, true}, Case{"wayland", 0, false}, Case{"wayland", 1, true}}) {
-        setenv("XDG_SESSION_TYPE", c.sessionType, 1);
-        access->configuration->GetCoreConfig().SetScreenCaptureMode(c.mode);
-        EXPECT_EQ(ScreenCapture::CapturerEnvironment::From(access).passesOnOwnThread, c.ownThread)
-            << c.sessionType << " mode " << c.mode;
-    }
-    if (saved) {
-        setenv("XDG_SESSION_TYPE", savedType.c_str(), 1);
-    } else {
-        unsetenv("XDG_SESSION_TYPE");
-    }
-}

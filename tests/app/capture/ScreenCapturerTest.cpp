@@ -1,3 +1,4 @@
+#include "FakeCaptureClock.h"
 #include "FakeCaptureMethod.h"
 
 #include "Source/Graphics/IBitmap.h"
@@ -12,6 +13,7 @@
 
 using namespace ScreenCapture;
 using corvane::test::AppLogCapture;
+using corvane::test::FakeCaptureClock;
 using corvane::test::FakeCaptureMethod;
 
 namespace {
@@ -36,6 +38,7 @@ protected:
         CapturerEnvironment environment;
         environment.createMethod = [this] { return method; };
         environment.screenCaptureIsAsync = isAsync;
+        environment.clock = clock;
         environment.queueOnMainThread = [this](std::function<void()> task) {
             std::lock_guard<std::mutex> lock(queueMutex);
             mainThreadQueue.push_back(std::move(task));
@@ -56,6 +59,7 @@ protected:
     }
 
     std::shared_ptr<FakeCaptureMethod> method = std::make_shared<FakeCaptureMethod>();
+    std::shared_ptr<ICaptureClock> clock = SteadyCaptureClock::Shared();
     std::shared_ptr<FrameRecorder> sink = std::make_shared<FrameRecorder>();
     std::mutex queueMutex;
     std::condition_variable queued;
@@ -230,4 +234,58 @@ TEST_F(ScreenCapturerTest, CaptureThreadReportsOneErrorAtATimeOnTheMainThread)
             << "reporting is armed again";
     }
     capturer->Stop();
+}
+
+TEST_F(ScreenCapturerTest, CaptureThreadCapturesOncePerIntervalOfItsClock)
+{
+    auto fake = std::make_shared<FakeCaptureClock>();
+    clock = fake;
+    const auto start = fake->Now();
+    method->asynchronous = false;
+    auto capturer = Make(true);
+    capturer->SetDisplay(DisplayNumber(1));
+    capturer->Start(40, {}, {});
+    ASSERT_TRUE(fake->AwaitWaitFor(start + std::chrono::milliseconds(40)));
+    EXPECT_EQ(method->captures, 1);
+    EXPECT_EQ(method->starts, 1);
+    fake->Advance(std::chrono::milliseconds(40));
+    ASSERT_TRUE(fake->AwaitWaitFor(start + std::chrono::milliseconds(80)));
+    EXPECT_EQ(method->captures, 2);
+
+    capturer->SetInterval(100);
+    fake->Advance(std::chrono::milliseconds(40));
+    ASSERT_TRUE(fake->AwaitWaitFor(start + std::chrono::milliseconds(180))) << "the new interval counts from now on";
+    EXPECT_EQ(method->captures, 3);
+    capturer->Stop();
+    EXPECT_EQ(method->captures, 3);
+}
+
+TEST_F(ScreenCapturerTest, PrivateCaptureWaitsForTheCaptureInProgress)
+{
+    auto fake = std::make_shared<FakeCaptureClock>();
+    clock = fake;
+    auto capturer = Make();
+    capturer->SetDisplay(DisplayNumber(1));
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    method->onCapture = [&, calls = 0]() mutable {
+        if (calls++ == 0) {
+            entered.set_value();
+            released.wait();
+        }
+    };
+    auto running = std::async(std::launch::async, [&] { return capturer->Capture({}); });
+    entered.get_future().wait();
+    auto privateCapture = std::async(std::launch::async, [&] {
+        int error = -1;
+        return capturer->CapturePrivate(error, {});
+    });
+    ASSERT_TRUE(fake->AwaitWaitFor(ICaptureClock::TimePoint::max())) << "it waits for the capture to end";
+    EXPECT_EQ(method->captures, 1);
+    release.set_value();
+    EXPECT_EQ(running.get(), None);
+    EXPECT_TRUE(privateCapture.get());
+    EXPECT_EQ(method->captures, 2);
+    EXPECT_EQ(sink->frames.size(), 1u) << "the private frame is the caller's alone";
 }

@@ -89,6 +89,14 @@ protected:
         return displays;
     }
 
+    // A screen of one monitor painted in one colour; its displays as the program lists them.
+    std::vector<Util::Display> OnePaintedScreen(int width, int height, std::uint32_t colour)
+    {
+        StartServer(width, height);
+        pattern->paint({{0, 0, width, height, colour}});
+        return Displays();
+    }
+
     // A started capture method of the display that reads the monitor list at every grab.
     std::unique_ptr<X11CaptureMethod> StartedMethod(const Util::Display& display,
                                                     std::chrono::milliseconds restartTimeout = std::chrono::seconds(5))
@@ -435,9 +443,7 @@ TEST_F(X11Capture, LostConnectionIsCaptureFailedAndTheThreadKeepsTrying)
 
 TEST_F(X11Capture, CapturePassesRunOnTheCapturersThreadThroughDisplayChanges)
 {
-    StartServer(1920, 1080);
-    pattern->paint({{0, 0, 1920, 1080, kGreen}});
-    const auto displays = Displays();
+    const auto displays = OnePaintedScreen(1920, 1080, kGreen);
     ASSERT_EQ(displays.size(), 1u);
     CapturerEnvironment environment;
     const std::string name = server.name();
@@ -475,5 +481,41 @@ TEST_F(X11Capture, CapturePassesRunOnTheCapturersThreadThroughDisplayChanges)
         EXPECT_NE(sink->threads[i], std::this_thread::get_id());
         EXPECT_EQ(sink->sizes[i], std::make_pair(1024, 576));
         EXPECT_EQ(sink->colours[i], kGreen);
+    }
+}
+
+TEST_F(X11Capture, PassesFollowTheNewFramesWhichFollowTheCaptureInterval)
+{
+    const auto displays = OnePaintedScreen(640, 360, kBlue);
+    ASSERT_EQ(displays.size(), 1u);
+    CapturerEnvironment environment;
+    const std::string name = server.name();
+    std::shared_ptr<X11CaptureMethod> method;
+    environment.createMethod = [&method, name] {
+        method = std::make_shared<X11CaptureMethod>(nullptr, name);
+        return method;
+    };
+    environment.passesOnOwnThread = true;
+    auto capturer = MultiScreenCapturer::Create(environment);
+    ASSERT_TRUE(capturer->IsFrameDriven()) << "the grab announces its frames";
+    auto sink = std::make_shared<ThreadedFrameSetRecorder>();
+    capturer->AddSink(sink);
+    ASSERT_EQ(capturer->SetDisplays(displays), None);
+
+    constexpr int kIntervalMs = 100;
+    const auto started = std::chrono::steady_clock::now();
+    capturer->Start(kIntervalMs, {}, {});
+    ASSERT_TRUE(sink->WaitForSets(8));
+    capturer->Stop();
+    const double elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const auto grabbed = static_cast<double>(method->FramesGrabbed());
+    std::lock_guard<std::mutex> lock(sink->mutex);
+    const auto sets = static_cast<double>(sink->threads.size());
+    // A busy machine only makes grabs and passes later, never more frequent.
+    EXPECT_LE(grabbed, elapsedMs / kIntervalMs + 2) << "one grab per capture interval, not 60 a second";
+    EXPECT_LE(sets, grabbed + elapsedMs / CaptureLoop::kIdlePass.count() + 1) << "a pass per new frame";
+    for (std::uint32_t colour : sink->colours) {
+        EXPECT_EQ(colour, kBlue);
     }
 }

@@ -1,5 +1,7 @@
 #include "WaylandDesktopSupport.h"
 
+#include "tests/app/capture/X11CaptureProbes.h"
+
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 
@@ -119,6 +121,8 @@ TEST_F(WaylandVideoSyncProgram, TheLampsShowThePictureAndFollowItsChanges) {
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput() << "\n" << desktop.Logs();
     std::string seen;
     EXPECT_TRUE(LampsShow(0, 2, seen)) << "red | blue expected, " << seen << "\n" << ProgramOutput();
+    EXPECT_EQ(ThreadsNamedSettled("MultiScreenCapt", 1, program.Pid()), 1)
+        << "the passes follow the cast's frames on a thread of their own, off the GUI thread";
 
     ASSERT_TRUE(ShowPicture(0x00FF00, 0xFF0000));
     EXPECT_TRUE(LampsShow(1, 0, seen)) << "green | red expected, " << seen << "\n" << ProgramOutput();
