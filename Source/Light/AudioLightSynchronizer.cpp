@@ -5,6 +5,7 @@
 #include "Source/Config/CoreConfig.h"
 #include "Source/Config/ICoreConfigProvider.h"
 #include "Source/Light/IQirAPI.h"
+#include "Source/Light/MixerLock.h"
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
@@ -20,13 +21,9 @@
 namespace Qir {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t kPendingInitialCapacity = 8192;
 constexpr std::size_t kPaletteSize = 30;
 constexpr auto kNoAudioDecayAfter = std::chrono::seconds(5);
-constexpr auto kOverrunWarningInterval = std::chrono::seconds(5);
-constexpr auto kIdlePause = std::chrono::milliseconds(5);
 
 const std::array<std::array<std::uint32_t, kPaletteSize>, 5> kBuiltInPalettes = {{
         {0xEF0506, 0xE30C0D, 0xD5121A, 0xD41220, 0xCA132A, 0xC81335, 0xC91F4D, 0xD2215B, 0xD82E6E, 0xC23571, 0xA7477F, 0x796491, 0x6F9D73, 0x7FBC4B, 0x85CF3D, 0x92D430, 0xB7E236, 0xDBEE37, 0xFBF241, 0xFBF160, 0xF9E676, 0xFACD66, 0xFBB952, 0xFBA341, 0xFA993F, 0xF98D2F, 0xF9771F, 0xF9711B, 0xF77124, 0xFA4C27},
@@ -35,25 +32,6 @@ const std::array<std::array<std::uint32_t, kPaletteSize>, 5> kBuiltInPalettes = 
         {0x1C1F59, 0x13297C, 0x082EA1, 0x0C40A9, 0x0D4DB8, 0x0861D0, 0x0773DE, 0x068FEA, 0x06A4EF, 0x06B4F0, 0x02BAF1, 0x0FCEEC, 0x23E3D4, 0x32D5A7, 0x46BD6E, 0x7AA63E, 0xA79528, 0xCD7F17, 0xCE6A13, 0xC35010, 0xC55112, 0xD25012, 0xE05014, 0xE65115, 0xDF4812, 0xDC410F, 0xE3400D, 0xE53E0B, 0xE73D0A, 0xE63B09},
         {0xF3172B, 0xE2203E, 0xDC264A, 0xDC2450, 0xCC2B66, 0xC9307C, 0xC53184, 0xC42F8A, 0xC42F95, 0xC02EA7, 0xB935AD, 0xA93BB6, 0x8339AF, 0x492FBD, 0x1F66D7, 0x3399BF, 0x58A458, 0xA9B245, 0xC6AF38, 0xD2AE33, 0xE4A926, 0xF58518, 0xF36E1E, 0xED5F25, 0xEB5B2C, 0xE9542F, 0xEA4E2A, 0xEC4B2B, 0xE4442A, 0xE03E26},
 }};
-
-class MixerLock {
-public:
-    explicit MixerLock(std::shared_ptr<qirstream::QirStream> stream) : stream_(std::move(stream)) {
-        if (stream_) {
-            stream_->AcquireMixerLock();
-        }
-    }
-    ~MixerLock() {
-        if (stream_) {
-            stream_->ReleaseMixerLock();
-        }
-    }
-    MixerLock(const MixerLock&) = delete;
-    MixerLock& operator=(const MixerLock&) = delete;
-
-private:
-    std::shared_ptr<qirstream::QirStream> stream_;
-};
 
 Graphics::Color ColorOf(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return Graphics::Color{r, g, b, 0, 8};
@@ -101,6 +79,7 @@ void AudioLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& core
     configuration_ = coreAccess->GetConfiguration();
     // A rate of 0 would make the loop period infinite: at least one pass a second.
     loopRate_ = std::clamp(configuration_->GetCoreConfig().GetInterpolationFPS(), 1.0f, 120.0f);
+    loop_ = std::make_unique<PacedLoop>(loopRate_, loopClock_);
     {
         std::lock_guard<std::mutex> state(stateLock_);
         ReadPresetOptions(true);
@@ -186,7 +165,7 @@ void AudioLightSynchronizer::Start() {
             Util::Log("Unable to initialize qir light source, check your code!\n");
             return;
         }
-        lastBlockTime_ = Clock::now();
+        lastBlockTime_ = loopClock_.now();
     }
     if (interpolationThread_.joinable()) {
         std::terminate();
@@ -424,7 +403,7 @@ void AudioLightSynchronizer::OnAudioData(const Audio::AudioData& data) {
         for (std::size_t i = 0; i < records_.size() && i < blockLevels_.size(); ++i) {
             records_[i].level = blockLevels_[i];
         }
-        const auto now = Clock::now();
+        const auto now = loopClock_.now();
         const double sinceLast = std::chrono::duration<double>(now - lastBlockTime_).count();
         lastBlockTime_ = now;
         picks_.Pick(minor, major || resized || sinceLast > 1.0, channels, currentColors_, targetColors_);
@@ -486,7 +465,7 @@ bool AudioLightSynchronizer::RunInterpolationPass(float loopRate) {
             CreateLightEffectsLocked();
             currentColors_.clear();
         }
-        if (Clock::now() - lastBlockTime_ >= kNoAudioDecayAfter) {
+        if (loopClock_.now() - lastBlockTime_ >= kNoAudioDecayAfter) {
             for (auto& record : records_) {
                 record.level = record.level * 0.99f + 0.001f;
             }
@@ -585,37 +564,25 @@ bool AudioLightSynchronizer::RunInterpolationPass(float loopRate) {
 void AudioLightSynchronizer::Interpolate() {
     Util::SetThreadName(nullptr, "ALSInpterpolation");
     loopStatistics_.ZeroCounters("ALS");
-    const double period = 1.0 / static_cast<double>(loopRate_);
-    const double periodMs = 1000.0 * period;
-    float rate = loopRate_;
-    while (!stopped_.load()) {
-        loopStatistics_.BeginPass();
-        const auto start = Clock::now();
-        if (!RunInterpolationPass(rate)) {
-            std::this_thread::sleep_for(kIdlePause);
-            continue;
-        }
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (elapsed < period) {
-            const auto rest = static_cast<std::int64_t>(periodMs - 1000.0 * elapsed);
-            if (rest > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(rest));
-            }
-        } else {
-            ++overrunCount_;
-            const auto now = Clock::now();
-            if (now - lastOverrunWarning_ > kOverrunWarningInterval) {
-                Util::Log("%u Warning, audio interpolation loop is taking more than %fms to run: %fms\n", overrunCount_,
-                          periodMs, 1000.0 * elapsed);
-                lastOverrunWarning_ = now;
-                overrunCount_ = 0;
-            }
-            std::this_thread::sleep_for(kIdlePause);
-        }
-        loopStatistics_.EndPass();
-        rate = static_cast<float>(1.0 / std::chrono::duration<double>(Clock::now() - start).count());
-    }
+    PacedLoop::Pass pass;
+    pass.run = [this](float rate) { return RunInterpolationPass(rate); };
+    pass.warnOfOverruns = [](std::uint32_t overruns, double periodMs, double elapsedMs) {
+        Util::Log("%u Warning, audio interpolation loop is taking more than %fms to run: %fms\n", overruns, periodMs,
+                  elapsedMs);
+    };
+    pass.onBegin = [this] { loopStatistics_.BeginPass(); };
+    pass.onEnd = [this] { loopStatistics_.EndPass(); };
+    loop_->Run(stopped_, pass);
     DisableLightEffects();
+}
+
+void AudioLightSynchronizer::SetLoopClock(PacedLoop::Clock clock) {
+    if (stopped_.load()) {
+        std::lock_guard<std::mutex> state(stateLock_);
+        loopClock_ = std::move(clock);
+        lastBlockTime_ = loopClock_.now();
+        loop_ = std::make_unique<PacedLoop>(loopRate_, loopClock_);
+    }
 }
 
 void AudioLightSynchronizer::DisableLightEffects() {

@@ -7,6 +7,7 @@
 #include "Source/Light/IAudioLightSynchronizer.h"
 #include "Source/Light/IMusicConfig.h"
 #include "Source/Light/MusicColorPicks.h"
+#include "Source/Light/PacedLoop.h"
 #include "Source/Light/SyncLoopStatistics.h"
 
 #include <atomic>
@@ -94,6 +95,8 @@ public:
     std::size_t GetLightEffectCount();
     // One pass of the loop without its pacing; false when there was no selected area to drive.
     bool RunInterpolationPass(float loopRate);
+    // The clock the loop paces itself by (tests run it on their own); only while stopped.
+    void SetLoopClock(PacedLoop::Clock clock);
 
 private:
     AudioLightSynchronizer() = default;
@@ -123,10 +126,11 @@ private:
     std::vector<LabColor> targetColors_;
     std::vector<ChannelRecord> records_;
     std::atomic<float> brightness_{1.0f};
-    std::chrono::steady_clock::time_point lastBlockTime_ = std::chrono::steady_clock::now();
+    // The loop's clock; also times the audio blocks, which the loop compares with it.
+    PacedLoop::Clock loopClock_ = PacedLoop::Clock::Steady();
+    PacedLoop::TimePoint lastBlockTime_ = std::chrono::steady_clock::now();
     float loopRate_ = 30.0f;
-    std::chrono::steady_clock::time_point lastOverrunWarning_ = std::chrono::steady_clock::now();
-    std::uint32_t overrunCount_ = 0;
+    std::unique_ptr<PacedLoop> loop_;
     SyncLoopStatistics loopStatistics_;
     std::atomic<std::uint32_t> bytesPerFrame_{0};
     std::atomic<std::uint32_t> sampleRate_{0};

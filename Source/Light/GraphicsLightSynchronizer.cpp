@@ -6,6 +6,7 @@
 #include "Source/Config/ICoreConfigProvider.h"
 #include "Source/Graphics/MultiBitmapAnalyzer.h"
 #include "Source/Light/IQirAPI.h"
+#include "Source/Light/MixerLock.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/ICoreAccess.h"
@@ -31,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kVideo = "Video";
 constexpr const char* kGames = "Games";
-constexpr auto kOverrunWarningInterval = std::chrono::seconds(5);
-constexpr auto kOverrunPause = std::chrono::milliseconds(5);
 constexpr const char* kOverrunWarning = "%u Warning, graphics interpolation loop is taking more than %fms to run: %fms\n";
 
 // Loop rates outside 1..120 would make the period infinite or the sleep meaningless.
@@ -69,26 +68,6 @@ void EnableAll(const GraphicsLightSynchronizer::CaptureArea& option) {
         effect->areaEffect->Enable();
     }
 }
-
-// Holds a stream's mixer lock for a scope; nothing when there is no stream.
-class MixerLock {
-public:
-    explicit MixerLock(std::shared_ptr<qirstream::QirStream> stream) : stream_(std::move(stream)) {
-        if (stream_) {
-            stream_->AcquireMixerLock();
-        }
-    }
-    ~MixerLock() {
-        if (stream_) {
-            stream_->ReleaseMixerLock();
-        }
-    }
-    MixerLock(const MixerLock&) = delete;
-    MixerLock& operator=(const MixerLock&) = delete;
-
-private:
-    std::shared_ptr<qirstream::QirStream> stream_;
-};
 
 bool WithinThreshold(const Graphics::AreaColor& now, const Graphics::AreaColor& before, float threshold) {
     return std::fabs(now.r - before.r) <= threshold && std::fabs(now.g - before.g) <= threshold &&
@@ -132,6 +111,7 @@ void GraphicsLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& c
     blackThreshold_ = static_cast<double>(core.GetBlackThreshold()) / 255.0;
     syncDelay_ = static_cast<std::int32_t>(core.GetSyncDelay());
     darknessThreshold_ = core.GetDarknessThreshold();
+    loop_ = std::make_unique<PacedLoop>(loopRate_, PacedLoop::Clock::Steady());
 
     std::weak_ptr<GraphicsLightSynchronizer> weakSelf = weak_from_this();
     lightApi_->AddStreamListener([weakSelf](const std::shared_ptr<qirstream::QirStream>& stream) {
@@ -600,33 +580,25 @@ void GraphicsLightSynchronizer::OnAudioDataError(AudioCapture::CaptureError) {}
 
 void GraphicsLightSynchronizer::Interpolate() {
     Util::SetThreadName(nullptr, "GLSInterpolation");
-    if (stopped_.load()) {
-        return;
-    }
-    float rate = loopRate_;
-    const double period = 1.0 / static_cast<double>(loopRate_);
-    const double periodMs = 1000.0 * period;
-    while (!stopped_.load()) {
-        const auto start = Clock::now();
+    PacedLoop::Pass pass;
+    pass.run = [this](float rate) {
         RunInterpolationPass(rate);
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (elapsed < period) {
-            const auto rest = static_cast<std::int64_t>(periodMs - 1000.0 * elapsed);
-            if (rest > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(rest));
-            }
-        } else {
-            const std::uint32_t overruns = ++overrunCount_;
-            const auto now = Clock::now();
-            if (now - lastOverrunWarning_ > kOverrunWarningInterval) {
-                WarnOfOverruns(overruns, periodMs, 1000.0 * elapsed);
-                lastOverrunWarning_ = now;
-                overrunCount_ = 0;
-            }
-            std::this_thread::sleep_for(kOverrunPause);
-        }
-        rate = static_cast<float>(1.0 / std::chrono::duration<double>(Clock::now() - start).count());
+        return true;
+    };
+    pass.warnOfOverruns = [this](std::uint32_t overruns, double periodMs, double elapsedMs) {
+        WarnOfOverruns(overruns, periodMs, elapsedMs);
+    };
+    loop_->Run(stopped_, pass);
+}
+
+void GraphicsLightSynchronizer::SetLoopClock(PacedLoop::Clock clock) {
+    if (stopped_.load()) {
+        loop_ = std::make_unique<PacedLoop>(loopRate_, std::move(clock));
     }
+}
+
+std::uint32_t GraphicsLightSynchronizer::GetOverrunCount() const {
+    return loop_->OverrunCount();
 }
 
 // The warning is written by the executor's worker: writing the log opens and closes its file under

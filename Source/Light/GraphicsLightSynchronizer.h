@@ -5,6 +5,7 @@
 #include "Source/Graphics/AnalysisTypes.h"
 #include "Source/Light/GraphicsAreaColorPipeline.h"
 #include "Source/Light/IGraphicsLightSynchronizer.h"
+#include "Source/Light/PacedLoop.h"
 #include "Source/Light/SyncLoopStatistics.h"
 #include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
 
@@ -124,7 +125,9 @@ public:
     // thread calls it; benchmarks call it while the synchroniser is stopped.
     void RunInterpolationPass(float loopRate);
     // How many passes overran the loop period since the last warning.
-    std::uint32_t GetOverrunCount() const { return overrunCount_.load(); }
+    std::uint32_t GetOverrunCount() const;
+    // The clock the loop paces itself by (tests run it on their own); only while stopped.
+    void SetLoopClock(PacedLoop::Clock clock);
 
 private:
     GraphicsLightSynchronizer();
@@ -205,8 +208,7 @@ private:
     std::uint64_t loopPresetGeneration_ = 0;
     PassWork work_;
 
-    std::chrono::steady_clock::time_point lastOverrunWarning_ = std::chrono::steady_clock::now();
-    std::atomic<std::uint32_t> overrunCount_{0};
+    std::unique_ptr<PacedLoop> loop_;
     SyncLoopStatistics analysisStatistics_;
 
     // Capture thread only.

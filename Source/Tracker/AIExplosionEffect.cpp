@@ -5,6 +5,7 @@
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/IBitmapAnalyser.h"
 #include "Source/Light/ColorConversion.h"
+#include "Source/Light/MixerLock.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/Installation.h"
@@ -26,17 +27,12 @@
 namespace Corvane {
 namespace {
 
+using Qir::MixerLock;
+
 qirstream::CuboidArea RoomBox(const Core::Config::QirRect& box) {
     return qirstream::CuboidArea(qirstream::Location(box.GetX0(), box.GetY0(), box.GetZ0()),
                                  qirstream::Location(box.GetX1(), box.GetY1(), box.GetZ1()), "", false);
 }
-
-// RAII for the mixer lock of the light target.
-struct MixerLock {
-    explicit MixerLock(IExplosionLightTarget& target) : target(target) { target.AcquireMixerLock(); }
-    ~MixerLock() { target.ReleaseMixerLock(); }
-    IExplosionLightTarget& target;
-};
 
 }  // namespace
 
@@ -87,7 +83,7 @@ AIExplosionEffect::~AIExplosionEffect() {
         }
     }
     StopWorker();
-    MixerLock lock(*target);
+    MixerLock lock(target);
     for (auto& area : areas) {
         area.effect->Finish();
     }
@@ -142,7 +138,7 @@ void AIExplosionEffect::SetEnabled(bool value) {
     std::lock_guard<std::mutex> lock(mutex);
     enabled = value;
     if (!value) {
-        MixerLock mixer(*target);
+        MixerLock mixer(target);
         for (auto& area : areas) {
             area.effect->Disable();
         }
@@ -153,7 +149,7 @@ void AIExplosionEffect::InitEffect() {
     StopWorker();
     std::lock_guard<std::mutex> lock(mutex);
     {
-        MixerLock mixer(*target);
+        MixerLock mixer(target);
         for (auto& area : areas) {
             area.effect->Finish();
         }
@@ -190,7 +186,7 @@ void AIExplosionEffect::InitEffect() {
             chosen = &tuning.GetAlternateAreas();
         }
     }
-    MixerLock mixer(*target);
+    MixerLock mixer(target);
     for (std::size_t areaIndex = 0; areaIndex < chosen->Size(); ++areaIndex) {
         const auto& configured = (*chosen)[areaIndex];
         ExplosionArea area;
@@ -279,7 +275,7 @@ void AIExplosionEffect::Apply(AIResult& result, const std::shared_ptr<Graphics::
         area.filter->Init(bitmap, area.analysed[0], static_cast<uint32_t>(std::max(0, analyser->GetMaxSamples())));
         analyser->Analyze(bitmap, area.analysed, Graphics::TrimeanOptions{false, false});
         area.target = useAverage ? area.analysed[0].meanColor : area.analysed[0].trimeanColor;
-        MixerLock mixer(*target);
+        MixerLock mixer(target);
         if (!area.effect->IsEnabled()) {
             area.effect->SetFixedColor(qirstream::Color(0, 0, 0));
             area.n = 0;
@@ -333,7 +329,7 @@ void AIExplosionEffect::ThreadMethod() {
         const auto start = std::chrono::steady_clock::now();
         {
             std::lock_guard<std::mutex> lock(mutex);
-            MixerLock mixer(*target);
+            MixerLock mixer(target);
             for (auto& area : areas) {
                 AnimateArea(area, wL, wAB, keep);
             }

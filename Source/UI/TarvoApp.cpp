@@ -732,18 +732,26 @@ void TarvoApp::ShowLiveColors() {
     if (mDeviceLightingClient) {
         mDeviceLightingClient->Start();
     }
+    // The panels show the colours only in the main window: while it is hidden (in the tray) each new
+    // colour would still run the glow's bindings on this thread. The first tick after it is shown
+    // brings them up to date.
+    const bool panelsShown = !mMainWindow || mMainWindow->isVisible();
     double r = 0, g = 0, b = 0;
     if (UIType::IsCaptureMode(mAppMode) && mGraphicsLightSynchronizer) {
         const std::pair<unsigned, int32_t> panels[] = {{10, 0}, {8, 2}, {9, 1}};
         for (const auto& [area, panel] : panels) {
             mGraphicsLightSynchronizer->GetAreaColor(area, r, g, b);
-            SetPanelColors(panel, r, g, b);
+            if (panelsShown) {
+                SetPanelColors(panel, r, g, b);
+            }
         }
         mGraphicsLightSynchronizer->GetAreaColor(4, r, g, b);
     } else if (mAppMode == UIType::Audio && mAudioLightSynchronizer) {
         for (int channel = 0; channel < 3; ++channel) {
             mAudioLightSynchronizer->GetChannelColor(channel, r, g, b);
-            SetPanelColors(channel, r, g, b);
+            if (panelsShown) {
+                SetPanelColors(channel, r, g, b);
+            }
         }
     } else {
         return;

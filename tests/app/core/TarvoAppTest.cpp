@@ -181,8 +181,14 @@ TEST_F(TarvoAppTest, AcceptedTermsConnectAndTheFirstConnectedProcedureStartsVide
     EXPECT_LT(indexOf(order.back()), static_cast<std::ptrdiff_t>(session.size()));
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "light: Connect async"), 1) << "one connection attempt";
     EXPECT_TRUE(app->GetConnected());
-    // The X11 capture is polled by the capture timer; the live colours reach the panels.
+    // The X11 capture is polled by the capture timer. The live colours reach the panels while the
+    // main window shows them; hidden (the program started in the tray), it is left as it was.
     EXPECT_TRUE(ProcessUntil([&] { return fakes.capturer->captures > 3; }));
+    ASSERT_NE(app->GetMainWindow(), nullptr);
+    ASSERT_FALSE(app->GetMainWindow()->isVisible());
+    Invoke(*app, "OnUpdate");
+    EXPECT_EQ(app->GetLeftGlowColor(), QColor(Qt::black));
+    Invoke(*app, "ShowMainWindow");
     EXPECT_TRUE(ProcessUntil([&] { return app->GetLeftGlowColor() == QColor(255, 0, 0); }));
     EXPECT_EQ(app->GetMiddleGlowColor(), QColor(0, 255, 0));
     EXPECT_EQ(app->GetRightGlowColor(), QColor(0, 0, 255));

@@ -1,3 +1,4 @@
+#include "SteppedLoopClock.h"
 #include "SyncSimRig.h"
 #include "ThreadNames.h"
 
@@ -227,6 +228,45 @@ TEST_F(AudioSyncOnSimulator, LabModeColoursReachTheLamps) {
     const auto records = synchronizer->GetChannelRecords();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_GT(records[0].r + records[0].g + records[0].b, 0.0f);
+}
+
+// The loop runs on a clock the test moves: five seconds after the last audio block every pass
+// lowers each channel's level once (level x 0.99 + 0.001, settling at 0.1); before that it holds.
+TEST_F(AudioSyncOnSimulator, FiveSecondsWithoutAudioLowerTheLevelsOncePerPass) {
+    using namespace std::chrono_literals;
+    test::SteppedLoopClock clock;
+    Create();
+    synchronizer->SetLoopClock(clock.Clock());
+    synchronizer->Start();
+    FeedAudio();  // the scripted analyser gives every channel the level 1
+    ASSERT_TRUE(clock.WaitForSleeps(1));
+    const auto levels = [&] {
+        std::vector<float> result;
+        for (const auto& record : synchronizer->GetChannelRecords()) {
+            result.push_back(record.level);
+        }
+        return result;
+    };
+    ASSERT_EQ(levels(), std::vector<float>(3, 1.0f));
+
+    clock.Advance(4980ms);  // the next pass begins after its 16 ms sleep: 4996 ms after the block
+    clock.AllowSleeps(1);
+    ASSERT_TRUE(clock.WaitForSleeps(2));
+    EXPECT_EQ(levels(), std::vector<float>(3, 1.0f));
+
+    float expected = 1.0f;
+    for (const int passes : {1, 11}) {
+        const std::size_t sleeps = clock.Sleeps().size();
+        clock.AllowSleeps(static_cast<std::uint64_t>(passes));
+        ASSERT_TRUE(clock.WaitForSleeps(sleeps + static_cast<std::size_t>(passes)));
+        for (int i = 0; i < passes; ++i) {
+            expected = expected * 0.99f + 0.001f;
+        }
+        for (float level : levels()) {
+            EXPECT_NEAR(level, expected, 1e-5f) << "after " << passes << " more passes";
+        }
+    }
+    EXPECT_LT(expected, 0.9f);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "SteppedLoopClock.h"
 #include "SyncSimRig.h"
 #include "ThreadNames.h"
 
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -24,6 +24,7 @@ using corvane::test::FillRect;
 using corvane::test::SolidBuffer;
 using test::HalvesOption;
 using test::LightApiRig;
+using test::SteppedLoopClock;
 
 // A frame of one 64 x 36 display: the left half and the right half in two colours.
 struct HalvesFrame {
@@ -210,40 +211,36 @@ TEST_F(GraphicsLightSynchronizerTest, DebugValuesAreWrittenCompactlyWhenTheSessi
 TEST_F(GraphicsLightSynchronizerTest, AnOverrunWarningIsWrittenOffTheStreamingThread) {
     Configure({HalvesOption()}, "Halves");
     Create();
+    SteppedLoopClock clock;
+    synchronizer->SetLoopClock(clock.Clock());
     synchronizer->SetSmoothingSuspended(true);
     synchronizer->Start();
     std::promise<void> release;
     rig.core->GetExecutor()->QueueAsyncTask([done = release.get_future().share()] { done.wait(); });
-    EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(255, 0, 0), 0), 1, 0, 0));
+    ASSERT_TRUE(clock.WaitForSleeps(1));
 
-    // Warnings come at most every 5 s from the loop's start; then one pass is held past its period.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5200));
+    // Warnings come at most every 5 s from the loop's start: one pass is held for 5.2 s (on the
+    // loop's clock) by the mixer lock, which it takes to write the colours.
     const auto stream = rig.api->GetStream();
     ASSERT_TRUE(stream);
     stream->AcquireMixerLock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const std::uint64_t timeReads = clock.NowCalls();
+    clock.AllowSleeps(1);
+    // The loop reads the time once for the rate of the pass before and once as this pass begins.
+    ASSERT_TRUE(clock.WaitForNowCalls(timeReads + 2));
+    clock.Advance(std::chrono::milliseconds(5200));
     stream->ReleaseMixerLock();
+    ASSERT_TRUE(clock.WaitForSleeps(2));
+    EXPECT_EQ(clock.Sleeps()[1], std::chrono::milliseconds(5));  // the pause after an overrun
 
     const char* warning = "graphics interpolation loop is taking more than";
-    EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(0, 255, 0), 0), 0, 1, 0));
+    clock.Release(std::chrono::milliseconds(1));
+    EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(255, 0, 0), 0), 1, 0, 0));
     EXPECT_EQ(log.Count(warning), 0);
     release.set_value();
     EXPECT_TRUE(Eventually([&] { return log.Count(warning) == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(synchronizer->GetOverrunCount(), 0u);
     synchronizer->Stop();
-}
-
-// How many times the process's thread of this name has been put on a CPU.
-std::uint64_t TimesOnCpu(const std::string& threadName) {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        if (name == threadName) {
-            std::uint64_t run = 0, wait = 0, slices = 0;
-            std::ifstream(task.path() / "schedstat") >> run >> wait >> slices;
-            return slices;
-        }
-    }
-    return 0;
 }
 
 // A thread that holds the targets lock and is slow to let go of it (here: a change of capture
@@ -251,7 +248,10 @@ std::uint64_t TimesOnCpu(const std::string& threadName) {
 TEST_F(GraphicsLightSynchronizerTest, TheLoopKeepsPassingWhileAnotherThreadHoldsTheTargets) {
     Configure({HalvesOption(), Core::Config::CaptureOption("Other", 1u, 1u, {})}, "Halves");
     Create();
+    SteppedLoopClock clock;
+    synchronizer->SetLoopClock(clock.Clock());
     synchronizer->SetSmoothingSuspended(true);
+    clock.Release(std::chrono::milliseconds(1));
     synchronizer->Start();
     EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(255, 0, 0), 0), 1, 0, 0));
 
@@ -260,13 +260,12 @@ TEST_F(GraphicsLightSynchronizerTest, TheLoopKeepsPassingWhileAnotherThreadHolds
     stream->AcquireMixerLock();
     std::thread optionChange([&] { synchronizer->SetCaptureOption("Other", "Video"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the change now waits, holding the targets
-    const std::uint64_t before = TimesOnCpu("GLSInterpolatio");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const std::uint64_t after = TimesOnCpu("GLSInterpolatio");
+    const std::size_t before = clock.Sleeps().size();
+    // Each pass ends in one sleep; a loop that waited for the lock would not pass at all.
+    const bool passed = clock.WaitForSleeps(before + 30, std::chrono::seconds(10));
     stream->ReleaseMixerLock();
     optionChange.join();
-    // About 60 passes in the second; a loop that waited for the lock would not have run at all.
-    EXPECT_GE(after - before, 15u);
+    EXPECT_TRUE(passed);
     EXPECT_EQ(synchronizer->GetAreaCount(), 0u);
     synchronizer->Stop();
 }
