@@ -1,32 +1,54 @@
-# cmake -DFOLDER_DIR=<dir> -DFOLDER=<name> -DALLOWED=<a,b,...> [-DSTAMP=<file>] -P CheckFolderIncludes.cmake
+# cmake -DFOLDER_DIR=<dir> -DFOLDER=<name> -DREPOSITORY=<dir> -DCHECKED=<root,...> -DALLOWED=<prefix,...>
+#       [-DSTAMP=<file>] -P CheckFolderIncludes.cmake
 #
-# Fails when a header or source of one qirstream folder includes a qirstream folder outside
-# ALLOWED (the folder itself and the folders it links to). Writes STAMP when all is well.
+# Fails when a header or source under FOLDER_DIR includes a path that begins with one of the CHECKED
+# roots (folders of this repository, e.g. "Source" or "qirstream") but with none of the ALLOWED
+# prefixes (the folder itself and the folders of the libraries it links, e.g. "Source/Config").
+# FOLDER names the folder in the message; files are shown relative to REPOSITORY. Writes STAMP when
+# all is well.
 
 cmake_minimum_required(VERSION 3.20)
 
+string(REPLACE "," ";" checked "${CHECKED}")
 string(REPLACE "," ";" allowed "${ALLOWED}")
+
+# Whether <path> lies under one of the <prefixes> (a prefix matches whole path components only).
+function(path_under out path prefixes)
+  foreach(prefix IN LISTS prefixes)
+    string(FIND "${path}" "${prefix}/" position)
+    if(position EQUAL 0)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE files ${FOLDER_DIR}/*.h ${FOLDER_DIR}/*.cpp)
 list(SORT files)
 
 set(violations "")
 foreach(file IN LISTS files)
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]qirstream/")
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS lines)
-    if(line MATCHES "qirstream/([A-Za-z0-9_]+)/")
-      set(included ${CMAKE_MATCH_1})
-      if(NOT included IN_LIST allowed)
-        file(RELATIVE_PATH shown ${FOLDER_DIR}/.. ${file})
-        string(STRIP "${line}" line)
-        string(APPEND violations "\n  qirstream/${shown}: ${line}")
-      endif()
+    if(NOT line MATCHES "include[ \t]*[\"<]([^\">]+)[\">]")
+      continue()
+    endif()
+    set(included ${CMAKE_MATCH_1})
+    path_under(is_checked "${included}" "${checked}")
+    path_under(is_allowed "${included}" "${allowed}")
+    if(is_checked AND NOT is_allowed)
+      file(RELATIVE_PATH shown ${REPOSITORY} ${file})
+      string(STRIP "${line}" line)
+      string(APPEND violations "\n  ${shown}: ${line}")
     endif()
   endforeach()
 endforeach()
 
 if(violations)
-  message(FATAL_ERROR "qirstream/${FOLDER} may include only qirstream/{${ALLOWED}}; "
-                      "these includes reach a folder above it:${violations}")
+  string(REPLACE ";" ", " allowed_text "${allowed}")
+  message(FATAL_ERROR "${FOLDER} may include only {${allowed_text}}; "
+                      "these includes reach a folder it does not link:${violations}")
 endif()
 
 if(STAMP)
