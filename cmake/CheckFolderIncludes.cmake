@@ -4,8 +4,8 @@
 # Fails when a header or source under FOLDER_DIR includes a path that begins with one of the CHECKED
 # roots (folders of this repository, e.g. "Source" or "qirstream") but with none of the ALLOWED
 # prefixes (the folder itself and the folders of the libraries it links, e.g. "Source/Config").
-# FOLDER names the folder in the message; files are shown relative to REPOSITORY. Writes STAMP when
-# all is well.
+# An include that climbs out with ".." is refused as well, since it would pass unseen. FOLDER names
+# the folder in the message; files are shown relative to REPOSITORY. Writes STAMP when all is well.
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -37,7 +37,7 @@ foreach(file IN LISTS files)
     set(included ${CMAKE_MATCH_1})
     path_under(is_checked "${included}" "${checked}")
     path_under(is_allowed "${included}" "${allowed}")
-    if(is_checked AND NOT is_allowed)
+    if(included MATCHES "(^|/)\\.\\./" OR (is_checked AND NOT is_allowed))
       file(RELATIVE_PATH shown ${REPOSITORY} ${file})
       string(STRIP "${line}" line)
       string(APPEND violations "\n  ${shown}: ${line}")
