@@ -1,0 +1,56 @@
+# cmake -DFOLDER_DIR=<dir> -DFOLDER=<name> -DREPOSITORY=<dir> -DCHECKED=<root,...> -DALLOWED=<prefix,...>
+#       [-DSTAMP=<file>] -P CheckFolderIncludes.cmake
+#
+# Fails when a header or source under FOLDER_DIR includes a path that begins with one of the CHECKED
+# roots (folders of this repository, e.g. "Source" or "qirstream") but with none of the ALLOWED
+# prefixes (the folder itself and the folders of the libraries it links, e.g. "Source/Config").
+# An include that climbs out with ".." is refused as well, since it would pass unseen. FOLDER names
+# the folder in the message; files are shown relative to REPOSITORY. Writes STAMP when all is well.
+
+cmake_minimum_required(VERSION 3.20)
+
+string(REPLACE "," ";" checked "${CHECKED}")
+string(REPLACE "," ";" allowed "${ALLOWED}")
+
+# Whether <path> lies under one of the <prefixes> (a prefix matches whole path components only).
+function(path_under out path prefixes)
+  foreach(prefix IN LISTS prefixes)
+    string(FIND "${path}" "${prefix}/" position)
+    if(position EQUAL 0)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE files ${FOLDER_DIR}/*.h ${FOLDER_DIR}/*.cpp)
+list(SORT files)
+
+set(violations "")
+foreach(file IN LISTS files)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "include[ \t]*[\"<]([^\">]+)[\">]")
+      continue()
+    endif()
+    set(included ${CMAKE_MATCH_1})
+    path_under(is_checked "${included}" "${checked}")
+    path_under(is_allowed "${included}" "${allowed}")
+    if(included MATCHES "(^|/)\\.\\./" OR (is_checked AND NOT is_allowed))
+      file(RELATIVE_PATH shown ${REPOSITORY} ${file})
+      string(STRIP "${line}" line)
+      string(APPEND violations "\n  ${shown}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  string(REPLACE ";" ", " allowed_text "${allowed}")
+  message(FATAL_ERROR "${FOLDER} may include only {${allowed_text}}; "
+                      "these includes reach a folder it does not link:${violations}")
+endif()
+
+if(STAMP)
+  file(WRITE ${STAMP} "")
+endif()
