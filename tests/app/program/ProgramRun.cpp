@@ -1,6 +1,7 @@
 #include "app/program/ProgramRun.h"
 
 #include "common/sim/ChildProcess.h"
+#include "common/wait/Eventually.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -93,30 +94,26 @@ bool ProgramRun::WriteConfiguration(const Options& options) {
 }
 
 bool ProgramRun::WaitForLog(const std::string& text, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (LogText().find(text) != std::string::npos) {
-            return true;
-        }
-        int status = 0;
-        if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            return LogText().find(text) != std::string::npos;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    Eventually(
+        [&] {
+            if (LogText().find(text) != std::string::npos) {
+                return true;
+            }
+            // A program that has ended logs nothing more.
+            int status = 0;
+            if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            return false;
+        },
+        timeout, std::chrono::milliseconds(50));
+    return LogText().find(text) != std::string::npos;
 }
 
 bool ProgramRun::WaitForDataFile(const std::string& name, std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!std::filesystem::exists(scratch / ("data/Corvane/" + name))) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return Eventually([&] { return std::filesystem::exists(scratch / ("data/Corvane/" + name)); }, timeout,
+                      std::chrono::milliseconds(50));
 }
 
 int ProgramRun::Stop() {
@@ -125,11 +122,7 @@ int ProgramRun::Stop() {
     }
     ::kill(pid, SIGTERM);
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool ended = false;
-    while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool ended = Eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30));
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
