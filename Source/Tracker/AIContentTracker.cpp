@@ -254,15 +254,16 @@ void AIContentTracker::OnCaptureData(const ScreenCapture::FrameSet& frames) {
         return;
     }
     const unsigned detectFps = configuration->GetAppConfig().GetAI().GetDetectFPS();
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock();
     if (detectFps == 0 || now - lastInferenceStart < std::chrono::duration<double>(1.0 / detectFps)) {
         return;
     }
+    const auto preparing = std::chrono::steady_clock::now();
     if (!PrepareInput(*frame)) {
         return;
     }
     const double inputMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - preparing).count();
     lastInferenceStart = now;
     pendingInference = std::async(std::launch::async, [runner = engine, inputMs] {
         AIResult result = runner->Run();

@@ -46,6 +46,8 @@ class AIContentTracker : public ScreenCapture::IMultiScreenCaptureSink,
                          public std::enable_shared_from_this<AIContentTracker> {
 public:
     using EngineFactory = std::function<std::shared_ptr<IInference>()>;
+    // The time that paces the inferences.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using EffectFactory = std::function<std::shared_ptr<IAIEffect>()>;
 
     struct MappedEntry {
@@ -67,6 +69,9 @@ public:
     void Deinit(bool fromDestructor = false);
     void OnCaptureData(const ScreenCapture::FrameSet& frames) override;
 
+    // Paces the inferences by `clock` instead of the steady clock (a test's clock that it moves
+    // itself). Set before the first capture.
+    void SetClock(Clock clock) { this->clock = std::move(clock); }
     void SetEnabled(bool enabled);
     // The effect's intensity from now on, also for an effect made by a later initialisation (which
     // otherwise takes "EffectIntensity").
@@ -143,6 +148,7 @@ private:
     std::shared_ptr<ModelInputBitmap> input;
     std::shared_ptr<IInference> inputBoundTo;
     std::future<AIResult> pendingInference;
+    Clock clock = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point lastInferenceStart{};
     // The effect is replaced by each initialisation (executor thread) while the GUI thread steers
     // it: the pointer and every call that configures it are made under this lock.

@@ -3,8 +3,10 @@
 #include "qirsdk/core/BridgeDiscoveryIpCheckResult.h"
 #include "qirsdk/core/BridgeDiscoveryResult.h"
 #include "qirsdk/mdns/QirMDNSService.h"
+#include "support/execution/Factory.h"
 #include "support/execution/OperationalQueue.h"
 #include "support/execution/QueueExecutor.h"
+#include "support/execution/Scheduler.h"
 #include "support/helpers/MakeUnique.h"
 #include "support/jobs/JobTask.h"
 #include "support/log/Log.h"
@@ -21,7 +23,8 @@ namespace qirsdk {
 
 // One mDNS search: lets a browsing service run for the search duration, then verifies the
 // address of every host it found with TCheckTask (built from the address list and a per-result
-// function) as a nested job, and keeps one result per verified bridge.
+// function) as a nested job, and keeps one result per verified bridge. The search's end is timed by a
+// scheduler from the scheduler factory, so a test can run the search on a clock of its own.
 template <typename TCheckTask>
 class BridgeDiscoveryMDNSTask : public support::JobTask {
 public:
@@ -34,29 +37,43 @@ public:
         : service_factory(std::move(service_factory)),
           search_duration(search_duration),
           own_queue(std::make_shared<support::OperationalQueue>()),
-          own_executor(own_queue) {}
+          own_executor(own_queue),
+          search_end(support::Factory<std::unique_ptr<support::Scheduler>(unsigned int)>::create(SearchEndTickMs)) {}
 
-    ~BridgeDiscoveryMDNSTask() override { own_executor.shutdown(); }
+    ~BridgeDiscoveryMDNSTask() override {
+        search_end->stop();
+        own_executor.shutdown();
+    }
 
     void execute(std::function<void()> done) override {
         std::shared_ptr<IQirMDNSService> service = service_factory(own_queue);
-        const auto milliseconds = static_cast<std::int64_t>(search_duration.count() * 1000.0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        own_executor.schedule(
-            deadline,
-            [this, service, done]() mutable {
-                if (stopped.load()) {
-                    return;
-                }
-                const auto ips = get_found_ips(service.get());
-                // The browse ends here: the service goes before the verification starts.
-                service.reset();
-                schedule_ip_check_tasks(ips, done);
-            },
-            support::Executor::OperationType::Cancelable);
+        support::SchedulerTask end;
+        end.set_id(SearchEndTaskId);
+        end.set_interval(static_cast<std::uint32_t>(search_duration.count() * 1000.0));
+        end.set_repeat(false);
+        // The scheduler's thread only hands the collection, and the service with it, to the task's
+        // own queue, where the service browses.
+        end.set_task([this, service, done]() mutable {
+            own_executor.execute(
+                [this, service = std::move(service), done]() mutable {
+                    if (stopped.load()) {
+                        return;
+                    }
+                    const auto ips = get_found_ips(service.get());
+                    // The browse ends here: the service goes before the verification starts.
+                    service.reset();
+                    schedule_ip_check_tasks(ips, done);
+                },
+                support::Executor::OperationType::Cancelable);
+        });
+        search_end->add(end);
+        search_end->start();
     }
 
-    void stop() override { stopped.store(true); }
+    void stop() override {
+        stopped.store(true);
+        search_end->remove(SearchEndTaskId);
+    }
 
     std::vector<std::string> get_found_ips(IQirMDNSService* service) const {
         std::vector<std::string> ips;
@@ -89,12 +106,16 @@ public:
     }
 
 private:
+    static constexpr unsigned int SearchEndTickMs = 10;
+    static constexpr int SearchEndTaskId = 1;
+
     ServiceFactory service_factory;
     std::chrono::duration<double> search_duration;
     Results results;
     std::atomic<bool> stopped{false};
     std::shared_ptr<support::OperationalQueue> own_queue;
     support::QueueExecutor own_executor;
+    std::unique_ptr<support::Scheduler> search_end;
 };
 
 }  // namespace qirsdk

@@ -9,6 +9,7 @@
 
 #include "SimUnderTest.h"
 #include "common/files/ScratchFolder.h"
+#include "common/wait/Eventually.h"
 
 namespace simtest {
 namespace {
@@ -53,12 +54,13 @@ class SimEntertainmentStream : public ::testing::Test {
   }
 
   bool waitForFrames(size_t count) {
-    for (int i = 0; i < 200; ++i) {
-      const auto frames = sim.control("GET", "/control/frames").json();
-      if (frames.IsArray() && frames.Size() >= count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));  // polling another process's log
-    }
-    return false;
+    // Polls another process's log.
+    return corvane::test::Eventually(
+        [&] {
+          const auto frames = sim.control("GET", "/control/frames").json();
+          return frames.IsArray() && frames.Size() >= count;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(25));
   }
 
   std::vector<std::string> sClient(const std::string& identity, const std::string& key) const {

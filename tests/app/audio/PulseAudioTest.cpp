@@ -3,6 +3,7 @@
 #include "MainThreadList.h"
 
 #include "common/pulse/PulseServer.h"
+#include "common/wait/Eventually.h"
 
 #include "Source/Audio/PlatformAudioService.h"
 #include "Source/AudioCapture/AudioCapturer.h"
@@ -59,15 +60,12 @@ protected:
     // Waits until the server lists `count` playing streams.
     bool WaitForStreams(int count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto listed = server.Pactl({"list", "short", "sink-inputs"});
-            if (std::count(listed.output.begin(), listed.output.end(), '\n') >= count) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return corvane::test::Eventually(
+            [&] {
+                const auto listed = server.Pactl({"list", "short", "sink-inputs"});
+                return std::count(listed.output.begin(), listed.output.end(), '\n') >= count;
+            },
+            kWait);
     }
 
     void MakeService()

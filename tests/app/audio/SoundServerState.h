@@ -5,6 +5,7 @@
 #include "common/files/ScratchFolder.h"
 #include "common/pulse/PulseServer.h"
 #include "common/sim/ChildProcess.h"
+#include "common/wait/Eventually.h"
 
 #include <rapidjson/document.h>
 
@@ -122,17 +123,10 @@ public:
         return 20.0 * std::log10(std::max(CaptureRecorder::Rms(samples), 1e-9));
     }
 
-    // Polls `holds` every 20 ms until it is true or the time passes.
+    // Polls `holds` until it is true or the time passes.
     static bool Within(std::chrono::milliseconds limit, const std::function<bool()>& holds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!holds()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return corvane::test::Eventually(holds, limit);
     }
 
 private:

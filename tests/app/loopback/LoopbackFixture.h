@@ -5,6 +5,7 @@
 #include "../audio/MainThreadList.h"
 
 #include "common/pulse/PulseServer.h"
+#include "common/wait/Eventually.h"
 
 #include "Source/Audio/LoopbackDevice.h"
 #include "Source/Audio/PlatformAudioService.h"
@@ -130,28 +131,18 @@ protected:
     // Waits until `text` appears (or, with `present` false, disappears) in a pactl listing.
     bool WaitForPactl(const std::vector<std::string>& arguments, const std::string& text, bool present = true)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto listed = server.Pactl(arguments);
-            if ((listed.output.find(text) != std::string::npos) == present) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return corvane::test::Eventually(
+            [&] { return (server.Pactl(arguments).output.find(text) != std::string::npos) == present; }, kWait);
     }
 
     bool WaitForStreams(int count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto listed = server.Pactl({"list", "short", "sink-inputs"});
-            if (std::count(listed.output.begin(), listed.output.end(), '\n') >= count) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return corvane::test::Eventually(
+            [&] {
+                const auto listed = server.Pactl({"list", "short", "sink-inputs"});
+                return std::count(listed.output.begin(), listed.output.end(), '\n') >= count;
+            },
+            kWait);
     }
 
     std::shared_ptr<AudioCapture::AudioCapturer> MakeCapturer(const std::string& preferred, std::int32_t& code)

@@ -4,6 +4,7 @@
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/UpdateArchive.h"
 #include "app/online/OnlinePeerFixture.h"
+#include "common/wait/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -182,11 +183,8 @@ TEST_F(UpdateRoad, PackageWithoutBothChecksOverPlainHttpOrBeyondTheCapIsRefusedB
     const Download download = Fetch();
     ASSERT_TRUE(download.first);
     Util::InstallUpdate(download.second, "Corvane");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(std::filesystem::exists(mark)) << "the checked package was not started";
+    EXPECT_TRUE(corvane::test::Eventually([&] { return std::filesystem::exists(mark); }, std::chrono::seconds(20)))
+        << "the checked package was not started";
 }
 
 TEST_F(UpdateRoad, VersionNameThatCouldLeaveTheFolderIsRefusedBeforeDownloading) {

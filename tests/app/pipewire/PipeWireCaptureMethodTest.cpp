@@ -8,6 +8,7 @@
 #include "tests/common/dbus/FakeScreenCastPortal.h"
 #include "tests/common/dbus/PrivateSessionBus.h"
 #include "tests/common/pipewire/PipeWireTestServer.h"
+#include "tests/common/wait/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 using namespace ScreenCapture;
 using corvane::test::AppLogCapture;
+using corvane::test::Eventually;
 using corvane::test::FakeScreenCastPortal;
 using corvane::test::PipeWireTestServer;
 using corvane::test::PrivateSessionBus;
@@ -107,21 +109,34 @@ protected:
     std::shared_ptr<Graphics::IBitmap> CaptureColour(PipeWireCaptureMethod& method, std::uint32_t rgb,
                                                      Util::TRect<int> zone = {}, bool downsize = true)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int error = -1;
-            auto frame = method.Capture(error, zone, downsize);
-            EXPECT_EQ(error, None);
-            if (frame) {
+        std::shared_ptr<Graphics::IBitmap> frame;
+        const bool seen = Eventually(
+            [&] {
+                int error = -1;
+                frame = method.Capture(error, zone, downsize);
+                EXPECT_EQ(error, None);
+                if (!frame) {
+                    return false;
+                }
                 int x, y, w, h;
                 frame->GetRect(x, y, w, h, false);
-                if (PixelAt(*frame, w / 2, h / 2) == rgb) {
-                    return frame;
-                }
-            }
-            std::this_thread::sleep_for(2ms);
+                return PixelAt(*frame, w / 2, h / 2) == rgb;
+            },
+            5s, 2ms);
+        return seen ? frame : nullptr;
+    }
+
+    // Captures `zone` once into `zoned` and its size; true once the zone came out at 400 x 300.
+    static bool CaptureZone(PipeWireCaptureMethod& method, Util::TRect<int> zone,
+                            std::shared_ptr<Graphics::IBitmap>& zoned, int& w, int& h)
+    {
+        int error = -1;
+        zoned = method.Capture(error, zone, true);
+        if (zoned) {
+            int x, y;
+            zoned->GetRect(x, y, w, h, false);
         }
-        return nullptr;
+        return w == 400 && h == 300;
     }
 
     QCoreApplication& application = TestQt::EnsureCoreApplication();
@@ -204,16 +219,8 @@ TEST_F(PipeWireCaptureMethodTest, ZonesAndDownsizing)
     EXPECT_EQ(h, 576);
     EXPECT_EQ(PixelAt(*whole, 10, 10), 0x202020u);
 
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
     std::shared_ptr<Graphics::IBitmap> zoned;
-    while (std::chrono::steady_clock::now() < deadline && (w != 400 || h != 300)) {
-        int error = -1;
-        zoned = method->Capture(error, {1000, 500, 1400, 800}, true);
-        if (zoned) {
-            zoned->GetRect(x, y, w, h, false);
-        }
-        std::this_thread::sleep_for(2ms);
-    }
+    Eventually([&] { return CaptureZone(*method, {1000, 500, 1400, 800}, zoned, w, h); }, 5s, 2ms);
     ASSERT_EQ(w, 400);
     ASSERT_EQ(h, 300);
     EXPECT_EQ(PixelAt(*zoned, 0, 0), 0xFFFFFFu);
@@ -327,24 +334,21 @@ TEST_F(PipeWireCaptureMethodTest, StoppedCastAndLostMonitor)
 
     AppLogCapture log;
     second.reset();  // the right monitor is unplugged
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
     int error = -1;
-    std::shared_ptr<Graphics::IBitmap> frame = right->Capture(error, {}, true);
-    while (frame && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(2ms);
-        frame = right->Capture(error, {}, true);
-    }
+    std::shared_ptr<Graphics::IBitmap> frame;
+    Eventually([&] { return !(frame = right->Capture(error, {}, true)); }, 5s, 2ms);
     EXPECT_FALSE(frame);
     EXPECT_EQ(error, None);
     frame = right->Capture(error, {}, true);
     ASSERT_TRUE(frame);
     EXPECT_EQ(error, None);
     EXPECT_EQ(PixelAt(*frame, 5, 5), 0x00FF00u);
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (error == None && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(10ms);
-        frame = right->Capture(error, {}, true);
-    }
+    Eventually(
+        [&] {
+            frame = right->Capture(error, {}, true);
+            return error != None;
+        },
+        5s, 10ms);
     EXPECT_EQ(error, SourceLost);
     EXPECT_FALSE(frame);
     EXPECT_EQ(log.Count("Timeout waiting for stream to restart!"), 1);
@@ -353,12 +357,12 @@ TEST_F(PipeWireCaptureMethodTest, StoppedCastAndLostMonitor)
     ASSERT_TRUE(CaptureColour(*left, 0x123456));
 
     portal->CloseSessions();
-    const auto closing = std::chrono::steady_clock::now() + 5s;
-    error = None;
-    while (error == None && std::chrono::steady_clock::now() < closing) {
-        std::this_thread::sleep_for(2ms);
-        left->Capture(error, {}, true);
-    }
+    Eventually(
+        [&] {
+            left->Capture(error, {}, true);
+            return error != None;
+        },
+        5s, 2ms);
     EXPECT_EQ(error, StoppedByUser);
     left->Capture(error, {}, true);
     EXPECT_EQ(error, None);
@@ -385,16 +389,8 @@ TEST_F(PipeWireCaptureMethodTest, ScaledMonitorIsFoundAndZonesFollowTheScale)
     ASSERT_TRUE(CaptureColour(*method, 0x000000));
 
     std::shared_ptr<Graphics::IBitmap> zoned;
-    int x = 0, y = 0, w = 0, h = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline && (w != 400 || h != 300)) {
-        int error = -1;
-        zoned = method->Capture(error, {100, 50, 300, 200}, true);
-        if (zoned) {
-            zoned->GetRect(x, y, w, h, false);
-        }
-        std::this_thread::sleep_for(2ms);
-    }
+    int w = 0, h = 0;
+    Eventually([&] { return CaptureZone(*method, {100, 50, 300, 200}, zoned, w, h); }, 5s, 2ms);
     ASSERT_EQ(w, 400);
     ASSERT_EQ(h, 300);
     EXPECT_EQ(PixelAt(*zoned, 0, 0), 0xFFFF00u);

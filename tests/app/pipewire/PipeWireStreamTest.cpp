@@ -2,6 +2,7 @@
 #include "Source/ScreenCapture/PipeWireConnection.h"
 #include "Source/ScreenCapture/PipeWireStream.h"
 #include "tests/common/pipewire/PipeWireTestServer.h"
+#include "tests/common/wait/Eventually.h"
 
 #include <gtest/gtest.h>
 #include <spa/param/video/raw.h>
@@ -43,15 +44,14 @@ protected:
     std::shared_ptr<Graphics::PixelBuffer> WaitForColour(PipeWireStream& stream, std::uint32_t rgb, int x = 0, int y = 0,
                                                          std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto frame = stream.TakeNewestFrame();
-            if (frame && x < frame->Width() && y < frame->Height() && PixelAt(*frame, x, y) == rgb) {
-                return frame;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return nullptr;
+        std::shared_ptr<Graphics::PixelBuffer> frame;
+        const bool seen = corvane::test::Eventually(
+            [&] {
+                frame = stream.TakeNewestFrame();
+                return frame && x < frame->Width() && y < frame->Height() && PixelAt(*frame, x, y) == rgb;
+            },
+            timeout, std::chrono::milliseconds(2));
+        return seen ? frame : nullptr;
     }
 
     PipeWireTestServer server;
@@ -110,11 +110,12 @@ TEST_F(PipeWireStreamTest, DownsizesAndCropsOnTheWay)
 
     // A 400 x 300 zone straddling the red quadrant's corner, kept at full size.
     stream->SetRequest({760, 340, 1160, 640}, true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((!frame || frame->Width() != 400) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        frame = stream->TakeNewestFrame();
-    }
+    ASSERT_TRUE(corvane::test::Eventually(
+        [&] {
+            frame = stream->TakeNewestFrame();
+            return frame && frame->Width() == 400;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(2)));
     ASSERT_EQ(frame->Width(), 400);
     ASSERT_EQ(frame->Height(), 300);
     EXPECT_EQ(PixelAt(*frame, 199, 199), 0xFF0000u);
@@ -146,11 +147,12 @@ TEST_F(PipeWireStreamTest, KeepsOnlyTheNewestFrame)
     const std::int64_t tenth = producer->StampOf(sent + 10);
     PipeWireStream::FrameInfo info;
     std::shared_ptr<Graphics::PixelBuffer> newest;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (info.producerTimeNs < tenth && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        newest = stream->TakeNewestFrame(&info);
-    }
+    corvane::test::Eventually(
+        [&] {
+            newest = stream->TakeNewestFrame(&info);
+            return info.producerTimeNs >= tenth;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(2));
     ASSERT_GE(info.producerTimeNs, tenth);
     EXPECT_EQ(PixelAt(*newest, 5, 5), 0xA0B0C0u);
     EXPECT_GT(info.sequence, first.sequence);
@@ -196,10 +198,8 @@ TEST_F(PipeWireStreamTest, ReportsALostSourceAndABrokenServer)
     ASSERT_TRUE(WaitForColour(*stream, 0x00FF00));
 
     producer.reset();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (stream->GetState() != PipeWireStream::State::SourceLost && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    corvane::test::Eventually([&] { return stream->GetState() == PipeWireStream::State::SourceLost; },
+                              std::chrono::seconds(5), std::chrono::milliseconds(2));
     EXPECT_EQ(stream->GetState(), PipeWireStream::State::SourceLost);
     // The last picture stays available.
     auto last = stream->TakeNewestFrame();
@@ -213,9 +213,7 @@ TEST_F(PipeWireStreamTest, ReportsALostSourceAndABrokenServer)
     second->SetColour(0x0000FF);
     ASSERT_TRUE(WaitForColour(*other, 0x0000FF));
     server.KillDaemon();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (other->GetState() != PipeWireStream::State::Failed && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    corvane::test::Eventually([&] { return other->GetState() == PipeWireStream::State::Failed; },
+                              std::chrono::seconds(5), std::chrono::milliseconds(2));
     EXPECT_EQ(other->GetState(), PipeWireStream::State::Failed);
 }

@@ -4,6 +4,7 @@
 #include "Source/Platform/UpdateArchive.h"
 #include "app/common/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
+#include "common/wait/Eventually.h"
 #include "tests/common/sim/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,12 @@ using corvane::test::ScratchFolder;
 
 // Waits (bounded) until a file exists and has content.
 bool WaitForFile(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code error;
-        if (std::filesystem::file_size(path, error) > 0 && !error) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return corvane::test::Eventually(
+        [&] {
+            std::error_code error;
+            return std::filesystem::file_size(path, error) > 0 && !error;
+        },
+        limit);
 }
 
 // A script that, started with "--hold", waits until its standard input ends, and otherwise

@@ -1,6 +1,7 @@
 #include "Source/Platform/DeviceLightingClient.h"
 #include "Source/Platform/Executor.h"
 #include "app/platform2/FakeCueService.h"
+#include "common/wait/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,8 @@ using namespace std::chrono_literals;
 
 // The API's flags change on its retry thread without a signal: look at them until they hold.
 template <typename Predicate>
-bool Eventually(Predicate predicate, std::chrono::milliseconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+bool Eventually(Predicate predicate) {
+    return corvane::test::Eventually(predicate, 20s);
 }
 
 class CorsairCue : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "Source/Platform/ProcessTable.h"
 #include "common/files/ScratchFolder.h"
 #include "common/sim/ChildProcess.h"
+#include "common/wait/Eventually.h"
 #include "tests/common/display/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,7 @@ public:
         std::filesystem::copy_file("/bin/sleep", path);
         pid = corvane::test::ChildProcess::spawn({path, "60"}, -1, -1);
         // spawn returns after the fork: wait until the child runs the program (no event tells).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (ProcessTable::ExecutablePath(pid) != path && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        corvane::test::Eventually([&] { return ProcessTable::ExecutablePath(pid) == path; });
     }
     ~NamedProcess() { Stop(); }
     void Stop() {

@@ -8,6 +8,7 @@
 #include "Source/Tracker/IInference.h"
 #include "app/capture/TestFrames.h"
 #include "common/files/ScratchFolder.h"
+#include "common/wait/Eventually.h"
 #include "app/tracker/AIModelTestFiles.h"
 #include "app/tracker/TrackerFakes.h"
 #include "tests/common/qt/GuiApplication.h"
@@ -55,7 +56,6 @@ public:
             std::unique_lock<std::mutex> lock(mutex);
             released.wait(lock, [this] { return !holdRuns; });
         }
-        std::this_thread::sleep_for(runTime);
         AIResult result;
         result.error = reportError;
         result.detections.push_back(AIDetection{1, 2, 10, 12, 0, "", 0.9f, 0.0f, false});
@@ -63,7 +63,11 @@ public:
         ++finished;
         return result;
     }
-    unsigned GetModelInputWidth() const override { return 32; }
+    // The tracker sizes its input on the capturing thread right before it starts an inference.
+    unsigned GetModelInputWidth() const override {
+        ++prepared;
+        return 32;
+    }
     unsigned GetModelInputHeight() const override { return 32; }
     unsigned GetModelChannelCount() const override { return 3; }
     bool ModelInputTypeIsFloat16() const override { return false; }
@@ -87,8 +91,8 @@ public:
 
     bool initResult = true;
     std::atomic<bool> reportError{false};
-    std::chrono::milliseconds runTime{0};
     std::atomic<int> inits{0};
+    mutable std::atomic<int> prepared{0};
     std::atomic<int> runs{0};
     std::atomic<int> finished{0};
     std::atomic<int> running{0};
@@ -148,17 +152,22 @@ private:
     std::vector<std::shared_ptr<ScreenCapture::IMultiScreenCaptureSink>> sinks;
 };
 
-template <typename Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
+using corvane::test::Eventually;
+
+constexpr auto kCapturePeriod = 16ms;  // 60 captures a second
+
+// The tracker's pace on a clock that only the test moves; it starts at the present, as the
+// steady clock would.
+class TestClock {
+public:
+    AIContentTracker::Clock Reader() {
+        return [this] { return now.load(); };
     }
-    return true;
-}
+    void Advance(std::chrono::milliseconds by) { now = now.load() + by; }
+
+private:
+    std::atomic<std::chrono::steady_clock::time_point> now{std::chrono::steady_clock::now()};
+};
 
 class AIContentTrackerTest : public ::testing::Test {
 protected:
@@ -181,26 +190,40 @@ protected:
     void StartTracker() {
         tracker = AIContentTracker::Create(
             coreAccess, configuration, settings, [this] { return engine; }, [this] { return effect; });
+        tracker->SetClock(clock.Reader());
         tracker->SetEnabled(true);
         tracker->PreInit(0);
-        ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
+        ASSERT_TRUE(Eventually([&] { return tracker->IsInitialised(); }));
     }
 
     ScreenCapture::FrameSet OneDisplay() { return {{Util::Display{}, frame}}; }
 
-    // Delivers frames, as the capture does continuously, until the condition holds. (A frame that
-    // meets the end of an initialisation still holding its lock is dropped.)
+    // Delivers frames, as the capture does continuously (moving the tracker's clock on by `step`
+    // after each), until the condition holds. (A frame that meets the end of an initialisation
+    // still holding its lock is dropped.)
     template <typename Predicate>
-    bool FeedUntil(Predicate done) {
-        return WaitFor([&] {
+    bool FeedUntil(Predicate done, std::chrono::milliseconds step = kCapturePeriod) {
+        return Eventually([&] {
             tracker->OnCaptureData(OneDisplay());
+            clock.Advance(step);
             return done();
         });
+    }
+    // Delivers the same instant's frame until every inference the tracker has prepared is over and
+    // its result taken.
+    bool Settle() {
+        return FeedUntil(
+            [&] {
+                const int prepared = engine->prepared;
+                return engine->finished == prepared && static_cast<int>(effect->applied.size()) == prepared;
+            },
+            0ms);
     }
 
     void SetDetectFps(unsigned fps) { configuration->GetAppConfig().GetAI().SetDetectFPS(fps); }
 
     corvane::test::ScratchFolder folder;
+    TestClock clock;
     std::shared_ptr<Config::Configuration> configuration;
     std::shared_ptr<corvane::test::FakeCoreAccess> coreAccess = std::make_shared<corvane::test::FakeCoreAccess>();
     std::shared_ptr<FakeCapturer> capturer = std::make_shared<FakeCapturer>();
@@ -253,10 +276,9 @@ TEST_F(AIContentTrackerTest, AtMostOneInferenceRunsAndFramesArriveMeanwhileAreDr
     EXPECT_TRUE(effect->applied.empty());
 
     engine->Release();
-    ASSERT_TRUE(WaitFor([&] { return engine->finished == 1; }));
-    std::this_thread::sleep_for(20ms);  // the next start is due after 1/60 s
-    tracker->OnCaptureData(OneDisplay());
-    ASSERT_EQ(effect->applied.size(), 1u);
+    ASSERT_TRUE(Eventually([&] { return engine->finished == 1; }));
+    clock.Advance(20ms);  // the next start is due after 1/60 s
+    ASSERT_TRUE(FeedUntil([&] { return effect->applied.size() == 1; }, 0ms));
     EXPECT_EQ(effect->applied[0].detections.size(), 1u);
     EXPECT_EQ(effect->lastBitmap, engine->input);
     EXPECT_EQ(engine->maxConcurrent, 1);
@@ -265,15 +287,28 @@ TEST_F(AIContentTrackerTest, AtMostOneInferenceRunsAndFramesArriveMeanwhileAreDr
 TEST_F(AIContentTrackerTest, InferencesStartAtMostDetectFpsTimesASecond) {
     SetDetectFps(20);
     StartTracker();
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < 1500ms) {
-        tracker->OnCaptureData(OneDisplay());  // 60 captures a second
-        std::this_thread::sleep_for(16ms);
+    ASSERT_TRUE(FeedUntil([&] { return engine->runs == 1; }, 0ms));
+    // 60 captures a second for one and a half seconds, each once the last inference's result is
+    // taken: the pace alone decides which captures start one, every fourth (64 ms apart).
+    for (int capture = 0; capture < 94; ++capture) {
+        ASSERT_TRUE(Settle());
+        tracker->OnCaptureData(OneDisplay());
+        clock.Advance(kCapturePeriod);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LE(engine->runs, static_cast<int>(seconds * 20) + 1);
-    EXPECT_GE(engine->runs, 10);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(engine->runs, 24);
     EXPECT_EQ(engine->maxConcurrent, 1);
+}
+
+TEST_F(AIContentTrackerTest, TheNextInferenceStartsOneDetectFpsPeriodAfterTheLast) {
+    SetDetectFps(20);
+    StartTracker();
+    ASSERT_TRUE(FeedUntil([&] { return engine->runs == 1; }, 0ms));
+    clock.Advance(49ms);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(engine->runs, 1);
+    clock.Advance(1ms);
+    EXPECT_TRUE(FeedUntil([&] { return engine->runs == 2; }, 0ms));
 }
 
 TEST_F(AIContentTrackerTest, DetectFpsZeroNeverStartsAnInference) {
@@ -309,14 +344,14 @@ TEST_F(AIContentTrackerTest, AnErrorResultIsReportedOncePerInitialisation) {
     tracker->SetErrorHandler([&] { ++errors; });
     engine->reportError = true;
     ASSERT_TRUE(FeedUntil([&] { return engine->finished >= 3; }));
-    std::this_thread::sleep_for(20ms);
+    clock.Advance(20ms);
     tracker->OnCaptureData(OneDisplay());
     EXPECT_EQ(errors, 1);
     EXPECT_TRUE(effect->applied.empty());
 
     tracker->Deinit();
     tracker->PreInit(0);
-    ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
+    ASSERT_TRUE(Eventually([&] { return tracker->IsInitialised(); }));
     EXPECT_TRUE(FeedUntil([&] { return errors == 2; }));
     ASSERT_TRUE(FeedUntil([&] { return engine->finished >= 8; }));
     EXPECT_EQ(errors, 2);
@@ -339,15 +374,16 @@ TEST_F(AIContentTrackerTest, RealDetectorResultsReachTheEffectAndTheDebugObserve
     SetDetectFps(60);
     corvane::test::RunOpenCvOnCallingThreadUnderSanitizer();
     tracker = AIContentTracker::Create(coreAccess, configuration, settings, {}, [this] { return effect; });
+    tracker->SetClock(clock.Reader());
     tracker->SetEnabled(true);
     tracker->PreInit(0);
-    ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
+    ASSERT_TRUE(Eventually([&] { return tracker->IsInitialised(); }));
     std::vector<AIResult> observed;
     tracker->SetResultObserver([&](const AIResult& result, const std::shared_ptr<Graphics::IBitmap>&) {
         observed.push_back(result);
     });
     tracker->OnCaptureData(OneDisplay());
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(Eventually([&] {
         tracker->OnCaptureData(OneDisplay());
         return !observed.empty();
     }));
@@ -412,7 +448,7 @@ protected:
         return std::make_unique<GameCardDataObject>(record, nullptr);
     }
     void WaitForRestart(int initsBefore) {
-        ASSERT_TRUE(WaitFor([&] { return engine->inits > initsBefore && tracker->IsInitialised(); }));
+        ASSERT_TRUE(Eventually([&] { return engine->inits > initsBefore && tracker->IsInitialised(); }));
     }
 
     corvane::test::FakeAppControl application;
@@ -665,11 +701,12 @@ protected:
 TEST_F(AIContentTrackerDebugViewTest, AnAttachedViewShowsTheModelAndEveryResultWithTheMappingLabels) {
     tracker = AIContentTracker::Create(
         coreAccess, configuration, settings, [this] { return engine; }, [this] { return effect; });
+    tracker->SetClock(clock.Reader());
     tracker->SetDebugView(view.get());
     tracker->SetEnabled(true);
     tracker->PreInit(0);
     // The model's description arrives with a pass of the GUI thread after the initialisation.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(Eventually([&] {
         RunGuiTasks();
         return Text("modelPath") != "unset";
     }));
@@ -708,9 +745,10 @@ TEST_F(AIContentTrackerDebugViewTest, AnAttachedViewShowsTheModelAndEveryResultW
 TEST_F(AIContentTrackerDebugViewTest, WithoutAViewOrWhileHiddenNothingIsShown) {
     tracker = AIContentTracker::Create(
         coreAccess, configuration, settings, [this] { return engine; }, [this] { return effect; });
+    tracker->SetClock(clock.Reader());
     tracker->SetEnabled(true);
     tracker->PreInit(0);
-    ASSERT_TRUE(WaitFor([&] { return tracker->IsInitialised(); }));
+    ASSERT_TRUE(Eventually([&] { return tracker->IsInitialised(); }));
     RunGuiTasks();
     EXPECT_EQ(Text("modelPath"), "unset");
     EXPECT_EQ(Text("mappingPath"), "unset");

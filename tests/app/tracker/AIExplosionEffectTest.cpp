@@ -8,6 +8,7 @@
 #include "Source/UI/AppUtil.h"
 #include "app/capture/TestFrames.h"
 #include "common/files/ScratchFolder.h"
+#include "common/wait/Eventually.h"
 #include "qirstream/effects/AreaEffect.h"
 #include "qirstream/model/Group.h"
 #include "qirstream/model/Light.h"
@@ -61,17 +62,7 @@ AIDetection Box(int left, int top, int right, int bottom, float score = 0.9f, fl
     return AIDetection{left, top, right, bottom, 0, "", score, threshold, false};
 }
 
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using corvane::test::Eventually;
 
 class AIExplosionEffectTest : public ::testing::Test {
 protected:
@@ -155,7 +146,7 @@ TEST_F(AIExplosionEffectTest, AFlashRisesToFullOpacityInTheMeasuredColourThenFad
     auto area = std::dynamic_pointer_cast<qirstream::AreaEffect>(target->effects[0]);
     ASSERT_TRUE(target->Read([&] { return area->IsEnabled(); }));
     ASSERT_TRUE(effect->IsWorkerRunning());
-    EXPECT_TRUE(WaitUntil([&] { return effect->GetAreas()[0].opacity > 0.99f; }));
+    EXPECT_TRUE(Eventually([&] { return effect->GetAreas()[0].opacity > 0.99f; }));
     const auto measured = effect->GetAreas()[0].target;
     EXPECT_GT(measured.r, 0.3f);  // orange mixed with the dark surroundings
     EXPECT_GT(measured.r, measured.g);
@@ -163,7 +154,7 @@ TEST_F(AIExplosionEffectTest, AFlashRisesToFullOpacityInTheMeasuredColourThenFad
 
     AIResult nothing;
     effect->Apply(nothing, bitmap);
-    EXPECT_TRUE(WaitUntil([&] { return !target->Read([&] { return area->IsEnabled(); }); }));
+    EXPECT_TRUE(Eventually([&] { return !target->Read([&] { return area->IsEnabled(); }); }));
     EXPECT_LE(effect->GetAreas()[0].opacity, 0.01f);
 }
 
@@ -183,17 +174,19 @@ TEST_F(AIExplosionEffectTest, TheFlashEasesItsColourThroughLabFrameByFrame) {
         double opacity, red, green, blue;
     };
     std::map<int, Shown> byStep;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (byStep.size() < 10 && std::chrono::steady_clock::now() < deadline) {
-        const Shown shown = target->Read([&] {
-            return Shown{area->GetA()->GetValue(), area->GetR()->GetValue(), area->GetG()->GetValue(),
-                         area->GetB()->GetValue()};
-        });
-        if (shown.opacity > 0.005 && shown.opacity < 0.99) {
-            byStep[static_cast<int>(std::lround(5.0 + std::log(shown.opacity / (1.0 - shown.opacity))))] = shown;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
+    // Sampled every millisecond, several times per frame.
+    Eventually(
+        [&] {
+            const Shown shown = target->Read([&] {
+                return Shown{area->GetA()->GetValue(), area->GetR()->GetValue(), area->GetG()->GetValue(),
+                             area->GetB()->GetValue()};
+            });
+            if (shown.opacity > 0.005 && shown.opacity < 0.99) {
+                byStep[static_cast<int>(std::lround(5.0 + std::log(shown.opacity / (1.0 - shown.opacity))))] = shown;
+            }
+            return byStep.size() >= 10;
+        },
+        5s, 1ms);
     ASSERT_GE(byStep.size(), 5u) << "the worker showed too few of the curve's first ten frames";
 
     const Graphics::AreaColor measured = effect->GetAreas()[0].target;

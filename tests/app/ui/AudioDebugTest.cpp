@@ -19,6 +19,7 @@
 #include "tests/app/common/DebugStreamServer.h"
 #include "tests/app/ui/UiFakes.h"
 #include "tests/common/http/RawTcpPeer.h"
+#include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/SignalRecorder.h"
 
@@ -56,7 +57,7 @@ protected:
 
     void Connect() {
         client->connect("127.0.0.1");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return client->GetServerConnectionState() != 1; }, 10000));
+        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return client->GetServerConnectionState() != 1; }, std::chrono::seconds(10)));
         ASSERT_EQ(client->property("serverConnectionState").toInt(), 2);
         ASSERT_TRUE(server.WaitForBytes(29));
     }
@@ -134,11 +135,11 @@ TEST_F(UiAudioDebugClient, RefusedConnectionEndsNotConnectedAndCanBeRetried) {
     client->SetServerPort(static_cast<uint16_t>(corvane::test::unused_loopback_port()));
     TestQt::SignalRecorder recorder(client.get());
     client->connect("127.0.0.1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Count("ServerConnectionStateChanged") >= 2; }, 10000));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return recorder.Count("ServerConnectionStateChanged") >= 2; }, std::chrono::seconds(10)));
     EXPECT_EQ(client->GetServerConnectionState(), 0);
 
     client->connect("not an address");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Count("ServerConnectionStateChanged") >= 4; }, 10000));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return recorder.Count("ServerConnectionStateChanged") >= 4; }, std::chrono::seconds(10)));
     EXPECT_EQ(client->GetServerConnectionState(), 0);
 
     client->SetServerPort(server.Port());
@@ -151,12 +152,12 @@ TEST_F(UiAudioDebugClient, ServerClosingMidStreamLeavesTheProgramRunning) {
     server.DropConnection();
     std::vector<float> values(4096, 1.0f);
     // Keep sending: the first writes after the close reset the connection; no SIGPIPE may end us.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(TestQt::RunEventsUntil(
         [&] {
             client->OnBandValues(values, 1.0f);
             return client->GetServerConnectionState() == 0;
         },
-        10000));
+        std::chrono::seconds(10)));
 }
 
 TEST_F(UiAudioDebugClient, StalledServerMakesSendersDropWholeMessages) {
@@ -172,12 +173,12 @@ TEST_F(UiAudioDebugClient, StalledServerMakesSendersDropWholeMessages) {
     EXPECT_EQ(client->GetServerConnectionState(), 2) << "dropped messages keep the connection";
     server.Pause(false);
     // Once the server reads again, a level report gets through after whatever was under way.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(TestQt::RunEventsUntil(
         [&] {
             client->OnLevel(0.25f, 0.5f);
             return EndsWithWholeMessage(server.Bytes(), 4);
         },
-        10000))
+        std::chrono::seconds(10)))
         << "the stream holds whole messages only";
     EXPECT_EQ(client->GetServerConnectionState(), 2);
 }

@@ -18,6 +18,7 @@
 #include <QtTest/QTest>
 
 #include "Source/UI/SceneCardData.h"
+#include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"
 
 #include <cmath>
@@ -169,7 +170,7 @@ TEST_F(UiResources, FontSingletonFollowsTheApplicationLanguage) {
         EXPECT_EQ(object->property("light").toString(), expected.light);
         EXPECT_EQ(!object->property("regularSource").toString().isEmpty(), expected.loadsFiles);
         if (expected.loadsFiles) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return object->property("boldStatus").toInt() == 1; }));  // Ready
+            EXPECT_TRUE(TestQt::RunEventsUntil([&] { return object->property("boldStatus").toInt() == 1; }));  // Ready
             EXPECT_EQ(object->property("boldName").toString(), expected.bold);
         }
     }

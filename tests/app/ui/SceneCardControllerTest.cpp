@@ -8,6 +8,7 @@
 
 #include "Source/UI/SceneCardController.h"
 #include "tests/app/ui/UiFakes.h"
+#include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/SignalRecorder.h"
 
@@ -248,7 +249,7 @@ TEST_F(UiSceneController, NewScenesGetNumberedNamesAndTheAddButtonComesBack) {
     controller->SetCreatingNewSceneTimeout(20);
     controller->createNewScene("", false, picker);
     EXPECT_TRUE(controller->GetCreatingNewScene());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->GetCreatingNewScene(); }, 5000));
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !controller->GetCreatingNewScene(); }, std::chrono::seconds(5)));
 }
 
 TEST_F(UiSceneController, BridgeChangesUpdateRemoveAndAddCards) {

@@ -8,6 +8,7 @@
 
 #include "Source/UI/UserMessageManager.h"
 #include "tests/app/ui/UiFakes.h"
+#include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/SignalRecorder.h"
 
@@ -139,7 +140,7 @@ TEST_F(UiUserMessages, NotificationClickOpensTheWindowThenTheSettings) {
     ASSERT_EQ(notifications->shown.size(), 1u);
     notifications->shown[0].onClick("");
     executor->RunMainThreadTasks();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->calls.size() == 2; }, 2000));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return host->calls.size() == 2; }, std::chrono::seconds(2)));
     EXPECT_EQ(host->calls[0].first, "ShowMainWindow");
     EXPECT_EQ(host->calls[1].first, "OpenSettings 7");
     EXPECT_GE(host->calls[1].second - host->calls[0].second, std::chrono::milliseconds(25));

@@ -2,6 +2,7 @@
 
 #include "common/qt/QtThreadHandOffs.h"
 #include "common/sim/ChildProcess.h"
+#include "common/wait/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -121,11 +122,13 @@ TEST_F(WaylandCaptureTool, ReadsThePictureThroughTheRealPortal) {
         }
         ASSERT_TRUE(desktop.ShowPicture(c.left, c.right));
         std::string monitors;
-        for (int attempt = 0; attempt < 100 && monitors.find(c.monitor) == std::string::npos; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            monitors = ChildProcess::run(desktop.AsClient({"xrandr", "--listmonitors"})).output;
-        }
-        ASSERT_NE(monitors.find(c.monitor), std::string::npos) << monitors;
+        ASSERT_TRUE(corvane::test::Eventually(
+            [&] {
+                monitors = ChildProcess::run(desktop.AsClient({"xrandr", "--listmonitors"})).output;
+                return monitors.find(c.monitor) != std::string::npos;
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(50)))
+            << monitors;
 
         const std::string output = Capture(c.left, c.right);
         EXPECT_NE(output.find("3 capture pass(es), 3 complete frame set(s)"), std::string::npos) << output;

@@ -1,6 +1,7 @@
 #include "tests/common/display/XvfbDisplay.h"
 
 #include "tests/common/sim/ChildProcess.h"
+#include "tests/common/wait/Eventually.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -173,21 +174,18 @@ bool XvfbDisplay::waitForDisplayNumber(int readFd, std::chrono::milliseconds tim
 
 bool XvfbDisplay::acceptsConnections(std::chrono::milliseconds timeout) const {
     const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(displayNumber);
-    const Clock::time_point deadline = Clock::now() + timeout;
-    do {
-        const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-        const bool connected = connect(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        close(socketFd);
-        if (connected) {
-            return true;
-        }
-        // The server said it is ready, so this only covers a socket that is still being made.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (Clock::now() < deadline);
-    return false;
+    // The server said it is ready, so this only covers a socket that is still being made.
+    return Eventually(
+        [&] {
+            const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+            const bool connected = connect(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            close(socketFd);
+            return connected;
+        },
+        timeout, std::chrono::milliseconds(10));
 }
 
 void XvfbDisplay::stop() {
@@ -195,15 +193,11 @@ void XvfbDisplay::stop() {
         return;
     }
     kill(pid, SIGTERM);
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!Eventually([&] { return waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(5),
+                    std::chrono::milliseconds(5))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
     }
     pid = -1;
 }

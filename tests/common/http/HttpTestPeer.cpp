@@ -1,5 +1,7 @@
 #include "HttpTestPeer.h"
 
+#include "tests/common/wait/Eventually.h"
+
 #include <httplib.h>
 #include <openssl/ssl.h>
 
@@ -53,10 +55,7 @@ void HttpTestPeer::start() {
     _thread = std::thread([this] { _server->listen_after_bind(); });
     // The server's stop() does nothing before its loop runs, so a peer destroyed at once would
     // leave the listening thread blocked in accept and the destructor waiting for it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!_server->is_running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    Eventually([this] { return _server->is_running(); });
 }
 
 HttpTestPeer::~HttpTestPeer() {

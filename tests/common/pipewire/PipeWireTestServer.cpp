@@ -1,6 +1,7 @@
 #include "PipeWireTestServer.h"
 
 #include "../sim/ChildProcess.h"
+#include "tests/common/wait/Eventually.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -363,13 +364,9 @@ bool PipeWireTestServer::Start()
         return false;
     }
     // Ready once the socket accepts a connection.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int probe = -1;
-    while ((probe = ConnectFd()) < 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!Eventually([&] { return (probe = ConnectFd()) >= 0; }, std::chrono::seconds(5), std::chrono::milliseconds(5))) {
+        return false;
     }
     ::close(probe);
 

@@ -1,5 +1,7 @@
 #include "PulseServer.h"
 
+#include "tests/common/wait/Eventually.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -111,15 +113,8 @@ bool PulseServer::Restart()
 
 bool PulseServer::WaitUntilAnswering(std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (Pactl({"info"}).exit_code == 0) {
-            return true;
-        }
-        // The daemon offers no readiness notice: ask again shortly.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    // The daemon offers no readiness notice: ask until it answers.
+    return Eventually([this] { return Pactl({"info"}).exit_code == 0; }, timeout);
 }
 
 void PulseServer::Kill()

@@ -1,5 +1,7 @@
 #include "HeadlessWaylandDesktop.h"
 
+#include "tests/common/wait/Eventually.h"
+
 #include <QLibraryInfo>
 
 #include <fcntl.h>
@@ -61,18 +63,6 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 std::string Hex(std::uint32_t rgb) {
     char text[8];
     std::snprintf(text, sizeof(text), "%06x", rgb & 0xFFFFFFu);
@@ -91,7 +81,7 @@ std::string Tail(const std::string& path, std::size_t bytes) {
 void EndProcess(pid_t pid, std::chrono::milliseconds timeout) {
     ::kill(pid, SIGTERM);
     int status = 0;
-    if (!WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, timeout)) {
+    if (!Eventually([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, timeout)) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
@@ -279,7 +269,7 @@ bool HeadlessWaylandDesktop::StartCompositor(const Options& options) {
     if (!StartPart("sway", argv, environment)) {
         return false;
     }
-    if (!WaitUntil([&] { return std::filesystem::exists(sessionFile); }, 15s)) {
+    if (!Eventually([&] { return std::filesystem::exists(sessionFile); }, 15s)) {
         return Fail("sway did not start");
     }
     std::ifstream session(sessionFile);
@@ -296,7 +286,7 @@ bool HeadlessWaylandDesktop::StartPipeWire() {
     if (!StartPart("pipewire", {"pipewire"}, PartEnvironment())) {
         return false;
     }
-    if (!WaitUntil([&] { return std::filesystem::exists(runtimeFolder_ + "/pipewire-0"); }, 10s)) {
+    if (!Eventually([&] { return std::filesystem::exists(runtimeFolder_ + "/pipewire-0"); }, 10s)) {
         return Fail("PipeWire did not start");
     }
     return StartPart("wireplumber", {"wireplumber"}, PartEnvironment());
@@ -404,7 +394,7 @@ std::vector<pid_t> HeadlessWaylandDesktop::ProcessIds() const {
 }
 
 bool HeadlessWaylandDesktop::WaitForName(const std::string& name, std::chrono::milliseconds timeout) const {
-    return WaitUntil(
+    return Eventually(
         [&] {
             const auto reply = ChildProcess::run({"dbus-send", "--bus=" + bus_.Address(), "--print-reply",
                                                   "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",

@@ -2,9 +2,14 @@
 #include "qirsdk/mdns/BridgeDiscoveryMDNS.h"
 #include "qirsdk/mdns/BridgeDiscoveryMDNSTask.h"
 
+#include "common/execution/ManualScheduler.h"
 #include "common/log/LogSinkCapture.h"
 #include "common/sim/BridgeSimProcess.h"
+#include "common/wait/Eventually.h"
+#include "support/execution/ProviderOverride.h"
 #include "support/jobs/Job.h"
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -47,15 +52,43 @@ TEST(MdnsTask, EveryHostNameIsVerifiedEvenWithOneAddress) {
     EXPECT_TRUE(log.contains("BridgeDiscoveryMDNSTask: done processing; calling callback"));
 }
 
-TEST(MdnsTask, StopWhileBrowsingNeverVerifies) {
+// The search's end runs on a clock that only the test moves.
+class MdnsTaskOnTestClock : public ::testing::Test {
+protected:
+    corvane::test::ManualScheduler* clock = nullptr;
+    support::ProviderOverride<std::function<std::unique_ptr<support::Scheduler>(unsigned int)>> schedulerOverride{
+        corvane::test::ManualScheduler::factory([this](corvane::test::ManualScheduler& made) { clock = &made; })};
     corvane::test::LogSinkCapture log;
+    std::atomic<bool> completed{false};
+
+    // The job starts the task on a worker: the clock may only move once the search's end is set.
+    bool SearchEndIsSet() const {
+        return corvane::test::Eventually([&] { return clock->size() == 1; });
+    }
+};
+
+TEST_F(MdnsTaskOnTestClock, BrowsesForTheWholeSearchDurationThenCollects) {
+    auto job = support::create_job<Task>(std::chrono::duration<double>(8.0), hosts_at({}));
+    ASSERT_NE(clock, nullptr);
+    ASSERT_TRUE(job->run([&](Task*) { completed = true; }));
+    ASSERT_TRUE(SearchEndIsSet());
+    clock->advance(std::chrono::milliseconds(7999));
+    EXPECT_FALSE(corvane::test::Eventually([&] { return completed.load(); }, std::chrono::milliseconds(100)));
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(corvane::test::Eventually([&] { return completed.load(); }));
+    EXPECT_TRUE(job->get()->get_result().empty());
+    EXPECT_TRUE(log.contains("BridgeDiscoveryMDNSTask: done processing; calling callback"));
+}
+
+TEST_F(MdnsTaskOnTestClock, StopWhileBrowsingNeverVerifies) {
     auto job = support::create_job<Task>(std::chrono::duration<double>(0.3),
                                          hosts_at({{"one.local.", {"127.0.0.1:1", 0.1}}}));
-    bool completed = false;
+    ASSERT_NE(clock, nullptr);
     ASSERT_TRUE(job->run([&](Task*) { completed = true; }));
+    ASSERT_TRUE(SearchEndIsSet());
     EXPECT_TRUE(job->cancel());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the collection's deadline
-    EXPECT_FALSE(completed);
+    clock->advance(std::chrono::seconds(2));  // well past the collection's deadline
+    EXPECT_FALSE(corvane::test::Eventually([&] { return completed.load(); }, std::chrono::milliseconds(100)));
     EXPECT_TRUE(job->get()->get_result().empty());
     EXPECT_FALSE(log.contains("BridgeDiscoveryMDNSTask: done processing"));
 }

@@ -2,6 +2,7 @@
 
 #include "common/sim/BridgeSimProcess.h"
 #include "common/sim/ChildProcess.h"
+#include "common/wait/Eventually.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "support/http/TrustTable.h"
@@ -60,19 +61,6 @@ inline bool AreaActive(const BridgeSimProcess& sim) {
 // How many stream messages the simulator has logged.
 inline std::size_t FramesReceived(const BridgeSimProcess& sim) {
     return support::JSONNode::parse(sim.control("GET", "/control/frames").body).size();
-}
-
-// Polls a condition that another process decides, until it holds or the time is up.
-template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 inline std::string ReadFile(const std::string& path) {
