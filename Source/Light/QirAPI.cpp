@@ -5,6 +5,7 @@
 #include "Source/Light/BridgeKeyStore.h"
 #include "Source/Light/PlatformNetworkMonitor.h"
 #include "Source/Light/PlatformSessionMonitor.h"
+#include "Source/Light/SdkLogRedaction.h"
 #include "Source/Light/SecureBridgeFileStorageAccessor.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Folders.h"
@@ -15,11 +16,9 @@
 #include "qirstream/facade/CollaboratorFactories.h"
 #include "support/http/HttpRequest.h"
 #include "support/http/HttpSwitches.h"
-#include "support/http/LogRedaction.h"
 #include "support/log/Log.h"
 
 #include <future>
-#include <regex>
 #include <thread>
 #include <utility>
 
@@ -36,18 +35,6 @@ thread_local QirGroupLightController* lastMadeController = nullptr;
 bool IsConnectRequest(qirstream::FeedbackMessage::RequestType type) {
     return type >= qirstream::FeedbackMessage::REQUEST_TYPE_CONNECT &&
            type <= qirstream::FeedbackMessage::REQUEST_TYPE_CONNECT_NEW;
-}
-
-// SDK warnings may quote request addresses or bodies; keys never reach the application log.
-// The SDK's worker threads log until the process ends, also while static objects are destroyed,
-// so the patterns are never destroyed.
-std::string Redacted(const std::string& message) {
-    static const std::regex& keyHeader =
-        *new std::regex(R"((qir-application-key\W*)[A-Za-z0-9_\-]+)", std::regex::icase);
-    std::string text = support::redact_body(message);
-    static const std::regex& apiPath = *new std::regex(R"(/api/([A-Za-z0-9_\-]{8,}))");
-    text = std::regex_replace(text, apiPath, std::string("/api/") + support::redaction_mask);
-    return std::regex_replace(text, keyHeader, std::string("$1") + support::redaction_mask);
 }
 
 FeedbackIdMask Ids(std::initializer_list<int> ids) {
@@ -156,7 +143,7 @@ void QirAPI::Init(const std::shared_ptr<Core::ICoreAccess>& access, const std::s
     support::log::Log::instance.set_sink([](const std::string& message, support::log::LogLevel level) {
         const auto value = static_cast<int>(level);
         if (value >= 1 && value <= 2) {
-            Util::Log("%s\n", Redacted(message).c_str());
+            Util::Log("%s\n", RedactSdkLogMessage(message).c_str());
         }
     });
 

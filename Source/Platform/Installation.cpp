@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <vector>
 
 namespace Util {
@@ -38,8 +37,20 @@ std::wstring GetAppVersion() {
 }
 
 std::wstring MakeAppVersionText(const std::string& versionText) {
-    static const std::regex lowerCaseRun("[a-z]+");
-    return ToWide(std::regex_replace(versionText, lowerCaseRun, "."));
+    // Each run of lower-case letters ("b", "beta") becomes one dot.
+    std::string text;
+    text.reserve(versionText.size());
+    bool inLowerCaseRun = false;
+    for (const char character : versionText) {
+        const bool lowerCase = character >= 'a' && character <= 'z';
+        if (!lowerCase) {
+            text += character;
+        } else if (!inLowerCaseRun) {
+            text += '.';
+        }
+        inLowerCaseRun = lowerCase;
+    }
+    return ToWide(text);
 }
 
 void SetThreadName(void* /*threadHandle*/, const char* name) {

@@ -10,9 +10,6 @@
 namespace Corvane {
 namespace {
 
-constexpr auto kFilterFlags = std::regex::extended | std::regex::icase | std::regex::nosubs | std::regex::optimize;
-constexpr auto kEntryFlags = std::regex::ECMAScript | std::regex::icase | std::regex::nosubs | std::regex::optimize;
-
 std::string ReadResource(const char* name) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -33,7 +30,7 @@ std::string StringMember(const rapidjson::Value& object, const char* name) {
 }  // namespace
 
 bool AppLogWhitelist::Entry::Matches(const std::string& processName, const std::string& title) const {
-    return std::regex_search(processName, processMatcher) && std::regex_search(title, windowMatcher);
+    return processMatcher.IsFoundIn(processName) && windowMatcher.IsFoundIn(title);
 }
 
 AppLogWhitelist& AppLogWhitelist::Instance() {
@@ -57,9 +54,9 @@ void AppLogWhitelist::LoadFilters(const std::string& text) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        try {
-            filters.emplace_back(line, kFilterFlags);
-        } catch (const std::regex_error&) {
+        if (auto filter = TextPattern::Compile(line, TextPattern::Grammar::PosixExtended)) {
+            filters.push_back(std::move(*filter));
+        } else {
             Util::Log("[AppLogWhitelist] Filter line does not compile: %s\n", line.c_str());
         }
         start = end + 1;
@@ -86,15 +83,16 @@ void AppLogWhitelist::LoadEntries(const std::string& json) {
         }
         const std::string processText = StringMember(element, "process_matcher");
         const std::string windowText = StringMember(element, "window_matcher");
-        Entry entry;
-        try {
-            entry.processMatcher = std::regex(processText, kEntryFlags);
-            entry.windowMatcher = std::regex(windowText, kEntryFlags);
-        } catch (const std::regex_error&) {
+        auto processMatcher = TextPattern::Compile(processText, TextPattern::Grammar::ECMAScript);
+        auto windowMatcher = TextPattern::Compile(windowText, TextPattern::Grammar::ECMAScript);
+        if (!processMatcher || !windowMatcher) {
             Util::Log("%s\n", processText.c_str());
             Util::Log("%s\n", windowText.c_str());
             continue;
         }
+        Entry entry;
+        entry.processMatcher = std::move(*processMatcher);
+        entry.windowMatcher = std::move(*windowMatcher);
         entry.logEnvironment = StringMember(element, "log_app_environment");
         entry.logName = StringMember(element, "log_app_name");
         entry.processPattern = processText;
@@ -116,8 +114,8 @@ bool AppLogWhitelist::IsFiltered(const Util::Process& process, std::string& proc
     }
     const std::size_t slash = path.find_last_of(L'/');
     processName = Util::ToUtf8(slash == std::wstring::npos ? path : path.substr(slash + 1));
-    for (const std::regex& filter : filters) {
-        if (std::regex_search(processName, filter)) {
+    for (const TextPattern& filter : filters) {
+        if (filter.IsFoundIn(processName)) {
             return true;
         }
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Source/Platform/Process.h"
+#include "Source/Tracker/TextPattern.h"
 
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,8 @@ namespace Corvane {
 class AppLogWhitelist {
 public:
     struct Entry {
-        std::regex processMatcher;
-        std::regex windowMatcher;
+        TextPattern processMatcher;
+        TextPattern windowMatcher;
         std::string logEnvironment = "UNKNOWN";
         std::string logName = "UNKNOWN";
         std::string processPattern;
@@ -51,13 +51,13 @@ public:
     Entry SessionChoice(int32_t unmatchedSamples);
 
     const std::vector<Entry>& GetEntries() const { return entries; }
-    const std::vector<std::regex>& GetFilters() const { return filters; }
+    const std::vector<TextPattern>& GetFilters() const { return filters; }
 
 private:
     void LoadFilters(const std::string& text);
     void LoadEntries(const std::string& json);
 
-    std::vector<std::regex> filters;
+    std::vector<TextPattern> filters;
     std::vector<Entry> entries;
 };
 

@@ -31,8 +31,8 @@ bool IsGameHostPattern(const std::string& pattern) {
 bool IsIgnoredApplication(const AppLogWhitelist& whitelist, const Util::Process& process, std::string& type) {
     type.clear();
     const std::string path = Util::ToUtf8(process.path);
-    for (const std::regex& filter : whitelist.GetFilters()) {
-        if (std::regex_search(path, filter)) {
+    for (const TextPattern& filter : whitelist.GetFilters()) {
+        if (filter.IsFoundIn(path)) {
             return true;
         }
     }
@@ -41,11 +41,11 @@ bool IsIgnoredApplication(const AppLogWhitelist& whitelist, const Util::Process&
     const std::size_t slash = path.find_last_of('/');
     const std::string program = slash == std::string::npos ? path : path.substr(slash + 1);
     auto processMatches = [&](const AppLogWhitelist::Entry& entry) {
-        return std::regex_search(path, entry.processMatcher) || std::regex_search(program, entry.processMatcher);
+        return entry.processMatcher.IsFoundIn(path) || entry.processMatcher.IsFoundIn(program);
     };
     const auto& entries = whitelist.GetEntries();
     for (const auto& entry : entries) {
-        if (processMatches(entry) && std::regex_search(window, entry.windowMatcher)) {
+        if (processMatches(entry) && entry.windowMatcher.IsFoundIn(window)) {
             type = entry.type;
             return !KeptEnvironment(entry.logEnvironment);
         }

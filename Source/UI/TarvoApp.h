@@ -10,7 +10,6 @@
 #include "Source/UI/AppMessage.h"
 #include "Source/UI/AreaDataObject.h"
 #include "Source/UI/BridgeDataObject.h"
-#include "Source/UI/CaptureDebugImage.h"
 #include "Source/UI/INativeEventHandler.h"
 #include "Source/UI/MakeBitmask.h"
 #include "Source/UI/SharedTexts.h"
@@ -25,11 +24,11 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QQuickWindow>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QVariantList>
+#include <QWindow>
 
 #include <array>
 #include <atomic>
@@ -44,7 +43,9 @@
 class QAction;
 class QMenu;
 class QQmlApplicationEngine;
+class QQmlContext;
 class QQuickCloseEvent;
+class QQuickWindow;
 class QCloseEvent;
 class QTimer;
 
@@ -69,8 +70,9 @@ class IAudioLightSynchronizer;
 class IQirMessageHandler;
 }  // namespace Qir
 namespace ScreenCapture {
+class IMultiScreenCaptureSink;
 class IMultiScreenCapturer;
-}
+}  // namespace ScreenCapture
 namespace UI {
 class NativeEventFilter;
 }
@@ -88,6 +90,7 @@ class AIDebugImage;
 class AppAnalyticsProperties;
 class AudioDebug;
 class AudioDebugClient;
+class CaptureDebugImage;
 class MusicConfigurator;
 class ProcessTracker;
 class PublicControl;
@@ -223,7 +226,7 @@ public:
 
     bool IsInitialized() const { return mInitialized; }
     bool IsQuitting() const { return mQuitting; }
-    QQuickWindow* GetMainWindow() const { return qobject_cast<QQuickWindow*>(mMainWindow.data()); }
+    QQuickWindow* GetMainWindow() const;
     QTimer* GetUpdateTimer() const { return mUpdateTimer; }
     std::shared_ptr<Core::CoreAccess> GetCoreAccess() const { return mCoreAccess; }
     std::shared_ptr<Corvane::Config::Configuration> GetConfiguration() const { return mConfiguration; }
@@ -579,7 +582,7 @@ private:
     std::shared_ptr<Corvane::Config::SecureConfiguration> mSecureConfiguration;
     std::shared_ptr<Core::CoreAccess> mCoreAccess;
     std::vector<std::shared_ptr<Qir::IQirMessageHandler>> mFeedbackListeners;
-    std::shared_ptr<CaptureDebugImage::CaptureSinkProxy> mCaptureSinkProxy;
+    std::shared_ptr<ScreenCapture::IMultiScreenCaptureSink> mCaptureSinkProxy;
     Settings* mSettings = nullptr;
     MusicConfigurator* mMusicConfigurator = nullptr;
     UserMessageManager* mUserMessageManager = nullptr;

@@ -13,6 +13,8 @@
 #include "Source/UI/CoreAudioSources.h"
 #include "Source/UI/TarvoApp.h"
 
+#include <QQuickWindow>
+
 namespace Corvane {
 
 namespace {

@@ -25,6 +25,7 @@
 #include "Source/Audio/IMusicAnalyser.h"
 #include "Source/UI/AudioDebug.h"
 #include "Source/UI/AudioDebugClient.h"
+#include "Source/UI/CaptureDebugImage.h"
 #include "Source/UI/CaptureOptionDataObject.h"
 #include "Source/UI/ExternalLinkGuard.h"
 #include "Source/UI/GeneralPreferences.h"
@@ -211,9 +212,10 @@ std::shared_ptr<ScreenCapture::IMultiScreenCapturer> TarvoApp::DebugScreenCaptur
 
 void TarvoApp::AttachDebugViews() {
     if (CaptureDebugImage* image = DebugCaptureImage()) {
-        mCaptureSinkProxy = std::make_shared<CaptureDebugImage::CaptureSinkProxy>(
+        auto proxy = std::make_shared<CaptureDebugImage::CaptureSinkProxy>(
             image, mCoreAccess ? mCoreAccess->GetExecutor() : nullptr);
-        image->Init(std::make_shared<SynchronizerCaptureAreas>(mGraphicsLightSynchronizer), mCaptureSinkProxy);
+        image->Init(std::make_shared<SynchronizerCaptureAreas>(mGraphicsLightSynchronizer), proxy);
+        mCaptureSinkProxy = std::move(proxy);
         if (const auto capturer = DebugScreenCapturer()) {
             capturer->AddSink(mCaptureSinkProxy);
         }

@@ -3,10 +3,16 @@
 #include "Source/Config/Configuration.h"
 #include "Source/Platform/Installation.h"
 
+#include <QQuickWindow>
+
 // The accessors of the QML surface that no other concern owns: plain members (stored and notified
 // on every write), compared members (notified on a change only) and Core configuration keys.
 
 namespace Corvane {
+
+QQuickWindow* TarvoApp::GetMainWindow() const {
+    return qobject_cast<QQuickWindow*>(mMainWindow.data());
+}
 
 QObject* TarvoApp::GetSelectedBridge() {
     // The embedded objects die with the application; the screens must not reach them once it quits.

@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/Executor.h"

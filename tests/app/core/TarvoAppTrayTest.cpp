@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>

@@ -11,6 +11,7 @@
 
 #include <QQmlEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QSignalSpy>
 
 namespace Corvane::test {

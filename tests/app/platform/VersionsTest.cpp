@@ -94,6 +94,8 @@ TEST(AppVersion, LowerCaseRunsBecomeOneDot) {
     EXPECT_EQ(Util::MakeAppVersionText("2.5.0beta"), L"2.5.0.");
     EXPECT_EQ(Util::MakeAppVersionText("2.5.0RC1"), L"2.5.0RC1");
     EXPECT_EQ(Util::MakeAppVersionText(""), L"");
+    EXPECT_EQ(Util::MakeAppVersionText("a1bc2.d"), L".1.2..");
+    EXPECT_EQ(Util::MakeAppVersionText("2.5.0-rc.1z"), L"2.5.0-..1.");
     const std::wstring own = Util::GetAppVersion();
     EXPECT_FALSE(own.empty());
     EXPECT_GT(Util::CompareVersions(Util::ToUtf8(own), "0.0.0.0"), 0) << "the build's own version is a real one";

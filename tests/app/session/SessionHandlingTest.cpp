@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTimer>
 

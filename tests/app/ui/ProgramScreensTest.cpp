@@ -22,6 +22,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <cstdlib>
