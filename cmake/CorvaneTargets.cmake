@@ -49,9 +49,9 @@ function(corvane_precompile target)
   if(CORVANE_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} PRIVATE ${ARGN})
     # With the headers precompiled, GCC 12 inlines std::string's copy differently and reports
-    # out-of-bounds copies and overflows in string concatenations that cannot happen.
+    # out-of-bounds copies, overflows and over-reads in string concatenations that cannot happen.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     endif()
   endif()
 endfunction()
