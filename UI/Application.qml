@@ -38,11 +38,11 @@ CorvaneWindow {
                                                         tarvo.onboardingStep, tarvo.openSettings)
 
     // Window-scope names the screens reach the shared overlays by.
-    readonly property Item menu_mainmenu: mainMenuLoader.item
-    readonly property Item color_picker: colorPickerLoader.item
-    readonly property Item popup_info: popupInfoLoader.item
-    readonly property Item blocker: blockerLoader.item
-    readonly property Item popup_add_game: addGameLoader.item
+    readonly property Item menu_mainmenu: mainMenuLoader.item as Item
+    readonly property Item color_picker: colorPickerLoader.item as Item
+    readonly property Item popup_info: popupInfoLoader.item as Item
+    readonly property Item blocker: blockerLoader.item as Item
+    readonly property Item popup_add_game: addGameLoader.item as Item
     readonly property Item default_scene_popup: settingsPage.defaultScenePopup
 
     // Settings screens in the order of UIType.SettingsSection.
@@ -227,7 +227,7 @@ CorvaneWindow {
             // Only the game preferences open it: loaded with the settings page.
             active: applicationWindow.pageIndex === 1 || item !== null
             source: "POPUP_AddGame.qml"
-            onLoaded: if (item.blurSource !== undefined) item.blurSource = pages
+            onLoaded: if (item.blurSource !== undefined) item.blurSource = pages // qmllint disable type
         }
 
         Item {
@@ -259,7 +259,7 @@ CorvaneWindow {
                     active: tarvo.showWhatsNew || item !== null
                     source: "Items/ITEM_WhatsNewPopup.qml"
                     onLoaded: {
-                        if (mainMenuLoader.item && item.blurSource !== undefined)
+                        if (mainMenuLoader.item && item.blurSource !== undefined) // qmllint disable type
                             item.blurSource = mainMenuLoader.item.blurSource
                         item.state = tarvo.showWhatsNew ? "Opened" : "Closed"
                     }
@@ -269,7 +269,7 @@ CorvaneWindow {
             // Page 1: the settings menu and the section shown beside it.
             Item {
                 id: settingsPage
-                property Item defaultScenePopup: defaultScenesLoader.item
+                property Item defaultScenePopup: defaultScenesLoader.item as Item
                 width: 1004
                 height: 720
                 visible: applicationWindow.pageIndex === 1
@@ -306,7 +306,7 @@ CorvaneWindow {
                     anchors.fill: parent
                     active: settingsPage.visible || item !== null
                     source: "Items/ITEM_DefaultScenesPopup.qml"
-                    onLoaded: if (item.blurSource !== undefined) item.blurSource = settingsContent
+                    onLoaded: if (item.blurSource !== undefined) item.blurSource = settingsContent // qmllint disable type
                 }
                 Loader {
                     id: newBridgeLoader
@@ -315,7 +315,7 @@ CorvaneWindow {
                     active: tarvo.connectToNewBridge
                     visible: tarvo.connectToNewBridge
                     source: "POPUP_ConnectNewBridge.qml"
-                    onLoaded: if (item.background !== undefined) item.background = settingsContent
+                    onLoaded: if (item.background !== undefined) item.background = settingsContent // qmllint disable type
                 }
                 Connections {
                     target: newBridgeLoader.item
@@ -404,7 +404,7 @@ CorvaneWindow {
             // Built after the first frame: nothing opens it before the window shows.
             asynchronous: true
             source: "Items/ITEM_ColorPicker.qml"
-            onLoaded: if (item.blurSource !== undefined) item.blurSource = Qt.binding(() => tarvo.openSettings
+            onLoaded: if (item.blurSource !== undefined) item.blurSource = Qt.binding(() => tarvo.openSettings // qmllint disable type
                 ? settingsContent : (mainMenuLoader.item ? mainMenuLoader.item.blurSource : null))
         }
         Loader {

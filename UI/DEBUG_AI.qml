@@ -14,7 +14,7 @@ Window {
     visible: false
 
     // Durations' extremes for the life of the window (until resetMinMaxValues()).
-    property var minimum: ({ inf: Number.MAX_VALUE, pp: Number.MAX_VALUE, rc: Number.MAX_VALUE })
+    property var minimum: ({ inf: Number.MAX_VALUE, pp: Number.MAX_VALUE, rc: Number.MAX_VALUE }) // qmllint disable type
     property var maximum: ({ inf: 0.0, pp: 0.0, rc: 0.0 })
     function track(key, value) {
         if (value < minimum[key]) {
@@ -43,7 +43,7 @@ Window {
         property string mappingPath
         property bool explosionEnabled: true
         function resetMinMaxValues() {
-            window.minimum = { inf: Number.MAX_VALUE, pp: Number.MAX_VALUE, rc: Number.MAX_VALUE }
+            window.minimum = { inf: Number.MAX_VALUE, pp: Number.MAX_VALUE, rc: Number.MAX_VALUE } // qmllint disable type
             window.maximum = { inf: 0.0, pp: 0.0, rc: 0.0 }
         }
         onInfDurationChanged: window.track("inf", infDuration)
@@ -88,7 +88,7 @@ Window {
     }
 
     function durationLine(label, value, key) {
-        const min = minimum[key] === Number.MAX_VALUE ? 0 : minimum[key]
+        const min = minimum[key] === Number.MAX_VALUE ? 0 : minimum[key] // qmllint disable type
         return label + value.toFixed(2) + " min: " + min.toFixed(2) + " max: " + maximum[key].toFixed(2)
     }
     // One browse request at a time; closing the dialog ends it.
@@ -105,7 +105,7 @@ Window {
             target: dialog.item
             ignoreUnknownSignals: true
             function onAccepted() {
-                const url = String(dialog.item.selectedFile)
+                const url = String(dialog.item.selectedFile) // qmllint disable type
                 console.log(url)
                 if (window.pendingBrowse === "model") {
                     aiContentTracker.setModelFilePath(url)

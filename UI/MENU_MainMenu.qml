@@ -867,7 +867,7 @@ Item {
         id: feedbackLoader
         anchors.fill: parent
         source: "POPUP_Feedback.qml"
-        onLoaded: if (item.blurSource !== undefined) item.blurSource = content
+        onLoaded: if (item.blurSource !== undefined) item.blurSource = content // qmllint disable type
     }
 
     // The four intensity tiles of a mode.

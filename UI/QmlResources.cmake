@@ -28,3 +28,6 @@ QtObject {
     BASE ${corvane_fonts_standin}
     FILES ${corvane_fonts_standin}/UI/Fonts/qmldir ${corvane_fonts_standin}/UI/Fonts/Fonts.qml)
 endif()
+
+# The screens are checked with qmllint (ctest "qml_lint").
+include(${CMAKE_CURRENT_LIST_DIR}/QmlLint.cmake)

@@ -11,7 +11,7 @@ Item {
     readonly property var cards: typeof modelGameCard === "undefined" || !modelGameCard ? [] : modelGameCard
     // Cards with auto start on, counted from the cards themselves.
     readonly property int enabledCount: cards.filter(c => c.enabled).length
-    property Item lastDropDownCard: null
+    property ITEM_GameCard lastDropDownCard: null
     readonly property bool showSuggestion: settings.autoStartCorvaneSuggestion && enabledCount > 0 && !generalPreferences.registerForStartup
     readonly property string bold: Fonts.fontBold.zvname
 

@@ -255,14 +255,15 @@ Item {
                                     { text: qsTr("L-Video"), icon: "Images/DailyUI/ICO_video.png", value: 2, width: 110 }
                                 ]
                                 Rectangle {
+                                    id: entry
                                     required property var modelData
-                                    readonly property bool checked: generalPreferences.syncStartupMode === modelData.value
-                                    objectName: "startupMode" + modelData.value
-                                    width: modelData.width
+                                    readonly property bool checked: generalPreferences.syncStartupMode === entry.modelData.value
+                                    objectName: "startupMode" + entry.modelData.value
+                                    width: entry.modelData.width
                                     height: 48
                                     radius: 6
-                                    color: checked ? "#ffffff" : Qt.rgba(1, 1, 1, 0.08)
-                                    scale: !checked && modeMouse.containsMouse ? 1.05 : 1
+                                    color: entry.checked ? "#ffffff" : Qt.rgba(1, 1, 1, 0.08)
+                                    scale: !entry.checked && modeMouse.containsMouse ? 1.05 : 1
                                     Row {
                                         anchors.centerIn: parent
                                         spacing: 8
@@ -270,12 +271,12 @@ Item {
                                             width: 24
                                             height: 24
                                             anchors.verticalCenter: parent.verticalCenter
-                                            Image { id: modeIcon; anchors.fill: parent; source: modelData.icon; visible: !checked }
+                                            Image { id: modeIcon; anchors.fill: parent; source: entry.modelData.icon; visible: !entry.checked }
                                             // The icons are white: on the white checked button they are drawn dark.
                                             Rectangle { id: modeIconInk; anchors.fill: parent; color: "#000000"; visible: false }
                                             ZVOpacityMask {
                                                 anchors.fill: parent
-                                                visible: checked
+                                                visible: entry.checked
                                                 source: modeIconInk
                                                 maskSource: modeIcon
                                             }
@@ -283,10 +284,10 @@ Item {
                                         Text {
                                             anchors.verticalCenter: parent.verticalCenter
                                             // The buttons have fixed widths; a longer translation ends in an ellipsis.
-                                            width: Math.min(implicitWidth, modelData.width - 24 - 8 - 16)
+                                            width: Math.min(implicitWidth, entry.modelData.width - 24 - 8 - 16)
                                             elide: Text.ElideRight
-                                            text: modelData.text
-                                            color: checked ? "#000000" : "#ffffff"
+                                            text: entry.modelData.text
+                                            color: entry.checked ? "#000000" : "#ffffff"
                                             font.family: Fonts.fontBold.zvname
                                             font.weight: Font.Bold
                                             font.pixelSize: 12
@@ -297,7 +298,7 @@ Item {
                                         anchors.fill: parent
                                         hoverEnabled: true
                                         cursorShape: Qt.PointingHandCursor
-                                        onClicked: generalPreferences.syncStartupMode = modelData.value
+                                        onClicked: generalPreferences.syncStartupMode = entry.modelData.value
                                     }
                                 }
                             }

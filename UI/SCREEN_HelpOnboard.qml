@@ -53,6 +53,7 @@ Item {
                 { title: qsTr("L-3. Setup in mobile app"), hint: qsTr("L-Create an entertainment area in the official dravlen qir app") }
             ]
             Column {
+                id: entry
                 required property var modelData
                 required property int index
                 width: 206
@@ -60,7 +61,7 @@ Item {
                 Text {
                     width: 206
                     wrapMode: Text.WordWrap
-                    text: modelData.title
+                    text: entry.modelData.title
                     color: "#ffffff"
                     font.family: Fonts.fontBold.zvname
                     font.weight: Font.Bold
@@ -69,7 +70,7 @@ Item {
                 Text {
                     width: 206
                     wrapMode: Text.WordWrap
-                    text: modelData.hint
+                    text: entry.modelData.hint
                     color: "#ffffff"
                     opacity: 0.5
                     font.family: Fonts.fontRegular.zvname
@@ -77,7 +78,7 @@ Item {
                 }
                 Text {
                     id: storeLinks
-                    visible: index === 2
+                    visible: entry.index === 2
                     width: 206
                     wrapMode: Text.WordWrap
                     textFormat: Text.RichText

@@ -66,6 +66,7 @@ Item {
     }
 
     component ShortcutPanel: Rectangle {
+        id: panel
         property string heading
         property string note: ""
         property int panelHeight: 200
@@ -105,7 +106,7 @@ Item {
             anchors.topMargin: 20
             spacing: 12
             Repeater {
-                model: rows
+                model: panel.rows
                 ITEM_KeyboardShortcut {
                     required property var modelData
                     objectName: "shortcut" + modelData[0]

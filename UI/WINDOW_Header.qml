@@ -46,23 +46,24 @@ Item {
                 { colour: "#30ca41", symbol: "Images/UI_BTN_MAC_FullScreen.png", action: "fullscreen" }
             ]
             Rectangle {
+                id: entry
                 required property var modelData
-                readonly property bool usable: modelData.action !== "fullscreen" || root.fullscreenEnabled
+                readonly property bool usable: entry.modelData.action !== "fullscreen" || root.fullscreenEnabled
                 width: 12
                 height: 12
                 radius: 6
-                color: root.active && usable ? modelData.colour : "#505050"
+                color: root.active && entry.usable ? entry.modelData.colour : "#505050"
                 Image {
                     anchors.fill: parent
-                    source: modelData.symbol
+                    source: entry.modelData.symbol
                     visible: buttons.showSymbols && parent.usable
                 }
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
-                        if (modelData.action === "close")
+                        if (entry.modelData.action === "close")
                             root.close()
-                        else if (modelData.action === "minimize")
+                        else if (entry.modelData.action === "minimize")
                             root.minimize()
                         else if (root.fullscreenEnabled)
                             root.toggleFullscreen()

@@ -1,7 +1,13 @@
 # Helpers that keep the per-folder CMake files short. Sources are collected by
 # glob so that a new class pair needs no CMake edit.
 
+# The project's own code is warning-free, and GCC builds keep it so: its warnings are errors. A unity
+# batch #includes its sources, so GCC takes their anonymous namespaces for a header's and reports
+# every file-local fixture as -Wsubobject-linkage; that warning is off in unity-built targets.
 set(CORVANE_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CORVANE_WARNINGS -Werror $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
+endif()
 
 # Unity builds: a target's sources are compiled a batch at a time, so the heavy headers (Qt,
 # GoogleTest) are parsed and their templates instantiated once per batch instead of once per file.
@@ -43,9 +49,9 @@ function(corvane_precompile target)
   if(CORVANE_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} PRIVATE ${ARGN})
     # With the headers precompiled, GCC 12 inlines std::string's copy differently and reports
-    # out-of-bounds copies and overflows in string concatenations that cannot happen.
+    # out-of-bounds copies, overflows and over-reads in string concatenations that cannot happen.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     endif()
   endif()
 endfunction()

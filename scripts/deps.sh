@@ -16,6 +16,8 @@ packages=(
   qml6-module-qttest qt6-qpa-plugins libgl-dev libegl-dev
   # The file dialog of the add-game panel
   qml6-module-qtquick-dialogs
+  # The QML check (qmllint comes with qt6-declarative-dev) reads the QtQml module's types
+  qml6-module-qtqml
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev libxcb-render0-dev libxkbcommon-x11-dev
   libpulse-dev libpipewire-0.3-dev libzip-dev libunwind-dev libopencv-dnn-dev
   # Test fixtures and the demo: a display, a sound server, a session bus

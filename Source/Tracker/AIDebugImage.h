@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <memory>
@@ -23,6 +24,7 @@ namespace Corvane {
 // as the item's properties "infDuration", "ppDuration", "rcDuration", "accuracy", "detectedClass".
 class AIDebugImage : public QQuickPaintedItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CorvaneAIDebugImage)
 
 public:
     explicit AIDebugImage(QQuickItem* parent = nullptr);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QRect>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <memory>
@@ -22,6 +23,7 @@ namespace Corvane {
 // analysed colours instead ("CorvaneCaptureDebugImage").
 class CaptureDebugImage : public QQuickPaintedItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CorvaneCaptureDebugImage)
 public:
     // Receives the capture passes (any thread) and keeps a copy of each display's frame. Registered
     // with the screen capturer as one of its sinks while developer mode is on.

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QRect>
 #include <QSize>
+#include <QtQml/qqmlregistration.h>
 
 #include <climits>
 
@@ -24,6 +25,7 @@ namespace Corvane {
 // simply not used.
 class CustomQuickWindow : public QQuickWindow {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CorvaneWindow)
     Q_PROPERTY(int xCursor READ GetXCursor NOTIFY XCursorChanged)
     Q_PROPERTY(int yCursor READ GetYCursor NOTIFY YCursorChanged)
     Q_PROPERTY(float osScale READ GetOSScale NOTIFY OSScaleChanged)

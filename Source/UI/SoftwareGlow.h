@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QSizeF>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <utility>
@@ -18,8 +19,9 @@ namespace Corvane {
 // gradient of the live colours over the whole glow item, faded out radially from its centre to a
 // quarter of its smaller side. The gradient position and the fade of each pixel are kept, so a
 // new colour only looks up each pixel's colour.
-class SoftwareGlow : public SoftwarePaintedItem {
+class SoftwareGlow : public Corvane::SoftwarePaintedItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CorvaneSoftwareGlow)
     Q_PROPERTY(QColor leftColor READ GetLeftColor WRITE SetLeftColor NOTIFY AppearanceChanged)
     Q_PROPERTY(QColor middleColor READ GetMiddleColor WRITE SetMiddleColor NOTIFY AppearanceChanged)
     Q_PROPERTY(QColor rightColor READ GetRightColor WRITE SetRightColor NOTIFY AppearanceChanged)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QRgb>
+#include <QtQml/qqmlregistration.h>
 
 #include <array>
 
@@ -16,6 +17,7 @@ namespace Corvane {
 // is never the one the scene graph still holds, and no frame copies or clears a picture.
 class SoftwarePaintedItem : public QQuickItem {
     Q_OBJECT
+    QML_ANONYMOUS
 
 public:
     explicit SoftwarePaintedItem(QQuickItem* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "Source/UI/SoftwarePaintedItem.h"
 
 #include <QColor>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <vector>
@@ -15,8 +16,9 @@ namespace Corvane {
 // software scene graph would fill the rounded gradient as an antialiased path at every new live
 // colour; this item keeps each pixel's coverage of the rounded corners and paints a new colour as
 // one row of colours, copied down the plate and faded into the corners.
-class SoftwarePlate : public SoftwarePaintedItem {
+class SoftwarePlate : public Corvane::SoftwarePaintedItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CorvaneSoftwarePlate)
     Q_PROPERTY(QColor color READ GetColor WRITE SetColor NOTIFY AppearanceChanged)
     Q_PROPERTY(QColor leftColor READ GetLeftColor WRITE SetLeftColor NOTIFY AppearanceChanged)
     Q_PROPERTY(QColor middleColor READ GetMiddleColor WRITE SetMiddleColor NOTIFY AppearanceChanged)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace Corvane {
 
@@ -8,6 +9,8 @@ namespace Corvane {
 // 1.0). Never instantiated. The values are stored and compared numerically, so they are fixed.
 class UIType : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(UIType)
+    QML_UNCREATABLE("UIType cannot be instanciated.")
 
 public:
     enum AppMode : int32_t { Scenes = 0, Games = 1, Audio = 2, Video = 3 };

@@ -56,7 +56,8 @@ Item {
         sourceItem: root.software ? root.source : null
         // About one texel per standard deviation of the kernel.
         readonly property real reduction: Math.max(2, Math.min(32, root.radius / 3))
-        textureSize: Qt.size(Math.max(1, Math.ceil(root.width / reduction)), Math.max(1, Math.ceil(root.height / reduction)))
+        textureSize.width: Math.max(1, Math.ceil(root.width / reduction))
+        textureSize.height: Math.max(1, Math.ceil(root.height / reduction))
         hideSource: false
         smooth: true
     }

@@ -19,16 +19,16 @@ QtObject {
         }
     }
 
-    property FontLoader fontRegular: FontLoader {
-        property string zvname: fonts.systemFamily !== "" ? fonts.systemFamily : "Corvane Sans"
+    property FontFamily fontRegular: FontFamily {
+        zvname: fonts.systemFamily !== "" ? fonts.systemFamily : "Corvane Sans"
         source: fonts.systemFamily !== "" ? "" : "qrc:/UI/Fonts/CorvaneSans-Regular.ttf"
     }
-    property FontLoader fontBold: FontLoader {
-        property string zvname: fonts.systemFamily !== "" ? fonts.systemFamily : "Corvane Sans Bold"
+    property FontFamily fontBold: FontFamily {
+        zvname: fonts.systemFamily !== "" ? fonts.systemFamily : "Corvane Sans Bold"
         source: fonts.systemFamily !== "" ? "" : "qrc:/UI/Fonts/CorvaneSans-Bold.ttf"
     }
-    property FontLoader fontLight: FontLoader {
-        property string zvname: fonts.systemFamily !== "" ? fonts.systemFamily : "Corvane Sans Light"
+    property FontFamily fontLight: FontFamily {
+        zvname: fonts.systemFamily !== "" ? fonts.systemFamily : "Corvane Sans Light"
         source: fonts.systemFamily !== "" ? "" : "qrc:/UI/Fonts/CorvaneSans-Light.ttf"
     }
 }

@@ -167,7 +167,7 @@ Rectangle {
         Connections {
             target: fileDialog.item
             ignoreUnknownSignals: true
-            function onAccepted() { root.fileChosen(fileDialog.item.selectedFile) }
+            function onAccepted() { root.fileChosen(fileDialog.item.selectedFile) } // qmllint disable type
         }
     }
 }

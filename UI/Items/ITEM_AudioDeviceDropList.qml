@@ -34,6 +34,7 @@ Item {
             currentSelection = Qt.binding(() => root.currentSelection)
         }
         delegateItem: Item {
+            id: entry
             required property var modelData
             required property int index
             width: ListView.view ? ListView.view.width : 400
@@ -48,14 +49,15 @@ Item {
                 height: 16
                 asynchronous: true
                 mipmap: true
-                sourceSize: Qt.size(128, 128)
-                source: visible && modelData.icon ? modelData.icon : ""
+                sourceSize.width: 128
+                sourceSize.height: 128
+                source: visible && entry.modelData.icon ? entry.modelData.icon : ""
             }
             Text {
                 x: rowIcon.visible ? 40 : 12
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - x - 12
-                text: root.showIcons ? modelData.title : modelData.name
+                text: root.showIcons ? entry.modelData.title : entry.modelData.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: "#ffffff"
@@ -67,9 +69,9 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onEntered: list.highlightPos = index * 36
+                onEntered: list.highlightPos = entry.index * 36
                 onClicked: {
-                    list.currentSelection = index
+                    list.currentSelection = entry.index
                     list.close()
                 }
             }

@@ -45,7 +45,8 @@ Item {
         sourceItem: root.active && root.software ? root.blurSource : null
         sourceRect: Qt.rect(0, 0, root.width, root.height)
         readonly property real reduction: Math.max(2, Math.min(32, root.radius / 3))
-        textureSize: Qt.size(Math.max(1, Math.ceil(root.width / reduction)), Math.max(1, Math.ceil(root.height / reduction)))
+        textureSize.width: Math.max(1, Math.ceil(root.width / reduction))
+        textureSize.height: Math.max(1, Math.ceil(root.height / reduction))
         live: false
         hideSource: true
         smooth: true

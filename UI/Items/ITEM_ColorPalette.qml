@@ -23,7 +23,7 @@ Item {
     // Gradient stops by how many of the trailing colours are black.
     function gradientStops() {
         const colours = [userDefinedColor1, userDefinedColor2, userDefinedColor3, userDefinedColor4, userDefinedColor5]
-        const black = colours.map(c => Qt.colorEqual(c, "#000000"))
+        const black = colours.map(c => Qt.colorEqual(c, "#000000")) // qmllint disable type
         if (black[1] && black[2] && black[3] && black[4]) return [[0, colours[0]], [1, colours[0]]]
         if (black[2] && black[3] && black[4]) return [[0, colours[0]], [1, colours[1]]]
         if (black[3] && black[4]) return [[0, colours[0]], [0.5, colours[1]], [1, colours[2]]]

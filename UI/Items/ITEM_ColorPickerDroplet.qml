@@ -81,7 +81,7 @@ Item {
             to: "closed"
             SequentialAnimation {
                 NumberAnimation { property: "scale"; duration: 200; easing.type: Easing.InBack; easing.overshoot: 2 }
-                ScriptAction { script: root.hiddenByPopup = true }
+                ScriptAction { script: root.hiddenByPopup = true } // qmllint disable type
             }
         },
         Transition {
@@ -139,7 +139,8 @@ Item {
         height: 24
         visible: root.icon !== ""
         source: root.icon
-        sourceSize: Qt.size(48, 48)
+        sourceSize.width: 48
+        sourceSize.height: 48
         smooth: true
     }
     Text {

@@ -114,6 +114,7 @@ Item {
                         currentSelection = Qt.binding(() => tarvo.screenCaptureMode)
                     }
                     delegateItem: Item {
+                        id: entry
                         required property var modelData
                         required property int index
                         width: captureModeList.width
@@ -122,7 +123,7 @@ Item {
                         Text {
                             x: 12
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.name
+                            text: entry.modelData.name
                             textFormat: Text.RichText
                             color: "#ffffff"
                             font.pixelSize: 12
@@ -130,8 +131,8 @@ Item {
                         MouseArea {
                             anchors.fill: parent
                             hoverEnabled: true
-                            onEntered: captureModeList.highlightPos = index * 36
-                            onClicked: { captureModeList.currentSelection = index; captureModeList.close() }
+                            onEntered: captureModeList.highlightPos = entry.index * 36
+                            onClicked: { captureModeList.currentSelection = entry.index; captureModeList.close() }
                         }
                     }
                 }
@@ -169,6 +170,7 @@ Item {
                 }
             }
             OptionRow {
+                id: audioDebugRow
                 readonly property int connectionState: typeof audioDebugClient === "undefined" ? 0 : audioDebugClient.serverConnectionState
                 text: "Audio debugger (%1)".arg(connectionState === 2 ? "Connected" : (connectionState === 1 ? "Connecting..." : "not connected"))
                 ITEM_TextIP {
@@ -185,12 +187,12 @@ Item {
                     objectName: "debugButton"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    text: parent.connectionState === 2 ? "Disconnect" : "Connect"
+                    text: audioDebugRow.connectionState === 2 ? "Disconnect" : "Connect"
                     textSize: 11
                     horizontalPadding: 24
-                    enabled: debugIp.valid && parent.connectionState !== 1
+                    enabled: debugIp.valid && audioDebugRow.connectionState !== 1
                     onClicked: {
-                        if (parent.connectionState === 0)
+                        if (audioDebugRow.connectionState === 0)
                             audioDebugClient.connect(debugIp.ip)
                         else
                             audioDebugClient.disconnect()

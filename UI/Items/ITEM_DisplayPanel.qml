@@ -43,8 +43,8 @@ Item {
             t.resolution = d.width + " x " + d.height
         }
     }
-    onDisplayListChanged: Qt.callLater(generateDisplayGraphics)
-    onDisplayListWidthChanged: Qt.callLater(generateDisplayGraphics)
+    onDisplayListChanged: Qt.callLater(generateDisplayGraphics) // qmllint disable type
+    onDisplayListWidthChanged: Qt.callLater(generateDisplayGraphics) // qmllint disable type
     Component.onCompleted: generateDisplayGraphics()
 
     property bool aiWarningShownOnce: false

@@ -40,6 +40,7 @@ Item {
             }
         }
         delegateItem: Item {
+            id: entry
             required property var modelData
             required property int index
             width: ListView.view ? ListView.view.width : 200
@@ -48,7 +49,7 @@ Item {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
                 width: root.width - 50
-                text: modelData.name
+                text: entry.modelData.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: "#ffffff"
@@ -60,9 +61,9 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onEntered: list.highlightPos = index * 36
+                onEntered: list.highlightPos = entry.index * 36
                 onClicked: {
-                    list.currentSelection = index
+                    list.currentSelection = entry.index
                     list.close()
                 }
             }

@@ -67,7 +67,8 @@ Rectangle {
                 height: 32
                 asynchronous: true
                 mipmap: true
-                sourceSize: Qt.size(256, 256)
+                sourceSize.width: 256
+                sourceSize.height: 256
                 source: root.iconSource
             }
             Rectangle {

@@ -38,7 +38,7 @@ Item {
         qsTr("L-<font face='%1'>Finnish</font> (Suomi)"),
         qsTr("L-<font face='%1'>Norwegian</font> (Norsk)"),
         qsTr("L-<font face='%1'>Swedish</font> (Svenska)")
-    ].map(text => ({ title: text }))
+    ].map(text => ({ title: text })) // qmllint disable type
 
     ITEM_ScrollableDropList {
         id: list
@@ -52,6 +52,7 @@ Item {
         onOpen: root.dropListOpen()
         onClose: root.dropListClose()
         delegateItem: Item {
+            id: entry
             required property var modelData
             required property int index
             width: ListView.view ? ListView.view.width : 230
@@ -60,7 +61,7 @@ Item {
             Text {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
-                text: modelData.title.arg(Fonts.fontBold.zvname)
+                text: entry.modelData.title.arg(Fonts.fontBold.zvname)
                 textFormat: Text.RichText
                 color: "#ffffff"
                 font.family: Fonts.fontRegular.zvname
@@ -70,10 +71,10 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onEntered: list.highlightPos = index * 36
+                onEntered: list.highlightPos = entry.index * 36
                 onClicked: {
                     list.close()
-                    root.picked(index)
+                    root.picked(entry.index)
                 }
             }
         }

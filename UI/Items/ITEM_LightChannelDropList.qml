@@ -46,6 +46,7 @@ Item {
             currentSelection = Qt.binding(() => root.currentSelection)
         }
         delegateItem: Item {
+            id: entry
             required property var modelData
             required property int index
             width: ListView.view ? ListView.view.width : 390
@@ -54,7 +55,7 @@ Item {
             Text {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
-                text: modelData.name.arg(Fonts.fontBold.zvname)
+                text: entry.modelData.name.arg(Fonts.fontBold.zvname)
                 textFormat: Text.RichText
                 color: "#ffffff"
                 font.family: Fonts.fontRegular.zvname
@@ -64,9 +65,9 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onEntered: list.highlightPos = index * 36
+                onEntered: list.highlightPos = entry.index * 36
                 onClicked: {
-                    list.currentSelection = index
+                    list.currentSelection = entry.index
                     list.close()
                 }
             }

@@ -2,6 +2,7 @@ import QtQuick
 
 // Busy indicator: the loader picture turning once a second.
 Image {
+    id: root
     width: 20
     height: 20
     source: Qt.resolvedUrl("../Images/Onboarding/ICO_loader.png")
@@ -13,6 +14,6 @@ Image {
         to: 0
         duration: 1000
         loops: Animation.Infinite
-        running: visible  // a hidden spinner must not keep the window redrawing
+        running: root.visible  // a hidden spinner must not keep the window redrawing
     }
 }

@@ -28,7 +28,7 @@ Item {
     readonly property color rightColor: visible ? tarvo.rightGlowColor : "transparent"
     readonly property size itemSize: Qt.size(width, height)
     readonly property real threeColours: use3ColorsGradient ? 1 : 0
-    readonly property bool broken: shaderGlow.item !== null && shaderGlow.item.broken
+    readonly property bool broken: shaderGlow.item !== null && shaderGlow.item.broken // qmllint disable type
     readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
     // The side of the square around the centre that is not transparent.
     readonly property real side: Math.ceil(Math.min(width, height) / 2)

@@ -39,6 +39,7 @@ Item {
             currentSelection = Qt.binding(() => root.currentSelection)
         }
         delegateItem: Item {
+            id: entry
             required property var modelData
             required property int index
             width: 230
@@ -50,14 +51,15 @@ Item {
                 width: 16
                 height: 16
                 asynchronous: true
-                sourceSize: Qt.size(128, 128)
-                source: modelData.icon || ""
+                sourceSize.width: 128
+                sourceSize.height: 128
+                source: entry.modelData.icon || ""
             }
             Text {
                 x: 40
                 anchors.verticalCenter: parent.verticalCenter
                 width: 180
-                text: modelData.title
+                text: entry.modelData.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: "#ffffff"
@@ -69,8 +71,8 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onEntered: list.highlightPos = index * 36
-                onClicked: { list.currentSelection = index; list.close() }
+                onEntered: list.highlightPos = entry.index * 36
+                onClicked: { list.currentSelection = entry.index; list.close() }
             }
         }
     }

@@ -40,6 +40,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: root.scenes
         delegate: Item {
+            id: entry
             required property var modelData
             width: root.sceneCardWidth
             height: root.sceneCardHeight
@@ -54,7 +55,7 @@ Item {
                 color: "transparent"
                 border.width: 1
                 border.color: "#30ffffff"
-                Image { anchors.centerIn: parent; width: 48; height: 48; source: "../Images/DailyUI/scenes_icons/" + modelData.icon }
+                Image { anchors.centerIn: parent; width: 48; height: 48; source: "../Images/DailyUI/scenes_icons/" + entry.modelData.icon }
             }
             Text {
                 anchors.top: iconFrame.bottom
@@ -65,7 +66,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                text: modelData.name
+                text: entry.modelData.name
                 color: "#ffffff"
                 opacity: 0.75
                 font.family: Fonts.fontBold.zvname
@@ -73,8 +74,8 @@ Item {
                 font.pixelSize: 12
             }
             Rectangle {
-                objectName: "tick" + modelData.type
-                readonly property bool ticked: root.choices[modelData.type]
+                objectName: "tick" + entry.modelData.type
+                readonly property bool ticked: root.choices[entry.modelData.type]
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 12
@@ -85,7 +86,7 @@ Item {
                 border.width: 1
                 border.color: ticked ? "#ff5ba9ff" : "#30ffffff"
                 Image { anchors.centerIn: parent; visible: parent.ticked; width: 12; height: 10; source: "../Images/Onboarding/ICO_checkmark.png" }
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onReleased: if (containsMouse) root.toggle(modelData.type) }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onReleased: if (containsMouse) root.toggle(entry.modelData.type) }
             }
         }
     }

@@ -243,7 +243,7 @@ Item {
         if (target < 0 || target === sourceIndex)
             return
         const targetCard = cardGrid.itemAtIndex(target)
-        if (targetCard && targetCard.model.createNew)
+        if (targetCard && targetCard.model.createNew) // qmllint disable type
             return
         modelSceneCard.moveElement(target, sourceIndex)
     }

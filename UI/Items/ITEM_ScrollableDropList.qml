@@ -57,7 +57,7 @@ Item {
     function openDirection() {
         const bound = parentBoundToCheck ? parentBoundToCheck : parent
         const y = bound ? root.mapToItem(bound, 0, 0).y : 0
-        const boundHeight = bound ? bound.height : Number.MAX_VALUE
+        const boundHeight = bound ? bound.height : Infinity
         return (y + visibleListHeight + 2 + rowHeight > boundHeight) ? "OpenUp" : "OpenDown"
     }
 

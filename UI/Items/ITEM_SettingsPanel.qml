@@ -38,7 +38,7 @@ Item {
             x: 60
             y: 40
             width: 584
-            text: root.content && root.content.title !== undefined ? root.content.title : ""
+            text: root.content && root.content.title !== undefined ? root.content.title : "" // qmllint disable type
             color: "#ffffff"
             font.family: Fonts.fontBold.zvname
             font.weight: Font.Bold
@@ -52,7 +52,7 @@ Item {
             anchors.topMargin: 8
             width: 584
             visible: text !== ""
-            text: root.content && root.content.description !== undefined ? root.content.description : ""
+            text: root.content && root.content.description !== undefined ? root.content.description : "" // qmllint disable type
             wrapMode: Text.WordWrap
             textFormat: Text.RichText
             color: "#ffffff"

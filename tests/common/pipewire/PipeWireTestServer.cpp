@@ -222,7 +222,7 @@ struct TestVideoProducer::State {
         return static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
             SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
-            SPA_FORMAT_VIDEO_format, SPA_POD_Id(options.format ? options.format : SPA_VIDEO_FORMAT_BGRx),
+            SPA_FORMAT_VIDEO_format, SPA_POD_Id(options.format ? options.format : std::uint32_t{SPA_VIDEO_FORMAT_BGRx}),
             SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)));
     }
 
