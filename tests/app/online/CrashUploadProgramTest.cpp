@@ -85,6 +85,7 @@ TEST_F(CrashUploadProgramTest, ReportWaitsForTheTermsAndIsUploadedOnceTheyAreAcc
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_NE(objects[0].key.find(".zip"), std::string::npos) << objects[0].key;
     EXPECT_EQ(objects[0].body.compare(0, 2, "PK"), 0) << "the report is sent as a zip archive";
-    EXPECT_TRUE(PendingReports().empty());
+    // The program logs the upload first and removes the reports right after.
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return PendingReports().empty(); }, 10s));
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -94,17 +95,12 @@ public:
         return static_cast<int>(inhibitors.size());
     }
 
-    // An inhibitor is released when every copy of its writing end is closed.
+    // An inhibitor is released when every copy of its writing end is closed. It counts once the
+    // watcher has noted when, so that a caller who sees it released also finds its release time.
     int Released() const {
         std::lock_guard<std::mutex> lock(mutex);
-        int released = 0;
-        for (const Inhibitor& inhibitor : inhibitors) {
-            pollfd entry{inhibitor.readEnd, POLLIN, 0};
-            if (poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP)) {
-                ++released;
-            }
-        }
-        return released;
+        return static_cast<int>(std::count_if(inhibitors.begin(), inhibitors.end(),
+                                               [](const Inhibitor& inhibitor) { return inhibitor.releasedAtMs >= 0; }));
     }
 
     std::vector<int64_t> ReleaseTimes() const {
