@@ -40,9 +40,11 @@ set(CORVANE_PCH_QT_CORE
   <QVariant>)
 set(CORVANE_PCH_QT_GUI_QML <QColor> <QImage> <QQmlContext> <QQmlEngine>)
 set(CORVANE_PCH_QT_TEST <QSignalSpy> <QtTest/QTest>)
-# corvane_without_pch(<target> <sources...>): compiled without the target's precompiled header.
+# corvane_without_pch(<target> <sources...>): compiled without the target's precompiled header, and
+# so outside its batches too.
 function(corvane_without_pch target)
-  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                              SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 # corvane_precompile(<target> <headers...>)
 function(corvane_precompile target)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. Usage: scripts/test.sh [default|asan|tsan] [ctest args...]
+# Installs what is missing, builds what the tests need (the benchmarks with CORVANE_BUILD_BENCHMARKS=1),
+# and runs every test. Usage: scripts/test.sh [default|asan|tsan] [ctest args...]
 # CORVANE_BUILD_JOBS and CORVANE_TEST_JOBS set the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 shift || true
 bash scripts/deps.sh
-bash scripts/build.sh "$preset"
+CORVANE_BUILD_BENCHMARKS="${CORVANE_BUILD_BENCHMARKS:-0}" bash scripts/build.sh "$preset"
 case "$preset" in
   default) build_dir=build ;;
   *) build_dir="build-$preset" ;;
