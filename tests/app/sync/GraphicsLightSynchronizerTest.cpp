@@ -255,12 +255,17 @@ TEST_F(GraphicsLightSynchronizerTest, TheLoopKeepsPassingWhileAnotherThreadHolds
     synchronizer->Start();
     EXPECT_TRUE(AreaReaches(0, HalvesFrame(Bgra(255, 0, 0), 0), 1, 0, 0));
 
+    // The loop is parked between passes while the change takes the targets: a pass caught holding
+    // them while it waits for the mixer would stall the change, not show what the loop does.
+    clock.Hold();
+    ASSERT_TRUE(clock.WaitForSleeps(clock.Sleeps().size() + 1));
     const auto stream = rig.api->GetStream();
     ASSERT_TRUE(stream);
     stream->AcquireMixerLock();
     std::thread optionChange([&] { synchronizer->SetCaptureOption("Other", "Video"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the change now waits, holding the targets
     const std::size_t before = clock.Sleeps().size();
+    clock.Release(std::chrono::milliseconds(1));
     // Each pass ends in one sleep; a loop that waited for the lock would not pass at all.
     const bool passed = clock.WaitForSleeps(before + 30, std::chrono::seconds(10));
     stream->ReleaseMixerLock();

@@ -62,6 +62,13 @@ public:
         state_->changed.notify_all();
     }
 
+    // From now on every sleep blocks again until the test allows it or releases the clock.
+    void Hold() {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->released = false;
+        state_->allowed = 0;
+    }
+
     // Waits until the loop has begun `count` sleeps since the clock was made.
     bool WaitForSleeps(std::uint64_t count, std::chrono::seconds timeout = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(state_->mutex);
