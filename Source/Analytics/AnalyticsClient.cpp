@@ -78,40 +78,40 @@ AnalyticsSettings AnalyticsSettings::Defaults() {
 
 AnalyticsClient::AnalyticsClient(AnalyticsHost host, bool agreement, AnalyticsIdentity identity,
                                  AnalyticsSettings settings, std::string appVersion)
-    : m_host(std::move(host)),
-      m_identity(std::move(identity)),
-      m_settings(std::move(settings)),
-      m_appVersion(std::move(appVersion)),
-      m_pendingUserProperties(rapidjson::kObjectType) {
+    : mHost(std::move(host)),
+      mIdentity(std::move(identity)),
+      mSettings(std::move(settings)),
+      mAppVersion(std::move(appVersion)),
+      mPendingUserProperties(rapidjson::kObjectType) {
     // The session is set first, so that a crash recorded before any client existed (session 0)
     // is reported in the current session.
-    m_sessionId = NowMs();
+    mSessionId = NowMs();
     PauseCrashHook();
     ReportPreviousCrash();
-    g_sessionId = m_sessionId;
+    g_sessionId = mSessionId;
     ResumeCrashHook();
 
-    m_exitMarkerPath = Util::GetAppDataFolder() + "/.exit";
+    mExitMarkerPath = Util::GetAppDataFolder() + "/.exit";
     ReportPreviousExit();
     RefreshUserProperties("device");
 
-    if (agreement && !m_settings.apiKey.empty()) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sendingAllowed = true;
+    if (agreement && !mSettings.apiKey.empty()) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSendingAllowed = true;
     }
-    m_wakeUp.notify_one();
-    m_worker = std::thread([this] { ThreadMethod(); });
+    mWakeUp.notify_one();
+    mWorker = std::thread([this] { ThreadMethod(); });
 }
 
 AnalyticsClient::~AnalyticsClient() {
     std::shared_ptr<PostOutcome> inFlight;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_running = false;
-        m_queue.clear();
-        inFlight = m_inFlight;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRunning = false;
+        mQueue.clear();
+        inFlight = mInFlight;
     }
-    m_wakeUp.notify_all();
+    mWakeUp.notify_all();
     if (inFlight) {
         {
             std::lock_guard<std::mutex> lock(inFlight->mutex);
@@ -119,7 +119,7 @@ AnalyticsClient::~AnalyticsClient() {
         }
         inFlight->done.notify_all();
     }
-    m_worker.join();
+    mWorker.join();
 }
 
 uint64_t AnalyticsClient::NowMs() {
@@ -134,11 +134,11 @@ void AnalyticsClient::ReportPreviousCrash() {
     ReadWholeFile(path, exists);
     if (!exists) return;
     CrashReport report;
-    const bool sameVersion = !m_host.previousRunSameVersion || m_host.previousRunSameVersion();
+    const bool sameVersion = !mHost.previousRunSameVersion || mHost.previousRunSameVersion();
     if (sameVersion && ReadCrashReport(path, report)) {
-        m_crashSignature = report.signature;
-        m_crashDumpPath = report.dumpPath;
-        if (m_crashDumpPath.empty() && m_host.pendingCrashReport) m_crashDumpPath = m_host.pendingCrashReport();
+        mCrashSignature = report.signature;
+        mCrashDumpPath = report.dumpPath;
+        if (mCrashDumpPath.empty() && mHost.pendingCrashReport) mCrashDumpPath = mHost.pendingCrashReport();
         const std::string text = "sig: " + std::to_string(report.signal) + "\n" +
                                  "base address: " + std::to_string(report.baseAddress) + "\n" + report.trace;
         auto part = [&text](size_t index) {
@@ -153,7 +153,7 @@ void AnalyticsClient::ReportPreviousCrash() {
 
 void AnalyticsClient::ReportPreviousExit() {
     bool exists = false;
-    const std::string text = ReadWholeFile(m_exitMarkerPath, exists);
+    const std::string text = ReadWholeFile(mExitMarkerPath, exists);
     if (!exists) return;
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
@@ -166,40 +166,40 @@ void AnalyticsClient::ReportPreviousExit() {
                     session->value.GetUint64());
         }
     }
-    std::remove(m_exitMarkerPath.c_str());
+    std::remove(mExitMarkerPath.c_str());
 }
 
 void AnalyticsClient::WriteExitMarker() {
     // Replaced whole (temporary file, then rename): a full disk leaves the previous marker, never an empty one.
-    const std::string text = "{\"time\":" + std::to_string(NowMs()) + ",\"session_id\":" + std::to_string(m_sessionId) + "}";
-    Corvane::Config::WriteFileAtomically(m_exitMarkerPath, text.data(), text.size(), 0600);
+    const std::string text = "{\"time\":" + std::to_string(NowMs()) + ",\"session_id\":" + std::to_string(mSessionId) + "}";
+    Corvane::Config::WriteFileAtomically(mExitMarkerPath, text.data(), text.size(), 0600);
 }
 
 std::string AnalyticsClient::GetDeviceId() {
-    if (!m_deviceId.empty()) return m_deviceId;
-    std::string stored = m_host.loadDeviceId ? m_host.loadDeviceId() : std::string();
+    if (!mDeviceId.empty()) return mDeviceId;
+    std::string stored = mHost.loadDeviceId ? mHost.loadDeviceId() : std::string();
     if (!stored.empty()) {
-        m_deviceId = stored;
-        return m_deviceId;
+        mDeviceId = stored;
+        return mDeviceId;
     }
     std::string source = Util::GetMacAddress();
     if (source.empty()) source = FallbackDeviceText();
-    m_deviceId = MakeAnonymousId(source);
-    if (m_host.storeDeviceId) m_host.storeDeviceId(m_deviceId);
-    return m_deviceId;
+    mDeviceId = MakeAnonymousId(source);
+    if (mHost.storeDeviceId) mHost.storeDeviceId(mDeviceId);
+    return mDeviceId;
 }
 
 void AnalyticsClient::SetUserProperty(const char* name, AnalyticsEvent::Value& value) {
-    auto member = m_pendingUserProperties.FindMember(name);
-    if (member != m_pendingUserProperties.MemberEnd()) {
+    auto member = mPendingUserProperties.FindMember(name);
+    if (member != mPendingUserProperties.MemberEnd()) {
         member->value = value;
         return;
     }
-    m_pendingUserProperties.AddMember(AnalyticsEvent::Value(name, m_allocator), value, m_allocator);
+    mPendingUserProperties.AddMember(AnalyticsEvent::Value(name, mAllocator), value, mAllocator);
 }
 
 void AnalyticsClient::SetUserPropertyText(const char* name, const std::string& text) {
-    AnalyticsEvent::Value value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), m_allocator);
+    AnalyticsEvent::Value value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), mAllocator);
     SetUserProperty(name, value);
 }
 
@@ -209,11 +209,11 @@ void AnalyticsClient::SetUserPropertyInteger(const char* name, int64_t number) {
 }
 
 void AnalyticsClient::RefreshUserProperties(const std::string& what) {
-    if (m_host.refreshUserProperties) m_host.refreshUserProperties(what, *this);
+    if (mHost.refreshUserProperties) mHost.refreshUserProperties(what, *this);
 }
 
 void AnalyticsClient::UpdateGroupProperties(int32_t index) {
-    if (m_host.updateGroupProperties) m_host.updateGroupProperties(index, *this);
+    if (mHost.updateGroupProperties) mHost.updateGroupProperties(index, *this);
 }
 
 void AnalyticsClient::TrackEvent(size_t id, const EventArguments& arguments) {
@@ -226,14 +226,14 @@ void AnalyticsClient::TrackEvent(size_t id, const EventArguments& arguments) {
 }
 
 void AnalyticsClient::Enqueue(std::unique_ptr<AnalyticsEvent> event, uint64_t time, uint64_t session) {
-    event->SetUserProperties(m_pendingUserProperties);
-    m_pendingUserProperties.SetObject();
-    event->SetString("app_version", m_appVersion);
-    event->SetString("os_name", m_identity.osName);
-    event->SetString("os_version", m_identity.osVersion);
-    event->SetString("language", m_identity.language);
-    event->SetString("device_model", m_identity.deviceModel);
-    event->SetString("device_manufacturer", m_identity.deviceManufacturer);
+    event->SetUserProperties(mPendingUserProperties);
+    mPendingUserProperties.SetObject();
+    event->SetString("app_version", mAppVersion);
+    event->SetString("os_name", mIdentity.osName);
+    event->SetString("os_version", mIdentity.osVersion);
+    event->SetString("language", mIdentity.language);
+    event->SetString("device_model", mIdentity.deviceModel);
+    event->SetString("device_manufacturer", mIdentity.deviceManufacturer);
     event->SetString("ip", "$remote");
     const std::string deviceId = GetDeviceId();
     if (!deviceId.empty()) event->SetString("device_id", deviceId);
@@ -244,8 +244,8 @@ void AnalyticsClient::Enqueue(std::unique_ptr<AnalyticsEvent> event, uint64_t ti
         g_lastEventTime = time;
     }
     event->SetInteger("time", static_cast<int64_t>(time));
-    event->SetString("session_id", std::to_string(session != 0 ? session : m_sessionId));
-    const std::string bridgeId = m_host.activeBridgeId ? m_host.activeBridgeId() : std::string();
+    event->SetString("session_id", std::to_string(session != 0 ? session : mSessionId));
+    const std::string bridgeId = mHost.activeBridgeId ? mHost.activeBridgeId() : std::string();
     if (!bridgeId.empty()) {
         AnalyticsEvent::Value groups(rapidjson::kObjectType);
         const std::string anonymous = MakeAnonymousId(bridgeId);
@@ -254,42 +254,42 @@ void AnalyticsClient::Enqueue(std::unique_ptr<AnalyticsEvent> event, uint64_t ti
         event->SetGroups(groups);
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(std::shared_ptr<AnalyticsEvent>(std::move(event)));
-        ++m_wakeUps;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mQueue.push_back(std::shared_ptr<AnalyticsEvent>(std::move(event)));
+        ++mWakeUps;
         // Without a limit, a long spell without delivery would grow the queue for good.
-        while (m_queue.size() > m_settings.maxQueue) m_queue.pop_front();
+        while (mQueue.size() > mSettings.maxQueue) mQueue.pop_front();
     }
-    m_wakeUp.notify_one();
+    mWakeUp.notify_one();
 }
 
 void AnalyticsClient::Flush() {
     // Without a key there is no project to post to: the events are kept, never sent.
-    if (m_settings.apiKey.empty()) return;
+    if (mSettings.apiKey.empty()) return;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sendingAllowed = true;
-        ++m_wakeUps;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSendingAllowed = true;
+        ++mWakeUps;
     }
-    m_wakeUp.notify_one();
+    mWakeUp.notify_one();
 }
 
 size_t AnalyticsClient::QueuedEvents() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_queue.size();
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mQueue.size();
 }
 
 bool AnalyticsClient::Post(const std::string& body) {
     auto outcome = std::make_shared<PostOutcome>();
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_running) return false;
-        m_inFlight = outcome;
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mRunning) return false;
+        mInFlight = outcome;
     }
-    const std::string host = m_settings.ingestionHost;
-    const std::string commonName = !m_settings.commonName.empty() ? m_settings.commonName : host.substr(0, host.find(':'));
+    const std::string host = mSettings.ingestionHost;
+    const std::string commonName = !mSettings.commonName.empty() ? mSettings.commonName : host.substr(0, host.find(':'));
     auto request = std::make_shared<support::HttpRequest>("https://" + host + "/2/httpapi", 10, 30, 300, true, 0);
-    request->set_trusted_certificates(m_settings.roots);
+    request->set_trusted_certificates(mSettings.roots);
     request->set_expected_common_name(commonName);
     request->set_content_type("application/json");
     request->do_post(body, nullptr, [outcome](const support::HttpRequestError& error, const support::IHttpResponse& response) {
@@ -309,29 +309,29 @@ bool AnalyticsClient::Post(const std::string& body) {
         success = outcome->finished && outcome->errorCode == 0 && outcome->status == 200;
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_inFlight.reset();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mInFlight.reset();
     }
     return success;
 }
 
 void AnalyticsClient::ThreadMethod() {
     Util::SetThreadName(nullptr, "Analytics");
-    while (m_running) {
+    while (mRunning) {
         std::vector<std::shared_ptr<AnalyticsEvent>> batch;
         uint64_t wakeUpsBefore = 0;
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(mMutex);
             // Checked under the lock: a destructor that ran since the loop's test has already
             // notified, and waiting now would never end.
-            if (!m_running) break;
-            if (!m_sendingAllowed || m_queue.empty() || m_settings.apiKey.empty()) {
-                m_wakeUp.wait(lock);
+            if (!mRunning) break;
+            if (!mSendingAllowed || mQueue.empty() || mSettings.apiKey.empty()) {
+                mWakeUp.wait(lock);
                 continue;
             }
-            wakeUpsBefore = m_wakeUps;
-            for (const auto& event : m_queue) {
-                if (batch.size() >= m_settings.maxBatch) break;
+            wakeUpsBefore = mWakeUps;
+            for (const auto& event : mQueue) {
+                if (batch.size() >= mSettings.maxBatch) break;
                 batch.push_back(event);
             }
         }
@@ -341,18 +341,18 @@ void AnalyticsClient::ThreadMethod() {
             events += batch[i]->ToJson();
         }
         events += "]";
-        const std::string body = "{\"api_key\":\"" + m_settings.apiKey + "\",\"events\":" + events + "}";
+        const std::string body = "{\"api_key\":\"" + mSettings.apiKey + "\",\"events\":" + events + "}";
 
         const bool posted = Post(body);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_running) break;
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (!mRunning) break;
         if (posted) {
             // Events queued meanwhile (and those dropped for the limit) stay for the next batch.
             for (const auto& sent : batch) {
-                if (!m_queue.empty() && m_queue.front() == sent) m_queue.pop_front();
+                if (!mQueue.empty() && mQueue.front() == sent) mQueue.pop_front();
             }
         } else {
-            m_wakeUp.wait_for(lock, m_settings.backOff, [&] { return m_wakeUps != wakeUpsBefore || !m_running; });
+            mWakeUp.wait_for(lock, mSettings.backOff, [&] { return mWakeUps != wakeUpsBefore || !mRunning; });
         }
     }
 }

@@ -72,9 +72,9 @@ public:
     void Flush();
     std::string GetDeviceId();
 
-    const std::string& GetCrashDumpPath() const { return m_crashDumpPath; }
-    uint64_t GetCrashSignature() const { return m_crashSignature; }
-    uint64_t GetSessionId() const { return m_sessionId; }
+    const std::string& GetCrashDumpPath() const { return mCrashDumpPath; }
+    uint64_t GetCrashSignature() const { return mCrashSignature; }
+    uint64_t GetSessionId() const { return mSessionId; }
 
     void SetUserProperty(const char* name, AnalyticsEvent::Value& value);
     void SetUserPropertyText(const char* name, const std::string& text);
@@ -87,7 +87,7 @@ public:
     void UpdateScenesCount() { RefreshUserProperties("scenes_count"); }
 
     // What the next event will carry as "user_properties".
-    const AnalyticsEvent::Value& PendingUserProperties() const { return m_pendingUserProperties; }
+    const AnalyticsEvent::Value& PendingUserProperties() const { return mPendingUserProperties; }
     // The number of events waiting to be sent.
     size_t QueuedEvents();
 
@@ -102,27 +102,27 @@ private:
     void ThreadMethod();
     static uint64_t NowMs();
 
-    const AnalyticsHost m_host;
-    const AnalyticsIdentity m_identity;
-    const AnalyticsSettings m_settings;
-    const std::string m_appVersion;
-    std::string m_exitMarkerPath;
-    std::string m_deviceId;
-    std::string m_crashDumpPath;
-    uint64_t m_crashSignature = 0;
-    uint64_t m_sessionId = 0;
-    AnalyticsEvent::Allocator m_allocator;
-    AnalyticsEvent::Value m_pendingUserProperties;
+    const AnalyticsHost mHost;
+    const AnalyticsIdentity mIdentity;
+    const AnalyticsSettings mSettings;
+    const std::string mAppVersion;
+    std::string mExitMarkerPath;
+    std::string mDeviceId;
+    std::string mCrashDumpPath;
+    uint64_t mCrashSignature = 0;
+    uint64_t mSessionId = 0;
+    AnalyticsEvent::Allocator mAllocator;
+    AnalyticsEvent::Value mPendingUserProperties;
 
-    std::mutex m_mutex;
-    std::condition_variable m_wakeUp;
-    std::deque<std::shared_ptr<AnalyticsEvent>> m_queue;
-    bool m_sendingAllowed = false;
+    std::mutex mMutex;
+    std::condition_variable mWakeUp;
+    std::deque<std::shared_ptr<AnalyticsEvent>> mQueue;
+    bool mSendingAllowed = false;
     // Counts enqueues and flushes, so that one that comes while a post runs still ends the back-off.
-    uint64_t m_wakeUps = 0;
-    std::atomic<bool> m_running{true};
-    std::shared_ptr<PostOutcome> m_inFlight;
-    std::thread m_worker;
+    uint64_t mWakeUps = 0;
+    std::atomic<bool> mRunning{true};
+    std::shared_ptr<PostOutcome> mInFlight;
+    std::thread mWorker;
 };
 
 }  // namespace Analytics

@@ -27,15 +27,15 @@ public:
     // Compact JSON text; adds "insert_id" (device_id-event_type-time) first when it is missing.
     std::string ToJson();
 
-    const Value& Root() const { return m_root; }
-    Allocator& GetAllocator() { return m_allocator; }
+    const Value& Root() const { return mRoot; }
+    Allocator& GetAllocator() { return mAllocator; }
 
 private:
     void Set(Value& object, const char* name, Value& value);
     Value& EventProperties();
 
-    Allocator m_allocator;
-    Value m_root;
+    Allocator mAllocator;
+    Value mRoot;
 };
 
 }  // namespace Analytics

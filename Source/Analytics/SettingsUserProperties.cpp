@@ -99,23 +99,23 @@ constexpr const char* kTableOrder[] = {
 }  // namespace
 
 SettingsUserProperties::SettingsUserProperties(std::shared_ptr<Configuration> configuration)
-    : m_configuration(std::move(configuration)) {}
+    : mConfiguration(std::move(configuration)) {}
 
 bool SettingsUserProperties::Refresh(const std::string& what, AnalyticsClient& client) const {
-    if (!m_configuration) return false;
+    if (!mConfiguration) return false;
     if (what == "application_started" || what == "general_reset_defaults") {
         RefreshAll(client);
         return true;
     }
     const auto found = Refreshers().find(what);
     if (found == Refreshers().end()) return false;
-    found->second(*m_configuration, client);
+    found->second(*mConfiguration, client);
     return true;
 }
 
 void SettingsUserProperties::RefreshAll(AnalyticsClient& client) const {
-    if (!m_configuration) return;
-    for (const char* name : kTableOrder) Refreshers().at(name)(*m_configuration, client);
+    if (!mConfiguration) return;
+    for (const char* name : kTableOrder) Refreshers().at(name)(*mConfiguration, client);
 }
 
 }  // namespace Analytics

@@ -23,7 +23,7 @@ public:
     void RefreshAll(AnalyticsClient& client) const;
 
 private:
-    std::shared_ptr<Corvane::Config::Configuration> m_configuration;
+    std::shared_ptr<Corvane::Config::Configuration> mConfiguration;
 };
 
 }  // namespace Analytics

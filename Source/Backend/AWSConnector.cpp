@@ -18,15 +18,15 @@ size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * coun
 
 AWSConnector::~AWSConnector() {
     bool expected = false;
-    while (!m_busy.compare_exchange_weak(expected, true)) {
+    while (!mBusy.compare_exchange_weak(expected, true)) {
         expected = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (m_upload.joinable()) m_upload.join();
+    if (mUpload.joinable()) mUpload.join();
 }
 
 void AWSConnector::Init(const AmazonAWSConfig* config) {
-    if (config != nullptr) m_config = *config;
+    if (config != nullptr) mConfig = *config;
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
@@ -67,28 +67,28 @@ std::string AWSConnector::TaggingText(const Tags& tags) {
 void AWSConnector::UploadFile(const std::string& localPath, const Tags& tags, const std::string& key,
                               DoneHandler done) {
     bool expected = false;
-    if (!m_busy.compare_exchange_strong(expected, true)) {
+    if (!mBusy.compare_exchange_strong(expected, true)) {
         done(false);
         return;
     }
     const size_t slash = localPath.rfind('/');
     if (slash == std::string::npos) {
-        m_busy = false;
+        mBusy = false;
         done(false);
         return;
     }
     const std::string objectKey = key + "/" + localPath.substr(slash + 1);
     const std::string tagging = TaggingText(tags);
-    if (m_upload.joinable()) m_upload.join();  // the previous upload's thread has finished its work
-    m_upload = std::thread([this, localPath, objectKey, tagging, done] {
+    if (mUpload.joinable()) mUpload.join();  // the previous upload's thread has finished its work
+    mUpload = std::thread([this, localPath, objectKey, tagging, done] {
         const bool success = Put(localPath, objectKey, tagging);
         done(success);
-        m_busy = false;
+        mBusy = false;
     });
 }
 
 bool AWSConnector::Put(const std::string& localPath, const std::string& objectKey, const std::string& tagging) {
-    if (m_config.accessKeyId.empty() || m_config.secretKey.empty()) {
+    if (mConfig.accessKeyId.empty() || mConfig.secretKey.empty()) {
         Util::Log("S3 upload skipped: no credentials configured\n");
         return false;
     }
@@ -101,15 +101,15 @@ bool AWSConnector::Put(const std::string& localPath, const std::string& objectKe
         return false;
     }
 
-    const std::string host = m_config.bucket + ".s3." + m_config.region + ".amazonaws.com";
-    const std::string url = m_config.scheme + "://" + host + "/" + EncodeKey(objectKey);
+    const std::string host = mConfig.bucket + ".s3." + mConfig.region + ".amazonaws.com";
+    const std::string url = mConfig.scheme + "://" + host + "/" + EncodeKey(objectKey);
     CURL* handle = curl_easy_init();
     curl_slist* headers = curl_slist_append(nullptr, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
     headers = curl_slist_append(headers, "Content-Type: application/zip");
     if (!tagging.empty()) headers = curl_slist_append(headers, ("x-amz-tagging: " + tagging).c_str());
     curl_slist* connectTo = nullptr;
-    if (!m_config.connectTo.empty()) {
-        connectTo = curl_slist_append(nullptr, (host + "::" + m_config.connectTo).c_str());
+    if (!mConfig.connectTo.empty()) {
+        connectTo = curl_slist_append(nullptr, (host + "::" + mConfig.connectTo).c_str());
         curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo);
     }
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -123,12 +123,12 @@ bool AWSConnector::Put(const std::string& localPath, const std::string& objectKe
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 300L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    SignRequest(handle, m_config.region, m_config.accessKeyId, m_config.secretKey);
+    SignRequest(handle, mConfig.region, mConfig.accessKeyId, mConfig.secretKey);
 
     const CURLcode result = curl_easy_perform(handle);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (m_config.logging) {
+    if (mConfig.logging) {
         Util::Log("S3 PutObject finished: transfer %d, status %ld\n", static_cast<int>(result), status);
     }
     curl_easy_cleanup(handle);

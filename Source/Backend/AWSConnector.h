@@ -40,9 +40,9 @@ public:
 private:
     bool Put(const std::string& localPath, const std::string& objectKey, const std::string& tagging);
 
-    AmazonAWSConfig m_config;
-    std::atomic<bool> m_busy{false};
-    std::thread m_upload;
+    AmazonAWSConfig mConfig;
+    std::atomic<bool> mBusy{false};
+    std::thread mUpload;
 };
 
 }  // namespace Backend

@@ -16,7 +16,7 @@
 namespace Backend {
 
 void CrashDumpClient::Stop() {
-    if (m_backend) m_backend->Stop();
+    if (mBackend) mBackend->Stop();
 }
 
 std::string CrashDumpClient::CrashReportFolder() { return Util::GetAppDataFolder() + "/crashes"; }
@@ -62,12 +62,12 @@ void CrashDumpClient::UploadCrashDump(const std::string& dumpPath, const std::st
         fileToSend = archive;
     }
     const std::string version = Util::ToUtf8(Util::GetAppVersion());
-    if (!m_backend || m_backend->GetBackendType() != 0) {
+    if (!mBackend || mBackend->GetBackendType() != 0) {
         if (!archive.empty()) std::remove(archive.c_str());
         return;
     }
     const std::string key = version + "/" + Util::GetPlatformName() + "/" + folder + "/" + name;
-    m_backend->UploadFile(fileToSend, {}, key, [archive, done](bool success) {
+    mBackend->UploadFile(fileToSend, {}, key, [archive, done](bool success) {
         if (!archive.empty()) std::remove(archive.c_str());
         done(success);
     });

@@ -13,7 +13,7 @@ class CrashDumpClient : public ICrashDumpClient {
 public:
     static constexpr int64_t kMaxDumpSize = 64 * 1024 * 1024;
 
-    void SetBackend(std::shared_ptr<IBackend> backend) { m_backend = std::move(backend); }
+    void SetBackend(std::shared_ptr<IBackend> backend) { mBackend = std::move(backend); }
     void Stop();
 
     void UploadCrashDump(const std::string& dumpPath, const std::string& name, const std::string& folder, bool zip,
@@ -25,7 +25,7 @@ public:
     static std::string CrashReportFolder();
 
 private:
-    std::shared_ptr<IBackend> m_backend;
+    std::shared_ptr<IBackend> mBackend;
 };
 
 }  // namespace Backend

@@ -72,25 +72,25 @@ const rapidjson::Value* UpdatesArray(rapidjson::Document& document, const std::s
 
 }  // namespace
 
-KestromBackend::KestromBackend(CloudSettings settings) : m_settings(std::move(settings)) {}
+KestromBackend::KestromBackend(CloudSettings settings) : mSettings(std::move(settings)) {}
 
 KestromBackend::~KestromBackend() {
     std::shared_future<void> task;
     {
-        std::lock_guard<std::mutex> lock(m_betaTaskMutex);
-        task = m_betaTask;
+        std::lock_guard<std::mutex> lock(mBetaTaskMutex);
+        task = mBetaTask;
     }
     if (task.valid()) {
         task.wait_until(std::chrono::steady_clock::now() + 5s);
     }
     {
-        std::lock_guard<std::mutex> lock(m_progressMutex);
-        m_progress = nullptr;
+        std::lock_guard<std::mutex> lock(mProgressMutex);
+        mProgress = nullptr;
     }
     std::shared_ptr<support::HttpRequest> request;
     {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        request.swap(m_currentRequest);
+        std::lock_guard<std::mutex> lock(mRequestMutex);
+        request.swap(mCurrentRequest);
     }
 }
 
@@ -103,15 +103,15 @@ void KestromBackend::Take(std::atomic<bool>& flag) {
 }
 
 void KestromBackend::Stop() {
-    if (!m_running.exchange(false)) return;
-    Take(m_responseBusy);
-    Take(m_downloadBusy);
+    if (!mRunning.exchange(false)) return;
+    Take(mResponseBusy);
+    Take(mDownloadBusy);
     {
-        std::lock_guard<std::mutex> lock(m_progressMutex);
-        m_progress = nullptr;
+        std::lock_guard<std::mutex> lock(mProgressMutex);
+        mProgress = nullptr;
     }
-    m_downloadBusy = false;
-    m_responseBusy = false;
+    mDownloadBusy = false;
+    mResponseBusy = false;
 }
 
 std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::string& url,
@@ -123,9 +123,9 @@ std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::str
     request->set_ssl_verification_enabled(true);
     std::shared_ptr<support::HttpRequest> previous;
     {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        previous = m_currentRequest;
-        m_currentRequest = request;
+        std::lock_guard<std::mutex> lock(mRequestMutex);
+        previous = mCurrentRequest;
+        mCurrentRequest = request;
     }
     // Releasing the previous request (outside the lock) cancels it when it still runs.
     previous.reset();
@@ -133,8 +133,8 @@ std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::str
 }
 
 std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::string& url, bool releaseChannel) {
-    return releaseChannel ? MakeRequest(url, m_settings.releaseServiceRoots, m_settings.releaseServiceCommonName)
-                          : MakeRequest(url, m_settings.testServiceRoots, m_settings.testServiceCommonName);
+    return releaseChannel ? MakeRequest(url, mSettings.releaseServiceRoots, mSettings.releaseServiceCommonName)
+                          : MakeRequest(url, mSettings.testServiceRoots, mSettings.testServiceCommonName);
 }
 
 template <typename Handler>
@@ -146,9 +146,9 @@ void KestromBackend::Send(const std::shared_ptr<support::HttpRequest>& request, 
     request->do_get([weakSelf, busyFlag, handler](const HttpRequestError& error, const IHttpResponse& response) mutable {
         auto self = weakSelf.lock();
         // A request replaced by a newer one is dropped without an answer.
-        if (!self || error.get_code() == HttpRequestError::CANCELED || !self->m_running) return;
+        if (!self || error.get_code() == HttpRequestError::CANCELED || !self->mRunning) return;
         Take(*busyFlag);
-        if (self->m_running) handler(*self, error, response);
+        if (self->mRunning) handler(*self, error, response);
         *busyFlag = false;
     });
 }
@@ -156,52 +156,52 @@ void KestromBackend::Send(const std::shared_ptr<support::HttpRequest>& request, 
 std::string KestromBackend::MakeUpdateUrl(const std::string& appVersion, bool releaseChannel, bool beta,
                                           bool notes) const {
     const uint32_t build = BuildNumber(appVersion);
-    std::string url = releaseChannel ? m_settings.releaseUpdateBase + "/v1/checkUpdate?"
-                                     : m_settings.testUpdateBase + "/deviceupdate/v1/checkUpdate?";
-    url += "deviceTypeId=" + m_settings.deviceType + (beta ? "-beta" : "");
+    std::string url = releaseChannel ? mSettings.releaseUpdateBase + "/v1/checkUpdate?"
+                                     : mSettings.testUpdateBase + "/deviceupdate/v1/checkUpdate?";
+    url += "deviceTypeId=" + mSettings.deviceType + (beta ? "-beta" : "");
     url += "&version=";
     url += notes ? std::to_string(static_cast<int32_t>(build) - 1) : std::to_string(build);
     return url;
 }
 
 std::string KestromBackend::MakeBetaUrl(const std::string& supportCode) const {
-    return m_settings.betaAccessBase + "/lomrBetaWhitelist?supportCode=" + EncodeQueryValue(supportCode);
+    return mSettings.betaAccessBase + "/lomrBetaWhitelist?supportCode=" + EncodeQueryValue(supportCode);
 }
 
 bool KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
                                 UpdatesCompletion completion) {
-    if (!m_running) return false;
-    if (supportCode.empty() || m_betaQueried) {
-        GetUpdates(appVersion, releaseChannel, m_betaUser.load(), completion);
+    if (!mRunning) return false;
+    if (supportCode.empty() || mBetaQueried) {
+        GetUpdates(appVersion, releaseChannel, mBetaUser.load(), completion);
         return true;
     }
     return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool answered) {
-        if (!answered) completion(false, self.m_betaUser, {});
-        self.GetUpdates(appVersion, releaseChannel, self.m_betaUser.load(), completion);
+        if (!answered) completion(false, self.mBetaUser, {});
+        self.GetUpdates(appVersion, releaseChannel, self.mBetaUser.load(), completion);
     });
 }
 
 bool KestromBackend::GetReleaseNotes(const std::string& appVersion, bool releaseChannel,
                                      const std::string& supportCode, NotesCompletion completion) {
-    if (!m_running) return false;
-    if (supportCode.empty() || m_betaQueried) {
-        GetReleaseNotes(appVersion, releaseChannel, m_betaUser.load(), completion);
+    if (!mRunning) return false;
+    if (supportCode.empty() || mBetaQueried) {
+        GetReleaseNotes(appVersion, releaseChannel, mBetaUser.load(), completion);
         return true;
     }
     return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool answered) {
         if (!answered) completion(false, std::string());
-        self.GetReleaseNotes(appVersion, releaseChannel, self.m_betaUser.load(), completion);
+        self.GetReleaseNotes(appVersion, releaseChannel, self.mBetaUser.load(), completion);
     });
 }
 
 bool KestromBackend::StartBetaTask(const std::string& supportCode,
                                    std::function<void(KestromBackend&, bool)> followUp) {
-    std::lock_guard<std::mutex> lock(m_betaTaskMutex);
+    std::lock_guard<std::mutex> lock(mBetaTaskMutex);
     // A task whose query was dropped unanswered (cancelled by a later request) has ended without
     // learning anything; a new one may ask again instead of refusing beta users for good.
-    if (m_betaTask.valid() && m_betaTask.wait_for(0s) != std::future_status::ready) return false;
+    if (mBetaTask.valid() && mBetaTask.wait_for(0s) != std::future_status::ready) return false;
     auto finished = std::make_shared<std::promise<void>>();
-    m_betaTask = finished->get_future().share();
+    mBetaTask = finished->get_future().share();
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
     std::thread([weakSelf, supportCode, followUp, finished] {
         std::shared_future<bool> outcome;
@@ -222,10 +222,10 @@ bool KestromBackend::StartBetaTask(const std::string& supportCode,
 
 void KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, bool beta,
                                 UpdatesCompletion completion) {
-    if (!m_running) return;
+    if (!mRunning) return;
     auto request = MakeRequest(MakeUpdateUrl(appVersion, releaseChannel, beta, false), releaseChannel);
     request->set_connect_timeout(20);
-    Send(request, m_responseBusy,
+    Send(request, mResponseBusy,
          [completion](KestromBackend& self, const HttpRequestError& error, const IHttpResponse& response) {
              self.OnUpdatesAnswer(error, response, completion);
          });
@@ -233,14 +233,14 @@ void KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChann
 
 void KestromBackend::GetReleaseNotes(const std::string& appVersion, bool releaseChannel, bool beta,
                                      NotesCompletion completion) {
-    if (!m_running) {
+    if (!mRunning) {
         completion(false, std::string());
         return;
     }
     const uint32_t build = BuildNumber(appVersion);
     auto request = MakeRequest(MakeUpdateUrl(appVersion, releaseChannel, beta, true), releaseChannel);
     request->set_connect_timeout(20);
-    Send(request, m_responseBusy,
+    Send(request, mResponseBusy,
          [completion, build](KestromBackend& self, const HttpRequestError& error, const IHttpResponse& response) {
              self.OnNotesAnswer(error, response, build, completion);
          });
@@ -251,13 +251,13 @@ void KestromBackend::OnUpdatesAnswer(const HttpRequestError& error, const IHttpR
     if (Failed(error, response)) {
         Util::Log("Error calling getting updates, error code is %d and http status code is %d\n",
                   static_cast<int>(error.get_code()), response.get_status_code());
-        completion(false, m_betaUser, {});
+        completion(false, mBetaUser, {});
         return;
     }
     rapidjson::Document document;
     const rapidjson::Value* updates = UpdatesArray(document, response.get_body());
     if (updates == nullptr) {
-        completion(false, m_betaUser, {});
+        completion(false, mBetaUser, {});
         return;
     }
     std::vector<UpdateInfo> list;
@@ -281,7 +281,7 @@ void KestromBackend::OnUpdatesAnswer(const HttpRequestError& error, const IHttpR
         info.releaseNotes = ReadString(element, "releaseNotes");
         list.push_back(std::move(info));
     }
-    completion(true, m_betaUser, list);
+    completion(true, mBetaUser, list);
 }
 
 void KestromBackend::OnNotesAnswer(const HttpRequestError& error, const IHttpResponse& response, uint32_t build,
@@ -315,22 +315,22 @@ void KestromBackend::OnNotesAnswer(const HttpRequestError& error, const IHttpRes
 std::shared_future<bool> KestromBackend::FetchBetaStatus(const std::string& supportCode) {
     auto promise = std::make_shared<std::promise<bool>>();
     std::shared_future<bool> future = promise->get_future().share();
-    if (!m_running) {
+    if (!mRunning) {
         promise->set_value(false);
         return future;
     }
-    auto request = MakeRequest(MakeBetaUrl(supportCode), m_settings.betaAccessRoots, m_settings.betaAccessCommonName);
+    auto request = MakeRequest(MakeBetaUrl(supportCode), mSettings.betaAccessRoots, mSettings.betaAccessCommonName);
     request->set_header("Content-Type", "application/json");
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
     if (weakSelf.expired()) throw std::bad_weak_ptr();
     request->do_get([weakSelf, promise](const HttpRequestError& error, const IHttpResponse& response) {
         auto self = weakSelf.lock();
         if (!self || error.get_code() == HttpRequestError::CANCELED) return;
-        self->m_betaQueried = true;
-        if (!self->m_running) return;
-        Take(self->m_responseBusy);
-        if (self->m_running) self->OnBetaAnswer(error, response, *promise);
-        self->m_responseBusy = false;
+        self->mBetaQueried = true;
+        if (!self->mRunning) return;
+        Take(self->mResponseBusy);
+        if (self->mRunning) self->OnBetaAnswer(error, response, *promise);
+        self->mResponseBusy = false;
     });
     return future;
 }
@@ -355,13 +355,13 @@ void KestromBackend::OnBetaAnswer(const HttpRequestError& error, const IHttpResp
         promise.set_value(false);
         return;
     }
-    m_betaUser = beta->value.GetBool();
+    mBetaUser = beta->value.GetBool();
     promise.set_value(true);
 }
 
 void KestromBackend::DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,
                                   const std::string& md5, uint32_t size, DoneHandler done, ProgressHandler progress) {
-    if (!m_running) return;
+    if (!mRunning) return;
     auto request = MakeRequest(url, releaseChannel);
     request->set_download_file_path(destinationPath);
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
@@ -373,10 +373,10 @@ void KestromBackend::DownloadFile(const std::string& url, bool releaseChannel, c
     // The transfer ends as soon as the body outgrows the declared size (or the largest package).
     request->set_max_download_size(size != 0 && size < kMaxPackageSize ? size : kMaxPackageSize);
     {
-        std::lock_guard<std::mutex> lock(m_progressMutex);
-        m_progress = std::move(progress);
+        std::lock_guard<std::mutex> lock(mProgressMutex);
+        mProgress = std::move(progress);
     }
-    Send(request, m_downloadBusy,
+    Send(request, mDownloadBusy,
          [destinationPath, md5, size, done](KestromBackend& self, const HttpRequestError& error,
                                              const IHttpResponse& response) {
              self.OnDownloadAnswer(error, response, destinationPath, md5, size, done);
@@ -403,18 +403,18 @@ void KestromBackend::OnDownloadAnswer(const HttpRequestError& error, const IHttp
 }
 
 void KestromBackend::OnDownloadProgress(int64_t toDownload, int64_t downloaded, int64_t, int64_t) {
-    if (!m_running || toDownload == 0) return;
+    if (!mRunning || toDownload == 0) return;
     // Busy flag before the handler's mutex, in the order Stop takes them.
-    Take(m_downloadBusy);
+    Take(mDownloadBusy);
     ProgressHandler progress;
     {
-        std::lock_guard<std::mutex> lock(m_progressMutex);
-        progress = m_progress;
+        std::lock_guard<std::mutex> lock(mProgressMutex);
+        progress = mProgress;
     }
-    if (m_running && progress) {
+    if (mRunning && progress) {
         progress(static_cast<uint32_t>(static_cast<float>(downloaded) / static_cast<float>(toDownload) * 100.0f));
     }
-    m_downloadBusy = false;
+    mDownloadBusy = false;
 }
 
 }  // namespace Backend

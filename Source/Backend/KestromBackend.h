@@ -25,7 +25,7 @@ public:
     ~KestromBackend() override;
 
     // The factory calls it right after construction.
-    void SetRunning() { m_running = true; }
+    void SetRunning() { mRunning = true; }
 
     int GetBackendType() override { return 1; }
     void Stop() override;
@@ -45,7 +45,7 @@ public:
     std::shared_future<bool> FetchBetaStatus(const std::string& supportCode);
     void OnDownloadProgress(int64_t toDownload, int64_t downloaded, int64_t toUpload, int64_t uploaded);
 
-    bool IsBetaUser() const { return m_betaUser; }
+    bool IsBetaUser() const { return mBetaUser; }
 
     // The URL of an update check (or, with notes, of a release-notes request).
     std::string MakeUpdateUrl(const std::string& appVersion, bool releaseChannel, bool beta, bool notes) const;
@@ -71,18 +71,18 @@ private:
 
     static void Take(std::atomic<bool>& flag);
 
-    const CloudSettings m_settings;
-    std::mutex m_requestMutex;
-    std::shared_ptr<support::HttpRequest> m_currentRequest;
-    std::mutex m_progressMutex;
-    ProgressHandler m_progress;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_responseBusy{false};
-    std::atomic<bool> m_downloadBusy{false};
-    std::atomic<bool> m_betaUser{false};
-    std::atomic<bool> m_betaQueried{false};
-    std::mutex m_betaTaskMutex;
-    std::shared_future<void> m_betaTask;
+    const CloudSettings mSettings;
+    std::mutex mRequestMutex;
+    std::shared_ptr<support::HttpRequest> mCurrentRequest;
+    std::mutex mProgressMutex;
+    ProgressHandler mProgress;
+    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mResponseBusy{false};
+    std::atomic<bool> mDownloadBusy{false};
+    std::atomic<bool> mBetaUser{false};
+    std::atomic<bool> mBetaQueried{false};
+    std::mutex mBetaTaskMutex;
+    std::shared_future<void> mBetaTask;
 };
 
 }  // namespace Backend

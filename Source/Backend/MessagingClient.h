@@ -11,15 +11,15 @@ namespace Backend {
 // accepted and delivers nothing.
 class MessagingClient : public IMessagingClient {
 public:
-    void SetBackend(std::shared_ptr<IBackend> backend) { m_backend = std::move(backend); }
+    void SetBackend(std::shared_ptr<IBackend> backend) { mBackend = std::move(backend); }
     void Stop() {
-        if (m_backend) m_backend->Stop();
+        if (mBackend) mBackend->Stop();
     }
     bool CheckForNotifications(std::function<void(bool, uint32_t)>) override { return true; }
-    const std::shared_ptr<IBackend>& GetBackend() const { return m_backend; }
+    const std::shared_ptr<IBackend>& GetBackend() const { return mBackend; }
 
 private:
-    std::shared_ptr<IBackend> m_backend;
+    std::shared_ptr<IBackend> mBackend;
 };
 
 }  // namespace Backend

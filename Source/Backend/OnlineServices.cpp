@@ -27,25 +27,25 @@ std::shared_ptr<OnlineServices> OnlineServices::Create(const BackendTable& backe
         auto found = backends.find(key);
         return found != backends.end() && found->second ? found->second : fallback;
     };
-    services->m_crashDumpClient = std::make_shared<CrashDumpClient>();
-    services->m_crashDumpClient->SetBackend(lookUp(CrashDumpService));
-    services->m_updateClient = std::make_shared<UpdateClient>();
-    services->m_updateClient->SetBackend(lookUp(UpdateService));
-    services->m_messagingClient = std::make_shared<MessagingClient>();
-    services->m_messagingClient->SetBackend(lookUp(MessagingService));
+    services->mCrashDumpClient = std::make_shared<CrashDumpClient>();
+    services->mCrashDumpClient->SetBackend(lookUp(CrashDumpService));
+    services->mUpdateClient = std::make_shared<UpdateClient>();
+    services->mUpdateClient->SetBackend(lookUp(UpdateService));
+    services->mMessagingClient = std::make_shared<MessagingClient>();
+    services->mMessagingClient->SetBackend(lookUp(MessagingService));
     return services;
 }
 
 OnlineServices::~OnlineServices() {
-    m_messagingClient.reset();
-    m_updateClient.reset();
-    m_crashDumpClient.reset();
+    mMessagingClient.reset();
+    mUpdateClient.reset();
+    mCrashDumpClient.reset();
 }
 
 void OnlineServices::Stop() {
-    m_messagingClient->Stop();
-    m_updateClient->Stop();
-    m_crashDumpClient->Stop();
+    mMessagingClient->Stop();
+    mUpdateClient->Stop();
+    mCrashDumpClient->Stop();
 }
 
 }  // namespace Backend

@@ -31,14 +31,14 @@ public:
     ~OnlineServices() override;
 
     void Stop() override;
-    std::shared_ptr<ICrashDumpClient> GetCrashDumpClient() override { return m_crashDumpClient; }
-    std::shared_ptr<IUpdateClient> GetUpdateClient() override { return m_updateClient; }
-    std::shared_ptr<IMessagingClient> GetMessagingClient() override { return m_messagingClient; }
+    std::shared_ptr<ICrashDumpClient> GetCrashDumpClient() override { return mCrashDumpClient; }
+    std::shared_ptr<IUpdateClient> GetUpdateClient() override { return mUpdateClient; }
+    std::shared_ptr<IMessagingClient> GetMessagingClient() override { return mMessagingClient; }
 
 private:
-    std::shared_ptr<CrashDumpClient> m_crashDumpClient;
-    std::shared_ptr<UpdateClient> m_updateClient;
-    std::shared_ptr<MessagingClient> m_messagingClient;
+    std::shared_ptr<CrashDumpClient> mCrashDumpClient;
+    std::shared_ptr<UpdateClient> mUpdateClient;
+    std::shared_ptr<MessagingClient> mMessagingClient;
 };
 
 }  // namespace Backend

@@ -21,7 +21,7 @@ constexpr const char* kTestUpdateMarker = "TestUpdate.pin";
 }  // namespace
 
 void UpdateClient::Stop() {
-    if (m_backend) m_backend->Stop();
+    if (mBackend) mBackend->Stop();
 }
 
 std::string UpdateClient::AppVersion() { return Util::ToUtf8(Util::GetAppVersion()); }
@@ -35,9 +35,9 @@ bool UpdateClient::IsReleaseChannel() {
 }
 
 bool UpdateClient::ChooseOffered(UpdateInfo& chosen) {
-    std::lock_guard<std::mutex> lock(m_updatesMutex);
+    std::lock_guard<std::mutex> lock(mUpdatesMutex);
     const UpdateInfo* best = nullptr;
-    for (const UpdateInfo& info : m_updates) {
+    for (const UpdateInfo& info : mUpdates) {
         if (best == nullptr || info.version < best->version) best = &info;
     }
     if (best == nullptr) return false;
@@ -47,18 +47,18 @@ bool UpdateClient::ChooseOffered(UpdateInfo& chosen) {
 
 bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& supportCode) {
     {
-        std::lock_guard<std::mutex> lock(m_updatesMutex);
-        m_updates.clear();
+        std::lock_guard<std::mutex> lock(mUpdatesMutex);
+        mUpdates.clear();
     }
     const bool releaseChannel = IsReleaseChannel();
     Util::Log("Checking for update on %d\n", 2 - (releaseChannel ? 1 : 0));
-    return m_backend->GetUpdates(AppVersion(), releaseChannel, supportCode,
+    return mBackend->GetUpdates(AppVersion(), releaseChannel, supportCode,
                                  [this, handler](bool, bool betaUser, const std::vector<UpdateInfo>& updates) {
                                      {
-                                         std::lock_guard<std::mutex> lock(m_updatesMutex);
-                                         m_updates = updates;
+                                         std::lock_guard<std::mutex> lock(mUpdatesMutex);
+                                         mUpdates = updates;
                                      }
-                                     m_betaUser = betaUser;
+                                     mBetaUser = betaUser;
                                      UpdateInfo chosen;
                                      if (!ChooseOffered(chosen)) {
                                          handler(false, std::string(), false);
@@ -91,7 +91,7 @@ std::string UpdateClient::PackageRefusal(const UpdateInfo& package) {
 }
 
 void UpdateClient::DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) {
-    m_downloadProgress = 0;
+    mDownloadProgress = 0;
     UpdateInfo chosen;
     if (!ChooseOffered(chosen)) {
         onDone(false, std::string());
@@ -112,18 +112,18 @@ void UpdateClient::DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress
         return;
     }
     const std::string path = folder + kAppName + "_" + chosen.versionName + ".zip";
-    m_backend->DownloadFile(
+    mBackend->DownloadFile(
         chosen.binaryUrl, IsReleaseChannel(), path, chosen.md5, chosen.fileSize,
         [onDone, path](bool success) { onDone(success, path); },
         [this, onProgress](uint32_t percent) {
-            m_downloadProgress = percent;
+            mDownloadProgress = percent;
             if (onProgress) onProgress(percent);
         });
 }
 
 bool UpdateClient::FetchReleaseNotes(NotesHandler handler, const std::string& supportCode,
                                      const std::string& language) {
-    return m_backend->GetReleaseNotes(AppVersion(), IsReleaseChannel(), supportCode,
+    return mBackend->GetReleaseNotes(AppVersion(), IsReleaseChannel(), supportCode,
                                       [handler, language](bool, const std::string& notes) {
                                           const ReleaseNotesMarkup markup = ReleaseNotesMarkup::Parse(notes);
                                           handler(ReleaseNotesMarkup::NotesFor(markup.notesJson, language));

@@ -15,13 +15,13 @@ namespace Backend {
 // size and MD5) and fetches the localised release notes.
 class UpdateClient : public IUpdateClient {
 public:
-    void SetBackend(std::shared_ptr<IBackend> backend) { m_backend = std::move(backend); }
+    void SetBackend(std::shared_ptr<IBackend> backend) { mBackend = std::move(backend); }
     void Stop();
 
     bool CheckForUpdate(CheckHandler handler, const std::string& supportCode) override;
     void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) override;
-    uint32_t GetDownloadProgress() override { return m_downloadProgress; }
-    bool IsBetaUser() override { return m_betaUser; }
+    uint32_t GetDownloadProgress() override { return mDownloadProgress; }
+    bool IsBetaUser() override { return mBetaUser; }
     bool FetchReleaseNotes(NotesHandler handler, const std::string& supportCode, const std::string& language) override;
     bool IsReleaseChannel() override;
 
@@ -37,11 +37,11 @@ private:
     // The entry with the smallest version (the first of equals); false for an empty list.
     bool ChooseOffered(UpdateInfo& chosen);
 
-    std::shared_ptr<IBackend> m_backend;
-    std::mutex m_updatesMutex;
-    std::vector<UpdateInfo> m_updates;
-    std::atomic<uint32_t> m_downloadProgress{0};
-    std::atomic<bool> m_betaUser{false};
+    std::shared_ptr<IBackend> mBackend;
+    std::mutex mUpdatesMutex;
+    std::vector<UpdateInfo> mUpdates;
+    std::atomic<uint32_t> mDownloadProgress{0};
+    std::atomic<bool> mBetaUser{false};
 };
 
 }  // namespace Backend

@@ -11,7 +11,7 @@ namespace Backend {
 
 UserMessage::UserMessage(const std::string& id, const std::wstring& title, const std::string& content,
                          const std::string& date, int kind)
-    : m_id(id), m_title(title), m_kind(kind) {
+    : mId(id), mTitle(title), mKind(kind) {
     ReadDate(date);
     ReadContent(content);
 }
@@ -31,15 +31,15 @@ void UserMessage::ReadDate(const std::string& date) {
     const bool isToday = parsed.tm_year == today.tm_year && parsed.tm_mon == today.tm_mon &&
                          parsed.tm_mday == today.tm_mday;
     if (midnight && isToday) {
-        m_time = static_cast<int64_t>(now);
+        mTime = static_cast<int64_t>(now);
     } else {
         std::tm local = parsed;
         local.tm_isdst = 0;
-        m_time = static_cast<int64_t>(std::mktime(&local));
+        mTime = static_cast<int64_t>(std::mktime(&local));
     }
     char text[48];
     std::snprintf(text, sizeof(text), "%d/%d/%d", parsed.tm_mday, parsed.tm_mon + 1, parsed.tm_year + 1900);
-    m_dateText = text;
+    mDateText = text;
 }
 
 void UserMessage::ReadContent(const std::string& content) {
@@ -52,10 +52,10 @@ void UserMessage::ReadContent(const std::string& content) {
     auto notification = document.FindMember("Notification");
     if (message == document.MemberEnd() || notification == document.MemberEnd()) return;
     if (!message->value.IsString()) return;
-    m_message = Util::ToWide(message->value.GetString());
+    mMessage = Util::ToWide(message->value.GetString());
     if (notification->value.IsString()) {
-        m_notification = Util::ToWide(notification->value.GetString());
-        m_hasNotification = true;
+        mNotification = Util::ToWide(notification->value.GetString());
+        mHasNotification = true;
     }
 }
 

@@ -15,36 +15,36 @@ public:
     static std::shared_ptr<IUserMessage> Create(const std::string& id, const std::wstring& title,
                                                 const std::string& content, const std::string& date, int kind);
 
-    const std::string& GetId() const override { return m_id; }
-    const std::wstring& GetTitle() const override { return m_title; }
-    const std::wstring& GetMessage() const override { return m_message; }
-    const std::wstring& GetNotification() const override { return m_notification; }
-    const std::string& GetDate() const override { return m_dateText; }
-    int64_t GetTime() const override { return m_time; }
-    int GetKind() const override { return m_kind; }
-    void SetRead(bool read) override { m_read = read; }
-    bool IsRead() const override { return m_read; }
-    void SetDismissed(bool dismissed) override { m_dismissed = dismissed; }
-    bool IsDismissed() const override { return m_dismissed; }
-    bool HasNotification() const override { return m_hasNotification; }
-    void SetNotificationShown(bool shown) override { m_notificationShown = shown; }
-    bool IsNotificationShown() const override { return m_notificationShown; }
+    const std::string& GetId() const override { return mId; }
+    const std::wstring& GetTitle() const override { return mTitle; }
+    const std::wstring& GetMessage() const override { return mMessage; }
+    const std::wstring& GetNotification() const override { return mNotification; }
+    const std::string& GetDate() const override { return mDateText; }
+    int64_t GetTime() const override { return mTime; }
+    int GetKind() const override { return mKind; }
+    void SetRead(bool read) override { mRead = read; }
+    bool IsRead() const override { return mRead; }
+    void SetDismissed(bool dismissed) override { mDismissed = dismissed; }
+    bool IsDismissed() const override { return mDismissed; }
+    bool HasNotification() const override { return mHasNotification; }
+    void SetNotificationShown(bool shown) override { mNotificationShown = shown; }
+    bool IsNotificationShown() const override { return mNotificationShown; }
 
 private:
     void ReadDate(const std::string& date);
     void ReadContent(const std::string& content);
 
-    std::string m_id;
-    std::wstring m_title;
-    std::wstring m_message;
-    std::wstring m_notification;
-    std::string m_dateText;
-    int64_t m_time = 0;
-    int m_kind = 0;
-    bool m_read = false;
-    bool m_dismissed = false;
-    bool m_hasNotification = false;
-    bool m_notificationShown = false;
+    std::string mId;
+    std::wstring mTitle;
+    std::wstring mMessage;
+    std::wstring mNotification;
+    std::string mDateText;
+    int64_t mTime = 0;
+    int mKind = 0;
+    bool mRead = false;
+    bool mDismissed = false;
+    bool mHasNotification = false;
+    bool mNotificationShown = false;
 };
 
 }  // namespace Backend

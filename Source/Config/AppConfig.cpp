@@ -5,42 +5,42 @@
 namespace Corvane::Config {
 
 const bool& AppConfig::GetStartSyncAtStartup() const {
-    return m_public ? m_public->GetStartSyncAtStartup() : PrivateAppConfig::GetStartSyncAtStartup();
+    return mPublic ? mPublic->GetStartSyncAtStartup() : PrivateAppConfig::GetStartSyncAtStartup();
 }
 
 void AppConfig::SetStartSyncAtStartup(const bool& proposed) {
-    if (!m_public) {
+    if (!mPublic) {
         PrivateAppConfig::SetStartSyncAtStartup(proposed);
     } else if (Platform::HasElevatedPrivileges()) {
-        m_public->SetStartSyncAtStartup(proposed);
+        mPublic->SetStartSyncAtStartup(proposed);
     }
 }
 
 void AppConfig::ResetStartSyncAtStartup() {
-    if (!m_public) {
+    if (!mPublic) {
         PrivateAppConfig::ResetStartSyncAtStartup();
     } else if (Platform::HasElevatedPrivileges()) {
-        m_public->ResetStartSyncAtStartup();
+        mPublic->ResetStartSyncAtStartup();
     }
 }
 
 const unsigned int& AppConfig::GetSyncStartupMode() const {
-    return m_public ? m_public->GetSyncStartupMode() : PrivateAppConfig::GetSyncStartupMode();
+    return mPublic ? mPublic->GetSyncStartupMode() : PrivateAppConfig::GetSyncStartupMode();
 }
 
 void AppConfig::SetSyncStartupMode(const unsigned int& proposed) {
-    if (!m_public) {
+    if (!mPublic) {
         PrivateAppConfig::SetSyncStartupMode(proposed);
     } else if (Platform::HasElevatedPrivileges()) {
-        m_public->SetSyncStartupMode(proposed);
+        mPublic->SetSyncStartupMode(proposed);
     }
 }
 
 void AppConfig::ResetSyncStartupMode() {
-    if (!m_public) {
+    if (!mPublic) {
         PrivateAppConfig::ResetSyncStartupMode();
     } else if (Platform::HasElevatedPrivileges()) {
-        m_public->ResetSyncStartupMode();
+        mPublic->ResetSyncStartupMode();
     }
 }
 

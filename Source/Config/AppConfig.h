@@ -17,8 +17,8 @@ public:
     // The clone shares the same public copy.
     std::unique_ptr<Core::Config::Field> Clone() const override { return std::make_unique<AppConfig>(*this); }
 
-    void SetPublicSettings(std::shared_ptr<PublicAppConfig> publicSettings) { m_public = std::move(publicSettings); }
-    const std::shared_ptr<PublicAppConfig>& GetPublicSettings() const { return m_public; }
+    void SetPublicSettings(std::shared_ptr<PublicAppConfig> publicSettings) { mPublic = std::move(publicSettings); }
+    const std::shared_ptr<PublicAppConfig>& GetPublicSettings() const { return mPublic; }
 
     const bool& GetStartSyncAtStartup() const override;
     void SetStartSyncAtStartup(const bool& proposed) override;
@@ -28,7 +28,7 @@ public:
     void ResetSyncStartupMode() override;
 
 private:
-    std::shared_ptr<PublicAppConfig> m_public;
+    std::shared_ptr<PublicAppConfig> mPublic;
 };
 
 }  // namespace Corvane::Config

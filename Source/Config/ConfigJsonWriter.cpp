@@ -74,7 +74,7 @@ bool ConfigJsonWriter::Double(double value) {
     }
     PrettyPrefix(rapidjson::kNumberType);
     for (char c : text) {
-        os_->Put(c);
+        mOs->Put(c);
     }
     return true;
 }

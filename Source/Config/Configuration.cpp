@@ -48,7 +48,7 @@ Configuration::Configuration(const CoreConfig& core, const PrivateAppConfig& app
 
 Configuration::Configuration(const CoreConfig& core, const PrivateAppConfig& app, const std::string& fileName,
                              const std::string& hashFileName, bool usePublicSettings, const std::string& dataFolder)
-    : m_usePublicSettings(usePublicSettings) {
+    : mUsePublicSettings(usePublicSettings) {
     AddClone("Core", core);
     AddClone("App", app);
     AddScalar<std::string>("Version", Platform::ProgramVersion(), NoModification<std::string>());
@@ -57,15 +57,15 @@ Configuration::Configuration(const CoreConfig& core, const PrivateAppConfig& app
 
 Configuration::Configuration(WithoutChildren, const std::string& fileName, const std::string& hashFileName,
                              bool usePublicSettings, const std::string& dataFolder)
-    : m_usePublicSettings(usePublicSettings) {
+    : mUsePublicSettings(usePublicSettings) {
     ResolvePaths(dataFolder, fileName, hashFileName);
 }
 
 void Configuration::ResolvePaths(const std::string& dataFolder, const std::string& fileName,
                                  const std::string& hashFileName) {
     Platform::CreateFolder(dataFolder);
-    m_configPath = dataFolder + "/" + fileName;
-    m_hashPath = dataFolder + "/" + hashFileName;
+    mConfigPath = dataFolder + "/" + fileName;
+    mHashPath = dataFolder + "/" + hashFileName;
 }
 
 CoreConfig& Configuration::GetCoreConfig() {
@@ -80,23 +80,23 @@ std::string Configuration::ToText() const {
 
 void Configuration::Load() {
     ConfigurationChanged = true;
-    if (m_usePublicSettings) {
+    if (mUsePublicSettings) {
         LoadPublicSettings();
     }
-    LoadBytes(ReadFile(m_configPath));
+    LoadBytes(ReadFile(mConfigPath));
 }
 
 void Configuration::LoadBytes(std::vector<char> bytes) {
-    m_loadReport.clear();
-    m_keptAsideMessage.clear();
+    mLoadReport.clear();
+    mKeptAsideMessage.clear();
     if (bytes.empty()) {
-        Platform::Log("Error parsing json file: %s %d %u\n", m_configPath.c_str(), 0, 0u);
+        Platform::Log("Error parsing json file: %s %d %u\n", mConfigPath.c_str(), 0, 0u);
         KeepUnreadableFile();
         return;
     }
     JsonDocument document;
     if (!ParseConfigurationText(bytes, document)) {
-        Platform::Log("Error parsing json file: %s %d %u\n", m_configPath.c_str(),
+        Platform::Log("Error parsing json file: %s %d %u\n", mConfigPath.c_str(),
                       static_cast<int>(document.GetParseError()), static_cast<unsigned>(document.GetErrorOffset()));
         KeepFileAside("is not one JSON document");
         return;
@@ -127,7 +127,7 @@ std::string Configuration::TakeDocument(const JsonDocument& document) {
         if (entry.path == "/Version") {
             continue;
         }
-        m_loadReport.push_back(entry);
+        mLoadReport.push_back(entry);
         if (problem.empty() && entry.sectionDropped) {
             problem = entry.path == "/" ? "has a root that is not a JSON object, defaults used"
                                         : "has " + entry.path + " that is not a JSON object, its defaults used";
@@ -154,7 +154,7 @@ std::string Configuration::ReadDocument(const JsonDocument& document) {
         return "holds a \"Version\", which this file never has, defaults used";
     }
     const std::string programVersion = GetVersion();
-    m_versionComparison = Platform::CompareVersions(programVersion, fileVersion);
+    mVersionComparison = Platform::CompareVersions(programVersion, fileVersion);
     const Platform::Version parsed = Platform::ParseVersion(fileVersion);
     if (parsed.major == 1 && parsed.minor <= 1) {
         // Versions 1.0 and 1.1 kept the members of "Core" and "App" at the top level.
@@ -168,17 +168,17 @@ std::string Configuration::ReadDocument(const JsonDocument& document) {
 
 void Configuration::CheckHashFile() {
     std::vector<char> stored;
-    if (!ReadWholeFile(m_hashPath, 4096, stored)) {
+    if (!ReadWholeFile(mHashPath, 4096, stored)) {
         return;
     }
-    m_edited = ReadStoredHash(stored) != ConfigHash(ToText());
+    mEdited = ReadStoredHash(stored) != ConfigHash(ToText());
 }
 
 // A file that is there but gave no bytes: unreadable, far too large, or not a file at all. A
 // missing or empty file has nothing worth keeping.
 void Configuration::KeepUnreadableFile() {
     struct stat status {};
-    if (::lstat(m_configPath.c_str(), &status) != 0 || (S_ISREG(status.st_mode) && status.st_size == 0)) {
+    if (::lstat(mConfigPath.c_str(), &status) != 0 || (S_ISREG(status.st_mode) && status.st_size == 0)) {
         return;
     }
     if (S_ISREG(status.st_mode) && static_cast<unsigned long long>(status.st_size) > kMaximumFileLength) {
@@ -190,24 +190,24 @@ void Configuration::KeepUnreadableFile() {
 
 // Moves the file aside before defaults are saved over it, so that nothing the user had is lost.
 void Configuration::KeepFileAside(const std::string& problem) {
-    const std::string kept = support::keep_damaged_file(m_configPath);
+    const std::string kept = support::keep_damaged_file(mConfigPath);
     if (kept.empty()) {
-        m_keptAsideMessage = "[Configuration::Load] " + m_configPath + " " + problem + " and cannot be kept aside\n";
+        mKeptAsideMessage = "[Configuration::Load] " + mConfigPath + " " + problem + " and cannot be kept aside\n";
     } else {
-        m_keptAsideMessage = "[Configuration::Load] " + m_configPath + " " + problem + "; kept as " + kept + "\n";
+        mKeptAsideMessage = "[Configuration::Load] " + mConfigPath + " " + problem + "; kept as " + kept + "\n";
     }
-    Platform::Log("%s", m_keptAsideMessage.c_str());
+    Platform::Log("%s", mKeptAsideMessage.c_str());
 }
 
 void Configuration::LogKeptAside() const {
-    if (!m_keptAsideMessage.empty()) {
-        Platform::Notice(m_keptAsideMessage);
+    if (!mKeptAsideMessage.empty()) {
+        Platform::Notice(mKeptAsideMessage);
     }
 }
 
 void Configuration::LogLoadReport() const {
-    for (const LoadReport::Entry& entry : m_loadReport) {
-        Platform::Log("[Configuration::Load] %s %s: %s\n", m_configPath.c_str(), entry.path.c_str(), entry.reason.c_str());
+    for (const LoadReport::Entry& entry : mLoadReport) {
+        Platform::Log("[Configuration::Load] %s %s: %s\n", mConfigPath.c_str(), entry.path.c_str(), entry.reason.c_str());
     }
 }
 
@@ -216,14 +216,14 @@ void Configuration::Save(bool force) {
         return;
     }
     const std::string text = ToText();
-    const bool written = WriteFile(text.data(), text.size(), m_configPath);
+    const bool written = WriteFile(text.data(), text.size(), mConfigPath);
     if (written && UseHashFile()) {
         const std::string hash = std::to_string(ConfigHash(text));
-        if (!WriteFileAtomically(m_hashPath, hash.data(), hash.size(), m_fileMode)) {
-            Platform::Log("Unable to open hash file %s\n", m_hashPath.c_str());
+        if (!WriteFileAtomically(mHashPath, hash.data(), hash.size(), mFileMode)) {
+            Platform::Log("Unable to open hash file %s\n", mHashPath.c_str());
         }
     }
-    if (m_usePublicSettings && m_publicSettings && Platform::HasElevatedPrivileges()) {
+    if (mUsePublicSettings && mPublicSettings && Platform::HasElevatedPrivileges()) {
         SavePublicSettings();
     }
     // A failed write leaves the change pending, so the next tick tries again.
@@ -242,25 +242,25 @@ std::vector<char> Configuration::ReadFile(const std::string& path) {
 }
 
 bool Configuration::WriteFile(const char* text, size_t length, const std::string& path) {
-    if (!WriteFileAtomically(path, text, length, m_fileMode)) {
-        if (!m_writeFailing) {
+    if (!WriteFileAtomically(path, text, length, mFileMode)) {
+        if (!mWriteFailing) {
             Platform::Log("Unable to write config file %s\n", path.c_str());
         }
-        m_writeFailing = true;
+        mWriteFailing = true;
         return false;
     }
-    m_writeFailing = false;
+    mWriteFailing = false;
     return true;
 }
 
 bool Configuration::PublicSettingsReadable() const {
-    return !m_publicSettingsPath.empty() && ::access(m_publicSettingsPath.c_str(), R_OK) == 0;
+    return !mPublicSettingsPath.empty() && ::access(mPublicSettingsPath.c_str(), R_OK) == 0;
 }
 
 void Configuration::LinkPublicSettings(std::shared_ptr<PublicAppConfig> publicSettings) {
-    m_publicSettings = std::move(publicSettings);
+    mPublicSettings = std::move(publicSettings);
     if (auto* app = dynamic_cast<AppConfig*>(&GetAppConfig())) {
-        app->SetPublicSettings(m_publicSettings);
+        app->SetPublicSettings(mPublicSettings);
     }
 }
 
@@ -270,9 +270,9 @@ void Configuration::LoadPublicSettings() {
     }
     std::vector<char> bytes;
     JsonDocument document;
-    if (!ReadWholeFile(m_publicSettingsPath, kMaximumFileLength, bytes) || bytes.empty() ||
+    if (!ReadWholeFile(mPublicSettingsPath, kMaximumFileLength, bytes) || bytes.empty() ||
         !ParseConfigurationText(bytes, document)) {
-        Platform::Log("Error parsing json file: %s %d %u\n", m_publicSettingsPath.c_str(),
+        Platform::Log("Error parsing json file: %s %d %u\n", mPublicSettingsPath.c_str(),
                       static_cast<int>(document.GetParseError()), static_cast<unsigned>(document.GetErrorOffset()));
         return;
     }
@@ -283,12 +283,12 @@ void Configuration::LoadPublicSettings() {
 }
 
 void Configuration::SavePublicSettings() {
-    if (!m_publicSettings) {
+    if (!mPublicSettings) {
         return;
     }
     JsonDocument document;
-    const std::string text = PrettyJsonText(m_publicSettings->ToJson(document.GetAllocator()));
-    WriteFile(text.data(), text.size(), m_publicSettingsPath);
+    const std::string text = PrettyJsonText(mPublicSettings->ToJson(document.GetAllocator()));
+    WriteFile(text.data(), text.size(), mPublicSettingsPath);
 }
 
 void Configuration::ProtectPublicSettings() {
@@ -304,7 +304,7 @@ void Configuration::UnprotectPublicSettings() {
         return;
     }
     LinkPublicSettings(nullptr);
-    ::unlink(m_publicSettingsPath.c_str());
+    ::unlink(mPublicSettingsPath.c_str());
 }
 
 }  // namespace Corvane::Config

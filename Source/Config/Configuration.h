@@ -53,17 +53,17 @@ public:
     // The exact text that Save writes: RapidJSON's pretty form, no trailing line break.
     std::string ToText() const;
 
-    bool IsEdited() const { return m_edited; }
-    int GetVersionComparison() const { return m_versionComparison; }
-    const std::string& GetConfigPath() const { return m_configPath; }
-    const std::string& GetHashPath() const { return m_hashPath; }
+    bool IsEdited() const { return mEdited; }
+    int GetVersionComparison() const { return mVersionComparison; }
+    const std::string& GetConfigPath() const { return mConfigPath; }
+    const std::string& GetHashPath() const { return mHashPath; }
     // What the last Load did not take from the file, and why.
-    const std::vector<Core::Config::LoadReport::Entry>& GetLoadReport() const { return m_loadReport; }
+    const std::vector<Core::Config::LoadReport::Entry>& GetLoadReport() const { return mLoadReport; }
     // Says again why the last Load kept the file aside (nothing when it did not), to the log or,
     // when the log is off, to standard error: the first Load runs before the log is open.
     void LogKeptAside() const;
 
-    bool PublicSettingsAreProtected() const { return m_publicSettings != nullptr; }
+    bool PublicSettingsAreProtected() const { return mPublicSettings != nullptr; }
     void ProtectPublicSettings();
     void UnprotectPublicSettings();
 
@@ -73,7 +73,7 @@ protected:
     Configuration(WithoutChildren, const std::string& fileName, const std::string& hashFileName,
                   bool usePublicSettings, const std::string& dataFolder);
 
-    void SetFileMode(mode_t mode) { m_fileMode = mode; }
+    void SetFileMode(mode_t mode) { mFileMode = mode; }
     // Reads already loaded bytes as the file's content.
     void LoadBytes(std::vector<char> bytes);
 
@@ -91,18 +91,18 @@ private:
     bool PublicSettingsReadable() const;
     void LinkPublicSettings(std::shared_ptr<PublicAppConfig> publicSettings);
 
-    std::string m_configPath;
-    std::string m_hashPath;
-    bool m_edited = false;
-    int m_versionComparison = 0;
-    bool m_usePublicSettings = false;
-    std::string m_publicSettingsPath;
-    std::shared_ptr<PublicAppConfig> m_publicSettings;
+    std::string mConfigPath;
+    std::string mHashPath;
+    bool mEdited = false;
+    int mVersionComparison = 0;
+    bool mUsePublicSettings = false;
+    std::string mPublicSettingsPath;
+    std::shared_ptr<PublicAppConfig> mPublicSettings;
     // The files hold settings of one user (and a screen-cast token): readable by the owner only.
-    mode_t m_fileMode = 0600;
-    bool m_writeFailing = false;
-    std::vector<Core::Config::LoadReport::Entry> m_loadReport;
-    std::string m_keptAsideMessage;
+    mode_t mFileMode = 0600;
+    bool mWriteFailing = false;
+    std::vector<Core::Config::LoadReport::Entry> mLoadReport;
+    std::string mKeptAsideMessage;
 };
 
 // Parses the bytes as one strict JSON document (text ends at the first zero byte).

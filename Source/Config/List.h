@@ -27,21 +27,21 @@ public:
     List& operator=(const List&) = default;
 
     std::unique_ptr<Field> Clone() const override {
-        auto clone = std::make_unique<List>(this->m_default, this->m_validator);
-        clone->m_value = this->m_value;
+        auto clone = std::make_unique<List>(this->mDefault, this->mValidator);
+        clone->mValue = this->mValue;
         return clone;
     }
 
-    size_t Size() const { return this->m_value.size(); }
-    T& operator[](size_t index) { return this->m_value[index]; }
-    const T& operator[](size_t index) const { return this->m_value[index]; }
-    const T& Prototype() const { return m_prototype; }
+    size_t Size() const { return this->mValue.size(); }
+    T& operator[](size_t index) { return this->mValue[index]; }
+    const T& operator[](size_t index) const { return this->mValue[index]; }
+    const T& Prototype() const { return mPrototype; }
 
     bool Validate() const override {
-        if (this->m_validator(this->m_value, this->m_value).size() != this->m_value.size()) {
+        if (this->mValidator(this->mValue, this->mValue).size() != this->mValue.size()) {
             return false;
         }
-        for (const T& element : this->m_value) {
+        for (const T& element : this->mValue) {
             if (!element.Validate()) {
                 return false;
             }
@@ -50,38 +50,38 @@ public:
     }
 
     void ValidateOrReset() override {
-        Vector checked = this->m_validator(this->m_value, this->m_value);
-        if (checked.size() != this->m_value.size()) {
-            this->m_value = std::move(checked);
+        Vector checked = this->mValidator(this->mValue, this->mValue);
+        if (checked.size() != this->mValue.size()) {
+            this->mValue = std::move(checked);
             ConfigurationChanged = true;
         }
-        for (T& element : this->m_value) {
+        for (T& element : this->mValue) {
             element.ValidateOrReset();
         }
     }
 
     // Stores what the validator makes of a whole new element vector and marks the configuration changed.
     void Assign(const Vector& proposed) {
-        this->m_value = this->m_validator(this->m_value, proposed);
+        this->mValue = this->mValidator(this->mValue, proposed);
         ConfigurationChanged = true;
     }
 
     // Appends a copy of the element, through the list's validator.
     void Add(const T& element) {
-        Vector proposed = this->m_value;
+        Vector proposed = this->mValue;
         proposed.push_back(element);
-        this->m_value = this->m_validator(this->m_value, proposed);
+        this->mValue = this->mValidator(this->mValue, proposed);
         ConfigurationChanged = true;
     }
 
     // Removes the element at the index, through the list's validator; nothing for an index past the end.
     void Remove(size_t index) {
-        if (index >= this->m_value.size()) {
+        if (index >= this->mValue.size()) {
             return;
         }
-        Vector proposed = this->m_value;
+        Vector proposed = this->mValue;
         proposed.erase(proposed.begin() + static_cast<std::ptrdiff_t>(index));
-        this->m_value = this->m_validator(this->m_value, proposed);
+        this->mValue = this->mValidator(this->mValue, proposed);
         ConfigurationChanged = true;
     }
 
@@ -96,13 +96,13 @@ public:
 
         FitLength(count);
 
-        Vector proposed = this->m_value;
+        Vector proposed = this->mValue;
         const size_t readable = std::min(count, proposed.size());
         for (size_t index = 0; index < readable; ++index) {
             LoadReport::PathSegment segment(index);
             proposed[index].FromJson(document, element(index), fileVersion, programVersion);
         }
-        this->m_value = this->m_validator(this->m_value, proposed);
+        this->mValue = this->mValidator(this->mValue, proposed);
         NoteRefusedElements(proposed, readable);
 
         if (!Validate()) {
@@ -119,9 +119,9 @@ private:
         }
         JsonDocument scratch;
         auto& allocator = scratch.GetAllocator();
-        for (size_t index = 0; index < readable && index < this->m_value.size(); ++index) {
+        for (size_t index = 0; index < readable && index < this->mValue.size(); ++index) {
             const JsonValue read = proposed[index].ToJson(allocator);
-            const JsonValue held = this->m_value[index].ToJson(allocator);
+            const JsonValue held = this->mValue[index].ToJson(allocator);
             if (read != held) {
                 LoadReport::PathSegment segment(index);
                 LoadReport::Note("value " + JsonText(read) + " not accepted, holds " + JsonText(held));
@@ -138,22 +138,22 @@ private:
 
     // Grows or shrinks the list towards the array's length, through the validator.
     void FitLength(size_t count) {
-        const size_t length = this->m_value.size();
+        const size_t length = this->mValue.size();
         if (count == length) {
             return;
         }
         Vector proposed;
         if (count < length) {
-            proposed.assign(this->m_value.begin(), this->m_value.begin() + static_cast<std::ptrdiff_t>(count));
+            proposed.assign(this->mValue.begin(), this->mValue.begin() + static_cast<std::ptrdiff_t>(count));
         } else {
-            proposed = this->m_value;
-            proposed.resize(count, m_prototype);
+            proposed = this->mValue;
+            proposed.resize(count, mPrototype);
         }
-        this->m_value = this->m_validator(this->m_value, proposed);
+        this->mValue = this->mValidator(this->mValue, proposed);
         ConfigurationChanged = true;
-        if (this->m_value.size() != count) {
+        if (this->mValue.size() != count) {
             LoadReport::Note("array of " + std::to_string(count) + " elements, list keeps " +
-                             std::to_string(this->m_value.size()));
+                             std::to_string(this->mValue.size()));
         }
     }
 
@@ -162,8 +162,8 @@ private:
     // fixes the list's length, in which case it stays at its default.
     void RepairInvalidElements() {
         std::vector<size_t> stillInvalid;
-        for (size_t index = 0; index < this->m_value.size(); ++index) {
-            T& element = this->m_value[index];
+        for (size_t index = 0; index < this->mValue.size(); ++index) {
+            T& element = this->mValue[index];
             if (element.Validate()) {
                 continue;
             }
@@ -184,25 +184,25 @@ private:
         }
         Vector proposed;
         size_t next = 0;
-        for (size_t index = 0; index < this->m_value.size(); ++index) {
+        for (size_t index = 0; index < this->mValue.size(); ++index) {
             if (next < stillInvalid.size() && stillInvalid[next] == index) {
                 ++next;
                 continue;
             }
-            proposed.push_back(this->m_value[index]);
+            proposed.push_back(this->mValue[index]);
         }
-        Vector stored = this->m_validator(this->m_value, proposed);
+        Vector stored = this->mValidator(this->mValue, proposed);
         const bool removable = stored.size() == proposed.size();
         for (size_t index : stillInvalid) {
             LoadReport::PathSegment segment(index);
             LoadReport::Note(removable ? "invalid, removed" : "invalid, left at its default");
         }
         if (removable) {
-            this->m_value = std::move(stored);
+            this->mValue = std::move(stored);
         }
     }
 
-    T m_prototype{};
+    T mPrototype{};
 };
 
 }  // namespace Core::Config

@@ -6,12 +6,12 @@ namespace {
 thread_local LoadReport* activeReport = nullptr;
 }
 
-LoadReport::LoadReport() : m_outer(activeReport) {
+LoadReport::LoadReport() : mOuter(activeReport) {
     activeReport = this;
 }
 
 LoadReport::~LoadReport() {
-    activeReport = m_outer;
+    activeReport = mOuter;
 }
 
 bool LoadReport::IsActive() {
@@ -20,30 +20,30 @@ bool LoadReport::IsActive() {
 
 void LoadReport::Note(const std::string& reason) {
     if (activeReport != nullptr) {
-        activeReport->m_entries.push_back({activeReport->m_path.empty() ? "/" : activeReport->m_path, reason});
+        activeReport->mEntries.push_back({activeReport->mPath.empty() ? "/" : activeReport->mPath, reason});
     }
 }
 
 void LoadReport::NoteDroppedSection(const std::string& reason) {
     Note(reason);
     if (activeReport != nullptr) {
-        activeReport->m_entries.back().sectionDropped = true;
+        activeReport->mEntries.back().sectionDropped = true;
     }
 }
 
 LoadReport::PathSegment::PathSegment(const std::string& key) {
     if (activeReport != nullptr) {
-        m_active = true;
-        m_previousLength = activeReport->m_path.size();
-        activeReport->m_path += "/" + key;
+        mActive = true;
+        mPreviousLength = activeReport->mPath.size();
+        activeReport->mPath += "/" + key;
     }
 }
 
 LoadReport::PathSegment::PathSegment(size_t index) : PathSegment("[" + std::to_string(index) + "]") {}
 
 LoadReport::PathSegment::~PathSegment() {
-    if (m_active && activeReport != nullptr) {
-        activeReport->m_path.resize(m_previousLength);
+    if (mActive && activeReport != nullptr) {
+        activeReport->mPath.resize(mPreviousLength);
     }
 }
 

@@ -24,7 +24,7 @@ public:
     LoadReport(const LoadReport&) = delete;
     LoadReport& operator=(const LoadReport&) = delete;
 
-    const std::vector<Entry>& Entries() const { return m_entries; }
+    const std::vector<Entry>& Entries() const { return mEntries; }
 
     static bool IsActive();
     // Adds an entry at the current path of the active report; does nothing without one.
@@ -42,14 +42,14 @@ public:
         PathSegment& operator=(const PathSegment&) = delete;
 
     private:
-        size_t m_previousLength = 0;
-        bool m_active = false;
+        size_t mPreviousLength = 0;
+        bool mActive = false;
     };
 
 private:
-    LoadReport* m_outer = nullptr;
-    std::string m_path;
-    std::vector<Entry> m_entries;
+    LoadReport* mOuter = nullptr;
+    std::string mPath;
+    std::vector<Entry> mEntries;
 };
 
 }  // namespace Core::Config

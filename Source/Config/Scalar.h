@@ -35,32 +35,32 @@ public:
     // The element prototype of a list: the type's zero value without validation.
     Scalar() : Scalar(T{}, NoValidation<T>()) {}
     Scalar(const T& defaultValue, const Validator<T>& validator)
-        : m_default(defaultValue), m_value(defaultValue), m_validator(validator) {}
+        : mDefault(defaultValue), mValue(defaultValue), mValidator(validator) {}
     Scalar(const Scalar&) = default;
     Scalar& operator=(const Scalar&) = default;
 
     std::unique_ptr<Field> Clone() const override { return std::make_unique<Scalar>(*this); }
 
-    const T& Get() const { return m_value; }
-    const T& GetDefault() const { return m_default; }
+    const T& Get() const { return mValue; }
+    const T& GetDefault() const { return mDefault; }
 
     // Stores what the validator makes of the proposal; raises the changed flag when that differs.
     void Set(const T& proposed) {
-        T stored = m_validator(m_value, proposed);
-        if (!SameValue(stored, m_value)) {
+        T stored = mValidator(mValue, proposed);
+        if (!SameValue(stored, mValue)) {
             ConfigurationChanged = true;
         }
-        m_value = std::move(stored);
+        mValue = std::move(stored);
     }
 
-    bool IsDefault() const override { return SameValue(m_value, m_default); }
-    bool Validate() const override { return SameValue(m_validator(m_value, m_value), m_value); }
+    bool IsDefault() const override { return SameValue(mValue, mDefault); }
+    bool Validate() const override { return SameValue(mValidator(mValue, mValue), mValue); }
 
     void Reset() override {
-        if (!SameValue(m_value, m_default)) {
+        if (!SameValue(mValue, mDefault)) {
             ConfigurationChanged = true;
         }
-        m_value = m_default;
+        mValue = mDefault;
     }
 
     void ValidateOrReset() override {
@@ -73,11 +73,11 @@ public:
         if constexpr (std::is_floating_point_v<T>) {
             // JSON cannot hold NaN or infinity and the writer would stop in the middle of the file:
             // such a value is written as the default (or 0 when that is not finite either).
-            if (!std::isfinite(m_value)) {
-                return JsonTraits<T>::Write(std::isfinite(m_default) ? m_default : T{}, allocator);
+            if (!std::isfinite(mValue)) {
+                return JsonTraits<T>::Write(std::isfinite(mDefault) ? mDefault : T{}, allocator);
             }
         }
-        return JsonTraits<T>::Write(m_value, allocator);
+        return JsonTraits<T>::Write(mValue, allocator);
     }
 
     void FromJson(const JsonDocument&, const JsonValue& value, const std::string&, const std::string&) override {
@@ -87,17 +87,17 @@ public:
             return;
         }
         const T read = JsonTraits<T>::Read(value);
-        m_value = m_validator(m_value, read);
-        if (LoadReport::IsActive() && !SameValue(m_value, read)) {
+        mValue = mValidator(mValue, read);
+        if (LoadReport::IsActive() && !SameValue(mValue, read)) {
             LoadReport::Note("value " + JsonTraits<T>::Text(read) + " not accepted, holds " +
-                             JsonTraits<T>::Text(m_value));
+                             JsonTraits<T>::Text(mValue));
         }
     }
 
 protected:
-    T m_default;
-    T m_value;
-    Validator<T> m_validator;
+    T mDefault;
+    T mValue;
+    Validator<T> mValidator;
 };
 
 }  // namespace Core::Config

@@ -5,8 +5,8 @@
 namespace Core::Config {
 
 Section::Section(const Section& other) : Field(other) {
-    for (const auto& [key, child] : other.m_children) {
-        m_children.emplace(key, child->Clone());
+    for (const auto& [key, child] : other.mChildren) {
+        mChildren.emplace(key, child->Clone());
     }
     ConfigurationChanged = true;
 }
@@ -16,16 +16,16 @@ Section& Section::operator=(const Section& other) {
         return *this;
     }
     Children copies;
-    for (const auto& [key, child] : other.m_children) {
+    for (const auto& [key, child] : other.mChildren) {
         copies.emplace(key, child->Clone());
     }
-    m_children = std::move(copies);
+    mChildren = std::move(copies);
     ConfigurationChanged = true;
     return *this;
 }
 
 bool Section::IsDefault() const {
-    for (const auto& [key, child] : m_children) {
+    for (const auto& [key, child] : mChildren) {
         if (!child->IsDefault()) {
             return false;
         }
@@ -34,7 +34,7 @@ bool Section::IsDefault() const {
 }
 
 bool Section::Validate() const {
-    for (const auto& [key, child] : m_children) {
+    for (const auto& [key, child] : mChildren) {
         if (!child->Validate()) {
             return false;
         }
@@ -43,20 +43,20 @@ bool Section::Validate() const {
 }
 
 void Section::Reset() {
-    for (auto& [key, child] : m_children) {
+    for (auto& [key, child] : mChildren) {
         child->Reset();
     }
 }
 
 void Section::ValidateOrReset() {
-    for (auto& [key, child] : m_children) {
+    for (auto& [key, child] : mChildren) {
         child->ValidateOrReset();
     }
 }
 
 JsonValue Section::ToJson(JsonAllocator& allocator) const {
     JsonValue object(rapidjson::kObjectType);
-    for (const auto& [key, child] : m_children) {
+    for (const auto& [key, child] : mChildren) {
         JsonValue name(key.data(), static_cast<rapidjson::SizeType>(key.size()), allocator);
         object.AddMember(name, child->ToJson(allocator), allocator);
     }
@@ -70,7 +70,7 @@ void Section::FromJson(const JsonDocument& document, const JsonValue& value, con
         Reset();
         return;
     }
-    for (auto& [key, child] : m_children) {
+    for (auto& [key, child] : mChildren) {
         LoadReport::PathSegment segment(key);
         // FindMember returns the first of several members with the same name.
         const auto member =
@@ -85,27 +85,27 @@ void Section::FromJson(const JsonDocument& document, const JsonValue& value, con
 }
 
 Field& Section::GetChild(const std::string& key) {
-    const auto found = m_children.find(key);
-    if (found == m_children.end()) {
+    const auto found = mChildren.find(key);
+    if (found == mChildren.end()) {
         throw std::out_of_range("map::at:  key not found");
     }
     return *found->second;
 }
 
 const Field& Section::GetChild(const std::string& key) const {
-    const auto found = m_children.find(key);
-    if (found == m_children.end()) {
+    const auto found = mChildren.find(key);
+    if (found == mChildren.end()) {
         throw std::out_of_range("map::at:  key not found");
     }
     return *found->second;
 }
 
 void Section::AddChild(const std::string& key, std::unique_ptr<Field> child) {
-    m_children[key] = std::move(child);
+    mChildren[key] = std::move(child);
 }
 
 void Section::RemoveChild(const std::string& key) {
-    m_children.erase(key);
+    mChildren.erase(key);
 }
 
 }  // namespace Core::Config

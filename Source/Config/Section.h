@@ -33,8 +33,8 @@ public:
     // The child stored under the key; std::out_of_range "map::at:  key not found" when there is none.
     Field& GetChild(const std::string& key);
     const Field& GetChild(const std::string& key) const;
-    bool HasChild(const std::string& key) const { return m_children.count(key) != 0; }
-    const Children& GetChildren() const { return m_children; }
+    bool HasChild(const std::string& key) const { return mChildren.count(key) != 0; }
+    const Children& GetChildren() const { return mChildren; }
 
     // The child as the type its section declares for the key.
     template <class T>
@@ -76,7 +76,7 @@ protected:
     }
 
 private:
-    Children m_children;
+    Children mChildren;
 };
 
 // The get, set and reset accessors of one scalar child, named after its key.

@@ -23,7 +23,7 @@ SecureConfiguration::SecureConfiguration(const std::string& fileName, const Secu
 
 SecureConfiguration::SecureConfiguration(const std::string& fileName, const SecureFileKey& key,
                                          const std::string& dataFolder)
-    : Configuration(WithoutChildren{}, fileName, "", false, dataFolder), m_key(key) {
+    : Configuration(WithoutChildren{}, fileName, "", false, dataFolder), mKey(key) {
     SetFileMode(0600);
     AddScalar<std::string>("AnalyticsId3", "");
 }
@@ -39,11 +39,11 @@ std::vector<char> SecureConfiguration::ReadFile(const std::string& path) {
     if (cipher.empty()) {
         return cipher;
     }
-    return Decrypt(m_key, std::move(cipher));
+    return Decrypt(mKey, std::move(cipher));
 }
 
 bool SecureConfiguration::WriteFile(const char* text, size_t length, const std::string& path) {
-    const std::vector<char> cipher = Encrypt(m_key, text, length);
+    const std::vector<char> cipher = Encrypt(mKey, text, length);
     return Configuration::WriteFile(cipher.data(), cipher.size(), path);
 }
 

@@ -31,7 +31,7 @@ public:
     static std::vector<char> Decrypt(const SecureFileKey& key, std::vector<char> cipher);
 
 private:
-    SecureFileKey m_key;
+    SecureFileKey mKey;
 };
 
 // The save.dat of the run, in the application data folder, with the default key.

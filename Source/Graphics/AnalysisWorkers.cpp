@@ -18,20 +18,20 @@ AnalysisWorkers& AnalysisWorkers::Shared()
 
 AnalysisWorkers::AnalysisWorkers(unsigned workerCount)
 {
-    threads_.reserve(workerCount);
+    mThreads.reserve(workerCount);
     for (unsigned i = 0; i < workerCount; ++i) {
-        threads_.emplace_back([this] { WorkerLoop(); });
+        mThreads.emplace_back([this] { WorkerLoop(); });
     }
 }
 
 AnalysisWorkers::~AnalysisWorkers()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
     }
-    wake_.notify_all();
-    for (auto& thread : threads_) {
+    mWake.notify_all();
+    for (auto& thread : mThreads) {
         thread.join();
     }
 }
@@ -41,33 +41,33 @@ void AnalysisWorkers::RunItems(std::size_t count, void* context, Trampoline tram
     if (count == 0) {
         return;
     }
-    if (insideWorker || count == 1 || threads_.empty()) {
+    if (insideWorker || count == 1 || mThreads.empty()) {
         for (std::size_t i = 0; i < count; ++i) {
             trampoline(context, i);
         }
         return;
     }
-    std::lock_guard<std::mutex> runLock(runMutex_);
+    std::lock_guard<std::mutex> runLock(mRunMutex);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        context_ = context;
-        trampoline_ = trampoline;
-        count_ = count;
-        next_.store(0, std::memory_order_relaxed);
-        done_ = 0;
-        error_ = nullptr;
-        ++generation_;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mContext = context;
+        mTrampoline = trampoline;
+        mCount = count;
+        mNext.store(0, std::memory_order_relaxed);
+        mDone = 0;
+        mError = nullptr;
+        ++mGeneration;
     }
-    wake_.notify_all();
+    mWake.notify_all();
     insideWorker = true;
     TakeItems(context, trampoline, count);
     insideWorker = false;
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return done_ == count_ && active_ == 0; });
-    context_ = nullptr;
-    count_ = 0;
-    if (error_) {
-        std::rethrow_exception(std::exchange(error_, nullptr));
+    std::unique_lock<std::mutex> lock(mMutex);
+    mFinished.wait(lock, [this] { return mDone == mCount && mActive == 0; });
+    mContext = nullptr;
+    mCount = 0;
+    if (mError) {
+        std::rethrow_exception(std::exchange(mError, nullptr));
     }
 }
 
@@ -76,7 +76,7 @@ void AnalysisWorkers::TakeItems(void* context, Trampoline trampoline, std::size_
     std::size_t finished = 0;
     std::exception_ptr error;
     for (;;) {
-        const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+        const std::size_t index = mNext.fetch_add(1, std::memory_order_relaxed);
         if (index >= count) {
             break;
         }
@@ -89,13 +89,13 @@ void AnalysisWorkers::TakeItems(void* context, Trampoline trampoline, std::size_
         }
         ++finished;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (error && !error_) {
-        error_ = error;
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (error && !mError) {
+        mError = error;
     }
-    done_ += finished;
-    if (done_ == count_) {
-        finished_.notify_one();
+    mDone += finished;
+    if (mDone == mCount) {
+        mFinished.notify_one();
     }
 }
 
@@ -109,25 +109,25 @@ void AnalysisWorkers::WorkerLoop()
         Trampoline trampoline = nullptr;
         std::size_t count = 0;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_) {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mWake.wait(lock, [&] { return mStopping || mGeneration != seen; });
+            if (mStopping) {
                 return;
             }
-            seen = generation_;
-            if (count_ == 0 || done_ == count_) {
+            seen = mGeneration;
+            if (mCount == 0 || mDone == mCount) {
                 continue;  // that loop has ended already
             }
-            context = context_;
-            trampoline = trampoline_;
-            count = count_;
-            ++active_;
+            context = mContext;
+            trampoline = mTrampoline;
+            count = mCount;
+            ++mActive;
         }
         TakeItems(context, trampoline, count);
-        std::lock_guard<std::mutex> lock(mutex_);
-        --active_;
-        if (done_ == count_ && active_ == 0) {
-            finished_.notify_one();
+        std::lock_guard<std::mutex> lock(mMutex);
+        --mActive;
+        if (mDone == mCount && mActive == 0) {
+            mFinished.notify_one();
         }
     }
 }

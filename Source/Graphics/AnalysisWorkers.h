@@ -32,31 +32,31 @@ public:
         RunItems(count, &job, [](void* context, std::size_t index) { (*static_cast<Job*>(context))(index); });
     }
 
-    unsigned WorkerCount() const { return static_cast<unsigned>(threads_.size()); }
+    unsigned WorkerCount() const { return static_cast<unsigned>(mThreads.size()); }
 
 private:
     using Trampoline = void (*)(void*, std::size_t);
 
     void RunItems(std::size_t count, void* context, Trampoline trampoline);
     void WorkerLoop();
-    // Runs items of the current loop until none is left; `mutex_` is not held.
+    // Runs items of the current loop until none is left; `mMutex` is not held.
     void TakeItems(void* context, Trampoline trampoline, std::size_t count);
 
-    std::vector<std::thread> threads_;
-    std::mutex runMutex_;  // one loop at a time
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable finished_;
-    std::uint64_t generation_ = 0;
-    bool stopping_ = false;
+    std::vector<std::thread> mThreads;
+    std::mutex mRunMutex;  // one loop at a time
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::condition_variable mFinished;
+    std::uint64_t mGeneration = 0;
+    bool mStopping = false;
 
-    void* context_ = nullptr;
-    Trampoline trampoline_ = nullptr;
-    std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::size_t done_ = 0;
-    unsigned active_ = 0;  // workers inside the current loop
-    std::exception_ptr error_;
+    void* mContext = nullptr;
+    Trampoline mTrampoline = nullptr;
+    std::size_t mCount = 0;
+    std::atomic<std::size_t> mNext{0};
+    std::size_t mDone = 0;
+    unsigned mActive = 0;  // workers inside the current loop
+    std::exception_ptr mError;
 };
 
 }  // namespace Graphics

@@ -193,10 +193,10 @@ std::shared_ptr<BitmapAnalyser> BitmapAnalyser::Create(const std::shared_ptr<Cor
 
 void BitmapAnalyser::Init(const BitmapAnalyserSettings& settings)
 {
-    captureZone_ = settings.captureZone;
+    mCaptureZone = settings.captureZone;
     SetMaxSamples(settings.maxSamples);
     if (settings.blackBars) {
-        blackBarDetector_ = BlackBarDetector::Create(*settings.blackBars);
+        mBlackBarDetector = BlackBarDetector::Create(*settings.blackBars);
     }
 }
 
@@ -209,29 +209,29 @@ void BitmapAnalyser::Refresh() {}
 
 void BitmapAnalyser::SetMaxSamples(int samples)
 {
-    if (samples != maxSamples_) {
-        maxSamples_ = samples == 0 ? 1 : samples;
+    if (samples != mMaxSamples) {
+        mMaxSamples = samples == 0 ? 1 : samples;
     }
 }
 
 int BitmapAnalyser::GetMaxSamples()
 {
-    return maxSamples_;
+    return mMaxSamples;
 }
 
 bool BitmapAnalyser::ApplyLetterbox(const std::shared_ptr<IBitmap>& bitmap, bool relockOnChange)
 {
-    if (!blackBarDetector_) {
+    if (!mBlackBarDetector) {
         return true;
     }
-    if (captureZone_) {
-        const Util::TRect<int> zone = captureZone_();
+    if (mCaptureZone) {
+        const Util::TRect<int> zone = mCaptureZone();
         if (zone.Width() * zone.Height() != 0) {
             return true;
         }
     }
     Util::TRect<int> picture{0, 0, 0, 0};
-    blackBarDetector_->Detect(bitmap, picture);
+    mBlackBarDetector->Detect(bitmap, picture);
     if (!relockOnChange) {
         bitmap->SetView(picture);
         return true;
@@ -269,7 +269,7 @@ BitmapAnalyser::AreaWindow BitmapAnalyser::WindowOf(const ViewPixels& view, cons
         return window;
     }
     const float share = static_cast<float>(width * height) / static_cast<float>(view.width * view.height);
-    const auto viewShare = static_cast<long long>(static_cast<float>(maxSamples_) * share);
+    const auto viewShare = static_cast<long long>(static_cast<float>(mMaxSamples) * share);
     const long long interior = static_cast<long long>(width - 2) * (height - 2);
     window.budget = static_cast<std::uint32_t>(std::max(0LL, std::min(interior, viewShare)));
     window.width = static_cast<std::uint32_t>(width);
@@ -288,40 +288,40 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector
         return;
     }
     ApplyLetterbox(bitmap, false);
-    useRandomSampling_ = options.useRandomSampling;
-    async_ = options.async;
+    mUseRandomSampling = options.useRandomSampling;
+    mAsync = options.async;
 
     ViewPixels view;
     view.first = bitmap->GetPixels(view.stride, view.width, view.height, view.format, view.bytesPerPixel);
     if (view.first && !ViewTooSmall(view, areas.size())) {
-        if (areaData_.size() < areas.size()) {
-            areaData_.resize(areas.size());
+        if (mAreaData.size() < areas.size()) {
+            mAreaData.resize(areas.size());
         }
-        windows_.resize(areas.size());
+        mWindows.resize(areas.size());
         for (std::size_t i = 0; i < areas.size(); ++i) {
-            windows_[i] = WindowOf(view, areas[i].rect);
-            if (!areaData_[i]) {
-                areaData_[i] = std::make_shared<TrimeanData>();
+            mWindows[i] = WindowOf(view, areas[i].rect);
+            if (!mAreaData[i]) {
+                mAreaData[i] = std::make_shared<TrimeanData>();
             }
         }
         const PixelFormatDescriptor descriptor = PixelFormatDescriptor::For(view.format);
         auto analyseArea = [&](std::size_t i) -> AnalysisResult {
-            if (windows_[i].tooSmall) {
+            if (mWindows[i].tooSmall) {
                 return kBlackResult;
             }
-            TrimeanData& data = *areaData_[i];
+            TrimeanData& data = *mAreaData[i];
             data.Zero();
             data.descriptor = descriptor;
-            SampleInto(windows_[i].origin, view.stride, windows_[i].width, windows_[i].height, windows_[i].budget,
-                       useRandomSampling_, descriptor, areas[i].pixelFilter.get(), data);
-            return ComputeTrimean(areaData_[i]);
+            SampleInto(mWindows[i].origin, view.stride, mWindows[i].width, mWindows[i].height, mWindows[i].budget,
+                       mUseRandomSampling, descriptor, areas[i].pixelFilter.get(), data);
+            return ComputeTrimean(mAreaData[i]);
         };
-        if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
-            results_.resize(areas.size());
-            auto job = [&](std::size_t i) { results_[i] = analyseArea(i); };
+        if (mAsync && PaysToSplit(areas.size(), mMaxSamples)) {
+            mResults.resize(areas.size());
+            auto job = [&](std::size_t i) { mResults[i] = analyseArea(i); };
             AnalysisWorkers::Shared().Run(areas.size(), job);
             for (std::size_t i = 0; i < areas.size(); ++i) {
-                SetResult(areas[i], results_[i]);
+                SetResult(areas[i], mResults[i]);
             }
         } else {
             for (std::size_t i = 0; i < areas.size(); ++i) {
@@ -346,8 +346,8 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::
     if (!ApplyLetterbox(bitmap, true)) {
         return;
     }
-    useRandomSampling_ = options.useRandomSampling;
-    async_ = options.async;
+    mUseRandomSampling = options.useRandomSampling;
+    mAsync = options.async;
 
     ViewPixels view;
     view.first = bitmap->GetPixels(view.stride, view.width, view.height, view.format, view.bytesPerPixel);
@@ -355,20 +355,20 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::
         bitmap->Unlock();
         return;
     }
-    windows_.resize(areas.size());
+    mWindows.resize(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
-        windows_[i] = WindowOf(view, areas[i].rect);
+        mWindows[i] = WindowOf(view, areas[i].rect);
     }
     const PixelFormatDescriptor descriptor = PixelFormatDescriptor::For(view.format);
     auto job = [&](std::size_t i) {
-        const AreaWindow& window = windows_[i];
+        const AreaWindow& window = mWindows[i];
         if (window.tooSmall || !data[i]) {
             return;
         }
         SampleIntoShared(window.origin, view.stride, window.width, window.height, window.budget,
-                         useRandomSampling_, descriptor, nullptr, *data[i]);
+                         mUseRandomSampling, descriptor, nullptr, *data[i]);
     };
-    if (async_ && PaysToSplit(areas.size(), maxSamples_)) {
+    if (mAsync && PaysToSplit(areas.size(), mMaxSamples)) {
         AnalysisWorkers::Shared().Run(areas.size(), job);
     } else {
         for (std::size_t i = 0; i < areas.size(); ++i) {

@@ -73,14 +73,14 @@ private:
     bool ViewTooSmall(const ViewPixels& view, std::size_t areaCount) const;
     AreaWindow WindowOf(const ViewPixels& view, const AreaRect& rect) const;
 
-    int maxSamples_ = 5000;
-    bool useRandomSampling_ = true;
-    bool async_ = false;
-    std::vector<std::shared_ptr<TrimeanData>> areaData_;
-    std::shared_ptr<IBlackBarDetector> blackBarDetector_;
-    std::function<Util::TRect<int>()> captureZone_;
-    std::vector<AnalysisResult> results_;  // per-area results of a parallel pass, reused
-    std::vector<AreaWindow> windows_;      // reused
+    int mMaxSamples = 5000;
+    bool mUseRandomSampling = true;
+    bool mAsync = false;
+    std::vector<std::shared_ptr<TrimeanData>> mAreaData;
+    std::shared_ptr<IBlackBarDetector> mBlackBarDetector;
+    std::function<Util::TRect<int>()> mCaptureZone;
+    std::vector<AnalysisResult> mResults;  // per-area results of a parallel pass, reused
+    std::vector<AreaWindow> mWindows;      // reused
 };
 
 }  // namespace Graphics

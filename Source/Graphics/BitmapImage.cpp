@@ -6,7 +6,7 @@
 
 namespace Graphics {
 
-BitmapImage::BitmapImage(std::shared_ptr<IGraphicsAPI> owner) : owner_(std::move(owner)) {}
+BitmapImage::BitmapImage(std::shared_ptr<IGraphicsAPI> owner) : mOwner(std::move(owner)) {}
 
 BitmapImage::~BitmapImage()
 {
@@ -15,73 +15,73 @@ BitmapImage::~BitmapImage()
 
 void BitmapImage::ReleaseBaseAddress()
 {
-    if (baseAddress_) {
-        if (!buffer_->UnlockBaseAddress()) {
+    if (mBaseAddress) {
+        if (!mBuffer->UnlockBaseAddress()) {
             Util::Log("Unable to release pixel data!\n");
         }
-        baseAddress_ = nullptr;
+        mBaseAddress = nullptr;
     }
 }
 
 bool BitmapImage::Lock()
 {
-    if (owner_) {
-        owner_->EndDraw();
+    if (mOwner) {
+        mOwner->EndDraw();
     }
     ReleaseBaseAddress();
-    if (!buffer_ || !buffer_->LockBaseAddress()) {
+    if (!mBuffer || !mBuffer->LockBaseAddress()) {
         Util::Log("Unable to aquire pixel data!\n");
-        locked_ = false;
+        mLocked = false;
         return false;
     }
-    baseAddress_ = buffer_->Data();
-    locked_ = true;
+    mBaseAddress = mBuffer->Data();
+    mLocked = true;
     return true;
 }
 
 void BitmapImage::Unlock()
 {
-    locked_ = false;
+    mLocked = false;
     ReleaseBaseAddress();
 }
 
 const std::uint8_t* BitmapImage::GetPixels(std::uint32_t& stride, int& width, int& height, PixelFormat& format,
                                            int& bytesPerPixel)
 {
-    stride = buffer_ ? buffer_->Stride() : 0;
-    width = view_.Width();
-    height = view_.Height();
+    stride = mBuffer ? mBuffer->Stride() : 0;
+    width = mView.Width();
+    height = mView.Height();
     format = GetPixelFormat();
     bytesPerPixel = 4;
-    if (!baseAddress_) {
+    if (!mBaseAddress) {
         return nullptr;
     }
-    return baseAddress_ + static_cast<std::size_t>(view_.y1) * stride + static_cast<std::size_t>(view_.x1) * 4;
+    return mBaseAddress + static_cast<std::size_t>(mView.y1) * stride + static_cast<std::size_t>(mView.x1) * 4;
 }
 
 PixelBuffer* BitmapImage::GetNativeHandle(bool)
 {
-    return buffer_.get();
+    return mBuffer.get();
 }
 
 void BitmapImage::GetRect(int& x, int& y, int& width, int& height, bool ofView)
 {
     if (ofView) {
-        x = view_.x1;
-        y = view_.y1;
-        width = view_.Width();
-        height = view_.Height();
+        x = mView.x1;
+        y = mView.y1;
+        width = mView.Width();
+        height = mView.Height();
         return;
     }
     x = 0;
     y = 0;
-    width = buffer_ ? buffer_->Width() : 0;
-    height = buffer_ ? buffer_->Height() : 0;
+    width = mBuffer ? mBuffer->Width() : 0;
+    height = mBuffer ? mBuffer->Height() : 0;
 }
 
 PixelFormat BitmapImage::GetPixelFormat()
 {
-    return buffer_ && buffer_->Format() == PixelFormat::RGBA ? PixelFormat::RGBA : PixelFormat::BGRA;
+    return mBuffer && mBuffer->Format() == PixelFormat::RGBA ? PixelFormat::RGBA : PixelFormat::BGRA;
 }
 
 bool BitmapImage::QueryFlag()
@@ -91,16 +91,16 @@ bool BitmapImage::QueryFlag()
 
 void BitmapImage::SetView(const Util::TRect<int>& view)
 {
-    if (!buffer_) {
-        view_ = view;
+    if (!mBuffer) {
+        mView = view;
         return;
     }
     if (view.x2 < view.x1 || view.y2 < view.y1) {
         Util::Log("Trying to set an invalid bitmap view: %d %d %d %d\n", view.x1, view.y1, view.x2, view.y2);
         return;
     }
-    const int width = buffer_->Width();
-    const int height = buffer_->Height();
+    const int width = mBuffer->Width();
+    const int height = mBuffer->Height();
     const bool inside = view.Width() <= width && view.Height() <= height && view.x1 >= 0 && view.y1 >= 0 &&
                         view.x2 <= width && view.y2 <= height;
     if (!inside) {
@@ -108,34 +108,34 @@ void BitmapImage::SetView(const Util::TRect<int>& view)
                static_cast<unsigned long>(width), static_cast<unsigned long>(height));
         return;
     }
-    view_ = view;
+    mView = view;
 }
 
 Util::TRect<int> BitmapImage::GetView()
 {
-    return view_;
+    return mView;
 }
 
 void BitmapImage::ResetView()
 {
-    view_ = {0, 0, buffer_ ? buffer_->Width() : 0, buffer_ ? buffer_->Height() : 0};
+    mView = {0, 0, mBuffer ? mBuffer->Width() : 0, mBuffer ? mBuffer->Height() : 0};
 }
 
 bool BitmapImage::IsValid()
 {
-    return buffer_ != nullptr;
+    return mBuffer != nullptr;
 }
 
 bool BitmapImage::IsLocked()
 {
-    return locked_;
+    return mLocked;
 }
 
 void BitmapImage::SetPixelBuffer(std::shared_ptr<PixelBuffer> buffer)
 {
     ReleaseBaseAddress();
-    locked_ = false;
-    buffer_ = std::move(buffer);
+    mLocked = false;
+    mBuffer = std::move(buffer);
     ResetView();
 }
 

@@ -35,11 +35,11 @@ public:
 private:
     void ReleaseBaseAddress();
 
-    std::shared_ptr<PixelBuffer> buffer_;
-    std::uint8_t* baseAddress_ = nullptr;
-    Util::TRect<int> view_;
-    bool locked_ = false;
-    std::shared_ptr<IGraphicsAPI> owner_;
+    std::shared_ptr<PixelBuffer> mBuffer;
+    std::uint8_t* mBaseAddress = nullptr;
+    Util::TRect<int> mView;
+    bool mLocked = false;
+    std::shared_ptr<IGraphicsAPI> mOwner;
 };
 
 }  // namespace Graphics

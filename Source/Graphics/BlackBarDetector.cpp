@@ -45,34 +45,34 @@ std::shared_ptr<BlackBarDetector> BlackBarDetector::Create(const BlackBarDetecto
 
 void BlackBarDetector::Init(const BlackBarDetectorOptions& options)
 {
-    options_ = options;
-    auto& history = options_.HistorySize;
+    mOptions = options;
+    auto& history = mOptions.HistorySize;
     history = std::min<std::uint32_t>(std::max<std::uint32_t>(history, 1), 10000);
     if (history % 2 == 0) {
         history += 1;
     }
-    options_.ColorThreshold = std::min<std::uint32_t>(options_.ColorThreshold, 765);
-    options_.LeftOffsetRatio = ClampRatio(options_.LeftOffsetRatio);
-    options_.RightOffsetRatio = ClampRatio(options_.RightOffsetRatio);
-    options_.TopOffsetRatio = ClampRatio(options_.TopOffsetRatio);
-    options_.BottomOffsetRatio = ClampRatio(options_.BottomOffsetRatio);
-    options_.RowSizeRatio = ClampRatio(options_.RowSizeRatio);
-    if (options_.LeftOffsetRatio > options_.RightOffsetRatio) {
+    mOptions.ColorThreshold = std::min<std::uint32_t>(mOptions.ColorThreshold, 765);
+    mOptions.LeftOffsetRatio = ClampRatio(mOptions.LeftOffsetRatio);
+    mOptions.RightOffsetRatio = ClampRatio(mOptions.RightOffsetRatio);
+    mOptions.TopOffsetRatio = ClampRatio(mOptions.TopOffsetRatio);
+    mOptions.BottomOffsetRatio = ClampRatio(mOptions.BottomOffsetRatio);
+    mOptions.RowSizeRatio = ClampRatio(mOptions.RowSizeRatio);
+    if (mOptions.LeftOffsetRatio > mOptions.RightOffsetRatio) {
         Util::Log("Error: BlackBarDetector bad left and right offset ratio values.\n");
-        options_.LeftOffsetRatio = 0.4f;
-        options_.RightOffsetRatio = 0.6f;
+        mOptions.LeftOffsetRatio = 0.4f;
+        mOptions.RightOffsetRatio = 0.6f;
     }
-    if (options_.TopOffsetRatio > options_.BottomOffsetRatio) {
+    if (mOptions.TopOffsetRatio > mOptions.BottomOffsetRatio) {
         Util::Log("Error: BlackBarDetector bad top and bottom offset ratio values.\n");
-        options_.TopOffsetRatio = 0.4f;
-        options_.BottomOffsetRatio = 0.6f;
+        mOptions.TopOffsetRatio = 0.4f;
+        mOptions.BottomOffsetRatio = 0.6f;
     }
-    state_ = 1;
-    cursor_ = 0;
-    topHistory_.assign(history, 0);
-    leftHistory_.assign(history, 0);
-    sortedTop_.assign(history, 0);
-    sortedLeft_.assign(history, 0);
+    mState = 1;
+    mCursor = 0;
+    mTopHistory.assign(history, 0);
+    mLeftHistory.assign(history, 0);
+    mSortedTop.assign(history, 0);
+    mSortedLeft.assign(history, 0);
 }
 
 void BlackBarDetector::Detect(const std::shared_ptr<IBitmap>& bitmap, Util::TRect<int>& picture)
@@ -90,20 +90,20 @@ void BlackBarDetector::Detect(const std::shared_ptr<IBitmap>& bitmap, Util::TRec
 
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    const auto xLeft = static_cast<std::int32_t>(options_.LeftOffsetRatio * w);
-    const auto xRight = static_cast<std::int32_t>(options_.RightOffsetRatio * w);
-    const auto yTop = static_cast<std::int32_t>(options_.TopOffsetRatio * h);
-    const auto yBottom = static_cast<std::int32_t>(options_.BottomOffsetRatio * h);
-    const auto rows = static_cast<std::int32_t>(options_.RowSizeRatio * h);
-    const auto columns = static_cast<std::int32_t>(w * options_.RowSizeRatio);
+    const auto xLeft = static_cast<std::int32_t>(mOptions.LeftOffsetRatio * w);
+    const auto xRight = static_cast<std::int32_t>(mOptions.RightOffsetRatio * w);
+    const auto yTop = static_cast<std::int32_t>(mOptions.TopOffsetRatio * h);
+    const auto yBottom = static_cast<std::int32_t>(mOptions.BottomOffsetRatio * h);
+    const auto rows = static_cast<std::int32_t>(mOptions.RowSizeRatio * h);
+    const auto columns = static_cast<std::int32_t>(w * mOptions.RowSizeRatio);
 
     const BlackTest test = format == PixelFormat::RGB10A2
                                ? BlackTest{0x3FF, 10,
                                            static_cast<std::uint32_t>(std::lround(
-                                               static_cast<float>(options_.ColorThreshold) / 256.0f * 1024.0f))}
-                               : BlackTest{0xFF, 8, options_.ColorThreshold};
+                                               static_cast<float>(mOptions.ColorThreshold) / 256.0f * 1024.0f))}
+                               : BlackTest{0xFF, 8, mOptions.ColorThreshold};
 
-    MinStdRandom random(state_);
+    MinStdRandom random(mState);
     // The probe positions stay inside the view even for ratios of exactly 1.
     const std::int32_t column = std::min(random.Uniform(xLeft, xRight), std::max(width - 1, 0));
     std::int32_t top = 0;
@@ -123,7 +123,7 @@ void BlackBarDetector::Detect(const std::shared_ptr<IBitmap>& bitmap, Util::TRec
             top = row;
         }
     }
-    topHistory_[cursor_] = top;
+    mTopHistory[mCursor] = top;
 
     const std::int32_t probeRow = std::min(random.Uniform(yTop, yBottom), std::max(height - 1, 0));
     std::int32_t left = 0;
@@ -140,16 +140,16 @@ void BlackBarDetector::Detect(const std::shared_ptr<IBitmap>& bitmap, Util::TRec
             left = x;
         }
     }
-    leftHistory_[cursor_] = left;
-    cursor_ = (cursor_ + 1) % options_.HistorySize;
+    mLeftHistory[mCursor] = left;
+    mCursor = (mCursor + 1) % mOptions.HistorySize;
 
-    const std::size_t middle = options_.HistorySize / 2;
-    std::copy(leftHistory_.begin(), leftHistory_.end(), sortedLeft_.begin());
-    std::copy(topHistory_.begin(), topHistory_.end(), sortedTop_.begin());
-    std::nth_element(sortedLeft_.begin(), sortedLeft_.begin() + middle, sortedLeft_.end());
-    std::nth_element(sortedTop_.begin(), sortedTop_.begin() + middle, sortedTop_.end());
-    const std::int32_t medianLeft = sortedLeft_[middle];
-    const std::int32_t medianTop = sortedTop_[middle];
+    const std::size_t middle = mOptions.HistorySize / 2;
+    std::copy(mLeftHistory.begin(), mLeftHistory.end(), mSortedLeft.begin());
+    std::copy(mTopHistory.begin(), mTopHistory.end(), mSortedTop.begin());
+    std::nth_element(mSortedLeft.begin(), mSortedLeft.begin() + middle, mSortedLeft.end());
+    std::nth_element(mSortedTop.begin(), mSortedTop.begin() + middle, mSortedTop.end());
+    const std::int32_t medianLeft = mSortedLeft[middle];
+    const std::int32_t medianTop = mSortedTop[middle];
     if (width - medianLeft > medianLeft && height - medianTop > medianTop) {
         picture = {medianLeft, medianTop, width - medianLeft, height - medianTop};
     }

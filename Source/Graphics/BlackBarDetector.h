@@ -18,16 +18,16 @@ public:
     void Init(const BlackBarDetectorOptions& options);
     void Detect(const std::shared_ptr<IBitmap>& bitmap, Util::TRect<int>& picture) override;
 
-    const BlackBarDetectorOptions& Options() const { return options_; }
+    const BlackBarDetectorOptions& Options() const { return mOptions; }
 
 private:
-    BlackBarDetectorOptions options_;
-    std::uint32_t state_ = 1;
-    std::vector<std::int32_t> topHistory_;
-    std::vector<std::int32_t> leftHistory_;
-    std::vector<std::int32_t> sortedTop_;
-    std::vector<std::int32_t> sortedLeft_;
-    std::uint32_t cursor_ = 0;
+    BlackBarDetectorOptions mOptions;
+    std::uint32_t mState = 1;
+    std::vector<std::int32_t> mTopHistory;
+    std::vector<std::int32_t> mLeftHistory;
+    std::vector<std::int32_t> mSortedTop;
+    std::vector<std::int32_t> mSortedLeft;
+    std::uint32_t mCursor = 0;
 };
 
 }  // namespace Graphics

@@ -4,12 +4,12 @@ namespace Graphics {
 
 std::shared_ptr<IGraphicsAPI> GraphicsDriver::GetGraphicsAPI()
 {
-    return graphicsApi_;
+    return mGraphicsApi;
 }
 
 void GraphicsDriver::AddDisplayChangedCallback(std::function<void()> callback)
 {
-    displayChangedCallbacks_.push_back(std::move(callback));
+    mDisplayChangedCallbacks.push_back(std::move(callback));
 }
 
 std::wstring GraphicsDriver::QueryName()
@@ -29,9 +29,9 @@ void GraphicsDriver::Refresh(bool) {}
 void GraphicsDriver::NotifyDisplayChanged()
 {
     // Index loop: a callback may register another one.
-    for (std::size_t i = 0; i < displayChangedCallbacks_.size(); ++i) {
-        if (displayChangedCallbacks_[i]) {
-            auto callback = displayChangedCallbacks_[i];
+    for (std::size_t i = 0; i < mDisplayChangedCallbacks.size(); ++i) {
+        if (mDisplayChangedCallbacks[i]) {
+            auto callback = mDisplayChangedCallbacks[i];
             callback();
         }
     }

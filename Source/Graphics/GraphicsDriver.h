@@ -16,8 +16,8 @@ public:
     void NotifyDisplayChanged() override;
 
 protected:
-    std::shared_ptr<IGraphicsAPI> graphicsApi_;
-    std::vector<std::function<void()>> displayChangedCallbacks_;
+    std::shared_ptr<IGraphicsAPI> mGraphicsApi;
+    std::vector<std::function<void()>> mDisplayChangedCallbacks;
 };
 
 }  // namespace Graphics

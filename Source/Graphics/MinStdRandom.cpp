@@ -9,8 +9,8 @@ constexpr std::uint32_t kValueCount = 2147483646u;  // values 1 ... 2^31 - 2
 
 std::uint32_t MinStdRandom::Next()
 {
-    state_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(state_) * 48271u) % kModulus);
-    return state_;
+    mState = static_cast<std::uint32_t>((static_cast<std::uint64_t>(mState) * 48271u) % kModulus);
+    return mState;
 }
 
 std::int32_t MinStdRandom::Uniform(std::int32_t low, std::int32_t high)

@@ -8,12 +8,12 @@ namespace Graphics {
 // its values onto an inclusive range; shared by the sampler and the black-bar detector.
 class MinStdRandom {
 public:
-    explicit MinStdRandom(std::uint32_t& state) : state_(state) {}
+    explicit MinStdRandom(std::uint32_t& state) : mState(state) {}
     std::uint32_t Next();
     std::int32_t Uniform(std::int32_t low, std::int32_t high);
 
 private:
-    std::uint32_t& state_;
+    std::uint32_t& mState;
 };
 
 }  // namespace Graphics

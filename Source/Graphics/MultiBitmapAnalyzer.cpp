@@ -30,16 +30,16 @@ std::shared_ptr<MultiBitmapAnalyzer> MultiBitmapAnalyzer::Create(const std::shar
             return access ? BitmapAnalyser::Create(access, true) : nullptr;
         },
         coreAccess->GetGraphicsDriver());
-    analyzer->coreAccessAlive_ = [weakAccess] { return !weakAccess.expired(); };
+    analyzer->mCoreAccessAlive = [weakAccess] { return !weakAccess.expired(); };
     return analyzer;
 }
 
 void MultiBitmapAnalyzer::Init(AnalyserFactory createAnalyser, const std::shared_ptr<IGraphicsDriver>& driver)
 {
-    createAnalyser_ = std::move(createAnalyser);
+    mCreateAnalyser = std::move(createAnalyser);
     if (driver) {
         // The callback outlives nothing it touches: it only raises the shared flag.
-        std::weak_ptr<bool> rebuild = rebuild_;
+        std::weak_ptr<bool> rebuild = mRebuild;
         driver->AddDisplayChangedCallback([rebuild] {
             if (auto flag = rebuild.lock()) {
                 std::atomic_ref<bool>(*flag).store(true);
@@ -57,32 +57,32 @@ void MultiBitmapAnalyzer::Refresh() {}
 
 void MultiBitmapAnalyzer::SetMaxSamples(int samples)
 {
-    maxSamples_ = samples;
-    for (auto& entry : entries_) {
+    mMaxSamples = samples;
+    for (auto& entry : mEntries) {
         entry.analyser->SetMaxSamples(samples);
     }
 }
 
 void MultiBitmapAnalyzer::MarkDirty()
 {
-    std::atomic_ref<bool>(*rebuild_).store(true);
+    std::atomic_ref<bool>(*mRebuild).store(true);
 }
 
 void MultiBitmapAnalyzer::GetDisplayAreas(std::vector<std::vector<AnalyzedArea>>& areas)
 {
-    areas.resize(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        areas[i] = entries_[i].pieces;
+    areas.resize(mEntries.size());
+    for (std::size_t i = 0; i < mEntries.size(); ++i) {
+        areas[i] = mEntries[i].pieces;
     }
 }
 
 bool MultiBitmapAnalyzer::NeedsRebuild(const std::vector<DisplayFrame>& displays) const
 {
-    if (displays.size() != identifiers_.size()) {
+    if (displays.size() != mIdentifiers.size()) {
         return true;
     }
     for (std::size_t i = 0; i < displays.size(); ++i) {
-        if (std::get<0>(displays[i]).identifier != identifiers_[i]) {
+        if (std::get<0>(displays[i]).identifier != mIdentifiers[i]) {
             return true;
         }
     }
@@ -91,20 +91,20 @@ bool MultiBitmapAnalyzer::NeedsRebuild(const std::vector<DisplayFrame>& displays
 
 bool MultiBitmapAnalyzer::Rebuild(const std::vector<DisplayFrame>& displays, const std::vector<AnalyzedArea>& areas)
 {
-    if (!createAnalyser_ || !coreAccessAlive_()) {
+    if (!mCreateAnalyser || !mCoreAccessAlive()) {
         return false;
     }
-    identifiers_.clear();
-    while (entries_.size() < displays.size()) {
-        auto analyser = createAnalyser_();
+    mIdentifiers.clear();
+    while (mEntries.size() < displays.size()) {
+        auto analyser = mCreateAnalyser();
         if (!analyser) {
             return false;
         }
-        analyser->SetMaxSamples(maxSamples_);
-        entries_.push_back(Entry{{}, {}, std::move(analyser)});
+        analyser->SetMaxSamples(mMaxSamples);
+        mEntries.push_back(Entry{{}, {}, std::move(analyser)});
     }
-    while (accumulators_.size() < areas.size()) {
-        accumulators_.push_back(std::make_shared<TrimeanData>());
+    while (mAccumulators.size() < areas.size()) {
+        mAccumulators.push_back(std::make_shared<TrimeanData>());
     }
     if (displays.empty()) {
         return true;
@@ -124,10 +124,10 @@ bool MultiBitmapAnalyzer::Rebuild(const std::vector<DisplayFrame>& displays, con
     const auto totalHeight = static_cast<float>(maxY - minY);
     for (std::size_t d = 0; d < displays.size(); ++d) {
         const Util::Display& display = std::get<0>(displays[d]);
-        Entry& entry = entries_[d];
+        Entry& entry = mEntries[d];
         entry.pieces.clear();
         entry.accumulators.clear();
-        identifiers_.push_back(display.identifier);
+        mIdentifiers.push_back(display.identifier);
         const float dx1 = static_cast<float>(display.bounds.x1 - minX) / totalWidth;
         const float dy1 = static_cast<float>(display.bounds.y1 - minY) / totalHeight;
         const float dx2 = dx1 + static_cast<float>(display.bounds.Width()) / totalWidth;
@@ -143,7 +143,7 @@ bool MultiBitmapAnalyzer::Rebuild(const std::vector<DisplayFrame>& displays, con
             piece.x2 = (std::min(r.x2, dx2) - dx1) / (dx2 - dx1);
             piece.y2 = (std::min(r.y2, dy2) - dy1) / (dy2 - dy1);
             entry.pieces.emplace_back(piece);
-            entry.accumulators.push_back(accumulators_[a]);
+            entry.accumulators.push_back(mAccumulators[a]);
         }
     }
     return true;
@@ -155,15 +155,15 @@ void MultiBitmapAnalyzer::Analyze(const std::vector<DisplayFrame>& displays, std
     if (NeedsRebuild(displays)) {
         MarkDirty();
     }
-    if (std::atomic_ref<bool>(*rebuild_).load()) {
+    if (std::atomic_ref<bool>(*mRebuild).load()) {
         if (!Rebuild(displays, areas)) {
             return;
         }
-        std::atomic_ref<bool>(*rebuild_).store(false);
+        std::atomic_ref<bool>(*mRebuild).store(false);
     }
-    multiDisplay_ = displays.size() >= 2;
-    for (std::size_t a = 0; a < areas.size() && a < accumulators_.size(); ++a) {
-        accumulators_[a]->Zero();
+    mMultiDisplay = displays.size() >= 2;
+    for (std::size_t a = 0; a < areas.size() && a < mAccumulators.size(); ++a) {
+        mAccumulators[a]->Zero();
     }
 
     const TrimeanOptions perDisplay{options.useRandomSampling, displays.size() < 2};
@@ -172,10 +172,10 @@ void MultiBitmapAnalyzer::Analyze(const std::vector<DisplayFrame>& displays, std
         if (!bitmap || !bitmap->IsValid()) {
             return;
         }
-        Entry& entry = entries_[d];
+        Entry& entry = mEntries[d];
         entry.analyser->Analyze(bitmap, entry.pieces, perDisplay, entry.accumulators);
     };
-    if (multiDisplay_ && BitmapAnalyser::PaysToSplit(displays.size(), static_cast<long long>(maxSamples_) *
+    if (mMultiDisplay && BitmapAnalyser::PaysToSplit(displays.size(), static_cast<long long>(mMaxSamples) *
                                                                              static_cast<long long>(displays.size()))) {
         AnalysisWorkers::Shared().Run(displays.size(), analyseDisplay);
     } else {
@@ -195,12 +195,12 @@ void MultiBitmapAnalyzer::Analyze(const std::vector<DisplayFrame>& displays, std
     if (lastValid == displays.size()) {
         return;
     }
-    const auto& analyser = entries_[lastValid].analyser;
+    const auto& analyser = mEntries[lastValid].analyser;
     const auto format = std::get<1>(displays[lastValid])->GetPixelFormat();
     const PixelFormatDescriptor descriptor = PixelFormatDescriptor::For(format);
-    for (std::size_t a = 0; a < areas.size() && a < accumulators_.size(); ++a) {
-        accumulators_[a]->descriptor = descriptor;
-        analyser->SetResult(areas[a], analyser->ComputeTrimean(accumulators_[a]));
+    for (std::size_t a = 0; a < areas.size() && a < mAccumulators.size(); ++a) {
+        mAccumulators[a]->descriptor = descriptor;
+        analyser->SetResult(areas[a], analyser->ComputeTrimean(mAccumulators[a]));
     }
 }
 

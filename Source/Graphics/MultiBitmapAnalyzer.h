@@ -43,7 +43,7 @@ public:
     void MarkDirty() override;
     void GetDisplayAreas(std::vector<std::vector<AnalyzedArea>>& areas) override;
 
-    int GetMaxSamples() const { return maxSamples_; }
+    int GetMaxSamples() const { return mMaxSamples; }
 
 private:
     struct Entry {
@@ -55,14 +55,14 @@ private:
     bool NeedsRebuild(const std::vector<DisplayFrame>& displays) const;
     bool Rebuild(const std::vector<DisplayFrame>& displays, const std::vector<AnalyzedArea>& areas);
 
-    AnalyserFactory createAnalyser_;
-    std::function<bool()> coreAccessAlive_ = [] { return true; };  // a rebuild needs the program
-    std::vector<Entry> entries_;
-    std::vector<std::shared_ptr<TrimeanData>> accumulators_;
-    std::vector<std::wstring> identifiers_;
-    int maxSamples_ = 5000;
-    std::shared_ptr<bool> rebuild_ = std::make_shared<bool>(true);  // shared with the display callback
-    bool multiDisplay_ = false;
+    AnalyserFactory mCreateAnalyser;
+    std::function<bool()> mCoreAccessAlive = [] { return true; };  // a rebuild needs the program
+    std::vector<Entry> mEntries;
+    std::vector<std::shared_ptr<TrimeanData>> mAccumulators;
+    std::vector<std::wstring> mIdentifiers;
+    int mMaxSamples = 5000;
+    std::shared_ptr<bool> mRebuild = std::make_shared<bool>(true);  // shared with the display callback
+    bool mMultiDisplay = false;
 };
 
 }  // namespace Graphics

@@ -70,18 +70,18 @@ OpenGLGraphics::OpenGLGraphics() = default;
 
 OpenGLGraphics::~OpenGLGraphics()
 {
-    if (!context_) {
+    if (!mContext) {
         return;
     }
-    target_.reset();
-    if (context_->makeCurrent(surface_.get())) {
-        auto* gl = context_->extraFunctions();
-        for (auto& [context, record] : resources_) {
+    mTarget.reset();
+    if (mContext->makeCurrent(mSurface.get())) {
+        auto* gl = mContext->extraFunctions();
+        for (auto& [context, record] : mResources) {
             gl->glDeleteProgram(record.program);
             gl->glDeleteBuffers(1, &record.quadBuffer);
             gl->glDeleteTextures(1, &record.texture);
         }
-        context_->doneCurrent();
+        mContext->doneCurrent();
     }
 }
 
@@ -92,8 +92,8 @@ std::shared_ptr<IGraphicsAPI> OpenGLGraphics::GetShared()
 
 bool OpenGLGraphics::EnsureContext()
 {
-    if (context_) {
-        return context_->makeCurrent(surface_.get());
+    if (mContext) {
+        return mContext->makeCurrent(mSurface.get());
     }
     auto context = std::make_unique<QOpenGLContext>();
     if (!context->create()) {
@@ -107,8 +107,8 @@ bool OpenGLGraphics::EnsureContext()
         Util::Log("OpenGLGraphics: the OpenGL context cannot be made current\n");
         return false;
     }
-    surface_ = std::move(surface);
-    context_ = std::move(context);
+    mSurface = std::move(surface);
+    mContext = std::move(context);
     return true;
 }
 
@@ -127,7 +127,7 @@ bool OpenGLGraphics::SetRenderTarget(const std::shared_ptr<OpenGLRenderTarget>& 
     if (!target || !EnsureContext()) {
         return false;
     }
-    auto* gl = context_->extraFunctions();
+    auto* gl = mContext->extraFunctions();
     target->Framebuffer().bind();
     const auto& buffer = target->GetPixelBuffer();
     gl->glViewport(0, 0, buffer->Width(), buffer->Height());
@@ -136,7 +136,7 @@ bool OpenGLGraphics::SetRenderTarget(const std::shared_ptr<OpenGLRenderTarget>& 
         Util::Log("Framebuffer is incomplete: %u\n", status);
         return false;
     }
-    target_ = target;
+    mTarget = target;
     return true;
 }
 
@@ -172,32 +172,32 @@ OpenGLGraphics::Resources OpenGLGraphics::BuildResources()
 
 void OpenGLGraphics::BeginDraw()
 {
-    drawing_ = true;
+    mDrawing = true;
     QOpenGLContext* current = QOpenGLContext::currentContext();
     if (!current) {
         return;
     }
-    std::lock_guard<std::mutex> lock(lock_);
-    if (resources_.find(current) == resources_.end()) {
-        resources_.emplace(current, BuildResources());
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mResources.find(current) == mResources.end()) {
+        mResources.emplace(current, BuildResources());
     }
 }
 
 void OpenGLGraphics::EndDraw()
 {
-    if (!drawing_) {
+    if (!mDrawing) {
         return;
     }
-    drawing_ = false;
+    mDrawing = false;
     QOpenGLContext* current = QOpenGLContext::currentContext();
-    if (!current || !target_) {
+    if (!current || !mTarget) {
         return;
     }
     auto* gl = current->extraFunctions();
     gl->glFinish();
     // No shared surface between OpenGL and the CPU here: the result is read back into the
     // target's pixel buffer (bottom row of the framebuffer first, which is the picture's first row).
-    PixelBuffer& buffer = *target_->GetPixelBuffer();
+    PixelBuffer& buffer = *mTarget->GetPixelBuffer();
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl->glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(buffer.Stride() / 4));
     gl->glReadPixels(0, 0, buffer.Width(), buffer.Height(), GL_BGRA, GL_UNSIGNED_BYTE, buffer.Data());
@@ -208,8 +208,8 @@ void OpenGLGraphics::BindPixelBuffer(PixelBuffer* buffer, bool flip)
 {
     Resources record;
     {
-        std::lock_guard<std::mutex> lock(lock_);
-        record = resources_.at(QOpenGLContext::currentContext());
+        std::lock_guard<std::mutex> lock(mLock);
+        record = mResources.at(QOpenGLContext::currentContext());
     }
     auto* gl = QOpenGLContext::currentContext()->extraFunctions();
     const float width = static_cast<float>(buffer->Width());
@@ -261,8 +261,8 @@ void OpenGLGraphics::DrawBitmap(const std::shared_ptr<IBitmap>& bitmap, const fl
     BindPixelBuffer(bitmap->GetNativeHandle(true), false);
     Resources record;
     {
-        std::lock_guard<std::mutex> lock(lock_);
-        record = resources_.at(QOpenGLContext::currentContext());
+        std::lock_guard<std::mutex> lock(mLock);
+        record = mResources.at(QOpenGLContext::currentContext());
     }
     auto* gl = QOpenGLContext::currentContext()->extraFunctions();
     GLint viewport[4] = {0, 0, 1, 1};

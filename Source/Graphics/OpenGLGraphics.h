@@ -59,12 +59,12 @@ private:
     Resources BuildResources();
     void DrawQuad();
 
-    std::unique_ptr<QOffscreenSurface> surface_;
-    std::unique_ptr<QOpenGLContext> context_;
-    std::mutex lock_;
-    std::map<QOpenGLContext*, Resources> resources_;
-    bool drawing_ = false;
-    std::shared_ptr<OpenGLRenderTarget> target_;
+    std::unique_ptr<QOffscreenSurface> mSurface;
+    std::unique_ptr<QOpenGLContext> mContext;
+    std::mutex mLock;
+    std::map<QOpenGLContext*, Resources> mResources;
+    bool mDrawing = false;
+    std::shared_ptr<OpenGLRenderTarget> mTarget;
 };
 
 }  // namespace Graphics

@@ -8,7 +8,7 @@ namespace Graphics {
 
 OpenGLRenderTarget::OpenGLRenderTarget(std::unique_ptr<QOpenGLFramebufferObject> framebuffer,
                                        std::shared_ptr<PixelBuffer> pixelBuffer)
-    : framebuffer_(std::move(framebuffer)), pixelBuffer_(std::move(pixelBuffer))
+    : mFramebuffer(std::move(framebuffer)), mPixelBuffer(std::move(pixelBuffer))
 {
 }
 

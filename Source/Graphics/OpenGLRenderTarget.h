@@ -15,12 +15,12 @@ public:
     OpenGLRenderTarget(std::unique_ptr<QOpenGLFramebufferObject> framebuffer, std::shared_ptr<PixelBuffer> pixelBuffer);
     ~OpenGLRenderTarget();
 
-    QOpenGLFramebufferObject& Framebuffer() { return *framebuffer_; }
-    const std::shared_ptr<PixelBuffer>& GetPixelBuffer() const { return pixelBuffer_; }
+    QOpenGLFramebufferObject& Framebuffer() { return *mFramebuffer; }
+    const std::shared_ptr<PixelBuffer>& GetPixelBuffer() const { return mPixelBuffer; }
 
 private:
-    std::unique_ptr<QOpenGLFramebufferObject> framebuffer_;
-    std::shared_ptr<PixelBuffer> pixelBuffer_;
+    std::unique_ptr<QOpenGLFramebufferObject> mFramebuffer;
+    std::shared_ptr<PixelBuffer> mPixelBuffer;
 };
 
 }  // namespace Graphics

@@ -14,11 +14,11 @@ namespace Graphics {
 OverlayView::OverlayView(const QRect& frame, QPixmap snapshot, const Util::TRect<int>& validSelectZone,
                          unsigned minWidth, unsigned minHeight, std::function<void()> close)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::X11BypassWindowManagerHint),
-      snapshot_(std::move(snapshot)),
-      validSelectZone_(Util::CGRectFromRect(validSelectZone)),
-      minWidth_(minWidth),
-      minHeight_(minHeight),
-      close_(std::move(close))
+      mSnapshot(std::move(snapshot)),
+      mValidSelectZone(Util::CGRectFromRect(validSelectZone)),
+      mMinWidth(minWidth),
+      mMinHeight(minHeight),
+      mClose(std::move(close))
 {
     setGeometry(frame);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -29,10 +29,10 @@ OverlayView::OverlayView(const QRect& frame, QPixmap snapshot, const Util::TRect
 void OverlayView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawPixmap(rect(), snapshot_);
+    painter.drawPixmap(rect(), mSnapshot);
     const QColor dim(0, 0, 0, 128);
-    const QRectF valid = Util::CGRectFromRect(Util::RectFromCGRect(validSelectZone_));
-    const Util::TRect<int> selection = Util::RectFromCGRect(userSelectZone_);
+    const QRectF valid = Util::CGRectFromRect(Util::RectFromCGRect(mValidSelectZone));
+    const Util::TRect<int> selection = Util::RectFromCGRect(mUserSelectZone);
     if (selection.Width() * selection.Height() == 0) {
         painter.fillRect(valid, dim);
         return;
@@ -54,44 +54,44 @@ void OverlayView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    const QRectF valid = Util::CGRectFromRect(Util::RectFromCGRect(validSelectZone_));
+    const QRectF valid = Util::CGRectFromRect(Util::RectFromCGRect(mValidSelectZone));
     if (!valid.contains(event->position())) {
         return;
     }
-    dragging_ = true;
-    dragStart_ = event->position();
+    mDragging = true;
+    mDragStart = event->position();
 }
 
 void OverlayView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragging_ && !done) {
+    if (mDragging && !done) {
         Track(event->position());
     }
 }
 
 void OverlayView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!dragging_ || event->button() != Qt::LeftButton) {
+    if (!mDragging || event->button() != Qt::LeftButton) {
         return;
     }
-    dragging_ = false;
+    mDragging = false;
     if (done) {
         return;
     }
     Track(event->position());
-    const Util::TRect<int> selection = Util::RectFromCGRect(userSelectZone_);
-    if (static_cast<unsigned>(selection.Height()) > minHeight_ && static_cast<unsigned>(selection.Width()) > minWidth_) {
-        close_();
+    const Util::TRect<int> selection = Util::RectFromCGRect(mUserSelectZone);
+    if (static_cast<unsigned>(selection.Height()) > mMinHeight && static_cast<unsigned>(selection.Width()) > mMinWidth) {
+        mClose();
     }
 }
 
 void OverlayView::Track(const QPointF& point)
 {
-    const Util::TRect<int> selection{static_cast<int>(std::min(point.x(), dragStart_.x())),
-                                     static_cast<int>(std::min(point.y(), dragStart_.y())),
-                                     static_cast<int>(std::max(point.x(), dragStart_.x())),
-                                     static_cast<int>(std::max(point.y(), dragStart_.y()))};
-    userSelectZone_ = Util::CGRectFromRect(selection);
+    const Util::TRect<int> selection{static_cast<int>(std::min(point.x(), mDragStart.x())),
+                                     static_cast<int>(std::min(point.y(), mDragStart.y())),
+                                     static_cast<int>(std::max(point.x(), mDragStart.x())),
+                                     static_cast<int>(std::max(point.y(), mDragStart.y()))};
+    mUserSelectZone = Util::CGRectFromRect(selection);
     update();
 }
 
@@ -103,7 +103,7 @@ void OverlayView::keyPressEvent(QKeyEvent* event)
 void OverlayView::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        close_();
+        mClose();
     }
 }
 

@@ -19,8 +19,8 @@ public:
                 unsigned minHeight, std::function<void()> close);
 
     bool done = false;  // set when the overlay closes; ends a drag in progress
-    const QRectF& ValidSelectZone() const { return validSelectZone_; }
-    const QRectF& UserSelectZone() const { return userSelectZone_; }
+    const QRectF& ValidSelectZone() const { return mValidSelectZone; }
+    const QRectF& UserSelectZone() const { return mUserSelectZone; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,14 +33,14 @@ protected:
 private:
     void Track(const QPointF& point);
 
-    QPixmap snapshot_;
-    QRectF validSelectZone_;   // top-left origin, view pixels
-    QRectF userSelectZone_;    // all zero while nothing is selected
-    unsigned minWidth_;
-    unsigned minHeight_;
-    std::function<void()> close_;
-    bool dragging_ = false;
-    QPointF dragStart_;
+    QPixmap mSnapshot;
+    QRectF mValidSelectZone;   // top-left origin, view pixels
+    QRectF mUserSelectZone;    // all zero while nothing is selected
+    unsigned mMinWidth;
+    unsigned mMinHeight;
+    std::function<void()> mClose;
+    bool mDragging = false;
+    QPointF mDragStart;
 };
 
 }  // namespace Graphics

@@ -8,15 +8,15 @@ namespace Graphics {
 std::shared_ptr<PixelBuffer> PixelBuffer::Create(int width, int height, PixelFormat format)
 {
     std::shared_ptr<PixelBuffer> buffer(new PixelBuffer());
-    buffer->width_ = width;
-    buffer->height_ = height;
-    buffer->stride_ = (static_cast<std::uint32_t>(width) * 4 + 63) & ~63u;
-    buffer->format_ = format;
-    buffer->owned_ = true;
-    std::size_t bytes = static_cast<std::size_t>(buffer->stride_) * (height > 0 ? height : 0);
+    buffer->mWidth = width;
+    buffer->mHeight = height;
+    buffer->mStride = (static_cast<std::uint32_t>(width) * 4 + 63) & ~63u;
+    buffer->mFormat = format;
+    buffer->mOwned = true;
+    std::size_t bytes = static_cast<std::size_t>(buffer->mStride) * (height > 0 ? height : 0);
     if (bytes > 0) {
-        buffer->data_ = static_cast<std::uint8_t*>(std::aligned_alloc(64, bytes));
-        if (!buffer->data_) {
+        buffer->mData = static_cast<std::uint8_t*>(std::aligned_alloc(64, bytes));
+        if (!buffer->mData) {
             throw std::bad_alloc();
         }
     }
@@ -27,33 +27,33 @@ std::shared_ptr<PixelBuffer> PixelBuffer::Wrap(std::uint8_t* data, int width, in
                                                PixelFormat format, std::function<void()> release)
 {
     std::shared_ptr<PixelBuffer> buffer(new PixelBuffer());
-    buffer->data_ = data;
-    buffer->width_ = width;
-    buffer->height_ = height;
-    buffer->stride_ = stride;
-    buffer->format_ = format;
-    buffer->release_ = std::move(release);
+    buffer->mData = data;
+    buffer->mWidth = width;
+    buffer->mHeight = height;
+    buffer->mStride = stride;
+    buffer->mFormat = format;
+    buffer->mRelease = std::move(release);
     return buffer;
 }
 
 PixelBuffer::~PixelBuffer()
 {
-    if (owned_) {
-        std::free(data_);
+    if (mOwned) {
+        std::free(mData);
     }
-    if (release_) {
-        release_();
+    if (mRelease) {
+        mRelease();
     }
 }
 
 bool PixelBuffer::LockBaseAddress()
 {
-    return !refuseLock_;
+    return !mRefuseLock;
 }
 
 bool PixelBuffer::UnlockBaseAddress()
 {
-    return !refuseLock_;
+    return !mRefuseLock;
 }
 
 }  // namespace Graphics

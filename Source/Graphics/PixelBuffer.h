@@ -23,30 +23,30 @@ public:
     PixelBuffer(const PixelBuffer&) = delete;
     PixelBuffer& operator=(const PixelBuffer&) = delete;
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    std::uint32_t Stride() const { return stride_; }
-    PixelFormat Format() const { return format_; }
-    std::uint8_t* Data() { return data_; }
-    const std::uint8_t* Data() const { return data_; }
-    std::uint8_t* Row(int y) { return data_ + static_cast<std::size_t>(y) * stride_; }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+    std::uint32_t Stride() const { return mStride; }
+    PixelFormat Format() const { return mFormat; }
+    std::uint8_t* Data() { return mData; }
+    const std::uint8_t* Data() const { return mData; }
+    std::uint8_t* Row(int y) { return mData + static_cast<std::size_t>(y) * mStride; }
 
     // Locking stands in for the platform's read-only mapping; a test may make it refuse.
     bool LockBaseAddress();
     bool UnlockBaseAddress();
-    void SetRefuseLock(bool refuse) { refuseLock_ = refuse; }
+    void SetRefuseLock(bool refuse) { mRefuseLock = refuse; }
 
 private:
     PixelBuffer() = default;
 
-    std::uint8_t* data_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
-    std::uint32_t stride_ = 0;
-    PixelFormat format_ = PixelFormat::BGRA;
-    bool owned_ = false;
-    bool refuseLock_ = false;
-    std::function<void()> release_;
+    std::uint8_t* mData = nullptr;
+    int mWidth = 0;
+    int mHeight = 0;
+    std::uint32_t mStride = 0;
+    PixelFormat mFormat = PixelFormat::BGRA;
+    bool mOwned = false;
+    bool mRefuseLock = false;
+    std::function<void()> mRelease;
 };
 
 }  // namespace Graphics

@@ -38,44 +38,44 @@ private:
     // them so that both produce the very same positions.
     std::uint32_t GridX(std::uint32_t column) const
     {
-        return static_cast<unsigned>(static_cast<float>(column) * xStep_ + 0.5f);
+        return static_cast<unsigned>(static_cast<float>(column) * mXStep + 0.5f);
     }
     std::uint32_t GridY(std::uint32_t row) const
     {
-        return static_cast<std::uint32_t>(static_cast<float>(row) * yStep_ + 0.5f);
+        return static_cast<std::uint32_t>(static_cast<float>(row) * mYStep + 0.5f);
     }
     // Grid rows inside the area (every column has them all), counted no further than `limit`.
     std::uint32_t GridRowsUpTo(std::uint32_t limit) const;
 
-    std::int32_t xLow_ = 0;
-    std::int32_t xHigh_ = -1;
-    std::int32_t yLow_ = 0;
-    std::int32_t yHigh_ = -1;
-    bool first_ = true;
-    std::uint32_t state_ = 1;
-    bool random_ = true;
-    float xStep_ = 0;
-    float yStep_ = 0;
-    std::uint32_t width_ = 0;
-    std::uint32_t height_ = 0;
-    std::uint32_t budget_ = 0;
-    std::uint32_t rowIndex_ = 0;
-    std::uint32_t columnIndex_ = 0;
+    std::int32_t mXLow = 0;
+    std::int32_t mXHigh = -1;
+    std::int32_t mYLow = 0;
+    std::int32_t mYHigh = -1;
+    bool mFirst = true;
+    std::uint32_t mState = 1;
+    bool mRandom = true;
+    float mXStep = 0;
+    float mYStep = 0;
+    std::uint32_t mWidth = 0;
+    std::uint32_t mHeight = 0;
+    std::uint32_t mBudget = 0;
+    std::uint32_t mRowIndex = 0;
+    std::uint32_t mColumnIndex = 0;
 };
 
 template <typename Visit>
 void PixelSampler::VisitGridByRows(Visit&& visit) const
 {
-    if (budget_ == 0 || width_ == 0 || height_ == 0) {
+    if (mBudget == 0 || mWidth == 0 || mHeight == 0) {
         return;
     }
     // Column-major order fills `fullColumns` whole columns; the budget left over takes the top
     // `rowsOfLastColumn` rows of the next one. Columns that would start beyond the right edge are
     // cut off, as NextGrid stops there. Counting rows no further than the budget keeps a budget
     // that ends inside the first column from walking a long column for nothing.
-    const std::uint32_t rows = GridRowsUpTo(budget_);
-    const std::uint32_t fullColumns = budget_ / rows;
-    const std::uint32_t rowsOfLastColumn = budget_ % rows;
+    const std::uint32_t rows = GridRowsUpTo(mBudget);
+    const std::uint32_t fullColumns = mBudget / rows;
+    const std::uint32_t rowsOfLastColumn = mBudget % rows;
     const std::uint32_t rowsAhead =
         fullColumns == 0 ? kRowsAhead : std::max(kRowsAhead, (kSamplesAhead + fullColumns - 1) / fullColumns);
     for (std::uint32_t row = 0; row < rows; ++row) {
@@ -84,7 +84,7 @@ void PixelSampler::VisitGridByRows(Visit&& visit) const
         const std::uint32_t columns = row < rowsOfLastColumn ? fullColumns + 1 : fullColumns;
         for (std::uint32_t column = 0; column < columns; ++column) {
             const std::uint32_t x = column == 0 ? 0 : GridX(column);
-            if (x >= width_) {
+            if (x >= mWidth) {
                 break;
             }
             visit(x, y, yAhead);

@@ -18,30 +18,30 @@ PlatformGraphicsDriver::PlatformGraphicsDriver() = default;
 
 PlatformGraphicsDriver::~PlatformGraphicsDriver()
 {
-    observer_.reset();  // disconnects before the callbacks go
+    mObserver.reset();  // disconnects before the callbacks go
 }
 
 void PlatformGraphicsDriver::Init(const std::shared_ptr<Core::ICoreAccess>&)
 {
-    observer_ = std::make_unique<QObject>();
+    mObserver = std::make_unique<QObject>();
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QObject::connect(application, &QGuiApplication::screenAdded, observer_.get(), [this](QScreen* screen) {
+        QObject::connect(application, &QGuiApplication::screenAdded, mObserver.get(), [this](QScreen* screen) {
             WatchScreen(screen);
             NotifyDisplayChanged();
         });
-        QObject::connect(application, &QGuiApplication::screenRemoved, observer_.get(),
+        QObject::connect(application, &QGuiApplication::screenRemoved, mObserver.get(),
                          [this](QScreen*) { NotifyDisplayChanged(); });
         for (QScreen* screen : QGuiApplication::screens()) {
             WatchScreen(screen);
         }
     }
-    openGLGraphics_ = std::make_shared<OpenGLGraphics>();
-    graphicsApi_ = openGLGraphics_;
+    mOpenGLGraphics = std::make_shared<OpenGLGraphics>();
+    mGraphicsApi = mOpenGLGraphics;
 }
 
 void PlatformGraphicsDriver::WatchScreen(QScreen* screen)
 {
-    QObject::connect(screen, &QScreen::geometryChanged, observer_.get(), [this](const QRect&) { NotifyDisplayChanged(); });
+    QObject::connect(screen, &QScreen::geometryChanged, mObserver.get(), [this](const QRect&) { NotifyDisplayChanged(); });
 }
 
 void PlatformGraphicsDriver::GetAdapters(std::vector<Adapter>& adapters)

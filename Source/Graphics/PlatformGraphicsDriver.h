@@ -31,13 +31,13 @@ public:
     void GetAdapters(std::vector<Adapter>& adapters) override;
     std::wstring GetAdapterName(std::uint64_t registryId) override;
 
-    const std::shared_ptr<OpenGLGraphics>& GetOpenGLGraphics() const { return openGLGraphics_; }
+    const std::shared_ptr<OpenGLGraphics>& GetOpenGLGraphics() const { return mOpenGLGraphics; }
 
 private:
     void WatchScreen(QScreen* screen);
 
-    std::unique_ptr<QObject> observer_;  // owns the signal connections
-    std::shared_ptr<OpenGLGraphics> openGLGraphics_;
+    std::unique_ptr<QObject> mObserver;  // owns the signal connections
+    std::shared_ptr<OpenGLGraphics> mOpenGLGraphics;
 };
 
 }  // namespace Graphics

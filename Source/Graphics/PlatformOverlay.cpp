@@ -35,8 +35,8 @@ PlatformOverlay::PlatformOverlay() = default;
 
 PlatformOverlay::~PlatformOverlay()
 {
-    *alive_ = false;
-    delete window_.data();
+    *mAlive = false;
+    delete mWindow.data();
 }
 
 void PlatformOverlay::Init(const std::shared_ptr<IGraphicsDriver>& driver)
@@ -44,7 +44,7 @@ void PlatformOverlay::Init(const std::shared_ptr<IGraphicsDriver>& driver)
     if (!driver) {
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = mAlive;
     driver->AddDisplayChangedCallback([this, alive] {
         auto flag = alive.lock();
         if (flag && *flag && IsOpen()) {
@@ -59,47 +59,47 @@ void PlatformOverlay::Show(std::shared_ptr<ZonePromise> result, const Util::TRec
     if (IsOpen()) {
         // The earlier request ends without a zone instead of waiting for ever.
         CloseWindow();
-        if (result_) {
-            result_->set_value({});
-            result_.reset();
+        if (mResult) {
+            mResult->set_value({});
+            mResult.reset();
         }
     }
-    result_ = std::move(result);
+    mResult = std::move(result);
 
     QScreen* screen = ScreenOf(display);
     const QRect frame = screen ? screen->geometry() : QRect();
     QPixmap snapshot = screen ? screen->grabWindow(0) : QPixmap();
     const Util::TRect<int> valid{validZone.x1 - display.bounds.x1, validZone.y1 - display.bounds.y1,
                                  validZone.x2 - display.bounds.x1, validZone.y2 - display.bounds.y1};
-    window_ = new OverlayView(frame, std::move(snapshot), valid, minWidth, minHeight, [this] { Close(); });
-    window_->setAttribute(Qt::WA_DeleteOnClose);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
-    window_->setFocus();
-    window_->grabKeyboard();
+    mWindow = new OverlayView(frame, std::move(snapshot), valid, minWidth, minHeight, [this] { Close(); });
+    mWindow->setAttribute(Qt::WA_DeleteOnClose);
+    mWindow->show();
+    mWindow->raise();
+    mWindow->activateWindow();
+    mWindow->setFocus();
+    mWindow->grabKeyboard();
 }
 
 void PlatformOverlay::CloseWindow()
 {
-    if (window_) {
-        window_->done = true;
-        window_->releaseKeyboard();
-        window_->close();
-        window_ = nullptr;
+    if (mWindow) {
+        mWindow->done = true;
+        mWindow->releaseKeyboard();
+        mWindow->close();
+        mWindow = nullptr;
     }
 }
 
 void PlatformOverlay::Close()
 {
     Util::TRect<int> selection;
-    if (window_) {
-        selection = Util::RectFromCGRect(window_->UserSelectZone());
+    if (mWindow) {
+        selection = Util::RectFromCGRect(mWindow->UserSelectZone());
     }
     CloseWindow();
-    if (result_) {
-        auto result = std::move(result_);
-        result_.reset();
+    if (mResult) {
+        auto result = std::move(mResult);
+        mResult.reset();
         result->set_value(selection);
     }
 }

@@ -25,15 +25,15 @@ public:
     void Close() override;
     void Init(const std::shared_ptr<IGraphicsDriver>& driver) override;
 
-    bool IsOpen() const { return !window_.isNull(); }
-    OverlayView* Window() const { return window_.data(); }
+    bool IsOpen() const { return !mWindow.isNull(); }
+    OverlayView* Window() const { return mWindow.data(); }
 
 private:
     void CloseWindow();
 
-    QPointer<OverlayView> window_;
-    std::shared_ptr<ZonePromise> result_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // guards the display callback
+    QPointer<OverlayView> mWindow;
+    std::shared_ptr<ZonePromise> mResult;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);  // guards the display callback
 };
 
 // The type the application makes.

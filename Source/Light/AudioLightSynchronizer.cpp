@@ -62,39 +62,39 @@ std::shared_ptr<AudioLightSynchronizer> AudioLightSynchronizer::Create(
 }
 
 AudioLightSynchronizer::~AudioLightSynchronizer() {
-    stopped_ = true;
-    if (interpolationThread_.joinable()) {
-        interpolationThread_.join();
+    mStopped = true;
+    if (mInterpolationThread.joinable()) {
+        mInterpolationThread.join();
     }
 }
 
 Core::Config::MusicConfig& AudioLightSynchronizer::MusicSection() {
-    return configuration_->GetCoreConfig().GetAppMode().GetMusic();
+    return mConfiguration->GetCoreConfig().GetAppMode().GetMusic();
 }
 
 void AudioLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
                                   std::shared_ptr<Audio::IMusicAnalyser> analyser) {
-    lightApi_ = coreAccess->GetQirAPI();
-    coreHandler_ = coreAccess->GetCoreHandler();
-    configuration_ = coreAccess->GetConfiguration();
+    mLightApi = coreAccess->GetQirAPI();
+    mCoreHandler = coreAccess->GetCoreHandler();
+    mConfiguration = coreAccess->GetConfiguration();
     // A rate of 0 would make the loop period infinite: at least one pass a second.
-    loopRate_ = std::clamp(configuration_->GetCoreConfig().GetInterpolationFPS(), 1.0f, 120.0f);
-    loop_ = std::make_unique<PacedLoop>(loopRate_, loopClock_);
+    mLoopRate = std::clamp(mConfiguration->GetCoreConfig().GetInterpolationFPS(), 1.0f, 120.0f);
+    mLoop = std::make_unique<PacedLoop>(mLoopRate, mLoopClock);
     {
-        std::lock_guard<std::mutex> state(stateLock_);
+        std::lock_guard<std::mutex> state(mStateLock);
         ReadPresetOptions(true);
     }
     ReloadPalettes();
     SetPalette(MusicSection().GetDefaultPalette());
     {
-        std::lock_guard<std::mutex> state(stateLock_);
+        std::lock_guard<std::mutex> state(mStateLock);
         ReadAnalyserOptions();
     }
-    musicAnalyser_ = analyser ? std::move(analyser) : Audio::MusicAnalyser::Create(coreAccess, &analyserOptions_);
+    mMusicAnalyser = analyser ? std::move(analyser) : Audio::MusicAnalyser::Create(coreAccess, &mAnalyserOptions);
     if (auto capturer = coreAccess->GetAudioCapturer()) {
         capturer->AddSink(std::weak_ptr<AudioCapture::IAudioCaptureSink>(shared_from_this()));
     }
-    loopStatistics_.Reset(1.0 / (static_cast<double>(loopRate_) * 0.8));
+    mLoopStatistics.Reset(1.0 / (static_cast<double>(mLoopRate) * 0.8));
 }
 
 // The "Default" preset is clamped to the list, so a hand-edited file cannot point past it.
@@ -105,26 +105,26 @@ void AudioLightSynchronizer::ReadPresetOptions(bool withLargestBassMod) {
         return;
     }
     const auto& preset = presets[std::min<std::size_t>(music.GetDefault(), presets.Size() - 1)];
-    presetOptions_.ExpansionMin = preset.GetExpansionMin();
-    presetOptions_.BassModLevel = preset.GetBassModLevel();
-    presetOptions_.ChannelAlphaUp = preset.GetChannelAlphaUp();
-    presetOptions_.ChannelAlphaDown = preset.GetChannelAlphaDown();
-    presetOptions_.ChannelShuffleAlpha = preset.GetChannelShuffleAlpha();
-    presetOptions_.Alpha_LAB = preset.GetAlpha_LAB();
-    presetOptions_.OutputGain = preset.GetOutputGain();
-    presetOptions_.ShuffleDelay = preset.GetShuffleDelay();
+    mPresetOptions.ExpansionMin = preset.GetExpansionMin();
+    mPresetOptions.BassModLevel = preset.GetBassModLevel();
+    mPresetOptions.ChannelAlphaUp = preset.GetChannelAlphaUp();
+    mPresetOptions.ChannelAlphaDown = preset.GetChannelAlphaDown();
+    mPresetOptions.ChannelShuffleAlpha = preset.GetChannelShuffleAlpha();
+    mPresetOptions.Alpha_LAB = preset.GetAlpha_LAB();
+    mPresetOptions.OutputGain = preset.GetOutputGain();
+    mPresetOptions.ShuffleDelay = preset.GetShuffleDelay();
     if (withLargestBassMod) {
         float largest = presets[0].GetBassModLevel();
         for (std::size_t i = 1; i < presets.Size(); ++i) {
             largest = std::max(largest, presets[i].GetBassModLevel());
         }
-        presetOptions_.MaxBassModLevel = largest;
+        mPresetOptions.MaxBassModLevel = largest;
     }
 }
 
 void AudioLightSynchronizer::ReadAnalyserOptions() {
     const auto& m = MusicSection();
-    auto& o = analyserOptions_;
+    auto& o = mAnalyserOptions;
     o.ExpansionMax = m.GetExpansionMax();
     o.MinorEventThresholdScaleMin = m.GetMinorEventThresholdScaleMin();
     o.MinorEventThresholdScaleMax = m.GetMinorEventThresholdScaleMax();
@@ -152,39 +152,39 @@ void AudioLightSynchronizer::ReadAnalyserOptions() {
     o.BPFQScaler = m.GetBPFQScaler();
     o.LPFPeakValueHistorySize = m.GetLPFPeakValueHistorySize();
     o.UseLAB = m.GetUseLAB();
-    maxChannelCount_ = m.GetMaxChannelCount();
+    mMaxChannelCount = m.GetMaxChannelCount();
 }
 
 void AudioLightSynchronizer::Start() {
-    if (!stopped_.load()) {
+    if (!mStopped.load()) {
         return;
     }
     {
-        std::lock_guard<std::mutex> state(stateLock_);
+        std::lock_guard<std::mutex> state(mStateLock);
         if (!CreateLightEffectsLocked()) {
             Util::Log("Unable to initialize qir light source, check your code!\n");
             return;
         }
-        lastBlockTime_ = loopClock_.now();
+        mLastBlockTime = mLoopClock.now();
     }
-    if (interpolationThread_.joinable()) {
+    if (mInterpolationThread.joinable()) {
         std::terminate();
     }
-    stopped_ = false;
-    interpolationThread_ = std::thread([this] { Interpolate(); });
+    mStopped = false;
+    mInterpolationThread = std::thread([this] { Interpolate(); });
 }
 
 void AudioLightSynchronizer::Stop() {
-    if (stopped_.exchange(true)) {
+    if (mStopped.exchange(true)) {
         return;
     }
-    if (interpolationThread_.joinable()) {
-        interpolationThread_.join();
+    if (mInterpolationThread.joinable()) {
+        mInterpolationThread.join();
     }
 }
 
 void AudioLightSynchronizer::SetPreset(unsigned preset) {
-    std::lock_guard<std::mutex> state(stateLock_);
+    std::lock_guard<std::mutex> state(mStateLock);
     auto& music = MusicSection();
     const auto count = static_cast<unsigned>(music.GetPresets().Size());
     if (count == 0) {
@@ -200,7 +200,7 @@ std::shared_ptr<qirstream::Group> AudioLightSynchronizer::SelectedGroup(
         return nullptr;
     }
     const auto groups = stream->GetGroups();
-    const std::int32_t index = lightApi_->GetSelectedAreaIndex();
+    const std::int32_t index = mLightApi->GetSelectedAreaIndex();
     if (!groups || index < 0 || static_cast<std::size_t>(index) >= groups->size()) {
         return nullptr;
     }
@@ -209,42 +209,42 @@ std::shared_ptr<qirstream::Group> AudioLightSynchronizer::SelectedGroup(
 
 void AudioLightSynchronizer::GetChannelColor(int channel, double& r, double& g, double& b) {
     r = g = b = 0.0;
-    const auto stream = lightApi_->GetStream();
+    const auto stream = mLightApi->GetStream();
     const auto group = SelectedGroup(stream);
-    std::lock_guard<std::mutex> state(stateLock_);
-    if (lightEffects_.empty() || !group || !group->GetLights() || group->GetLights()->size() != lightEffects_.size()) {
+    std::lock_guard<std::mutex> state(mStateLock);
+    if (mLightEffects.empty() || !group || !group->GetLights() || group->GetLights()->size() != mLightEffects.size()) {
         return;
     }
     const std::size_t i =
-        channel < 0 || static_cast<std::size_t>(channel) >= lightEffects_.size() ? 0 : static_cast<std::size_t>(channel);
+        channel < 0 || static_cast<std::size_t>(channel) >= mLightEffects.size() ? 0 : static_cast<std::size_t>(channel);
     MixerLock mixer(stream);
-    const qirstream::Color colour = lightEffects_[i]->GetColor((*group->GetLights())[i]);
+    const qirstream::Color colour = mLightEffects[i]->GetColor((*group->GetLights())[i]);
     r = std::clamp(colour.GetR(), 0.0, 1.0);
     g = std::clamp(colour.GetG(), 0.0, 1.0);
     b = std::clamp(colour.GetB(), 0.0, 1.0);
 }
 
 unsigned AudioLightSynchronizer::GetPalette() {
-    std::lock_guard<std::mutex> state(stateLock_);
-    return selectedPalette_;
+    std::lock_guard<std::mutex> state(mStateLock);
+    return mSelectedPalette;
 }
 
 void AudioLightSynchronizer::SetPalette(unsigned palette) {
-    std::lock_guard<std::mutex> state(stateLock_);
-    selectedPalette_ = std::min<unsigned>(palette, static_cast<unsigned>(palettes_.size()) - 1);
-    picks_.SetPalette(palettes_[selectedPalette_]);
-    MusicSection().SetDefaultPalette(selectedPalette_);
-    if (!stopped_.load()) {
-        picks_.Pick(false, true, static_cast<std::uint32_t>(targetColors_.size()), currentColors_, targetColors_);
+    std::lock_guard<std::mutex> state(mStateLock);
+    mSelectedPalette = std::min<unsigned>(palette, static_cast<unsigned>(mPalettes.size()) - 1);
+    mPicks.SetPalette(mPalettes[mSelectedPalette]);
+    MusicSection().SetDefaultPalette(mSelectedPalette);
+    if (!mStopped.load()) {
+        mPicks.Pick(false, true, static_cast<std::uint32_t>(mTargetColors.size()), mCurrentColors, mTargetColors);
     }
 }
 
 double AudioLightSynchronizer::GetAverageFps() {
-    return loopStatistics_.AverageFps();
+    return mLoopStatistics.AverageFps();
 }
 
 float AudioLightSynchronizer::GetSlowdownRatio() {
-    return loopStatistics_.SlowdownRatio();
+    return mLoopStatistics.SlowdownRatio();
 }
 
 std::shared_ptr<IMusicConfig> AudioLightSynchronizer::GetMusicConfig() {
@@ -253,30 +253,30 @@ std::shared_ptr<IMusicConfig> AudioLightSynchronizer::GetMusicConfig() {
 
 void AudioLightSynchronizer::SetMusicDebugger(std::weak_ptr<Audio::IMusicAnalyserDebugger> debugger) {
     {
-        std::lock_guard<std::mutex> state(stateLock_);
-        musicDebugger_ = debugger;
+        std::lock_guard<std::mutex> state(mStateLock);
+        mMusicDebugger = debugger;
     }
-    if (musicAnalyser_) {
-        musicAnalyser_->SetDebugger(debugger);
+    if (mMusicAnalyser) {
+        mMusicAnalyser->SetDebugger(debugger);
     }
 }
 
 void AudioLightSynchronizer::ReloadMusicSettings() {
     Audio::MusicAnalyserOptions options;
     {
-        std::lock_guard<std::mutex> state(stateLock_);
+        std::lock_guard<std::mutex> state(mStateLock);
         ReadAnalyserOptions();
         ReadPresetOptions(true);
-        options = analyserOptions_;
+        options = mAnalyserOptions;
     }
-    if (musicAnalyser_) {
-        musicAnalyser_->SetOptions(options);
+    if (mMusicAnalyser) {
+        mMusicAnalyser->SetOptions(options);
     }
 }
 
 void AudioLightSynchronizer::ReloadPalettes() {
-    std::lock_guard<std::mutex> state(stateLock_);
-    palettes_ = BuiltInPalettes();
+    std::lock_guard<std::mutex> state(mStateLock);
+    mPalettes = BuiltInPalettes();
     auto& entries = MusicSection().GetPalettes();
     for (std::size_t entry = 0; entry < entries.Size();) {
         auto& values = entries[entry].GetColours();
@@ -295,159 +295,159 @@ void AudioLightSynchronizer::ReloadPalettes() {
         for (std::size_t i = 0; palette.size() < kPaletteSize; ++i) {
             palette.push_back(palette[i]);
         }
-        palettes_.push_back(std::move(palette));
+        mPalettes.push_back(std::move(palette));
         ++entry;
     }
-    if (selectedPalette_ >= palettes_.size()) {
-        selectedPalette_ = 0;
+    if (mSelectedPalette >= mPalettes.size()) {
+        mSelectedPalette = 0;
     }
     // The selected palette may have changed size: its index ranges must stay inside it.
-    picks_.RefreshPalette(palettes_[selectedPalette_]);
+    mPicks.RefreshPalette(mPalettes[mSelectedPalette]);
 }
 
 // Each light effect is added under the mixer lock: the mixer's effect list is read by every render.
 bool AudioLightSynchronizer::CreateLightEffectsLocked() {
-    const auto stream = lightApi_->GetStream();
+    const auto stream = mLightApi->GetStream();
     {
-        std::lock_guard<std::mutex> effects(effectLock_);
+        std::lock_guard<std::mutex> effects(mEffectLock);
         MixerLock mixer(stream);
-        for (const auto& effect : lightEffects_) {
+        for (const auto& effect : mLightEffects) {
             effect->Finish();
         }
-        lightEffects_.clear();
+        mLightEffects.clear();
     }
     const auto group = SelectedGroup(stream);
     if (!group) {
         return false;
     }
     if (const auto& lights = group->GetLights()) {
-        std::lock_guard<std::mutex> effects(effectLock_);
+        std::lock_guard<std::mutex> effects(mEffectLock);
         for (std::size_t i = 0; i < lights->size(); ++i) {
             auto effect = std::make_shared<qirstream::ManualEffect>("light", 0);
             MixerLock mixer(stream);
             stream->AddEffect(effect);
-            lightEffects_.push_back(effect);
+            mLightEffects.push_back(effect);
         }
     }
     return true;
 }
 
 void AudioLightSynchronizer::OnAudioInfo(const Audio::AudioInfo& info) {
-    if (musicAnalyser_) {
-        musicAnalyser_->SetAudioInfo(info, false);
+    if (mMusicAnalyser) {
+        mMusicAnalyser->SetAudioInfo(info, false);
     }
-    bytesPerFrame_ = info.bitsPerSample / 8 * info.channels;
-    sampleRate_ = info.sampleRate;
+    mBytesPerFrame = info.bitsPerSample / 8 * info.channels;
+    mSampleRate = info.sampleRate;
 }
 
 void AudioLightSynchronizer::OnAudioData(const Audio::AudioData& data) {
-    if (stopped_.load() || !musicAnalyser_) {
+    if (mStopped.load() || !mMusicAnalyser) {
         return;
     }
-    const auto group = SelectedGroup(lightApi_->GetStream());
-    const std::uint32_t bytesPerFrame = bytesPerFrame_.load();
-    const std::uint32_t sampleRate = sampleRate_.load();
+    const auto group = SelectedGroup(mLightApi->GetStream());
+    const std::uint32_t bytesPerFrame = mBytesPerFrame.load();
+    const std::uint32_t sampleRate = mSampleRate.load();
     if (!group || bytesPerFrame == 0 || sampleRate == 0) {
         return;
     }
     const auto lightCount = static_cast<std::uint32_t>(group->GetLights() ? group->GetLights()->size() : 0);
     std::uint32_t channels = lightCount;
-    const std::uint32_t maxChannels = maxChannelCount_.load();
+    const std::uint32_t maxChannels = mMaxChannelCount.load();
     if (maxChannels != 0 && maxChannels <= lightCount) {
         channels = maxChannels;
     }
 
     // Accumulate: a grown buffer keeps the pending bytes and zero-fills the rest.
-    if (pending_.empty()) {
-        pending_.assign(kPendingInitialCapacity, 0);
+    if (mPending.empty()) {
+        mPending.assign(kPendingInitialCapacity, 0);
     }
     const std::size_t incoming = static_cast<std::size_t>(bytesPerFrame) * data.frames;
-    const std::size_t needed = pendingLength_ + incoming;
-    if (pending_.size() < needed) {
-        pending_.resize(needed + pending_.size() + 1, 0);
+    const std::size_t needed = mPendingLength + incoming;
+    if (mPending.size() < needed) {
+        mPending.resize(needed + mPending.size() + 1, 0);
     }
     if (incoming > 0 && data.samples != nullptr) {
-        std::memcpy(pending_.data() + pendingLength_, data.samples, incoming);
+        std::memcpy(mPending.data() + mPendingLength, data.samples, incoming);
     }
-    pendingLength_ = needed;
+    mPendingLength = needed;
 
-    const std::uint32_t blockFrames = musicAnalyser_->GetBlockSize();
+    const std::uint32_t blockFrames = mMusicAnalyser->GetBlockSize();
     const std::size_t blockBytes = static_cast<std::size_t>(blockFrames) * bytesPerFrame;
     const auto blockMs = static_cast<std::int64_t>(static_cast<double>(blockFrames) / sampleRate * 1000.0);
     bool first = true;
-    while (blockBytes > 0 && pendingLength_ - readPosition_ >= blockBytes) {
+    while (blockBytes > 0 && mPendingLength - mReadPosition >= blockBytes) {
         if (!first && blockMs >= 2) {
             std::this_thread::sleep_for(std::chrono::milliseconds(blockMs - 1));
         }
         first = false;
         Audio::MusicAnalyserParams params;
         {
-            std::lock_guard<std::mutex> state(stateLock_);
-            params = presetOptions_;
+            std::lock_guard<std::mutex> state(mStateLock);
+            params = mPresetOptions;
         }
         Audio::AudioData block = data;
-        block.samples = pending_.data() + readPosition_;
+        block.samples = mPending.data() + mReadPosition;
         block.frames = blockFrames;
         bool minor = false;
         bool major = false;
-        blockLevels_.assign(channels, 0.0f);
-        musicAnalyser_->Analyse(block, params, channels, minor, major, blockLevels_);
-        readPosition_ += blockBytes;
+        mBlockLevels.assign(channels, 0.0f);
+        mMusicAnalyser->Analyse(block, params, channels, minor, major, mBlockLevels);
+        mReadPosition += blockBytes;
 
-        std::lock_guard<std::mutex> state(stateLock_);
+        std::lock_guard<std::mutex> state(mStateLock);
         bool resized = false;
-        if (records_.size() != channels) {
-            records_.assign(channels, ChannelRecord{});
+        if (mRecords.size() != channels) {
+            mRecords.assign(channels, ChannelRecord{});
             resized = true;
         }
-        for (std::size_t i = 0; i < records_.size() && i < blockLevels_.size(); ++i) {
-            records_[i].level = blockLevels_[i];
+        for (std::size_t i = 0; i < mRecords.size() && i < mBlockLevels.size(); ++i) {
+            mRecords[i].level = mBlockLevels[i];
         }
-        const auto now = loopClock_.now();
-        const double sinceLast = std::chrono::duration<double>(now - lastBlockTime_).count();
-        lastBlockTime_ = now;
-        picks_.Pick(minor, major || resized || sinceLast > 1.0, channels, currentColors_, targetColors_);
+        const auto now = mLoopClock.now();
+        const double sinceLast = std::chrono::duration<double>(now - mLastBlockTime).count();
+        mLastBlockTime = now;
+        mPicks.Pick(minor, major || resized || sinceLast > 1.0, channels, mCurrentColors, mTargetColors);
     }
-    const std::size_t remaining = pendingLength_ - readPosition_;
-    if (remaining > 0 && readPosition_ > 0) {
-        std::memmove(pending_.data(), pending_.data() + readPosition_, remaining);
+    const std::size_t remaining = mPendingLength - mReadPosition;
+    if (remaining > 0 && mReadPosition > 0) {
+        std::memmove(mPending.data(), mPending.data() + mReadPosition, remaining);
     }
-    pendingLength_ = remaining;
-    readPosition_ = 0;
+    mPendingLength = remaining;
+    mReadPosition = 0;
 }
 
 void AudioLightSynchronizer::OnAudioDataError(AudioCapture::CaptureError) {}
 
 std::vector<AudioLightSynchronizer::Palette> AudioLightSynchronizer::GetPalettes() {
-    std::lock_guard<std::mutex> state(stateLock_);
-    return palettes_;
+    std::lock_guard<std::mutex> state(mStateLock);
+    return mPalettes;
 }
 
 std::array<MusicColorPicks::Range, 4> AudioLightSynchronizer::GetRanges() {
-    std::lock_guard<std::mutex> state(stateLock_);
-    return picks_.GetRanges();
+    std::lock_guard<std::mutex> state(mStateLock);
+    return mPicks.GetRanges();
 }
 
 std::vector<LabColor> AudioLightSynchronizer::GetTargetColors() {
-    std::lock_guard<std::mutex> state(stateLock_);
-    return targetColors_;
+    std::lock_guard<std::mutex> state(mStateLock);
+    return mTargetColors;
 }
 
 std::vector<AudioLightSynchronizer::ChannelRecord> AudioLightSynchronizer::GetChannelRecords() {
-    std::lock_guard<std::mutex> state(stateLock_);
-    return records_;
+    std::lock_guard<std::mutex> state(mStateLock);
+    return mRecords;
 }
 
 std::size_t AudioLightSynchronizer::GetLightEffectCount() {
-    std::lock_guard<std::mutex> state(stateLock_);
-    return lightEffects_.size();
+    std::lock_guard<std::mutex> state(mStateLock);
+    return mLightEffects.size();
 }
 
 bool AudioLightSynchronizer::RunInterpolationPass(float loopRate) {
-    if (lightApi_->GetCurrentAreaIndex() >= 0) {
-        brightness_ = lightApi_->GetSelectedArea().Brightness.load();
+    if (mLightApi->GetCurrentAreaIndex() >= 0) {
+        mBrightness = mLightApi->GetSelectedArea().Brightness.load();
     }
-    const auto stream = lightApi_->GetStream();
+    const auto stream = mLightApi->GetStream();
     const auto group = SelectedGroup(stream);
     if (!group) {
         return false;
@@ -460,44 +460,44 @@ bool AudioLightSynchronizer::RunInterpolationPass(float loopRate) {
     float gain = 1.0f;
     bool useLab = false;
     {
-        std::lock_guard<std::mutex> state(stateLock_);
-        if (lightCount != lightEffects_.size()) {
+        std::lock_guard<std::mutex> state(mStateLock);
+        if (lightCount != mLightEffects.size()) {
             CreateLightEffectsLocked();
-            currentColors_.clear();
+            mCurrentColors.clear();
         }
-        if (loopClock_.now() - lastBlockTime_ >= kNoAudioDecayAfter) {
-            for (auto& record : records_) {
+        if (mLoopClock.now() - mLastBlockTime >= kNoAudioDecayAfter) {
+            for (auto& record : mRecords) {
                 record.level = record.level * 0.99f + 0.001f;
             }
         }
-        work_.current.assign(currentColors_.begin(), currentColors_.end());
-        work_.targets.assign(targetColors_.begin(), targetColors_.end());
-        work_.records.assign(records_.begin(), records_.end());
-        work_.effects.assign(lightEffects_.begin(), lightEffects_.end());
-        alpha = 1.0f - std::pow(1.0f - presetOptions_.Alpha_LAB, 30.0f / loopRate);
-        gain = presetOptions_.OutputGain;
-        useLab = analyserOptions_.UseLAB;
+        mWork.current.assign(mCurrentColors.begin(), mCurrentColors.end());
+        mWork.targets.assign(mTargetColors.begin(), mTargetColors.end());
+        mWork.records.assign(mRecords.begin(), mRecords.end());
+        mWork.effects.assign(mLightEffects.begin(), mLightEffects.end());
+        alpha = 1.0f - std::pow(1.0f - mPresetOptions.Alpha_LAB, 30.0f / loopRate);
+        gain = mPresetOptions.OutputGain;
+        useLab = mAnalyserOptions.UseLAB;
     }
 
-    float scale = brightness_.load();
-    const bool haveTargets = !work_.targets.empty();
+    float scale = mBrightness.load();
+    const bool haveTargets = !mWork.targets.empty();
     if (haveTargets) {
-        const bool sizesMatch = !work_.current.empty() && work_.current.size() == work_.targets.size();
+        const bool sizesMatch = !mWork.current.empty() && mWork.current.size() == mWork.targets.size();
         if (!sizesMatch) {
-            work_.current.assign(work_.targets.begin(), work_.targets.end());
+            mWork.current.assign(mWork.targets.begin(), mWork.targets.end());
         }
-        for (std::size_t i = 0; i < work_.records.size() && i < work_.targets.size(); ++i) {
-            LabColor& current = work_.current[i];
-            const LabColor& target = work_.targets[i];
+        for (std::size_t i = 0; i < mWork.records.size() && i < mWork.targets.size(); ++i) {
+            LabColor& current = mWork.current[i];
+            const LabColor& target = mWork.targets[i];
             if (sizesMatch) {
                 current.L = (1.0f - alpha) * current.L + alpha * target.L;
                 current.a = (1.0f - alpha) * current.a + alpha * target.a;
                 current.b = (1.0f - alpha) * current.b + alpha * target.b;
             }
             LabColor lab = current;
-            auto& record = work_.records[i];
+            auto& record = mWork.records[i];
             if (useLab) {
-                lab.L = std::clamp(lab.L * gain * record.level * brightness_.load(), 0.0f, 100.0f);
+                lab.L = std::clamp(lab.L * gain * record.level * mBrightness.load(), 0.0f, 100.0f);
             }
             float x, y, z, r, g, b;
             ColorConversion::LabToXyz(lab, x, y, z);
@@ -524,35 +524,35 @@ bool AudioLightSynchronizer::RunInterpolationPass(float loopRate) {
 
     std::shared_ptr<Audio::IMusicAnalyserDebugger> debugger;
     {
-        std::lock_guard<std::mutex> state(stateLock_);
+        std::lock_guard<std::mutex> state(mStateLock);
         // Store the pass's results unless the channels changed meanwhile.
-        if (haveTargets && work_.targets.size() == targetColors_.size() && work_.records.size() == records_.size()) {
-            currentColors_.assign(work_.current.begin(), work_.current.end());
-            for (std::size_t i = 0; i < records_.size(); ++i) {
-                records_[i].r = work_.records[i].r;
-                records_[i].g = work_.records[i].g;
-                records_[i].b = work_.records[i].b;
+        if (haveTargets && mWork.targets.size() == mTargetColors.size() && mWork.records.size() == mRecords.size()) {
+            mCurrentColors.assign(mWork.current.begin(), mWork.current.end());
+            for (std::size_t i = 0; i < mRecords.size(); ++i) {
+                mRecords[i].r = mWork.records[i].r;
+                mRecords[i].g = mWork.records[i].g;
+                mRecords[i].b = mWork.records[i].b;
             }
-            if (!records_.empty() && lightEffects_.size() == lightCount && lightCount > 0) {
+            if (!mRecords.empty() && mLightEffects.size() == lightCount && lightCount > 0) {
                 MixerLock mixer(stream);
-                for (std::size_t j = 0; j < lightEffects_.size(); ++j) {
-                    const auto& record = records_[j % targetColors_.size() % records_.size()];
-                    lightEffects_[j]->SetColor((*lights)[j]->GetId(), qirstream::Color(record.r * scale, record.g * scale,
+                for (std::size_t j = 0; j < mLightEffects.size(); ++j) {
+                    const auto& record = mRecords[j % mTargetColors.size() % mRecords.size()];
+                    mLightEffects[j]->SetColor((*lights)[j]->GetId(), qirstream::Color(record.r * scale, record.g * scale,
                                                                                       record.b * scale, 1.0));
-                    if (lightEffects_[j]->IsDisabled()) {
-                        lightEffects_[j]->Enable();
+                    if (mLightEffects[j]->IsDisabled()) {
+                        mLightEffects[j]->Enable();
                     }
                 }
             }
         }
-        debugger = musicDebugger_.lock();
+        debugger = mMusicDebugger.lock();
     }
     if (debugger) {
         std::vector<std::array<float, 3>> current, targets;
-        for (const auto& c : work_.current) {
+        for (const auto& c : mWork.current) {
             current.push_back({c.L, c.a, c.b});
         }
-        for (const auto& t : work_.targets) {
+        for (const auto& t : mWork.targets) {
             targets.push_back({t.L, t.a, t.b});
         }
         debugger->OnColorRecords(current, targets);
@@ -563,33 +563,33 @@ bool AudioLightSynchronizer::RunInterpolationPass(float loopRate) {
 
 void AudioLightSynchronizer::Interpolate() {
     Util::SetThreadName(nullptr, "ALSInpterpolation");
-    loopStatistics_.ZeroCounters("ALS");
+    mLoopStatistics.ZeroCounters("ALS");
     PacedLoop::Pass pass;
     pass.run = [this](float rate) { return RunInterpolationPass(rate); };
     pass.warnOfOverruns = [](std::uint32_t overruns, double periodMs, double elapsedMs) {
         Util::Log("%u Warning, audio interpolation loop is taking more than %fms to run: %fms\n", overruns, periodMs,
                   elapsedMs);
     };
-    pass.onBegin = [this] { loopStatistics_.BeginPass(); };
-    pass.onEnd = [this] { loopStatistics_.EndPass(); };
-    loop_->Run(stopped_, pass);
+    pass.onBegin = [this] { mLoopStatistics.BeginPass(); };
+    pass.onEnd = [this] { mLoopStatistics.EndPass(); };
+    mLoop->Run(mStopped, pass);
     DisableLightEffects();
 }
 
 void AudioLightSynchronizer::SetLoopClock(PacedLoop::Clock clock) {
-    if (stopped_.load()) {
-        std::lock_guard<std::mutex> state(stateLock_);
-        loopClock_ = std::move(clock);
-        lastBlockTime_ = loopClock_.now();
-        loop_ = std::make_unique<PacedLoop>(loopRate_, loopClock_);
+    if (mStopped.load()) {
+        std::lock_guard<std::mutex> state(mStateLock);
+        mLoopClock = std::move(clock);
+        mLastBlockTime = mLoopClock.now();
+        mLoop = std::make_unique<PacedLoop>(mLoopRate, mLoopClock);
     }
 }
 
 void AudioLightSynchronizer::DisableLightEffects() {
-    const auto stream = lightApi_->GetStream();
-    std::lock_guard<std::mutex> effects(effectLock_);
+    const auto stream = mLightApi->GetStream();
+    std::lock_guard<std::mutex> effects(mEffectLock);
     MixerLock mixer(stream);
-    for (const auto& effect : lightEffects_) {
+    for (const auto& effect : mLightEffects) {
         if (effect->IsEnabled()) {
             effect->Disable();
         }

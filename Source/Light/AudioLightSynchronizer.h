@@ -109,42 +109,42 @@ private:
     void Interpolate();
     void DisableLightEffects();
 
-    std::shared_ptr<Audio::IMusicAnalyser> musicAnalyser_;
-    std::shared_ptr<IQirAPI> lightApi_;
-    std::weak_ptr<Core::ICoreHandler> coreHandler_;
-    std::shared_ptr<Core::Config::ICoreConfigProvider> configuration_;
-    std::thread interpolationThread_;
+    std::shared_ptr<Audio::IMusicAnalyser> mMusicAnalyser;
+    std::shared_ptr<IQirAPI> mLightApi;
+    std::weak_ptr<Core::ICoreHandler> mCoreHandler;
+    std::shared_ptr<Core::Config::ICoreConfigProvider> mConfiguration;
+    std::thread mInterpolationThread;
 
-    std::mutex stateLock_;
-    std::mutex effectLock_;
-    std::atomic<bool> stopped_{true};
-    std::vector<std::shared_ptr<qirstream::ManualEffect>> lightEffects_;
-    std::vector<Palette> palettes_;
-    std::uint32_t selectedPalette_ = 0;
-    MusicColorPicks picks_;
-    std::vector<LabColor> currentColors_;
-    std::vector<LabColor> targetColors_;
-    std::vector<ChannelRecord> records_;
-    std::atomic<float> brightness_{1.0f};
+    std::mutex mStateLock;
+    std::mutex mEffectLock;
+    std::atomic<bool> mStopped{true};
+    std::vector<std::shared_ptr<qirstream::ManualEffect>> mLightEffects;
+    std::vector<Palette> mPalettes;
+    std::uint32_t mSelectedPalette = 0;
+    MusicColorPicks mPicks;
+    std::vector<LabColor> mCurrentColors;
+    std::vector<LabColor> mTargetColors;
+    std::vector<ChannelRecord> mRecords;
+    std::atomic<float> mBrightness{1.0f};
     // The loop's clock; also times the audio blocks, which the loop compares with it.
-    PacedLoop::Clock loopClock_ = PacedLoop::Clock::Steady();
-    PacedLoop::TimePoint lastBlockTime_ = std::chrono::steady_clock::now();
-    float loopRate_ = 30.0f;
-    std::unique_ptr<PacedLoop> loop_;
-    SyncLoopStatistics loopStatistics_;
-    std::atomic<std::uint32_t> bytesPerFrame_{0};
-    std::atomic<std::uint32_t> sampleRate_{0};
-    Audio::MusicAnalyserOptions analyserOptions_;
+    PacedLoop::Clock mLoopClock = PacedLoop::Clock::Steady();
+    PacedLoop::TimePoint mLastBlockTime = std::chrono::steady_clock::now();
+    float mLoopRate = 30.0f;
+    std::unique_ptr<PacedLoop> mLoop;
+    SyncLoopStatistics mLoopStatistics;
+    std::atomic<std::uint32_t> mBytesPerFrame{0};
+    std::atomic<std::uint32_t> mSampleRate{0};
+    Audio::MusicAnalyserOptions mAnalyserOptions;
     // "MaxChannelCount", read with the analyser options so the capture queue never reads the file.
-    std::atomic<std::uint32_t> maxChannelCount_{0};
-    Audio::MusicAnalyserParams presetOptions_;
-    std::weak_ptr<Audio::IMusicAnalyserDebugger> musicDebugger_;
+    std::atomic<std::uint32_t> mMaxChannelCount{0};
+    Audio::MusicAnalyserParams mPresetOptions;
+    std::weak_ptr<Audio::IMusicAnalyserDebugger> mMusicDebugger;
 
     // Audio capture queue only: audio waiting to fill a block.
-    std::vector<std::uint8_t> pending_;
-    std::size_t pendingLength_ = 0;
-    std::size_t readPosition_ = 0;
-    std::vector<float> blockLevels_;
+    std::vector<std::uint8_t> mPending;
+    std::size_t mPendingLength = 0;
+    std::size_t mReadPosition = 0;
+    std::vector<float> mBlockLevels;
 
     // Loop thread only: what a pass works on, kept between passes so that a pass allocates nothing.
     struct PassWork {
@@ -152,7 +152,7 @@ private:
         std::vector<LabColor> targets;
         std::vector<ChannelRecord> records;
         std::vector<std::shared_ptr<qirstream::ManualEffect>> effects;
-    } work_;
+    } mWork;
 };
 
 }  // namespace Qir

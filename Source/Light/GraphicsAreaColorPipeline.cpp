@@ -153,30 +153,30 @@ std::int32_t AreaDelayLine::CapacityFor(std::int32_t syncDelay, float loopRate) 
 
 void AreaDelayLine::Resize(std::int32_t capacity) {
     capacity = std::max(capacity, 1);
-    if (capacity == capacity_) {
+    if (capacity == mCapacity) {
         return;
     }
-    ring_.resize(static_cast<std::size_t>(capacity), Rgb{0.0, 0.0, 0.0});
-    capacity_ = capacity;
-    read_ = 0;
-    write_ = 0;
-    full_ = false;
+    mRing.resize(static_cast<std::size_t>(capacity), Rgb{0.0, 0.0, 0.0});
+    mCapacity = capacity;
+    mRead = 0;
+    mWrite = 0;
+    mFull = false;
 }
 
 bool AreaDelayLine::Push(const Rgb& colour, Rgb& out) {
-    ring_.at(static_cast<std::size_t>(write_)) = colour;
-    const std::int32_t next = write_ + 1;
-    if (full_) {
-        write_ = next >= capacity_ ? 0 : next;
+    mRing.at(static_cast<std::size_t>(mWrite)) = colour;
+    const std::int32_t next = mWrite + 1;
+    if (mFull) {
+        mWrite = next >= mCapacity ? 0 : next;
     } else {
-        full_ = next == capacity_;
-        write_ = next >= capacity_ ? 0 : next;
-        if (!full_) {
+        mFull = next == mCapacity;
+        mWrite = next >= mCapacity ? 0 : next;
+        if (!mFull) {
             return false;
         }
     }
-    out = ring_.at(static_cast<std::size_t>(read_));
-    read_ = read_ + 1 >= capacity_ ? 0 : read_ + 1;
+    out = mRing.at(static_cast<std::size_t>(mRead));
+    mRead = mRead + 1 >= mCapacity ? 0 : mRead + 1;
     return true;
 }
 

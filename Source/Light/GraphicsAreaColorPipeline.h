@@ -64,7 +64,7 @@ class AreaDelayLine {
 public:
     using Rgb = std::array<double, 3>;
 
-    AreaDelayLine() : ring_(1, Rgb{0.0, 0.0, 0.0}) {}
+    AreaDelayLine() : mRing(1, Rgb{0.0, 0.0, 0.0}) {}
 
     // ceil(delay x loop rate / 60) + 1 entries, the product in single precision.
     static std::int32_t CapacityFor(std::int32_t syncDelay, float loopRate);
@@ -73,15 +73,15 @@ public:
     // Stores the colour; true with the colour leaving the line in `out` once the line is full.
     bool Push(const Rgb& colour, Rgb& out);
     // The colour the next output will carry.
-    const Rgb& Next() const { return ring_.at(static_cast<std::size_t>(read_)); }
-    std::int32_t Capacity() const { return capacity_; }
+    const Rgb& Next() const { return mRing.at(static_cast<std::size_t>(mRead)); }
+    std::int32_t Capacity() const { return mCapacity; }
 
 private:
-    std::int32_t capacity_ = 1;
-    std::int32_t read_ = 0;
-    std::int32_t write_ = 0;
-    bool full_ = false;
-    std::vector<Rgb> ring_;
+    std::int32_t mCapacity = 1;
+    std::int32_t mRead = 0;
+    std::int32_t mWrite = 0;
+    bool mFull = false;
+    std::vector<Rgb> mRing;
 };
 
 }  // namespace Qir

@@ -77,8 +77,8 @@ bool WithinThreshold(const Graphics::AreaColor& now, const Graphics::AreaColor& 
 }  // namespace
 
 GraphicsLightSynchronizer::GraphicsLightSynchronizer() {
-    analysisStatistics_.Reset(1.0 / 48.0);
-    darkTables_ = DarkColorTables::Build(3, 20, 0.005f, 0.01f, 0.01f, 0.03f);
+    mAnalysisStatistics.Reset(1.0 / 48.0);
+    mDarkTables = DarkColorTables::Build(3, 20, 0.005f, 0.01f, 0.01f, 0.03f);
 }
 
 std::shared_ptr<GraphicsLightSynchronizer> GraphicsLightSynchronizer::Create(
@@ -90,69 +90,69 @@ std::shared_ptr<GraphicsLightSynchronizer> GraphicsLightSynchronizer::Create(
 
 GraphicsLightSynchronizer::~GraphicsLightSynchronizer() {
     Stop();
-    std::lock_guard<std::mutex> targets(targetsLock_);
+    std::lock_guard<std::mutex> targets(mTargetsLock);
     if (CaptureArea* option = CurrentOptionLocked()) {
-        MixerLock mixer(lightApi_ ? lightApi_->GetStream() : nullptr);
+        MixerLock mixer(mLightApi ? mLightApi->GetStream() : nullptr);
         DisableAll(*option);
     }
 }
 
 void GraphicsLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
-    coreHandler_ = coreAccess->GetCoreHandler();
-    executor_ = coreAccess->GetExecutor();
-    lightApi_ = coreAccess->GetQirAPI();
-    configuration_ = coreAccess->GetConfiguration();
-    auto& core = configuration_->GetCoreConfig();
+    mCoreHandler = coreAccess->GetCoreHandler();
+    mExecutor = coreAccess->GetExecutor();
+    mLightApi = coreAccess->GetQirAPI();
+    mConfiguration = coreAccess->GetConfiguration();
+    auto& core = mConfiguration->GetCoreConfig();
 
     if (core.GetTrimeanDebugOutputValues()) {
-        debugFilePath_ = Util::GetAppDataFolder() + "/" + "TrimeanOutput.json";
+        mDebugFilePath = Util::GetAppDataFolder() + "/" + "TrimeanOutput.json";
     }
-    loopRate_ = ClampLoopRate(core.GetInterpolationFPS());
-    blackThreshold_ = static_cast<double>(core.GetBlackThreshold()) / 255.0;
-    syncDelay_ = static_cast<std::int32_t>(core.GetSyncDelay());
-    darknessThreshold_ = core.GetDarknessThreshold();
-    loop_ = std::make_unique<PacedLoop>(loopRate_, PacedLoop::Clock::Steady());
+    mLoopRate = ClampLoopRate(core.GetInterpolationFPS());
+    mBlackThreshold = static_cast<double>(core.GetBlackThreshold()) / 255.0;
+    mSyncDelay = static_cast<std::int32_t>(core.GetSyncDelay());
+    mDarknessThreshold = core.GetDarknessThreshold();
+    mLoop = std::make_unique<PacedLoop>(mLoopRate, PacedLoop::Clock::Steady());
 
     std::weak_ptr<GraphicsLightSynchronizer> weakSelf = weak_from_this();
-    lightApi_->AddStreamListener([weakSelf](const std::shared_ptr<qirstream::QirStream>& stream) {
+    mLightApi->AddStreamListener([weakSelf](const std::shared_ptr<qirstream::QirStream>& stream) {
         if (auto self = weakSelf.lock()) {
-            std::lock_guard<std::mutex> targets(self->targetsLock_);
+            std::lock_guard<std::mutex> targets(self->mTargetsLock);
             self->AddEffectsTo(stream);
         }
     });
     {
-        std::lock_guard<std::mutex> targets(targetsLock_);
-        BuildCaptureAreas(lightApi_->GetStream());
-        modeSettings_[kVideo] = ReadModeSettings(core.GetAppMode().GetVideo());
-        modeSettings_[kGames] = ReadModeSettings(core.GetAppMode().GetGames());
+        std::lock_guard<std::mutex> targets(mTargetsLock);
+        BuildCaptureAreas(mLightApi->GetStream());
+        mModeSettings[kVideo] = ReadModeSettings(core.GetAppMode().GetVideo());
+        mModeSettings[kGames] = ReadModeSettings(core.GetAppMode().GetGames());
         SetModeLocked(core.GetAppMode().GetDefault());
-        if (modeSettings_.count(currentMode_) == 0) {
-            SetModeLocked(modeSettings_.begin()->first);
+        if (mModeSettings.count(mCurrentMode) == 0) {
+            SetModeLocked(mModeSettings.begin()->first);
         }
-        areaStates_.resize(captureOptions_.size());
-        for (std::size_t i = 0; i < captureOptions_.size(); ++i) {
-            areaStates_[i].resize(captureOptions_[i].areas.size());
+        mAreaStates.resize(mCaptureOptions.size());
+        for (std::size_t i = 0; i < mCaptureOptions.size(); ++i) {
+            mAreaStates[i].resize(mCaptureOptions[i].areas.size());
         }
     }
 
-    bitmapAnalyser_ = Graphics::MultiBitmapAnalyzer::Create(coreAccess);
-    audioAnalyser_ = Audio::AudioAnalyser::Create(coreAccess);
+    mBitmapAnalyser = Graphics::MultiBitmapAnalyzer::Create(coreAccess);
+    mAudioAnalyser = Audio::AudioAnalyser::Create(coreAccess);
     if (auto capturer = coreAccess->GetScreenCapturer()) {
         capturer->AddSink(shared_from_this());
     }
     if (auto capturer = coreAccess->GetAudioCapturer()) {
         capturer->AddSink(std::weak_ptr<AudioCapture::IAudioCaptureSink>(shared_from_this()));
     }
-    darkTables_ = DarkColorTables::Build(core.GetDesaturationFloor(), core.GetDesaturationCeiling(),
+    mDarkTables = DarkColorTables::Build(core.GetDesaturationFloor(), core.GetDesaturationCeiling(),
                                          core.GetDarkSmoothingAlphaLFloor(), core.GetDarkSmoothingAlphaLCeiling(),
                                          core.GetDarkSmoothingAlphaABFloor(), core.GetDarkSmoothingAlphaABCeiling());
-    analysisStatistics_.Reset(1.0 / (static_cast<double>(loopRate_) * 0.8));
-    initialised_ = true;
+    mAnalysisStatistics.Reset(1.0 / (static_cast<double>(mLoopRate) * 0.8));
+    mInitialised = true;
 }
 
 void GraphicsLightSynchronizer::BuildCaptureAreas(const std::shared_ptr<qirstream::QirStream>& stream) {
-    const auto& options = configuration_->GetCoreConfig().GetCaptureOptions();
-    const std::int32_t capacity = AreaDelayLine::CapacityFor(syncDelay_, loopRate_);
+    const auto& options = mConfiguration->GetCoreConfig().GetCaptureOptions();
+    const std::int32_t capacity = AreaDelayLine::CapacityFor(mSyncDelay, mLoopRate);
     for (std::size_t i = 0; i < options.Size(); ++i) {
         const auto& entry = options[i];
         CaptureArea option;
@@ -173,7 +173,7 @@ void GraphicsLightSynchronizer::BuildCaptureAreas(const std::shared_ptr<qirstrea
             effect->delayLine.Resize(capacity);
             option.effects.push_back(effect);
         }
-        captureOptions_.push_back(std::move(option));
+        mCaptureOptions.push_back(std::move(option));
     }
     AddEffectsTo(stream);
 }
@@ -183,7 +183,7 @@ void GraphicsLightSynchronizer::AddEffectsTo(const std::shared_ptr<qirstream::Qi
     if (!stream) {
         return;
     }
-    for (const auto& option : captureOptions_) {
+    for (const auto& option : mCaptureOptions) {
         for (const auto& effect : option.effects) {
             MixerLock mixer(stream);
             stream->AddEffect(effect->areaEffect);
@@ -221,24 +221,24 @@ GraphicsLightSynchronizer::ModeSettings GraphicsLightSynchronizer::ReadModeSetti
     settings.gamutCorrection = static_cast<std::int32_t>(section.GetGamutCorrection());
     settings.captureOptionIndex =
         std::min<std::uint32_t>(FindCaptureOption(section.GetCaptureOption()),
-                                static_cast<std::uint32_t>(configuration_->GetCoreConfig().GetCaptureOptions().Size()));
+                                static_cast<std::uint32_t>(mConfiguration->GetCoreConfig().GetCaptureOptions().Size()));
     return settings;
 }
 
 Core::Config::VideoConfig& GraphicsLightSynchronizer::ModeSection(const std::string& modeName) {
-    auto& appMode = configuration_->GetCoreConfig().GetAppMode();
+    auto& appMode = mConfiguration->GetCoreConfig().GetAppMode();
     return modeName == kVideo ? appMode.GetVideo() : appMode.GetGames();
 }
 
 std::uint32_t GraphicsLightSynchronizer::FindCaptureOption(const std::string& name) const {
-    const auto screens = screenCount_.load();
-    for (std::size_t i = 0; i < captureOptions_.size(); ++i) {
-        if (captureOptions_[i].name == name && captureOptions_[i].screenCount == screens) {
+    const auto screens = mScreenCount.load();
+    for (std::size_t i = 0; i < mCaptureOptions.size(); ++i) {
+        if (mCaptureOptions[i].name == name && mCaptureOptions[i].screenCount == screens) {
             return static_cast<std::uint32_t>(i);
         }
     }
-    for (std::size_t i = 0; i < captureOptions_.size(); ++i) {
-        if (captureOptions_[i].name == name && captureOptions_[i].screenCount <= screens) {
+    for (std::size_t i = 0; i < mCaptureOptions.size(); ++i) {
+        if (mCaptureOptions[i].name == name && mCaptureOptions[i].screenCount <= screens) {
             return static_cast<std::uint32_t>(i);
         }
     }
@@ -246,87 +246,87 @@ std::uint32_t GraphicsLightSynchronizer::FindCaptureOption(const std::string& na
 }
 
 GraphicsLightSynchronizer::CaptureArea* GraphicsLightSynchronizer::CurrentOptionLocked() {
-    const auto mode = modeSettings_.find(currentMode_);
-    if (mode == modeSettings_.end() || mode->second.captureOptionIndex >= captureOptions_.size()) {
+    const auto mode = mModeSettings.find(mCurrentMode);
+    if (mode == mModeSettings.end() || mode->second.captureOptionIndex >= mCaptureOptions.size()) {
         return nullptr;
     }
-    return &captureOptions_[mode->second.captureOptionIndex];
+    return &mCaptureOptions[mode->second.captureOptionIndex];
 }
 
 void GraphicsLightSynchronizer::Start() {
-    if (!stopped_.load()) {
+    if (!mStopped.load()) {
         return;
     }
-    if (interpolationThread_.joinable()) {
+    if (mInterpolationThread.joinable()) {
         std::terminate();
     }
-    stopped_ = false;
-    analysisStatistics_.ZeroCounters("GLS");
-    if (!debugFilePath_.empty() && initialised_) {
-        std::lock_guard<std::mutex> debug(debugLock_);
-        debugValues_.clear();
-        debugStart_ = Clock::now();
+    mStopped = false;
+    mAnalysisStatistics.ZeroCounters("GLS");
+    if (!mDebugFilePath.empty() && mInitialised) {
+        std::lock_guard<std::mutex> debug(mDebugLock);
+        mDebugValues.clear();
+        mDebugStart = Clock::now();
     }
-    interpolationThread_ = std::thread([this] { Interpolate(); });
+    mInterpolationThread = std::thread([this] { Interpolate(); });
 }
 
 void GraphicsLightSynchronizer::Stop() {
-    if (stopped_.exchange(true)) {
+    if (mStopped.exchange(true)) {
         return;
     }
-    if (interpolationThread_.joinable()) {
-        interpolationThread_.join();
+    if (mInterpolationThread.joinable()) {
+        mInterpolationThread.join();
     }
-    if (!debugFilePath_.empty() && initialised_) {
+    if (!mDebugFilePath.empty() && mInitialised) {
         WriteDebugFile();
     }
 }
 
 unsigned GraphicsLightSynchronizer::GetCaptureOptionCount() {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    return static_cast<unsigned>(captureOptions_.size());
+    std::lock_guard<std::mutex> targets(mTargetsLock);
+    return static_cast<unsigned>(mCaptureOptions.size());
 }
 
 void GraphicsLightSynchronizer::SetCaptureOption(const std::string& optionName, const std::string& modeName) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
+    std::lock_guard<std::mutex> targets(mTargetsLock);
     SetCaptureOptionLocked(optionName, modeName);
 }
 
 void GraphicsLightSynchronizer::SetCaptureOptionLocked(const std::string& optionName, const std::string& modeName) {
-    MixerLock mixer(lightApi_->GetStream());
+    MixerLock mixer(mLightApi->GetStream());
     const std::uint32_t index = FindCaptureOption(optionName);
-    const auto mode = modeSettings_.find(modeName);
-    if (mode != modeSettings_.end() && index != mode->second.captureOptionIndex) {
+    const auto mode = mModeSettings.find(modeName);
+    if (mode != mModeSettings.end() && index != mode->second.captureOptionIndex) {
         const std::uint32_t previous = mode->second.captureOptionIndex;
-        if (previous >= captureOptions_.size() || captureOptions_[previous].effects.empty()) {
+        if (previous >= mCaptureOptions.size() || mCaptureOptions[previous].effects.empty()) {
             mode->second.captureOptionIndex = index;
         } else {
-            const bool anyEnabled = DisableAll(captureOptions_[previous]);
+            const bool anyEnabled = DisableAll(mCaptureOptions[previous]);
             mode->second.captureOptionIndex = index;
-            if (anyEnabled && index < captureOptions_.size()) {
-                EnableAll(captureOptions_[index]);
+            if (anyEnabled && index < mCaptureOptions.size()) {
+                EnableAll(mCaptureOptions[index]);
             }
         }
-        ++generation_;
+        ++mGeneration;
     }
-    if (bitmapAnalyser_) {
-        bitmapAnalyser_->MarkDirty();
+    if (mBitmapAnalyser) {
+        mBitmapAnalyser->MarkDirty();
     }
 }
 
 void GraphicsLightSynchronizer::SetScreenCount(int count) {
-    if (screenCount_.exchange(count) == count) {
+    if (mScreenCount.exchange(count) == count) {
         return;
     }
-    std::lock_guard<std::mutex> targets(targetsLock_);
+    std::lock_guard<std::mutex> targets(mTargetsLock);
     if (const CaptureArea* option = CurrentOptionLocked()) {
         const std::string name = option->name;
-        SetCaptureOptionLocked(name, currentMode_);
+        SetCaptureOptionLocked(name, mCurrentMode);
     }
 }
 
 unsigned GraphicsLightSynchronizer::GetAreaCount() {
-    std::lock_guard<std::mutex> targets(targetsLock_);
+    std::lock_guard<std::mutex> targets(mTargetsLock);
     const CaptureArea* option = CurrentOptionLocked();
     return option == nullptr ? 0u : static_cast<unsigned>(option->effects.size());
 }
@@ -334,68 +334,68 @@ unsigned GraphicsLightSynchronizer::GetAreaCount() {
 void GraphicsLightSynchronizer::SetAnalyserParameter(int, float) {}
 
 void GraphicsLightSynchronizer::SetMode(const std::string& modeName) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
+    std::lock_guard<std::mutex> targets(mTargetsLock);
     SetModeLocked(modeName);
 }
 
 void GraphicsLightSynchronizer::SetModeLocked(const std::string& modeName) {
-    if (modeName == currentMode_ || modeSettings_.count(modeName) == 0) {
+    if (modeName == mCurrentMode || mModeSettings.count(modeName) == 0) {
         return;
     }
-    MixerLock mixer(lightApi_->GetStream());
+    MixerLock mixer(mLightApi->GetStream());
     bool anyEnabled = false;
     if (const CaptureArea* option = CurrentOptionLocked()) {
         anyEnabled = DisableAll(*option);
     }
-    currentMode_ = modeName;
+    mCurrentMode = modeName;
     if (anyEnabled) {
         if (const CaptureArea* option = CurrentOptionLocked()) {
             EnableAll(*option);
         }
     }
-    currentPreset_ = ModeSection(modeName).GetDefault();
-    ++generation_;
-    if (bitmapAnalyser_) {
-        bitmapAnalyser_->MarkDirty();
+    mCurrentPreset = ModeSection(modeName).GetDefault();
+    ++mGeneration;
+    if (mBitmapAnalyser) {
+        mBitmapAnalyser->MarkDirty();
     }
 }
 
 unsigned GraphicsLightSynchronizer::GetPreset() {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    return currentPreset_;
+    std::lock_guard<std::mutex> targets(mTargetsLock);
+    return mCurrentPreset;
 }
 
 void GraphicsLightSynchronizer::SetPreset(unsigned preset) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    auto& section = ModeSection(currentMode_);
+    std::lock_guard<std::mutex> targets(mTargetsLock);
+    auto& section = ModeSection(mCurrentMode);
     if (preset >= section.GetPresets().Size()) {
         Util::Log("Error trying to set an invalid preset: %u\n", preset);
         return;
     }
-    if (preset != currentPreset_) {
-        currentPreset_ = preset;
+    if (preset != mCurrentPreset) {
+        mCurrentPreset = preset;
         section.SetDefault(preset);
-        ++presetGeneration_;
+        ++mPresetGeneration;
     }
 }
 
 bool GraphicsLightSynchronizer::GetWithAudio() {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    const auto mode = modeSettings_.find(currentMode_);
-    return mode != modeSettings_.end() && mode->second.withAudio;
+    std::lock_guard<std::mutex> targets(mTargetsLock);
+    const auto mode = mModeSettings.find(mCurrentMode);
+    return mode != mModeSettings.end() && mode->second.withAudio;
 }
 
 void GraphicsLightSynchronizer::SetWithAudio(bool withAudio) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    const auto mode = modeSettings_.find(currentMode_);
-    if (mode != modeSettings_.end() && mode->second.withAudio != withAudio) {
+    std::lock_guard<std::mutex> targets(mTargetsLock);
+    const auto mode = mModeSettings.find(mCurrentMode);
+    if (mode != mModeSettings.end() && mode->second.withAudio != withAudio) {
         mode->second.withAudio = withAudio;
-        ModeSection(currentMode_).SetWithAudio(withAudio);
+        ModeSection(mCurrentMode).SetWithAudio(withAudio);
     }
 }
 
 void GraphicsLightSynchronizer::GetAreaColor(unsigned area, double& r, double& g, double& b) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
+    std::lock_guard<std::mutex> targets(mTargetsLock);
     r = g = b = 0.0;
     const CaptureArea* option = CurrentOptionLocked();
     if (option == nullptr || option->effects.empty()) {
@@ -409,8 +409,8 @@ void GraphicsLightSynchronizer::GetAreaColor(unsigned area, double& r, double& g
 }
 
 void GraphicsLightSynchronizer::SetTrimeanSamples(unsigned count) {
-    if (bitmapAnalyser_) {
-        bitmapAnalyser_->SetMaxSamples(static_cast<int>(std::max(count, 1u)));
+    if (mBitmapAnalyser) {
+        mBitmapAnalyser->SetMaxSamples(static_cast<int>(std::max(count, 1u)));
     }
 }
 
@@ -421,137 +421,137 @@ bool GraphicsLightSynchronizer::GetUseOpenCL() {
 }
 
 double GraphicsLightSynchronizer::GetAverageFps() {
-    return analysisStatistics_.AverageFps();
+    return mAnalysisStatistics.AverageFps();
 }
 
 float GraphicsLightSynchronizer::GetSlowdownRatio() {
-    return analysisStatistics_.SlowdownRatio();
+    return mAnalysisStatistics.SlowdownRatio();
 }
 
 void GraphicsLightSynchronizer::SetSyncDelay(int delay) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    syncDelay_ = delay;
+    std::lock_guard<std::mutex> targets(mTargetsLock);
+    mSyncDelay = delay;
     if (CaptureArea* option = CurrentOptionLocked()) {
-        const std::int32_t capacity = AreaDelayLine::CapacityFor(delay, loopRate_);
+        const std::int32_t capacity = AreaDelayLine::CapacityFor(delay, mLoopRate);
         for (const auto& effect : option->effects) {
             effect->delayLine.Resize(capacity);
         }
     }
-    ++generation_;
-    configuration_->GetCoreConfig().SetSyncDelay(static_cast<unsigned>(std::max(delay, 0)));
+    ++mGeneration;
+    mConfiguration->GetCoreConfig().SetSyncDelay(static_cast<unsigned>(std::max(delay, 0)));
 }
 
 void GraphicsLightSynchronizer::SetBackgroundLighting(bool on, const std::string& modeName) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    const auto mode = modeSettings_.find(modeName);
-    if (mode != modeSettings_.end() && mode->second.backgroundLighting != on) {
+    std::lock_guard<std::mutex> targets(mTargetsLock);
+    const auto mode = mModeSettings.find(modeName);
+    if (mode != mModeSettings.end() && mode->second.backgroundLighting != on) {
         mode->second.backgroundLighting = on;
         ModeSection(modeName).SetBackgroundLighting(on);
     }
 }
 
 bool GraphicsLightSynchronizer::GetBackgroundLighting(const std::string& modeName) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    const auto mode = modeSettings_.find(modeName);
-    return mode != modeSettings_.end() && mode->second.backgroundLighting;
+    std::lock_guard<std::mutex> targets(mTargetsLock);
+    const auto mode = mModeSettings.find(modeName);
+    return mode != mModeSettings.end() && mode->second.backgroundLighting;
 }
 
 void GraphicsLightSynchronizer::SetSmoothingSuspended(bool suspended) {
-    std::lock_guard<std::mutex> targets(targetsLock_);
-    smoothing_ = !suspended;
+    std::lock_guard<std::mutex> targets(mTargetsLock);
+    mSmoothing = !suspended;
 }
 
 void GraphicsLightSynchronizer::SetAudioDebugger(std::weak_ptr<Audio::IAudioAnalyserDebugger> debugger) {
-    audioDebugger_ = debugger;
-    if (audioAnalyser_) {
-        audioAnalyser_->SetDebugger(debugger);
+    mAudioDebugger = debugger;
+    if (mAudioAnalyser) {
+        mAudioAnalyser->SetDebugger(debugger);
     }
 }
 
 void GraphicsLightSynchronizer::GetAnalysedAreas(std::vector<Graphics::AnalyzedArea>& areas,
                                                  std::vector<std::vector<Graphics::AnalyzedArea>>& displayAreas) {
     {
-        std::lock_guard<std::mutex> targets(targetsLock_);
+        std::lock_guard<std::mutex> targets(mTargetsLock);
         const CaptureArea* option = CurrentOptionLocked();
         areas = option == nullptr ? std::vector<Graphics::AnalyzedArea>{} : option->areas;
     }
-    if (bitmapAnalyser_) {
-        bitmapAnalyser_->GetDisplayAreas(displayAreas);
+    if (mBitmapAnalyser) {
+        mBitmapAnalyser->GetDisplayAreas(displayAreas);
     }
 }
 
 void GraphicsLightSynchronizer::OnCaptureData(const ScreenCapture::FrameSet& frames) {
-    if (!bitmapAnalyser_ || stopped_.load()) {
+    if (!mBitmapAnalyser || mStopped.load()) {
         return;
     }
-    analysisStatistics_.BeginPass();
+    mAnalysisStatistics.BeginPass();
     std::uint32_t optionIndex = 0;
     Graphics::TrimeanOptions trimeanOptions;
     float threshold = 0.0f;
     float audioMin = 0.0f;
     float audioMax = 1.0f;
     {
-        std::lock_guard<std::mutex> targets(targetsLock_);
-        const auto mode = modeSettings_.find(currentMode_);
-        if (mode == modeSettings_.end() || mode->second.captureOptionIndex >= captureOptions_.size()) {
+        std::lock_guard<std::mutex> targets(mTargetsLock);
+        const auto mode = mModeSettings.find(mCurrentMode);
+        if (mode == mModeSettings.end() || mode->second.captureOptionIndex >= mCaptureOptions.size()) {
             return;
         }
         optionIndex = mode->second.captureOptionIndex;
-        analysisCopy_ = captureOptions_[optionIndex].areas;
+        mAnalysisCopy = mCaptureOptions[optionIndex].areas;
         trimeanOptions = mode->second.trimeanOptions;
-        threshold = static_cast<float>(mode->second.presets[currentPreset_ % 4].changeThreshold) / 255.0f;
+        threshold = static_cast<float>(mode->second.presets[mCurrentPreset % 4].changeThreshold) / 255.0f;
         audioMin = mode->second.audioMinBrightness;
         audioMax = mode->second.audioMaxBrightness;
     }
 
-    bitmapAnalyser_->Analyze(frames, analysisCopy_, trimeanOptions);
-    for (auto& area : analysisCopy_) {
+    mBitmapAnalyser->Analyze(frames, mAnalysisCopy, trimeanOptions);
+    for (auto& area : mAnalysisCopy) {
         if (WithinThreshold(area.trimeanColor, area.previousTrimeanColor, threshold) ||
             WithinThreshold(area.meanColor, area.previousMeanColor, threshold)) {
             area.trimeanColor = area.previousTrimeanColor;
             area.meanColor = area.previousMeanColor;
         }
     }
-    if (auto debugger = audioDebugger_.lock()) {
-        debugger->OnAnalysedArea(analysisCopy_, audioMin, audioMax);
+    if (auto debugger = mAudioDebugger.lock()) {
+        debugger->OnAnalysedArea(mAnalysisCopy, audioMin, audioMax);
     }
     {
-        std::lock_guard<std::mutex> targets(targetsLock_);
-        auto& areas = captureOptions_[optionIndex].areas;
-        if (areas.size() == analysisCopy_.size()) {
-            std::swap(areas, analysisCopy_);
+        std::lock_guard<std::mutex> targets(mTargetsLock);
+        auto& areas = mCaptureOptions[optionIndex].areas;
+        if (areas.size() == mAnalysisCopy.size()) {
+            std::swap(areas, mAnalysisCopy);
         }
     }
-    analysisStatistics_.EndPass();
+    mAnalysisStatistics.EndPass();
 }
 
 void GraphicsLightSynchronizer::OnAudioInfo(const Audio::AudioInfo& info) {
     float minimum = 0.0f;
     {
-        std::lock_guard<std::mutex> targets(targetsLock_);
-        const auto mode = modeSettings_.find(currentMode_);
-        if (mode != modeSettings_.end()) {
+        std::lock_guard<std::mutex> targets(mTargetsLock);
+        const auto mode = mModeSettings.find(mCurrentMode);
+        if (mode != mModeSettings.end()) {
             minimum = mode->second.audioMinBrightness;
         }
     }
-    std::lock_guard<std::mutex> audio(audioLock_);
-    if (audioAnalyser_) {
-        audioAnalyser_->SetAudioInfo(info);
+    std::lock_guard<std::mutex> audio(mAudioLock);
+    if (mAudioAnalyser) {
+        mAudioAnalyser->SetAudioInfo(info);
     }
-    audioLevels_.assign(info.channels, minimum);
-    previousAudioLevels_.assign(info.channels, minimum);
+    mAudioLevels.assign(info.channels, minimum);
+    mPreviousAudioLevels.assign(info.channels, minimum);
 }
 
 void GraphicsLightSynchronizer::OnAudioData(const Audio::AudioData& data) {
-    if (stopped_.load() || !audioAnalyser_) {
+    if (mStopped.load() || !mAudioAnalyser) {
         return;
     }
     Audio::AudioAnalyserOptions options;
     float fluxThreshold = 0.0f;
     {
-        std::lock_guard<std::mutex> targets(targetsLock_);
-        const auto mode = modeSettings_.find(currentMode_);
-        if (mode == modeSettings_.end() || !mode->second.withAudio) {
+        std::lock_guard<std::mutex> targets(mTargetsLock);
+        const auto mode = mModeSettings.find(mCurrentMode);
+        if (mode == mModeSettings.end() || !mode->second.withAudio) {
             return;
         }
         options = mode->second.audioOptions;
@@ -559,20 +559,20 @@ void GraphicsLightSynchronizer::OnAudioData(const Audio::AudioData& data) {
     }
     std::size_t channels = 0;
     {
-        std::lock_guard<std::mutex> audio(audioLock_);
-        channels = audioLevels_.size();
+        std::lock_guard<std::mutex> audio(mAudioLock);
+        channels = mAudioLevels.size();
     }
     if (channels == 0) {
         return;
     }
     std::vector<float> values(channels, 0.0f);
-    audioAnalyser_->Analyse(data, options, values, fluxThreshold);
-    std::lock_guard<std::mutex> audio(audioLock_);
-    for (std::size_t i = 0; i < std::min(values.size(), audioLevels_.size()); ++i) {
+    mAudioAnalyser->Analyse(data, options, values, fluxThreshold);
+    std::lock_guard<std::mutex> audio(mAudioLock);
+    for (std::size_t i = 0; i < std::min(values.size(), mAudioLevels.size()); ++i) {
         const float x = values[i];
-        const float level = x > previousAudioLevels_[i] ? x : 0.1f * x + 0.9f * audioLevels_[i];
-        audioLevels_[i] = level;
-        previousAudioLevels_[i] = level;
+        const float level = x > mPreviousAudioLevels[i] ? x : 0.1f * x + 0.9f * mAudioLevels[i];
+        mAudioLevels[i] = level;
+        mPreviousAudioLevels[i] = level;
     }
 }
 
@@ -588,23 +588,23 @@ void GraphicsLightSynchronizer::Interpolate() {
     pass.warnOfOverruns = [this](std::uint32_t overruns, double periodMs, double elapsedMs) {
         WarnOfOverruns(overruns, periodMs, elapsedMs);
     };
-    loop_->Run(stopped_, pass);
+    mLoop->Run(mStopped, pass);
 }
 
 void GraphicsLightSynchronizer::SetLoopClock(PacedLoop::Clock clock) {
-    if (stopped_.load()) {
-        loop_ = std::make_unique<PacedLoop>(loopRate_, std::move(clock));
+    if (mStopped.load()) {
+        mLoop = std::make_unique<PacedLoop>(mLoopRate, std::move(clock));
     }
 }
 
 std::uint32_t GraphicsLightSynchronizer::GetOverrunCount() const {
-    return loop_->OverrunCount();
+    return mLoop->OverrunCount();
 }
 
 // The warning is written by the executor's worker: writing the log opens and closes its file under
 // a lock that every thread's logging takes, and the thread that streams must not wait for that.
 void GraphicsLightSynchronizer::WarnOfOverruns(std::uint32_t overruns, double periodMs, double elapsedMs) {
-    const auto executor = executor_.lock();
+    const auto executor = mExecutor.lock();
     if (!executor) {
         Util::Log(kOverrunWarning, overruns, periodMs, elapsedMs);
         return;
@@ -613,38 +613,38 @@ void GraphicsLightSynchronizer::WarnOfOverruns(std::uint32_t overruns, double pe
 }
 
 void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {
-    if (lightApi_->GetCurrentAreaIndex() >= 0) {
-        previousBrightness_ = brightness_.load();
-        brightness_ = lightApi_->GetSelectedArea().Brightness.load();
+    if (mLightApi->GetCurrentAreaIndex() >= 0) {
+        mPreviousBrightness = mBrightness.load();
+        mBrightness = mLightApi->GetSelectedArea().Brightness.load();
     }
     {
-        std::lock_guard<std::mutex> audio(audioLock_);
-        work_.audioLevels.assign(audioLevels_.begin(), audioLevels_.end());
+        std::lock_guard<std::mutex> audio(mAudioLock);
+        mWork.audioLevels.assign(mAudioLevels.begin(), mAudioLevels.end());
     }
 
     // Copy what this pass needs; the colours are computed without any lock.
     if (CopyPassInputs(loopRate) == PassInputs::noMode) {
         return;
     }
-    AreaPassSettings& settings = work_.settings;
-    settings.brightness = brightness_.load();
-    settings.darkLimit = darkTables_.DarkLimit(settings.brightness);
-    settings.blackThreshold = blackThreshold_;
-    settings.darknessThreshold = darknessThreshold_;
+    AreaPassSettings& settings = mWork.settings;
+    settings.brightness = mBrightness.load();
+    settings.darkLimit = mDarkTables.DarkLimit(settings.brightness);
+    settings.blackThreshold = mBlackThreshold;
+    settings.darknessThreshold = mDarknessThreshold;
 
-    if (work_.copied && work_.optionIndex < areaStates_.size()) {
-        auto& states = areaStates_[work_.optionIndex];
-        work_.colours.resize(work_.areaCount);
-        for (std::size_t i = 0; i < work_.areaCount && i < states.size(); ++i) {
+    if (mWork.copied && mWork.optionIndex < mAreaStates.size()) {
+        auto& states = mAreaStates[mWork.optionIndex];
+        mWork.colours.resize(mWork.areaCount);
+        for (std::size_t i = 0; i < mWork.areaCount && i < states.size(); ++i) {
             float r, g, b;
-            ComputeAreaColor(work_.targets[i], work_.rects[i], work_.audioLevels, settings, darkTables_, states[i], r,
+            ComputeAreaColor(mWork.targets[i], mWork.rects[i], mWork.audioLevels, settings, mDarkTables, states[i], r,
                              g, b);
-            work_.colours[i] = {r, g, b};
+            mWork.colours[i] = {r, g, b};
         }
-        ApplyOutputs(work_.generation);
+        ApplyOutputs(mWork.generation);
     }
 
-    if (auto stream = lightApi_->GetStream()) {
+    if (auto stream = mLightApi->GetStream()) {
         stream->RenderSingleFrame();
     }
 }
@@ -654,52 +654,52 @@ void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {
 // does not wait: while the lock is taken it goes on with the targets and settings it copied last
 // time (the targets change only with the next capture), and a later pass copies fresh ones.
 GraphicsLightSynchronizer::PassInputs GraphicsLightSynchronizer::CopyPassInputs(float loopRate) {
-    std::unique_lock<std::mutex> targets(targetsLock_, std::try_to_lock);
+    std::unique_lock<std::mutex> targets(mTargetsLock, std::try_to_lock);
     if (!targets.owns_lock()) {
-        if (work_.copied) {
+        if (mWork.copied) {
             return PassInputs::kept;
         }
         targets.lock();
     }
-    const auto mode = modeSettings_.find(currentMode_);
-    if (mode == modeSettings_.end()) {
+    const auto mode = mModeSettings.find(mCurrentMode);
+    if (mode == mModeSettings.end()) {
         return PassInputs::noMode;
     }
     const ModeSettings& m = mode->second;
-    work_.optionIndex = m.captureOptionIndex;
-    work_.areaCount = 0;
-    if (work_.optionIndex < captureOptions_.size()) {
-        const auto& areas = captureOptions_[work_.optionIndex].areas;
-        work_.areaCount = areas.size();
-        work_.targets.resize(work_.areaCount);
-        work_.rects.resize(work_.areaCount);
-        for (std::size_t i = 0; i < work_.areaCount; ++i) {
-            work_.targets[i] = areas[i].trimeanColor;
-            work_.rects[i] = areas[i].rect;
+    mWork.optionIndex = m.captureOptionIndex;
+    mWork.areaCount = 0;
+    if (mWork.optionIndex < mCaptureOptions.size()) {
+        const auto& areas = mCaptureOptions[mWork.optionIndex].areas;
+        mWork.areaCount = areas.size();
+        mWork.targets.resize(mWork.areaCount);
+        mWork.rects.resize(mWork.areaCount);
+        for (std::size_t i = 0; i < mWork.areaCount; ++i) {
+            mWork.targets[i] = areas[i].trimeanColor;
+            mWork.rects[i] = areas[i].rect;
         }
     }
-    AreaPassSettings& settings = work_.settings;
+    AreaPassSettings& settings = mWork.settings;
     settings.rateScale = 30.0f / loopRate;
-    settings.smoothing = smoothing_;
-    const Preset& preset = m.presets[currentPreset_ % m.presets.size()];
-    settings.alphaL = smoothing_ ? ScaleAlphaToRate(preset.alphaL, settings.rateScale) : 1.0f;
-    settings.alphaAB = smoothing_ ? ScaleAlphaToRate(preset.alphaAB, settings.rateScale) : 1.0f;
+    settings.smoothing = mSmoothing;
+    const Preset& preset = m.presets[mCurrentPreset % m.presets.size()];
+    settings.alphaL = mSmoothing ? ScaleAlphaToRate(preset.alphaL, settings.rateScale) : 1.0f;
+    settings.alphaAB = mSmoothing ? ScaleAlphaToRate(preset.alphaAB, settings.rateScale) : 1.0f;
     settings.backgroundLighting = m.backgroundLighting;
     settings.gamutCorrection = m.gamutCorrection;
     settings.withAudio = m.withAudio;
     settings.audioLocalization = m.audioLocalization;
     settings.audioMinBrightness = m.audioMinBrightness;
     settings.audioMaxBrightness = m.audioMaxBrightness;
-    work_.generation = generation_;
-    if (presetGeneration_ != loopPresetGeneration_) {
-        loopPresetGeneration_ = presetGeneration_;
-        for (auto& option : areaStates_) {
+    mWork.generation = mGeneration;
+    if (mPresetGeneration != mLoopPresetGeneration) {
+        mLoopPresetGeneration = mPresetGeneration;
+        for (auto& option : mAreaStates) {
             for (auto& state : option) {
                 state.darkFrames = 0;
             }
         }
     }
-    work_.copied = true;
+    mWork.copied = true;
     return PassInputs::copied;
 }
 
@@ -708,25 +708,25 @@ GraphicsLightSynchronizer::PassInputs GraphicsLightSynchronizer::CopyPassInputs(
 // holds the targets lock the colours of this pass are dropped rather than waited for: the effects
 // keep their colours one more frame and the next pass brings new ones.
 void GraphicsLightSynchronizer::ApplyOutputs(std::uint64_t generation) {
-    std::unique_lock<std::mutex> targets(targetsLock_, std::try_to_lock);
-    if (!targets.owns_lock() || generation != generation_) {
+    std::unique_lock<std::mutex> targets(mTargetsLock, std::try_to_lock);
+    if (!targets.owns_lock() || generation != mGeneration) {
         return;
     }
     CaptureArea* option = CurrentOptionLocked();
     if (option == nullptr) {
         return;
     }
-    const std::size_t count = std::min(option->effects.size(), work_.colours.size());
-    MixerLock mixer(lightApi_->GetStream());
+    const std::size_t count = std::min(option->effects.size(), mWork.colours.size());
+    MixerLock mixer(mLightApi->GetStream());
     for (std::size_t i = 0; i < count; ++i) {
         auto& effect = *option->effects[i];
         AreaDelayLine::Rgb out;
-        if (!effect.delayLine.Push(work_.colours[i], out)) {
+        if (!effect.delayLine.Push(mWork.colours[i], out)) {
             continue;
         }
         WriteColour(*effect.areaEffect, out);
-        if (!debugFilePath_.empty()) {
-            AppendDebugValue(i, work_.colours[i][0], work_.colours[i][1], work_.colours[i][2]);
+        if (!mDebugFilePath.empty()) {
+            AppendDebugValue(i, mWork.colours[i][0], mWork.colours[i][1], mWork.colours[i][2]);
         }
         if (!effect.areaEffect->IsEnabled()) {
             effect.areaEffect->Enable();
@@ -735,19 +735,19 @@ void GraphicsLightSynchronizer::ApplyOutputs(std::uint64_t generation) {
 }
 
 void GraphicsLightSynchronizer::AppendDebugValue(std::size_t area, double r, double g, double b) {
-    std::lock_guard<std::mutex> debug(debugLock_);
-    const double seconds = std::chrono::duration<double>(Clock::now() - debugStart_).count();
-    debugValues_.push_back({static_cast<std::uint32_t>(area), seconds, r, g, b});
+    std::lock_guard<std::mutex> debug(mDebugLock);
+    const double seconds = std::chrono::duration<double>(Clock::now() - mDebugStart).count();
+    mDebugValues.push_back({static_cast<std::uint32_t>(area), seconds, r, g, b});
 }
 
 void GraphicsLightSynchronizer::WriteDebugFile() {
-    std::lock_guard<std::mutex> debug(debugLock_);
+    std::lock_guard<std::mutex> debug(mDebugLock);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
     writer.Key("values");
     writer.StartArray();
-    for (const auto& value : debugValues_) {
+    for (const auto& value : mDebugValues) {
         writer.StartObject();
         writer.Key("a");
         writer.Uint(value.area);
@@ -763,13 +763,13 @@ void GraphicsLightSynchronizer::WriteDebugFile() {
     }
     writer.EndArray();
     writer.EndObject();
-    std::ofstream file(debugFilePath_, std::ios::binary | std::ios::trunc);
+    std::ofstream file(mDebugFilePath, std::ios::binary | std::ios::trunc);
     if (!file) {
-        Util::Log("Unable to write debug trimean file %s\n", debugFilePath_.c_str());
+        Util::Log("Unable to write debug trimean file %s\n", mDebugFilePath.c_str());
     } else {
         file.write(buffer.GetString(), static_cast<std::streamsize>(buffer.GetSize()));
     }
-    debugValues_.clear();
+    mDebugValues.clear();
 }
 
 }  // namespace Qir

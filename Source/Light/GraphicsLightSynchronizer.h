@@ -169,56 +169,56 @@ private:
         std::vector<char> hasOutput;
     };
 
-    std::weak_ptr<Core::ICoreHandler> coreHandler_;
-    std::weak_ptr<Util::Executor> executor_;
-    std::shared_ptr<Graphics::IMultiBitmapAnalyzer> bitmapAnalyser_;
-    std::shared_ptr<IQirAPI> lightApi_;
-    std::shared_ptr<Core::Config::ICoreConfigProvider> configuration_;
-    std::shared_ptr<Audio::IAudioAnalyser> audioAnalyser_;
+    std::weak_ptr<Core::ICoreHandler> mCoreHandler;
+    std::weak_ptr<Util::Executor> mExecutor;
+    std::shared_ptr<Graphics::IMultiBitmapAnalyzer> mBitmapAnalyser;
+    std::shared_ptr<IQirAPI> mLightApi;
+    std::shared_ptr<Core::Config::ICoreConfigProvider> mConfiguration;
+    std::shared_ptr<Audio::IAudioAnalyser> mAudioAnalyser;
 
-    mutable std::mutex targetsLock_;
-    std::vector<CaptureArea> captureOptions_;
-    std::map<std::string, ModeSettings> modeSettings_;
-    std::string currentMode_;
-    std::uint32_t currentPreset_ = 0;
-    bool smoothing_ = true;
-    std::int32_t syncDelay_ = 0;
+    mutable std::mutex mTargetsLock;
+    std::vector<CaptureArea> mCaptureOptions;
+    std::map<std::string, ModeSettings> mModeSettings;
+    std::string mCurrentMode;
+    std::uint32_t mCurrentPreset = 0;
+    bool mSmoothing = true;
+    std::int32_t mSyncDelay = 0;
     // Bumped whenever the areas the loop drives change (mode, option, preset, sync delay), so a
     // pass computed for earlier areas is dropped and the dark counters restart after a new preset.
-    std::uint64_t generation_ = 0;
-    std::uint64_t presetGeneration_ = 0;
+    std::uint64_t mGeneration = 0;
+    std::uint64_t mPresetGeneration = 0;
 
-    std::mutex audioLock_;
-    std::vector<float> audioLevels_;
-    std::vector<float> previousAudioLevels_;
+    std::mutex mAudioLock;
+    std::vector<float> mAudioLevels;
+    std::vector<float> mPreviousAudioLevels;
 
-    std::atomic<bool> stopped_{true};
-    std::atomic<float> brightness_{1.0f};
-    float previousBrightness_ = 1.0f;
-    double blackThreshold_ = 0.0;
-    std::atomic<int> screenCount_{1};
-    float loopRate_ = 60.0f;
-    bool initialised_ = false;
-    std::thread interpolationThread_;
-    DarkColorTables darkTables_;
-    std::uint32_t darknessThreshold_ = 25;
+    std::atomic<bool> mStopped{true};
+    std::atomic<float> mBrightness{1.0f};
+    float mPreviousBrightness = 1.0f;
+    double mBlackThreshold = 0.0;
+    std::atomic<int> mScreenCount{1};
+    float mLoopRate = 60.0f;
+    bool mInitialised = false;
+    std::thread mInterpolationThread;
+    DarkColorTables mDarkTables;
+    std::uint32_t mDarknessThreshold = 25;
 
     // Loop thread only: smoothing state per option and area, and the scratch of a pass.
-    std::vector<std::vector<AreaSmoothing>> areaStates_;
-    std::uint64_t loopPresetGeneration_ = 0;
-    PassWork work_;
+    std::vector<std::vector<AreaSmoothing>> mAreaStates;
+    std::uint64_t mLoopPresetGeneration = 0;
+    PassWork mWork;
 
-    std::unique_ptr<PacedLoop> loop_;
-    SyncLoopStatistics analysisStatistics_;
+    std::unique_ptr<PacedLoop> mLoop;
+    SyncLoopStatistics mAnalysisStatistics;
 
     // Capture thread only.
-    std::vector<Graphics::AnalyzedArea> analysisCopy_;
+    std::vector<Graphics::AnalyzedArea> mAnalysisCopy;
 
-    std::weak_ptr<Audio::IAudioAnalyserDebugger> audioDebugger_;
-    std::mutex debugLock_;
-    std::string debugFilePath_;
-    std::chrono::steady_clock::time_point debugStart_;
-    std::vector<DebugValue> debugValues_;
+    std::weak_ptr<Audio::IAudioAnalyserDebugger> mAudioDebugger;
+    std::mutex mDebugLock;
+    std::string mDebugFilePath;
+    std::chrono::steady_clock::time_point mDebugStart;
+    std::vector<DebugValue> mDebugValues;
 };
 
 }  // namespace Qir

@@ -11,21 +11,21 @@ namespace Qir {
 template <typename MixerOwner>
 class MixerLock {
 public:
-    explicit MixerLock(std::shared_ptr<MixerOwner> owner) : owner_(std::move(owner)) {
-        if (owner_) {
-            owner_->AcquireMixerLock();
+    explicit MixerLock(std::shared_ptr<MixerOwner> owner) : mOwner(std::move(owner)) {
+        if (mOwner) {
+            mOwner->AcquireMixerLock();
         }
     }
     ~MixerLock() {
-        if (owner_) {
-            owner_->ReleaseMixerLock();
+        if (mOwner) {
+            mOwner->ReleaseMixerLock();
         }
     }
     MixerLock(const MixerLock&) = delete;
     MixerLock& operator=(const MixerLock&) = delete;
 
 private:
-    std::shared_ptr<MixerOwner> owner_;
+    std::shared_ptr<MixerOwner> mOwner;
 };
 
 }  // namespace Qir

@@ -27,19 +27,19 @@ std::mt19937& MusicColorPicks::ShuffleEngine() {
 
 void MusicColorPicks::SetPalette(const std::vector<Graphics::Color>& palette) {
     RefreshPalette(palette);
-    indexEngine_.seed(1);
-    pickCounter_ = 0;
+    mIndexEngine.seed(1);
+    mPickCounter = 0;
 }
 
 void MusicColorPicks::RefreshPalette(const std::vector<Graphics::Color>& palette) {
-    palette_ = palette;
+    mPalette = palette;
     const auto count = static_cast<std::uint32_t>(palette.size());
     const std::uint32_t third = count / 3;
     if (count < 3) {
-        ranges_ = {Range{0, count == 0 ? 0 : count - 1}, Range{0, 0}, Range{0, 0}, Range{0, 0}};
+        mRanges = {Range{0, count == 0 ? 0 : count - 1}, Range{0, 0}, Range{0, 0}, Range{0, 0}};
         return;
     }
-    ranges_ = {Range{0, count - 1}, Range{0, third - 1}, Range{third, 2 * third - 1}, Range{2 * third, count - 1}};
+    mRanges = {Range{0, count - 1}, Range{0, third - 1}, Range{third, 2 * third - 1}, Range{2 * third, count - 1}};
 }
 
 bool MusicColorPicks::Converged(const std::vector<LabColor>& current, const std::vector<LabColor>& targets,
@@ -56,34 +56,34 @@ bool MusicColorPicks::Converged(const std::vector<LabColor>& current, const std:
 }
 
 void MusicColorPicks::ShuffleRangeOrder() {
-    const std::int32_t previousLast = rangeOrder_[3];
+    const std::int32_t previousLast = mRangeOrder[3];
     auto& engine = ShuffleEngine();
     do {
         for (std::uint32_t i = 0; i < 3; ++i) {
             const std::uint32_t j = UniformIn(0, 3 - i, engine);
-            std::swap(rangeOrder_[i], rangeOrder_[i + j]);
+            std::swap(mRangeOrder[i], mRangeOrder[i + j]);
         }
-    } while (rangeOrder_[0] == previousLast);
+    } while (mRangeOrder[0] == previousLast);
 }
 
 void MusicColorPicks::Pick(bool minorEvent, bool majorEvent, std::uint32_t channels,
                            const std::vector<LabColor>& current, std::vector<LabColor>& targets) {
     if (majorEvent) {
-        if (pickCounter_ == 0) {
+        if (mPickCounter == 0) {
             ShuffleRangeOrder();
         }
         if (targets.size() != channels) {
             targets.assign(channels, LabColor{});
         }
-        if (!Converged(current, targets, channels, kMajorConvergence) || palette_.empty()) {
+        if (!Converged(current, targets, channels, kMajorConvergence) || mPalette.empty()) {
             return;
         }
-        const Range& range = ranges_[static_cast<std::size_t>(rangeOrder_[static_cast<std::size_t>(pickCounter_)])];
+        const Range& range = mRanges[static_cast<std::size_t>(mRangeOrder[static_cast<std::size_t>(mPickCounter)])];
         for (std::uint32_t i = 0; i < channels; ++i) {
-            const std::uint32_t index = UniformIn(range.first, range.second, indexEngine_);
-            targets[i] = ColorConversion::PaletteColorToLab(palette_[index]);
+            const std::uint32_t index = UniformIn(range.first, range.second, mIndexEngine);
+            targets[i] = ColorConversion::PaletteColorToLab(mPalette[index]);
         }
-        pickCounter_ = pickCounter_ == 3 ? 0 : pickCounter_ + 1;
+        mPickCounter = mPickCounter == 3 ? 0 : mPickCounter + 1;
         return;
     }
     // A swap moves the existing targets, so it needs one target per channel.
@@ -93,18 +93,18 @@ void MusicColorPicks::Pick(bool minorEvent, bool majorEvent, std::uint32_t chann
     if (!Converged(current, targets, channels, kMinorConvergence)) {
         return;
     }
-    permutation_.resize(channels);
-    std::iota(permutation_.begin(), permutation_.end(), 0u);
+    mPermutation.resize(channels);
+    std::iota(mPermutation.begin(), mPermutation.end(), 0u);
     if (channels >= 2) {
         auto& engine = ShuffleEngine();
         for (std::uint32_t i = 0; i + 1 < channels; ++i) {
             const std::uint32_t j = UniformIn(0, channels - 1 - i, engine);
-            std::swap(permutation_[i], permutation_[i + j]);
+            std::swap(mPermutation[i], mPermutation[i + j]);
         }
     }
-    previousTargets_ = targets;
+    mPreviousTargets = targets;
     for (std::uint32_t i = 0; i < channels; ++i) {
-        targets[i] = previousTargets_[permutation_[i]];
+        targets[i] = mPreviousTargets[mPermutation[i]];
     }
 }
 

@@ -29,9 +29,9 @@ public:
     void Pick(bool minorEvent, bool majorEvent, std::uint32_t channels, const std::vector<LabColor>& current,
               std::vector<LabColor>& targets);
 
-    const std::array<Range, 4>& GetRanges() const { return ranges_; }
-    const std::array<std::int32_t, 4>& GetRangeOrder() const { return rangeOrder_; }
-    std::int32_t GetPickCounter() const { return pickCounter_; }
+    const std::array<Range, 4>& GetRanges() const { return mRanges; }
+    const std::array<std::int32_t, 4>& GetRangeOrder() const { return mRangeOrder; }
+    std::int32_t GetPickCounter() const { return mPickCounter; }
 
     // The process's one shuffle engine, seeded once from the system's random device.
     static std::mt19937& ShuffleEngine();
@@ -41,13 +41,13 @@ private:
                           std::uint32_t channels, float limit);
     void ShuffleRangeOrder();
 
-    std::vector<Graphics::Color> palette_;
-    std::array<Range, 4> ranges_{};
-    std::array<std::int32_t, 4> rangeOrder_{0, 1, 2, 3};
-    std::int32_t pickCounter_ = 0;
-    std::minstd_rand indexEngine_{1};
-    std::vector<std::uint32_t> permutation_;
-    std::vector<LabColor> previousTargets_;
+    std::vector<Graphics::Color> mPalette;
+    std::array<Range, 4> mRanges{};
+    std::array<std::int32_t, 4> mRangeOrder{0, 1, 2, 3};
+    std::int32_t mPickCounter = 0;
+    std::minstd_rand mIndexEngine{1};
+    std::vector<std::uint32_t> mPermutation;
+    std::vector<LabColor> mPreviousTargets;
 };
 
 }  // namespace Qir

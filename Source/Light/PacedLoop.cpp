@@ -20,46 +20,46 @@ PacedLoop::Clock PacedLoop::Clock::Steady() {
 }
 
 PacedLoop::PacedLoop(float rate, Clock clock)
-    : rate_(rate), clock_(std::move(clock)), lastOverrunWarning_(clock_.now()) {}
+    : mRate(rate), mClock(std::move(clock)), mLastOverrunWarning(mClock.now()) {}
 
 void PacedLoop::Run(const std::atomic<bool>& stopped, const Pass& pass) {
-    float rate = rate_;
+    float rate = mRate;
     while (!stopped.load()) {
         if (pass.onBegin) {
             pass.onBegin();
         }
-        const TimePoint start = clock_.now();
+        const TimePoint start = mClock.now();
         if (!pass.run(rate)) {
-            clock_.sleepFor(kPause);
+            mClock.sleepFor(kPause);
             continue;
         }
-        Pace(SecondsBetween(start, clock_.now()), pass);
+        Pace(SecondsBetween(start, mClock.now()), pass);
         if (pass.onEnd) {
             pass.onEnd();
         }
-        rate = static_cast<float>(1.0 / SecondsBetween(start, clock_.now()));
+        rate = static_cast<float>(1.0 / SecondsBetween(start, mClock.now()));
     }
 }
 
 // Sleeps the rest of the period in whole milliseconds, or counts and pauses after an overrun.
 void PacedLoop::Pace(double elapsedSeconds, const Pass& pass) {
-    const double periodMs = 1000.0 / static_cast<double>(rate_);
+    const double periodMs = 1000.0 / static_cast<double>(mRate);
     const double elapsedMs = 1000.0 * elapsedSeconds;
     if (elapsedMs < periodMs) {
         const auto rest = static_cast<std::int64_t>(periodMs - elapsedMs);
         if (rest > 0) {
-            clock_.sleepFor(std::chrono::milliseconds(rest));
+            mClock.sleepFor(std::chrono::milliseconds(rest));
         }
         return;
     }
-    const std::uint32_t overruns = ++overrunCount_;
-    const TimePoint now = clock_.now();
-    if (now - lastOverrunWarning_ > kOverrunWarningInterval) {
+    const std::uint32_t overruns = ++mOverrunCount;
+    const TimePoint now = mClock.now();
+    if (now - mLastOverrunWarning > kOverrunWarningInterval) {
         pass.warnOfOverruns(overruns, periodMs, elapsedMs);
-        lastOverrunWarning_ = now;
-        overrunCount_ = 0;
+        mLastOverrunWarning = now;
+        mOverrunCount = 0;
     }
-    clock_.sleepFor(kPause);
+    mClock.sleepFor(kPause);
 }
 
 }  // namespace Qir

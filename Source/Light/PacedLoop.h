@@ -43,15 +43,15 @@ public:
     void Run(const std::atomic<bool>& stopped, const Pass& pass);
 
     // Overrunning passes since the last warning.
-    std::uint32_t OverrunCount() const { return overrunCount_.load(); }
+    std::uint32_t OverrunCount() const { return mOverrunCount.load(); }
 
 private:
     void Pace(double elapsedSeconds, const Pass& pass);
 
-    float rate_;
-    Clock clock_;
-    TimePoint lastOverrunWarning_;
-    std::atomic<std::uint32_t> overrunCount_{0};
+    float mRate;
+    Clock mClock;
+    TimePoint mLastOverrunWarning;
+    std::atomic<std::uint32_t> mOverrunCount{0};
 };
 
 }  // namespace Qir

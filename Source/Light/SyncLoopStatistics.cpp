@@ -3,53 +3,53 @@
 namespace Qir {
 
 void SyncLoopStatistics::Reset(double slowThresholdSeconds) {
-    std::lock_guard<std::mutex> guard(lock_);
-    window_ = std::numeric_limits<std::uint64_t>::max();
-    passCount_ = totalPasses_ = slowPasses_ = 0;
-    totalSeconds_ = 0.0;
-    slowThreshold_ = slowThresholdSeconds;
-    name_.clear();
-    passStart_ = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(mLock);
+    mWindow = std::numeric_limits<std::uint64_t>::max();
+    mPassCount = mTotalPasses = mSlowPasses = 0;
+    mTotalSeconds = 0.0;
+    mSlowThreshold = slowThresholdSeconds;
+    mName.clear();
+    mPassStart = std::chrono::steady_clock::now();
 }
 
 void SyncLoopStatistics::ZeroCounters(const std::string& name) {
-    std::lock_guard<std::mutex> guard(lock_);
-    passCount_ = totalPasses_ = slowPasses_ = 0;
-    totalSeconds_ = 0.0;
-    name_ = name;
+    std::lock_guard<std::mutex> guard(mLock);
+    mPassCount = mTotalPasses = mSlowPasses = 0;
+    mTotalSeconds = 0.0;
+    mName = name;
 }
 
 void SyncLoopStatistics::BeginPass() {
-    std::lock_guard<std::mutex> guard(lock_);
-    passStart_ = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(mLock);
+    mPassStart = std::chrono::steady_clock::now();
 }
 
 void SyncLoopStatistics::EndPass() {
-    std::lock_guard<std::mutex> guard(lock_);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart_).count();
-    if (passCount_ == 0) {
-        slowPasses_ = 0;
+    std::lock_guard<std::mutex> guard(mLock);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mPassStart).count();
+    if (mPassCount == 0) {
+        mSlowPasses = 0;
     }
-    totalSeconds_ += seconds;
-    ++passCount_;
-    ++totalPasses_;
-    if (seconds > slowThreshold_) {
-        ++slowPasses_;
+    mTotalSeconds += seconds;
+    ++mPassCount;
+    ++mTotalPasses;
+    if (seconds > mSlowThreshold) {
+        ++mSlowPasses;
     }
-    if (passCount_ >= window_) {
-        passCount_ = 0;
-        totalSeconds_ = 0.0;
+    if (mPassCount >= mWindow) {
+        mPassCount = 0;
+        mTotalSeconds = 0.0;
     }
 }
 
 double SyncLoopStatistics::AverageFps() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return passCount_ == 0 || totalSeconds_ <= 0.0 ? 0.0 : static_cast<double>(passCount_) / totalSeconds_;
+    std::lock_guard<std::mutex> guard(mLock);
+    return mPassCount == 0 || mTotalSeconds <= 0.0 ? 0.0 : static_cast<double>(mPassCount) / mTotalSeconds;
 }
 
 float SyncLoopStatistics::SlowdownRatio() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return totalPasses_ == 0 ? 0.0f : static_cast<float>(slowPasses_) / static_cast<float>(totalPasses_);
+    std::lock_guard<std::mutex> guard(mLock);
+    return mTotalPasses == 0 ? 0.0f : static_cast<float>(mSlowPasses) / static_cast<float>(mTotalPasses);
 }
 
 }  // namespace Qir

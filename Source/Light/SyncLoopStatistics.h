@@ -20,15 +20,15 @@ public:
     float SlowdownRatio() const;
 
 private:
-    mutable std::mutex lock_;
-    std::uint64_t passCount_ = 0;
-    std::uint64_t totalPasses_ = 0;
-    std::uint64_t slowPasses_ = 0;
-    double totalSeconds_ = 0.0;
-    double slowThreshold_ = 1.0 / 48.0;
-    std::string name_;
-    std::chrono::steady_clock::time_point passStart_ = std::chrono::steady_clock::now();
-    std::uint64_t window_ = std::numeric_limits<std::uint64_t>::max();
+    mutable std::mutex mLock;
+    std::uint64_t mPassCount = 0;
+    std::uint64_t mTotalPasses = 0;
+    std::uint64_t mSlowPasses = 0;
+    double mTotalSeconds = 0.0;
+    double mSlowThreshold = 1.0 / 48.0;
+    std::string mName;
+    std::chrono::steady_clock::time_point mPassStart = std::chrono::steady_clock::now();
+    std::uint64_t mWindow = std::numeric_limits<std::uint64_t>::max();
 };
 
 }  // namespace Qir

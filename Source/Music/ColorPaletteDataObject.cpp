@@ -4,7 +4,7 @@ namespace Corvane {
 
 QVariantList ColorPaletteDataObject::GetUserDefinedColor() const {
     QVariantList colors;
-    for (const QColor& color : m_data.colors) {
+    for (const QColor& color : mData.colors) {
         colors.append(color);
     }
     return colors;
@@ -12,15 +12,15 @@ QVariantList ColorPaletteDataObject::GetUserDefinedColor() const {
 
 QVariantList ColorPaletteDataObject::GetUV() const {
     QVariantList positions;
-    for (const QPointF& position : m_data.positions) {
+    for (const QPointF& position : mData.positions) {
         positions.append(position);
     }
     return positions;
 }
 
 void ColorPaletteDataObject::SetIndex(int index) {
-    if (m_data.index != index) {
-        m_data.index = index;
+    if (mData.index != index) {
+        mData.index = index;
         emit IndexChanged();
     }
 }
@@ -28,7 +28,7 @@ void ColorPaletteDataObject::SetIndex(int index) {
 void ColorPaletteDataObject::SetUserDefinedColor(const QVariantList& colors) {
     for (qsizetype i = 0; i < kPaletteColorCount && i < colors.size(); ++i) {
         const QVariant& value = colors[i];
-        m_data.colors[static_cast<size_t>(i)] = value.canConvert<QColor>() ? value.value<QColor>() : QColor();
+        mData.colors[static_cast<size_t>(i)] = value.canConvert<QColor>() ? value.value<QColor>() : QColor();
     }
     emit UserDefinedColorChanged();
 }
@@ -36,7 +36,7 @@ void ColorPaletteDataObject::SetUserDefinedColor(const QVariantList& colors) {
 void ColorPaletteDataObject::SetUV(const QVariantList& positions) {
     for (qsizetype i = 0; i < kPaletteColorCount && i < positions.size(); ++i) {
         const QVariant& value = positions[i];
-        m_data.positions[static_cast<size_t>(i)] =
+        mData.positions[static_cast<size_t>(i)] =
             value.metaType().id() == QMetaType::QPointF || value.metaType().id() == QMetaType::QPoint ? value.toPointF()
                                                                                                       : QPointF();
     }
@@ -44,7 +44,7 @@ void ColorPaletteDataObject::SetUV(const QVariantList& positions) {
 }
 
 void ColorPaletteDataObject::SetCreateNewUserDefined(bool createNew) {
-    m_data.createNewUserDefined = createNew;
+    mData.createNewUserDefined = createNew;
     emit CreateNewUserDefinedChanged();
 }
 

@@ -33,16 +33,16 @@ class ColorPaletteDataObject : public QObject {
 
 public:
     explicit ColorPaletteDataObject(const ColorPaletteData& data = ColorPaletteData(), QObject* parent = nullptr)
-        : QObject(parent), m_data(data) {}
+        : QObject(parent), mData(data) {}
 
-    bool operator==(const ColorPaletteDataObject& other) const { return m_data.index == other.m_data.index; }
+    bool operator==(const ColorPaletteDataObject& other) const { return mData.index == other.mData.index; }
 
-    int GetIndex() const { return m_data.index; }
-    const QString& GetName() const { return m_data.name; }
+    int GetIndex() const { return mData.index; }
+    const QString& GetName() const { return mData.name; }
     QVariantList GetUserDefinedColor() const;
     QVariantList GetUV() const;
-    bool GetCreateNewUserDefined() const { return m_data.createNewUserDefined; }
-    const ColorPaletteData& GetData() const { return m_data; }
+    bool GetCreateNewUserDefined() const { return mData.createNewUserDefined; }
+    const ColorPaletteData& GetData() const { return mData; }
 
     void SetIndex(int index);
     // Elements 0 to 4 are taken; missing ones keep their colour (or position).
@@ -58,7 +58,7 @@ signals:
     void CreateNewUserDefinedChanged();
 
 private:
-    ColorPaletteData m_data;
+    ColorPaletteData mData;
 };
 
 }  // namespace Corvane

@@ -41,25 +41,25 @@ QString PaletteName(int index) {
 MusicConfigurator::MusicConfigurator(QObject* parent) : QObject(parent) {}
 
 MusicConfigurator::~MusicConfigurator() {
-    qDeleteAll(m_palettes);
+    qDeleteAll(mPalettes);
 }
 
 void MusicConfigurator::Init(QQmlContext* context, const std::shared_ptr<Config::Configuration>& configuration) {
-    m_context = context;
-    m_configuration = configuration;
+    mContext = context;
+    mConfiguration = configuration;
     BuildPaletteList();
     PublishPalettes();
     const QPixmap droplet(kDropletImage);
-    m_dropletCursor = QCursor(droplet, droplet.width() / 2, droplet.height() - 1);
-    if (m_context) {
-        m_context->setContextProperty("musicConfig", this);
+    mDropletCursor = QCursor(droplet, droplet.width() / 2, droplet.height() - 1);
+    if (mContext) {
+        mContext->setContextProperty("musicConfig", this);
     }
 }
 
 void MusicConfigurator::OnAppIsInitialized(const std::shared_ptr<IMusicConfiguratorHost>& host) {
-    m_host = host;
-    m_listener = host ? host->GetMusicConfig() : nullptr;
-    if (m_configuration && m_configuration->GetAppConfig().GetDeveloperMode()) {
+    mHost = host;
+    mListener = host ? host->GetMusicConfig() : nullptr;
+    if (mConfiguration && mConfiguration->GetAppConfig().GetDeveloperMode()) {
     emit MinorEventThresholdScaleMinChanged();
     emit MajorEventThresholdAlphaUpReductionTimeChanged();
     emit MinorEventThresholdScaleMaxChanged();
@@ -119,7 +119,7 @@ void MusicConfigurator::OnAppIsInitialized(const std::shared_ptr<IMusicConfigura
 }
 
 void MusicConfigurator::OnAppIsAboutToQuit() {
-    m_context = nullptr;
+    mContext = nullptr;
 }
 
 void MusicConfigurator::ResetToDefaults() {
@@ -128,7 +128,7 @@ void MusicConfigurator::ResetToDefaults() {
 }
 
 Core::Config::MusicConfig& MusicConfigurator::Music() const {
-    return m_configuration->GetCoreConfig().GetAppMode().GetMusic();
+    return mConfiguration->GetCoreConfig().GetAppMode().GetMusic();
 }
 
 template <class T>
@@ -157,14 +157,14 @@ void MusicConfigurator::WritePreset(int preset, const char* key, float value) {
 }
 
 void MusicConfigurator::ReloadMusicConfig() {
-    if (m_listener) {
-        m_listener->ReloadMusicConfig();
+    if (mListener) {
+        mListener->ReloadMusicConfig();
     }
 }
 
 void MusicConfigurator::ReloadPalettes() {
-    if (m_listener) {
-        m_listener->ReloadPalettes();
+    if (mListener) {
+        mListener->ReloadPalettes();
     }
 }
 
@@ -288,8 +288,8 @@ void MusicConfigurator::SetLightChannelCount(int value) {
         return;
     }
     Music().SetMaxChannelCount(static_cast<unsigned int>(value));
-    if (m_host) {
-        m_host->TrackEvent(kLightChannelsChangedEvent);
+    if (mHost) {
+        mHost->TrackEvent(kLightChannelsChangedEvent);
     }
     emit LightMaxChannelCountChanged();
 }
@@ -300,7 +300,7 @@ void MusicConfigurator::BuildPaletteList() {
         data.index = i;
         data.name = PaletteName(i);
         data.positions.fill(QPointF(0.5, 0.5));
-        m_palettes.append(new ColorPaletteDataObject(data));
+        mPalettes.append(new ColorPaletteDataObject(data));
     }
     const auto& stored = Music().GetPalettes();
     for (size_t j = 0; j < stored.Size(); ++j) {
@@ -323,20 +323,20 @@ void MusicConfigurator::BuildPaletteList() {
         for (size_t v = 0; v + 1 < positions.Size() && position < kPaletteColorCount; v += 2, ++position) {
             data.positions[position] = QPointF(positions[v].Get(), positions[v + 1].Get());
         }
-        m_palettes.append(new ColorPaletteDataObject(data));
+        mPalettes.append(new ColorPaletteDataObject(data));
     }
-    if (m_palettes.size() < kMaximumPaletteEntries) {
+    if (mPalettes.size() < kMaximumPaletteEntries) {
         AppendCreateEntry();
     }
 }
 
 void MusicConfigurator::AppendCreateEntry() {
-    m_palettes.append(new ColorPaletteDataObject(CreateEntryData(static_cast<int>(m_palettes.size()))));
+    mPalettes.append(new ColorPaletteDataObject(CreateEntryData(static_cast<int>(mPalettes.size()))));
 }
 
 void MusicConfigurator::PublishPalettes() {
-    if (m_context) {
-        m_context->setContextProperty("modelColorPalette", QVariant::fromValue(m_palettes));
+    if (mContext) {
+        mContext->setContextProperty("modelColorPalette", QVariant::fromValue(mPalettes));
     }
 }
 
@@ -376,9 +376,9 @@ void MusicConfigurator::createNewPalette(QVariantList aColors, QVariantList aUVS
         // list's indexes would no longer match the stored palettes. The entry becomes the create
         // entry again.
         Util::Log("Error in creating new palette, no colour that is not a grey\n");
-        for (QObject* object : m_palettes) {
+        for (QObject* object : mPalettes) {
             auto* entry = static_cast<ColorPaletteDataObject*>(object);
-            if (entry->GetIndex() == static_cast<int>(m_palettes.size()) - 1 && !entry->GetCreateNewUserDefined()) {
+            if (entry->GetIndex() == static_cast<int>(mPalettes.size()) - 1 && !entry->GetCreateNewUserDefined()) {
                 const ColorPaletteData reset = CreateEntryData(entry->GetIndex());
                 entry->SetUserDefinedColor(QVariantList(reset.colors.begin(), reset.colors.end()));
                 entry->SetUV(QVariantList(reset.positions.begin(), reset.positions.end()));
@@ -396,7 +396,7 @@ void MusicConfigurator::createNewPalette(QVariantList aColors, QVariantList aUVS
         positions.Add(Core::Config::Scalar<float>(value, Core::Config::NoValidation<float>()));
     }
     Music().GetPalettes().Add(Core::Config::Palette(colours, positions));
-    if (m_palettes.size() <= kMaximumPaletteEntries - 1) {
+    if (mPalettes.size() <= kMaximumPaletteEntries - 1) {
         AppendCreateEntry();
         PublishPalettes();
     }
@@ -446,7 +446,7 @@ void MusicConfigurator::updatePalette(int aIndex, QVariantList aColors, QVariant
 }
 
 void MusicConfigurator::deletePalette(int aIndex) {
-    if (aIndex <= kBuiltInPaletteCount - 1 || aIndex >= m_palettes.size()) {
+    if (aIndex <= kBuiltInPaletteCount - 1 || aIndex >= mPalettes.size()) {
         return;
     }
     auto& stored = Music().GetPalettes();
@@ -456,26 +456,26 @@ void MusicConfigurator::deletePalette(int aIndex) {
         return;
     }
     stored.Remove(static_cast<size_t>(position));
-    QObject* removed = m_palettes.takeAt(aIndex);
-    for (int i = 0; i < m_palettes.size(); ++i) {
-        static_cast<ColorPaletteDataObject*>(m_palettes[i])->SetIndex(i);
+    QObject* removed = mPalettes.takeAt(aIndex);
+    for (int i = 0; i < mPalettes.size(); ++i) {
+        static_cast<ColorPaletteDataObject*>(mPalettes[i])->SetIndex(i);
     }
     const bool endsWithCreateEntry =
-        !m_palettes.isEmpty() && static_cast<ColorPaletteDataObject*>(m_palettes.back())->GetCreateNewUserDefined();
-    if (m_palettes.size() <= kMaximumPaletteEntries - 1 && !endsWithCreateEntry) {
+        !mPalettes.isEmpty() && static_cast<ColorPaletteDataObject*>(mPalettes.back())->GetCreateNewUserDefined();
+    if (mPalettes.size() <= kMaximumPaletteEntries - 1 && !endsWithCreateEntry) {
         AppendCreateEntry();
     }
     PublishPalettes();
     delete removed;
-    const int selected = m_host ? m_host->GetColorPaletteIndex() : -1;
+    const int selected = mHost ? mHost->GetColorPaletteIndex() : -1;
     ReloadPalettes();
-    if (m_host && selected >= aIndex) {
-        m_host->SetColorPaletteIndex(selected - 1);
+    if (mHost && selected >= aIndex) {
+        mHost->SetColorPaletteIndex(selected - 1);
     }
 }
 
 void MusicConfigurator::setColorPickerCursor() {
-    QGuiApplication::setOverrideCursor(m_dropletCursor);
+    QGuiApplication::setOverrideCursor(mDropletCursor);
 }
 
 void MusicConfigurator::restoreCursor() {

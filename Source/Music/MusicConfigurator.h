@@ -209,7 +209,7 @@ public:
     int GetLightChannelCount() const;
     void SetLightChannelCount(int value);
 
-    const QList<QObject*>& GetPaletteList() const { return m_palettes; }
+    const QList<QObject*>& GetPaletteList() const { return mPalettes; }
 
     Q_INVOKABLE void createNewPalette(QVariantList aColors, QVariantList aUVS);
     Q_INVOKABLE void updatePalette(int aIndex, QVariantList aColors, QVariantList aUVS);
@@ -299,12 +299,12 @@ private:
     static bool ToStoredValues(const QVariantList& colors, const QVariantList& positions,
                                std::vector<unsigned int>& colorValues, std::vector<float>& positionValues);
 
-    QPointer<QQmlContext> m_context;
-    std::shared_ptr<IMusicConfiguratorHost> m_host;
-    std::shared_ptr<IMusicConfigListener> m_listener;
-    std::shared_ptr<Config::Configuration> m_configuration;
-    QList<QObject*> m_palettes;
-    QCursor m_dropletCursor;
+    QPointer<QQmlContext> mContext;
+    std::shared_ptr<IMusicConfiguratorHost> mHost;
+    std::shared_ptr<IMusicConfigListener> mListener;
+    std::shared_ptr<Config::Configuration> mConfiguration;
+    QList<QObject*> mPalettes;
+    QCursor mDropletCursor;
 };
 
 }  // namespace Corvane

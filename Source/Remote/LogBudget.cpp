@@ -5,20 +5,20 @@
 namespace Corvane {
 
 LogBudget::LogBudget(std::size_t capacity, std::size_t refillPerSecond, Clock::time_point now)
-    : m_capacity(static_cast<double>(capacity)),
-      m_refillPerSecond(static_cast<double>(refillPerSecond)),
-      m_available(static_cast<double>(capacity)),
-      m_last(now) {}
+    : mCapacity(static_cast<double>(capacity)),
+      mRefillPerSecond(static_cast<double>(refillPerSecond)),
+      mAvailable(static_cast<double>(capacity)),
+      mLast(now) {}
 
 bool LogBudget::Take(std::size_t bytes, Clock::time_point now) {
-    if (now > m_last) {
-        const double seconds = std::chrono::duration<double>(now - m_last).count();
-        m_available = std::min(m_capacity, m_available + seconds * m_refillPerSecond);
-        m_last = now;
+    if (now > mLast) {
+        const double seconds = std::chrono::duration<double>(now - mLast).count();
+        mAvailable = std::min(mCapacity, mAvailable + seconds * mRefillPerSecond);
+        mLast = now;
     }
     const auto wanted = static_cast<double>(bytes);
-    if (wanted > m_available) return false;
-    m_available -= wanted;
+    if (wanted > mAvailable) return false;
+    mAvailable -= wanted;
     return true;
 }
 

@@ -17,10 +17,10 @@ public:
     bool Take(std::size_t bytes, Clock::time_point now = Clock::now());
 
 private:
-    double m_capacity;
-    double m_refillPerSecond;
-    double m_available;
-    Clock::time_point m_last;
+    double mCapacity;
+    double mRefillPerSecond;
+    double mAvailable;
+    Clock::time_point mLast;
 };
 
 }  // namespace Corvane

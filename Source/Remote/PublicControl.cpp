@@ -68,8 +68,8 @@ PublicControl::~PublicControl() { Stop(); }
 
 void PublicControl::Init(const std::shared_ptr<IRemoteControlledApp>& application,
                          const std::shared_ptr<Util::Executor>& executor) {
-    m_application = application;
-    m_executor = executor;
+    mApplication = application;
+    mExecutor = executor;
     qRegisterMetaType<QList<QSslError>>("QList<QSslError>");
 
     if (application) {
@@ -83,23 +83,23 @@ void PublicControl::Init(const std::shared_ptr<IRemoteControlledApp>& applicatio
                 &PublicControl::OnBrightnessChanged);
     }
 
-    m_server = new QWebSocketServer(QStringLiteral("Corvane Public Control"), QWebSocketServer::NonSecureMode, this);
-    m_listener = new QTcpServer(this);
-    connect(m_listener, &QTcpServer::newConnection, this, &PublicControl::OnTcpConnection);
+    mServer = new QWebSocketServer(QStringLiteral("Corvane Public Control"), QWebSocketServer::NonSecureMode, this);
+    mListener = new QTcpServer(this);
+    connect(mListener, &QTcpServer::newConnection, this, &PublicControl::OnTcpConnection);
 
     if (application) {
         connect(application.get(), &IRemoteControlledApp::PublicControlEnabledChanged, this,
                 &PublicControl::OnPublicControlEnabledChanged);
     }
-    connect(m_server, &QWebSocketServer::newConnection, this, &PublicControl::OnNewConnection);
-    connect(m_server, &QWebSocketServer::sslErrors, this, &PublicControl::OnSslErrors);
-    connect(m_server, &QWebSocketServer::peerVerifyError, this, &PublicControl::OnPeerVerifyError);
-    connect(m_server, &QWebSocketServer::preSharedKeyAuthenticationRequired, this,
+    connect(mServer, &QWebSocketServer::newConnection, this, &PublicControl::OnNewConnection);
+    connect(mServer, &QWebSocketServer::sslErrors, this, &PublicControl::OnSslErrors);
+    connect(mServer, &QWebSocketServer::peerVerifyError, this, &PublicControl::OnPeerVerifyError);
+    connect(mServer, &QWebSocketServer::preSharedKeyAuthenticationRequired, this,
             &PublicControl::OnPreSharedKeyAuthenticationRequired);
-    connect(m_server, &QWebSocketServer::handshakeInterruptedOnError, this,
+    connect(mServer, &QWebSocketServer::handshakeInterruptedOnError, this,
             &PublicControl::OnHandshakeInterruptedOnError);
     // Must answer inside the handshake, so the connection is direct.
-    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
+    connect(mServer, &QWebSocketServer::originAuthenticationRequired, this,
             &PublicControl::OnOriginAuthenticationRequired, Qt::DirectConnection);
 
     if (application && application->IsPublicControlEnabled()) {
@@ -108,15 +108,15 @@ void PublicControl::Init(const std::shared_ptr<IRemoteControlledApp>& applicatio
 }
 
 void PublicControl::Start() {
-    auto application = m_application.lock();
-    if (!application || m_server == nullptr) return;
+    auto application = mApplication.lock();
+    if (!application || mServer == nullptr) return;
     const unsigned int port = application->GetPublicControlPort();
     // A port outside 1..65535 would otherwise be cut to its low 16 bits and listen elsewhere.
     if (port == 0 || port > 65535) {
         Util::Print("[PublicControl::Start] Invalid port %u\n", port);
         return;
     }
-    if (m_listener->listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port))) {
+    if (mListener->listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port))) {
         Util::Print("[PublicControl::Start] Listening for remote connections!\n");
     } else {
         Util::Print("[PublicControl::Start] Unable to listen on selected port!\n");
@@ -124,17 +124,17 @@ void PublicControl::Start() {
 }
 
 void PublicControl::Stop() {
-    m_stopping = true;
-    for (QWebSocket* client : m_clients) {
+    mStopping = true;
+    for (QWebSocket* client : mClients) {
         client->close(QWebSocketProtocol::CloseCodeNormal, QString());
     }
-    if (m_listener != nullptr) {
-        m_listener->close();
+    if (mListener != nullptr) {
+        mListener->close();
     }
-    m_stopping = false;
+    mStopping = false;
     // Clients whose disconnection was reported inside the loop leave now; the others leave when
     // their close handshake ends.
-    const QList<QWebSocket*> clients = m_clients;
+    const QList<QWebSocket*> clients = mClients;
     for (QWebSocket* client : clients) {
         if (client->state() == QAbstractSocket::UnconnectedState) {
             DropClient(client);
@@ -143,11 +143,11 @@ void PublicControl::Stop() {
 }
 
 quint16 PublicControl::ListeningPort() const {
-    return (m_listener != nullptr && m_listener->isListening()) ? m_listener->serverPort() : 0;
+    return (mListener != nullptr && mListener->isListening()) ? mListener->serverPort() : 0;
 }
 
 void PublicControl::OnPublicControlEnabledChanged() {
-    auto application = m_application.lock();
+    auto application = mApplication.lock();
     if (!application) return;
     if (application->IsPublicControlEnabled()) {
         Start();
@@ -157,7 +157,7 @@ void PublicControl::OnPublicControlEnabledChanged() {
 }
 
 void PublicControl::OnTcpConnection() {
-    while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
+    while (QTcpSocket* socket = mListener->nextPendingConnection()) {
         const std::string refusal = RefusalReason(*socket);
         if (!refusal.empty()) {
             LogLine("[PublicControl::OnNewConnection] Connection refused: " + refusal + "\n");
@@ -165,16 +165,16 @@ void PublicControl::OnTcpConnection() {
             socket->deleteLater();
             continue;
         }
-        m_connections.append(socket);
+        mConnections.append(socket);
         // The WebSocket server owns the socket from here and deletes it when the handshake fails;
         // once admitted, the client's QWebSocket carries it.
-        m_server->handleConnection(socket);
+        mServer->handleConnection(socket);
     }
 }
 
 std::string PublicControl::RefusalReason(QTcpSocket& socket) {
-    m_connections.removeAll(nullptr);
-    if (m_connections.size() >= kMaxClients) {
+    mConnections.removeAll(nullptr);
+    if (mConnections.size() >= kMaxClients) {
         return "more than " + std::to_string(kMaxClients) + " clients";
     }
     const auto owner =
@@ -185,13 +185,13 @@ std::string PublicControl::RefusalReason(QTcpSocket& socket) {
 }
 
 void PublicControl::LogLine(const std::string& line) {
-    if (m_logBudget.Take(line.size())) Util::Print("%s", line.c_str());
+    if (mLogBudget.Take(line.size())) Util::Print("%s", line.c_str());
 }
 
 void PublicControl::LogClientText(QObject* client, const char* what, std::string_view text) {
     const std::string line = std::string(what) + Util::LogText::Escaped(text) + "\n";
-    ClientLog& log = m_clientLogs[client];
-    if (log.budget.Take(line.size()) && m_logBudget.Take(line.size())) {
+    ClientLog& log = mClientLogs[client];
+    if (log.budget.Take(line.size()) && mLogBudget.Take(line.size())) {
         log.silenced = false;
         Util::Print("%s", line.c_str());
     } else if (!log.silenced) {
@@ -211,9 +211,9 @@ void PublicControl::OnOriginAuthenticationRequired(QWebSocketCorsAuthenticator* 
 }
 
 void PublicControl::OnNewConnection() {
-    QWebSocket* client = m_server->nextPendingConnection();
+    QWebSocket* client = mServer->nextPendingConnection();
     if (client == nullptr) return;
-    if (!m_listener->isListening()) {
+    if (!mListener->isListening()) {
         // Its handshake ended after Stop: the remote control is off.
         client->abort();
         client->deleteLater();
@@ -224,7 +224,7 @@ void PublicControl::OnNewConnection() {
     connect(client, &QWebSocket::disconnected, this, &PublicControl::OnSocketDisconnected);
     client->setMaxAllowedIncomingFrameSize(kMaxIncomingMessageSize);
     client->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageSize);
-    m_clients.append(client);
+    mClients.append(client);
     std::string state;
     BuildStateMessage(state);
     client->sendTextMessage(QString::fromStdString(state));
@@ -232,15 +232,15 @@ void PublicControl::OnNewConnection() {
 
 void PublicControl::OnSocketDisconnected() {
     LogLine("[PublicControl::OnProcessMessage] Client disconnected\n");
-    if (m_stopping) return;
+    if (mStopping) return;
     if (auto* client = qobject_cast<QWebSocket*>(sender())) {
         DropClient(client);
     }
 }
 
 void PublicControl::DropClient(QWebSocket* client) {
-    if (m_clients.removeAll(client) > 0) {
-        m_clientLogs.erase(client);
+    if (mClients.removeAll(client) > 0) {
+        mClientLogs.erase(client);
         client->deleteLater();
     }
 }
@@ -286,7 +286,7 @@ void PublicControl::OnProcessMessage(const QString& message) {
         const double step = NumberMember(data, "step");
         QueueTask([this, step](IRemoteControlledApp& application) { StepBrightness(application, step); });
     } else if (name == "set_intensity" || name == "set_app_mode") {
-        auto application = m_application.lock();
+        auto application = mApplication.lock();
         if (!application || !application->IsStreaming()) return;
         if (name == "set_intensity") {
             const std::string intensity = StringMember(data, "intensity");
@@ -301,9 +301,9 @@ void PublicControl::OnProcessMessage(const QString& message) {
 }
 
 void PublicControl::QueueTask(std::function<void(IRemoteControlledApp&)> task) {
-    if (!m_executor) return;
-    std::weak_ptr<IRemoteControlledApp> weakApplication = m_application;
-    m_executor->QueueTask([weakApplication, task = std::move(task)] {
+    if (!mExecutor) return;
+    std::weak_ptr<IRemoteControlledApp> weakApplication = mApplication;
+    mExecutor->QueueTask([weakApplication, task = std::move(task)] {
         if (auto application = weakApplication.lock()) task(*application);
     });
 }
@@ -321,7 +321,7 @@ void PublicControl::StepBrightness(IRemoteControlledApp& application, double ste
 }
 
 void PublicControl::SetIntensity(const std::string& name) {
-    auto application = m_application.lock();
+    auto application = mApplication.lock();
     if (!application) return;
     static const char* const kNames[] = {"subtle", "moderate", "high", "extreme"};
     for (int preset = 0; preset < 4; ++preset) {
@@ -334,7 +334,7 @@ void PublicControl::SetIntensity(const std::string& name) {
 }
 
 void PublicControl::SetMode(const std::string& name) {
-    auto application = m_application.lock();
+    auto application = mApplication.lock();
     if (!application) return;
     if (name == "video") {
         application->SetAppMode(3);
@@ -349,18 +349,18 @@ void PublicControl::SetMode(const std::string& name) {
 
 void PublicControl::BuildStateMessage(std::string& message) {
     message.clear();
-    auto application = m_application.lock();
+    auto application = mApplication.lock();
     if (!application) return;
     const bool streaming = application->IsStreaming();
     const char* state = streaming ? "syncing" : (application->IsConnected() ? "bridge_connected" : "bridge_disconnected");
 
-    m_lastMode = application->GetAppMode();
+    mLastMode = application->GetAppMode();
     const char* intensity = "none";
-    if (m_lastMode != 0) {
-        m_lastIntensity = application->GetPreset();
-        intensity = IntensityName(m_lastIntensity);
+    if (mLastMode != 0) {
+        mLastIntensity = application->GetPreset();
+        intensity = IntensityName(mLastIntensity);
     } else {
-        m_lastIntensity = -1;
+        mLastIntensity = -1;
     }
 
     const float x = streaming ? Brightness::GainToSlider(application->GetStreamingBrightness())
@@ -368,14 +368,14 @@ void PublicControl::BuildStateMessage(std::string& message) {
     const long bri = std::clamp(std::lround(x * 100.0f), 0L, 100L);
 
     message = std::string("{\"event\":\"app_state_update\", \"data\":{\"state\":\"") + state + "\", \"mode\":\"" +
-              ModeName(m_lastMode) + "\", \"intensity\":\"" + intensity + "\", \"bri\":" + std::to_string(bri) + "}}";
+              ModeName(mLastMode) + "\", \"intensity\":\"" + intensity + "\", \"bri\":" + std::to_string(bri) + "}}";
 }
 
 void PublicControl::BroadcastState() {
     std::string message;
     BuildStateMessage(message);
     const QString text = QString::fromStdString(message);
-    for (QWebSocket* client : m_clients) {
+    for (QWebSocket* client : mClients) {
         client->sendTextMessage(text);
     }
 }
@@ -397,13 +397,13 @@ void PublicControl::OnQirConnectedChanged() { BroadcastState(); }
 void PublicControl::OnQirStreamingChanged(int) { BroadcastState(); }
 
 void PublicControl::OnAppModeChanged() {
-    auto application = m_application.lock();
-    if (application && application->GetAppMode() != m_lastMode) BroadcastState();
+    auto application = mApplication.lock();
+    if (application && application->GetAppMode() != mLastMode) BroadcastState();
 }
 
 void PublicControl::OnPresetChanged() {
-    auto application = m_application.lock();
-    if (application && m_lastMode != 0 && application->GetPreset() != m_lastIntensity) BroadcastState();
+    auto application = mApplication.lock();
+    if (application && mLastMode != 0 && application->GetPreset() != mLastIntensity) BroadcastState();
 }
 
 void PublicControl::OnStreamingBrightnessChanged() { BroadcastState(); }

@@ -58,7 +58,7 @@ public:
 
     // The port the server listens on, 0 while it does not listen.
     quint16 ListeningPort() const;
-    int ClientCount() const { return static_cast<int>(m_clients.size()); }
+    int ClientCount() const { return static_cast<int>(mClients.size()); }
 
 public slots:
     void OnPublicControlEnabledChanged();
@@ -102,19 +102,19 @@ private:
     void DropClient(QWebSocket* client);
 
     // Accepts the TCP connections and hands those it admits to the WebSocket server.
-    QTcpServer* m_listener = nullptr;
-    QWebSocketServer* m_server = nullptr;
-    QList<QPointer<QTcpSocket>> m_connections;
-    QList<QWebSocket*> m_clients;
-    std::unordered_map<const QObject*, ClientLog> m_clientLogs;
-    LogBudget m_logBudget{kAllLogBytes, kAllLogBytesPerSecond};
-    std::weak_ptr<IRemoteControlledApp> m_application;
-    std::shared_ptr<Util::Executor> m_executor;
-    int m_lastMode = 3;
-    int m_lastIntensity = -1;
+    QTcpServer* mListener = nullptr;
+    QWebSocketServer* mServer = nullptr;
+    QList<QPointer<QTcpSocket>> mConnections;
+    QList<QWebSocket*> mClients;
+    std::unordered_map<const QObject*, ClientLog> mClientLogs;
+    LogBudget mLogBudget{kAllLogBytes, kAllLogBytesPerSecond};
+    std::weak_ptr<IRemoteControlledApp> mApplication;
+    std::shared_ptr<Util::Executor> mExecutor;
+    int mLastMode = 3;
+    int mLastIntensity = -1;
     // Set while Stop closes the clients: a disconnection reported from inside that loop must not
     // change the list being walked.
-    bool m_stopping = false;
+    bool mStopping = false;
 };
 
 }  // namespace Corvane

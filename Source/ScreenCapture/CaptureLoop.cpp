@@ -42,11 +42,11 @@ struct CaptureLoop::ErrorReport {
 
 CaptureLoop::CaptureLoop(std::string threadName, std::shared_ptr<ICaptureClock> clock,
                          MainThreadQueue queueOnMainThread)
-    : threadName_(std::move(threadName)),
-      clock_(std::move(clock)),
-      queueOnMainThread_(std::move(queueOnMainThread)),
-      state_(std::make_shared<State>()),
-      report_(std::make_shared<ErrorReport>())
+    : mThreadName(std::move(threadName)),
+      mClock(std::move(clock)),
+      mQueueOnMainThread(std::move(queueOnMainThread)),
+      mState(std::make_shared<State>()),
+      mReport(std::make_shared<ErrorReport>())
 {
 }
 
@@ -57,64 +57,64 @@ CaptureLoop::~CaptureLoop()
 
 void CaptureLoop::Start(std::int64_t interval, const Util::TRect<int>& zone, Pass pass, CaptureErrorCallback callback)
 {
-    if (thread_.joinable()) {
+    if (mThread.joinable()) {
         return;
     }
     SetInterval(interval);
     SetZone(zone);
     {
-        std::lock_guard<std::mutex> lock(report_->mutex);
-        report_->callback = std::move(callback);
+        std::lock_guard<std::mutex> lock(mReport->mutex);
+        mReport->callback = std::move(callback);
     }
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->stopping = false;
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->stopping = false;
     }
-    pass_ = std::move(pass);
-    thread_ = std::thread([this] { Run(); });
+    mPass = std::move(pass);
+    mThread = std::thread([this] { Run(); });
 }
 
 void CaptureLoop::Stop()
 {
-    if (!thread_.joinable()) {
+    if (!mThread.joinable()) {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->stopping = true;
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->stopping = true;
     }
-    state_->wake.notify_all();
-    thread_.join();
+    mState->wake.notify_all();
+    mThread.join();
 }
 
 void CaptureLoop::SetInterval(std::int64_t milliseconds)
 {
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->interval = milliseconds;
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->interval = milliseconds;
     }
-    state_->wake.notify_all();
+    mState->wake.notify_all();
 }
 
 void CaptureLoop::SetZone(const Util::TRect<int>& zone)
 {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->zone = zone;
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->zone = zone;
 }
 
 void CaptureLoop::SetFrameSources(std::size_t count)
 {
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->announced.assign(count, false);
-        state_->announcedCount = 0;
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->announced.assign(count, false);
+        mState->announcedCount = 0;
     }
-    state_->wake.notify_all();
+    mState->wake.notify_all();
 }
 
 std::function<void()> CaptureLoop::FrameAnnouncer(std::size_t index)
 {
-    return [state = state_, clock = clock_, index] {
+    return [state = mState, clock = mClock, index] {
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             if (index >= state->announced.size() || state->announced[index]) {
@@ -131,16 +131,16 @@ std::function<void()> CaptureLoop::FrameAnnouncer(std::size_t index)
 
 void CaptureLoop::Run()
 {
-    Util::SetThreadName(nullptr, threadName_.c_str());
-    TimePoint next = clock_->Now();
+    Util::SetThreadName(nullptr, mThreadName.c_str());
+    TimePoint next = mClock->Now();
     for (bool firstPass = true;; firstPass = false) {
         if (!WaitForTurn(firstPass, next)) {
             return;
         }
         Util::TRect<int> zone;
         {
-            std::lock_guard<std::mutex> lock(state_->mutex);
-            zone = state_->zone;
+            std::lock_guard<std::mutex> lock(mState->mutex);
+            zone = mState->zone;
         }
         RunPass(zone);
     }
@@ -148,20 +148,20 @@ void CaptureLoop::Run()
 
 bool CaptureLoop::WaitForTurn(bool firstPass, TimePoint& next)
 {
-    State& state = *state_;
+    State& state = *mState;
     std::unique_lock<std::mutex> lock(state.mutex);
     if (!state.announced.empty()) {
         // Frame-driven: every source announced, or the late ones have had half an interval.
-        const TimePoint idle = clock_->Now() + kIdlePass;
+        const TimePoint idle = mClock->Now() + kIdlePass;
         const std::int64_t grace = std::clamp<std::int64_t>(state.interval / 2, 0, kIdlePass.count());
         while (!state.stopping && state.announcedCount < state.announced.size()) {
             const std::size_t seen = state.announcedCount;
             const TimePoint deadline =
                 seen == 0 ? idle : std::min(idle, state.firstAnnouncement + std::chrono::milliseconds(grace));
-            if (clock_->Now() >= deadline) {
+            if (mClock->Now() >= deadline) {
                 break;
             }
-            clock_->WaitUntil(state.wake, lock, deadline, [&] {
+            mClock->WaitUntil(state.wake, lock, deadline, [&] {
                 return state.stopping || state.announcedCount != seen || state.announced.empty();
             });
             if (state.announced.empty()) {
@@ -170,33 +170,33 @@ bool CaptureLoop::WaitForTurn(bool firstPass, TimePoint& next)
         }
         std::fill(state.announced.begin(), state.announced.end(), false);
         state.announcedCount = 0;
-        next = clock_->Now();
+        next = mClock->Now();
         return !state.stopping;
     }
     if (firstPass || state.interval <= 0) {
-        next = clock_->Now();
+        next = mClock->Now();
         return !state.stopping;
     }
     // Passes start on a steady grid one interval apart (at once after a pass that overran).
-    next = std::max(SaturatedAdd(next, state.interval), clock_->Now());
-    clock_->WaitUntil(state.wake, lock, next, [&] { return state.stopping; });
+    next = std::max(SaturatedAdd(next, state.interval), mClock->Now());
+    mClock->WaitUntil(state.wake, lock, next, [&] { return state.stopping; });
     return !state.stopping;
 }
 
 void CaptureLoop::RunPass(const Util::TRect<int>& zone)
 {
-    if (!report_->armed.load()) {
+    if (!mReport->armed.load()) {
         return;
     }
-    const CaptureError error = pass_(zone);
+    const CaptureError error = mPass(zone);
     if (error == None || error == Busy) {
         return;
     }
-    report_->armed.store(false);
-    if (!queueOnMainThread_) {
+    mReport->armed.store(false);
+    if (!mQueueOnMainThread) {
         return;
     }
-    queueOnMainThread_([report = report_, error] {
+    mQueueOnMainThread([report = mReport, error] {
         CaptureErrorCallback callback;
         {
             std::lock_guard<std::mutex> lock(report->mutex);

@@ -39,7 +39,7 @@ public:
     void Start(std::int64_t interval, const Util::TRect<int>& zone, Pass pass, CaptureErrorCallback callback);
     // Ends the thread after the pass in progress and waits for it. Not from the pass itself.
     void Stop();
-    bool IsRunning() const { return thread_.joinable(); }
+    bool IsRunning() const { return mThread.joinable(); }
 
     // Milliseconds between passes; 0 or less: passes back to back. A value too large for the
     // clock waits for the stop.
@@ -61,13 +61,13 @@ private:
     bool WaitForTurn(bool firstPass, ICaptureClock::TimePoint& next);
     void RunPass(const Util::TRect<int>& zone);
 
-    const std::string threadName_;
-    const std::shared_ptr<ICaptureClock> clock_;
-    const MainThreadQueue queueOnMainThread_;
-    const std::shared_ptr<State> state_;
-    const std::shared_ptr<ErrorReport> report_;
-    Pass pass_;
-    std::thread thread_;
+    const std::string mThreadName;
+    const std::shared_ptr<ICaptureClock> mClock;
+    const MainThreadQueue mQueueOnMainThread;
+    const std::shared_ptr<State> mState;
+    const std::shared_ptr<ErrorReport> mReport;
+    Pass mPass;
+    std::thread mThread;
 };
 
 }  // namespace ScreenCapture

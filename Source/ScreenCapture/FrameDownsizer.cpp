@@ -147,24 +147,24 @@ int FrameDownsizer::BlockRows(int blockColumns)
 
 void FrameDownsizer::Prepare(int width, int height, int targetWidth, int targetHeight)
 {
-    if (target_ && target_->Width() == targetWidth && target_->Height() == targetHeight && sourceWidth_ == width &&
-        sourceHeight_ == height) {
+    if (mTarget && mTarget->Width() == targetWidth && mTarget->Height() == targetHeight && mSourceWidth == width &&
+        mSourceHeight == height) {
         return;
     }
-    if (!target_ || target_->Width() != targetWidth || target_->Height() != targetHeight) {
-        target_ = Graphics::PixelBuffer::Create(targetWidth, targetHeight, Graphics::PixelFormat::BGRA);
+    if (!mTarget || mTarget->Width() != targetWidth || mTarget->Height() != targetHeight) {
+        mTarget = Graphics::PixelBuffer::Create(targetWidth, targetHeight, Graphics::PixelFormat::BGRA);
     }
-    sourceWidth_ = width;
-    sourceHeight_ = height;
-    blockColumns_ = BlockSide(width, height, targetWidth, targetHeight);
-    blockRows_ = BlockRows(blockColumns_);
-    firstColumn_.resize(targetWidth);
-    firstRow_.resize(targetHeight);
+    mSourceWidth = width;
+    mSourceHeight = height;
+    mBlockColumns = BlockSide(width, height, targetWidth, targetHeight);
+    mBlockRows = BlockRows(mBlockColumns);
+    mFirstColumn.resize(targetWidth);
+    mFirstRow.resize(targetHeight);
     for (int x = 0; x < targetWidth; ++x) {
-        firstColumn_[x] = BlockStart(x, width, targetWidth, blockColumns_);
+        mFirstColumn[x] = BlockStart(x, width, targetWidth, mBlockColumns);
     }
     for (int y = 0; y < targetHeight; ++y) {
-        firstRow_[y] = BlockStart(y, height, targetHeight, blockRows_);
+        mFirstRow[y] = BlockStart(y, height, targetHeight, mBlockRows);
     }
 }
 
@@ -180,7 +180,7 @@ std::shared_ptr<Graphics::PixelBuffer> FrameDownsizer::Downsize(const std::uint8
     // Large frames are split into bands of rows, one more on an analysis worker per 2 million
     // source pixels read: measured on a busy machine, waking more workers costs more in the slow
     // frames than it saves in the typical ones.
-    const std::size_t pixelsRead = static_cast<std::size_t>(width) * blockRows_ * static_cast<std::size_t>(targetHeight);
+    const std::size_t pixelsRead = static_cast<std::size_t>(width) * mBlockRows * static_cast<std::size_t>(targetHeight);
     const std::size_t bands =
         std::min<std::size_t>(pixelsRead / kPixelsPerBand + 1, Graphics::AnalysisWorkers::Shared().WorkerCount() + 1);
     auto scaleBand = [&](std::size_t band) {
@@ -189,21 +189,21 @@ std::shared_ptr<Graphics::PixelBuffer> FrameDownsizer::Downsize(const std::uint8
         ScaleRows(source, stride, first, end);
     };
     Graphics::AnalysisWorkers::Shared().Run(bands, scaleBand);
-    return target_;
+    return mTarget;
 }
 
 void FrameDownsizer::ScaleRows(const std::uint8_t* source, std::uint32_t stride, int firstRow, int endRow) const
 {
-    const int shift = Log2(blockColumns_) + Log2(blockRows_);
+    const int shift = Log2(mBlockColumns) + Log2(mBlockRows);
     std::uint64_t sums[kMaxSourceWidth];
     const std::uint8_t* rows[kMaxBlock];
     for (int ty = firstRow; ty < endRow; ++ty) {
-        for (int k = 0; k < blockRows_; ++k) {
-            rows[k] = source + static_cast<std::size_t>(firstRow_[ty] + k) * stride;
+        for (int k = 0; k < mBlockRows; ++k) {
+            rows[k] = source + static_cast<std::size_t>(mFirstRow[ty] + k) * stride;
         }
-        SumRows(rows, blockRows_, sourceWidth_, sums);
-        AverageColumns(sums, firstColumn_.data(), target_->Width(), blockColumns_, shift,
-                       reinterpret_cast<std::uint32_t*>(target_->Row(ty)));
+        SumRows(rows, mBlockRows, mSourceWidth, sums);
+        AverageColumns(sums, mFirstColumn.data(), mTarget->Width(), mBlockColumns, shift,
+                       reinterpret_cast<std::uint32_t*>(mTarget->Row(ty)));
     }
 }
 

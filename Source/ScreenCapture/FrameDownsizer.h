@@ -42,13 +42,13 @@ private:
     void Prepare(int width, int height, int targetWidth, int targetHeight);
     void ScaleRows(const std::uint8_t* source, std::uint32_t stride, int firstRow, int endRow) const;
 
-    std::shared_ptr<Graphics::PixelBuffer> target_;
-    int sourceWidth_ = 0;
-    int sourceHeight_ = 0;
-    int blockColumns_ = 2;
-    int blockRows_ = 1;
-    std::vector<int> firstColumn_;  // per target column, the first source column of its block
-    std::vector<int> firstRow_;     // per target row, the first source row of its block
+    std::shared_ptr<Graphics::PixelBuffer> mTarget;
+    int mSourceWidth = 0;
+    int mSourceHeight = 0;
+    int mBlockColumns = 2;
+    int mBlockRows = 1;
+    std::vector<int> mFirstColumn;  // per target column, the first source column of its block
+    std::vector<int> mFirstRow;     // per target row, the first source row of its block
 };
 
 }  // namespace ScreenCapture

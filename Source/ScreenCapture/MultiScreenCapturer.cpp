@@ -38,26 +38,26 @@ void MultiScreenCapturer::Init(CapturerFactory createCapturer, bool screenCaptur
                                std::function<void(std::function<void()>)> queueOnMainThread, bool passesOnOwnThread,
                                std::shared_ptr<ICaptureClock> clock)
 {
-    createCapturer_ = std::move(createCapturer);
-    loop_ = std::make_unique<CaptureLoop>("MultiScreenCapture", clock ? std::move(clock) : SteadyCaptureClock::Shared(),
+    mCreateCapturer = std::move(createCapturer);
+    mLoop = std::make_unique<CaptureLoop>("MultiScreenCapture", clock ? std::move(clock) : SteadyCaptureClock::Shared(),
                                           std::move(queueOnMainThread));
     auto first = NewCapturer(false);
-    capturers_.push_back(first);
-    async_ = passesOnOwnThread || (screenCaptureIsAsync && first->NeedsCaptureThread());
-    frameDriven_ = async_ && first->SetFrameListener(loop_->FrameAnnouncer(0));
-    if (frameDriven_) {
-        loop_->SetFrameSources(1);
+    mCapturers.push_back(first);
+    mAsync = passesOnOwnThread || (screenCaptureIsAsync && first->NeedsCaptureThread());
+    mFrameDriven = mAsync && first->SetFrameListener(mLoop->FrameAnnouncer(0));
+    if (mFrameDriven) {
+        mLoop->SetFrameSources(1);
     }
 }
 
 std::shared_ptr<IScreenCapturer> MultiScreenCapturer::NewCapturer(bool keepLastFrame)
 {
-    auto capturer = createCapturer_();
+    auto capturer = mCreateCapturer();
     capturer->AddSink(shared_from_this());
     capturer->SetAsync(false);
     capturer->SetKeepLastFrame(keepLastFrame);
-    if (frameDriven_) {
-        capturer->SetFrameListener(loop_->FrameAnnouncer(capturers_.size()));
+    if (mFrameDriven) {
+        capturer->SetFrameListener(mLoop->FrameAnnouncer(mCapturers.size()));
     }
     return capturer;
 }
@@ -65,7 +65,7 @@ std::shared_ptr<IScreenCapturer> MultiScreenCapturer::NewCapturer(bool keepLastF
 void MultiScreenCapturer::GetDisplays(std::vector<Util::Display>& displays)
 {
     displays.clear();
-    for (const auto& capturer : capturers_) {
+    for (const auto& capturer : mCapturers) {
         const Util::Display& display = capturer->GetDisplay();
         if (display.width * display.height != 0) {
             displays.push_back(display);
@@ -78,18 +78,18 @@ CaptureError MultiScreenCapturer::SetDisplays(const std::vector<Util::Display>& 
     // The pass lock (not the sink lock) keeps capture passes out while the capturers change: a
     // pass takes a display capturer's lock before the sink lock, so holding the sink lock here
     // while taking the capturers' locks could deadlock against a capture thread.
-    std::lock_guard<std::mutex> passLock(passMutex_);
+    std::lock_guard<std::mutex> passLock(mPassMutex);
     if (displays.empty()) {
         return NoDisplays;
     }
-    if (capturers_.size() > displays.size()) {
-        for (std::size_t i = displays.size(); i < capturers_.size(); ++i) {
-            capturers_[i]->SetFrameListener({});
+    if (mCapturers.size() > displays.size()) {
+        for (std::size_t i = displays.size(); i < mCapturers.size(); ++i) {
+            mCapturers[i]->SetFrameListener({});
         }
-        capturers_.resize(displays.size());
+        mCapturers.resize(displays.size());
     }
     const bool keepLastFrame = displays.size() >= 2;
-    for (const auto& capturer : capturers_) {
+    for (const auto& capturer : mCapturers) {
         capturer->Stop();
         capturer->Reset();
         capturer->SetKeepLastFrame(keepLastFrame);
@@ -98,21 +98,21 @@ CaptureError MultiScreenCapturer::SetDisplays(const std::vector<Util::Display>& 
     Util::TRect<int> zone;
     CaptureErrorCallback callback;
     {
-        std::lock_guard<std::mutex> lock(sinkMutex_);
-        interval = interval_;
-        zone = zone_;
-        callback = errorCallback_;
+        std::lock_guard<std::mutex> lock(mSinkMutex);
+        interval = mInterval;
+        zone = mZone;
+        callback = mErrorCallback;
     }
-    if (frameDriven_) {
-        loop_->SetFrameSources(displays.size());
+    if (mFrameDriven) {
+        mLoop->SetFrameSources(displays.size());
     }
     for (std::size_t i = 0; i < displays.size(); ++i) {
-        if (i == capturers_.size()) {
-            capturers_.push_back(NewCapturer(keepLastFrame));
+        if (i == mCapturers.size()) {
+            mCapturers.push_back(NewCapturer(keepLastFrame));
         }
-        const CaptureError error = capturers_[i]->SetDisplay(displays[i]);
-        if (!stopped_.load()) {
-            capturers_[i]->Start(interval, zone, callback);
+        const CaptureError error = mCapturers[i]->SetDisplay(displays[i]);
+        if (!mStopped.load()) {
+            mCapturers[i]->Start(interval, zone, callback);
         }
         if (error != None) {
             return error;
@@ -123,47 +123,47 @@ CaptureError MultiScreenCapturer::SetDisplays(const std::vector<Util::Display>& 
 
 CaptureError MultiScreenCapturer::Capture(const Util::TRect<int>& zone)
 {
-    std::lock_guard<std::mutex> passLock(passMutex_);
+    std::lock_guard<std::mutex> passLock(mPassMutex);
     return CapturePass(zone);
 }
 
 CaptureError MultiScreenCapturer::CapturePass(const Util::TRect<int>& zone)
 {
-    if (!firstPass_ && capturers_.size() >= 2 && frameCount_ != capturers_.size()) {
+    if (!mFirstPass && mCapturers.size() >= 2 && mFrameCount != mCapturers.size()) {
         Util::Log(
             "Warning, screen capture sinks were not called because not all capturers returned a bitmap: expected %u "
             "got %u\n",
-            static_cast<unsigned>(capturers_.size()), static_cast<unsigned>(frameCount_));
+            static_cast<unsigned>(mCapturers.size()), static_cast<unsigned>(mFrameCount));
     }
-    frameCount_ = 0;
-    for (const auto& capturer : capturers_) {
+    mFrameCount = 0;
+    for (const auto& capturer : mCapturers) {
         const CaptureError error = capturer->Capture(zone);
         if (error != None) {
             return error;
         }
     }
-    firstPass_ = false;
+    mFirstPass = false;
     return None;
 }
 
 void MultiScreenCapturer::OnCaptureData(std::shared_ptr<Graphics::IBitmap> frame, const Util::Display& display)
 {
-    if (frameCount_ < frameSet_.size()) {
-        auto& entry = frameSet_[frameCount_];
+    if (mFrameCount < mFrameSet.size()) {
+        auto& entry = mFrameSet[mFrameCount];
         std::get<0>(entry) = display;
         std::get<1>(entry) = std::move(frame);
     } else {
-        frameSet_.emplace_back(display, std::move(frame));
+        mFrameSet.emplace_back(display, std::move(frame));
     }
-    ++frameCount_;
-    if (frameCount_ != capturers_.size()) {
+    ++mFrameCount;
+    if (mFrameCount != mCapturers.size()) {
         return;
     }
-    if (frameSet_.size() > frameCount_) {
-        frameSet_.resize(frameCount_);
+    if (mFrameSet.size() > mFrameCount) {
+        mFrameSet.resize(mFrameCount);
     }
-    std::lock_guard<std::mutex> lock(sinkMutex_);
-    sinks_.ForEach([this](IMultiScreenCaptureSink& sink) { sink.OnCaptureData(frameSet_); });
+    std::lock_guard<std::mutex> lock(mSinkMutex);
+    mSinks.ForEach([this](IMultiScreenCaptureSink& sink) { sink.OnCaptureData(mFrameSet); });
 }
 
 std::shared_ptr<Graphics::IBitmap> MultiScreenCapturer::CapturePrivate(int&, const Util::TRect<int>&)
@@ -174,86 +174,86 @@ std::shared_ptr<Graphics::IBitmap> MultiScreenCapturer::CapturePrivate(int&, con
 void MultiScreenCapturer::SetZone(const Util::TRect<int>& zone)
 {
     {
-        std::lock_guard<std::mutex> lock(sinkMutex_);
-        zone_ = zone;
+        std::lock_guard<std::mutex> lock(mSinkMutex);
+        mZone = zone;
     }
-    if (loop_) {
-        loop_->SetZone(zone);
+    if (mLoop) {
+        mLoop->SetZone(zone);
     }
 }
 
 void MultiScreenCapturer::SetInterval(const std::int64_t& milliseconds)
 {
     {
-        std::lock_guard<std::mutex> lock(sinkMutex_);
-        interval_ = milliseconds;
+        std::lock_guard<std::mutex> lock(mSinkMutex);
+        mInterval = milliseconds;
     }
-    if (loop_) {
-        loop_->SetInterval(milliseconds);
+    if (mLoop) {
+        mLoop->SetInterval(milliseconds);
     }
     // The capture methods that pace their own frames follow the new interval.
-    std::lock_guard<std::mutex> passLock(passMutex_);
-    for (const auto& capturer : capturers_) {
+    std::lock_guard<std::mutex> passLock(mPassMutex);
+    for (const auto& capturer : mCapturers) {
         capturer->SetInterval(milliseconds);
     }
 }
 
 bool MultiScreenCapturer::IsAsync()
 {
-    return async_;
+    return mAsync;
 }
 
 void MultiScreenCapturer::Start(const std::int64_t& interval, const Util::TRect<int>& zone,
                                 CaptureErrorCallback callback)
 {
     {
-        std::lock_guard<std::mutex> passLock(passMutex_);
-        firstPass_ = true;
-        for (const auto& capturer : capturers_) {
+        std::lock_guard<std::mutex> passLock(mPassMutex);
+        mFirstPass = true;
+        for (const auto& capturer : mCapturers) {
             capturer->Start(interval, zone, callback);
         }
     }
-    if (!stopped_.load()) {
+    if (!mStopped.load()) {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(sinkMutex_);
-        interval_ = interval;
-        zone_ = zone;
-        errorCallback_ = callback;
-        stopped_.store(false);
+        std::lock_guard<std::mutex> lock(mSinkMutex);
+        mInterval = interval;
+        mZone = zone;
+        mErrorCallback = callback;
+        mStopped.store(false);
     }
-    if (!async_) {
+    if (!mAsync) {
         return;
     }
-    loop_->Start(interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); },
+    mLoop->Start(interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); },
                  std::move(callback));
 }
 
 void MultiScreenCapturer::Stop()
 {
     {
-        std::lock_guard<std::mutex> passLock(passMutex_);
-        for (const auto& capturer : capturers_) {
+        std::lock_guard<std::mutex> passLock(mPassMutex);
+        for (const auto& capturer : mCapturers) {
             capturer->Stop();
         }
     }
-    if (stopped_.exchange(true) || !loop_) {
+    if (mStopped.exchange(true) || !mLoop) {
         return;
     }
-    loop_->Stop();
+    mLoop->Stop();
 }
 
 void MultiScreenCapturer::AddSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink)
 {
-    std::lock_guard<std::mutex> lock(sinkMutex_);
-    sinks_.Add(sink);
+    std::lock_guard<std::mutex> lock(mSinkMutex);
+    mSinks.Add(sink);
 }
 
 void MultiScreenCapturer::RemoveSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink)
 {
-    std::lock_guard<std::mutex> lock(sinkMutex_);
-    sinks_.Remove(sink);
+    std::lock_guard<std::mutex> lock(mSinkMutex);
+    mSinks.Remove(sink);
 }
 
 }  // namespace ScreenCapture

@@ -56,28 +56,28 @@ public:
     void OnCaptureData(std::shared_ptr<Graphics::IBitmap> frame, const Util::Display& display) override;
 
     // True when the own thread's passes follow the frames the capture methods announce.
-    bool IsFrameDriven() const { return frameDriven_; }
+    bool IsFrameDriven() const { return mFrameDriven; }
 
 private:
     std::shared_ptr<IScreenCapturer> NewCapturer(bool keepLastFrame);
     CaptureError CapturePass(const Util::TRect<int>& zone);
 
-    CapturerFactory createCapturer_;
-    std::vector<std::shared_ptr<IScreenCapturer>> capturers_;
-    SinkList<IMultiScreenCaptureSink> sinks_;
-    std::mutex sinkMutex_;
+    CapturerFactory mCreateCapturer;
+    std::vector<std::shared_ptr<IScreenCapturer>> mCapturers;
+    SinkList<IMultiScreenCaptureSink> mSinks;
+    std::mutex mSinkMutex;
     // Serialises capture passes with display changes; always taken before any capturer's lock.
-    std::mutex passMutex_;
-    FrameSet frameSet_;           // entries are reassigned in place, so a pass allocates nothing
-    std::size_t frameCount_ = 0;  // frames delivered in the current pass
-    bool async_ = false;
-    bool frameDriven_ = false;
-    std::atomic<bool> stopped_{true};
-    bool firstPass_ = true;
-    std::int64_t interval_ = 16;
-    Util::TRect<int> zone_;
-    CaptureErrorCallback errorCallback_;
-    std::unique_ptr<CaptureLoop> loop_;  // the own thread
+    std::mutex mPassMutex;
+    FrameSet mFrameSet;           // entries are reassigned in place, so a pass allocates nothing
+    std::size_t mFrameCount = 0;  // frames delivered in the current pass
+    bool mAsync = false;
+    bool mFrameDriven = false;
+    std::atomic<bool> mStopped{true};
+    bool mFirstPass = true;
+    std::int64_t mInterval = 16;
+    Util::TRect<int> mZone;
+    CaptureErrorCallback mErrorCallback;
+    std::unique_ptr<CaptureLoop> mLoop;  // the own thread
 };
 
 }  // namespace ScreenCapture

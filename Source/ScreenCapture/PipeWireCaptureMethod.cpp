@@ -12,7 +12,7 @@ namespace ScreenCapture {
 
 PipeWireCaptureMethod::PipeWireCaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi,
                                              std::shared_ptr<ScreenCastSession> session)
-    : session_(std::move(session)), bitmap_(std::make_shared<Graphics::BitmapImage>(std::move(graphicsApi)))
+    : mSession(std::move(session)), mBitmap(std::make_shared<Graphics::BitmapImage>(std::move(graphicsApi)))
 {
 }
 
@@ -20,25 +20,25 @@ PipeWireCaptureMethod::~PipeWireCaptureMethod() = default;
 
 void PipeWireCaptureMethod::SetTimeouts(std::chrono::milliseconds portalWait, std::chrono::milliseconds restartTimeout)
 {
-    portalWait_ = portalWait;
-    restartTimeout_ = restartTimeout;
+    mPortalWait = portalWait;
+    mRestartTimeout = restartTimeout;
 }
 
 CaptureError PipeWireCaptureMethod::SetDisplay(const Util::Display& display)
 {
-    if (displayChosen_ && display.displayId == display_.displayId && display.bounds == display_.bounds) {
+    if (mDisplayChosen && display.displayId == mDisplay.displayId && display.bounds == mDisplay.bounds) {
         return None;
     }
-    display_ = display;
-    stream_.reset();
-    streamErrorReported_ = false;
-    session_->Request();
+    mDisplay = display;
+    mStream.reset();
+    mStreamErrorReported = false;
+    mSession->Request();
     // The session is set up without the user; only a portal that does not answer times out here.
-    if (!session_->WaitUntilAsked(portalWait_)) {
+    if (!mSession->WaitUntilAsked(mPortalWait)) {
         Util::Log("Timeout trying to set display to capture! Screen capture not available\n");
         return DisplayTimeout;
     }
-    displayChosen_ = true;
+    mDisplayChosen = true;
     return None;
 }
 
@@ -55,21 +55,21 @@ bool PipeWireCaptureMethod::IsAsynchronous()
 
 bool PipeWireCaptureMethod::SetFrameListener(std::function<void()> listener)
 {
-    frameListener_ = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
-    if (stream_) {
-        stream_->SetFrameListener(frameListener_);
+    mFrameListener = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
+    if (mStream) {
+        mStream->SetFrameListener(mFrameListener);
     }
     return true;
 }
 
 void PipeWireCaptureMethod::Start()
 {
-    restarting_ = false;
-    started_ = true;
-    session_->Request();
+    mRestarting = false;
+    mStarted = true;
+    mSession->Request();
     // The user may still be looking at the permission dialog: the answer then comes later and
     // surfaces at a capture.
-    if (!session_->WaitForAnswer(portalWait_)) {
+    if (!mSession->WaitForAnswer(mPortalWait)) {
         Util::Log("Timeout trying to start screen capture!\n");
         return;
     }
@@ -78,22 +78,22 @@ void PipeWireCaptureMethod::Start()
 
 void PipeWireCaptureMethod::Stop()
 {
-    restarting_ = false;
-    started_ = false;
-    stream_.reset();
+    mRestarting = false;
+    mStarted = false;
+    mStream.reset();
 }
 
 void PipeWireCaptureMethod::Reset()
 {
-    restarting_ = false;
-    stream_.reset();
-    streamErrorReported_ = false;
-    displayChosen_ = false;
+    mRestarting = false;
+    mStream.reset();
+    mStreamErrorReported = false;
+    mDisplayChosen = false;
 }
 
 ScreenCastStreamInfo PipeWireCaptureMethod::ChooseStream(const std::vector<ScreenCastStreamInfo>& streams) const
 {
-    const auto& bounds = display_.bounds;
+    const auto& bounds = mDisplay.bounds;
     for (const auto& stream : streams) {
         if (stream.hasPosition && stream.hasSize && stream.x == bounds.x1 && stream.y == bounds.y1 &&
             stream.width == bounds.Width() && stream.height == bounds.Height()) {
@@ -106,41 +106,41 @@ ScreenCastStreamInfo PipeWireCaptureMethod::ChooseStream(const std::vector<Scree
             return stream;
         }
     }
-    if (streams.size() > 1 || display_.bounds.Width() > 0) {
+    if (streams.size() > 1 || mDisplay.bounds.Width() > 0) {
         Util::Log("PipeWireCaptureMethod: unable to find display with id %u, using default display instead.\n",
-               display_.displayId);
+               mDisplay.displayId);
     }
     return streams.front();
 }
 
 void PipeWireCaptureMethod::EnsureStream()
 {
-    if (stream_ || !started_ || session_->GetState() != ScreenCastSession::State::Granted) {
+    if (mStream || !mStarted || mSession->GetState() != ScreenCastSession::State::Granted) {
         return;
     }
-    session_->PersistRestoreToken();
-    const auto streams = session_->Streams();
-    auto connection = session_->Connection();
+    mSession->PersistRestoreToken();
+    const auto streams = mSession->Streams();
+    auto connection = mSession->Connection();
     if (streams.empty() || !connection) {
         return;
     }
     const ScreenCastStreamInfo chosen = ChooseStream(streams);
-    stream_ = std::make_unique<PipeWireStream>(connection, chosen.nodeId);
-    stream_->SetFrameListener(frameListener_);
-    streamErrorReported_ = false;
-    stream_->Connect();
+    mStream = std::make_unique<PipeWireStream>(connection, chosen.nodeId);
+    mStream->SetFrameListener(mFrameListener);
+    mStreamErrorReported = false;
+    mStream->Connect();
 }
 
 int PipeWireCaptureMethod::TakePendingError()
 {
-    const auto state = session_->GetState();
-    const auto generation = session_->Generation();
+    const auto state = mSession->GetState();
+    const auto generation = mSession->Generation();
     const bool ended = state == ScreenCastSession::State::Refused || state == ScreenCastSession::State::Failed ||
                        state == ScreenCastSession::State::Closed;
-    if (ended && generation != reportedGeneration_) {
-        reportedGeneration_ = generation;
-        stream_.reset();
-        const std::string message = session_->Message();
+    if (ended && generation != mReportedGeneration) {
+        mReportedGeneration = generation;
+        mStream.reset();
+        const std::string message = mSession->Message();
         switch (state) {
         case ScreenCastSession::State::Refused:
             Util::Log("PipeWireCaptureMethod: screen capture is not permitted: %s\n", message.c_str());
@@ -153,16 +153,16 @@ int PipeWireCaptureMethod::TakePendingError()
             return CaptureFailed;
         }
     }
-    if (stream_ && !streamErrorReported_) {
-        switch (stream_->GetState()) {
+    if (mStream && !mStreamErrorReported) {
+        switch (mStream->GetState()) {
         case PipeWireStream::State::SourceLost:
-            streamErrorReported_ = true;
-            Util::Log("PipeWireCaptureMethod: stream stopped: the monitor of display %u went away\n", display_.displayId);
+            mStreamErrorReported = true;
+            Util::Log("PipeWireCaptureMethod: stream stopped: the monitor of display %u went away\n", mDisplay.displayId);
             return SourceLost;
         case PipeWireStream::State::Failed:
             Util::Log("PipeWireCaptureMethod: stream stopped: the PipeWire stream of display %u failed\n",
-                   display_.displayId);
-            stream_.reset();
+                   mDisplay.displayId);
+            mStream.reset();
             return CaptureFailed;
         default:
             break;
@@ -174,9 +174,9 @@ int PipeWireCaptureMethod::TakePendingError()
 Util::TRect<int> PipeWireCaptureMethod::StreamZone(const Util::TRect<int>& zone) const
 {
     int videoWidth = 0, videoHeight = 0;
-    stream_->GetVideoSize(videoWidth, videoHeight);
-    const int displayWidth = display_.bounds.Width();
-    const int displayHeight = display_.bounds.Height();
+    mStream->GetVideoSize(videoWidth, videoHeight);
+    const int displayWidth = mDisplay.bounds.Width();
+    const int displayHeight = mDisplay.bounds.Height();
     if (zone.Width() <= 0 || zone.Height() <= 0 || displayWidth <= 0 || displayHeight <= 0 || videoWidth <= 0 ||
         (videoWidth == displayWidth && videoHeight == displayHeight)) {
         return zone;
@@ -195,41 +195,41 @@ std::shared_ptr<Graphics::IBitmap> PipeWireCaptureMethod::Capture(int& error, Ut
     const int pending = TakePendingError();
     if (pending == SourceLost) {
         // The display went away: the capturer re-delivers its previous frame while we wait.
-        restarting_ = true;
-        restartTime_ = std::chrono::steady_clock::now();
+        mRestarting = true;
+        mRestartTime = std::chrono::steady_clock::now();
         return nullptr;
     }
     if (pending != None) {
         error = pending;
         return nullptr;
     }
-    if (restarting_) {
-        if (stream_ && stream_->GetState() == PipeWireStream::State::Streaming) {
-            restarting_ = false;
-        } else if (std::chrono::steady_clock::now() - restartTime_ > restartTimeout_) {
+    if (mRestarting) {
+        if (mStream && mStream->GetState() == PipeWireStream::State::Streaming) {
+            mRestarting = false;
+        } else if (std::chrono::steady_clock::now() - mRestartTime > mRestartTimeout) {
             Util::Log("Timeout waiting for stream to restart!\n");
-            restarting_ = false;
+            mRestarting = false;
             error = SourceLost;
             return nullptr;
         }
     }
     EnsureStream();
     std::shared_ptr<Graphics::PixelBuffer> frame;
-    if (stream_) {
-        stream_->SetRequest(StreamZone(zone), downsize);
-        frame = stream_->TakeNewestFrame();
+    if (mStream) {
+        mStream->SetRequest(StreamZone(zone), downsize);
+        frame = mStream->TakeNewestFrame();
     }
     if (!frame) {
-        Util::Log("No capture buffer produced for screen %u %ux%u\n", display_.displayId,
-               static_cast<unsigned>(display_.bounds.Width()), static_cast<unsigned>(display_.bounds.Height()));
+        Util::Log("No capture buffer produced for screen %u %ux%u\n", mDisplay.displayId,
+               static_cast<unsigned>(mDisplay.bounds.Width()), static_cast<unsigned>(mDisplay.bounds.Height()));
     } else {
-        bitmap_->SetPixelBuffer(std::move(frame));
+        mBitmap->SetPixelBuffer(std::move(frame));
     }
-    if (!bitmap_->IsValid()) {
+    if (!mBitmap->IsValid()) {
         return nullptr;
     }
-    bitmap_->ResetView();
-    return bitmap_;
+    mBitmap->ResetView();
+    return mBitmap;
 }
 
 }  // namespace ScreenCapture

@@ -48,19 +48,19 @@ private:
     ScreenCastStreamInfo ChooseStream(const std::vector<ScreenCastStreamInfo>& streams) const;
     Util::TRect<int> StreamZone(const Util::TRect<int>& zone) const;
 
-    std::shared_ptr<ScreenCastSession> session_;
-    std::shared_ptr<Graphics::BitmapImage> bitmap_;
-    std::unique_ptr<PipeWireStream> stream_;
-    std::shared_ptr<const std::function<void()>> frameListener_;  // handed to every stream
-    Util::Display display_;
-    bool displayChosen_ = false;
-    bool started_ = false;
-    std::uint64_t reportedGeneration_ = 0;  // the session request whose outcome was answered
-    bool streamErrorReported_ = false;
-    bool restarting_ = false;
-    std::chrono::steady_clock::time_point restartTime_;
-    std::chrono::milliseconds portalWait_{5000};
-    std::chrono::milliseconds restartTimeout_{5000};
+    std::shared_ptr<ScreenCastSession> mSession;
+    std::shared_ptr<Graphics::BitmapImage> mBitmap;
+    std::unique_ptr<PipeWireStream> mStream;
+    std::shared_ptr<const std::function<void()>> mFrameListener;  // handed to every stream
+    Util::Display mDisplay;
+    bool mDisplayChosen = false;
+    bool mStarted = false;
+    std::uint64_t mReportedGeneration = 0;  // the session request whose outcome was answered
+    bool mStreamErrorReported = false;
+    bool mRestarting = false;
+    std::chrono::steady_clock::time_point mRestartTime;
+    std::chrono::milliseconds mPortalWait{5000};
+    std::chrono::milliseconds mRestartTimeout{5000};
 };
 
 }  // namespace ScreenCapture

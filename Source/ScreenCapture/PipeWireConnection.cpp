@@ -22,26 +22,26 @@ std::shared_ptr<PipeWireConnection> PipeWireConnection::Open(int fd)
 {
     EnsurePipeWireInitialised();
     std::shared_ptr<PipeWireConnection> connection(new PipeWireConnection());
-    connection->loop_ = pw_thread_loop_new("PWCaptureLoop", nullptr);
-    if (!connection->loop_) {
+    connection->mLoop = pw_thread_loop_new("PWCaptureLoop", nullptr);
+    if (!connection->mLoop) {
         Util::Log("PipeWireConnection: unable to create the loop thread\n");
         close(fd);
         return nullptr;
     }
-    connection->context_ = pw_context_new(pw_thread_loop_get_loop(connection->loop_), nullptr, 0);
-    if (!connection->context_) {
+    connection->mContext = pw_context_new(pw_thread_loop_get_loop(connection->mLoop), nullptr, 0);
+    if (!connection->mContext) {
         Util::Log("PipeWireConnection: unable to create a context\n");
         close(fd);
         return nullptr;
     }
-    if (pw_thread_loop_start(connection->loop_) < 0) {
+    if (pw_thread_loop_start(connection->mLoop) < 0) {
         Util::Log("PipeWireConnection: unable to start the loop thread\n");
         close(fd);
         return nullptr;
     }
     Lock lock(*connection);
-    connection->core_ = pw_context_connect_fd(connection->context_, fd, nullptr, 0);
-    if (!connection->core_) {
+    connection->mCore = pw_context_connect_fd(connection->mContext, fd, nullptr, 0);
+    if (!connection->mCore) {
         Util::Log("PipeWireConnection: unable to connect to the PipeWire remote: %s\n", std::strerror(errno));
         return nullptr;
     }
@@ -51,28 +51,28 @@ std::shared_ptr<PipeWireConnection> PipeWireConnection::Open(int fd)
         e.error = &PipeWireConnection::OnCoreError;
         return e;
     }();
-    connection->coreListener_ = std::make_unique<spa_hook>();
-    std::memset(connection->coreListener_.get(), 0, sizeof(spa_hook));
-    pw_core_add_listener(connection->core_, connection->coreListener_.get(), &events, connection.get());
+    connection->mCoreListener = std::make_unique<spa_hook>();
+    std::memset(connection->mCoreListener.get(), 0, sizeof(spa_hook));
+    pw_core_add_listener(connection->mCore, connection->mCoreListener.get(), &events, connection.get());
     return connection;
 }
 
 PipeWireConnection::~PipeWireConnection()
 {
-    if (loop_) {
-        pw_thread_loop_stop(loop_);
+    if (mLoop) {
+        pw_thread_loop_stop(mLoop);
     }
-    if (coreListener_) {
-        spa_hook_remove(coreListener_.get());
+    if (mCoreListener) {
+        spa_hook_remove(mCoreListener.get());
     }
-    if (core_) {
-        pw_core_disconnect(core_);
+    if (mCore) {
+        pw_core_disconnect(mCore);
     }
-    if (context_) {
-        pw_context_destroy(context_);
+    if (mContext) {
+        pw_context_destroy(mContext);
     }
-    if (loop_) {
-        pw_thread_loop_destroy(loop_);
+    if (mLoop) {
+        pw_thread_loop_destroy(mLoop);
     }
 }
 
@@ -82,18 +82,18 @@ void PipeWireConnection::OnCoreError(void* data, std::uint32_t id, int /*seq*/, 
     if (id == PW_ID_CORE) {
         Util::Log("PipeWireConnection: the PipeWire remote reported an error: %s (%s)\n", message ? message : "",
                std::strerror(-res));
-        self->broken_ = true;
+        self->mBroken = true;
     }
 }
 
-PipeWireConnection::Lock::Lock(const PipeWireConnection& connection) : loop_(connection.loop_)
+PipeWireConnection::Lock::Lock(const PipeWireConnection& connection) : mLoop(connection.mLoop)
 {
-    pw_thread_loop_lock(loop_);
+    pw_thread_loop_lock(mLoop);
 }
 
 PipeWireConnection::Lock::~Lock()
 {
-    pw_thread_loop_unlock(loop_);
+    pw_thread_loop_unlock(mLoop);
 }
 
 }  // namespace ScreenCapture

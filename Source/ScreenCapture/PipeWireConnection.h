@@ -22,10 +22,10 @@ public:
     PipeWireConnection(const PipeWireConnection&) = delete;
     PipeWireConnection& operator=(const PipeWireConnection&) = delete;
 
-    pw_thread_loop* Loop() const { return loop_; }
-    pw_core* Core() const { return core_; }
+    pw_thread_loop* Loop() const { return mLoop; }
+    pw_core* Core() const { return mCore; }
     // True once the server closed the connection or reported a fatal error.
-    bool IsBroken() const { return broken_; }
+    bool IsBroken() const { return mBroken; }
 
     // Holds the loop's lock: every call on the core or a stream of this connection needs it.
     class Lock {
@@ -36,18 +36,18 @@ public:
         Lock& operator=(const Lock&) = delete;
 
     private:
-        pw_thread_loop* loop_;
+        pw_thread_loop* mLoop;
     };
 
 private:
     PipeWireConnection() = default;
     static void OnCoreError(void* data, std::uint32_t id, int seq, int res, const char* message);
 
-    pw_thread_loop* loop_ = nullptr;
-    pw_context* context_ = nullptr;
-    pw_core* core_ = nullptr;
-    std::unique_ptr<spa_hook> coreListener_;
-    std::atomic<bool> broken_{false};
+    pw_thread_loop* mLoop = nullptr;
+    pw_context* mContext = nullptr;
+    pw_core* mCore = nullptr;
+    std::unique_ptr<spa_hook> mCoreListener;
+    std::atomic<bool> mBroken{false};
 };
 
 // Initialises the PipeWire library once per process.

@@ -83,17 +83,17 @@ struct PipeWireStreamCallbacks {
         auto* self = static_cast<PipeWireStream*>(data);
         switch (state) {
         case PW_STREAM_STATE_ERROR:
-            Util::Log("PipeWireStream: the stream of node %u failed: %s\n", self->nodeId_, error ? error : "");
-            self->state_ = PipeWireStream::State::Failed;
+            Util::Log("PipeWireStream: the stream of node %u failed: %s\n", self->mNodeId, error ? error : "");
+            self->mState = PipeWireStream::State::Failed;
             break;
         case PW_STREAM_STATE_STREAMING:
-            if (self->state_ != PipeWireStream::State::SourceLost) {
-                self->state_ = PipeWireStream::State::Streaming;
+            if (self->mState != PipeWireStream::State::SourceLost) {
+                self->mState = PipeWireStream::State::Streaming;
             }
             break;
         case PW_STREAM_STATE_PAUSED:
-            if (self->state_ == PipeWireStream::State::Streaming) {
-                self->state_ = PipeWireStream::State::Paused;
+            if (self->mState == PipeWireStream::State::Streaming) {
+                self->mState = PipeWireStream::State::Paused;
             }
             break;
         default:
@@ -113,9 +113,9 @@ struct PipeWireStreamCallbacks {
     static void GlobalRemoved(void* data, std::uint32_t id)
     {
         auto* self = static_cast<PipeWireStream*>(data);
-        if (id == self->nodeId_) {
+        if (id == self->mNodeId) {
             Util::Log("PipeWireStream: node %u went away\n", id);
-            self->state_ = PipeWireStream::State::SourceLost;
+            self->mState = PipeWireStream::State::SourceLost;
         }
     }
 
@@ -145,50 +145,50 @@ struct PipeWireStreamCallbacks {
 };
 
 PipeWireStream::PipeWireStream(std::shared_ptr<PipeWireConnection> connection, std::uint32_t nodeId)
-    : connection_(std::move(connection)), nodeId_(nodeId)
+    : mConnection(std::move(connection)), mNodeId(nodeId)
 {
 }
 
 PipeWireStream::~PipeWireStream()
 {
-    PipeWireConnection::Lock lock(*connection_);
-    if (stream_) {
-        spa_hook_remove(streamListener_.get());
-        pw_stream_destroy(stream_);
+    PipeWireConnection::Lock lock(*mConnection);
+    if (mStream) {
+        spa_hook_remove(mStreamListener.get());
+        pw_stream_destroy(mStream);
     }
-    if (registry_) {
-        spa_hook_remove(registryListener_.get());
-        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
+    if (mRegistry) {
+        spa_hook_remove(mRegistryListener.get());
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(mRegistry));
     }
 }
 
 bool PipeWireStream::Connect()
 {
-    PipeWireConnection::Lock lock(*connection_);
-    if (stream_) {
+    PipeWireConnection::Lock lock(*mConnection);
+    if (mStream) {
         return true;
     }
-    if (!connection_->Core() || connection_->IsBroken()) {
-        state_ = State::Failed;
+    if (!mConnection->Core() || mConnection->IsBroken()) {
+        mState = State::Failed;
         return false;
     }
-    registry_ = pw_core_get_registry(connection_->Core(), PW_VERSION_REGISTRY, 0);
-    if (registry_) {
-        registryListener_ = std::make_unique<spa_hook>();
-        std::memset(registryListener_.get(), 0, sizeof(spa_hook));
-        pw_registry_add_listener(registry_, registryListener_.get(), &PipeWireStreamCallbacks::RegistryEvents(), this);
+    mRegistry = pw_core_get_registry(mConnection->Core(), PW_VERSION_REGISTRY, 0);
+    if (mRegistry) {
+        mRegistryListener = std::make_unique<spa_hook>();
+        std::memset(mRegistryListener.get(), 0, sizeof(spa_hook));
+        pw_registry_add_listener(mRegistry, mRegistryListener.get(), &PipeWireStreamCallbacks::RegistryEvents(), this);
     }
-    stream_ = pw_stream_new(connection_->Core(), "corvane-screen-capture",
+    mStream = pw_stream_new(mConnection->Core(), "corvane-screen-capture",
                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                               PW_KEY_MEDIA_ROLE, "Screen", nullptr));
-    if (!stream_) {
-        Util::Log("PipeWireStream: unable to create a stream for node %u\n", nodeId_);
-        state_ = State::Failed;
+    if (!mStream) {
+        Util::Log("PipeWireStream: unable to create a stream for node %u\n", mNodeId);
+        mState = State::Failed;
         return false;
     }
-    streamListener_ = std::make_unique<spa_hook>();
-    std::memset(streamListener_.get(), 0, sizeof(spa_hook));
-    pw_stream_add_listener(stream_, streamListener_.get(), &PipeWireStreamCallbacks::StreamEvents(), this);
+    mStreamListener = std::make_unique<spa_hook>();
+    std::memset(mStreamListener.get(), 0, sizeof(spa_hook));
+    pw_stream_add_listener(mStream, mStreamListener.get(), &PipeWireStreamCallbacks::StreamEvents(), this);
 
     std::uint8_t storage[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
@@ -208,13 +208,13 @@ bool PipeWireStream::Connect()
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &maxRate),
         // At most 60 frames a second: a faster monitor need not be converted more often.
         SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &defaultRate)));
-    const int result = pw_stream_connect(stream_, PW_DIRECTION_INPUT, nodeId_,
+    const int result = pw_stream_connect(mStream, PW_DIRECTION_INPUT, mNodeId,
                                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
                                                                       PW_STREAM_FLAG_MAP_BUFFERS),
                                          params, 1);
     if (result < 0) {
-        Util::Log("PipeWireStream: unable to connect to node %u: %s\n", nodeId_, std::strerror(-result));
-        state_ = State::Failed;
+        Util::Log("PipeWireStream: unable to connect to node %u: %s\n", mNodeId, std::strerror(-result));
+        mState = State::Failed;
         return false;
     }
     return true;
@@ -228,9 +228,9 @@ void PipeWireStream::HandleFormat(const spa_pod* param)
         mediaSubtype != SPA_MEDIA_SUBTYPE_raw || spa_format_video_raw_parse(param, &info) < 0) {
         return;
     }
-    videoFormat_ = info.format;
-    width_ = static_cast<int>(info.size.width);
-    height_ = static_cast<int>(info.size.height);
+    mVideoFormat = info.format;
+    mWidth = static_cast<int>(info.size.width);
+    mHeight = static_cast<int>(info.size.height);
 
     std::uint8_t storage[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
@@ -242,34 +242,34 @@ void PipeWireStream::HandleFormat(const spa_pod* param)
     params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
         SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
-    pw_stream_update_params(stream_, params, 2);
+    pw_stream_update_params(mStream, params, 2);
 }
 
 void PipeWireStream::SetRequest(const Util::TRect<int>& zone, bool downsize)
 {
-    std::lock_guard<std::mutex> lock(requestMutex_);
-    request_.zone = zone;
-    request_.downsize = downsize;
+    std::lock_guard<std::mutex> lock(mRequestMutex);
+    mRequest.zone = zone;
+    mRequest.downsize = downsize;
 }
 
 PipeWireStream::State PipeWireStream::GetState() const
 {
-    return connection_->IsBroken() ? State::Failed : state_.load();
+    return mConnection->IsBroken() ? State::Failed : mState.load();
 }
 
 void PipeWireStream::GetVideoSize(int& width, int& height) const
 {
-    width = width_;
-    height = height_;
+    width = mWidth;
+    height = mHeight;
 }
 
 void PipeWireStream::ProcessNewest()
 {
     // Only the newest buffer counts: older ones go straight back to the producer.
     pw_buffer* newest = nullptr;
-    while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream_)) {
+    while (pw_buffer* buffer = pw_stream_dequeue_buffer(mStream)) {
         if (newest) {
-            pw_stream_queue_buffer(stream_, newest);
+            pw_stream_queue_buffer(mStream, newest);
         }
         newest = buffer;
     }
@@ -281,25 +281,25 @@ void PipeWireStream::ProcessNewest()
     const spa_data& data = buffer->datas[0];
     const auto* header =
         static_cast<const spa_meta_header*>(spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
-    const int height = height_;
+    const int height = mHeight;
     const std::uint32_t stride = data.chunk->stride > 0 ? static_cast<std::uint32_t>(data.chunk->stride)
-                                                        : static_cast<std::uint32_t>(width_) * 4;
+                                                        : static_cast<std::uint32_t>(mWidth) * 4;
     const bool usable = data.data && data.chunk->size > 0 && !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) &&
                         !(header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED)) && height > 0 &&
-                        stride >= static_cast<std::uint32_t>(width_) * 4 &&
+                        stride >= static_cast<std::uint32_t>(mWidth) * 4 &&
                         static_cast<std::uint64_t>(data.chunk->offset) + static_cast<std::uint64_t>(stride) * height <=
                             data.maxsize;
     if (usable) {
-        Slot& slot = slots_[writeSlot_];
+        Slot& slot = mSlots[mWriteSlot];
         const auto* pixels = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
         if (Convert(pixels, stride, slot)) {
             slot.info.producerTimeNs = header ? header->pts : -1;
             Publish(slot);
         }
     }
-    pw_stream_queue_buffer(stream_, newest);
+    pw_stream_queue_buffer(mStream, newest);
     if (usable) {
-        conversionCpuNs_ += NowNs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        mConversionCpuNs += NowNs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
     }
 }
 
@@ -307,11 +307,11 @@ bool PipeWireStream::Convert(const std::uint8_t* data, std::uint32_t stride, Slo
 {
     Request request;
     {
-        std::lock_guard<std::mutex> lock(requestMutex_);
-        request = request_;
+        std::lock_guard<std::mutex> lock(mRequestMutex);
+        request = mRequest;
     }
-    const int width = width_;
-    const int height = height_;
+    const int width = mWidth;
+    const int height = mHeight;
     Util::TRect<int> crop{0, 0, width, height};
     if (request.zone.Width() > 0 && request.zone.Height() > 0) {
         const Util::TRect<int> clamped{std::clamp(request.zone.x1, 0, width), std::clamp(request.zone.y1, 0, height),
@@ -328,7 +328,7 @@ bool PipeWireStream::Convert(const std::uint8_t* data, std::uint32_t stride, Slo
         FrameDownsizer::TargetSize(cropWidth, cropHeight, targetWidth, targetHeight);
     }
     const std::uint8_t* origin = data + static_cast<std::size_t>(crop.y1) * stride + static_cast<std::size_t>(crop.x1) * 4;
-    const Layout layout = LayoutOf(videoFormat_);
+    const Layout layout = LayoutOf(mVideoFormat);
     if (targetWidth != cropWidth || targetHeight != cropHeight) {
         auto scaled = slot.downsizer.Downsize(origin, cropWidth, cropHeight, stride, targetWidth, targetHeight);
         if (!scaled) {
@@ -351,12 +351,12 @@ void PipeWireStream::Publish(Slot& slot)
     slot.info.readyTimeNs = NowNs(CLOCK_MONOTONIC);
     std::shared_ptr<const std::function<void()>> listener;
     {
-        std::lock_guard<std::mutex> lock(swapMutex_);
-        slot.info.sequence = ++sequence_;
-        std::swap(writeSlot_, readySlot_);
-        readyIsNew_ = true;
-        ++framesConverted_;
-        listener = frameListener_;
+        std::lock_guard<std::mutex> lock(mSwapMutex);
+        slot.info.sequence = ++mSequence;
+        std::swap(mWriteSlot, mReadySlot);
+        mReadyIsNew = true;
+        ++mFramesConverted;
+        listener = mFrameListener;
     }
     if (listener) {
         (*listener)();
@@ -365,18 +365,18 @@ void PipeWireStream::Publish(Slot& slot)
 
 void PipeWireStream::SetFrameListener(std::shared_ptr<const std::function<void()>> listener)
 {
-    std::lock_guard<std::mutex> lock(swapMutex_);
-    frameListener_ = std::move(listener);
+    std::lock_guard<std::mutex> lock(mSwapMutex);
+    mFrameListener = std::move(listener);
 }
 
 std::shared_ptr<Graphics::PixelBuffer> PipeWireStream::TakeNewestFrame(FrameInfo* info)
 {
-    std::lock_guard<std::mutex> lock(swapMutex_);
-    if (readyIsNew_) {
-        std::swap(frontSlot_, readySlot_);
-        readyIsNew_ = false;
+    std::lock_guard<std::mutex> lock(mSwapMutex);
+    if (mReadyIsNew) {
+        std::swap(mFrontSlot, mReadySlot);
+        mReadyIsNew = false;
     }
-    const Slot& front = slots_[frontSlot_];
+    const Slot& front = mSlots[mFrontSlot];
     if (info) {
         *info = front.info;
     }

@@ -63,12 +63,12 @@ public:
     void SetFrameListener(std::shared_ptr<const std::function<void()>> listener);
 
     State GetState() const;
-    std::uint32_t NodeId() const { return nodeId_; }
+    std::uint32_t NodeId() const { return mNodeId; }
     // Size of the negotiated video; 0 x 0 before the format is known.
     void GetVideoSize(int& width, int& height) const;
     // Frames converted so far and the loop thread's CPU time spent on them.
-    std::uint64_t FramesConverted() const { return framesConverted_.load(); }
-    std::int64_t ConversionCpuNs() const { return conversionCpuNs_.load(); }
+    std::uint64_t FramesConverted() const { return mFramesConverted.load(); }
+    std::int64_t ConversionCpuNs() const { return mConversionCpuNs.load(); }
 
 private:
     struct Request {
@@ -89,32 +89,32 @@ private:
     bool Convert(const std::uint8_t* data, std::uint32_t stride, Slot& slot);
     void Publish(Slot& slot);
 
-    std::shared_ptr<PipeWireConnection> connection_;
-    std::uint32_t nodeId_;
-    pw_stream* stream_ = nullptr;
-    pw_registry* registry_ = nullptr;
-    std::unique_ptr<spa_hook> streamListener_;
-    std::unique_ptr<spa_hook> registryListener_;
+    std::shared_ptr<PipeWireConnection> mConnection;
+    std::uint32_t mNodeId;
+    pw_stream* mStream = nullptr;
+    pw_registry* mRegistry = nullptr;
+    std::unique_ptr<spa_hook> mStreamListener;
+    std::unique_ptr<spa_hook> mRegistryListener;
 
-    std::atomic<State> state_{State::Connecting};
-    std::atomic<int> width_{0};
-    std::atomic<int> height_{0};
-    std::uint32_t videoFormat_ = 0;  // SPA video format of the negotiated video (loop thread)
+    std::atomic<State> mState{State::Connecting};
+    std::atomic<int> mWidth{0};
+    std::atomic<int> mHeight{0};
+    std::uint32_t mVideoFormat = 0;  // SPA video format of the negotiated video (loop thread)
 
-    std::mutex requestMutex_;
-    Request request_;
+    std::mutex mRequestMutex;
+    Request mRequest;
 
-    std::mutex swapMutex_;  // guards the slot indices and readyIsNew_
-    std::array<Slot, 3> slots_;
-    int writeSlot_ = 0;
-    int readySlot_ = 1;
-    int frontSlot_ = 2;
-    bool readyIsNew_ = false;
-    std::uint64_t sequence_ = 0;
-    std::shared_ptr<const std::function<void()>> frameListener_;  // under swapMutex_
+    std::mutex mSwapMutex;  // guards the slot indices and mReadyIsNew
+    std::array<Slot, 3> mSlots;
+    int mWriteSlot = 0;
+    int mReadySlot = 1;
+    int mFrontSlot = 2;
+    bool mReadyIsNew = false;
+    std::uint64_t mSequence = 0;
+    std::shared_ptr<const std::function<void()>> mFrameListener;  // under mSwapMutex
 
-    std::atomic<std::uint64_t> framesConverted_{0};
-    std::atomic<std::int64_t> conversionCpuNs_{0};
+    std::atomic<std::uint64_t> mFramesConverted{0};
+    std::atomic<std::int64_t> mConversionCpuNs{0};
 };
 
 }  // namespace ScreenCapture

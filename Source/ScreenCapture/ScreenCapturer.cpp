@@ -30,66 +30,66 @@ std::shared_ptr<ScreenCapturer> ScreenCapturer::Create(const CapturerEnvironment
 
 void ScreenCapturer::Init(const CapturerEnvironment& environment)
 {
-    clock_ = environment.clock ? environment.clock : SteadyCaptureClock::Shared();
-    loop_ = std::make_unique<CaptureLoop>("ScreenCapture", clock_, environment.queueOnMainThread);
-    method_ = environment.createMethod ? environment.createMethod() : nullptr;
-    downsize_ = environment.downsizeCapture;
-    async_ = environment.screenCaptureIsAsync && NeedsCaptureThread();
+    mClock = environment.clock ? environment.clock : SteadyCaptureClock::Shared();
+    mLoop = std::make_unique<CaptureLoop>("ScreenCapture", mClock, environment.queueOnMainThread);
+    mMethod = environment.createMethod ? environment.createMethod() : nullptr;
+    mDownsize = environment.downsizeCapture;
+    mAsync = environment.screenCaptureIsAsync && NeedsCaptureThread();
 }
 
 ScreenCapturer::~ScreenCapturer()
 {
-    if (method_) {
-        method_->Stop();
-        method_->SetFrameListener({});
+    if (mMethod) {
+        mMethod->Stop();
+        mMethod->SetFrameListener({});
     }
-    if (loop_) {
-        loop_->Stop();
+    if (mLoop) {
+        mLoop->Stop();
     }
 }
 
 const Util::Display& ScreenCapturer::GetDisplay()
 {
-    return display_;
+    return mDisplay;
 }
 
 CaptureError ScreenCapturer::SetDisplay(const Util::Display& display)
 {
-    if (!displayPending_) {
+    if (!mDisplayPending) {
         // A delivery in progress ends first.
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
     }
-    if (&display != &display_) {
-        display_ = display;
+    if (&display != &mDisplay) {
+        mDisplay = display;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lastFrame_.reset();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLastFrame.reset();
     }
-    if (!method_) {
+    if (!mMethod) {
         return None;
     }
-    const CaptureError error = method_->SetDisplay(display_);
+    const CaptureError error = mMethod->SetDisplay(mDisplay);
     if (error == None) {
-        displayPending_ = false;
+        mDisplayPending = false;
     }
     return error;
 }
 
 CaptureError ScreenCapturer::Capture(const Util::TRect<int>& zone)
 {
-    if (busy_.exchange(true)) {
+    if (mBusy.exchange(true)) {
         return Busy;
     }
-    if (displayPending_) {
-        const CaptureError error = SetDisplay(display_);
+    if (mDisplayPending) {
+        const CaptureError error = SetDisplay(mDisplay);
         if (error != None) {
             EndCapture();
             return error;
         }
     }
     int error = None;
-    std::shared_ptr<Graphics::IBitmap> frame = method_ ? method_->Capture(error, zone, downsize_) : nullptr;
+    std::shared_ptr<Graphics::IBitmap> frame = mMethod ? mMethod->Capture(error, zone, mDownsize) : nullptr;
     Deliver(std::move(frame));
     EndCapture();
     return static_cast<CaptureError>(error);
@@ -98,37 +98,37 @@ CaptureError ScreenCapturer::Capture(const Util::TRect<int>& zone)
 void ScreenCapturer::EndCapture()
 {
     {
-        std::lock_guard<std::mutex> lock(busyMutex_);
-        busy_.store(false);
+        std::lock_guard<std::mutex> lock(mBusyMutex);
+        mBusy.store(false);
     }
-    captureEnded_.notify_all();
+    mCaptureEnded.notify_all();
 }
 
 void ScreenCapturer::Deliver(std::shared_ptr<Graphics::IBitmap> frame)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mMutex);
     if (!frame) {
-        if (!keepLastFrame_ || !lastFrame_) {
+        if (!mKeepLastFrame || !mLastFrame) {
             return;
         }
-        frame = lastFrame_;
-        frame->SetView(lastView_);
+        frame = mLastFrame;
+        frame->SetView(mLastView);
     }
-    lastFrame_ = frame;
-    lastView_ = frame->GetView();
-    sinks_.ForEach([&](IScreenCaptureSink& sink) { sink.OnCaptureData(frame, display_); });
+    mLastFrame = frame;
+    mLastView = frame->GetView();
+    mSinks.ForEach([&](IScreenCaptureSink& sink) { sink.OnCaptureData(frame, mDisplay); });
 }
 
 std::shared_ptr<Graphics::IBitmap> ScreenCapturer::CapturePrivate(int& error, const Util::TRect<int>& zone)
 {
     {
         // A capture in progress ends first.
-        std::unique_lock<std::mutex> lock(busyMutex_);
-        clock_->WaitUntil(captureEnded_, lock, ICaptureClock::TimePoint::max(), [this] { return !busy_.exchange(true); });
+        std::unique_lock<std::mutex> lock(mBusyMutex);
+        mClock->WaitUntil(mCaptureEnded, lock, ICaptureClock::TimePoint::max(), [this] { return !mBusy.exchange(true); });
     }
     error = None;
-    if (displayPending_) {
-        const CaptureError displayError = SetDisplay(display_);
+    if (mDisplayPending) {
+        const CaptureError displayError = SetDisplay(mDisplay);
         if (displayError != None) {
             error = displayError;
             EndCapture();
@@ -136,13 +136,13 @@ std::shared_ptr<Graphics::IBitmap> ScreenCapturer::CapturePrivate(int& error, co
         }
     }
     std::shared_ptr<Graphics::IBitmap> frame;
-    for (int attempt = 0; attempt < kPrivateAttempts && method_; ++attempt) {
-        frame = method_->Capture(error, zone, false);
+    for (int attempt = 0; attempt < kPrivateAttempts && mMethod; ++attempt) {
+        frame = mMethod->Capture(error, zone, false);
         if (frame || error == CaptureException || attempt + 1 == kPrivateAttempts) {
             break;
         }
-        std::unique_lock<std::mutex> lock(busyMutex_);
-        clock_->WaitUntil(captureEnded_, lock, clock_->Now() + kPrivateRetryPause, [] { return false; });
+        std::unique_lock<std::mutex> lock(mBusyMutex);
+        mClock->WaitUntil(mCaptureEnded, lock, mClock->Now() + kPrivateRetryPause, [] { return false; });
     }
     if (!frame) {
         Util::Log("Unable to do a private capture!\n");
@@ -154,108 +154,108 @@ std::shared_ptr<Graphics::IBitmap> ScreenCapturer::CapturePrivate(int& error, co
 void ScreenCapturer::SetZone(const Util::TRect<int>& zone)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        zone_ = zone;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mZone = zone;
     }
-    if (loop_) {
-        loop_->SetZone(zone);
+    if (mLoop) {
+        mLoop->SetZone(zone);
     }
 }
 
 void ScreenCapturer::SetInterval(const std::int64_t& milliseconds)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        interval_ = milliseconds;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mInterval = milliseconds;
     }
-    if (method_) {
-        method_->SetFrameInterval(std::chrono::milliseconds(milliseconds));
+    if (mMethod) {
+        mMethod->SetFrameInterval(std::chrono::milliseconds(milliseconds));
     }
-    if (loop_) {
-        loop_->SetInterval(milliseconds);
+    if (mLoop) {
+        mLoop->SetInterval(milliseconds);
     }
 }
 
 void ScreenCapturer::SetKeepLastFrame(bool keep)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    keepLastFrame_ = keep;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mKeepLastFrame = keep;
 }
 
 double ScreenCapturer::GetCaptureRate()
 {
-    return method_ ? method_->GetCaptureRate() : 0.0;
+    return mMethod ? mMethod->GetCaptureRate() : 0.0;
 }
 
 bool ScreenCapturer::IsAsync()
 {
-    return async_;
+    return mAsync;
 }
 
 void ScreenCapturer::Start(const std::int64_t& interval, const Util::TRect<int>& zone, CaptureErrorCallback callback)
 {
-    if (method_) {
-        method_->SetFrameInterval(std::chrono::milliseconds(interval));
-        method_->Start();
+    if (mMethod) {
+        mMethod->SetFrameInterval(std::chrono::milliseconds(interval));
+        mMethod->Start();
     }
-    if (!loop_ || loop_->IsRunning() || !async_) {
+    if (!mLoop || mLoop->IsRunning() || !mAsync) {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        interval_ = interval;
-        zone_ = zone;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mInterval = interval;
+        mZone = zone;
     }
-    loop_->Start(interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); },
+    mLoop->Start(interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); },
                  std::move(callback));
 }
 
 void ScreenCapturer::Stop()
 {
-    if (method_) {
-        method_->Stop();
+    if (mMethod) {
+        mMethod->Stop();
     }
-    if (loop_) {
-        loop_->Stop();
+    if (mLoop) {
+        mLoop->Stop();
     }
 }
 
 void ScreenCapturer::Reset()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lastFrame_.reset();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLastFrame.reset();
     }
-    if (method_) {
-        method_->Reset();
+    if (mMethod) {
+        mMethod->Reset();
     }
 }
 
 bool ScreenCapturer::NeedsCaptureThread()
 {
-    return method_ && !method_->IsAsynchronous();
+    return mMethod && !mMethod->IsAsynchronous();
 }
 
 void ScreenCapturer::SetAsync(bool async)
 {
-    async_ = async && NeedsCaptureThread();
+    mAsync = async && NeedsCaptureThread();
 }
 
 void ScreenCapturer::AddSink(const std::shared_ptr<IScreenCaptureSink>& sink)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sinks_.Add(sink);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSinks.Add(sink);
 }
 
 void ScreenCapturer::RemoveSink(const std::shared_ptr<IScreenCaptureSink>& sink)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sinks_.Remove(sink);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSinks.Remove(sink);
 }
 
 bool ScreenCapturer::SetFrameListener(std::function<void()> listener)
 {
-    return method_ && method_->SetFrameListener(std::move(listener));
+    return mMethod && mMethod->SetFrameListener(std::move(listener));
 }
 
 }  // namespace ScreenCapture

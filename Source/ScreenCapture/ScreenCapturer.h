@@ -51,23 +51,23 @@ private:
     // Marks the capture finished and wakes a private capture that waits for it.
     void EndCapture();
 
-    std::shared_ptr<IScreenCaptureMethod> method_;
-    std::shared_ptr<ICaptureClock> clock_;
-    SinkList<IScreenCaptureSink> sinks_;
-    Util::Display display_;
-    bool displayPending_ = true;
-    bool downsize_ = true;
-    bool async_ = false;
-    Util::TRect<int> zone_;
-    std::mutex mutex_;
-    std::int64_t interval_ = 16;
-    std::atomic<bool> busy_{false};
-    std::mutex busyMutex_;
-    std::condition_variable captureEnded_;
-    std::unique_ptr<CaptureLoop> loop_;  // the capture thread of the asynchronous mode
-    bool keepLastFrame_ = false;
-    std::shared_ptr<Graphics::IBitmap> lastFrame_;
-    Util::TRect<int> lastView_;
+    std::shared_ptr<IScreenCaptureMethod> mMethod;
+    std::shared_ptr<ICaptureClock> mClock;
+    SinkList<IScreenCaptureSink> mSinks;
+    Util::Display mDisplay;
+    bool mDisplayPending = true;
+    bool mDownsize = true;
+    bool mAsync = false;
+    Util::TRect<int> mZone;
+    std::mutex mMutex;
+    std::int64_t mInterval = 16;
+    std::atomic<bool> mBusy{false};
+    std::mutex mBusyMutex;
+    std::condition_variable mCaptureEnded;
+    std::unique_ptr<CaptureLoop> mLoop;  // the capture thread of the asynchronous mode
+    bool mKeepLastFrame = false;
+    std::shared_ptr<Graphics::IBitmap> mLastFrame;
+    Util::TRect<int> mLastView;
 };
 
 }  // namespace ScreenCapture

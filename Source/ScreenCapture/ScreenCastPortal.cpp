@@ -10,22 +10,22 @@ namespace ScreenCapture {
 
 ScreenCastPortal::ScreenCastPortal(Options options, Handlers handlers)
 {
-    finished_ = handlers.finished;
-    thread_ = std::make_unique<QThread>();
-    thread_->setObjectName("CastPortal");
-    worker_ = new ScreenCastPortalWorker(std::move(options), std::move(handlers));
-    worker_->moveToThread(thread_.get());
-    QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
-    thread_->start();
+    mFinished = handlers.finished;
+    mThread = std::make_unique<QThread>();
+    mThread->setObjectName("CastPortal");
+    mWorker = new ScreenCastPortalWorker(std::move(options), std::move(handlers));
+    mWorker->moveToThread(mThread.get());
+    QObject::connect(mThread.get(), &QThread::finished, mWorker, &QObject::deleteLater);
+    mThread->start();
 }
 
 ScreenCastPortal::~ScreenCastPortal()
 {
     if (QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Shutdown(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(mWorker, [worker = mWorker] { worker->Shutdown(); }, Qt::BlockingQueuedConnection);
     }
-    thread_->quit();
-    thread_->wait();
+    mThread->quit();
+    mThread->wait();
 }
 
 void ScreenCastPortal::Open()
@@ -33,14 +33,14 @@ void ScreenCastPortal::Open()
     if (!QCoreApplication::instance()) {
         // Qt's bus connections and the portal thread's event loop need the application object.
         Util::Log("ScreenCastPortal: no Qt application object, the desktop portal cannot be asked\n");
-        if (finished_) {
+        if (mFinished) {
             ScreenCastResult result;
             result.message = "the desktop portal cannot be asked without a Qt application object";
-            finished_(std::move(result));
+            mFinished(std::move(result));
         }
         return;
     }
-    QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(mWorker, [worker = mWorker] { worker->Open(); }, Qt::QueuedConnection);
 }
 
 }  // namespace ScreenCapture

@@ -60,9 +60,9 @@ public:
     void Open();
 
 private:
-    std::function<void(ScreenCastResult)> finished_;  // for an Open that cannot start at all
-    std::unique_ptr<QThread> thread_;
-    ScreenCastPortalWorker* worker_ = nullptr;  // lives on the thread, deleted by it
+    std::function<void(ScreenCastResult)> mFinished;  // for an Open that cannot start at all
+    std::unique_ptr<QThread> mThread;
+    ScreenCastPortalWorker* mWorker = nullptr;  // lives on the thread, deleted by it
 };
 
 }  // namespace ScreenCapture

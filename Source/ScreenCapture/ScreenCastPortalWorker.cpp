@@ -68,65 +68,65 @@ std::vector<ScreenCastStreamInfo> ReadStreams(const QVariant& value)
 }  // namespace
 
 ScreenCastPortalWorker::ScreenCastPortalWorker(ScreenCastPortal::Options options, ScreenCastPortal::Handlers handlers)
-    : options_(std::move(options)), handlers_(std::move(handlers))
+    : mOptions(std::move(options)), mHandlers(std::move(handlers))
 {
     static std::atomic<int> instances{0};
-    connectionName_ = QStringLiteral("corvane-screencast-%1").arg(++instances);
+    mConnectionName = QStringLiteral("corvane-screencast-%1").arg(++instances);
 }
 
 QString ScreenCastPortalWorker::NewToken()
 {
-    return QStringLiteral("corvane%1").arg(++tokenCounter_);
+    return QStringLiteral("corvane%1").arg(++mTokenCounter);
 }
 
 void ScreenCastPortalWorker::Open()
 {
-    if (step_ != Step::Idle) {
+    if (mStep != Step::Idle) {
         return;
     }
-    connection_ = options_.busAddress.empty()
-                      ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
-                      : QDBusConnection::connectToBus(QString::fromStdString(options_.busAddress), connectionName_);
-    connected_ = true;
-    if (!connection_.isConnected()) {
+    mConnection = mOptions.busAddress.empty()
+                      ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, mConnectionName)
+                      : QDBusConnection::connectToBus(QString::fromStdString(mOptions.busAddress), mConnectionName);
+    mConnected = true;
+    if (!mConnection.isConnected()) {
         Finish(ScreenCastResult::Outcome::Failed,
-               "the session bus cannot be reached: " + connection_.lastError().message().toStdString());
+               "the session bus cannot be reached: " + mConnection.lastError().message().toStdString());
         return;
     }
     const QString token = NewToken();
     QVariantMap options{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), QStringLiteral("corvane_session%1").arg(tokenCounter_)}};
+                        {QStringLiteral("session_handle_token"), QStringLiteral("corvane_session%1").arg(mTokenCounter)}};
     Request(Step::CreateSession, QStringLiteral("CreateSession"), {options}, token);
 }
 
 void ScreenCastPortalWorker::SubscribeResponse(const QString& path)
 {
-    responsePath_ = path;
-    connection_.connect(kService, path, kRequest, QStringLiteral("Response"), this, SLOT(OnResponse(QDBusMessage)));
+    mResponsePath = path;
+    mConnection.connect(kService, path, kRequest, QStringLiteral("Response"), this, SLOT(OnResponse(QDBusMessage)));
 }
 
 void ScreenCastPortalWorker::UnsubscribeResponse()
 {
-    if (!responsePath_.isEmpty()) {
-        connection_.disconnect(kService, responsePath_, kRequest, QStringLiteral("Response"), this,
+    if (!mResponsePath.isEmpty()) {
+        mConnection.disconnect(kService, mResponsePath, kRequest, QStringLiteral("Response"), this,
                                SLOT(OnResponse(QDBusMessage)));
-        responsePath_.clear();
+        mResponsePath.clear();
     }
 }
 
 void ScreenCastPortalWorker::Request(Step step, const QString& method, const QList<QVariant>& arguments,
                                      const QString& token)
 {
-    step_ = step;
+    mStep = step;
     // The request object's path is known in advance: subscribe before asking.
-    QString sender = connection_.baseService().mid(1);
+    QString sender = mConnection.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     SubscribeResponse(QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token));
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kObjectPath, kScreenCast, method);
     call.setArguments(arguments);
-    const int serial = ++requestSerial_;
-    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
+    const int serial = ++mRequestSerial;
+    auto* watcher = new QDBusPendingCallWatcher(mConnection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method, serial](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         QDBusPendingReply<QDBusObjectPath> reply = *finished;
@@ -139,7 +139,7 @@ void ScreenCastPortalWorker::Request(Step step, const QString& method, const QLi
         // An older portal may pick another path than the one announced (unless its answer came
         // first and the exchange moved on).
         const QString path = reply.value().path();
-        if (serial == requestSerial_ && !responsePath_.isEmpty() && path != responsePath_) {
+        if (serial == mRequestSerial && !mResponsePath.isEmpty() && path != mResponsePath) {
             UnsubscribeResponse();
             SubscribeResponse(path);
         }
@@ -148,23 +148,23 @@ void ScreenCastPortalWorker::Request(Step step, const QString& method, const QLi
 
 void ScreenCastPortalWorker::OnResponse(const QDBusMessage& message)
 {
-    if (message.path() != responsePath_ || message.arguments().size() < 2) {
+    if (message.path() != mResponsePath || message.arguments().size() < 2) {
         return;
     }
     UnsubscribeResponse();
     const uint code = message.arguments().at(0).toUInt();
     const QVariantMap results = qdbus_cast<QVariantMap>(message.arguments().at(1));
-    switch (step_) {
+    switch (mStep) {
     case Step::CreateSession:
         if (code != 0) {
             Finish(ScreenCastResult::Outcome::Failed, "the desktop portal did not create a screen-cast session");
             return;
         }
-        sessionPath_ = results.value(QStringLiteral("session_handle")).toString();
-        if (sessionPath_.isEmpty()) {
-            sessionPath_ = qdbus_cast<QDBusObjectPath>(results.value(QStringLiteral("session_handle"))).path();
+        mSessionPath = results.value(QStringLiteral("session_handle")).toString();
+        if (mSessionPath.isEmpty()) {
+            mSessionPath = qdbus_cast<QDBusObjectPath>(results.value(QStringLiteral("session_handle"))).path();
         }
-        connection_.connect(kService, sessionPath_, kSession, QStringLiteral("Closed"), this,
+        mConnection.connect(kService, mSessionPath, kSession, QStringLiteral("Closed"), this,
                             SLOT(OnSessionClosed(QDBusMessage)));
         SelectSources();
         return;
@@ -174,8 +174,8 @@ void ScreenCastPortalWorker::OnResponse(const QDBusMessage& message)
                    "the desktop portal did not accept the monitors as sources");
             return;
         }
-        if (handlers_.sourcesSelected) {
-            handlers_.sourcesSelected();
+        if (mHandlers.sourcesSelected) {
+            mHandlers.sourcesSelected();
         }
         StartCast();
         return;
@@ -203,10 +203,10 @@ void ScreenCastPortalWorker::SelectSources()
                         {QStringLiteral("multiple"), true},
                         {QStringLiteral("cursor_mode"), QVariant::fromValue<uint>(kCursorHidden)},
                         {QStringLiteral("persist_mode"), QVariant::fromValue<uint>(kPersistUntilRevoked)}};
-    if (!options_.restoreToken.empty()) {
-        options.insert(QStringLiteral("restore_token"), QString::fromStdString(options_.restoreToken));
+    if (!mOptions.restoreToken.empty()) {
+        options.insert(QStringLiteral("restore_token"), QString::fromStdString(mOptions.restoreToken));
     }
-    Request(Step::SelectSources, QStringLiteral("SelectSources"), {QVariant::fromValue(QDBusObjectPath(sessionPath_)), options},
+    Request(Step::SelectSources, QStringLiteral("SelectSources"), {QVariant::fromValue(QDBusObjectPath(mSessionPath)), options},
             token);
 }
 
@@ -215,12 +215,12 @@ void ScreenCastPortalWorker::StartCast()
     const QString token = NewToken();
     QVariantMap options{{QStringLiteral("handle_token"), token}};
     Request(Step::Start, QStringLiteral("Start"),
-            {QVariant::fromValue(QDBusObjectPath(sessionPath_)), QString(), options}, token);
+            {QVariant::fromValue(QDBusObjectPath(mSessionPath)), QString(), options}, token);
 }
 
 void ScreenCastPortalWorker::OpenRemote(const QVariantMap& startResults)
 {
-    step_ = Step::OpenRemote;
+    mStep = Step::OpenRemote;
     auto streams = ReadStreams(startResults.value(QStringLiteral("streams")));
     std::string restoreToken = startResults.value(QStringLiteral("restore_token")).toString().toStdString();
     if (streams.empty()) {
@@ -228,8 +228,8 @@ void ScreenCastPortalWorker::OpenRemote(const QVariantMap& startResults)
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kObjectPath, kScreenCast, QStringLiteral("OpenPipeWireRemote"));
-    call.setArguments({QVariant::fromValue(QDBusObjectPath(sessionPath_)), QVariantMap()});
-    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(mSessionPath)), QVariantMap()});
+    auto* watcher = new QDBusPendingCallWatcher(mConnection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, streams = std::move(streams), restoreToken = std::move(restoreToken)](QDBusPendingCallWatcher* done) {
                 done->deleteLater();
@@ -246,10 +246,10 @@ void ScreenCastPortalWorker::OpenRemote(const QVariantMap& startResults)
                 result.pipeWireFd = fd;
                 result.streams = streams;
                 result.restoreToken = restoreToken;
-                step_ = Step::Done;
-                finished_ = true;
-                if (handlers_.finished) {
-                    handlers_.finished(std::move(result));
+                mStep = Step::Done;
+                mFinished = true;
+                if (mHandlers.finished) {
+                    mHandlers.finished(std::move(result));
                 } else {
                     close(fd);
                 }
@@ -258,51 +258,51 @@ void ScreenCastPortalWorker::OpenRemote(const QVariantMap& startResults)
 
 void ScreenCastPortalWorker::Finish(ScreenCastResult::Outcome outcome, const std::string& message)
 {
-    step_ = Step::Done;
-    if (finished_) {
+    mStep = Step::Done;
+    if (mFinished) {
         return;
     }
-    finished_ = true;
+    mFinished = true;
     Util::Log("ScreenCastPortal: %s\n", message.c_str());
-    if (handlers_.finished) {
+    if (mHandlers.finished) {
         ScreenCastResult result;
         result.outcome = outcome;
         result.message = message;
-        handlers_.finished(std::move(result));
+        mHandlers.finished(std::move(result));
     }
 }
 
 void ScreenCastPortalWorker::OnSessionClosed(const QDBusMessage& message)
 {
-    if (message.path() != sessionPath_) {
+    if (message.path() != mSessionPath) {
         return;
     }
     Util::Log("ScreenCastPortal: the screen-cast session was closed\n");
-    sessionPath_.clear();
-    if (!finished_) {
+    mSessionPath.clear();
+    if (!mFinished) {
         Finish(ScreenCastResult::Outcome::Failed, "the screen-cast session was closed before it started");
         return;
     }
-    if (handlers_.closed) {
-        handlers_.closed();
+    if (mHandlers.closed) {
+        mHandlers.closed();
     }
 }
 
 void ScreenCastPortalWorker::Shutdown()
 {
-    if (!connected_) {
+    if (!mConnected) {
         return;
     }
-    if (!sessionPath_.isEmpty() && connection_.isConnected()) {
+    if (!mSessionPath.isEmpty() && mConnection.isConnected()) {
         // Bounded: a portal that stopped answering must not hold the program.
-        connection_.call(QDBusMessage::createMethodCall(kService, sessionPath_, kSession, QStringLiteral("Close")),
+        mConnection.call(QDBusMessage::createMethodCall(kService, mSessionPath, kSession, QStringLiteral("Close")),
                          QDBus::Block, 1000);
     }
-    sessionPath_.clear();
+    mSessionPath.clear();
     UnsubscribeResponse();
-    connection_ = QDBusConnection(QString());
-    QDBusConnection::disconnectFromBus(connectionName_);
-    connected_ = false;
+    mConnection = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(mConnectionName);
+    mConnected = false;
 }
 
 }  // namespace ScreenCapture

@@ -39,17 +39,17 @@ private:
     void Finish(ScreenCastResult::Outcome outcome, const std::string& message);
     QString NewToken();
 
-    ScreenCastPortal::Options options_;
-    ScreenCastPortal::Handlers handlers_;
-    QString connectionName_;
-    QDBusConnection connection_{QString()};
-    bool connected_ = false;
-    Step step_ = Step::Idle;
-    QString responsePath_;
-    QString sessionPath_;
-    int tokenCounter_ = 0;
-    int requestSerial_ = 0;
-    bool finished_ = false;
+    ScreenCastPortal::Options mOptions;
+    ScreenCastPortal::Handlers mHandlers;
+    QString mConnectionName;
+    QDBusConnection mConnection{QString()};
+    bool mConnected = false;
+    Step mStep = Step::Idle;
+    QString mResponsePath;
+    QString mSessionPath;
+    int mTokenCounter = 0;
+    int mRequestSerial = 0;
+    bool mFinished = false;
 };
 
 }  // namespace ScreenCapture

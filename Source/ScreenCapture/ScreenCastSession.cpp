@@ -4,14 +4,14 @@
 
 namespace ScreenCapture {
 
-ScreenCastSession::ScreenCastSession(Options options) : options_(std::move(options)) {}
+ScreenCastSession::ScreenCastSession(Options options) : mOptions(std::move(options)) {}
 
 ScreenCastSession::~ScreenCastSession()
 {
     std::unique_ptr<ScreenCastPortal> portal;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        portal = std::move(portal_);
+        std::lock_guard<std::mutex> lock(mMutex);
+        portal = std::move(mPortal);
     }
     // Joins the portal thread, whose handlers take the lock.
     portal.reset();
@@ -34,36 +34,36 @@ void ScreenCastSession::Request()
 {
     std::unique_ptr<ScreenCastPortal> previous;
     std::uint64_t generation;
-    std::string token = options_.loadRestoreToken ? options_.loadRestoreToken() : std::string();
+    std::string token = mOptions.loadRestoreToken ? mOptions.loadRestoreToken() : std::string();
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (state_ == State::Asking || state_ == State::AwaitingUser || state_ == State::Granted) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mState == State::Asking || mState == State::AwaitingUser || mState == State::Granted) {
             return;
         }
-        previous = std::move(portal_);
-        connection_.reset();
-        streams_.clear();
-        message_.clear();
-        generation = ++generation_;
-        state_ = State::Asking;
+        previous = std::move(mPortal);
+        mConnection.reset();
+        mStreams.clear();
+        mMessage.clear();
+        generation = ++mGeneration;
+        mState = State::Asking;
     }
     previous.reset();
     ScreenCastPortal::Handlers handlers;
     handlers.sourcesSelected = [this, generation] {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (generation_ == generation && state_ == State::Asking) {
-            state_ = State::AwaitingUser;
-            changed_.notify_all();
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mGeneration == generation && mState == State::Asking) {
+            mState = State::AwaitingUser;
+            mChanged.notify_all();
         }
     };
     handlers.finished = [this](ScreenCastResult result) { OnFinished(std::move(result)); };
     handlers.closed = [this, generation] { OnClosed(generation); };
-    auto portal = std::make_unique<ScreenCastPortal>(ScreenCastPortal::Options{options_.busAddress, token},
+    auto portal = std::make_unique<ScreenCastPortal>(ScreenCastPortal::Options{mOptions.busAddress, token},
                                                      std::move(handlers));
     ScreenCastPortal* raw = portal.get();
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        portal_ = std::move(portal);
+        std::lock_guard<std::mutex> lock(mMutex);
+        mPortal = std::move(portal);
     }
     raw->Open();
 }
@@ -78,104 +78,104 @@ void ScreenCastSession::OnFinished(ScreenCastResult result)
             result.message = "the PipeWire remote of the screen cast does not answer";
         }
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    message_ = result.message;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mMessage = result.message;
     switch (result.outcome) {
     case ScreenCastResult::Outcome::Granted:
-        connection_ = std::move(connection);
-        streams_ = std::move(result.streams);
+        mConnection = std::move(connection);
+        mStreams = std::move(result.streams);
         if (!result.restoreToken.empty()) {
-            newRestoreToken_ = result.restoreToken;
+            mNewRestoreToken = result.restoreToken;
         }
-        state_ = State::Granted;
+        mState = State::Granted;
         break;
     case ScreenCastResult::Outcome::Refused:
-        state_ = State::Refused;
+        mState = State::Refused;
         break;
     case ScreenCastResult::Outcome::Failed:
-        state_ = State::Failed;
+        mState = State::Failed;
         break;
     }
-    changed_.notify_all();
+    mChanged.notify_all();
 }
 
 void ScreenCastSession::OnClosed(std::uint64_t generation)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (generation != generation_) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (generation != mGeneration) {
         return;
     }
-    state_ = State::Closed;
-    message_ = "the screen cast was ended by the desktop";
-    changed_.notify_all();
+    mState = State::Closed;
+    mMessage = "the screen cast was ended by the desktop";
+    mChanged.notify_all();
 }
 
 template <typename Done>
 bool ScreenCastSession::WaitUnlessOverdue(std::chrono::milliseconds timeout, Done done)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mMutex);
     if (done()) {
         return true;
     }
-    if (overdueGeneration_ == generation_) {
+    if (mOverdueGeneration == mGeneration) {
         return false;
     }
-    if (changed_.wait_for(lock, timeout, done)) {
+    if (mChanged.wait_for(lock, timeout, done)) {
         return true;
     }
-    overdueGeneration_ = generation_;
+    mOverdueGeneration = mGeneration;
     return false;
 }
 
 bool ScreenCastSession::WaitUntilAsked(std::chrono::milliseconds timeout)
 {
-    return WaitUnlessOverdue(timeout, [this] { return state_ != State::Asking; });
+    return WaitUnlessOverdue(timeout, [this] { return mState != State::Asking; });
 }
 
 bool ScreenCastSession::WaitForAnswer(std::chrono::milliseconds timeout)
 {
-    return WaitUnlessOverdue(timeout, [this] { return state_ != State::Asking && state_ != State::AwaitingUser; });
+    return WaitUnlessOverdue(timeout, [this] { return mState != State::Asking && mState != State::AwaitingUser; });
 }
 
 ScreenCastSession::State ScreenCastSession::GetState() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return state_;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mState;
 }
 
 std::uint64_t ScreenCastSession::Generation() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return generation_;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mGeneration;
 }
 
 std::string ScreenCastSession::Message() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return message_;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mMessage;
 }
 
 std::shared_ptr<PipeWireConnection> ScreenCastSession::Connection() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return connection_;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mConnection;
 }
 
 std::vector<ScreenCastStreamInfo> ScreenCastSession::Streams() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return streams_;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStreams;
 }
 
 void ScreenCastSession::PersistRestoreToken()
 {
     std::string token;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        token.swap(newRestoreToken_);
+        std::lock_guard<std::mutex> lock(mMutex);
+        token.swap(mNewRestoreToken);
     }
-    if (!token.empty() && options_.saveRestoreToken) {
-        options_.saveRestoreToken(token);
+    if (!token.empty() && mOptions.saveRestoreToken) {
+        mOptions.saveRestoreToken(token);
     }
 }
 

@@ -71,17 +71,17 @@ private:
     template <typename Done>
     bool WaitUnlessOverdue(std::chrono::milliseconds timeout, Done done);
 
-    Options options_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    State state_ = State::Idle;
-    std::uint64_t generation_ = 0;
-    std::uint64_t overdueGeneration_ = 0;  // the request that a wait already gave up on
-    std::string message_;
-    std::shared_ptr<PipeWireConnection> connection_;
-    std::vector<ScreenCastStreamInfo> streams_;
-    std::string newRestoreToken_;
-    std::unique_ptr<ScreenCastPortal> portal_;
+    Options mOptions;
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    State mState = State::Idle;
+    std::uint64_t mGeneration = 0;
+    std::uint64_t mOverdueGeneration = 0;  // the request that a wait already gave up on
+    std::string mMessage;
+    std::shared_ptr<PipeWireConnection> mConnection;
+    std::vector<ScreenCastStreamInfo> mStreams;
+    std::string mNewRestoreToken;
+    std::unique_ptr<ScreenCastPortal> mPortal;
 };
 
 }  // namespace ScreenCapture

@@ -14,8 +14,8 @@ public:
     // Listed unless the same live sink is listed already.
     void Add(const std::shared_ptr<Sink>& sink)
     {
-        if (Find(sink) == sinks_.end()) {
-            sinks_.push_back(sink);
+        if (Find(sink) == mSinks.end()) {
+            mSinks.push_back(sink);
         }
     }
 
@@ -23,8 +23,8 @@ public:
     void Remove(const std::shared_ptr<Sink>& sink)
     {
         const auto found = Find(sink);
-        if (found != sinks_.end()) {
-            sinks_.erase(found);
+        if (found != mSinks.end()) {
+            mSinks.erase(found);
         }
     }
 
@@ -32,7 +32,7 @@ public:
     template <typename Deliver>
     void ForEach(Deliver&& deliver) const
     {
-        for (const auto& weakSink : sinks_) {
+        for (const auto& weakSink : mSinks) {
             if (auto sink = weakSink.lock()) {
                 deliver(*sink);
             }
@@ -42,11 +42,11 @@ public:
 private:
     typename std::vector<std::weak_ptr<Sink>>::iterator Find(const std::shared_ptr<Sink>& sink)
     {
-        return std::find_if(sinks_.begin(), sinks_.end(),
+        return std::find_if(mSinks.begin(), mSinks.end(),
                             [&](const std::weak_ptr<Sink>& entry) { return entry.lock() == sink; });
     }
 
-    std::vector<std::weak_ptr<Sink>> sinks_;
+    std::vector<std::weak_ptr<Sink>> mSinks;
 };
 
 }  // namespace ScreenCapture

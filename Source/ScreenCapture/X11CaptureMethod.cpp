@@ -8,64 +8,64 @@
 namespace ScreenCapture {
 
 X11CaptureMethod::X11CaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi, std::string displayName)
-    : bitmap_(std::make_shared<Graphics::BitmapImage>(std::move(graphicsApi))), grabber_(std::move(displayName))
+    : mBitmap(std::make_shared<Graphics::BitmapImage>(std::move(graphicsApi))), mGrabber(std::move(displayName))
 {
 }
 
 X11CaptureMethod::~X11CaptureMethod()
 {
-    grabber_.Stop();
+    mGrabber.Stop();
 }
 
 void X11CaptureMethod::SetTimings(std::chrono::milliseconds restartTimeout, std::chrono::milliseconds monitorRefresh)
 {
-    timings_.restartTimeout = restartTimeout;
-    timings_.monitorRefresh = monitorRefresh;
-    grabber_.SetTimings(timings_);
+    mTimings.restartTimeout = restartTimeout;
+    mTimings.monitorRefresh = monitorRefresh;
+    mGrabber.SetTimings(mTimings);
 }
 
 bool X11CaptureMethod::SetFrameListener(std::function<void()> listener)
 {
-    grabber_.SetFrameListener(std::move(listener));
+    mGrabber.SetFrameListener(std::move(listener));
     return true;
 }
 
 void X11CaptureMethod::SetFrameInterval(std::chrono::milliseconds interval)
 {
     // Grabbing at least once a second costs nothing and keeps the grab thread's clock sums in range.
-    timings_.grabInterval = std::clamp(interval, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
-    grabber_.SetTimings(timings_);
+    mTimings.grabInterval = std::clamp(interval, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+    mGrabber.SetTimings(mTimings);
 }
 
 std::uint64_t X11CaptureMethod::FramesGrabbed() const
 {
-    return grabber_.FramesGrabbed();
+    return mGrabber.FramesGrabbed();
 }
 
 std::chrono::nanoseconds X11CaptureMethod::TimeGrabbing() const
 {
-    return grabber_.TimeGrabbing();
+    return mGrabber.TimeGrabbing();
 }
 
 std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::TRect<int> zone, bool downsize)
 {
-    grabber_.SetRequest(zone, downsize);
-    error = grabber_.TakePendingError();
+    mGrabber.SetRequest(zone, downsize);
+    error = mGrabber.TakePendingError();
     if (error != None) {
         return nullptr;
     }
-    auto frame = grabber_.TakeNewestFrame();
+    auto frame = mGrabber.TakeNewestFrame();
     if (!frame) {
         return nullptr;
     }
     // Also when it is the frame of the last capture again: a new frame leaves the view whole.
-    bitmap_->SetPixelBuffer(std::move(frame));
-    return bitmap_;
+    mBitmap->SetPixelBuffer(std::move(frame));
+    return mBitmap;
 }
 
 CaptureError X11CaptureMethod::SetDisplay(const Util::Display& display)
 {
-    grabber_.SetDisplay(display);
+    mGrabber.SetDisplay(display);
     return None;
 }
 
@@ -82,17 +82,17 @@ bool X11CaptureMethod::IsAsynchronous()
 
 void X11CaptureMethod::Start()
 {
-    grabber_.Start();
+    mGrabber.Start();
 }
 
 void X11CaptureMethod::Stop()
 {
-    grabber_.Stop();
+    mGrabber.Stop();
 }
 
 void X11CaptureMethod::Reset()
 {
-    grabber_.Reset();
+    mGrabber.Reset();
 }
 
 }  // namespace ScreenCapture

@@ -45,9 +45,9 @@ public:
     std::chrono::nanoseconds TimeGrabbing() const;
 
 private:
-    std::shared_ptr<Graphics::BitmapImage> bitmap_;
-    X11Grabber grabber_;
-    X11Grabber::Timings timings_;
+    std::shared_ptr<Graphics::BitmapImage> mBitmap;
+    X11Grabber mGrabber;
+    X11Grabber::Timings mTimings;
 };
 
 }  // namespace ScreenCapture

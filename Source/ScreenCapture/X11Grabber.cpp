@@ -65,7 +65,7 @@ Util::TRect<int> GrabRect(const Util::TRect<int>& monitor, const Util::TRect<int
 
 }  // namespace
 
-X11Grabber::X11Grabber(std::string displayName) : displayName_(std::move(displayName)) {}
+X11Grabber::X11Grabber(std::string displayName) : mDisplayName(std::move(displayName)) {}
 
 X11Grabber::~X11Grabber()
 {
@@ -74,87 +74,87 @@ X11Grabber::~X11Grabber()
 
 void X11Grabber::SetTimings(const Timings& timings)
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    timings_ = timings;
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    mTimings = timings;
 }
 
 void X11Grabber::SetFrameListener(std::function<void()> listener)
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    frameListener_ = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    mFrameListener = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
 }
 
 void X11Grabber::Start()
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    if (running_) {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (mRunning) {
         return;
     }
-    running_ = true;
-    stopping_ = false;
-    exited_ = false;
-    thread_ = std::thread([this] { Run(); });
+    mRunning = true;
+    mStopping = false;
+    mExited = false;
+    mThread = std::thread([this] { Run(); });
 }
 
 void X11Grabber::Stop()
 {
     {
-        std::unique_lock<std::mutex> lock(stateMutex_);
-        if (!running_) {
+        std::unique_lock<std::mutex> lock(mStateMutex);
+        if (!mRunning) {
             return;
         }
-        stopping_ = true;
-        wake_.notify_all();
-        if (!wake_.wait_for(lock, kStopGrace, [this] { return exited_; }) && liveConnection_) {
+        mStopping = true;
+        mWake.notify_all();
+        if (!mWake.wait_for(lock, kStopGrace, [this] { return mExited; }) && mLiveConnection) {
             // A grab waits on a server that does not answer: end the wait from our side.
             Util::Log("X11CaptureMethod: the X server does not answer; the grab is abandoned\n");
-            shutdown(xcb_get_file_descriptor(liveConnection_), SHUT_RDWR);
+            shutdown(xcb_get_file_descriptor(mLiveConnection), SHUT_RDWR);
         }
     }
-    thread_.join();
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    running_ = false;
-    stopping_ = false;
+    mThread.join();
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    mRunning = false;
+    mStopping = false;
 }
 
 bool X11Grabber::IsRunning() const
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    return running_;
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    return mRunning;
 }
 
 void X11Grabber::SetDisplay(const Util::Display& display)
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    display_ = display;
-    ++request_.generation;
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    mDisplay = display;
+    ++mRequest.generation;
 }
 
 void X11Grabber::SetRequest(const Util::TRect<int>& zone, bool downsize)
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    request_.zone = zone;
-    request_.downsize = downsize;
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    mRequest.zone = zone;
+    mRequest.downsize = downsize;
 }
 
 void X11Grabber::Reset()
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    reconnect_ = true;
-    ++request_.generation;
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    mReconnect = true;
+    ++mRequest.generation;
 }
 
 int X11Grabber::TakePendingError()
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    return std::exchange(pendingError_, 0);
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    return std::exchange(mPendingError, 0);
 }
 
 void X11Grabber::RecordError(int error)
 {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    if (pendingError_ == 0 && !stopping_) {
-        pendingError_ = error;
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (mPendingError == 0 && !mStopping) {
+        mPendingError = error;
     }
 }
 
@@ -162,15 +162,15 @@ std::shared_ptr<Graphics::PixelBuffer> X11Grabber::TakeNewestFrame()
 {
     Request current;
     {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        current = request_;
+        std::lock_guard<std::mutex> lock(mStateMutex);
+        current = mRequest;
     }
-    std::lock_guard<std::mutex> lock(swapMutex_);
-    if (readyIsNew_ && slots_[readySlot_].madeFor == current) {
-        std::swap(frontSlot_, readySlot_);
-        readyIsNew_ = false;
+    std::lock_guard<std::mutex> lock(mSwapMutex);
+    if (mReadyIsNew && mSlots[mReadySlot].madeFor == current) {
+        std::swap(mFrontSlot, mReadySlot);
+        mReadyIsNew = false;
     }
-    const Slot& front = slots_[frontSlot_];
+    const Slot& front = mSlots[mFrontSlot];
     return front.madeFor == current ? front.frame : nullptr;
 }
 
@@ -179,15 +179,15 @@ void X11Grabber::Publish(Slot& slot, std::shared_ptr<Graphics::PixelBuffer> fram
     slot.frame = std::move(frame);
     slot.madeFor = request;
     {
-        std::lock_guard<std::mutex> lock(swapMutex_);
-        std::swap(writeSlot_, readySlot_);
-        readyIsNew_ = true;
-        ++framesGrabbed_;
+        std::lock_guard<std::mutex> lock(mSwapMutex);
+        std::swap(mWriteSlot, mReadySlot);
+        mReadyIsNew = true;
+        ++mFramesGrabbed;
     }
     std::shared_ptr<const std::function<void()>> listener;
     {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        listener = frameListener_;
+        std::lock_guard<std::mutex> lock(mStateMutex);
+        listener = mFrameListener;
     }
     if (listener) {
         (*listener)();
@@ -209,8 +209,8 @@ std::chrono::steady_clock::time_point X11Grabber::NextGrab(std::chrono::steady_c
 
 bool X11Grabber::PauseUntil(std::chrono::steady_clock::time_point deadline)
 {
-    std::unique_lock<std::mutex> lock(stateMutex_);
-    return !wake_.wait_until(lock, deadline, [this] { return stopping_; });
+    std::unique_lock<std::mutex> lock(mStateMutex);
+    return !mWake.wait_until(lock, deadline, [this] { return mStopping; });
 }
 
 void X11Grabber::Run()
@@ -222,20 +222,20 @@ void X11Grabber::Run()
         Timings timings;
         bool reconnect = false;
         {
-            std::lock_guard<std::mutex> lock(stateMutex_);
-            if (stopping_) {
+            std::lock_guard<std::mutex> lock(mStateMutex);
+            if (mStopping) {
                 break;
             }
-            request = request_;
-            display = display_;
-            timings = timings_;
-            reconnect = std::exchange(reconnect_, false);
+            request = mRequest;
+            display = mDisplay;
+            timings = mTimings;
+            reconnect = std::exchange(mReconnect, false);
         }
         if (reconnect) {
             Disconnect();
         }
         const auto now = std::chrono::steady_clock::now();
-        if (!connection_ && !Connect()) {
+        if (!mConnection && !Connect()) {
             RecordError(CaptureFailed);
             if (!PauseUntil(now + timings.reconnectPause)) {
                 break;
@@ -244,20 +244,20 @@ void X11Grabber::Run()
         }
         GrabOnce(request, display);
         const auto grabbed = std::chrono::steady_clock::now();
-        grabNanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(grabbed - now).count();
+        mGrabNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(grabbed - now).count();
         if (!PauseUntil(NextGrab(now, grabbed, timings.grabInterval))) {
             break;
         }
     }
     Disconnect();
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    exited_ = true;
-    wake_.notify_all();
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    mExited = true;
+    mWake.notify_all();
 }
 
 bool X11Grabber::Connect()
 {
-    xcb_connection_t* connection = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), nullptr);
+    xcb_connection_t* connection = xcb_connect(mDisplayName.empty() ? nullptr : mDisplayName.c_str(), nullptr);
     if (xcb_connection_has_error(connection)) {
         Util::Log("X11CaptureMethod: unable to connect to the X server\n");
         xcb_disconnect(connection);
@@ -277,14 +277,14 @@ bool X11Grabber::Connect()
         return false;
     }
     {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        liveConnection_ = connection;
+        std::lock_guard<std::mutex> lock(mStateMutex);
+        mLiveConnection = connection;
     }
-    connection_ = connection;
-    root_ = screen->root;
-    monitorKnown_ = false;
+    mConnection = connection;
+    mRoot = screen->root;
+    mMonitorKnown = false;
     std::string reason;
-    if (!scaler_.Attach(connection_, reason)) {
+    if (!mScaler.Attach(mConnection, reason)) {
         Util::Log("X11CaptureMethod: %s; frames are scaled on the CPU\n", reason.c_str());
     }
     return true;
@@ -292,20 +292,20 @@ bool X11Grabber::Connect()
 
 void X11Grabber::Disconnect()
 {
-    scaler_.Detach();
-    ReleaseSegment(scratch_);
-    for (Slot& slot : slots_) {
+    mScaler.Detach();
+    ReleaseSegment(mScratch);
+    for (Slot& slot : mSlots) {
         ReleaseSegment(slot.segment);
     }
-    if (connection_) {
+    if (mConnection) {
         {
-            std::lock_guard<std::mutex> lock(stateMutex_);
-            liveConnection_ = nullptr;
+            std::lock_guard<std::mutex> lock(mStateMutex);
+            mLiveConnection = nullptr;
         }
-        xcb_disconnect(connection_);
-        connection_ = nullptr;
+        xcb_disconnect(mConnection);
+        mConnection = nullptr;
     }
-    monitorKnown_ = false;
+    mMonitorKnown = false;
 }
 
 void X11Grabber::ConnectionLost()
@@ -317,9 +317,9 @@ void X11Grabber::ConnectionLost()
 
 void X11Grabber::ReleaseSegment(Segment& segment)
 {
-    if (segment.id && connection_ && !xcb_connection_has_error(connection_)) {
-        xcb_shm_detach(connection_, segment.id);
-        xcb_flush(connection_);
+    if (segment.id && mConnection && !xcb_connection_has_error(mConnection)) {
+        xcb_shm_detach(mConnection, segment.id);
+        xcb_flush(mConnection);
     }
     segment = Segment{};
 }
@@ -343,9 +343,9 @@ bool X11Grabber::EnsureSegment(Segment& segment, std::size_t bytes)
         return false;
     }
     mapped->data = static_cast<std::uint8_t*>(address);
-    const std::uint32_t segmentId = xcb_generate_id(connection_);
+    const std::uint32_t segmentId = xcb_generate_id(mConnection);
     xcb_generic_error_t* error =
-        xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segmentId, static_cast<std::uint32_t>(id), 0));
+        xcb_request_check(mConnection, xcb_shm_attach_checked(mConnection, segmentId, static_cast<std::uint32_t>(id), 0));
     // Marked for removal now: it disappears once the server and this process have detached.
     shmctl(id, IPC_RMID, nullptr);
     if (error) {
@@ -375,34 +375,34 @@ bool X11Grabber::LocateMonitor(const Util::Display& display, Util::TRect<int>& m
     const auto now = std::chrono::steady_clock::now();
     std::chrono::milliseconds refresh;
     {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        refresh = timings_.monitorRefresh;
+        std::lock_guard<std::mutex> lock(mStateMutex);
+        refresh = mTimings.monitorRefresh;
     }
-    if (monitorKnown_ && now - monitorCheckedAt_ < refresh) {
-        monitor = monitor_;
+    if (mMonitorKnown && now - mMonitorCheckedAt < refresh) {
+        monitor = mMonitor;
         return true;
     }
-    ListX11Monitors(connection_, false, monitors_);
-    if (monitors_.empty()) {
+    ListX11Monitors(mConnection, false, mMonitors);
+    if (mMonitors.empty()) {
         return false;
     }
     const bool wholeScreen = display.displayId == 0 && display.bounds.Width() * display.bounds.Height() == 0;
     if (wholeScreen) {
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        monitor_ = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+        mMonitor = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
     } else {
-        const auto found = std::find_if(monitors_.begin(), monitors_.end(), [&](const X11Monitor& candidate) {
+        const auto found = std::find_if(mMonitors.begin(), mMonitors.end(), [&](const X11Monitor& candidate) {
             return display.displayId != 0 ? candidate.id == display.displayId : candidate.bounds == display.bounds;
         });
-        if (found == monitors_.end()) {
-            monitorKnown_ = false;
+        if (found == mMonitors.end()) {
+            mMonitorKnown = false;
             return false;
         }
-        monitor_ = found->bounds;
+        mMonitor = found->bounds;
     }
-    monitorKnown_ = true;
-    monitorCheckedAt_ = now;
-    monitor = monitor_;
+    mMonitorKnown = true;
+    mMonitorCheckedAt = now;
+    monitor = mMonitor;
     return true;
 }
 
@@ -410,17 +410,17 @@ void X11Grabber::MonitorMissing(const Util::Display& display)
 {
     std::chrono::milliseconds timeout;
     {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        timeout = timings_.restartTimeout;
+        std::lock_guard<std::mutex> lock(mStateMutex);
+        timeout = mTimings.restartTimeout;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!restarting_) {
+    if (!mRestarting) {
         Util::Log("X11CaptureMethod: the monitor of display %u went away\n", display.displayId);
-        restarting_ = true;
-        restartTime_ = now;
-    } else if (now - restartTime_ > timeout) {
+        mRestarting = true;
+        mRestartTime = now;
+    } else if (now - mRestartTime > timeout) {
         Util::Log("Timeout waiting for stream to restart!\n");
-        restarting_ = false;
+        mRestarting = false;
         RecordError(SourceLost);
     }
 }
@@ -434,14 +434,14 @@ bool X11Grabber::Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segm
     }
     xcb_generic_error_t* error = nullptr;
     xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
-        connection_,
-        xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(rect.x1), static_cast<std::int16_t>(rect.y1),
+        mConnection,
+        xcb_shm_get_image(mConnection, drawable, static_cast<std::int16_t>(rect.x1), static_cast<std::int16_t>(rect.y1),
                           static_cast<std::uint16_t>(rect.Width()), static_cast<std::uint16_t>(rect.Height()), ~0u,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id, 0),
         &error);
     std::free(reply);
     if (!error && reply) {
-        consecutiveFailures_ = 0;
+        mConsecutiveFailures = 0;
         return true;
     }
     if (!error) {
@@ -451,9 +451,9 @@ bool X11Grabber::Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segm
     Util::Log("X11CaptureMethod: the grab of %dx%d at %d,%d failed (error %d)\n", rect.Width(), rect.Height(), rect.x1,
               rect.y1, error->error_code);
     std::free(error);
-    monitorKnown_ = false;  // the monitors may have changed under us
-    if (++consecutiveFailures_ >= kFailuresReported) {
-        consecutiveFailures_ = 0;
+    mMonitorKnown = false;  // the monitors may have changed under us
+    if (++mConsecutiveFailures >= kFailuresReported) {
+        mConsecutiveFailures = 0;
         RecordError(CaptureFailed);
     }
     return false;
@@ -462,13 +462,13 @@ bool X11Grabber::Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segm
 bool X11Grabber::GrabScaled(const Util::TRect<int>& rect, int targetWidth, int targetHeight, Segment& segment)
 {
     std::string reason;
-    const std::uint32_t pixmap = scaler_.Scale(rect, targetWidth, targetHeight, reason);
+    const std::uint32_t pixmap = mScaler.Scale(rect, targetWidth, targetHeight, reason);
     if (pixmap) {
         const bool grabbed = Grab(pixmap, {0, 0, targetWidth, targetHeight}, segment);
-        if (!connection_) {
+        if (!mConnection) {
             return false;
         }
-        if (!scaler_.TakeError(reason) && grabbed) {
+        if (!mScaler.TakeError(reason) && grabbed) {
             return true;
         }
         if (reason.empty()) {
@@ -476,31 +476,31 @@ bool X11Grabber::GrabScaled(const Util::TRect<int>& rect, int targetWidth, int t
         }
     }
     Util::Log("X11CaptureMethod: %s; frames are scaled on the CPU\n", reason.c_str());
-    scaler_.Detach();
+    mScaler.Detach();
     return false;
 }
 
 bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display)
 {
-    if (request.generation != monitorGeneration_) {
-        monitorGeneration_ = request.generation;
-        monitorKnown_ = false;
-        restarting_ = false;
+    if (request.generation != mMonitorGeneration) {
+        mMonitorGeneration = request.generation;
+        mMonitorKnown = false;
+        mRestarting = false;
     }
     Util::TRect<int> monitor;
-    if (xcb_connection_has_error(connection_)) {
+    if (xcb_connection_has_error(mConnection)) {
         ConnectionLost();
         return false;
     }
     if (!LocateMonitor(display, monitor)) {
-        if (xcb_connection_has_error(connection_)) {
+        if (xcb_connection_has_error(mConnection)) {
             ConnectionLost();
         } else {
             MonitorMissing(display);
         }
         return false;
     }
-    restarting_ = false;
+    mRestarting = false;
 
     const Util::TRect<int> rect = GrabRect(monitor, request.zone);
     const int width = rect.Width();
@@ -511,18 +511,18 @@ bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display)
         FrameDownsizer::TargetSize(width, height, targetWidth, targetHeight);
     }
     const bool scaled = targetWidth != width || targetHeight != height;
-    Slot& slot = slots_[writeSlot_];  // only this thread moves the write slot
-    if (scaled && scaler_.IsAttached()) {
+    Slot& slot = mSlots[mWriteSlot];  // only this thread moves the write slot
+    if (scaled && mScaler.IsAttached()) {
         if (GrabScaled(rect, targetWidth, targetHeight, slot.segment)) {
             Publish(slot, SegmentFrame(slot.segment, targetWidth, targetHeight), request);
             return true;
         }
-        if (!connection_) {
+        if (!mConnection) {
             return false;
         }
     }
-    Segment& target = scaled ? scratch_ : slot.segment;
-    if (!Grab(root_, rect, target)) {
+    Segment& target = scaled ? mScratch : slot.segment;
+    if (!Grab(mRoot, rect, target)) {
         return false;
     }
     if (!scaled) {

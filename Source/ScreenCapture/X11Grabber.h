@@ -71,9 +71,9 @@ public:
     std::shared_ptr<Graphics::PixelBuffer> TakeNewestFrame();
     // The error the grab thread met since the last call (0 when none), once.
     int TakePendingError();
-    std::uint64_t FramesGrabbed() const { return framesGrabbed_.load(); }
+    std::uint64_t FramesGrabbed() const { return mFramesGrabbed.load(); }
     // Wall time the grab thread has spent in grabs (scaling included) so far.
-    std::chrono::nanoseconds TimeGrabbing() const { return std::chrono::nanoseconds(grabNanoseconds_.load()); }
+    std::chrono::nanoseconds TimeGrabbing() const { return std::chrono::nanoseconds(mGrabNanoseconds.load()); }
 
 private:
     struct Request {
@@ -122,47 +122,47 @@ private:
     // Sleeps until `deadline` or a stop; false on a stop.
     bool PauseUntil(std::chrono::steady_clock::time_point deadline);
 
-    const std::string displayName_;
+    const std::string mDisplayName;
 
-    // Shared with the consumer (under stateMutex_).
-    mutable std::mutex stateMutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    bool running_ = false;
-    bool stopping_ = false;
-    bool exited_ = false;
-    bool reconnect_ = false;
-    Util::Display display_;
-    Request request_;
-    Timings timings_;
-    int pendingError_ = 0;
+    // Shared with the consumer (under mStateMutex).
+    mutable std::mutex mStateMutex;
+    std::condition_variable mWake;
+    std::thread mThread;
+    bool mRunning = false;
+    bool mStopping = false;
+    bool mExited = false;
+    bool mReconnect = false;
+    Util::Display mDisplay;
+    Request mRequest;
+    Timings mTimings;
+    int mPendingError = 0;
     // Shared, so that the grab thread takes it without copying the function for every frame.
-    std::shared_ptr<const std::function<void()>> frameListener_;
-    xcb_connection_t* liveConnection_ = nullptr;  // published for a stop that must cut a hung grab
+    std::shared_ptr<const std::function<void()>> mFrameListener;
+    xcb_connection_t* mLiveConnection = nullptr;  // published for a stop that must cut a hung grab
 
     // Grab thread only.
-    xcb_connection_t* connection_ = nullptr;
-    std::uint32_t root_ = 0;
-    X11ServerScaler scaler_;
-    Segment scratch_;  // full-size grabs that the CPU scales
-    std::vector<X11Monitor> monitors_;
-    Util::TRect<int> monitor_;
-    bool monitorKnown_ = false;
-    std::uint64_t monitorGeneration_ = 0;
-    std::chrono::steady_clock::time_point monitorCheckedAt_;
-    bool restarting_ = false;
-    std::chrono::steady_clock::time_point restartTime_;
-    int consecutiveFailures_ = 0;
+    xcb_connection_t* mConnection = nullptr;
+    std::uint32_t mRoot = 0;
+    X11ServerScaler mScaler;
+    Segment mScratch;  // full-size grabs that the CPU scales
+    std::vector<X11Monitor> mMonitors;
+    Util::TRect<int> mMonitor;
+    bool mMonitorKnown = false;
+    std::uint64_t mMonitorGeneration = 0;
+    std::chrono::steady_clock::time_point mMonitorCheckedAt;
+    bool mRestarting = false;
+    std::chrono::steady_clock::time_point mRestartTime;
+    int mConsecutiveFailures = 0;
 
-    // The three frame buffers (indices under swapMutex_).
-    std::mutex swapMutex_;
-    std::array<Slot, 3> slots_;
-    int writeSlot_ = 0;
-    int readySlot_ = 1;
-    int frontSlot_ = 2;
-    bool readyIsNew_ = false;
-    std::atomic<std::uint64_t> framesGrabbed_{0};
-    std::atomic<std::int64_t> grabNanoseconds_{0};
+    // The three frame buffers (indices under mSwapMutex).
+    std::mutex mSwapMutex;
+    std::array<Slot, 3> mSlots;
+    int mWriteSlot = 0;
+    int mReadySlot = 1;
+    int mFrontSlot = 2;
+    bool mReadyIsNew = false;
+    std::atomic<std::uint64_t> mFramesGrabbed{0};
+    std::atomic<std::int64_t> mGrabNanoseconds{0};
 };
 
 }  // namespace ScreenCapture

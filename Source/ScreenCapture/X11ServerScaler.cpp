@@ -142,64 +142,64 @@ bool X11ServerScaler::Attach(xcb_connection_t* connection, std::string& reason)
     xcb_generic_error_t* error = xcb_request_check(
         connection, xcb_render_create_picture_checked(connection, rootPicture, screen->root, rootFormat,
                                                       XCB_RENDER_CP_SUBWINDOW_MODE, &subwindowMode));
-    connection_ = connection;
+    mConnection = connection;
     if (!Check(error, "a picture of the root window", reason)) {
-        connection_ = nullptr;
+        mConnection = nullptr;
         return false;
     }
     error = xcb_request_check(connection, xcb_render_set_picture_filter_checked(connection, rootPicture,
                                                                                  sizeof(kFilter) - 1, kFilter, 0, nullptr));
-    rootPicture_ = rootPicture;
+    mRootPicture = rootPicture;
     if (!Check(error, "the bilinear filter", reason)) {
         Detach();
         return false;
     }
-    root_ = screen->root;
-    renderOpcode_ = render->major_opcode;
-    rootFormat_ = rootFormat;
-    argbFormat_ = argbFormat;
+    mRoot = screen->root;
+    mRenderOpcode = render->major_opcode;
+    mRootFormat = rootFormat;
+    mArgbFormat = argbFormat;
     return true;
 }
 
 void X11ServerScaler::Detach()
 {
-    if (connection_ && !xcb_connection_has_error(connection_)) {
+    if (mConnection && !xcb_connection_has_error(mConnection)) {
         ReleasePasses();
-        if (rootPicture_) {
-            xcb_render_free_picture(connection_, rootPicture_);
+        if (mRootPicture) {
+            xcb_render_free_picture(mConnection, mRootPicture);
         }
-        xcb_flush(connection_);
+        xcb_flush(mConnection);
     }
-    passes_.clear();
-    prepared_ = false;
-    rootPicture_ = 0;
-    connection_ = nullptr;
+    mPasses.clear();
+    mPrepared = false;
+    mRootPicture = 0;
+    mConnection = nullptr;
 }
 
 void X11ServerScaler::ReleasePasses()
 {
-    for (const Pass& pass : passes_) {
+    for (const Pass& pass : mPasses) {
         if (pass.picture) {
-            xcb_render_free_picture(connection_, pass.picture);
+            xcb_render_free_picture(mConnection, pass.picture);
         }
         if (pass.pixmap) {
-            xcb_free_pixmap(connection_, pass.pixmap);
+            xcb_free_pixmap(mConnection, pass.pixmap);
         }
     }
-    passes_.clear();
-    prepared_ = false;
+    mPasses.clear();
+    mPrepared = false;
 }
 
 bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int targetHeight, std::string& reason)
 {
     ReleasePasses();
     const int count = PassCount(rect.Width(), rect.Height(), targetWidth, targetHeight);
-    passes_.resize(static_cast<std::size_t>(count));
+    mPasses.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        Pass& pass = passes_[static_cast<std::size_t>(i)];
+        Pass& pass = mPasses[static_cast<std::size_t>(i)];
         // Exact halvings of the source (an odd last row or column left out), then the target.
-        const int sourceWidth = i == 0 ? rect.Width() : passes_[static_cast<std::size_t>(i - 1)].width;
-        const int sourceHeight = i == 0 ? rect.Height() : passes_[static_cast<std::size_t>(i - 1)].height;
+        const int sourceWidth = i == 0 ? rect.Width() : mPasses[static_cast<std::size_t>(i - 1)].width;
+        const int sourceHeight = i == 0 ? rect.Height() : mPasses[static_cast<std::size_t>(i - 1)].height;
         const bool last = i + 1 == count;
         pass.width = last ? targetWidth : sourceWidth / 2;
         pass.height = last ? targetHeight : sourceHeight / 2;
@@ -208,21 +208,21 @@ bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int
         const double halved = static_cast<double>(1 << i);
         pass.scaleX = last ? rect.Width() / halved / targetWidth : 2.0;
         pass.scaleY = last ? rect.Height() / halved / targetHeight : 2.0;
-        pass.pixmap = xcb_generate_id(connection_);
+        pass.pixmap = xcb_generate_id(mConnection);
         xcb_generic_error_t* error = xcb_request_check(
-            connection_, xcb_create_pixmap_checked(connection_, 32, pass.pixmap, root_,
+            mConnection, xcb_create_pixmap_checked(mConnection, 32, pass.pixmap, mRoot,
                                                    static_cast<std::uint16_t>(pass.width),
                                                    static_cast<std::uint16_t>(pass.height)));
         if (!Check(error, "a scaling pixmap", reason)) {
             pass.pixmap = 0;
             return false;
         }
-        pass.picture = xcb_generate_id(connection_);
+        pass.picture = xcb_generate_id(mConnection);
         // Taps past the edges of a pass (the next one may enlarge it a little, or reach half a
         // pixel beyond an odd halving) repeat its edge pixels instead of reading transparency.
         const std::uint32_t repeat = XCB_RENDER_REPEAT_PAD;
-        error = xcb_request_check(connection_, xcb_render_create_picture_checked(connection_, pass.picture, pass.pixmap,
-                                                                                 argbFormat_, XCB_RENDER_CP_REPEAT,
+        error = xcb_request_check(mConnection, xcb_render_create_picture_checked(mConnection, pass.picture, pass.pixmap,
+                                                                                 mArgbFormat, XCB_RENDER_CP_REPEAT,
                                                                                  &repeat));
         if (!Check(error, "a scaling picture", reason)) {
             pass.picture = 0;
@@ -231,73 +231,73 @@ bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int
     }
     // Every pass but the last is the source of the next one.
     for (int i = 0; i + 1 < count; ++i) {
-        const Pass& source = passes_[static_cast<std::size_t>(i)];
-        const Pass& next = passes_[static_cast<std::size_t>(i + 1)];
+        const Pass& source = mPasses[static_cast<std::size_t>(i)];
+        const Pass& next = mPasses[static_cast<std::size_t>(i + 1)];
         const xcb_render_transform_t transform = ScalingTransform(next.scaleX, next.scaleY, 0, 0);
-        if (!Check(xcb_request_check(connection_,
-                                     xcb_render_set_picture_transform_checked(connection_, source.picture, transform)),
+        if (!Check(xcb_request_check(mConnection,
+                                     xcb_render_set_picture_transform_checked(mConnection, source.picture, transform)),
                    "the scaling transform", reason) ||
-            !Check(xcb_request_check(connection_, xcb_render_set_picture_filter_checked(
-                                                      connection_, source.picture, sizeof(kFilter) - 1, kFilter, 0,
+            !Check(xcb_request_check(mConnection, xcb_render_set_picture_filter_checked(
+                                                      mConnection, source.picture, sizeof(kFilter) - 1, kFilter, 0,
                                                       nullptr)),
                    "the bilinear filter", reason)) {
             return false;
         }
     }
-    if (!Check(xcb_request_check(connection_,
-                                 xcb_render_set_picture_transform_checked(connection_, rootPicture_, RootTransform(rect))),
+    if (!Check(xcb_request_check(mConnection,
+                                 xcb_render_set_picture_transform_checked(mConnection, mRootPicture, RootTransform(rect))),
                "the scaling transform", reason)) {
         return false;
     }
-    sourceWidth_ = rect.Width();
-    sourceHeight_ = rect.Height();
-    sourceX_ = rect.x1;
-    sourceY_ = rect.y1;
-    prepared_ = true;
+    mSourceWidth = rect.Width();
+    mSourceHeight = rect.Height();
+    mSourceX = rect.x1;
+    mSourceY = rect.y1;
+    mPrepared = true;
     return true;
 }
 
 xcb_render_transform_t X11ServerScaler::RootTransform(const Util::TRect<int>& rect) const
 {
-    const Pass& first = passes_.front();
+    const Pass& first = mPasses.front();
     return ScalingTransform(first.scaleX, first.scaleY, rect.x1, rect.y1);
 }
 
 std::uint32_t X11ServerScaler::Scale(const Util::TRect<int>& rect, int targetWidth, int targetHeight,
                                      std::string& reason)
 {
-    if (!connection_) {
+    if (!mConnection) {
         reason = "no X server";
         return 0;
     }
-    const bool sameSizes = prepared_ && sourceWidth_ == rect.Width() && sourceHeight_ == rect.Height() &&
-                           passes_.back().width == targetWidth && passes_.back().height == targetHeight;
+    const bool sameSizes = mPrepared && mSourceWidth == rect.Width() && mSourceHeight == rect.Height() &&
+                           mPasses.back().width == targetWidth && mPasses.back().height == targetHeight;
     if (!sameSizes) {
         if (!Prepare(rect, targetWidth, targetHeight, reason)) {
             ReleasePasses();
             return 0;
         }
-    } else if (sourceX_ != rect.x1 || sourceY_ != rect.y1) {
-        xcb_render_set_picture_transform(connection_, rootPicture_, RootTransform(rect));
-        sourceX_ = rect.x1;
-        sourceY_ = rect.y1;
+    } else if (mSourceX != rect.x1 || mSourceY != rect.y1) {
+        xcb_render_set_picture_transform(mConnection, mRootPicture, RootTransform(rect));
+        mSourceX = rect.x1;
+        mSourceY = rect.y1;
     }
-    std::uint32_t source = rootPicture_;
-    for (const Pass& pass : passes_) {
-        xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, source, XCB_RENDER_PICTURE_NONE, pass.picture, 0, 0, 0,
+    std::uint32_t source = mRootPicture;
+    for (const Pass& pass : mPasses) {
+        xcb_render_composite(mConnection, XCB_RENDER_PICT_OP_SRC, source, XCB_RENDER_PICTURE_NONE, pass.picture, 0, 0, 0,
                              0, 0, 0, static_cast<std::uint16_t>(pass.width), static_cast<std::uint16_t>(pass.height));
         source = pass.picture;
     }
-    return passes_.back().pixmap;
+    return mPasses.back().pixmap;
 }
 
 bool X11ServerScaler::TakeError(std::string& reason)
 {
     bool refused = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(mConnection)) {
         if (event->response_type == 0) {
             const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
-            if (error->major_code == renderOpcode_ && !refused) {
+            if (error->major_code == mRenderOpcode && !refused) {
                 refused = true;
                 reason = "the X server refused to scale (error " + std::to_string(error->error_code) + ")";
             }
@@ -305,7 +305,7 @@ bool X11ServerScaler::TakeError(std::string& reason)
         std::free(event);
     }
     if (refused) {
-        prepared_ = false;  // made again at the next attempt
+        mPrepared = false;  // made again at the next attempt
     }
     return refused;
 }

@@ -28,7 +28,7 @@ public:
     bool Attach(xcb_connection_t* connection, std::string& reason);
     // Frees the server objects (when the connection still works) and forgets the connection.
     void Detach();
-    bool IsAttached() const { return connection_ != nullptr; }
+    bool IsAttached() const { return mConnection != nullptr; }
 
     // Queues the scaling of `rect` (root coordinates) to targetWidth x targetHeight and answers
     // the pixmap that will hold it, 0 (with the reason) when the objects for these sizes could
@@ -56,19 +56,19 @@ private:
     // Maps the first pass onto `rect` of the root window.
     xcb_render_transform_t RootTransform(const Util::TRect<int>& rect) const;
 
-    xcb_connection_t* connection_ = nullptr;
-    std::uint32_t root_ = 0;
-    std::uint8_t renderOpcode_ = 0;
-    std::uint32_t rootFormat_ = 0;
-    std::uint32_t argbFormat_ = 0;
-    std::uint32_t rootPicture_ = 0;
+    xcb_connection_t* mConnection = nullptr;
+    std::uint32_t mRoot = 0;
+    std::uint8_t mRenderOpcode = 0;
+    std::uint32_t mRootFormat = 0;
+    std::uint32_t mArgbFormat = 0;
+    std::uint32_t mRootPicture = 0;
 
-    std::vector<Pass> passes_;  // in drawing order: halvings of the source, then the target
-    int sourceWidth_ = 0;
-    int sourceHeight_ = 0;
-    int sourceX_ = 0;
-    int sourceY_ = 0;
-    bool prepared_ = false;
+    std::vector<Pass> mPasses;  // in drawing order: halvings of the source, then the target
+    int mSourceWidth = 0;
+    int mSourceHeight = 0;
+    int mSourceX = 0;
+    int mSourceY = 0;
+    bool mPrepared = false;
 };
 
 }  // namespace ScreenCapture

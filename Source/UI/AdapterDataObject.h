@@ -16,16 +16,16 @@ class AdapterDataObject : public QObject {
 public:
     explicit AdapterDataObject(QObject* parent = nullptr) : QObject(parent) {}
     AdapterDataObject(uint32_t adapterId, const QString& name, QObject* parent = nullptr)
-        : QObject(parent), m_adapterId(adapterId), m_name(name) {}
+        : QObject(parent), mAdapterId(adapterId), mName(name) {}
 
-    uint32_t GetAdapterId() const { return m_adapterId; }
-    const QString& GetName() const { return m_name; }
+    uint32_t GetAdapterId() const { return mAdapterId; }
+    const QString& GetName() const { return mName; }
     void SetAdapterId(uint32_t adapterId) {
-        m_adapterId = adapterId;
+        mAdapterId = adapterId;
         emit IdChanged();
     }
     void SetName(const QString& name) {
-        m_name = name;
+        mName = name;
         emit NameChanged();
     }
 
@@ -34,8 +34,8 @@ signals:
     void NameChanged();
 
 private:
-    uint32_t m_adapterId = 0;
-    QString m_name;
+    uint32_t mAdapterId = 0;
+    QString mName;
 };
 
 }  // namespace Corvane

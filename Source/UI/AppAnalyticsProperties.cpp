@@ -92,10 +92,10 @@ std::shared_ptr<qirstream::Bridge> ActiveBridge(const std::shared_ptr<Core::ICor
 AppAnalyticsProperties::AppAnalyticsProperties(std::weak_ptr<Core::ICoreAccess> coreAccess,
                                                std::shared_ptr<Config::Configuration> configuration,
                                                std::shared_ptr<Config::SecureConfiguration> secureConfiguration)
-    : m_coreAccess(std::move(coreAccess)),
-      m_configuration(std::move(configuration)),
-      m_secureConfiguration(std::move(secureConfiguration)),
-      m_settings(m_configuration) {}
+    : mCoreAccess(std::move(coreAccess)),
+      mConfiguration(std::move(configuration)),
+      mSecureConfiguration(std::move(secureConfiguration)),
+      mSettings(mConfiguration) {}
 
 Analytics::AnalyticsHost AppAnalyticsProperties::MakeHost() {
     const std::weak_ptr<AppAnalyticsProperties> weak = weak_from_this();
@@ -114,7 +114,7 @@ Analytics::AnalyticsHost AppAnalyticsProperties::MakeHost() {
     host.previousRunSameVersion = [weak] {
         const auto self = weak.lock();
         // 0: the configuration file was written by this version or holds none.
-        return !self || !self->m_configuration || self->m_configuration->GetVersionComparison() == 0;
+        return !self || !self->mConfiguration || self->mConfiguration->GetVersionComparison() == 0;
     };
     host.pendingCrashReport = [] { return Util::GetPendingCrashReport(); };
     host.refreshUserProperties = [weak](const std::string& what, AnalyticsClient& client) {
@@ -140,14 +140,14 @@ const std::map<std::string, AppAnalyticsProperties::Refresher>& AppAnalyticsProp
         {"ai", [](const Self& s, AnalyticsClient& c) { s.UpdateAIProperties(c); }},
         {"group_is_linked_to_zone",
          [](const Self& s, AnalyticsClient& c) {
-             const auto access = s.m_coreAccess.lock();
+             const auto access = s.mCoreAccess.lock();
              const auto api = access ? access->GetQirAPI() : nullptr;
              if (!api || api->GetSelectedAreaIndex() < 0) return;
              SetFlag(c, "group_is_linked_to_zone", !api->GetSelectedArea().LinkedZoneId.empty());
          }},
         {"scenes_count",
          [](const Self& s, AnalyticsClient& c) {
-             const auto access = s.m_coreAccess.lock();
+             const auto access = s.mCoreAccess.lock();
              const auto api = access ? access->GetQirAPI() : nullptr;
              if (!api) return;
              // The scenes of the zone linked to the selected area; none without such a zone.
@@ -156,51 +156,51 @@ const std::map<std::string, AppAnalyticsProperties::Refresher>& AppAnalyticsProp
          }},
         {"games_preset",
          [](const Self& s, AnalyticsClient& c) {
-             const auto& games = s.m_configuration->GetCoreConfig().GetAppMode().GetGames();
+             const auto& games = s.mConfiguration->GetCoreConfig().GetAppMode().GetGames();
              c.SetUserPropertyText("games_preset", PresetName(games.GetPresets(), games.GetDefault()));
          }},
         {"music_preset",
          [](const Self& s, AnalyticsClient& c) {
-             const auto& music = s.m_configuration->GetCoreConfig().GetAppMode().GetMusic();
+             const auto& music = s.mConfiguration->GetCoreConfig().GetAppMode().GetMusic();
              c.SetUserPropertyText("music_preset", PresetName(music.GetPresets(), music.GetDefault()));
          }},
         {"video_preset",
          [](const Self& s, AnalyticsClient& c) {
-             const auto& video = s.m_configuration->GetCoreConfig().GetAppMode().GetVideo();
+             const auto& video = s.mConfiguration->GetCoreConfig().GetAppMode().GetVideo();
              c.SetUserPropertyText("video_preset", PresetName(video.GetPresets(), video.GetDefault()));
          }},
         {"games_audio_enabled",
          [](const Self& s, AnalyticsClient& c) {
-             SetFlagText(c, "games_audio_enabled", s.m_configuration->GetCoreConfig().GetAppMode().GetGames().GetWithAudio());
+             SetFlagText(c, "games_audio_enabled", s.mConfiguration->GetCoreConfig().GetAppMode().GetGames().GetWithAudio());
          }},
         {"video_audio_enabled",
          [](const Self& s, AnalyticsClient& c) {
-             SetFlagText(c, "video_audio_enabled", s.m_configuration->GetCoreConfig().GetAppMode().GetVideo().GetWithAudio());
+             SetFlagText(c, "video_audio_enabled", s.mConfiguration->GetCoreConfig().GetAppMode().GetVideo().GetWithAudio());
          }},
         {"music_palette",
          [](const Self& s, AnalyticsClient& c) {
-             const auto palette = s.m_configuration->GetCoreConfig().GetAppMode().GetMusic().GetDefaultPalette();
+             const auto palette = s.mConfiguration->GetCoreConfig().GetAppMode().GetMusic().GetDefaultPalette();
              c.SetUserPropertyText("music_palette", GetMusicPaletteName(static_cast<int32_t>(palette)));
          }},
         {"background_lighting",
          [](const Self& s, AnalyticsClient& c) {
-             const auto& modes = s.m_configuration->GetCoreConfig().GetAppMode();
+             const auto& modes = s.mConfiguration->GetCoreConfig().GetAppMode();
              SetFlag(c, "games_background_lighting", modes.GetGames().GetBackgroundLighting());
              SetFlag(c, "video_background_lighting", modes.GetVideo().GetBackgroundLighting());
          }},
         {"app_language",
          [](const Self& s, AnalyticsClient& c) {
-             c.SetUserPropertyText("app_language", GetLanguageName(s.m_configuration->GetAppConfig().GetLanguage()));
+             c.SetUserPropertyText("app_language", GetLanguageName(s.mConfiguration->GetAppConfig().GetLanguage()));
          }},
         {"startup_lights",
          [](const Self& s, AnalyticsClient& c) {
-             auto& app = s.m_configuration->GetAppConfig();
+             auto& app = s.mConfiguration->GetAppConfig();
              SetFlag(c, "system_turn_on_light_at_startup", app.GetTurnOnLightsAtStartup());
              c.SetUserPropertyText("system_startup_scene", StartupSceneName(app.GetStartupScene()));
          }},
         {"gameprefs_num_autostart",
          [](const Self& s, AnalyticsClient& c) {
-             auto& games = s.m_configuration->GetAppConfig().GetTrackingGames();
+             auto& games = s.mConfiguration->GetAppConfig().GetTrackingGames();
              int64_t enabled = 0;
              for (size_t i = 0; i < games.Size(); ++i) enabled += games[i].GetEnabled() ? 1 : 0;
              c.SetUserPropertyInteger("gameprefs_num_autostart", enabled);
@@ -208,12 +208,12 @@ const std::map<std::string, AppAnalyticsProperties::Refresher>& AppAnalyticsProp
         {"gameprefs_num_list",
          [](const Self& s, AnalyticsClient& c) {
              c.SetUserPropertyInteger("gameprefs_num_list",
-                                      static_cast<int64_t>(s.m_configuration->GetAppConfig().GetTrackingGames().Size()));
+                                      static_cast<int64_t>(s.mConfiguration->GetAppConfig().GetTrackingGames().Size()));
          }},
         {"audioprefs_light_channel_count",
          [](const Self& s, AnalyticsClient& c) {
              c.SetUserPropertyInteger("audioprefs_light_channel_count",
-                                      s.m_configuration->GetCoreConfig().GetAppMode().GetMusic().GetMaxChannelCount());
+                                      s.mConfiguration->GetCoreConfig().GetAppMode().GetMusic().GetMaxChannelCount());
          }},
     };
     return refreshers;
@@ -224,7 +224,7 @@ void AppAnalyticsProperties::RefreshSequence(std::initializer_list<const char*> 
 }
 
 void AppAnalyticsProperties::Refresh(const std::string& what, AnalyticsClient& client) const {
-    if (!m_configuration) return;
+    if (!mConfiguration) return;
     if (what == "application_started") {
         RefreshSequence({"device", "screen_detect_enabled", "sync_brightness", "games_preset", "music_preset",
                          "video_preset", "games_audio_enabled", "video_audio_enabled", "music_palette",
@@ -255,11 +255,11 @@ void AppAnalyticsProperties::Refresh(const std::string& what, AnalyticsClient& c
         found->second(*this, client);
         return;
     }
-    m_settings.Refresh(what, client);
+    mSettings.Refresh(what, client);
 }
 
 void AppAnalyticsProperties::UpdateDeviceProperties(AnalyticsClient& client) const {
-    const auto access = m_coreAccess.lock();
+    const auto access = mCoreAccess.lock();
     std::vector<Util::Display> displays;
     Util::GetDisplays(displays, access);
     Util::Display primary;
@@ -271,13 +271,13 @@ void AppAnalyticsProperties::UpdateDeviceProperties(AnalyticsClient& client) con
     client.SetUserPropertyInteger("memory_size", static_cast<int64_t>(Util::GetPhysicalMemory()));
     UpdateScreenProperties(client);
     UpdateAudioCaptureProperties(client);
-    SetFlag(client, "config_file_edited", m_configuration && m_configuration->IsEdited());
+    SetFlag(client, "config_file_edited", mConfiguration && mConfiguration->IsEdited());
     client.SetUserPropertyText("os_version", Util::GetOSVersionString());
 }
 
 void AppAnalyticsProperties::UpdateScreenProperties(AnalyticsClient& client) const {
     std::vector<Util::Display> displays;
-    Util::GetDisplays(displays, m_coreAccess.lock());
+    Util::GetDisplays(displays, mCoreAccess.lock());
     client.SetUserPropertyInteger("num_screens", static_cast<int64_t>(displays.size()));
     std::vector<std::string> resolutions;
     for (const auto& display : displays) {
@@ -289,7 +289,7 @@ void AppAnalyticsProperties::UpdateScreenProperties(AnalyticsClient& client) con
 }
 
 void AppAnalyticsProperties::UpdateSelectedScreenProperties(AnalyticsClient& client) const {
-    const auto access = m_coreAccess.lock();
+    const auto access = mCoreAccess.lock();
     const auto capturer = access ? access->GetScreenCapturer() : nullptr;
     if (!capturer) return;
     std::vector<Util::Display> captured;
@@ -313,7 +313,7 @@ void AppAnalyticsProperties::UpdateSelectedScreenProperties(AnalyticsClient& cli
 }
 
 void AppAnalyticsProperties::UpdateAudioCaptureProperties(AnalyticsClient& client) const {
-    const auto access = m_coreAccess.lock();
+    const auto access = mCoreAccess.lock();
     const auto capturer = access ? access->GetAudioCapturer() : nullptr;
     if (!capturer) return;
     const Audio::AudioDevice& device = capturer->GetAudioDevice();
@@ -326,7 +326,7 @@ void AppAnalyticsProperties::UpdateAudioCaptureProperties(AnalyticsClient& clien
 }
 
 void AppAnalyticsProperties::UpdateBridgeProperties(AnalyticsClient& client) const {
-    const auto access = m_coreAccess.lock();
+    const auto access = mCoreAccess.lock();
     const auto api = access ? access->GetQirAPI() : nullptr;
     const auto stream = api ? api->GetStream() : nullptr;
     const auto bridge = stream ? stream->GetActiveBridge() : nullptr;
@@ -352,13 +352,13 @@ void AppAnalyticsProperties::UpdateBridgeProperties(AnalyticsClient& client) con
 }
 
 void AppAnalyticsProperties::UpdateBridgeUserProperty(AnalyticsClient& client) const {
-    if (const auto bridge = ActiveBridge(m_coreAccess.lock())) {
+    if (const auto bridge = ActiveBridge(mCoreAccess.lock())) {
         client.SetUserPropertyText("bridge_user", Analytics::MakeAnonymousId(bridge->GetUser()));
     }
 }
 
 void AppAnalyticsProperties::UpdateGroupProperties(int32_t index, AnalyticsClient& client) const {
-    const auto bridge = ActiveBridge(m_coreAccess.lock());
+    const auto bridge = ActiveBridge(mCoreAccess.lock());
     const auto groups = bridge ? bridge->GetGroups() : nullptr;
     if (!groups) return;
     std::string wanted;
@@ -395,7 +395,7 @@ void AppAnalyticsProperties::UpdateGroupProperties(int32_t index, AnalyticsClien
 }
 
 void AppAnalyticsProperties::UpdateSyncBrightness(AnalyticsClient& client) const {
-    const auto access = m_coreAccess.lock();
+    const auto access = mCoreAccess.lock();
     const auto api = access ? access->GetQirAPI() : nullptr;
     if (!api) return;
     const double brightness = api->GetSelectedAreaIndex() >= 0 ? api->GetSelectedArea().Brightness.load() : 1.0;
@@ -407,9 +407,9 @@ void AppAnalyticsProperties::UpdateSystemStartup(AnalyticsClient& client) const 
 }
 
 void AppAnalyticsProperties::UpdateAIProperties(AnalyticsClient& client) const {
-    const auto& ai = m_configuration->GetAppConfig().GetAI();
+    const auto& ai = mConfiguration->GetAppConfig().GetAI();
     SetFlag(client, "ai_detect_game_events_enabled", ai.GetDetectGameEventsEnabled());
-    const auto access = m_coreAccess.lock();
+    const auto access = mCoreAccess.lock();
     if (!access) return;
     const unsigned int adapter = ai.GetPreferedAdapter();
     std::string adapterName = "Automatic";
@@ -428,18 +428,18 @@ void AppAnalyticsProperties::UpdateAIProperties(AnalyticsClient& client) const {
 }
 
 std::string AppAnalyticsProperties::ActiveBridgeId() const {
-    const auto bridge = ActiveBridge(m_coreAccess.lock());
+    const auto bridge = ActiveBridge(mCoreAccess.lock());
     return bridge ? bridge->GetId() : std::string();
 }
 
 std::string AppAnalyticsProperties::LoadDeviceId() const {
-    return m_secureConfiguration ? m_secureConfiguration->GetAnalyticsId3() : std::string();
+    return mSecureConfiguration ? mSecureConfiguration->GetAnalyticsId3() : std::string();
 }
 
 void AppAnalyticsProperties::StoreDeviceId(const std::string& id) const {
-    if (!m_secureConfiguration) return;
-    m_secureConfiguration->SetAnalyticsId3(id);
-    m_secureConfiguration->Save(true);
+    if (!mSecureConfiguration) return;
+    mSecureConfiguration->SetAnalyticsId3(id);
+    mSecureConfiguration->Save(true);
 }
 
 }  // namespace Corvane

@@ -55,10 +55,10 @@ private:
     std::string LoadDeviceId() const;
     void StoreDeviceId(const std::string& id) const;
 
-    std::weak_ptr<Core::ICoreAccess> m_coreAccess;
-    std::shared_ptr<Corvane::Config::Configuration> m_configuration;
-    std::shared_ptr<Corvane::Config::SecureConfiguration> m_secureConfiguration;
-    Analytics::SettingsUserProperties m_settings;
+    std::weak_ptr<Core::ICoreAccess> mCoreAccess;
+    std::shared_ptr<Corvane::Config::Configuration> mConfiguration;
+    std::shared_ptr<Corvane::Config::SecureConfiguration> mSecureConfiguration;
+    Analytics::SettingsUserProperties mSettings;
 };
 
 }  // namespace Corvane

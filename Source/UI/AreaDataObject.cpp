@@ -19,95 +19,95 @@ AreaDataObject::AreaDataObject(int index, const std::string& groupId, const QStr
                                float groupBrightness, float streamingBrightness, const QString& owner,
                                bool linkedToZone, bool dynamicEnabled, QObject* parent)
     : QObject(parent),
-      m_index(index),
-      m_groupId(groupId),
-      m_name(name),
-      m_groupBrightness(groupBrightness),
-      m_streamingBrightness(streamingBrightness),
-      m_enabled(enabled),
-      m_lights(lights),
-      m_owner(owner),
-      m_linkedToZone(linkedToZone),
-      m_dynamicEnabled(dynamicEnabled) {}
+      mIndex(index),
+      mGroupId(groupId),
+      mName(name),
+      mGroupBrightness(groupBrightness),
+      mStreamingBrightness(streamingBrightness),
+      mEnabled(enabled),
+      mLights(lights),
+      mOwner(owner),
+      mLinkedToZone(linkedToZone),
+      mDynamicEnabled(dynamicEnabled) {}
 
 bool AreaDataObject::operator==(const AreaDataObject& other) const {
-    return m_index == other.m_index && m_groupId == other.m_groupId && m_name == other.m_name &&
-           m_groupBrightness == other.m_groupBrightness && m_streamingBrightness == other.m_streamingBrightness &&
-           m_enabled == other.m_enabled && m_lights == other.m_lights && m_owner == other.m_owner &&
-           m_linkedToZone == other.m_linkedToZone && m_dynamicEnabled == other.m_dynamicEnabled;
+    return mIndex == other.mIndex && mGroupId == other.mGroupId && mName == other.mName &&
+           mGroupBrightness == other.mGroupBrightness && mStreamingBrightness == other.mStreamingBrightness &&
+           mEnabled == other.mEnabled && mLights == other.mLights && mOwner == other.mOwner &&
+           mLinkedToZone == other.mLinkedToZone && mDynamicEnabled == other.mDynamicEnabled;
 }
 
 AreaDataObject& AreaDataObject::operator=(const AreaDataObject& other) {
     if (this == &other) {
         return *this;
     }
-    SetIndex(other.m_index);
-    m_groupId = other.m_groupId;
-    SetName(other.m_name);
-    SetGroupBrightness(other.m_groupBrightness, FloatDiffers(m_groupBrightness, other.m_groupBrightness));
-    SetStreamingBrightness(other.m_streamingBrightness);
-    SetEnabled(other.m_enabled, false);
-    SetLights(other.m_lights);
-    SetOwner(other.m_owner);
-    m_linkedToZone = other.m_linkedToZone;
-    SetDynamicEnabled(other.m_dynamicEnabled);
+    SetIndex(other.mIndex);
+    mGroupId = other.mGroupId;
+    SetName(other.mName);
+    SetGroupBrightness(other.mGroupBrightness, FloatDiffers(mGroupBrightness, other.mGroupBrightness));
+    SetStreamingBrightness(other.mStreamingBrightness);
+    SetEnabled(other.mEnabled, false);
+    SetLights(other.mLights);
+    SetOwner(other.mOwner);
+    mLinkedToZone = other.mLinkedToZone;
+    SetDynamicEnabled(other.mDynamicEnabled);
     return *this;
 }
 
 void AreaDataObject::SetIndex(int index) {
-    if (m_index != index) {
-        m_index = index;
+    if (mIndex != index) {
+        mIndex = index;
         emit IndexChanged();
     }
 }
 
 void AreaDataObject::SetName(const QString& name) {
-    if (m_name != name) {
-        m_name = name;
+    if (mName != name) {
+        mName = name;
         emit NameChanged();
     }
 }
 
 void AreaDataObject::SetStreamingBrightness(float brightness) {
-    if (FloatDiffers(m_streamingBrightness, brightness)) {
-        m_streamingBrightness = brightness;
+    if (FloatDiffers(mStreamingBrightness, brightness)) {
+        mStreamingBrightness = brightness;
         emit StreamingBrightnessChanged();
     }
 }
 
 void AreaDataObject::SetLights(int lights) {
-    if (m_lights != lights) {
-        m_lights = lights;
+    if (mLights != lights) {
+        mLights = lights;
         emit LightsChanged();
     }
 }
 
 void AreaDataObject::SetOwner(const QString& owner) {
-    if (m_owner != owner) {
-        m_owner = owner;
+    if (mOwner != owner) {
+        mOwner = owner;
         emit OwnerChanged();
     }
 }
 
 void AreaDataObject::SetLinkedToZone(bool linked) {
-    if (m_linkedToZone != linked) {
-        m_linkedToZone = linked;
+    if (mLinkedToZone != linked) {
+        mLinkedToZone = linked;
         emit LinkedToZoneChanged();
     }
 }
 
 void AreaDataObject::SetDynamicEnabled(bool dynamicEnabled) {
-    if (m_dynamicEnabled != dynamicEnabled) {
-        m_dynamicEnabled = dynamicEnabled;
+    if (mDynamicEnabled != dynamicEnabled) {
+        mDynamicEnabled = dynamicEnabled;
         emit DynamicEnabledChanged();
     }
 }
 
 void AreaDataObject::SetGroupBrightness(float brightness, bool doUpdate) {
-    if (!FloatDiffers(m_groupBrightness, brightness)) {
+    if (!FloatDiffers(mGroupBrightness, brightness)) {
         return;
     }
-    m_groupBrightness = brightness;
+    mGroupBrightness = brightness;
     emit GroupBrightnessChanged();
     if (doUpdate) {
         emit GroupBrightnessChangedDoUpdate();
@@ -115,10 +115,10 @@ void AreaDataObject::SetGroupBrightness(float brightness, bool doUpdate) {
 }
 
 void AreaDataObject::SetEnabled(bool enabled, bool doUpdate) {
-    if (m_enabled == enabled) {
+    if (mEnabled == enabled) {
         return;
     }
-    m_enabled = enabled;
+    mEnabled = enabled;
     emit EnabledChanged();
     if (doUpdate) {
         emit EnabledChangedDoUpdate();

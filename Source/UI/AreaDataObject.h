@@ -32,17 +32,17 @@ public:
     bool operator!=(const AreaDataObject& other) const { return !(*this == other); }
     AreaDataObject& operator=(const AreaDataObject& other);
 
-    int GetIndex() const { return m_index; }
-    const QString& GetName() const { return m_name; }
-    float GetGroupBrightness() const { return m_groupBrightness; }
-    float GetStreamingBrightness() const { return m_streamingBrightness; }
-    bool GetEnabled() const { return m_enabled; }
-    int GetLights() const { return m_lights; }
-    const QString& GetOwner() const { return m_owner; }
-    bool GetLinkedToZone() const { return m_linkedToZone; }
-    bool GetDynamicEnabled() const { return m_dynamicEnabled; }
-    const std::string& GetGroupId() const { return m_groupId; }
-    void SetGroupId(const std::string& groupId) { m_groupId = groupId; }
+    int GetIndex() const { return mIndex; }
+    const QString& GetName() const { return mName; }
+    float GetGroupBrightness() const { return mGroupBrightness; }
+    float GetStreamingBrightness() const { return mStreamingBrightness; }
+    bool GetEnabled() const { return mEnabled; }
+    int GetLights() const { return mLights; }
+    const QString& GetOwner() const { return mOwner; }
+    bool GetLinkedToZone() const { return mLinkedToZone; }
+    bool GetDynamicEnabled() const { return mDynamicEnabled; }
+    const std::string& GetGroupId() const { return mGroupId; }
+    void SetGroupId(const std::string& groupId) { mGroupId = groupId; }
 
     void SetIndex(int index);
     void SetName(const QString& name);
@@ -71,16 +71,16 @@ private:
     void SetGroupBrightnessFromUser(float brightness) { SetGroupBrightness(brightness, true); }
     void SetEnabledFromUser(bool enabled) { SetEnabled(enabled, true); }
 
-    int m_index = -1;
-    std::string m_groupId;
-    QString m_name;
-    float m_groupBrightness = 0.0f;
-    float m_streamingBrightness = 0.0f;
-    bool m_enabled = false;
-    int m_lights = 0;
-    QString m_owner;
-    bool m_linkedToZone = false;
-    bool m_dynamicEnabled = false;
+    int mIndex = -1;
+    std::string mGroupId;
+    QString mName;
+    float mGroupBrightness = 0.0f;
+    float mStreamingBrightness = 0.0f;
+    bool mEnabled = false;
+    int mLights = 0;
+    QString mOwner;
+    bool mLinkedToZone = false;
+    bool mDynamicEnabled = false;
 };
 
 }  // namespace Corvane

@@ -9,27 +9,27 @@
 namespace Corvane {
 
 AudioDebug::AudioDebug(const std::shared_ptr<Util::Executor>& executor, QObject* parent)
-    : QObject(parent), m_executor(executor) {}
+    : QObject(parent), mExecutor(executor) {}
 
 void AudioDebug::OnEnergyData(float flux, float ultimateEnergy, float ultimateMaxEnergyDecayTarget,
                               float fluxThreshold, float leftLoudness, float rightLoudness, uint64_t preheatDuration,
                               uint64_t totalPreheatDuration, bool dualMono) {
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         return;
     }
-    m_flux = flux;
-    m_ultimateEnergy = ultimateEnergy;
-    m_ultimateMaxEnergyDecayTarget = ultimateMaxEnergyDecayTarget;
-    m_fluxThreshold = fluxThreshold;
-    m_leftLoudness = leftLoudness;
-    m_rightLoudness = rightLoudness;
-    m_preheatDuration = preheatDuration;
-    m_totalPreheatDuration = totalPreheatDuration;
-    m_dualMono = dualMono;
-    if (m_executor) {
+    mFlux = flux;
+    mUltimateEnergy = ultimateEnergy;
+    mUltimateMaxEnergyDecayTarget = ultimateMaxEnergyDecayTarget;
+    mFluxThreshold = fluxThreshold;
+    mLeftLoudness = leftLoudness;
+    mRightLoudness = rightLoudness;
+    mPreheatDuration = preheatDuration;
+    mTotalPreheatDuration = totalPreheatDuration;
+    mDualMono = dualMono;
+    if (mExecutor) {
         QPointer<AudioDebug> self(this);
-        m_executor->QueueTask([self] {
+        mExecutor->QueueTask([self] {
             if (self) {
                 emit self->dataChanged();
             }
@@ -47,13 +47,13 @@ void AudioDebug::OnAnalysedArea(const std::vector<Graphics::AnalyzedArea>& areas
 }
 
 void AudioDebug::OnAnalysedArea(const std::vector<AudioDebugArea>& areas, float low, float high) {
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         return;
     }
     // An empty brightness range would divide by zero; every area then reads 0.
     const float range = high - low;
-    m_areaList.clear();
+    mAreaList.clear();
     for (const AudioDebugArea& area : areas) {
         QVariantMap map;
         map["audioBrightness"] = range != 0.0f ? (area.audioBrightness - low) / range : 0.0f;
@@ -63,11 +63,11 @@ void AudioDebug::OnAnalysedArea(const std::vector<AudioDebugArea>& areas, float 
         map["y1"] = area.y1;
         map["width"] = area.x1 - area.x0;
         map["height"] = area.y1 - area.y0;
-        m_areaList.append(map);
+        mAreaList.append(map);
     }
-    if (m_executor) {
+    if (mExecutor) {
         QPointer<AudioDebug> self(this);
-        m_executor->QueueTask([self] {
+        mExecutor->QueueTask([self] {
             if (self) {
                 emit self->AreaListChanged();
             }

@@ -57,37 +57,37 @@ public:
     void OnAnalysedArea(const std::vector<Graphics::AnalyzedArea>& areas, float low, float high) override;
     void OnAnalysedArea(const std::vector<AudioDebugArea>& areas, float low, float high);
 
-    Q_INVOKABLE void beginDraw() { m_mutex.lock(); }
-    Q_INVOKABLE void endDraw() { m_mutex.unlock(); }
+    Q_INVOKABLE void beginDraw() { mMutex.lock(); }
+    Q_INVOKABLE void endDraw() { mMutex.unlock(); }
 
-    double GetUltimateEnergy() const { return m_ultimateEnergy; }
-    double GetUltimateMaxEnergyDecayTarget() const { return m_ultimateMaxEnergyDecayTarget; }
-    double GetFlux() const { return m_flux; }
-    double GetFluxThreshold() const { return m_fluxThreshold; }
-    double GetLeftLoudness() const { return m_leftLoudness; }
-    double GetRightLoudness() const { return m_rightLoudness; }
-    quint64 GetPreheatDuration() const { return m_preheatDuration; }
-    quint64 GetTotalPreheatDuration() const { return m_totalPreheatDuration; }
-    QVariantList GetAreaList() const { return m_areaList; }
-    bool GetIsDualMono() const { return m_dualMono; }
+    double GetUltimateEnergy() const { return mUltimateEnergy; }
+    double GetUltimateMaxEnergyDecayTarget() const { return mUltimateMaxEnergyDecayTarget; }
+    double GetFlux() const { return mFlux; }
+    double GetFluxThreshold() const { return mFluxThreshold; }
+    double GetLeftLoudness() const { return mLeftLoudness; }
+    double GetRightLoudness() const { return mRightLoudness; }
+    quint64 GetPreheatDuration() const { return mPreheatDuration; }
+    quint64 GetTotalPreheatDuration() const { return mTotalPreheatDuration; }
+    QVariantList GetAreaList() const { return mAreaList; }
+    bool GetIsDualMono() const { return mDualMono; }
 
 signals:
     void AreaListChanged();
     void dataChanged();
 
 private:
-    std::mutex m_mutex;
-    float m_ultimateEnergy = 0.0f;
-    float m_ultimateMaxEnergyDecayTarget = 0.0f;
-    float m_flux = 0.0f;
-    float m_fluxThreshold = 0.0f;
-    float m_leftLoudness = 0.0f;
-    float m_rightLoudness = 0.0f;
-    uint64_t m_preheatDuration = 0;
-    uint64_t m_totalPreheatDuration = 0;
-    bool m_dualMono = false;
-    QVariantList m_areaList;
-    std::shared_ptr<Util::Executor> m_executor;
+    std::mutex mMutex;
+    float mUltimateEnergy = 0.0f;
+    float mUltimateMaxEnergyDecayTarget = 0.0f;
+    float mFlux = 0.0f;
+    float mFluxThreshold = 0.0f;
+    float mLeftLoudness = 0.0f;
+    float mRightLoudness = 0.0f;
+    uint64_t mPreheatDuration = 0;
+    uint64_t mTotalPreheatDuration = 0;
+    bool mDualMono = false;
+    QVariantList mAreaList;
+    std::shared_ptr<Util::Executor> mExecutor;
 };
 
 }  // namespace Corvane

@@ -30,33 +30,33 @@ constexpr int kConnectPollSliceMs = 50;
 // One message being written: the header is filled in when the payload is complete.
 class AudioDebugClient::Message {
 public:
-    explicit Message(uint8_t type) : m_bytes(9, 0) { m_bytes[0] = type; }
+    explicit Message(uint8_t type) : mBytes(9, 0) { mBytes[0] = type; }
 
     template <class T>
     Message& Add(const T& value) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-        m_bytes.insert(m_bytes.end(), bytes, bytes + sizeof(T));
+        mBytes.insert(mBytes.end(), bytes, bytes + sizeof(T));
         return *this;
     }
     Message& AddFloats(const float* values, size_t count) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(values);
-        m_bytes.insert(m_bytes.end(), bytes, bytes + count * sizeof(float));
+        mBytes.insert(mBytes.end(), bytes, bytes + count * sizeof(float));
         return *this;
     }
     const std::vector<uint8_t>& Finish() {
-        const uint64_t length = m_bytes.size();
-        std::memcpy(m_bytes.data() + 1, &length, sizeof(length));
-        return m_bytes;
+        const uint64_t length = mBytes.size();
+        std::memcpy(mBytes.data() + 1, &length, sizeof(length));
+        return mBytes;
     }
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    const std::vector<uint8_t>& Bytes() const { return mBytes; }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    std::vector<uint8_t> mBytes;
 };
 
 AudioDebugClient::AudioDebugClient(const std::shared_ptr<Core::Config::ICoreConfigProvider>& configuration,
                                    BufferDurationSource bufferDuration, QObject* parent)
-    : QObject(parent), m_configuration(configuration), m_bufferDuration(std::move(bufferDuration)) {}
+    : QObject(parent), mConfiguration(configuration), mBufferDuration(std::move(bufferDuration)) {}
 
 AudioDebugClient::~AudioDebugClient() {
     StopWorker();
@@ -64,30 +64,30 @@ AudioDebugClient::~AudioDebugClient() {
 }
 
 void AudioDebugClient::SetState(State state) {
-    m_state.store(state);
+    mState.store(state);
     emit ServerConnectionStateChanged();
 }
 
 void AudioDebugClient::StopWorker() {
-    if (m_worker.joinable()) {
-        m_cancelConnect.store(true);
-        m_worker.join();
+    if (mWorker.joinable()) {
+        mCancelConnect.store(true);
+        mWorker.join();
     }
-    m_cancelConnect.store(false);
+    mCancelConnect.store(false);
 }
 
 void AudioDebugClient::CloseSocket() {
-    std::lock_guard<std::mutex> lock(m_sendMutex);
-    m_pending.clear();
-    if (m_socket >= 0) {
-        ::shutdown(m_socket, SHUT_RDWR);
-        ::close(m_socket);
-        m_socket = -1;
+    std::lock_guard<std::mutex> lock(mSendMutex);
+    mPending.clear();
+    if (mSocket >= 0) {
+        ::shutdown(mSocket, SHUT_RDWR);
+        ::close(mSocket);
+        mSocket = -1;
     }
 }
 
 void AudioDebugClient::connect(QString ip) {
-    m_address = ip.toStdString();
+    mAddress = ip.toStdString();
     SetState(Connecting);
     StopWorker();
     CloseSocket();
@@ -106,22 +106,22 @@ void AudioDebugClient::connect(QString ip) {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
-        m_socket = descriptor;
+        std::lock_guard<std::mutex> lock(mSendMutex);
+        mSocket = descriptor;
     }
 
     float minFF = 0.0f;
     float maxFF = 0.0f;
     float anchorPitch = 0.0f;
-    if (m_configuration) {
-        const auto& music = m_configuration->GetCoreConfig().GetAppMode().GetMusic();
+    if (mConfiguration) {
+        const auto& music = mConfiguration->GetCoreConfig().GetAppMode().GetMusic();
         minFF = static_cast<float>(music.GetMinFF());
         maxFF = static_cast<float>(music.GetMaxFF());
         anchorPitch = static_cast<float>(music.GetAnchorPitch());
     }
     // Without an audio capturer there is no duration to report; the server then reads 0.
-    const double bufferDuration = m_bufferDuration ? m_bufferDuration().value_or(0.0) : 0.0;
-    m_worker = std::thread(&AudioDebugClient::ConnectOnWorker, this, m_address, minFF, maxFF, anchorPitch,
+    const double bufferDuration = mBufferDuration ? mBufferDuration().value_or(0.0) : 0.0;
+    mWorker = std::thread(&AudioDebugClient::ConnectOnWorker, this, mAddress, minFF, maxFF, anchorPitch,
                            bufferDuration);
 }
 
@@ -129,7 +129,7 @@ void AudioDebugClient::ConnectOnWorker(std::string address, float minFF, float m
                                        double bufferDuration) {
     sockaddr_in server{};
     server.sin_family = AF_INET;
-    server.sin_port = htons(m_port);
+    server.sin_port = htons(mPort);
     if (::inet_pton(AF_INET, address.c_str(), &server.sin_addr) != 1) {
         Util::Log("AudioDebugClient: error calling inet_pton %d\n", errno);
         CloseSocket();
@@ -138,8 +138,8 @@ void AudioDebugClient::ConnectOnWorker(std::string address, float minFF, float m
     }
     int descriptor = -1;
     {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
-        descriptor = m_socket;
+        std::lock_guard<std::mutex> lock(mSendMutex);
+        descriptor = mSocket;
     }
     // A non-blocking connect watched in short slices, so that disconnect never waits for the
     // system's connect time-out.
@@ -150,7 +150,7 @@ void AudioDebugClient::ConnectOnWorker(std::string address, float minFF, float m
         if (error == EINPROGRESS) {
             error = ETIMEDOUT;
             const auto end = std::chrono::steady_clock::now() + kConnectTimeout;
-            while (!m_cancelConnect.load() && std::chrono::steady_clock::now() < end) {
+            while (!mCancelConnect.load() && std::chrono::steady_clock::now() < end) {
                 pollfd watch{descriptor, POLLOUT, 0};
                 if (::poll(&watch, 1, kConnectPollSliceMs) > 0) {
                     socklen_t length = sizeof(error);
@@ -158,7 +158,7 @@ void AudioDebugClient::ConnectOnWorker(std::string address, float minFF, float m
                     break;
                 }
             }
-            if (m_cancelConnect.load()) {
+            if (mCancelConnect.load()) {
                 return;
             }
         }
@@ -169,37 +169,37 @@ void AudioDebugClient::ConnectOnWorker(std::string address, float minFF, float m
         SetState(NotConnected);
         return;
     }
-    m_state.store(Connected);
+    mState.store(Connected);
     OnSettings(minFF, maxFF, anchorPitch, bufferDuration);
     emit ServerConnectionStateChanged();
 }
 
 void AudioDebugClient::disconnect() {
-    m_state.store(NotConnected);
+    mState.store(NotConnected);
     StopWorker();
     CloseSocket();
     emit ServerConnectionStateChanged();
 }
 
 void AudioDebugClient::Send(const Message& message) {
-    std::unique_lock<std::mutex> lock(m_sendMutex);
-    if (m_socket < 0 || m_state.load() != Connected) {
+    std::unique_lock<std::mutex> lock(mSendMutex);
+    if (mSocket < 0 || mState.load() != Connected) {
         return;
     }
     // The tail of a message that the socket took only in part goes first; while it cannot, new
     // messages are dropped whole. The stream therefore always carries whole messages, in order.
-    if (!Write(m_pending)) {
+    if (!Write(mPending)) {
         return Broken(lock);
     }
-    if (!m_pending.empty()) {
+    if (!mPending.empty()) {
         return;
     }
-    m_pending = message.Bytes();
-    if (!Write(m_pending)) {
+    mPending = message.Bytes();
+    if (!Write(mPending)) {
         return Broken(lock);
     }
-    if (m_pending.size() == message.Bytes().size()) {
-        m_pending.clear();  // nothing went out: this message is dropped, the stream stays in step
+    if (mPending.size() == message.Bytes().size()) {
+        mPending.clear();  // nothing went out: this message is dropped, the stream stays in step
     }
 }
 
@@ -207,7 +207,7 @@ bool AudioDebugClient::Write(std::vector<uint8_t>& bytes) {
     if (bytes.empty()) {
         return true;
     }
-    const ssize_t sent = ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = ::send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
@@ -216,20 +216,20 @@ bool AudioDebugClient::Write(std::vector<uint8_t>& bytes) {
 }
 
 void AudioDebugClient::Broken(std::unique_lock<std::mutex>& lock) {
-    if (m_socket < 0) {
+    if (mSocket < 0) {
         return;
     }
     // The server is gone: no message may follow on this connection.
-    ::shutdown(m_socket, SHUT_RDWR);
-    ::close(m_socket);
-    m_socket = -1;
-    m_pending.clear();
+    ::shutdown(mSocket, SHUT_RDWR);
+    ::close(mSocket);
+    mSocket = -1;
+    mPending.clear();
     lock.unlock();
     SetState(NotConnected);
 }
 
 void AudioDebugClient::OnSettings(float minFF, float maxFF, float anchorPitch, double bufferDuration) {
-    if (m_state.load() != Connected) {
+    if (mState.load() != Connected) {
         return;
     }
     Message message(0);
@@ -238,7 +238,7 @@ void AudioDebugClient::OnSettings(float minFF, float maxFF, float anchorPitch, d
 }
 
 void AudioDebugClient::OnFilteredBuffers(const std::vector<const float*>& buffers, uint32_t samplesPerBuffer) {
-    if (m_state.load() != Connected) {
+    if (mState.load() != Connected) {
         return;
     }
     Message message(1);
@@ -251,7 +251,7 @@ void AudioDebugClient::OnFilteredBuffers(const std::vector<const float*>& buffer
 }
 
 void AudioDebugClient::OnBandValues(const std::vector<float>& values, float gain) {
-    if (m_state.load() != Connected) {
+    if (mState.load() != Connected) {
         return;
     }
     Message message(2);
@@ -263,7 +263,7 @@ void AudioDebugClient::OnInterpolationState(uint32_t count, const std::vector<in
                                             const std::vector<int32_t>& second, const std::vector<float>& firstValues,
                                             const std::vector<float>& secondValues, float firstFactor,
                                             float secondFactor, double loopSeconds) {
-    if (m_state.load() != Connected) {
+    if (mState.load() != Connected) {
         return;
     }
     Message message(3);
@@ -281,7 +281,7 @@ void AudioDebugClient::OnInterpolationState(uint32_t count, const std::vector<in
 }
 
 void AudioDebugClient::OnLevel(float peak, float level) {
-    if (m_state.load() != Connected) {
+    if (mState.load() != Connected) {
         return;
     }
     Message message(4);
@@ -290,7 +290,7 @@ void AudioDebugClient::OnLevel(float peak, float level) {
 }
 
 void AudioDebugClient::OnEvents(bool first, bool second, float firstThreshold, float secondThreshold) {
-    if (m_state.load() != Connected) {
+    if (mState.load() != Connected) {
         return;
     }
     Message message(5);
@@ -301,7 +301,7 @@ void AudioDebugClient::OnEvents(bool first, bool second, float firstThreshold, f
 
 void AudioDebugClient::OnChannelRecords(const std::vector<ChannelRecord>& first,
                                         const std::vector<ChannelRecord>& second) {
-    if (m_state.load() != Connected) {
+    if (mState.load() != Connected) {
         return;
     }
     // The format states one count for both lists; only records that both lists hold are sent.
@@ -318,7 +318,7 @@ void AudioDebugClient::OnChannelRecords(const std::vector<ChannelRecord>& first,
 }
 
 void AudioDebugClient::OnBandFrequencies(const std::vector<float>& frequencies) {
-    if (m_state.load() != Connected) {
+    if (mState.load() != Connected) {
         return;
     }
     Message message(7);
@@ -331,7 +331,7 @@ void AudioDebugClient::OnAnalyserSettings(float minFF, float maxFF, float anchor
 }
 
 void AudioDebugClient::OnBandSignals(const std::vector<std::unique_ptr<float[]>>& bands, std::uint32_t n) {
-    if (m_state.load() != Connected) {
+    if (mState.load() != Connected) {
         return;
     }
     // Reused per sending thread, so that a report allocates nothing once the band count is known.

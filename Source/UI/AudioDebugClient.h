@@ -46,8 +46,8 @@ public:
     ~AudioDebugClient() override;
 
     // The server's port (tests run their own server).
-    void SetServerPort(uint16_t port) { m_port = port; }
-    int GetServerConnectionState() const { return m_state.load(); }
+    void SetServerPort(uint16_t port) { mPort = port; }
+    int GetServerConnectionState() const { return mState.load(); }
 
     Q_INVOKABLE void connect(QString ip);
     Q_INVOKABLE void disconnect();
@@ -91,16 +91,16 @@ private:
     void CloseSocket();
     void StopWorker();
 
-    std::shared_ptr<Core::Config::ICoreConfigProvider> m_configuration;
-    BufferDurationSource m_bufferDuration;
-    uint16_t m_port = kServerPort;
-    std::string m_address;
-    std::atomic<int> m_state{NotConnected};
-    std::atomic<bool> m_cancelConnect{false};
-    std::mutex m_sendMutex;
-    int m_socket = -1;               // guarded by m_sendMutex
-    std::vector<uint8_t> m_pending;  // guarded by m_sendMutex: the unsent tail of the last message
-    std::thread m_worker;
+    std::shared_ptr<Core::Config::ICoreConfigProvider> mConfiguration;
+    BufferDurationSource mBufferDuration;
+    uint16_t mPort = kServerPort;
+    std::string mAddress;
+    std::atomic<int> mState{NotConnected};
+    std::atomic<bool> mCancelConnect{false};
+    std::mutex mSendMutex;
+    int mSocket = -1;               // guarded by mSendMutex
+    std::vector<uint8_t> mPending;  // guarded by mSendMutex: the unsent tail of the last message
+    std::thread mWorker;
 };
 
 }  // namespace Corvane

@@ -14,16 +14,16 @@ class AudioDeviceDataObject : public QObject {
 public:
     explicit AudioDeviceDataObject(QObject* parent = nullptr) : QObject(parent) {}
     AudioDeviceDataObject(const QString& title, const QString& icon, QObject* parent = nullptr)
-        : QObject(parent), m_title(title), m_icon(icon) {}
+        : QObject(parent), mTitle(title), mIcon(icon) {}
 
-    const QString& GetTitle() const { return m_title; }
-    const QString& GetIcon() const { return m_icon; }
+    const QString& GetTitle() const { return mTitle; }
+    const QString& GetIcon() const { return mIcon; }
     void SetTitle(const QString& title) {
-        m_title = title;
+        mTitle = title;
         emit TitleChanged();
     }
     void SetIcon(const QString& icon) {
-        m_icon = icon;
+        mIcon = icon;
         emit IconChanged();
     }
 
@@ -32,8 +32,8 @@ signals:
     void IconChanged();
 
 private:
-    QString m_title;
-    QString m_icon;
+    QString mTitle;
+    QString mIcon;
 };
 
 }  // namespace Corvane

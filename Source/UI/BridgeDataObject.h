@@ -18,14 +18,14 @@ public:
     explicit BridgeDataObject(QObject* parent = nullptr);
     BridgeDataObject(const QString& id, const QString& name, bool current, bool busy, QObject* parent = nullptr);
 
-    bool operator==(const BridgeDataObject& other) const { return m_id == other.m_id; }
+    bool operator==(const BridgeDataObject& other) const { return mId == other.mId; }
     bool operator!=(const BridgeDataObject& other) const { return !(*this == other); }
     BridgeDataObject& operator=(const BridgeDataObject& other);
 
-    const QString& GetId() const { return m_id; }
-    const QString& GetName() const { return m_name; }
-    bool GetCurrent() const { return m_current; }
-    bool GetBusy() const { return m_busy; }
+    const QString& GetId() const { return mId; }
+    const QString& GetName() const { return mName; }
+    bool GetCurrent() const { return mCurrent; }
+    bool GetBusy() const { return mBusy; }
 
     void SetId(const QString& id);
     void SetName(const QString& name);
@@ -39,10 +39,10 @@ signals:
     void BusyChanged();
 
 private:
-    QString m_id;
-    QString m_name;
-    bool m_current = false;
-    bool m_busy = false;
+    QString mId;
+    QString mName;
+    bool mCurrent = false;
+    bool mBusy = false;
 };
 
 }  // namespace Corvane

@@ -31,11 +31,11 @@ std::vector<DebugArea> LargestFirst(std::vector<DebugArea> areas) {
 }  // namespace
 
 CaptureDebugImage::CaptureSinkProxy::CaptureSinkProxy(CaptureDebugImage* item, std::shared_ptr<Util::Executor> executor)
-    : m_item(item), m_executor(std::move(executor)) {}
+    : mItem(item), mExecutor(std::move(executor)) {}
 
 void CaptureDebugImage::CaptureSinkProxy::OnCaptureData(const ScreenCapture::FrameSet& frames) {
     // Checked here too, so that a hidden window costs the capturer nothing.
-    if (frames.empty() || !m_item->isVisible()) {
+    if (frames.empty() || !mItem->isVisible()) {
         return;
     }
     DebugFrames readable;
@@ -48,19 +48,19 @@ void CaptureDebugImage::CaptureSinkProxy::OnCaptureData(const ScreenCapture::Fra
 
 void CaptureDebugImage::CaptureSinkProxy::OnCaptureData(const DebugFrames& frames) {
     int idle = 0;
-    if (!m_item->isVisible() || frames.empty() || !m_busy.compare_exchange_strong(idle, 1)) {
+    if (!mItem->isVisible() || frames.empty() || !mBusy.compare_exchange_strong(idle, 1)) {
         return;
     }
     const bool copied = CopyFrames(frames);
-    m_busy.store(0);
+    mBusy.store(0);
     if (copied) {
         RequestRepaint();
     }
 }
 
 bool CaptureDebugImage::CaptureSinkProxy::CopyFrames(const DebugFrames& frames) {
-    if (m_entries.size() < frames.size()) {
-        m_entries.resize(frames.size());
+    if (mEntries.size() < frames.size()) {
+        mEntries.resize(frames.size());
     }
     int left = frames.front().first.bounds.x1;
     int top = frames.front().first.bounds.y1;
@@ -72,8 +72,8 @@ bool CaptureDebugImage::CaptureSinkProxy::CopyFrames(const DebugFrames& frames) 
         right = std::max(right, display.bounds.x2);
         bottom = std::max(bottom, display.bounds.y2);
     }
-    const double itemWidth = m_item->width();
-    const double itemHeight = m_item->height();
+    const double itemWidth = mItem->width();
+    const double itemHeight = mItem->height();
     const double boxWidth = std::max(1, right - left);
     const double boxHeight = std::max(1, bottom - top);
     const double scale = std::min(itemWidth / boxWidth, itemHeight / boxHeight);
@@ -83,7 +83,7 @@ bool CaptureDebugImage::CaptureSinkProxy::CopyFrames(const DebugFrames& frames) 
     for (size_t i = 0; i < frames.size(); ++i) {
         const Util::Display& display = frames[i].first;
         IDebugBitmap* bitmap = frames[i].second.get();
-        Entry& entry = m_entries[i];
+        Entry& entry = mEntries[i];
         const int x = static_cast<int>(display.bounds.x1 * scale + offsetX);
         const int y = static_cast<int>(display.bounds.y1 * scale + offsetY);
         entry.placement = QRect(QPoint(x, y), QPoint(static_cast<int>(x + display.width * scale) - 1,
@@ -108,13 +108,13 @@ bool CaptureDebugImage::CaptureSinkProxy::CopyFrames(const DebugFrames& frames) 
 }
 
 void CaptureDebugImage::CaptureSinkProxy::RequestRepaint() {
-    if (QThread::currentThread() == m_item->thread()) {
-        m_item->update();
+    if (QThread::currentThread() == mItem->thread()) {
+        mItem->update();
         return;
     }
-    if (m_executor) {
-        QPointer<CaptureDebugImage> item(m_item);
-        m_executor->QueueTask([item] {
+    if (mExecutor) {
+        QPointer<CaptureDebugImage> item(mItem);
+        mExecutor->QueueTask([item] {
             if (item) {
                 item->update();
             }
@@ -128,50 +128,50 @@ CaptureDebugImage::CaptureDebugImage(QQuickItem* parent) : QQuickPaintedItem(par
 
 void CaptureDebugImage::Init(const std::shared_ptr<ICaptureAreaSource>& areas,
                              const std::shared_ptr<CaptureSinkProxy>& proxy) {
-    m_areas = areas;
-    m_proxy = proxy;
+    mAreas = areas;
+    mProxy = proxy;
 }
 
 void CaptureDebugImage::Deinit() {
-    m_areas.reset();
-    m_proxy.reset();
+    mAreas.reset();
+    mProxy.reset();
 }
 
 void CaptureDebugImage::paint(QPainter* painter) {
     painter->fillRect(QRectF(0, 0, width(), height()), QColor(0, 0, 0));
-    if (!m_proxy) {
+    if (!mProxy) {
         return;
     }
-    if (!m_areaView) {
+    if (!mAreaView) {
         PaintFrames(painter);
     }
-    if (m_areas) {
+    if (mAreas) {
         PaintAreas(painter);
     }
 }
 
 void CaptureDebugImage::PaintFrames(QPainter* painter) {
     int idle = 0;
-    while (!m_proxy->m_busy.compare_exchange_weak(idle, 1)) {
+    while (!mProxy->mBusy.compare_exchange_weak(idle, 1)) {
         idle = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    for (const CaptureSinkProxy::Entry& entry : m_proxy->m_entries) {
+    for (const CaptureSinkProxy::Entry& entry : mProxy->mEntries) {
         if (!entry.image.isNull()) {
             painter->drawImage(entry.placement, entry.image);
         }
     }
-    m_proxy->m_busy.store(0);
+    mProxy->mBusy.store(0);
 }
 
 void CaptureDebugImage::PaintAreas(QPainter* painter) {
     std::vector<DebugArea> areas;
     std::vector<std::vector<DebugArea>> perDisplay;
-    m_areas->CopyAreas(areas, perDisplay);
+    mAreas->CopyAreas(areas, perDisplay);
     painter->setPen(Qt::white);
     const double w = width();
     const double h = height();
-    if (m_areaView) {
+    if (mAreaView) {
         const std::vector<DebugArea> sorted = LargestFirst(areas);
         for (const DebugArea& area : sorted) {
             painter->fillRect(QRectF(area.x0 * w, area.y0 * h, (area.x1 - area.x0) * w, (area.y1 - area.y0) * h),
@@ -183,7 +183,7 @@ void CaptureDebugImage::PaintAreas(QPainter* painter) {
         }
         return;
     }
-    const auto& entries = m_proxy->m_entries;
+    const auto& entries = mProxy->mEntries;
     for (size_t d = 0; d < entries.size() && d < perDisplay.size(); ++d) {
         const QRect& placement = entries[d].placement;
         for (const DebugArea& area : LargestFirst(perDisplay[d])) {
@@ -196,7 +196,7 @@ void CaptureDebugImage::PaintAreas(QPainter* painter) {
 }
 
 void CaptureDebugImage::mousePressEvent(QMouseEvent* event) {
-    m_areaView = !m_areaView;
+    mAreaView = !mAreaView;
     update();
     event->accept();
 }

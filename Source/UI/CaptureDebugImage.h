@@ -45,17 +45,17 @@ public:
         bool CopyFrames(const DebugFrames& frames);
         void RequestRepaint();
 
-        CaptureDebugImage* m_item;
-        std::shared_ptr<Util::Executor> m_executor;
-        std::vector<Entry> m_entries;
-        std::atomic<int> m_busy{0};
+        CaptureDebugImage* mItem;
+        std::shared_ptr<Util::Executor> mExecutor;
+        std::vector<Entry> mEntries;
+        std::atomic<int> mBusy{0};
     };
 
     explicit CaptureDebugImage(QQuickItem* parent = nullptr);
 
     void Init(const std::shared_ptr<ICaptureAreaSource>& areas, const std::shared_ptr<CaptureSinkProxy>& proxy);
     void Deinit();
-    bool GetAreaView() const { return m_areaView; }
+    bool GetAreaView() const { return mAreaView; }
 
     void paint(QPainter* painter) override;
 
@@ -66,9 +66,9 @@ private:
     void PaintFrames(QPainter* painter);
     void PaintAreas(QPainter* painter);
 
-    std::shared_ptr<ICaptureAreaSource> m_areas;
-    std::shared_ptr<CaptureSinkProxy> m_proxy;
-    bool m_areaView = false;
+    std::shared_ptr<ICaptureAreaSource> mAreas;
+    std::shared_ptr<CaptureSinkProxy> mProxy;
+    bool mAreaView = false;
 };
 
 }  // namespace Corvane

@@ -10,27 +10,27 @@ constexpr int kBytesPerPixel = 4;
 
 }  // namespace
 
-CaptureFrameBitmap::CaptureFrameBitmap(std::shared_ptr<Graphics::IBitmap> frame) : m_frame(std::move(frame)) {}
+CaptureFrameBitmap::CaptureFrameBitmap(std::shared_ptr<Graphics::IBitmap> frame) : mFrame(std::move(frame)) {}
 
 bool CaptureFrameBitmap::LockRead() {
-    if (!m_frame) {
+    if (!mFrame) {
         return false;
     }
-    m_lockedHere = false;
-    if (!m_frame->IsLocked()) {
-        if (!m_frame->Lock()) {
+    mLockedHere = false;
+    if (!mFrame->IsLocked()) {
+        if (!mFrame->Lock()) {
             return false;
         }
-        m_lockedHere = true;
+        mLockedHere = true;
     }
     std::uint32_t stride = 0;
     Graphics::PixelFormat format{};
     int bytesPerPixel = 0;
-    m_pixels = m_frame->GetPixels(stride, m_width, m_height, format, bytesPerPixel);
-    m_rowBytes = static_cast<int>(stride);
-    const bool readable = m_pixels != nullptr && format == Graphics::PixelFormat::BGRA &&
-                          bytesPerPixel == kBytesPerPixel && m_width > 0 && m_height > 0 &&
-                          m_rowBytes >= m_width * kBytesPerPixel;
+    mPixels = mFrame->GetPixels(stride, mWidth, mHeight, format, bytesPerPixel);
+    mRowBytes = static_cast<int>(stride);
+    const bool readable = mPixels != nullptr && format == Graphics::PixelFormat::BGRA &&
+                          bytesPerPixel == kBytesPerPixel && mWidth > 0 && mHeight > 0 &&
+                          mRowBytes >= mWidth * kBytesPerPixel;
     if (!readable) {
         Unlock();
         return false;
@@ -39,11 +39,11 @@ bool CaptureFrameBitmap::LockRead() {
 }
 
 void CaptureFrameBitmap::Unlock() {
-    if (m_lockedHere) {
-        m_frame->Unlock();
-        m_lockedHere = false;
+    if (mLockedHere) {
+        mFrame->Unlock();
+        mLockedHere = false;
     }
-    m_pixels = nullptr;
+    mPixels = nullptr;
 }
 
 }  // namespace Corvane

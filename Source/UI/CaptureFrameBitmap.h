@@ -19,19 +19,19 @@ public:
 
     // False when the pixels cannot be read, or when the frame is not BGRA with 4 bytes per pixel.
     bool LockRead() override;
-    const uint8_t* Pixels() const override { return m_pixels; }
-    int RowBytes() const override { return m_rowBytes; }
-    int Width() const override { return m_width; }
-    int Height() const override { return m_height; }
+    const uint8_t* Pixels() const override { return mPixels; }
+    int RowBytes() const override { return mRowBytes; }
+    int Width() const override { return mWidth; }
+    int Height() const override { return mHeight; }
     void Unlock() override;
 
 private:
-    std::shared_ptr<Graphics::IBitmap> m_frame;
-    bool m_lockedHere = false;
-    const uint8_t* m_pixels = nullptr;
-    int m_rowBytes = 0;
-    int m_width = 0;
-    int m_height = 0;
+    std::shared_ptr<Graphics::IBitmap> mFrame;
+    bool mLockedHere = false;
+    const uint8_t* mPixels = nullptr;
+    int mRowBytes = 0;
+    int mWidth = 0;
+    int mHeight = 0;
 };
 
 }  // namespace Corvane

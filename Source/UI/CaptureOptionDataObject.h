@@ -12,15 +12,15 @@ class CaptureOptionDataObject : public QObject {
 
 public:
     explicit CaptureOptionDataObject(const QString& title = QString(), QObject* parent = nullptr)
-        : QObject(parent), m_title(title) {}
+        : QObject(parent), mTitle(title) {}
 
-    const QString& GetTitle() const { return m_title; }
+    const QString& GetTitle() const { return mTitle; }
 
 signals:
     void TitleChanged();
 
 private:
-    QString m_title;
+    QString mTitle;
 };
 
 }  // namespace Corvane

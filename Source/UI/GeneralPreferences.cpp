@@ -40,16 +40,16 @@ GeneralPreferences::GeneralPreferences(QObject* parent) : QObject(parent) {
 }
 
 void GeneralPreferences::Init(const std::shared_ptr<IPreferencesHost>& host, QQmlContext* context) {
-    m_host = host;
-    m_configuration = host->GetConfiguration();
+    mHost = host;
+    mConfiguration = host->GetConfiguration();
     if (context != nullptr) {
         context->setContextProperty("generalPreferences", this);
     }
 }
 
 void GeneralPreferences::Track(bool userAction, unsigned int eventId) {
-    if (userAction && m_host) {
-        m_host->TrackEvent(eventId);
+    if (userAction && mHost) {
+        mHost->TrackEvent(eventId);
     }
 }
 
@@ -65,24 +65,24 @@ void GeneralPreferences::Track(bool userAction, unsigned int eventId) {
         emit Name##Changed();                                               \
     }
 
-CORVANE_STORED_SETTER(StartSyncAtStartup, bool, m_configuration->GetAppConfig(), StartSyncAtStartup,
+CORVANE_STORED_SETTER(StartSyncAtStartup, bool, mConfiguration->GetAppConfig(), StartSyncAtStartup,
                       kGeneralAutoStartSync)
-CORVANE_STORED_SETTER(TurnOnLightsAtStartup, bool, m_configuration->GetAppConfig(), TurnOnLightsAtStartup,
+CORVANE_STORED_SETTER(TurnOnLightsAtStartup, bool, mConfiguration->GetAppConfig(), TurnOnLightsAtStartup,
                       kGeneralTurnOnLightsAtStartup)
-CORVANE_STORED_SETTER(TurnOffLightsAtShutdown, bool, m_configuration->GetAppConfig(), TurnOffLightsAtShutdown,
+CORVANE_STORED_SETTER(TurnOffLightsAtShutdown, bool, mConfiguration->GetAppConfig(), TurnOffLightsAtShutdown,
                       kGeneralTurnOffLightsAtShutdown)
-CORVANE_STORED_SETTER(StartupScene, int, m_configuration->GetAppConfig(), StartupScene, kGeneralStartupScene)
-CORVANE_STORED_SETTER(CloseButtonTerminate, bool, m_configuration->GetAppConfig(), CloseButtonTerminate,
+CORVANE_STORED_SETTER(StartupScene, int, mConfiguration->GetAppConfig(), StartupScene, kGeneralStartupScene)
+CORVANE_STORED_SETTER(CloseButtonTerminate, bool, mConfiguration->GetAppConfig(), CloseButtonTerminate,
                       kGeneralCloseButtonBehavior)
-CORVANE_STORED_SETTER(NotificationsEnabled, bool, m_configuration->GetAppConfig(), NotificationEnabled,
+CORVANE_STORED_SETTER(NotificationsEnabled, bool, mConfiguration->GetAppConfig(), NotificationEnabled,
                       kGeneralNotifications)
-CORVANE_STORED_SETTER(PublicControlEnabled, bool, m_configuration->GetAppConfig(), PublicControlEnabled,
+CORVANE_STORED_SETTER(PublicControlEnabled, bool, mConfiguration->GetAppConfig(), PublicControlEnabled,
                       kGeneralPublicControl)
 
 #undef CORVANE_STORED_SETTER
 
 void GeneralPreferences::SetSyncStartupMode(int value, bool userAction) {
-    auto& app = m_configuration->GetAppConfig();
+    auto& app = mConfiguration->GetAppConfig();
     if (static_cast<int>(app.GetSyncStartupMode()) == value) {
         return;
     }
@@ -92,50 +92,50 @@ void GeneralPreferences::SetSyncStartupMode(int value, bool userAction) {
 }
 
 bool GeneralPreferences::GetStartSyncAtStartup() const {
-    return m_configuration->GetAppConfig().GetStartSyncAtStartup();
+    return mConfiguration->GetAppConfig().GetStartSyncAtStartup();
 }
 int GeneralPreferences::GetSyncStartupMode() const {
-    return static_cast<int>(m_configuration->GetAppConfig().GetSyncStartupMode());
+    return static_cast<int>(mConfiguration->GetAppConfig().GetSyncStartupMode());
 }
 bool GeneralPreferences::GetTurnOnLightsAtStartup() const {
-    return m_configuration->GetAppConfig().GetTurnOnLightsAtStartup();
+    return mConfiguration->GetAppConfig().GetTurnOnLightsAtStartup();
 }
 bool GeneralPreferences::GetTurnOffLightsAtShutdown() const {
-    return m_configuration->GetAppConfig().GetTurnOffLightsAtShutdown();
+    return mConfiguration->GetAppConfig().GetTurnOffLightsAtShutdown();
 }
 int GeneralPreferences::GetStartupScene() const {
-    return m_configuration->GetAppConfig().GetStartupScene();
+    return mConfiguration->GetAppConfig().GetStartupScene();
 }
 bool GeneralPreferences::GetCloseButtonTerminate() const {
-    return m_configuration->GetAppConfig().GetCloseButtonTerminate();
+    return mConfiguration->GetAppConfig().GetCloseButtonTerminate();
 }
 bool GeneralPreferences::GetRazerEnabled() const {
-    return m_configuration->GetAppConfig().GetRazerIntegration();
+    return mConfiguration->GetAppConfig().GetRazerIntegration();
 }
 bool GeneralPreferences::GetCorsairEnabled() const {
-    return m_configuration->GetAppConfig().GetCorsairIntegration();
+    return mConfiguration->GetAppConfig().GetCorsairIntegration();
 }
 int GeneralPreferences::GetSelectedTrimeanSamples() const {
-    return static_cast<int>(m_configuration->GetCoreConfig().GetTrimeanSamplesDefault());
+    return static_cast<int>(mConfiguration->GetCoreConfig().GetTrimeanSamplesDefault());
 }
 int GeneralPreferences::GetLanguage() const {
-    return m_configuration->GetAppConfig().GetLanguage();
+    return mConfiguration->GetAppConfig().GetLanguage();
 }
 bool GeneralPreferences::GetRegisterForStartup() const {
     return Util::IsRegisteredForStartup(kProgramName);
 }
 bool GeneralPreferences::GetNotificationsEnabled() const {
-    return m_configuration->GetAppConfig().GetNotificationEnabled();
+    return mConfiguration->GetAppConfig().GetNotificationEnabled();
 }
 bool GeneralPreferences::GetPublicSettingsAreProtected() const {
-    return m_configuration->PublicSettingsAreProtected();
+    return mConfiguration->PublicSettingsAreProtected();
 }
 bool GeneralPreferences::GetPublicControlEnabled() const {
-    return m_configuration->GetAppConfig().GetPublicControlEnabled();
+    return mConfiguration->GetAppConfig().GetPublicControlEnabled();
 }
 
 int GeneralPreferences::GetBackgroundLighting(const char* modeName) const {
-    const auto lighting = m_host ? m_host->GetBackgroundLighting() : nullptr;
+    const auto lighting = mHost ? mHost->GetBackgroundLighting() : nullptr;
     return lighting && lighting->GetBackgroundLighting(modeName) ? 1 : 0;
 }
 
@@ -149,7 +149,7 @@ int GeneralPreferences::GetVideoBackgroundLighting() const {
 
 void GeneralPreferences::SetBackgroundLighting(int value, bool userAction, const char* modeName,
                                                unsigned int eventId, void (GeneralPreferences::*notify)()) {
-    const auto lighting = m_host ? m_host->GetBackgroundLighting() : nullptr;
+    const auto lighting = mHost ? mHost->GetBackgroundLighting() : nullptr;
     const bool enabled = value != 0;
     if (!lighting || lighting->GetBackgroundLighting(modeName) == enabled) {
         return;
@@ -170,21 +170,21 @@ void GeneralPreferences::SetVideoBackgroundLighting(int value, bool userAction) 
 }
 
 void GeneralPreferences::SetRazerAvailable(bool value) {
-    if (m_razerAvailable != value) {
-        m_razerAvailable = value;
+    if (mRazerAvailable != value) {
+        mRazerAvailable = value;
         emit RazerAvailableChanged();
     }
 }
 
 void GeneralPreferences::SetCorsairAvailable(bool value) {
-    if (m_corsairAvailable != value) {
-        m_corsairAvailable = value;
+    if (mCorsairAvailable != value) {
+        mCorsairAvailable = value;
         emit CorsairAvailableChanged();
     }
 }
 
 void GeneralPreferences::SetRazerEnabled(bool value, bool userAction, bool force) {
-    auto& app = m_configuration->GetAppConfig();
+    auto& app = mConfiguration->GetAppConfig();
     if (!force && app.GetRazerIntegration() == value) {
         return;
     }
@@ -194,7 +194,7 @@ void GeneralPreferences::SetRazerEnabled(bool value, bool userAction, bool force
 }
 
 void GeneralPreferences::SetCorsairEnabled(bool value, bool userAction, bool force) {
-    auto& app = m_configuration->GetAppConfig();
+    auto& app = mConfiguration->GetAppConfig();
     if (!force && app.GetCorsairIntegration() == value) {
         return;
     }
@@ -204,7 +204,7 @@ void GeneralPreferences::SetCorsairEnabled(bool value, bool userAction, bool for
 }
 
 void GeneralPreferences::SetSelectedTrimeanSamples(int value) {
-    auto& core = m_configuration->GetCoreConfig();
+    auto& core = mConfiguration->GetCoreConfig();
     if (static_cast<int>(core.GetTrimeanSamplesDefault()) == value) {
         return;
     }
@@ -213,7 +213,7 @@ void GeneralPreferences::SetSelectedTrimeanSamples(int value) {
 }
 
 void GeneralPreferences::SetLanguage(int value) {
-    auto& app = m_configuration->GetAppConfig();
+    auto& app = mConfiguration->GetAppConfig();
     if (app.GetLanguage() == value) {
         return;
     }
@@ -238,9 +238,9 @@ void GeneralPreferences::SetPublicSettingsAreProtected(bool value) {
         Util::RegisterForStartup(kProgramName, error, true);
     }
     if (value) {
-        m_configuration->ProtectPublicSettings();
+        mConfiguration->ProtectPublicSettings();
     } else {
-        m_configuration->UnprotectPublicSettings();
+        mConfiguration->UnprotectPublicSettings();
     }
     emit PublicSettingsAreProtectedChanged();
 }
@@ -250,7 +250,7 @@ void GeneralPreferences::ResetToDefaults() {
     SetVideoBackgroundLighting(1, false);
     SetRegisterForStartup(false, true);
 
-    auto& app = m_configuration->GetAppConfig();
+    auto& app = mConfiguration->GetAppConfig();
     app.ResetStartSyncAtStartup();
     app.ResetTurnOnLightsAtStartup();
     app.ResetTurnOffLightsAtShutdown();
@@ -258,7 +258,7 @@ void GeneralPreferences::ResetToDefaults() {
     app.ResetCloseButtonTerminate();
     app.ResetRazerIntegration();
     app.ResetCorsairIntegration();
-    m_configuration->GetCoreConfig().ResetTrimeanSamplesDefault();
+    mConfiguration->GetCoreConfig().ResetTrimeanSamplesDefault();
     app.ResetLanguage();
     app.ResetNotificationEnabled();
     if (Util::AppHasElevatedPrivileges()) {

@@ -47,9 +47,9 @@ public:
     bool GetTurnOffLightsAtShutdown() const;
     int GetStartupScene() const;
     bool GetCloseButtonTerminate() const;
-    bool GetRazerAvailable() const { return m_razerAvailable; }
+    bool GetRazerAvailable() const { return mRazerAvailable; }
     bool GetRazerEnabled() const;
-    bool GetCorsairAvailable() const { return m_corsairAvailable; }
+    bool GetCorsairAvailable() const { return mCorsairAvailable; }
     bool GetCorsairEnabled() const;
     int GetSelectedTrimeanSamples() const;
     int GetLanguage() const;
@@ -122,10 +122,10 @@ private:
                                void (GeneralPreferences::*notify)());
     void Track(bool userAction, unsigned int eventId);
 
-    std::shared_ptr<IPreferencesHost> m_host;
-    std::shared_ptr<Config::Configuration> m_configuration;
-    bool m_razerAvailable = false;
-    bool m_corsairAvailable = false;
+    std::shared_ptr<IPreferencesHost> mHost;
+    std::shared_ptr<Config::Configuration> mConfiguration;
+    bool mRazerAvailable = false;
+    bool mCorsairAvailable = false;
 };
 
 }  // namespace Corvane

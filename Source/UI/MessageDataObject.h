@@ -18,13 +18,13 @@ class MessageDataObject : public QObject {
     Q_PROPERTY(QString date READ GetDate NOTIFY DateChanged)
 
 public:
-    explicit MessageDataObject(std::shared_ptr<UserMessageRecord> record) : m_record(std::move(record)) {}
+    explicit MessageDataObject(std::shared_ptr<UserMessageRecord> record) : mRecord(std::move(record)) {}
 
-    QString GetMsgId() const { return QString::fromStdString(m_record->GetId()); }
-    QString GetTitle() const { return m_record->GetTitle(); }
-    QString GetDescription() const { return m_record->GetDescription(); }
-    QString GetDate() const { return QString::fromStdString(m_record->GetDateText()); }
-    const std::shared_ptr<UserMessageRecord>& GetRecord() const { return m_record; }
+    QString GetMsgId() const { return QString::fromStdString(mRecord->GetId()); }
+    QString GetTitle() const { return mRecord->GetTitle(); }
+    QString GetDescription() const { return mRecord->GetDescription(); }
+    QString GetDate() const { return QString::fromStdString(mRecord->GetDateText()); }
+    const std::shared_ptr<UserMessageRecord>& GetRecord() const { return mRecord; }
 
 signals:
     void IdChanged();
@@ -33,7 +33,7 @@ signals:
     void DateChanged();
 
 private:
-    std::shared_ptr<UserMessageRecord> m_record;
+    std::shared_ptr<UserMessageRecord> mRecord;
 };
 
 }  // namespace Corvane

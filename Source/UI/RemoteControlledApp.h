@@ -36,7 +36,7 @@ public:
     unsigned int GetPublicControlPort() const override;
 
 private:
-    std::weak_ptr<TarvoApp> m_application;
+    std::weak_ptr<TarvoApp> mApplication;
 };
 
 }  // namespace Corvane

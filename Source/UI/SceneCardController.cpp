@@ -56,122 +56,122 @@ const qirstream::Scene* FindScene(const qirstream::SceneList& scenes, const std:
 // the executor is released at shut-down with the task still queued, only this destructor runs.
 class UntakenCards {
 public:
-    explicit UntakenCards(std::function<void()> deleteCards) : deleteCards_(std::move(deleteCards)) {}
+    explicit UntakenCards(std::function<void()> deleteCards) : mDeleteCards(std::move(deleteCards)) {}
     UntakenCards(const UntakenCards&) = delete;
     UntakenCards& operator=(const UntakenCards&) = delete;
     ~UntakenCards() { Delete(); }
-    void Taken() { deleteCards_ = nullptr; }
+    void Taken() { mDeleteCards = nullptr; }
     void Delete() {
-        if (deleteCards_) {
-            std::exchange(deleteCards_, nullptr)();
+        if (mDeleteCards) {
+            std::exchange(mDeleteCards, nullptr)();
         }
     }
 
 private:
-    std::function<void()> deleteCards_;
+    std::function<void()> mDeleteCards;
 };
 
 }  // namespace
 
 SceneCardController::SceneCardController(QObject* parent)
-    : QObject(parent), m_shared(std::make_shared<Shared>()), m_alive(std::make_shared<int>(0)) {
-    m_shared->guiThread = thread();
-    m_shared->picker = std::make_shared<ScenePickerData>(QImage());
-    m_cardModel = new SceneCardListlModel(this);
-    m_creatingTimer.setSingleShot(true);
-    m_creatingTimer.setInterval(kCreatingNewSceneTimeoutMs);
+    : QObject(parent), mShared(std::make_shared<Shared>()), mAlive(std::make_shared<int>(0)) {
+    mShared->guiThread = thread();
+    mShared->picker = std::make_shared<ScenePickerData>(QImage());
+    mCardModel = new SceneCardListlModel(this);
+    mCreatingTimer.setSingleShot(true);
+    mCreatingTimer.setInterval(kCreatingNewSceneTimeoutMs);
     // The bridge may never report the new scene (a failed request): the add button comes back.
-    connect(&m_creatingTimer, &QTimer::timeout, this, [this] { SetCreatingNewScene(false); });
+    connect(&mCreatingTimer, &QTimer::timeout, this, [this] { SetCreatingNewScene(false); });
 }
 
 SceneCardController::~SceneCardController() {
     unsigned char expected = 0;
-    while (!m_shared->listLock.compare_exchange_weak(expected, 1)) {
+    while (!mShared->listLock.compare_exchange_weak(expected, 1)) {
         expected = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    DeleteObjects(m_entertainmentScenes);
-    DeleteObjects(m_scenes);
-    DeleteObjects(m_specialScenes);
+    DeleteObjects(mEntertainmentScenes);
+    DeleteObjects(mScenes);
+    DeleteObjects(mSpecialScenes);
 }
 
 void SceneCardController::Init(QQmlContext* context, const std::shared_ptr<ISceneCardHost>& host,
                                const std::shared_ptr<ISceneLightApi>& lightApi,
                                const std::shared_ptr<Util::Executor>& executor) {
-    m_context = context;
-    m_host = host;
-    m_executor = executor;
-    m_shared->lightApi = lightApi;
-    if (m_context) {
-        m_context->setContextProperty("sceneCardController", this);
+    mContext = context;
+    mHost = host;
+    mExecutor = executor;
+    mShared->lightApi = lightApi;
+    if (mContext) {
+        mContext->setContextProperty("sceneCardController", this);
         PublishList("modelScene", nullptr);
         PublishList("modelEntertainmentScene", nullptr);
-        m_context->setContextProperty("modelSceneCard", QVariant::fromValue(m_cardModel));
+        mContext->setContextProperty("modelSceneCard", QVariant::fromValue(mCardModel));
         PublishList("modelSpecialScene", nullptr);
     }
-    connect(m_cardModel, &SceneCardListlModel::CardsOrderChanged, this,
+    connect(mCardModel, &SceneCardListlModel::CardsOrderChanged, this,
             &SceneCardController::OnSceneCardsOrderChanged);
     SetPickerImage(QImage(kPickerImagePath));
-    if (m_host) {
-        m_dynamicWarningIndex = m_host->AddWarningMessage(Translate(kContext, "Some of your lights don't support dynamic scenes!"));
+    if (mHost) {
+        mDynamicWarningIndex = mHost->AddWarningMessage(Translate(kContext, "Some of your lights don't support dynamic scenes!"));
     }
 }
 
 void SceneCardController::SetPickerImage(const QImage& image) {
     // Set before any build starts; the worker reads the picker only through its own copy of the pointer.
-    m_shared->picker = std::make_shared<ScenePickerData>(image);
+    mShared->picker = std::make_shared<ScenePickerData>(image);
 }
 
 Core::Config::List<Config::SceneSequence>& SceneCardController::Sequences() const {
-    return m_host->GetConfiguration()->GetAppConfig().GetSceneSequences();
+    return mHost->GetConfiguration()->GetAppConfig().GetSceneSequences();
 }
 
 void SceneCardController::CreateInitialCardList(const AreaDataObject& area) {
-    if (m_built && area.GetIndex() == m_lastAreaIndex && area.GetLinkedToZone() == m_lastLinkedToZone) {
+    if (mBuilt && area.GetIndex() == mLastAreaIndex && area.GetLinkedToZone() == mLastLinkedToZone) {
         return;
     }
     SetLoading(true);
-    if (m_built) {
+    if (mBuilt) {
         UpdateSceneModels();
     }
-    m_built = true;
-    m_areaId = area.GetGroupId();
+    mBuilt = true;
+    mAreaId = area.GetGroupId();
 
     Config::SceneSequence sequence;
-    if (area.GetLinkedToZone() && m_host) {
+    if (area.GetLinkedToZone() && mHost) {
         auto& sequences = Sequences();
         bool found = false;
         for (size_t i = 0; i < sequences.Size(); ++i) {
-            if (sequences[i].GetEntertainmentGroupId() == m_areaId) {
+            if (sequences[i].GetEntertainmentGroupId() == mAreaId) {
                 sequence = sequences[i];
                 found = true;
                 break;
             }
         }
         if (!found) {
-            sequence.SetEntertainmentGroupId(m_areaId);
+            sequence.SetEntertainmentGroupId(mAreaId);
             sequences.Add(sequence);
         }
     }
-    m_lastAreaIndex = area.GetIndex();
-    m_lastLinkedToZone = area.GetLinkedToZone();
+    mLastAreaIndex = area.GetIndex();
+    mLastLinkedToZone = area.GetLinkedToZone();
 
-    if (!m_executor) {
+    if (!mExecutor) {
         SetLoading(false);
         return;
     }
-    const int generation = ++m_generation;
-    std::weak_ptr<int> alive = m_alive;
-    std::shared_ptr<Shared> shared = m_shared;
+    const int generation = ++mGeneration;
+    std::weak_ptr<int> alive = mAlive;
+    std::shared_ptr<Shared> shared = mShared;
     // Weak: a queued build must never be what keeps the executor alive, or releasing it would fall
     // to the executor's own worker when the application shuts down.
-    std::weak_ptr<Util::Executor> executor = m_executor;
+    std::weak_ptr<Util::Executor> executor = mExecutor;
     const bool linked = area.GetLinkedToZone();
     SceneCardController* self = this;
     // Configuration objects are copied on the GUI thread only (copying marks the configuration
     // changed); the worker passes this one on untouched.
     auto stored = std::make_shared<const Config::SceneSequence>(sequence);
-    m_executor->QueueAsyncTask([shared, alive, self, generation, linked, stored, executor] {
+    mExecutor->QueueAsyncTask([shared, alive, self, generation, linked, stored, executor] {
         RunBuild(shared, alive, self, generation, linked, stored, executor);
     });
 }
@@ -245,10 +245,10 @@ void SceneCardController::RunBuild(const std::shared_ptr<Shared>& shared, const 
         if (const std::shared_ptr<Util::Executor> target = executor.lock()) {
             auto untaken = std::make_shared<UntakenCards>([special] { qDeleteAll(*special); });
             target->QueueTask([alive, self, special, untaken] {
-                if (alive.lock() && !self->m_specialScenes) {
+                if (alive.lock() && !self->mSpecialScenes) {
                     untaken->Taken();
-                    self->m_specialScenes = std::make_unique<ObjectList>(*special);
-                    self->PublishList("modelSpecialScene", self->m_specialScenes.get());
+                    self->mSpecialScenes = std::make_unique<ObjectList>(*special);
+                    self->PublishList("modelSpecialScene", self->mSpecialScenes.get());
                 } else {
                     untaken->Delete();
                 }
@@ -260,15 +260,15 @@ void SceneCardController::RunBuild(const std::shared_ptr<Shared>& shared, const 
 
     post(
         [scenes, entertainment](SceneCardController& controller) {
-            controller.DeleteObjects(controller.m_scenes);
-            controller.DeleteObjects(controller.m_entertainmentScenes);
-            controller.m_scenes = std::make_unique<ObjectList>(*scenes);
-            controller.m_entertainmentScenes = std::make_unique<ObjectList>(*entertainment);
-            controller.PublishList("modelScene", controller.m_scenes.get());
-            controller.PublishList("modelEntertainmentScene", controller.m_entertainmentScenes.get());
+            controller.DeleteObjects(controller.mScenes);
+            controller.DeleteObjects(controller.mEntertainmentScenes);
+            controller.mScenes = std::make_unique<ObjectList>(*scenes);
+            controller.mEntertainmentScenes = std::make_unique<ObjectList>(*entertainment);
+            controller.PublishList("modelScene", controller.mScenes.get());
+            controller.PublishList("modelEntertainmentScene", controller.mEntertainmentScenes.get());
             controller.SetLoading(false);
-            if (controller.m_host) {
-                controller.m_host->UpdateScenesCount();
+            if (controller.mHost) {
+                controller.mHost->UpdateScenesCount();
             }
         },
         [scenes, entertainment] {
@@ -320,12 +320,12 @@ SceneDataObject* SceneCardController::MakeCreateSceneCard(Shared& shared) {
 }
 
 void SceneCardController::AddSpecialCreateSceneCard() {
-    if (!m_executor) {
+    if (!mExecutor) {
         return;
     }
-    SceneDataObject* card = MakeCreateSceneCard(*m_shared);
-    std::weak_ptr<int> alive = m_alive;
-    m_executor->QueueTask([alive, this, card] {
+    SceneDataObject* card = MakeCreateSceneCard(*mShared);
+    std::weak_ptr<int> alive = mAlive;
+    mExecutor->QueueTask([alive, this, card] {
         if (alive.lock()) {
             AppendBuiltCard(card);
         } else {
@@ -336,14 +336,14 @@ void SceneCardController::AddSpecialCreateSceneCard() {
 
 void SceneCardController::AppendBuiltCard(SceneDataObject* card) {
     connect(card, &SceneDataObject::WasEdited, this, &SceneCardController::OnSceneCardWasEdited);
-    m_cardModel->AddCard(card, -1, false);
+    mCardModel->AddCard(card, -1, false);
 }
 
 void SceneCardController::ApplyStoredOrder(const Config::SceneSequence& stored) {
     Config::SceneSequence sequence = stored;
     const std::string areaId = sequence.GetEntertainmentGroupId();
-    m_cardModel->ApplyOrder(sequence.GetSequence());
-    if (!m_host) {
+    mCardModel->ApplyOrder(sequence.GetSequence());
+    if (!mHost) {
         return;
     }
     // The area's entry is found again by its id: other builds may have moved it since.
@@ -358,12 +358,12 @@ void SceneCardController::ApplyStoredOrder(const Config::SceneSequence& stored) 
 }
 
 void SceneCardController::OnSceneCardsOrderChanged(const SceneCardListlModel::SceneIdList& aSceneSequenceList) {
-    if (!m_host) {
+    if (!mHost) {
         return;
     }
     auto& sequences = Sequences();
     for (size_t i = 0; i < sequences.Size(); ++i) {
-        if (sequences[i].GetEntertainmentGroupId() == m_areaId) {
+        if (sequences[i].GetEntertainmentGroupId() == mAreaId) {
             sequences[i].GetSequence().Assign(aSceneSequenceList.Get());
             return;
         }
@@ -373,37 +373,37 @@ void SceneCardController::OnSceneCardsOrderChanged(const SceneCardListlModel::Sc
 void SceneCardController::UpdateSceneModels() {
     PublishList("modelScene", nullptr);
     PublishList("modelEntertainmentScene", nullptr);
-    DeleteObjects(m_scenes);
-    DeleteObjects(m_entertainmentScenes);
-    m_cardModel->Clear();
-    m_built = false;
-    ++m_generation;
+    DeleteObjects(mScenes);
+    DeleteObjects(mEntertainmentScenes);
+    mCardModel->Clear();
+    mBuilt = false;
+    ++mGeneration;
 }
 
 void SceneCardController::UpdateSceneCards() {
-    const auto lightApi = m_shared->lightApi;
+    const auto lightApi = mShared->lightApi;
     const qirstream::SceneListPtr scenes = lightApi ? lightApi->GetZoneScenes() : nullptr;
     if (!scenes) {
         return;
     }
     int t = 0;
-    while (t < m_cardModel->rowCount()) {
-        SceneDataObject* card = m_cardModel->At(t);
+    while (t < mCardModel->rowCount()) {
+        SceneDataObject* card = mCardModel->At(t);
         if (card->GetSceneId().size() != kBridgeSceneIdLength) {
             ++t;
             continue;
         }
         const qirstream::Scene* scene = FindScene(*scenes, card->GetSceneId());
         if (scene == nullptr) {
-            m_cardModel->RemoveCard(t, true);
+            mCardModel->RemoveCard(t, true);
             continue;
         }
-        const QModelIndex row = m_cardModel->index(t);
-        m_cardModel->setData(row, QString::fromStdString(scene->GetName()), SceneCardListlModel::LabelRole);
+        const QModelIndex row = mCardModel->index(t);
+        mCardModel->setData(row, QString::fromStdString(scene->GetName()), SceneCardListlModel::LabelRole);
         if (scene->GetLights() && !scene->GetLights()->empty()) {
             const ScenePickerData::Result picker =
-                m_shared->picker->Build(*scene->GetLights(), card->GetColorPickerData());
-            m_cardModel->setData(row, picker.data, SceneCardListlModel::ColorPickerDataRole);
+                mShared->picker->Build(*scene->GetLights(), card->GetColorPickerData());
+            mCardModel->setData(row, picker.data, SceneCardListlModel::ColorPickerDataRole);
         }
         ++t;
     }
@@ -412,40 +412,40 @@ void SceneCardController::UpdateSceneCards() {
             continue;
         }
         bool carried = false;
-        for (int i = 0; i < m_cardModel->rowCount() && !carried; ++i) {
-            carried = m_cardModel->At(i)->GetSceneId() == scene->GetId();
+        for (int i = 0; i < mCardModel->rowCount() && !carried; ++i) {
+            carried = mCardModel->At(i)->GetSceneId() == scene->GetId();
         }
         if (!carried) {
-            SceneDataObject* card = CreateSceneCard(*m_shared, *scene);
+            SceneDataObject* card = CreateSceneCard(*mShared, *scene);
             connect(card, &SceneDataObject::WasEdited, this, &SceneCardController::OnSceneCardWasEdited);
-            m_cardModel->AddCard(card, m_cardModel->rowCount() - 1, true);
+            mCardModel->AddCard(card, mCardModel->rowCount() - 1, true);
         }
     }
-    if (m_host) {
-        m_host->UpdateScenesCount();
+    if (mHost) {
+        mHost->UpdateScenesCount();
     }
-    m_creatingTimer.stop();
+    mCreatingTimer.stop();
     SetCreatingNewScene(false);
 }
 
 SceneDataObject* SceneCardController::GetScene(int idx, const AreaDataObject& area) const {
     if (idx >= 0 && idx <= 3) {
-        return m_scenes && idx < m_scenes->size() ? static_cast<SceneDataObject*>(m_scenes->at(idx)) : nullptr;
+        return mScenes && idx < mScenes->size() ? static_cast<SceneDataObject*>(mScenes->at(idx)) : nullptr;
     }
     if (idx >= 4 && idx <= 9) {
         const int position = idx - 4;
-        return m_entertainmentScenes && position < m_entertainmentScenes->size()
-                   ? static_cast<SceneDataObject*>(m_entertainmentScenes->at(position))
+        return mEntertainmentScenes && position < mEntertainmentScenes->size()
+                   ? static_cast<SceneDataObject*>(mEntertainmentScenes->at(position))
                    : nullptr;
     }
     if (idx >= 10 && area.GetLinkedToZone()) {
-        return m_cardModel->FindByIdx(idx);
+        return mCardModel->FindByIdx(idx);
     }
     return nullptr;
 }
 
 void SceneCardController::GetSceneLightData(std::map<std::string, std::vector<SceneLightColor>>& lightData) const {
-    for (const ObjectList* list : {m_scenes.get(), m_entertainmentScenes.get()}) {
+    for (const ObjectList* list : {mScenes.get(), mEntertainmentScenes.get()}) {
         if (list == nullptr) {
             continue;
         }
@@ -457,7 +457,7 @@ void SceneCardController::GetSceneLightData(std::map<std::string, std::vector<Sc
 }
 
 void SceneCardController::LinkScenesToZone(const QVariantList& chosen) {
-    const auto lightApi = m_shared->lightApi;
+    const auto lightApi = mShared->lightApi;
     if (!lightApi) {
         return;
     }
@@ -471,25 +471,25 @@ void SceneCardController::LinkScenesToZone(const QVariantList& chosen) {
 }
 
 void SceneCardController::brightnessChanged(QString aLightBridgeId, float aBrightness) {
-    if (m_shared->lightApi) {
-        m_shared->lightApi->SetLightBrightness(aLightBridgeId.toStdString(), aBrightness);
+    if (mShared->lightApi) {
+        mShared->lightApi->SetLightBrightness(aLightBridgeId.toStdString(), aBrightness);
     }
 }
 
 void SceneCardController::zoneBrightnessChanged(float aBrightness) {
-    if (m_shared->lightApi) {
-        m_shared->lightApi->SetAreaBrightness(aBrightness);
+    if (mShared->lightApi) {
+        mShared->lightApi->SetAreaBrightness(aBrightness);
     }
 }
 
 void SceneCardController::colorChanged(QString aLightBridgeId, QList<QColor> aNewColor) {
-    if (!m_shared->lightApi || aNewColor.isEmpty()) {
+    if (!mShared->lightApi || aNewColor.isEmpty()) {
         return;
     }
     const std::string id = aLightBridgeId.toStdString();
     if (aNewColor.size() == 1) {
         const auto xy = ScenePickerData::ColorToXY(aNewColor.front());
-        m_shared->lightApi->SetLightColor(id, xy.first, xy.second);
+        mShared->lightApi->SetLightColor(id, xy.first, xy.second);
         return;
     }
     std::vector<std::pair<double, double>> points;
@@ -497,113 +497,113 @@ void SceneCardController::colorChanged(QString aLightBridgeId, QList<QColor> aNe
         const auto xy = ScenePickerData::ColorToXY(color);
         points.emplace_back(xy.first, xy.second);
     }
-    m_shared->lightApi->SetLightGradient(id, points);
+    mShared->lightApi->SetLightGradient(id, points);
 }
 
 void SceneCardController::onOffChanged(QString aLightBridgeId, bool aOn) {
-    if (m_shared->lightApi) {
-        m_shared->lightApi->SetLightOn(aLightBridgeId.toStdString(), aOn);
+    if (mShared->lightApi) {
+        mShared->lightApi->SetLightOn(aLightBridgeId.toStdString(), aOn);
     }
 }
 
 void SceneCardController::setScene(int aSceneId) {
-    SceneDataObject* card = m_cardModel->FindByIdx(aSceneId);
-    if (card != nullptr && m_shared->lightApi) {
-        m_shared->lightApi->RecallScene(card->GetSceneId());
+    SceneDataObject* card = mCardModel->FindByIdx(aSceneId);
+    if (card != nullptr && mShared->lightApi) {
+        mShared->lightApi->RecallScene(card->GetSceneId());
     }
 }
 
 QVariantList SceneCardController::getNewSceneColorPickerData() {
-    const qirstream::LightListPtr lights = m_shared->lightApi ? m_shared->lightApi->GetZoneLights() : nullptr;
+    const qirstream::LightListPtr lights = mShared->lightApi ? mShared->lightApi->GetZoneLights() : nullptr;
     if (!lights) {
         return {};
     }
-    m_lightSnapshot.clear();
+    mLightSnapshot.clear();
     for (const qirstream::LightPtr& light : *lights) {
         if (light) {
-            m_lightSnapshot.push_back(*light);
+            mLightSnapshot.push_back(*light);
         }
     }
-    return m_shared->picker->Build(*lights, {}).data;
+    return mShared->picker->Build(*lights, {}).data;
 }
 
 void SceneCardController::cancelNewScene() {
-    if (!m_shared->lightApi) {
+    if (!mShared->lightApi) {
         return;
     }
-    for (const qirstream::Light& light : m_lightSnapshot) {
+    for (const qirstream::Light& light : mLightSnapshot) {
         double brightness = 0.0;
         double x = 0.0;
         double y = 0.0;
         light.GetColor().GetXY(brightness, x, y);
-        m_shared->lightApi->SetLightColorAndBrightness(light.GetId(), x, y, brightness / 100.0);
+        mShared->lightApi->SetLightColorAndBrightness(light.GetId(), x, y, brightness / 100.0);
     }
 }
 
 void SceneCardController::createNewScene(QString aName, bool aLabelWasEdited, QVariantList aColorPickerData) {
     SetCreatingNewScene(true);
-    m_creatingTimer.start();
+    mCreatingTimer.start();
     const SceneLightStates states = ScenePickerData::Parse(aColorPickerData);
     QString name = aName;
     if (!aLabelWasEdited || aName.isEmpty()) {
-        name = NewSceneName(m_newSceneCounter++);
+        name = NewSceneName(mNewSceneCounter++);
     }
-    const auto lightApi = m_shared->lightApi;
-    if (!lightApi || !m_executor) {
+    const auto lightApi = mShared->lightApi;
+    if (!lightApi || !mExecutor) {
         return;
     }
     const std::string utf8Name = name.toStdString();
-    m_executor->QueueAsyncTask([lightApi, utf8Name, states] { lightApi->CreateZoneScene(utf8Name, states, ""); });
+    mExecutor->QueueAsyncTask([lightApi, utf8Name, states] { lightApi->CreateZoneScene(utf8Name, states, ""); });
 }
 
 void SceneCardController::deleteScene(int aSceneId) {
-    SceneDataObject* card = m_cardModel->FindByIdx(aSceneId);
-    if (card != nullptr && m_shared->lightApi) {
-        m_shared->lightApi->DeleteScene(card->GetSceneId());
+    SceneDataObject* card = mCardModel->FindByIdx(aSceneId);
+    if (card != nullptr && mShared->lightApi) {
+        mShared->lightApi->DeleteScene(card->GetSceneId());
     }
 }
 
 void SceneCardController::playScene(int aSceneId) {
-    SceneDataObject* card = m_cardModel->FindByIdx(aSceneId);
-    const auto lightApi = m_shared->lightApi;
+    SceneDataObject* card = mCardModel->FindByIdx(aSceneId);
+    const auto lightApi = mShared->lightApi;
     if (card == nullptr || !lightApi) {
         return;
     }
     const qirstream::SceneListPtr scenes = lightApi->GetZoneScenes();
     const qirstream::Scene* scene = scenes ? FindScene(*scenes, card->GetSceneId()) : nullptr;
-    if (scene != nullptr && !scene->AreAllLightsDynamic() && !gDynamicWarningShown.exchange(true) && m_host) {
-        m_host->ShowWarningMessage(m_dynamicWarningIndex);
+    if (scene != nullptr && !scene->AreAllLightsDynamic() && !gDynamicWarningShown.exchange(true) && mHost) {
+        mHost->ShowWarningMessage(mDynamicWarningIndex);
     }
     lightApi->RecallDynamicScene(card->GetSceneId());
 }
 
 void SceneCardController::OnAppIsAboutToQuit() {
-    m_context = nullptr;
+    mContext = nullptr;
 }
 
 void SceneCardController::OnSceneCardWasEdited() {
     auto* card = qobject_cast<SceneDataObject*>(sender());
-    if (card == nullptr || !m_shared->lightApi) {
+    if (card == nullptr || !mShared->lightApi) {
         return;
     }
     const SceneLightStates states = ScenePickerData::Parse(card->GetColorPickerData());
-    m_shared->lightApi->UpdateScene(card->GetSceneId(), states, card->GetLabel().toStdString());
-    m_shared->lightApi->RecallScene(card->GetSceneId());
+    mShared->lightApi->UpdateScene(card->GetSceneId(), states, card->GetLabel().toStdString());
+    mShared->lightApi->RecallScene(card->GetSceneId());
 }
 
 void SceneCardController::PublishList(const char* name, const ObjectList* list) {
-    if (m_context) {
-        m_context->setContextProperty(name, QVariant::fromValue(list ? *list : ObjectList()));
+    if (mContext) {
+        mContext->setContextProperty(name, QVariant::fromValue(list ? *list : ObjectList()));
     }
 }
 
 void SceneCardController::SetLoading(bool loading) {
-    m_loading = loading;
+    mLoading = loading;
     emit LoadingChanged();
 }
 
 void SceneCardController::SetCreatingNewScene(bool creating) {
-    m_creatingNewScene = creating;
+    mCreatingNewScene = creating;
     emit CreatingNewSceneChanged();
 }
 

@@ -55,7 +55,7 @@ public:
     void SetPickerImage(const QImage& image);
 
     void CreateInitialCardList(const AreaDataObject& area);
-    bool AreListsBuilt() const { return m_built; }
+    bool AreListsBuilt() const { return mBuilt; }
     void UpdateSceneModels();
     void UpdateSceneCards();
     SceneDataObject* GetScene(int idx, const AreaDataObject& area) const;
@@ -65,10 +65,10 @@ public:
     // Queues the create-scene card for the card model.
     void AddSpecialCreateSceneCard();
 
-    SceneCardListlModel* GetCardModel() const { return m_cardModel; }
-    bool GetLoading() const { return m_loading; }
-    bool GetCreatingNewScene() const { return m_creatingNewScene; }
-    void SetCreatingNewSceneTimeout(int milliseconds) { m_creatingTimer.setInterval(milliseconds); }
+    SceneCardListlModel* GetCardModel() const { return mCardModel; }
+    bool GetLoading() const { return mLoading; }
+    bool GetCreatingNewScene() const { return mCreatingNewScene; }
+    void SetCreatingNewSceneTimeout(int milliseconds) { mCreatingTimer.setInterval(milliseconds); }
 
     Q_INVOKABLE void brightnessChanged(QString aLightBridgeId, float aBrightness);
     Q_INVOKABLE void zoneBrightnessChanged(float aBrightness);
@@ -111,7 +111,7 @@ private:
                          const std::weak_ptr<Util::Executor>& executor);
 
     void QueueOnGui(const std::function<void(SceneCardController&)>& task, const std::function<void()>& dropped);
-    bool IsCurrent(int generation) const { return generation == m_generation; }
+    bool IsCurrent(int generation) const { return generation == mGeneration; }
     void AppendBuiltCard(SceneDataObject* card);
     void ApplyStoredOrder(const Config::SceneSequence& stored);
     void PublishList(const char* name, const ObjectList* list);
@@ -122,27 +122,27 @@ private:
     void DeleteObjects(std::unique_ptr<ObjectList>& list);
     Core::Config::List<Config::SceneSequence>& Sequences() const;
 
-    QPointer<QQmlContext> m_context;
-    bool m_hasContext = false;
-    std::shared_ptr<ISceneCardHost> m_host;
-    std::shared_ptr<Util::Executor> m_executor;
-    std::shared_ptr<Shared> m_shared;
-    std::shared_ptr<int> m_alive;
-    std::unique_ptr<ObjectList> m_specialScenes;
-    std::unique_ptr<ObjectList> m_scenes;
-    std::unique_ptr<ObjectList> m_entertainmentScenes;
-    SceneCardListlModel* m_cardModel = nullptr;
-    bool m_loading = false;
-    bool m_creatingNewScene = false;
-    bool m_built = false;
-    int m_generation = 0;
-    unsigned int m_newSceneCounter = 1;
-    std::string m_areaId;
-    std::vector<qirstream::Light> m_lightSnapshot;
-    int m_dynamicWarningIndex = -1;
-    int m_lastAreaIndex = -1;
-    bool m_lastLinkedToZone = false;
-    QTimer m_creatingTimer;
+    QPointer<QQmlContext> mContext;
+    bool mHasContext = false;
+    std::shared_ptr<ISceneCardHost> mHost;
+    std::shared_ptr<Util::Executor> mExecutor;
+    std::shared_ptr<Shared> mShared;
+    std::shared_ptr<int> mAlive;
+    std::unique_ptr<ObjectList> mSpecialScenes;
+    std::unique_ptr<ObjectList> mScenes;
+    std::unique_ptr<ObjectList> mEntertainmentScenes;
+    SceneCardListlModel* mCardModel = nullptr;
+    bool mLoading = false;
+    bool mCreatingNewScene = false;
+    bool mBuilt = false;
+    int mGeneration = 0;
+    unsigned int mNewSceneCounter = 1;
+    std::string mAreaId;
+    std::vector<qirstream::Light> mLightSnapshot;
+    int mDynamicWarningIndex = -1;
+    int mLastAreaIndex = -1;
+    bool mLastLinkedToZone = false;
+    QTimer mCreatingTimer;
 };
 
 }  // namespace Corvane

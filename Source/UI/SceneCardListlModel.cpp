@@ -9,11 +9,11 @@ SceneCardListlModel::SceneCardListlModel(QObject* parent) : QAbstractListModel(p
 }
 
 SceneCardListlModel::~SceneCardListlModel() {
-    qDeleteAll(m_cards);
+    qDeleteAll(mCards);
 }
 
 int SceneCardListlModel::rowCount(const QModelIndex&) const {
-    return static_cast<int>(m_cards.size());
+    return static_cast<int>(mCards.size());
 }
 
 QVariant SceneCardListlModel::data(const QModelIndex& index, int role) const {
@@ -90,7 +90,7 @@ QHash<int, QByteArray> SceneCardListlModel::roleNames() const {
 
 void SceneCardListlModel::MoveRow(int source, int target) {
     beginMoveRows(QModelIndex(), source, source, QModelIndex(), source < target ? target + 1 : target);
-    m_cards.move(source, target);
+    mCards.move(source, target);
     endMoveRows();
 }
 
@@ -110,7 +110,7 @@ void SceneCardListlModel::AddCard(SceneDataObject* card, int position, bool send
         position = count;
     }
     beginInsertRows(QModelIndex(), position, position);
-    m_cards.insert(position, card);
+    mCards.insert(position, card);
     endInsertRows();
     if (sendOrder) {
         EmitCardsOrder();
@@ -122,7 +122,7 @@ void SceneCardListlModel::RemoveCard(int position, bool sendOrder) {
         return;
     }
     beginRemoveRows(QModelIndex(), position, position);
-    SceneDataObject* card = m_cards.takeAt(position);
+    SceneDataObject* card = mCards.takeAt(position);
     endRemoveRows();
     delete card;
     if (sendOrder) {
@@ -134,13 +134,13 @@ void SceneCardListlModel::EmitCardsOrder() {
     // Built directly, not through Add: reporting the order must not mark the configuration changed.
     SceneIdList::Vector ids;
     for (int i = 0; i + 1 < rowCount(); ++i) {
-        ids.emplace_back(m_cards[i]->GetSceneId(), Core::Config::NoValidation<std::string>());
+        ids.emplace_back(mCards[i]->GetSceneId(), Core::Config::NoValidation<std::string>());
     }
     emit CardsOrderChanged(SceneIdList(ids, Core::Config::NoValidation<SceneIdList::Vector>()));
 }
 
 SceneDataObject* SceneCardListlModel::FindByIdx(int idx) const {
-    for (SceneDataObject* card : m_cards) {
+    for (SceneDataObject* card : mCards) {
         if (card->GetIdx() == idx) {
             return card;
         }
@@ -152,16 +152,16 @@ SceneDataObject* SceneCardListlModel::At(int position) const {
     if (position < 0 || position >= rowCount()) {
         return nullptr;
     }
-    return m_cards[position];
+    return mCards[position];
 }
 
 void SceneCardListlModel::Clear() {
-    if (m_cards.isEmpty()) {
+    if (mCards.isEmpty()) {
         return;
     }
     beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
-    qDeleteAll(m_cards);
-    m_cards.clear();
+    qDeleteAll(mCards);
+    mCards.clear();
     endRemoveRows();
 }
 
@@ -177,7 +177,7 @@ void SceneCardListlModel::ApplyOrder(SceneIdList& sequence) {
         int found = -1;
         if (placed.count(id) == 0 && rowCount() >= 2) {
             for (int j = 0; j + 1 < rowCount(); ++j) {
-                if (m_cards[j]->GetSceneId() == id) {
+                if (mCards[j]->GetSceneId() == id) {
                     found = j;
                     break;
                 }
@@ -194,8 +194,8 @@ void SceneCardListlModel::ApplyOrder(SceneIdList& sequence) {
         ++h;
     }
     for (int j = 0; j + 1 < rowCount(); ++j) {
-        if (placed.count(m_cards[j]->GetSceneId()) == 0) {
-            ids.push_back(m_cards[j]->GetSceneId());
+        if (placed.count(mCards[j]->GetSceneId()) == 0) {
+            ids.push_back(mCards[j]->GetSceneId());
         }
     }
     std::vector<Core::Config::Scalar<std::string>> cleaned;

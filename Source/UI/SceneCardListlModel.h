@@ -60,7 +60,7 @@ signals:
 private:
     void MoveRow(int source, int target);
 
-    QList<SceneDataObject*> m_cards;
+    QList<SceneDataObject*> mCards;
 };
 
 }  // namespace Corvane

@@ -22,42 +22,42 @@ QColor FirstPickerColor(const QVariant& entry) {
 
 }  // namespace
 
-SceneDataObject::SceneDataObject(const SceneCardData& data, bool createNew) : m_data(data), m_createNew(createNew) {
-    const QByteArray source = m_data.label.toUtf8();
-    m_data.label = QCoreApplication::translate("QObject", source.constData());
+SceneDataObject::SceneDataObject(const SceneCardData& data, bool createNew) : mData(data), mCreateNew(createNew) {
+    const QByteArray source = mData.label.toUtf8();
+    mData.label = QCoreApplication::translate("QObject", source.constData());
 }
 
 void SceneDataObject::SetLabel(const QString& label) {
-    m_data.label = label;
+    mData.label = label;
     emit LabelChanged();
 }
 
 void SceneDataObject::SetLeftGradientColor(const QColor& color) {
-    if (m_data.leftGradientColor != color) {
-        m_data.leftGradientColor = color;
+    if (mData.leftGradientColor != color) {
+        mData.leftGradientColor = color;
         emit LeftGradientColorChanged();
     }
 }
 
 void SceneDataObject::SetMiddleGradientColor(const QColor& color) {
-    if (m_data.middleGradientColor != color) {
-        m_data.middleGradientColor = color;
+    if (mData.middleGradientColor != color) {
+        mData.middleGradientColor = color;
         emit MiddleGradientColorChanged();
     }
 }
 
 void SceneDataObject::SetRightGradientColor(const QColor& color) {
-    if (m_data.rightGradientColor != color) {
-        m_data.rightGradientColor = color;
+    if (mData.rightGradientColor != color) {
+        mData.rightGradientColor = color;
         emit RightGradientColorChanged();
     }
 }
 
 void SceneDataObject::SetColorPickerData(const QVariantList& data, bool black, bool white) {
-    if (data == m_colorPickerData) {
+    if (data == mColorPickerData) {
         return;
     }
-    m_colorPickerData = data;
+    mColorPickerData = data;
     emit ColorPickerDataChanged();
     if (data.isEmpty()) {
         return;

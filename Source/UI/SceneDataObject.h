@@ -33,23 +33,23 @@ public:
     // Copies the record and translates its label (context "QObject"); no parent.
     SceneDataObject(const SceneCardData& data, bool createNew);
 
-    const SceneCardData& GetData() const { return m_data; }
-    int GetIdx() const { return m_data.idx; }
-    bool GetLarge() const { return m_data.large; }
-    const QString& GetBackgroundImageSrc() const { return m_data.backgroundImageSrc; }
-    const QString& GetImageSrc() const { return m_data.imageSrc; }
-    const QString& GetAppBackgroundSrc() const { return m_data.appBackgroundSrc; }
-    const QString& GetLabel() const { return m_data.label; }
-    const QColor& GetLeftGradientColor() const { return m_data.leftGradientColor; }
-    const QColor& GetMiddleGradientColor() const { return m_data.middleGradientColor; }
-    const QColor& GetRightGradientColor() const { return m_data.rightGradientColor; }
-    const QColor& GetSelectedTextColor() const { return m_data.selectedTextColor; }
-    bool GetUse3ColorsGradient() const { return m_data.use3ColorsGradient; }
-    const QVariantList& GetColorPickerData() const { return m_colorPickerData; }
+    const SceneCardData& GetData() const { return mData; }
+    int GetIdx() const { return mData.idx; }
+    bool GetLarge() const { return mData.large; }
+    const QString& GetBackgroundImageSrc() const { return mData.backgroundImageSrc; }
+    const QString& GetImageSrc() const { return mData.imageSrc; }
+    const QString& GetAppBackgroundSrc() const { return mData.appBackgroundSrc; }
+    const QString& GetLabel() const { return mData.label; }
+    const QColor& GetLeftGradientColor() const { return mData.leftGradientColor; }
+    const QColor& GetMiddleGradientColor() const { return mData.middleGradientColor; }
+    const QColor& GetRightGradientColor() const { return mData.rightGradientColor; }
+    const QColor& GetSelectedTextColor() const { return mData.selectedTextColor; }
+    bool GetUse3ColorsGradient() const { return mData.use3ColorsGradient; }
+    const QVariantList& GetColorPickerData() const { return mColorPickerData; }
     bool GetWasEdited() const { return false; }
-    bool GetCreateNew() const { return m_createNew; }
-    const std::string& GetSceneId() const { return m_sceneId; }
-    void SetSceneId(const std::string& sceneId) { m_sceneId = sceneId; }
+    bool GetCreateNew() const { return mCreateNew; }
+    const std::string& GetSceneId() const { return mSceneId; }
+    void SetSceneId(const std::string& sceneId) { mSceneId = sceneId; }
 
     void SetLabel(const QString& label);
     void SetLeftGradientColor(const QColor& color);
@@ -79,10 +79,10 @@ signals:
 private:
     void SetColorPickerDataFromUser(const QVariantList& data) { SetColorPickerData(data, false, false); }
 
-    SceneCardData m_data;
-    QVariantList m_colorPickerData;
-    std::string m_sceneId;
-    bool m_createNew = false;
+    SceneCardData mData;
+    QVariantList mColorPickerData;
+    std::string mSceneId;
+    bool mCreateNew = false;
 };
 
 }  // namespace Corvane

@@ -49,7 +49,7 @@ std::vector<qirstream::Color> DropletColors(const qirstream::Light& light) {
 
 }  // namespace
 
-ScenePickerData::ScenePickerData(QImage pickerImage) : m_image(std::move(pickerImage)) {}
+ScenePickerData::ScenePickerData(QImage pickerImage) : mImage(std::move(pickerImage)) {}
 
 QColor ScenePickerData::RawColor(const qirstream::Light& light) {
     const qirstream::Color& color = light.GetColor();
@@ -85,7 +85,7 @@ std::vector<ScenePickerData::LightDroplets> ScenePickerData::ComputePickerPositi
         }
     }
     std::vector<std::vector<WheelLocation>> found;
-    LocateColorsOnWheel(m_image, targets, found);
+    LocateColorsOnWheel(mImage, targets, found);
     std::vector<LightDroplets> result;
     for (size_t i = 0; i < lights.size(); ++i) {
         LightDroplets droplets;
@@ -141,11 +141,11 @@ ScenePickerData::Result ScenePickerData::Build(const qirstream::LightList& light
 }
 
 ScenePickerData::DropletPlaces ScenePickerData::DropletsAt(const std::vector<QPoint>& positions) const {
-    const double width = m_image.isNull() ? 1.0 : m_image.width();
+    const double width = mImage.isNull() ? 1.0 : mImage.width();
     DropletPlaces places;
     for (const QPoint& position : positions) {
         places.uvs.append(QPointF(position.x() / width, position.y() / width));
-        QColor pixel = m_image.isNull() ? QColor(0, 0, 0) : m_image.pixelColor(position);
+        QColor pixel = mImage.isNull() ? QColor(0, 0, 0) : mImage.pixelColor(position);
         pixel.setAlpha(255);
         places.colors.append(pixel);
     }

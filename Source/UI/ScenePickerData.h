@@ -49,10 +49,10 @@ public:
     // The CIE x, y of a screen colour, on the lamps' gamut.
     static std::pair<float, float> ColorToXY(const QColor& color);
 
-    const QImage& GetImage() const { return m_image; }
+    const QImage& GetImage() const { return mImage; }
 
 private:
-    QImage m_image;
+    QImage mImage;
 };
 
 }  // namespace Corvane

@@ -36,31 +36,31 @@ uint32_t AdapterIdOf(QObject* row) {
 // Passes the audio service's events on to the controller while it exists.
 class Settings::AudioNotificationSink : public IAudioSourceSink {
 public:
-    explicit AudioNotificationSink(Settings* owner) : m_owner(owner) {}
-    void Detach() { m_owner = nullptr; }
+    explicit AudioNotificationSink(Settings* owner) : mOwner(owner) {}
+    void Detach() { mOwner = nullptr; }
     void OnAudioDeviceAdded(const AudioSource& source) override {
-        if (m_owner) {
-            m_owner->OnAudioDeviceAdded(source);
+        if (mOwner) {
+            mOwner->OnAudioDeviceAdded(source);
         }
     }
     void OnAudioDeviceRemoved(const AudioSource& source) override {
-        if (m_owner) {
-            m_owner->OnAudioDeviceRemoved(source);
+        if (mOwner) {
+            mOwner->OnAudioDeviceRemoved(source);
         }
     }
     void OnDefaultAudioDeviceChanged(const AudioSource& source) override {
-        if (m_owner) {
-            m_owner->OnDefaultAudioDeviceChanged(source);
+        if (mOwner) {
+            mOwner->OnDefaultAudioDeviceChanged(source);
         }
     }
     void OnAudioDeviceChanged(const AudioSource& source, int kind) override {
-        if (m_owner) {
-            m_owner->OnAudioDeviceChanged(source, kind);
+        if (mOwner) {
+            mOwner->OnAudioDeviceChanged(source, kind);
         }
     }
 
 private:
-    Settings* m_owner;
+    Settings* mOwner;
 };
 
 Settings::Settings(QObject* parent) : QObject(parent) {
@@ -68,57 +68,57 @@ Settings::Settings(QObject* parent) : QObject(parent) {
 }
 
 Settings::~Settings() {
-    if (m_audioSink) {
-        m_audioSink->Detach();
+    if (mAudioSink) {
+        mAudioSink->Detach();
     }
-    if (m_audioRows) {
-        qDeleteAll(*m_audioRows);
+    if (mAudioRows) {
+        qDeleteAll(*mAudioRows);
     }
-    if (m_adapters) {
-        qDeleteAll(*m_adapters);
+    if (mAdapters) {
+        qDeleteAll(*mAdapters);
     }
 }
 
 void Settings::Init(const std::shared_ptr<ISettingsHost>& host, QQmlContext* context) {
-    m_host = host;
-    m_context = context;
-    if (m_context) {
-        m_context->setContextProperty("settings", this);
+    mHost = host;
+    mContext = context;
+    if (mContext) {
+        mContext->setContextProperty("settings", this);
     }
-    m_generalPreferences = new GeneralPreferences(this);
-    m_generalPreferences->Init(host, context);
+    mGeneralPreferences = new GeneralPreferences(this);
+    mGeneralPreferences->Init(host, context);
 }
 
 Config::PrivateAppConfig& Settings::App() const {
-    return m_host->GetConfiguration()->GetAppConfig();
+    return mHost->GetConfiguration()->GetAppConfig();
 }
 
 void Settings::Track(bool userAction, unsigned int eventId) {
     if (userAction) {
-        m_host->TrackEvent(eventId);
+        mHost->TrackEvent(eventId);
     }
 }
 
 void Settings::RefreshLists() {
-    m_generalPreferences->Refresh();
+    mGeneralPreferences->Refresh();
     UpdateDisplayList(false);
     UpdateAudioDeviceList();
     UpdateAdapterList();
     RestoreAudioSelection();
-    const int stored = static_cast<int>(m_host->GetConfiguration()->GetCoreConfig().GetSyncDelay());
-    if (stored != m_syncDelay) {
-        m_syncDelay = stored;
-        m_host->SetSyncDelay(stored);
+    const int stored = static_cast<int>(mHost->GetConfiguration()->GetCoreConfig().GetSyncDelay());
+    if (stored != mSyncDelay) {
+        mSyncDelay = stored;
+        mHost->SetSyncDelay(stored);
         emit SyncDelayChanged();
     }
 }
 
 void Settings::UpdateAdapterList() {
-    const bool firstCall = !m_adapters;
+    const bool firstCall = !mAdapters;
     if (firstCall) {
-        m_adapters = std::make_unique<QList<QObject*>>();
+        mAdapters = std::make_unique<QList<QObject*>>();
     }
-    const std::optional<std::vector<InferenceAdapter>> adapters = m_host->GetInferenceAdapters();
+    const std::optional<std::vector<InferenceAdapter>> adapters = mHost->GetInferenceAdapters();
     if (!adapters) {
         return;
     }
@@ -128,27 +128,27 @@ void Settings::UpdateAdapterList() {
     for (const InferenceAdapter& adapter : *adapters) {
         rows->append(new AdapterDataObject(adapter.id, adapter.name, this));
     }
-    if (m_context) {
-        m_context->setContextProperty("modelAdapterList", QVariant::fromValue(*rows));
+    if (mContext) {
+        mContext->setContextProperty("modelAdapterList", QVariant::fromValue(*rows));
     }
-    bool same = rows->size() == m_adapters->size();
+    bool same = rows->size() == mAdapters->size();
     for (qsizetype i = 0; same && i < rows->size(); ++i) {
-        same = AdapterIdOf(rows->at(i)) == AdapterIdOf(m_adapters->at(i));
+        same = AdapterIdOf(rows->at(i)) == AdapterIdOf(mAdapters->at(i));
     }
-    qDeleteAll(*m_adapters);
-    m_adapters = std::move(rows);
+    qDeleteAll(*mAdapters);
+    mAdapters = std::move(rows);
     if (!firstCall && !same) {
         emit AISelectedAdapterChanged();
     }
 }
 
 void Settings::ResetToDefaults() {
-    m_generalPreferences->ResetToDefaults();
+    mGeneralPreferences->ResetToDefaults();
     SetAutomaticDisplay(true, true);
     SetSelectedAudioDevice(0, false);
-    if (m_syncDelay != 0) {
-        m_syncDelay = 0;
-        m_host->SetSyncDelay(0);
+    if (mSyncDelay != 0) {
+        mSyncDelay = 0;
+        mHost->SetSyncDelay(0);
         emit SyncDelayChanged();
     }
     SetAIDetectGameEventsEnabled(false, false);
@@ -168,7 +168,7 @@ void Settings::ResetToDefaults() {
     emit AIDetectGameEventsEnabledChanged();
     if (app.GetAppScale() != previousScale) {
         emit AppScaleChanged();
-        m_host->AppScaleReseted(app.GetAppScale());
+        mHost->AppScaleReseted(app.GetAppScale());
     }
 }
 
@@ -204,12 +204,12 @@ uint32_t Settings::GetAIEffectIntensity() const {
 }
 
 uint32_t Settings::GetAISelectedAdapter() const {
-    if (!m_adapters) {
+    if (!mAdapters) {
         return 0;
     }
     const uint32_t stored = App().GetAI().GetPreferedAdapter();
-    for (qsizetype row = 0; row < m_adapters->size(); ++row) {
-        if (AdapterIdOf(m_adapters->at(row)) == stored) {
+    for (qsizetype row = 0; row < mAdapters->size(); ++row) {
+        if (AdapterIdOf(mAdapters->at(row)) == stored) {
             return static_cast<uint32_t>(row);
         }
     }
@@ -217,11 +217,11 @@ uint32_t Settings::GetAISelectedAdapter() const {
 }
 
 void Settings::SetSyncDelay(int value, bool userAction) {
-    if (value == m_syncDelay) {
+    if (value == mSyncDelay) {
         return;
     }
-    m_syncDelay = value;
-    m_host->SetSyncDelay(value);
+    mSyncDelay = value;
+    mHost->SetSyncDelay(value);
     Track(userAction, kDisplayWirelessDelay);
     emit SyncDelayChanged();
 }
@@ -254,7 +254,7 @@ void Settings::SetAutoAddGames(bool value) {
         return;
     }
     App().SetAutoAddGamesToSync(value);
-    m_host->TrackEvent(kGamePrefsAutoAdd);
+    mHost->TrackEvent(kGamePrefsAutoAdd);
     emit AutoAddGamesChanged();
 }
 
@@ -302,10 +302,10 @@ void Settings::SetAIDetectGameEventsEnabled(bool value, bool userAction) {
 }
 
 void Settings::SetAISelectedAdapter(uint32_t row, bool userAction) {
-    if (!m_adapters || row >= static_cast<uint32_t>(m_adapters->size())) {
+    if (!mAdapters || row >= static_cast<uint32_t>(mAdapters->size())) {
         return;
     }
-    const uint32_t adapterId = AdapterIdOf(m_adapters->at(static_cast<qsizetype>(row)));
+    const uint32_t adapterId = AdapterIdOf(mAdapters->at(static_cast<qsizetype>(row)));
     if (App().GetAI().GetPreferedAdapter() == adapterId) {
         return;
     }
@@ -324,7 +324,7 @@ void Settings::SetAIEffectIntensity(uint32_t value, bool userAction) {
 }
 
 void Settings::OnAppIsAboutToQuit() {
-    m_context = nullptr;
+    mContext = nullptr;
 }
 
 }  // namespace Corvane
@@ -354,8 +354,8 @@ Core::Config::Scalar<std::string> MonitorEntry(const std::string& identifier) {
 QVariantList Settings::GetDisplayList() const {
     const auto& preferred = App().GetPreferredMonitor();
     QVariantList list;
-    for (size_t i = 0; i < m_displays.size(); ++i) {
-        const Util::Display& display = m_displays[i];
+    for (size_t i = 0; i < mDisplays.size(); ++i) {
+        const Util::Display& display = mDisplays[i];
         const std::string identifier = Util::ToUtf8(display.identifier);
         bool selected = false;
         for (size_t p = 0; p < preferred.Size() && !selected; ++p) {
@@ -375,29 +375,29 @@ QVariantList Settings::GetDisplayList() const {
 }
 
 bool Settings::GetAutomaticDisplay() const {
-    return m_host->GetConfiguration()->GetCoreConfig().GetAutomaticDisplay();
+    return mHost->GetConfiguration()->GetCoreConfig().GetAutomaticDisplay();
 }
 
 Util::Display Settings::Primary() const {
-    return m_displays.empty() ? Util::Display() : m_displays.front();
+    return mDisplays.empty() ? Util::Display() : mDisplays.front();
 }
 
 void Settings::HandToCapturer(const std::vector<Util::Display>& displays) {
     // The capturer refuses an empty list and keeps its displays; the synchroniser's screen count
     // must then stay as it is too.
-    const auto capture = m_host->GetDisplayCapture();
+    const auto capture = mHost->GetDisplayCapture();
     if (!capture || displays.empty()) {
         return;
     }
     capture->SetDisplays(displays);
-    m_host->SetScreenCount(static_cast<int>(displays.size()));
+    mHost->SetScreenCount(static_cast<int>(displays.size()));
 }
 
 void Settings::SetAutomaticDisplay(bool value, bool userAction) {
-    m_host->GetConfiguration()->GetCoreConfig().SetAutomaticDisplay(value);
+    mHost->GetConfiguration()->GetCoreConfig().SetAutomaticDisplay(value);
     auto& preferred = App().GetPreferredMonitor();
     if (userAction && value) {
-        m_host->TrackEvent(kScreenAutodetect);
+        mHost->TrackEvent(kScreenAutodetect);
         preferred.Assign({});
     }
     const Util::Display primary = Primary();
@@ -409,10 +409,10 @@ void Settings::SetAutomaticDisplay(bool value, bool userAction) {
 }
 
 void Settings::selectDisplay(int aIdx, bool aSelected, bool aUserAction) {
-    if (aIdx < 0 || aIdx >= static_cast<int>(m_displays.size())) {
+    if (aIdx < 0 || aIdx >= static_cast<int>(mDisplays.size())) {
         return;
     }
-    const std::string identifier = Util::ToUtf8(m_displays[static_cast<size_t>(aIdx)].identifier);
+    const std::string identifier = Util::ToUtf8(mDisplays[static_cast<size_t>(aIdx)].identifier);
     auto& preferred = App().GetPreferredMonitor();
     if (aSelected) {
         preferred.Add(MonitorEntry(identifier));
@@ -425,9 +425,9 @@ void Settings::selectDisplay(int aIdx, bool aSelected, bool aUserAction) {
         }
     }
     if (aUserAction) {
-        m_host->TrackEvent(kScreenSelect);
+        mHost->TrackEvent(kScreenSelect);
     }
-    if (!m_batch) {
+    if (!mBatch) {
         ApplyPreferredDisplays(aUserAction);
     }
 }
@@ -437,7 +437,7 @@ std::vector<Util::Display> Settings::PreferredCaptureList(size_t& entries) const
     entries = preferred.Size();
     std::vector<Util::Display> list;
     for (size_t p = 0; p < preferred.Size(); ++p) {
-        for (const Util::Display& display : m_displays) {
+        for (const Util::Display& display : mDisplays) {
             if (Util::ToUtf8(display.identifier) == preferred[p].Get()) {
                 list.push_back(display);
                 break;
@@ -450,12 +450,12 @@ std::vector<Util::Display> Settings::PreferredCaptureList(size_t& entries) const
 void Settings::ApplyPreferredDisplays(bool userAction) {
     size_t entries = 0;
     const std::vector<Util::Display> list = PreferredCaptureList(entries);
-    m_host->SetCaptureZoneResetted(true);
+    mHost->SetCaptureZoneResetted(true);
     HandToCapturer(list);
     if (!userAction) {
         emit DisplayListChanged();
     }
-    m_batch = false;
+    mBatch = false;
 }
 
 bool Settings::RestorePreferredDisplays() {
@@ -465,9 +465,9 @@ bool Settings::RestorePreferredDisplays() {
         return false;
     }
     App().GetPreferredMonitor().Assign({});
-    m_host->GetConfiguration()->GetCoreConfig().SetAutomaticDisplay(false);
+    mHost->GetConfiguration()->GetCoreConfig().SetAutomaticDisplay(false);
     emit AutomaticDisplayChanged();
-    m_batch = true;
+    mBatch = true;
     for (const Util::Display& display : found) {
         selectDisplay(display.index, true, false);
     }
@@ -476,29 +476,29 @@ bool Settings::RestorePreferredDisplays() {
 }
 
 void Settings::OnDisplaysChanged() {
-    if (m_context) {
+    if (mContext) {
         UpdateDisplayList(true);
     }
 }
 
 void Settings::UpdateDisplayList(bool report) {
-    const auto capture = m_host->GetDisplayCapture();
+    const auto capture = mHost->GetDisplayCapture();
     if (!capture) {
         return;
     }
-    const std::vector<Util::Display> previous = m_displays;
-    m_displays = m_host->EnumerateDisplays();
-    if (m_displays.empty()) {
+    const std::vector<Util::Display> previous = mDisplays;
+    mDisplays = mHost->EnumerateDisplays();
+    if (mDisplays.empty()) {
         Util::Log("Error, no display detected!\n");
         capture->SetDisplays({Util::Display()});
         return;
     }
-    bool changed = previous.size() != m_displays.size();
-    for (size_t i = 0; !changed && i < m_displays.size(); ++i) {
-        changed = !SameIdentity(previous[i], m_displays[i]);
+    bool changed = previous.size() != mDisplays.size();
+    for (size_t i = 0; !changed && i < mDisplays.size(); ++i) {
+        changed = !SameIdentity(previous[i], mDisplays[i]);
     }
     if (changed && report) {
-        m_host->TrackEvent(kScreenListChanged);
+        mHost->TrackEvent(kScreenListChanged);
     }
 
     if (GetAutomaticDisplay()) {
@@ -506,17 +506,17 @@ void Settings::UpdateDisplayList(bool report) {
             return;
         }
         const Util::Display oldPrimary = previous.empty() ? Util::Display() : previous.front();
-        const Util::Display& newPrimary = m_displays.front();
+        const Util::Display& newPrimary = mDisplays.front();
         if (!SameIdentity(oldPrimary, newPrimary)) {
             if (!SameGeometry(oldPrimary, newPrimary)) {
-                m_host->SetCaptureZoneResetted(true);
+                mHost->SetCaptureZoneResetted(true);
             }
             HandToCapturer({newPrimary});
             if (report) {
-                m_host->TrackEvent(kScreenSelect);
+                mHost->TrackEvent(kScreenSelect);
             }
         } else if (!SameGeometry(oldPrimary, newPrimary)) {
-            m_host->SetCaptureZoneResetted(true);
+            mHost->SetCaptureZoneResetted(true);
             HandToCapturer({newPrimary});
         } else if (capture->GetDisplays().empty()) {
             HandToCapturer({newPrimary});
@@ -525,7 +525,7 @@ void Settings::UpdateDisplayList(bool report) {
         return;
     }
 
-    m_host->SetCaptureZoneResetted(true);
+    mHost->SetCaptureZoneResetted(true);
     size_t entries = 0;
     const std::vector<Util::Display> list = PreferredCaptureList(entries);
     if (list.size() == entries) {
@@ -550,9 +550,9 @@ constexpr unsigned int kAudioDeviceAutodetect = 95;
 QObject* Settings::MakeAudioRow(const AudioSource& source) {
     QString title = QString::fromStdWString(source.name);
     if (source.uid == L"output") {
-        title = m_systemOutputTitle;
+        title = mSystemOutputTitle;
     } else if (source.uid == L"input") {
-        title = m_systemInputTitle;
+        title = mSystemInputTitle;
     }
     QString icon = QString::fromStdString(source.icon);
     if (icon.isEmpty()) {
@@ -562,14 +562,14 @@ QObject* Settings::MakeAudioRow(const AudioSource& source) {
 }
 
 void Settings::PublishAudioRows() {
-    if (m_context && m_audioRows) {
-        m_context->setContextProperty("modelAudioDevicesList", QVariant::fromValue(*m_audioRows));
+    if (mContext && mAudioRows) {
+        mContext->setContextProperty("modelAudioDevicesList", QVariant::fromValue(*mAudioRows));
     }
 }
 
 int Settings::FindAudioSource(const std::wstring& uid) const {
-    for (size_t i = 0; i < m_audioSources.size(); ++i) {
-        if (m_audioSources[i].uid == uid) {
+    for (size_t i = 0; i < mAudioSources.size(); ++i) {
+        if (mAudioSources[i].uid == uid) {
             return static_cast<int>(i);
         }
     }
@@ -577,46 +577,46 @@ int Settings::FindAudioSource(const std::wstring& uid) const {
 }
 
 void Settings::UpdateAudioDeviceList() {
-    if (!m_audioRows) {
-        m_audioRows = std::make_unique<QList<QObject*>>();
+    if (!mAudioRows) {
+        mAudioRows = std::make_unique<QList<QObject*>>();
     }
-    const auto service = m_host->GetAudioService();
+    const auto service = mHost->GetAudioService();
     if (!service) {
         return;
     }
-    if (m_systemOutputTitle.isEmpty()) {
-        m_systemInputTitle = QCoreApplication::translate("Corvane::Settings", "L-Default system input");
-        m_systemOutputTitle = QCoreApplication::translate("Corvane::Settings", "L-Default system output");
+    if (mSystemOutputTitle.isEmpty()) {
+        mSystemInputTitle = QCoreApplication::translate("Corvane::Settings", "L-Default system input");
+        mSystemOutputTitle = QCoreApplication::translate("Corvane::Settings", "L-Default system output");
     }
-    m_audioSources = service->GetSources();
-    if (!m_audioSink) {
-        m_audioSink = std::make_shared<AudioNotificationSink>(this);
+    mAudioSources = service->GetSources();
+    if (!mAudioSink) {
+        mAudioSink = std::make_shared<AudioNotificationSink>(this);
     }
-    service->RegisterSink(m_audioSink);
-    for (const AudioSource& source : m_audioSources) {
-        m_audioRows->append(MakeAudioRow(source));
+    service->RegisterSink(mAudioSink);
+    for (const AudioSource& source : mAudioSources) {
+        mAudioRows->append(MakeAudioRow(source));
     }
     PublishAudioRows();
 }
 
 void Settings::RestoreAudioSelection() {
-    if (!m_host->GetAudioCapture()) {
+    if (!mHost->GetAudioCapture()) {
         return;
     }
-    const std::string preferred = m_host->GetConfiguration()->GetCoreConfig().GetPreferredAudioDevice();
+    const std::string preferred = mHost->GetConfiguration()->GetCoreConfig().GetPreferredAudioDevice();
     const int found = preferred.empty() ? -1 : FindAudioSource(Util::ToWide(preferred));
     SetSelectedAudioDevice(found >= 0 ? found : 0, false);
 }
 
 void Settings::SetSelectedAudioDevice(int row, bool userAction) {
-    if (row == m_selectedAudioDevice || row < 0 || row >= static_cast<int>(m_audioSources.size())) {
+    if (row == mSelectedAudioDevice || row < 0 || row >= static_cast<int>(mAudioSources.size())) {
         return;
     }
-    m_selectedAudioDevice = row;
-    auto& core = m_host->GetConfiguration()->GetCoreConfig();
-    const auto capture = m_host->GetAudioCapture();
+    mSelectedAudioDevice = row;
+    auto& core = mHost->GetConfiguration()->GetCoreConfig();
+    const auto capture = mHost->GetAudioCapture();
     if (row != 0) {
-        const AudioSource& source = m_audioSources[static_cast<size_t>(row)];
+        const AudioSource& source = mAudioSources[static_cast<size_t>(row)];
         if (core.GetAutomaticAudioDevice()) {
             core.SetAutomaticAudioDevice(false);
             Track(userAction, kAudioDeviceAutodetect);
@@ -635,7 +635,7 @@ void Settings::SetSelectedAudioDevice(int row, bool userAction) {
             core.SetPreferredAudioDevice("");
         }
         if (capture) {
-            for (const AudioSource& source : m_audioSources) {
+            for (const AudioSource& source : mAudioSources) {
                 if (source.isDefault) {
                     capture->SetAudioSource(source);
                     break;
@@ -647,70 +647,70 @@ void Settings::SetSelectedAudioDevice(int row, bool userAction) {
 }
 
 void Settings::OnAudioDeviceAdded(const AudioSource& source) {
-    if (!m_audioRows || FindAudioSource(source.uid) >= 0) {
+    if (!mAudioRows || FindAudioSource(source.uid) >= 0) {
         return;
     }
     size_t position = 0;
-    while (position < m_audioSources.size() &&
-           (!m_audioSources[position].isApplication || m_audioSources[position].name < source.name)) {
+    while (position < mAudioSources.size() &&
+           (!mAudioSources[position].isApplication || mAudioSources[position].name < source.name)) {
         ++position;
     }
-    m_audioSources.insert(m_audioSources.begin() + static_cast<std::ptrdiff_t>(position), source);
-    m_audioRows->insert(static_cast<qsizetype>(position), MakeAudioRow(source));
+    mAudioSources.insert(mAudioSources.begin() + static_cast<std::ptrdiff_t>(position), source);
+    mAudioRows->insert(static_cast<qsizetype>(position), MakeAudioRow(source));
     PublishAudioRows();
 
     const int row = static_cast<int>(position);
-    if (m_selectedAudioDevice == 0) {
-        const std::string preferred = m_host->GetConfiguration()->GetCoreConfig().GetPreferredAudioDevice();
+    if (mSelectedAudioDevice == 0) {
+        const std::string preferred = mHost->GetConfiguration()->GetCoreConfig().GetPreferredAudioDevice();
         if (!preferred.empty() && Util::ToWide(preferred) == source.uid) {
             SetSelectedAudioDevice(row, false);
         }
-    } else if (row <= m_selectedAudioDevice) {
-        SetSelectedAudioDevice(m_selectedAudioDevice + 1, false);
+    } else if (row <= mSelectedAudioDevice) {
+        SetSelectedAudioDevice(mSelectedAudioDevice + 1, false);
     }
 }
 
 void Settings::OnAudioDeviceRemoved(const AudioSource& source) {
     int defaultRow = -1;
-    for (size_t i = 0; i < m_audioSources.size() && defaultRow < 0; ++i) {
-        if (m_audioSources[i].isDefault) {
+    for (size_t i = 0; i < mAudioSources.size() && defaultRow < 0; ++i) {
+        if (mAudioSources[i].isDefault) {
             defaultRow = static_cast<int>(i);
         }
     }
     const int row = FindAudioSource(source.uid);
-    if (row < 0 || !m_audioRows) {
+    if (row < 0 || !mAudioRows) {
         return;
     }
-    m_audioSources.erase(m_audioSources.begin() + row);
-    QObject* removed = m_audioRows->takeAt(row);
+    mAudioSources.erase(mAudioSources.begin() + row);
+    QObject* removed = mAudioRows->takeAt(row);
     PublishAudioRows();
     // QML has dropped the row with the republished list; without this the rows of every
     // application that ever played sound would pile up for the whole session.
     removed->deleteLater();
 
-    if (row == m_selectedAudioDevice || (m_selectedAudioDevice == 0 && row == defaultRow)) {
-        m_selectedAudioDevice = -1;
+    if (row == mSelectedAudioDevice || (mSelectedAudioDevice == 0 && row == defaultRow)) {
+        mSelectedAudioDevice = -1;
         SetSelectedAudioDevice(0, false);
-    } else if (row < m_selectedAudioDevice) {
-        const int same = m_selectedAudioDevice - 1;
-        m_selectedAudioDevice = -1;
+    } else if (row < mSelectedAudioDevice) {
+        const int same = mSelectedAudioDevice - 1;
+        mSelectedAudioDevice = -1;
         SetSelectedAudioDevice(same, false);
     }
 }
 
 void Settings::OnDefaultAudioDeviceChanged(const AudioSource& source) {
-    for (AudioSource& entry : m_audioSources) {
+    for (AudioSource& entry : mAudioSources) {
         entry.isDefault = entry.uid == source.uid;
     }
 }
 
 void Settings::OnAudioDeviceChanged(const AudioSource& source, int kind) {
     const int row = FindAudioSource(source.uid);
-    if (kind != 0 || row < 0 || !m_audioRows) {
+    if (kind != 0 || row < 0 || !mAudioRows) {
         return;
     }
-    m_audioSources[static_cast<size_t>(row)] = source;
-    static_cast<AudioDeviceDataObject*>(m_audioRows->at(row))->SetTitle(QString::fromStdWString(source.name));
+    mAudioSources[static_cast<size_t>(row)] = source;
+    static_cast<AudioDeviceDataObject*>(mAudioRows->at(row))->SetTitle(QString::fromStdWString(source.name));
 }
 
 }  // namespace Corvane

@@ -50,9 +50,9 @@ public:
     void UpdateAdapterList();
     void ResetToDefaults();
 
-    GeneralPreferences* GetGeneralPreferences() const { return m_generalPreferences; }
+    GeneralPreferences* GetGeneralPreferences() const { return mGeneralPreferences; }
 
-    int GetSyncDelay() const { return m_syncDelay; }
+    int GetSyncDelay() const { return mSyncDelay; }
     bool GetProductsAndServicesEnabled() const;
     bool GetTipsAndRecommendationsEnabled() const;
     QString GetLastFeedbackSentTime() const;
@@ -88,7 +88,7 @@ public:
     // The platform's display-change callback: handled only while the QML context is set.
     void OnDisplaysChanged();
 
-    int GetSelectedAudioDevice() const { return m_selectedAudioDevice; }
+    int GetSelectedAudioDevice() const { return mSelectedAudioDevice; }
     void SetSelectedAudioDevice(int row, bool userAction);
     void UpdateAudioDeviceList();
     // The audio service's events (GUI thread).
@@ -140,19 +140,19 @@ private:
     std::vector<Util::Display> PreferredCaptureList(size_t& entries) const;
     Util::Display Primary() const;
 
-    QPointer<QQmlContext> m_context;
-    std::shared_ptr<ISettingsHost> m_host;
-    int m_syncDelay = 0;
-    std::vector<Util::Display> m_displays;
-    std::shared_ptr<AudioNotificationSink> m_audioSink;
-    std::vector<AudioSource> m_audioSources;
-    std::unique_ptr<QList<QObject*>> m_audioRows;
-    int m_selectedAudioDevice = 0;
-    QString m_systemInputTitle;
-    QString m_systemOutputTitle;
-    bool m_batch = false;
-    std::unique_ptr<QList<QObject*>> m_adapters;
-    GeneralPreferences* m_generalPreferences = nullptr;
+    QPointer<QQmlContext> mContext;
+    std::shared_ptr<ISettingsHost> mHost;
+    int mSyncDelay = 0;
+    std::vector<Util::Display> mDisplays;
+    std::shared_ptr<AudioNotificationSink> mAudioSink;
+    std::vector<AudioSource> mAudioSources;
+    std::unique_ptr<QList<QObject*>> mAudioRows;
+    int mSelectedAudioDevice = 0;
+    QString mSystemInputTitle;
+    QString mSystemOutputTitle;
+    bool mBatch = false;
+    std::unique_ptr<QList<QObject*>> mAdapters;
+    GeneralPreferences* mGeneralPreferences = nullptr;
 };
 
 }  // namespace Corvane

@@ -19,18 +19,18 @@ std::vector<DebugArea> ToDebugAreas(const std::vector<Graphics::AnalyzedArea>& a
 }  // namespace
 
 SynchronizerCaptureAreas::SynchronizerCaptureAreas(std::shared_ptr<Qir::IGraphicsLightSynchronizer> synchronizer)
-    : m_synchronizer(std::move(synchronizer)) {}
+    : mSynchronizer(std::move(synchronizer)) {}
 
 void SynchronizerCaptureAreas::CopyAreas(std::vector<DebugArea>& areas,
                                          std::vector<std::vector<DebugArea>>& perDisplay) {
     areas.clear();
     perDisplay.clear();
-    if (!m_synchronizer) {
+    if (!mSynchronizer) {
         return;
     }
     std::vector<Graphics::AnalyzedArea> analysed;
     std::vector<std::vector<Graphics::AnalyzedArea>> analysedPerDisplay;
-    m_synchronizer->GetAnalysedAreas(analysed, analysedPerDisplay);
+    mSynchronizer->GetAnalysedAreas(analysed, analysedPerDisplay);
     areas = ToDebugAreas(analysed);
     perDisplay.reserve(analysedPerDisplay.size());
     for (const auto& display : analysedPerDisplay) {

@@ -25,7 +25,7 @@ public:
     static DebugArea ToDebugArea(const Graphics::AnalyzedArea& area);
 
 private:
-    std::shared_ptr<Qir::IGraphicsLightSynchronizer> m_synchronizer;
+    std::shared_ptr<Qir::IGraphicsLightSynchronizer> mSynchronizer;
 };
 
 }  // namespace Corvane

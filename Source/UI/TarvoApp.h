@@ -287,7 +287,7 @@ public:
     float GetBridgeButtonTimer() const { return mBridgeButtonTimer; }
     void SetBridgeButtonTimer(float fraction);
     bool GetUsingOpenCL() const { return mUsingOpenCL; }
-    void SetUsingOpenCL(bool using_);
+    void SetUsingOpenCL(bool enabled);
     bool GetOpenSettings() const { return mOpenSettings; }
     void SetOpenSettings(bool open);
     bool GetShowHelp() const { return mShowHelp; }

@@ -155,20 +155,20 @@ void TarvoApp::RefreshNetworkName() {
     }
 }
 
-void TarvoApp::SetUsingOpenCL(bool using_) {
-    if (mUsingOpenCL == using_) {
+void TarvoApp::SetUsingOpenCL(bool enabled) {
+    if (mUsingOpenCL == enabled) {
         return;
     }
-    mUsingOpenCL = using_;
+    mUsingOpenCL = enabled;
     bool granted = false;
     if (mGraphicsLightSynchronizer) {
-        mGraphicsLightSynchronizer->SetUseOpenCL(using_);
+        mGraphicsLightSynchronizer->SetUseOpenCL(enabled);
         granted = mGraphicsLightSynchronizer->GetUseOpenCL();
     }
-    if (granted == using_) {
-        mConfiguration->GetCoreConfig().SetUseOpenCL(using_);
+    if (granted == enabled) {
+        mConfiguration->GetCoreConfig().SetUseOpenCL(enabled);
     } else {
-        mUsingOpenCL = !using_;
+        mUsingOpenCL = !enabled;
     }
     emit UsingOpenCLChanged();
 }

@@ -17,14 +17,14 @@ bool LoadCatalogue(QTranslator& translator, const QLocale& locale) {
 }  // namespace
 
 void TranslationLoader::Load(const std::string& languageCode) {
-    if (!LoadCatalogue(m_english, QLocale(QStringLiteral("en")))) {
+    if (!LoadCatalogue(mEnglish, QLocale(QStringLiteral("en")))) {
         Util::Log("Unable to load en translation file.\n");
     }
     if (languageCode == "en") {
         return;
     }
     const QLocale locale = languageCode.empty() ? QLocale::system() : QLocale(QString::fromStdString(languageCode));
-    if (!LoadCatalogue(m_language, locale)) {
+    if (!LoadCatalogue(mLanguage, locale)) {
         Util::Log("Unable to load %s translation file.\n", languageCode.c_str());
     }
 }
@@ -33,9 +33,9 @@ bool TranslationLoader::Install() {
     if (QCoreApplication::instance() == nullptr) {
         return false;
     }
-    QCoreApplication::installTranslator(&m_english);
-    if (!m_language.isEmpty()) {
-        QCoreApplication::installTranslator(&m_language);
+    QCoreApplication::installTranslator(&mEnglish);
+    if (!mLanguage.isEmpty()) {
+        QCoreApplication::installTranslator(&mLanguage);
     }
     return true;
 }

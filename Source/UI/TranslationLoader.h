@@ -27,12 +27,12 @@ public:
     // Installs English, then the chosen language. False when there is no application object yet.
     bool Install();
 
-    bool IsEnglishLoaded() const { return !m_english.isEmpty(); }
-    bool IsLanguageLoaded() const { return !m_language.isEmpty(); }
+    bool IsEnglishLoaded() const { return !mEnglish.isEmpty(); }
+    bool IsLanguageLoaded() const { return !mLanguage.isEmpty(); }
 
 private:
-    QTranslator m_english;
-    QTranslator m_language;
+    QTranslator mEnglish;
+    QTranslator mLanguage;
 };
 
 }  // namespace Corvane

@@ -71,50 +71,50 @@ UserMessageManager::UserMessageManager(QObject* parent) : QObject(parent) {
 }
 
 UserMessageManager::~UserMessageManager() {
-    qDeleteAll(m_weekMessages);
-    qDeleteAll(m_monthMessages);
+    qDeleteAll(mWeekMessages);
+    qDeleteAll(mMonthMessages);
 }
 
 void UserMessageManager::Init(QQmlContext* context, const std::shared_ptr<IUserMessageHost>& host,
                               const std::shared_ptr<INotificationClient>& notifications,
                               const std::shared_ptr<Util::Executor>& executor) {
-    m_context = context;
-    m_host = host;
-    m_notifications = notifications;
-    m_executor = executor;
+    mContext = context;
+    mHost = host;
+    mNotifications = notifications;
+    mExecutor = executor;
     connect(this, &UserMessageManager::WarningMessageChanged, this, &UserMessageManager::OnWarningMessageChanged);
     connect(this, &UserMessageManager::ErrorMessageChanged, this, &UserMessageManager::OnErrorMessageChanged);
-    if (m_context) {
-        m_context->setContextProperty("usrmsg", this);
+    if (mContext) {
+        mContext->setContextProperty("usrmsg", this);
     }
-    Publish("modelWeekMessage", m_weekMessages);
-    Publish("modelMonthMessage", m_monthMessages);
+    Publish("modelWeekMessage", mWeekMessages);
+    Publish("modelMonthMessage", mMonthMessages);
 }
 
 int UserMessageManager::AddErrorMessage(const QString& text) {
-    m_errorTexts.push_back(text);
-    return static_cast<int>(m_errorTexts.size()) - 1;
+    mErrorTexts.push_back(text);
+    return static_cast<int>(mErrorTexts.size()) - 1;
 }
 
 int UserMessageManager::AddWarningMessage(const QString& text) {
-    m_warningTexts.push_back(text);
-    return static_cast<int>(m_warningTexts.size()) - 1;
+    mWarningTexts.push_back(text);
+    return static_cast<int>(mWarningTexts.size()) - 1;
 }
 
 QString UserMessageManager::GetErrorText(int index) const {
-    return index >= 0 && index < static_cast<int>(m_errorTexts.size()) ? m_errorTexts[static_cast<size_t>(index)]
+    return index >= 0 && index < static_cast<int>(mErrorTexts.size()) ? mErrorTexts[static_cast<size_t>(index)]
                                                                         : QString();
 }
 
 QString UserMessageManager::GetWarningText(int index) const {
-    return index >= 0 && index < static_cast<int>(m_warningTexts.size()) ? m_warningTexts[static_cast<size_t>(index)]
+    return index >= 0 && index < static_cast<int>(mWarningTexts.size()) ? mWarningTexts[static_cast<size_t>(index)]
                                                                           : QString();
 }
 
 void UserMessageManager::ShowErrorMessage(int index, bool showNotification) {
-    if (index != m_currentError) {
+    if (index != mCurrentError) {
         const QString text = GetErrorText(index);
-        m_errorMessage = text;
+        mErrorMessage = text;
         emit ErrorMessageChanged();
         if (showNotification) {
             ShowOSNotification(Translated("L-Error"), text, kNotificationDurationMs, OSNotificationType::Error,
@@ -122,15 +122,15 @@ void UserMessageManager::ShowErrorMessage(int index, bool showNotification) {
         }
         AddTempMessage(Translated("L-Error"), text, false, true);
     }
-    m_currentError = index;
+    mCurrentError = index;
 }
 
 void UserMessageManager::ShowWarningMessage(int index, bool showNotification, const QStringList& arguments) {
-    if (index != m_currentWarning) {
+    if (index != mCurrentWarning) {
         const QString format = GetWarningText(index);
         // The label and the history show rich text: arguments (light names...) go in escaped.
         const QString richText = FillFormat(format, Escaped(arguments));
-        m_warningMessage = richText;
+        mWarningMessage = richText;
         emit WarningMessageChanged();
         if (showNotification) {
             ShowOSNotification(Translated("L-Warning"), FillFormat(format, arguments), kNotificationDurationMs,
@@ -138,54 +138,54 @@ void UserMessageManager::ShowWarningMessage(int index, bool showNotification, co
         }
         AddTempMessage(Translated("L-Warning"), richText, false, true);
     }
-    m_currentWarning = index;
+    mCurrentWarning = index;
 }
 
 void UserMessageManager::ClearErrorMessage(int index) {
-    if (index == m_currentError) {
-        m_errorMessage.clear();
+    if (index == mCurrentError) {
+        mErrorMessage.clear();
         emit ErrorMessageChanged();
     }
 }
 
 void UserMessageManager::ClearWarningMessage(int index) {
-    if (index == m_currentWarning) {
-        m_warningMessage.clear();
+    if (index == mCurrentWarning) {
+        mWarningMessage.clear();
         emit WarningMessageChanged();
     }
 }
 
 void UserMessageManager::OnErrorMessageChanged() {
-    if (m_errorMessage.isEmpty()) {
-        m_currentError = -1;
+    if (mErrorMessage.isEmpty()) {
+        mCurrentError = -1;
     }
 }
 
 void UserMessageManager::OnWarningMessageChanged() {
-    if (m_warningMessage.isEmpty()) {
-        m_currentWarning = -1;
+    if (mWarningMessage.isEmpty()) {
+        mCurrentWarning = -1;
     }
 }
 
 void UserMessageManager::ShowYesNoMessage(const QString& question, const std::function<void(bool)>& answer) {
-    m_yesNoAnswer = answer;
-    m_yesNoMessage = question;
+    mYesNoAnswer = answer;
+    mYesNoMessage = question;
     emit YesNoMessageChanged();
 }
 
 void UserMessageManager::onYesNoMessageAnswer(bool aAnwser) {
-    if (m_yesNoAnswer) {
-        m_yesNoAnswer(aAnwser);
+    if (mYesNoAnswer) {
+        mYesNoAnswer(aAnwser);
     }
 }
 
 void UserMessageManager::ShowOSNotification(const QString& title, const QString& message, int durationMs,
                                             OSNotificationType type, int settingsSection, bool addToLists) {
-    if (m_notifications) {
-        std::weak_ptr<int> alive = m_alive;
-        std::shared_ptr<Util::Executor> executor = m_executor;
-        std::shared_ptr<IUserMessageHost> host = m_host;
-        m_notifications->ShowNotification(
+    if (mNotifications) {
+        std::weak_ptr<int> alive = mAlive;
+        std::shared_ptr<Util::Executor> executor = mExecutor;
+        std::shared_ptr<IUserMessageHost> host = mHost;
+        mNotifications->ShowNotification(
             title.toStdString(), message.toStdString(), type, durationMs,
             [alive, executor, host, settingsSection](const std::string&) {
                 if (!executor || !host) {
@@ -214,11 +214,11 @@ void UserMessageManager::OnShowOSNotification(QString aTitle, QString aMessage, 
 }
 
 void UserMessageManager::AddTempMessage(const QString& title, const QString& message, bool append, bool republish) {
-    if (!m_executor) {
+    if (!mExecutor) {
         return;
     }
-    std::weak_ptr<int> alive = m_alive;
-    m_executor->QueueTask([this, alive, title, message, append, republish] {
+    std::weak_ptr<int> alive = mAlive;
+    mExecutor->QueueTask([this, alive, title, message, append, republish] {
         if (!alive.expired()) {
             AddTemporaryRecord(title, message, append, republish);
         }
@@ -229,7 +229,7 @@ void UserMessageManager::AddTemporaryRecord(const QString& title, const QString&
                                             bool republish) {
     // Ids come from a running counter: ids made from the number of records held would repeat once
     // the oldest is dropped, and dismissing one would then remove several.
-    const std::string id = "temp" + std::to_string(m_nextTemporaryId++);
+    const std::string id = "temp" + std::to_string(mNextTemporaryId++);
     QJsonObject json;
     json["Message"] = message;
     json["Notification"] = QString();
@@ -238,9 +238,9 @@ void UserMessageManager::AddTemporaryRecord(const QString& title, const QString&
     if (!Place(record, append, republish)) {
         return;
     }
-    if (static_cast<int>(m_temporaryRecords.size()) >= kMaximumTemporaryMessages) {
-        const std::string oldest = m_temporaryRecords.front()->GetId();
-        for (ObjectList* list : {&m_weekMessages, &m_monthMessages}) {
+    if (static_cast<int>(mTemporaryRecords.size()) >= kMaximumTemporaryMessages) {
+        const std::string oldest = mTemporaryRecords.front()->GetId();
+        for (ObjectList* list : {&mWeekMessages, &mMonthMessages}) {
             for (int i = 0; i < list->size(); ++i) {
                 if (static_cast<MessageDataObject*>(list->at(i))->GetRecord()->GetId() == oldest) {
                     RemoveObject(*list, i);
@@ -248,18 +248,18 @@ void UserMessageManager::AddTemporaryRecord(const QString& title, const QString&
                 }
             }
         }
-        m_temporaryRecords.erase(m_temporaryRecords.begin());
+        mTemporaryRecords.erase(mTemporaryRecords.begin());
     }
-    m_temporaryRecords.push_back(record);
+    mTemporaryRecords.push_back(record);
 }
 
 bool UserMessageManager::Place(const std::shared_ptr<UserMessageRecord>& record, bool append, bool republish) {
     const double age = std::difftime(std::time(nullptr), record->GetTime());
     ObjectList* list = nullptr;
     if (age <= kWeekSeconds) {
-        list = &m_weekMessages;
+        list = &mWeekMessages;
     } else if (age <= kMonthSeconds) {
-        list = &m_monthMessages;
+        list = &mMonthMessages;
     } else {
         return false;
     }
@@ -276,12 +276,12 @@ bool UserMessageManager::Place(const std::shared_ptr<UserMessageRecord>& record,
 }
 
 const char* UserMessageManager::ListName(const ObjectList* list) const {
-    return list == &m_weekMessages ? "modelWeekMessage" : "modelMonthMessage";
+    return list == &mWeekMessages ? "modelWeekMessage" : "modelMonthMessage";
 }
 
 void UserMessageManager::Publish(const char* name, const ObjectList& list) {
-    if (m_context) {
-        m_context->setContextProperty(name, QVariant::fromValue(list));
+    if (mContext) {
+        mContext->setContextProperty(name, QVariant::fromValue(list));
     }
 }
 
@@ -293,8 +293,8 @@ void UserMessageManager::RemoveObject(ObjectList& list, int position) {
 }
 
 void UserMessageManager::MarkDismissed(const std::string& id) {
-    if (m_host) {
-        auto& history = m_host->GetConfiguration()->GetAppConfig().GetNotificationHistory();
+    if (mHost) {
+        auto& history = mHost->GetConfiguration()->GetAppConfig().GetNotificationHistory();
         for (size_t i = 0; i < history.Size(); ++i) {
             if (history[i].GetId() == id) {
                 history[i].SetDismiss(true);
@@ -302,12 +302,12 @@ void UserMessageManager::MarkDismissed(const std::string& id) {
             }
         }
     }
-    std::erase_if(m_temporaryRecords, [&](const auto& record) { return record->GetId() == id; });
+    std::erase_if(mTemporaryRecords, [&](const auto& record) { return record->GetId() == id; });
 }
 
 void UserMessageManager::onClearMessage(QString aId) {
     const std::string id = aId.toStdString();
-    for (ObjectList* list : {&m_weekMessages, &m_monthMessages}) {
+    for (ObjectList* list : {&mWeekMessages, &mMonthMessages}) {
         for (int i = 0; i < list->size(); ++i) {
             if (static_cast<MessageDataObject*>(list->at(i))->GetRecord()->GetId() == id) {
                 MarkDismissed(id);
@@ -329,87 +329,87 @@ void UserMessageManager::ClearAll(ObjectList& list) {
 }
 
 void UserMessageManager::onClearAllWeekMessages() {
-    ClearAll(m_weekMessages);
+    ClearAll(mWeekMessages);
 }
 
 void UserMessageManager::onClearAllMonthMessages() {
-    ClearAll(m_monthMessages);
+    ClearAll(mMonthMessages);
 }
 
 void UserMessageManager::StartNotificationCheck(int periodSeconds, bool checkNow) {
-    if (m_checkTimer == nullptr) {
-        m_checkTimer = new QTimer(this);
-        m_checkTimer->setObjectName("NotificationCheckTimer");
-        connect(m_checkTimer, &QTimer::timeout, this, &UserMessageManager::OnCheckForNotification);
+    if (mCheckTimer == nullptr) {
+        mCheckTimer = new QTimer(this);
+        mCheckTimer->setObjectName("NotificationCheckTimer");
+        connect(mCheckTimer, &QTimer::timeout, this, &UserMessageManager::OnCheckForNotification);
     }
-    m_checkPeriodSeconds = periodSeconds;
+    mCheckPeriodSeconds = periodSeconds;
     if (checkNow) {
         OnCheckForNotification();
     } else {
-        m_checkTimer->start(periodSeconds * 1000);
+        mCheckTimer->start(periodSeconds * 1000);
     }
 }
 
 void UserMessageManager::StopNotificationCheck() {
-    if (m_checkTimer != nullptr) {
-        m_checkTimer->stop();
+    if (mCheckTimer != nullptr) {
+        mCheckTimer->stop();
     }
 }
 
 void UserMessageManager::OnCheckForNotification() {
-    if (!m_host || !m_host->GetConfiguration()->GetAppConfig().GetNotificationEnabled() || m_host->IsStreaming()) {
+    if (!mHost || !mHost->GetConfiguration()->GetAppConfig().GetNotificationEnabled() || mHost->IsStreaming()) {
         return;
     }
-    if (m_checkTimer != nullptr) {
-        m_checkTimer->stop();
+    if (mCheckTimer != nullptr) {
+        mCheckTimer->stop();
     }
-    m_host->FetchMessages([](bool, unsigned int) {});
+    mHost->FetchMessages([](bool, unsigned int) {});
 }
 
 void UserMessageManager::SetErrorMessage(const QString& text) {
-    m_errorMessage = text;
+    mErrorMessage = text;
     emit ErrorMessageChanged();
 }
 
 void UserMessageManager::SetWarningMessage(const QString& text) {
-    m_warningMessage = text;
+    mWarningMessage = text;
     emit WarningMessageChanged();
 }
 
 void UserMessageManager::SetYesNoMessage(const QString& text) {
-    m_yesNoMessage = text;
+    mYesNoMessage = text;
     emit YesNoMessageChanged();
 }
 
 void UserMessageManager::SetUnreadMessages(bool unread) {
-    if (m_unreadMessages == unread) {
+    if (mUnreadMessages == unread) {
         return;
     }
-    m_unreadMessages = unread;
+    mUnreadMessages = unread;
     emit UnreadMessagesChanged();
     if (!unread) {
-        if (m_host) {
-            auto& history = m_host->GetConfiguration()->GetAppConfig().GetNotificationHistory();
+        if (mHost) {
+            auto& history = mHost->GetConfiguration()->GetAppConfig().GetNotificationHistory();
             for (size_t i = 0; i < history.Size(); ++i) {
                 history[i].SetRead(true);
             }
         }
-        if (m_unreadMessagesCount != 0) {
-            m_unreadMessagesCount = 0;
+        if (mUnreadMessagesCount != 0) {
+            mUnreadMessagesCount = 0;
             emit UnreadMessagesCountChanged();
         }
     }
 }
 
 void UserMessageManager::SetUnreadMessagesCount(int count) {
-    if (m_unreadMessagesCount != count) {
-        m_unreadMessagesCount = count;
+    if (mUnreadMessagesCount != count) {
+        mUnreadMessagesCount = count;
         emit UnreadMessagesCountChanged();
     }
 }
 
 void UserMessageManager::OnAppIsAboutToQuit() {
-    m_context = nullptr;
+    mContext = nullptr;
 }
 
 }  // namespace Corvane

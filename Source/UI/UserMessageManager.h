@@ -63,11 +63,11 @@ public:
     void StartNotificationCheck(int periodSeconds, bool checkNow);
     void StopNotificationCheck();
 
-    const QString& GetErrorMessage() const { return m_errorMessage; }
-    const QString& GetWarningMessage() const { return m_warningMessage; }
-    const QString& GetYesNoMessage() const { return m_yesNoMessage; }
-    bool GetUnreadMessages() const { return m_unreadMessages; }
-    int GetUnreadMessagesCount() const { return m_unreadMessagesCount; }
+    const QString& GetErrorMessage() const { return mErrorMessage; }
+    const QString& GetWarningMessage() const { return mWarningMessage; }
+    const QString& GetYesNoMessage() const { return mYesNoMessage; }
+    bool GetUnreadMessages() const { return mUnreadMessages; }
+    int GetUnreadMessagesCount() const { return mUnreadMessagesCount; }
     void SetErrorMessage(const QString& text);
     void SetWarningMessage(const QString& text);
     void SetYesNoMessage(const QString& text);
@@ -104,27 +104,27 @@ private:
     void MarkDismissed(const std::string& id);
     void ClearAll(ObjectList& list);
 
-    QPointer<QQmlContext> m_context;
-    std::shared_ptr<IUserMessageHost> m_host;
-    std::shared_ptr<INotificationClient> m_notifications;
-    std::shared_ptr<Util::Executor> m_executor;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-    QString m_errorMessage;
-    QString m_warningMessage;
-    QString m_yesNoMessage;
-    std::vector<QString> m_errorTexts;
-    std::vector<QString> m_warningTexts;
-    int m_currentError = -1;
-    int m_currentWarning = -1;
-    QTimer* m_checkTimer = nullptr;
-    int m_checkPeriodSeconds = 0;
-    ObjectList m_weekMessages;
-    ObjectList m_monthMessages;
-    std::vector<std::shared_ptr<UserMessageRecord>> m_temporaryRecords;
-    unsigned long m_nextTemporaryId = 0;
-    bool m_unreadMessages = false;
-    int m_unreadMessagesCount = 0;
-    std::function<void(bool)> m_yesNoAnswer;
+    QPointer<QQmlContext> mContext;
+    std::shared_ptr<IUserMessageHost> mHost;
+    std::shared_ptr<INotificationClient> mNotifications;
+    std::shared_ptr<Util::Executor> mExecutor;
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+    QString mErrorMessage;
+    QString mWarningMessage;
+    QString mYesNoMessage;
+    std::vector<QString> mErrorTexts;
+    std::vector<QString> mWarningTexts;
+    int mCurrentError = -1;
+    int mCurrentWarning = -1;
+    QTimer* mCheckTimer = nullptr;
+    int mCheckPeriodSeconds = 0;
+    ObjectList mWeekMessages;
+    ObjectList mMonthMessages;
+    std::vector<std::shared_ptr<UserMessageRecord>> mTemporaryRecords;
+    unsigned long mNextTemporaryId = 0;
+    bool mUnreadMessages = false;
+    int mUnreadMessagesCount = 0;
+    std::function<void(bool)> mYesNoAnswer;
 };
 
 }  // namespace Corvane

@@ -11,13 +11,13 @@ std::shared_ptr<UserMessageRecord> UserMessageRecord::Create(const std::string& 
                                                              const std::string& jsonText, const std::string& date,
                                                              int kind) {
     auto record = std::make_shared<UserMessageRecord>();
-    record->m_id = id;
-    record->m_title = title;
-    record->m_kind = kind;
+    record->mId = id;
+    record->mTitle = title;
+    record->mKind = kind;
 
     const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(jsonText)).object();
-    record->m_description = json.value("Message").toString();
-    record->m_notification = json.value("Notification").toString();
+    record->mDescription = json.value("Message").toString();
+    record->mNotification = json.value("Notification").toString();
 
     std::tm parsed{};
     parsed.tm_isdst = -1;
@@ -27,10 +27,10 @@ std::shared_ptr<UserMessageRecord> UserMessageRecord::Create(const std::string& 
         ::localtime_r(&now, &today);
         const bool midnight = parsed.tm_hour == 0 && parsed.tm_min == 0 && parsed.tm_sec == 0;
         const bool isToday = parsed.tm_year == today.tm_year && parsed.tm_yday == today.tm_yday;
-        record->m_time = midnight && isToday ? now : std::mktime(&parsed);
+        record->mTime = midnight && isToday ? now : std::mktime(&parsed);
         char text[32];
         std::snprintf(text, sizeof(text), "%d/%d/%d", parsed.tm_mday, parsed.tm_mon + 1, parsed.tm_year + 1900);
-        record->m_dateText = text;
+        record->mDateText = text;
     }
     return record;
 }

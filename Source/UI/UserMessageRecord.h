@@ -15,24 +15,24 @@ public:
     static std::shared_ptr<UserMessageRecord> Create(const std::string& id, const QString& title,
                                                      const std::string& jsonText, const std::string& date, int kind);
 
-    const std::string& GetId() const { return m_id; }
-    const QString& GetTitle() const { return m_title; }
-    const QString& GetDescription() const { return m_description; }
-    const QString& GetNotification() const { return m_notification; }
-    bool HasNotification() const { return !m_notification.isEmpty(); }
+    const std::string& GetId() const { return mId; }
+    const QString& GetTitle() const { return mTitle; }
+    const QString& GetDescription() const { return mDescription; }
+    const QString& GetNotification() const { return mNotification; }
+    bool HasNotification() const { return !mNotification.isEmpty(); }
     // Day/month/year of the date, "%d/%d/%d".
-    const std::string& GetDateText() const { return m_dateText; }
-    std::time_t GetTime() const { return m_time; }
-    int GetKind() const { return m_kind; }
+    const std::string& GetDateText() const { return mDateText; }
+    std::time_t GetTime() const { return mTime; }
+    int GetKind() const { return mKind; }
 
 private:
-    std::string m_id;
-    QString m_title;
-    QString m_description;
-    QString m_notification;
-    std::string m_dateText;
-    std::time_t m_time = 0;
-    int m_kind = 0;
+    std::string mId;
+    QString mTitle;
+    QString mDescription;
+    QString mNotification;
+    std::string mDateText;
+    std::time_t mTime = 0;
+    int mKind = 0;
 };
 
 }  // namespace Corvane

@@ -93,7 +93,7 @@ public:
         port_ = ntohs(local.sin_port);
         timeval timeout{0, 100000};
         ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        thread_ = std::thread([this] {
+        mThread = std::thread([this] {
             char buffer[2048];
             while (!stop_) {
                 ::recv(socket_, buffer, sizeof(buffer), 0);
@@ -103,7 +103,7 @@ public:
     ~DrainedSocket()
     {
         stop_ = true;
-        thread_.join();
+        mThread.join();
         ::close(socket_);
     }
     std::uint16_t Port() const { return port_; }
@@ -112,7 +112,7 @@ private:
     int socket_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::thread mThread;
 };
 
 // Forks a 50 Hz loop: `seconds` of waking every 20 ms (and, with a port, sending one datagram
@@ -178,22 +178,22 @@ public:
         if (!connector_.Connect(bridge, peer_.GetPort())) {
             return;
         }
-        thread_ = std::thread([this] { Run(); });
+        mThread = std::thread([this] { Run(); });
     }
     ~DtlsSendingLoop()
     {
-        if (thread_.joinable()) {
-            thread_.join();
+        if (mThread.joinable()) {
+            mThread.join();
         }
         connector_.Disconnect();
     }
     // Waits for the loop's end.
     double CpuMsPerSecond()
     {
-        if (!thread_.joinable()) {
+        if (!mThread.joinable()) {
             return -1.0;
         }
-        thread_.join();
+        mThread.join();
         return cpuMs_ / seconds_;
     }
 
@@ -217,7 +217,7 @@ private:
     qirstream::DtlsConnector connector_{std::make_shared<qirstream::DtlsEntropyProvider>(), &Quiet};
     const int seconds_;
     double cpuMs_ = 0.0;
-    std::thread thread_;
+    std::thread mThread;
 };
 
 // The number after "cpu: " in the demo's summary, in ms per second of streaming; -1 without one.

@@ -80,18 +80,18 @@ public:
         timeval timeout{0, 100000};
         ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
         arrivals_.reserve(100000);
-        thread_ = std::thread([this] { Receive(); });
+        mThread = std::thread([this] { Receive(); });
     }
     ~ArrivalRecorder()
     {
         stop_ = true;
-        thread_.join();
+        mThread.join();
         ::close(socket_);
     }
     std::uint16_t Port() const { return port_; }
     std::vector<Clock::time_point> Arrivals()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         return arrivals_;
     }
 
@@ -102,7 +102,7 @@ private:
         while (!stop_) {
             if (::recv(socket_, buffer, sizeof(buffer), 0) > 0) {
                 const auto now = Clock::now();
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::lock_guard<std::mutex> lock(mMutex);
                 arrivals_.push_back(now);
             }
         }
@@ -111,9 +111,9 @@ private:
     int socket_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
-    std::mutex mutex_;
+    std::mutex mMutex;
     std::vector<Clock::time_point> arrivals_;
-    std::thread thread_;
+    std::thread mThread;
 };
 
 // The reference: one datagram every 20 ms on absolute steady-clock deadlines.
@@ -127,12 +127,12 @@ public:
         remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         remote.sin_port = htons(port);
         ::connect(socket_, reinterpret_cast<sockaddr*>(&remote), sizeof(remote));
-        thread_ = std::thread([this] { Run(); });
+        mThread = std::thread([this] { Run(); });
     }
     ~BareLoop()
     {
         stop_ = true;
-        thread_.join();
+        mThread.join();
         ::close(socket_);
     }
 
@@ -150,7 +150,7 @@ private:
 
     int socket_ = -1;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::thread mThread;
 };
 
 struct Cadence {

@@ -140,7 +140,7 @@ class AnalysingSink : public ScreenCapture::IMultiScreenCaptureSink {
 public:
     AnalysingSink(std::shared_ptr<Graphics::MultiBitmapAnalyzer> analyzer, std::vector<Graphics::AnalyzedArea> areas,
                   bool random, std::string pngPrefix)
-        : areas(std::move(areas)), analyzer_(std::move(analyzer)), random_(random), pngPrefix_(std::move(pngPrefix))
+        : areas(std::move(areas)), analyzer_(std::move(analyzer)), mRandom(random), pngPrefix_(std::move(pngPrefix))
     {
     }
 
@@ -154,7 +154,7 @@ public:
             sizes.emplace_back(width, height);
         }
         const auto start = std::chrono::steady_clock::now();
-        analyzer_->Analyze(frames, areas, {random_, false});
+        analyzer_->Analyze(frames, areas, {mRandom, false});
         analysisMilliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (saveFrames && !pngPrefix_.empty()) {
@@ -203,7 +203,7 @@ private:
     }
 
     std::shared_ptr<Graphics::MultiBitmapAnalyzer> analyzer_;
-    bool random_;
+    bool mRandom;
     std::string pngPrefix_;
 };
 

@@ -33,19 +33,19 @@ public:
     ScratchFolder() {
         std::string pattern = (fs::temp_directory_path() / "corvane-config.XXXXXX").string();
         if (char* made = ::mkdtemp(pattern.data())) {
-            m_path = made;
+            mPath = made;
         }
     }
     ~ScratchFolder() {
         std::error_code error;
-        if (!m_path.empty()) {
-            fs::remove_all(m_path, error);
+        if (!mPath.empty()) {
+            fs::remove_all(mPath, error);
         }
     }
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return mPath; }
 
 private:
-    std::string m_path;
+    std::string mPath;
 };
 
 int PrintDefaults() {

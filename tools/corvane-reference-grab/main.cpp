@@ -44,35 +44,35 @@ bool ParseWholeNumber(const char* text, long minimum, long& out) {
 // One shared-memory segment attached to the server, large enough for the biggest shrunk frame.
 class SharedSegment {
 public:
-    SharedSegment(xcb_connection_t* connection, std::size_t bytes) : connection_(connection) {
+    SharedSegment(xcb_connection_t* connection, std::size_t bytes) : mConnection(connection) {
         const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (id < 0) {
             return;
         }
-        data_ = shmat(id, nullptr, 0);
+        mData = shmat(id, nullptr, 0);
         segment_ = xcb_generate_id(connection);
         xcb_generic_error_t* error = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment_, id, 0));
         shmctl(id, IPC_RMID, nullptr);
-        if (error || data_ == reinterpret_cast<void*>(-1)) {
+        if (error || mData == reinterpret_cast<void*>(-1)) {
             std::free(error);
             segment_ = 0;
         }
     }
     ~SharedSegment() {
         if (segment_) {
-            xcb_shm_detach(connection_, segment_);
-            xcb_flush(connection_);
+            xcb_shm_detach(mConnection, segment_);
+            xcb_flush(mConnection);
         }
-        if (data_ && data_ != reinterpret_cast<void*>(-1)) {
-            shmdt(data_);
+        if (mData && mData != reinterpret_cast<void*>(-1)) {
+            shmdt(mData);
         }
     }
     bool Valid() const { return segment_ != 0; }
     std::uint32_t Id() const { return segment_; }
 
 private:
-    xcb_connection_t* connection_;
-    void* data_ = nullptr;
+    xcb_connection_t* mConnection;
+    void* mData = nullptr;
     std::uint32_t segment_ = 0;
 };
 

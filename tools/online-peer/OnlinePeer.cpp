@@ -60,8 +60,8 @@ OnlinePeer::OnlinePeer(const Options& options) : m_options(options) {
 
 OnlinePeer::~OnlinePeer() {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
     }
     m_changed.notify_all();
     m_https->stop();
@@ -72,7 +72,7 @@ OnlinePeer::~OnlinePeer() {
 
 void OnlinePeer::Record(const Seen& seen) {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         m_seen.push_back(seen);
     }
     m_changed.notify_all();
@@ -82,7 +82,7 @@ void OnlinePeer::InstallHttpsRoutes() {
     auto update = [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(mMutex);
             seen.status = m_updateStatus;
             response.set_content(m_updateBody, "application/json");
         }
@@ -94,7 +94,7 @@ void OnlinePeer::InstallHttpsRoutes() {
     m_https->Get("/default/lomrBetaWhitelist", [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(mMutex);
             seen.status = m_betaStatus;
             response.set_content(m_betaBody, "application/json");
         }
@@ -104,7 +104,7 @@ void OnlinePeer::InstallHttpsRoutes() {
     m_https->Get(R"(/packages/([A-Za-z0-9._-]+))", [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(mMutex);
             auto found = m_packages.find(request.matches[1].str());
             seen.status = found == m_packages.end() ? 404 : 200;
             if (found != m_packages.end()) response.set_content(found->second, "application/zip");
@@ -115,11 +115,11 @@ void OnlinePeer::InstallHttpsRoutes() {
     m_https->Post("/2/httpapi", [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(mMutex);
             if (m_holdPosts) {
                 ++m_heldPosts;
                 m_changed.notify_all();
-                m_changed.wait(lock, [this] { return !m_holdPosts || m_stopping; });
+                m_changed.wait(lock, [this] { return !m_holdPosts || mStopping; });
                 --m_heldPosts;
             }
             if (m_failPosts > 0) {
@@ -149,7 +149,7 @@ void OnlinePeer::InstallS3Routes() {
             VerifySignature(signedRequest, request.get_header_value("Authorization"),
                             request.get_header_value("x-amz-date"), m_options.s3AccessKeyId, m_options.s3SecretKey);
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(mMutex);
             if (refusal.empty()) {
                 m_objects.push_back({signedRequest.path.substr(1), request.body,
                                      request.get_header_value("x-amz-tagging"),
@@ -178,43 +178,43 @@ void OnlinePeer::InstallS3Routes() {
 }
 
 void OnlinePeer::SetUpdateAnswer(int status, const std::string& body) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     m_updateStatus = status;
     m_updateBody = body;
 }
 
 void OnlinePeer::SetBetaAnswer(int status, const std::string& body) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     m_betaStatus = status;
     m_betaBody = body;
 }
 
 void OnlinePeer::SetPackage(const std::string& name, const std::string& bytes) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     m_packages[name] = bytes;
 }
 
 void OnlinePeer::FailAnalyticsPosts(int count, int status) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     m_failPosts = count;
     m_failStatus = status;
 }
 
 void OnlinePeer::HoldAnalyticsPosts(bool hold) {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         m_holdPosts = hold;
     }
     m_changed.notify_all();
 }
 
 bool OnlinePeer::WaitForHeldPosts(int count, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     return m_changed.wait_for(lock, timeout, [&] { return m_heldPosts >= count; });
 }
 
 std::vector<OnlinePeer::Seen> OnlinePeer::Requests(const std::string& pathPrefix) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     std::vector<Seen> found;
     for (const Seen& seen : m_seen) {
         if (seen.path.compare(0, pathPrefix.size(), pathPrefix) == 0) found.push_back(seen);
@@ -231,7 +231,7 @@ std::vector<std::string> OnlinePeer::AnalyticsBodies(bool acceptedOnly) const {
 }
 
 bool OnlinePeer::WaitForRequests(const std::string& pathPrefix, size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     return m_changed.wait_for(lock, timeout, [&] {
         size_t seen = 0;
         for (const Seen& request : m_seen) {
@@ -242,17 +242,17 @@ bool OnlinePeer::WaitForRequests(const std::string& pathPrefix, size_t count, st
 }
 
 std::vector<OnlinePeer::StoredObject> OnlinePeer::Objects() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     return m_objects;
 }
 
 int OnlinePeer::S3Rejections() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     return m_s3Rejections;
 }
 
 std::string OnlinePeer::LastS3Refusal() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     return m_lastRefusal;
 }
 

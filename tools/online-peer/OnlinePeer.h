@@ -91,9 +91,9 @@ private:
     int m_s3Port = 0;
     Options m_options;
 
-    mutable std::mutex m_mutex;
+    mutable std::mutex mMutex;
     mutable std::condition_variable m_changed;
-    bool m_stopping = false;
+    bool mStopping = false;
     int m_updateStatus = 200;
     std::string m_updateBody = "{\"updates\":[]}";
     int m_betaStatus = 200;

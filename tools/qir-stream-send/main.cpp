@@ -121,7 +121,7 @@ public:
 // One way of carrying the messages: a DTLS client with chosen handshake bounds or a UDP connector.
 class Sender {
 public:
-    explicit Sender(const Options& options) : options_(options)
+    explicit Sender(const Options& options) : mOptions(options)
     {
         if (options.udp) {
             udp_ = std::make_unique<UdpConnector>();
@@ -137,11 +137,11 @@ public:
     bool Open()
     {
         if (udp_) {
-            auto bridge = std::make_shared<Bridge>("", options_.address, true, std::make_shared<BridgeSettings>());
-            return udp_->Connect(bridge, static_cast<std::uint16_t>(options_.port));
+            auto bridge = std::make_shared<Bridge>("", mOptions.address, true, std::make_shared<BridgeSettings>());
+            return udp_->Connect(bridge, static_cast<std::uint16_t>(mOptions.port));
         }
-        const PSKInfo key(options_.identity.c_str(), DtlsConnector::DecodeHexKey(options_.key));
-        return dtls_->Connect(options_.address.c_str(), std::to_string(options_.port).c_str(), &key);
+        const PSKInfo key(mOptions.identity.c_str(), DtlsConnector::DecodeHexKey(mOptions.key));
+        return dtls_->Connect(mOptions.address.c_str(), std::to_string(mOptions.port).c_str(), &key);
     }
 
     bool Send(const std::vector<std::uint8_t>& message)
@@ -162,7 +162,7 @@ public:
     }
 
 private:
-    const Options& options_;
+    const Options& mOptions;
     PrintingNotifier notifier_;
     std::unique_ptr<UdpConnector> udp_;
     std::unique_ptr<DTLSClient> dtls_;

@@ -66,18 +66,18 @@ double MsSince(std::chrono::steady_clock::time_point start)
 } // namespace
 
 DemoSession::DemoSession(DemoOptions options, std::FILE* out)
-    : options_(std::move(options))
+    : mOptions(std::move(options))
     , out_(out)
     , log_(out)
-    , show_(options_.effect)
+    , show_(mOptions.effect)
 {
 }
 
 int DemoSession::Fail(int code, const std::string& reason)
 {
     std::fprintf(stderr, "qirstream-demo: %s\n", reason.c_str());
-    if (stream_) {
-        stream_->ShutDown(false);
+    if (mStream) {
+        mStream->ShutDown(false);
     }
     return code;
 }
@@ -88,16 +88,16 @@ int DemoSession::Run()
         return status;
     }
     if (!Connect()) {
-        return Fail(ExitFailed, "could not connect to the bridge at " + options_.address);
+        return Fail(ExitFailed, "could not connect to the bridge at " + mOptions.address);
     }
     if (const int status = SelectArea(); status != ExitOk) {
         return status;
     }
-    show_.Install(*stream_);
+    show_.Install(*mStream);
     if (!Activate()) {
         return Fail(ExitFailed, "the entertainment area could not be activated");
     }
-    StreamFor(options_.seconds);
+    StreamFor(mOptions.seconds);
     Stop();
     PrintSummary();
     return ExitOk;
@@ -105,17 +105,17 @@ int DemoSession::Run()
 
 int DemoSession::Start()
 {
-    if (!options_.rootFile.empty()) {
-        const auto roots = ReadCertificates(options_.rootFile);
+    if (!mOptions.rootFile.empty()) {
+        const auto roots = ReadCertificates(mOptions.rootFile);
         if (roots.empty()) {
-            return Fail(ExitBadArguments, "no certificate in " + options_.rootFile);
+            return Fail(ExitBadArguments, "no certificate in " + mOptions.rootFile);
         }
         support::set_additional_bridge_ca_certificates(roots);
     }
-    stream_ = std::make_unique<QirStream>(MakeConfig());
-    stream_->RegisterFeedbackCallback([this](const FeedbackMessage& message) { log_.OnMessage(message); });
+    mStream = std::make_unique<QirStream>(MakeConfig());
+    mStream->RegisterFeedbackCallback([this](const FeedbackMessage& message) { log_.OnMessage(message); });
     std::string error;
-    if (options_.effect == DemoOptions::EffectKind::Script && !show_.LoadScript(options_.scriptFile, error)) {
+    if (mOptions.effect == DemoOptions::EffectKind::Script && !show_.LoadScript(mOptions.scriptFile, error)) {
         return Fail(ExitBadArguments, error);
     }
     return ExitOk;
@@ -125,10 +125,10 @@ std::shared_ptr<Config> DemoSession::MakeConfig() const
 {
     auto config = std::make_shared<Config>("Corvane demo", HostName(), "", "en", "US");
     const auto& app = config->GetAppSettings();
-    app->SetBridgeFileName(options_.dataFolder + "/bridge.json");
+    app->SetBridgeFileName(mOptions.dataFolder + "/bridge.json");
     // The demo starts streaming itself, once the area is chosen.
     app->SetAutoStartAtConnection(false);
-    config->GetStreamSettings()->SetStreamingPort(options_.streamPort);
+    config->GetStreamSettings()->SetStreamingPort(mOptions.streamPort);
     return config;
 }
 
@@ -142,7 +142,7 @@ bool DemoSession::RunProcedure(
     }
     std::fprintf(stderr, "qirstream-demo: %s did not finish in time; aborting it\n",
         FeedbackMessage::RequestTypeName(type).c_str());
-    stream_->AbortAsync();
+    mStream->AbortAsync();
     log_.WaitFor(mark, Finished(type), 5s);
     return false;
 }
@@ -151,45 +151,45 @@ bool DemoSession::RunProcedure(
 // Any other address is a new bridge and goes through push-link.
 bool DemoSession::Connect()
 {
-    RunProcedure(FeedbackMessage::REQUEST_TYPE_LOAD_BRIDGE, [this] { stream_->LoadBridgeAsync(); }, ProcedureTimeout);
-    const auto stored = stream_->GetActiveBridge();
-    const bool known = stored && stored->IsAuthorized() && stored->HasAddress(options_.address);
-    const auto timeout = ProcedureTimeout + std::chrono::seconds(options_.linkTimeoutSeconds);
+    RunProcedure(FeedbackMessage::REQUEST_TYPE_LOAD_BRIDGE, [this] { mStream->LoadBridgeAsync(); }, ProcedureTimeout);
+    const auto stored = mStream->GetActiveBridge();
+    const bool known = stored && stored->IsAuthorized() && stored->HasAddress(mOptions.address);
+    const auto timeout = ProcedureTimeout + std::chrono::seconds(mOptions.linkTimeoutSeconds);
     if (known) {
-        RunProcedure(FeedbackMessage::REQUEST_TYPE_CONNECT, [this] { stream_->ConnectToBridgeAsync(); }, timeout);
+        RunProcedure(FeedbackMessage::REQUEST_TYPE_CONNECT, [this] { mStream->ConnectToBridgeAsync(); }, timeout);
     } else {
-        const std::string address = options_.address;
+        const std::string address = mOptions.address;
         RunProcedure(FeedbackMessage::REQUEST_TYPE_CONNECT_IP,
-            [this, address] { stream_->ConnectToBridgeWithIpAsync(address); }, timeout);
+            [this, address] { mStream->ConnectToBridgeWithIpAsync(address); }, timeout);
     }
-    const auto bridge = stream_->GetActiveBridge();
+    const auto bridge = mStream->GetActiveBridge();
     return bridge && bridge->IsAuthorized();
 }
 
 int DemoSession::SelectArea()
 {
-    const auto groups = stream_->GetGroups();
+    const auto groups = mStream->GetGroups();
     std::shared_ptr<Group> chosen;
     std::string names;
     for (const auto& group : groups ? *groups : GroupList{}) {
         names += (names.empty() ? "" : ", ") + group->GetName();
-        if (!chosen && (options_.area.empty() || group->GetName() == options_.area)) {
+        if (!chosen && (mOptions.area.empty() || group->GetName() == mOptions.area)) {
             chosen = group;
         }
     }
     if (!chosen) {
-        return options_.area.empty()
+        return mOptions.area.empty()
             ? Fail(ExitFailed, "the bridge has no entertainment area")
-            : Fail(ExitBadArguments, "no entertainment area named '" + options_.area + "' (areas: " + names + ")");
+            : Fail(ExitBadArguments, "no entertainment area named '" + mOptions.area + "' (areas: " + names + ")");
     }
     std::fprintf(out_, "area: %s\n", chosen->GetName().c_str());
-    const auto bridge = stream_->GetActiveBridge();
-    if (!stream_->IsBridgeReady() || bridge->GetSelectedGroup() != chosen->GetId()) {
+    const auto bridge = mStream->GetActiveBridge();
+    if (!mStream->IsBridgeReady() || bridge->GetSelectedGroup() != chosen->GetId()) {
         const std::string id = chosen->GetId();
-        RunProcedure(FeedbackMessage::REQUEST_TYPE_SELECT, [this, id] { stream_->SelectGroupByIdAsync(id); },
+        RunProcedure(FeedbackMessage::REQUEST_TYPE_SELECT, [this, id] { mStream->SelectGroupByIdAsync(id); },
             ProcedureTimeout);
     }
-    if (!stream_->IsBridgeReady()) {
+    if (!mStream->IsBridgeReady()) {
         return Fail(ExitFailed, "the area '" + chosen->GetName() + "' is not ready to stream");
     }
     return ExitOk;
@@ -199,33 +199,33 @@ bool DemoSession::Activate()
 {
     const std::size_t mark = log_.Mark();
     const auto start = std::chrono::steady_clock::now();
-    stream_->ActivateAsync();
+    mStream->ActivateAsync();
     const bool answered = log_.WaitFor(mark, IsActivationResult, ActivationTimeout);
     summary_.activationMs = MsSince(start);
-    return answered && stream_->IsBridgeStreaming();
+    return answered && mStream->IsBridgeStreaming();
 }
 
 void DemoSession::StreamFor(int seconds)
 {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuClock::NowMs();
-    const std::uint32_t framesStart = stream_->GetStreamFrameCount();
+    const std::uint32_t framesStart = mStream->GetStreamFrameCount();
     const auto end = start + std::chrono::seconds(seconds);
     // Sleeps until the show has work or the time is up: the demo's own thread adds nothing to
     // the cost of streaming.
     for (auto now = start; now < end; now = std::chrono::steady_clock::now()) {
-        show_.Tick(*stream_);
+        show_.Tick(*mStream);
         std::this_thread::sleep_until(std::min(end, show_.NextTick()));
     }
-    summary_.frames = stream_->GetStreamFrameCount() - framesStart;
+    summary_.frames = mStream->GetStreamFrameCount() - framesStart;
     summary_.cpuMs = ProcessCpuClock::NowMs() - cpuStart;
     summary_.streamedSeconds = MsSince(start) / 1000.0;
 }
 
 void DemoSession::Stop()
 {
-    RunProcedure(FeedbackMessage::REQUEST_TYPE_DEACTIVATE, [this] { stream_->DeactivateAsync(); }, ProcedureTimeout);
-    stream_->ShutDown(false);
+    RunProcedure(FeedbackMessage::REQUEST_TYPE_DEACTIVATE, [this] { mStream->DeactivateAsync(); }, ProcedureTimeout);
+    mStream->ShutDown(false);
 }
 
 void DemoSession::PrintSummary() const

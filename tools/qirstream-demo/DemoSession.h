@@ -46,11 +46,11 @@ private:
     void Stop();
     void PrintSummary() const;
 
-    DemoOptions options_;
+    DemoOptions mOptions;
     std::FILE* out_;
     FeedbackLog log_;
     DemoShow show_;
-    std::unique_ptr<qirstream::QirStream> stream_;
+    std::unique_ptr<qirstream::QirStream> mStream;
     Summary summary_;
 };
 

@@ -15,37 +15,37 @@ void FeedbackLog::OnMessage(const FeedbackMessage& message)
 {
     const std::string requestType = FeedbackMessage::RequestTypeName(message.GetRequestType());
     const std::string id = FeedbackMessage::IdName(message.GetId());
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mMutex);
     std::fprintf(out_, "%s: %s\n", requestType.c_str(), id.c_str());
     std::fflush(out_);
-    entries_.push_back({message.GetRequestType(), message.GetId()});
-    changed_.notify_all();
+    mEntries.push_back({message.GetRequestType(), message.GetId()});
+    mChanged.notify_all();
 }
 
 std::size_t FeedbackLog::Mark() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.size();
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mEntries.size();
 }
 
 bool FeedbackLog::WaitFor(std::size_t mark, const Predicate& predicate, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return FindLocked(mark, predicate); });
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, timeout, [&] { return FindLocked(mark, predicate); });
 }
 
 bool FeedbackLog::SeenSince(std::size_t mark, const Predicate& predicate) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mMutex);
     return FindLocked(mark, predicate);
 }
 
 bool FeedbackLog::FindLocked(std::size_t mark, const Predicate& predicate) const
 {
-    if (mark >= entries_.size()) {
+    if (mark >= mEntries.size()) {
         return false;
     }
-    return std::any_of(entries_.begin() + static_cast<std::ptrdiff_t>(mark), entries_.end(), predicate);
+    return std::any_of(mEntries.begin() + static_cast<std::ptrdiff_t>(mark), mEntries.end(), predicate);
 }
 
 } // namespace qirstream_demo

@@ -36,9 +36,9 @@ private:
     bool FindLocked(std::size_t mark, const Predicate& predicate) const;
 
     std::FILE* out_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<Entry> entries_;
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mChanged;
+    std::vector<Entry> mEntries;
 };
 
 } // namespace qirstream_demo

@@ -18,7 +18,7 @@ public:
     int64_t GetPosition() override;
 
 private:
-    std::shared_ptr<qirstream::ITimeProvider> clock_;
+    std::shared_ptr<qirstream::ITimeProvider> mClock;
     int64_t start_;
     int64_t length_;
 };

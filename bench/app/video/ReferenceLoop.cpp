@@ -21,7 +21,7 @@ timespec FromNanoseconds(std::int64_t ns) {
 
 ReferenceLoop::ReferenceLoop(double hertz) : periodNs_(static_cast<std::int64_t>(1e9 / hertz)) {
     wakes_.reserve(kReservedWakes);
-    thread_ = std::thread([this] { Run(); });
+    mThread = std::thread([this] { Run(); });
 }
 
 ReferenceLoop::~ReferenceLoop() {
@@ -30,8 +30,8 @@ ReferenceLoop::~ReferenceLoop() {
 
 void ReferenceLoop::Stop() {
     stop_ = true;
-    if (thread_.joinable()) {
-        thread_.join();
+    if (mThread.joinable()) {
+        mThread.join();
     }
 }
 

@@ -28,7 +28,7 @@ private:
     const std::int64_t periodNs_;
     std::atomic<bool> stop_{false};
     std::vector<std::int64_t> wakes_;
-    std::thread thread_;
+    std::thread mThread;
 };
 
 }  // namespace corvane::test

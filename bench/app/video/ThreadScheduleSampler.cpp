@@ -35,7 +35,7 @@ pid_t FindThread(pid_t pid, const std::string& name) {
 ThreadScheduleSampler::ThreadScheduleSampler(pid_t pid, pid_t tid)
     : path_("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat") {
     samples_.reserve(kReservedSamples);
-    thread_ = std::thread([this] { Run(); });
+    mThread = std::thread([this] { Run(); });
 }
 
 ThreadScheduleSampler::~ThreadScheduleSampler() {
@@ -44,8 +44,8 @@ ThreadScheduleSampler::~ThreadScheduleSampler() {
 
 void ThreadScheduleSampler::Stop() {
     stop_ = true;
-    if (thread_.joinable()) {
-        thread_.join();
+    if (mThread.joinable()) {
+        mThread.join();
     }
 }
 

@@ -43,7 +43,7 @@ private:
     const std::string path_;
     std::atomic<bool> stop_{false};
     std::vector<Sample> samples_;
-    std::thread thread_;
+    std::thread mThread;
 };
 
 // The id of the process's thread with this name; 0 when there is none.

@@ -32,12 +32,12 @@ std::unique_ptr<IVideoBenchSession> MakeVideoBenchSession(XvfbDisplay& rigDispla
 }
 
 bool X11VideoBenchSession::Start(int displays, std::string& error) {
-    display_.stop();
+    mDisplay.stop();
     XvfbDisplay::Options options;
     options.width = kDisplayWidth * displays;
     options.height = kDisplayHeight;
-    if (!display_.start(options)) {
-        error = "Xvfb did not start: " + display_.serverOutput();
+    if (!mDisplay.start(options)) {
+        error = "Xvfb did not start: " + mDisplay.serverOutput();
         return false;
     }
     if (displays > 1) {
@@ -45,7 +45,7 @@ bool X11VideoBenchSession::Start(int displays, std::string& error) {
         for (int i = 0; i < displays; ++i) {
             monitors.push_back({"BENCH-" + std::to_string(i + 1), i * kDisplayWidth, 0, kDisplayWidth, kDisplayHeight});
         }
-        if (!display_.setMonitors(monitors)) {
+        if (!mDisplay.setMonitors(monitors)) {
             error = "the monitors could not be set";
             return false;
         }
@@ -54,7 +54,7 @@ bool X11VideoBenchSession::Start(int displays, std::string& error) {
 }
 
 std::vector<std::pair<std::string, std::string>> X11VideoBenchSession::Environment() const {
-    return {{"DISPLAY", display_.name()}, {"XDG_SESSION_TYPE", "x11"}, {"WAYLAND_DISPLAY", ""},
+    return {{"DISPLAY", mDisplay.name()}, {"XDG_SESSION_TYPE", "x11"}, {"WAYLAND_DISPLAY", ""},
             {"QT_QPA_PLATFORM", "xcb"}};
 }
 
@@ -69,7 +69,7 @@ std::vector<std::string> X11VideoBenchSession::ReferenceGrabberCommand(int inter
 }
 
 std::vector<pid_t> X11VideoBenchSession::ServerProcesses() const {
-    return {display_.processId()};
+    return {mDisplay.processId()};
 }
 
 }  // namespace corvane::test

@@ -9,7 +9,7 @@ namespace corvane::test {
 // corvane-reference-grab is the bare grabber.
 class X11VideoBenchSession : public IVideoBenchSession {
 public:
-    explicit X11VideoBenchSession(XvfbDisplay& display) : display_(display) {}
+    explicit X11VideoBenchSession(XvfbDisplay& display) : mDisplay(display) {}
 
     std::string Name() const override { return "x11"; }
     bool Start(int displays, std::string& error) override;
@@ -20,7 +20,7 @@ public:
     std::vector<pid_t> ServerProcesses() const override;
 
 private:
-    XvfbDisplay& display_;
+    XvfbDisplay& mDisplay;
 };
 
 }  // namespace corvane::test

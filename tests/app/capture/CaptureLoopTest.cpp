@@ -21,19 +21,19 @@ public:
     {
         return [this](const Util::TRect<int>& zone) {
             {
-                std::lock_guard<std::mutex> lock(mutex_);
-                ++passes_;
-                zone_ = zone;
+                std::lock_guard<std::mutex> lock(mMutex);
+                ++mPasses;
+                mZone = zone;
             }
-            changed_.notify_all();
+            mChanged.notify_all();
             return None;
         };
     }
 
     bool AwaitPasses(int count)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return passes_ >= count; });
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, 10s, [&] { return mPasses >= count; });
     }
 
     int Passes() { return Read().first; }
@@ -43,14 +43,14 @@ private:
     // The passes so far and the zone of the last.
     std::pair<int, Util::TRect<int>> Read()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return {passes_, zone_};
+        std::lock_guard<std::mutex> lock(mMutex);
+        return {mPasses, mZone};
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int passes_ = 0;
-    Util::TRect<int> zone_;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mPasses = 0;
+    Util::TRect<int> mZone;
 };
 
 class CaptureLoopTest : public ::testing::Test {

@@ -15,7 +15,7 @@ class FakeCaptureClock : public ScreenCapture::ICaptureClock {
 public:
     TimePoint Now() override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         return now_;
     }
 
@@ -36,14 +36,14 @@ public:
 
     void Advance(std::chrono::milliseconds step)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         now_ += step;
     }
 
     // The deadline of the wait in progress; TimePoint::min() when nobody waits.
     TimePoint Waiting()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         return waitingUntil_;
     }
 
@@ -63,11 +63,11 @@ public:
 private:
     void SetWaiting(TimePoint deadline)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         waitingUntil_ = deadline;
     }
 
-    std::mutex mutex_;
+    std::mutex mMutex;
     TimePoint now_{std::chrono::hours(1)};
     TimePoint waitingUntil_ = TimePoint::min();
 };

@@ -76,7 +76,7 @@ public:
 
 private:
     corvane::test::ScratchFolder folder_;
-    corvane::test::AppLogSession session_{folder_.path(), corvane::test::AppLogSession::Output::Shown};
+    corvane::test::AppLogSession mSession{folder_.path(), corvane::test::AppLogSession::Output::Shown};
 };
 
 }  // namespace corvane::test

@@ -22,14 +22,14 @@ public:
     XTestPattern(const XTestPattern&) = delete;
     XTestPattern& operator=(const XTestPattern&) = delete;
 
-    bool ok() const { return window_ != 0; }
+    bool ok() const { return mWindow != 0; }
     // Raises the window over all others, paints the rectangles and waits until the server has
     // drawn them.
     void paint(const std::vector<Fill>& fills);
 
 private:
-    xcb_connection_t* connection_ = nullptr;
-    std::uint32_t window_ = 0;
+    xcb_connection_t* mConnection = nullptr;
+    std::uint32_t mWindow = 0;
     std::uint32_t gc_ = 0;
 };
 

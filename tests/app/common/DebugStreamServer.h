@@ -22,27 +22,27 @@ namespace Corvane::test {
 class DebugStreamServer {
 public:
     DebugStreamServer() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        mListener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
         socklen_t length = sizeof(address);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listener, 4);
+        ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
+        mPort = ntohs(address.sin_port);
+        ::listen(mListener, 4);
         m_thread = std::thread([this] { Serve(); });
     }
     ~DebugStreamServer() {
         m_stop = true;
         m_thread.join();
-        ::close(m_listener);
+        ::close(mListener);
     }
 
-    uint16_t Port() const { return m_port; }
+    uint16_t Port() const { return mPort; }
     std::vector<uint8_t> Bytes() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_bytes;
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mBytes;
     }
     // Runs the event loop until at least `count` bytes have arrived.
     bool WaitForBytes(size_t count) {
@@ -67,8 +67,8 @@ public:
         return messages;
     }
     void Clear() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bytes.clear();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mBytes.clear();
     }
     // Closes the current connection from the server's side.
     void DropConnection() { m_drop = true; }
@@ -80,9 +80,9 @@ private:
         int connection = -1;
         while (!m_stop) {
             if (connection < 0) {
-                pollfd watch{m_listener, POLLIN, 0};
+                pollfd watch{mListener, POLLIN, 0};
                 if (::poll(&watch, 1, 20) > 0) {
-                    connection = ::accept(m_listener, nullptr, nullptr);
+                    connection = ::accept(mListener, nullptr, nullptr);
                 }
                 continue;
             }
@@ -105,21 +105,21 @@ private:
                 connection = -1;
                 continue;
             }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bytes.insert(m_bytes.end(), buffer, buffer + received);
+            std::lock_guard<std::mutex> lock(mMutex);
+            mBytes.insert(mBytes.end(), buffer, buffer + received);
         }
         if (connection >= 0) {
             ::close(connection);
         }
     }
 
-    int m_listener = -1;
-    uint16_t m_port = 0;
+    int mListener = -1;
+    uint16_t mPort = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_drop{false};
     std::atomic<bool> m_paused{false};
-    std::mutex m_mutex;
-    std::vector<uint8_t> m_bytes;
+    std::mutex mMutex;
+    std::vector<uint8_t> mBytes;
     std::thread m_thread;
 };
 

@@ -20,7 +20,7 @@ namespace {
 // Sets an environment variable for a scope (unset when `value` is null), then restores it.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name)
+    ScopedEnvironment(const char* name, const char* value) : mName(name)
     {
         if (const char* old = std::getenv(name)) {
             had_ = true;
@@ -35,14 +35,14 @@ public:
     ~ScopedEnvironment()
     {
         if (had_) {
-            setenv(name_.c_str(), old_.c_str(), 1);
+            setenv(mName.c_str(), old_.c_str(), 1);
         } else {
-            unsetenv(name_.c_str());
+            unsetenv(mName.c_str());
         }
     }
 
 private:
-    std::string name_;
+    std::string mName;
     bool had_ = false;
     std::string old_;
 };

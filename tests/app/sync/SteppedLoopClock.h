@@ -26,7 +26,7 @@ public:
     ~SteppedLoopClock() { Release(); }
 
     PacedLoop::Clock Clock() const {
-        auto state = state_;
+        auto state = mState;
         return {[state] {
                     std::lock_guard<std::mutex> lock(state->mutex);
                     ++state->nowCalls;
@@ -37,58 +37,58 @@ public:
     }
 
     PacedLoop::TimePoint Now() const {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->now;
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        return mState->now;
     }
 
     void Advance(Duration length) {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->now += length;
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->now += length;
     }
 
     // Lets the next `count` sleeps return.
     void AllowSleeps(std::uint64_t count) {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->allowed += count;
-        state_->changed.notify_all();
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->allowed += count;
+        mState->changed.notify_all();
     }
 
     // From now on every sleep moves the time and returns after `pause` of real time (a loop
     // thread that runs free on a pause of zero would take a whole CPU).
     void Release(Duration pause = Duration::zero()) {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->released = true;
-        state_->releasedPause = pause;
-        state_->changed.notify_all();
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->released = true;
+        mState->releasedPause = pause;
+        mState->changed.notify_all();
     }
 
     // From now on every sleep blocks again until the test allows it or releases the clock.
     void Hold() {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->released = false;
-        state_->allowed = 0;
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->released = false;
+        mState->allowed = 0;
     }
 
     // Waits until the loop has begun `count` sleeps since the clock was made.
     bool WaitForSleeps(std::uint64_t count, std::chrono::seconds timeout = std::chrono::seconds(20)) {
-        std::unique_lock<std::mutex> lock(state_->mutex);
-        return state_->changed.wait_for(lock, timeout, [&] { return state_->sleeps.size() >= count; });
+        std::unique_lock<std::mutex> lock(mState->mutex);
+        return mState->changed.wait_for(lock, timeout, [&] { return mState->sleeps.size() >= count; });
     }
 
     // Waits until the loop has read the time `count` times since the clock was made.
     bool WaitForNowCalls(std::uint64_t count, std::chrono::seconds timeout = std::chrono::seconds(20)) {
-        std::unique_lock<std::mutex> lock(state_->mutex);
-        return state_->changed.wait_for(lock, timeout, [&] { return state_->nowCalls >= count; });
+        std::unique_lock<std::mutex> lock(mState->mutex);
+        return mState->changed.wait_for(lock, timeout, [&] { return mState->nowCalls >= count; });
     }
 
     std::uint64_t NowCalls() const {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->nowCalls;
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        return mState->nowCalls;
     }
 
     std::vector<Duration> Sleeps() const {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->sleeps;
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        return mState->sleeps;
     }
 
 private:
@@ -118,7 +118,7 @@ private:
         std::uint64_t nowCalls = 0;
         std::vector<Duration> sleeps;
     };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<State> mState = std::make_shared<State>();
 };
 
 }  // namespace Qir::test

@@ -72,14 +72,14 @@ struct SyncRig {
         makers.makeScreenCapturer = [](const std::shared_ptr<Core::ICoreAccess>& access) {
             return ScreenCapture::MultiScreenCapturer::Create(access);
         };
-        core_ = std::make_shared<Core::CoreAccess>(makers);
-        core_->PreInit(nullptr, configuration);
-        core_->Init(networkMonitor);
-        api = std::dynamic_pointer_cast<QirAPI>(core_->GetQirAPI());
+        mCore = std::make_shared<Core::CoreAccess>(makers);
+        mCore->PreInit(nullptr, configuration);
+        mCore->Init(networkMonitor);
+        api = std::dynamic_pointer_cast<QirAPI>(mCore->GetQirAPI());
     }
     ~SyncRig() {
-        if (core_) {
-            core_->UnInit();
+        if (mCore) {
+            mCore->UnInit();
         }
     }
 
@@ -121,13 +121,13 @@ struct SyncRig {
         return true;
     }
 
-    std::shared_ptr<Core::ICoreAccess> Access() const { return core_; }
+    std::shared_ptr<Core::ICoreAccess> Access() const { return mCore; }
 
     corvane::test::ScratchFolder folder;
     std::shared_ptr<CoreConfigOnly> configuration = std::make_shared<CoreConfigOnly>();
     std::shared_ptr<ScriptedNetworkMonitor> networkMonitor = std::make_shared<ScriptedNetworkMonitor>();
     std::shared_ptr<ScriptedSessionMonitor> sessionMonitor = std::make_shared<ScriptedSessionMonitor>();
-    std::shared_ptr<Core::CoreAccess> core_;
+    std::shared_ptr<Core::CoreAccess> mCore;
     std::shared_ptr<QirAPI> api;
 };
 

@@ -13,21 +13,21 @@ namespace {
 
 class SolidBitmap : public Corvane::IDebugBitmap {
 public:
-    SolidBitmap(int width, int height, QRgb colour) : m_width(width), m_height(height) {
-        m_pixels.assign(static_cast<size_t>(width * height), colour);
+    SolidBitmap(int width, int height, QRgb colour) : mWidth(width), mHeight(height) {
+        mPixels.assign(static_cast<size_t>(width * height), colour);
     }
     bool LockRead() override { return lockable; }
-    const uint8_t* Pixels() const override { return reinterpret_cast<const uint8_t*>(m_pixels.data()); }
-    int RowBytes() const override { return m_width * 4; }
-    int Width() const override { return m_width; }
-    int Height() const override { return m_height; }
+    const uint8_t* Pixels() const override { return reinterpret_cast<const uint8_t*>(mPixels.data()); }
+    int RowBytes() const override { return mWidth * 4; }
+    int Width() const override { return mWidth; }
+    int Height() const override { return mHeight; }
     void Unlock() override {}
     bool lockable = true;
 
 private:
-    int m_width;
-    int m_height;
-    std::vector<QRgb> m_pixels;
+    int mWidth;
+    int mHeight;
+    std::vector<QRgb> mPixels;
 };
 
 class FixedAreas : public Corvane::ICaptureAreaSource {

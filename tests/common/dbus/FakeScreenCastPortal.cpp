@@ -74,7 +74,7 @@ const QString kRoot = QStringLiteral("/org/freedesktop/portal/desktop");
 
 class FakePortalObject : public QDBusVirtualObject {
 public:
-    explicit FakePortalObject(QString connectionName) : connectionName_(std::move(connectionName)) {}
+    explicit FakePortalObject(QString connectionName) : mConnectionName(std::move(connectionName)) {}
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -113,7 +113,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             closing.swap(openSessions);
         }
-        QDBusConnection connection(connectionName_);
+        QDBusConnection connection(mConnectionName);
         for (const auto& [path, sender] : closing) {
             QDBusMessage signal = QDBusMessage::createTargetedSignal(sender, path, QStringLiteral("org.freedesktop.portal.Session"),
                                                                      QStringLiteral("Closed"));
@@ -144,7 +144,7 @@ private:
     void Respond(const QDBusMessage& message, const QString& requestPath, uint code, const QVariantMap& results, int delayMs)
     {
         const QString sender = message.service();
-        auto send = [connectionName = connectionName_, sender, requestPath, code, results] {
+        auto send = [connectionName = mConnectionName, sender, requestPath, code, results] {
             QDBusMessage signal = QDBusMessage::createTargetedSignal(
                 sender, requestPath, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             signal.setArguments({QVariant::fromValue(code), results});
@@ -257,24 +257,24 @@ private:
         return false;
     }
 
-    QString connectionName_;
+    QString mConnectionName;
     std::vector<std::pair<QString, QString>> openSessions;  // path, client
 };
 
 FakeScreenCastPortal::FakeScreenCastPortal()
 {
     static std::atomic<int> instances{0};
-    connectionName_ = QStringLiteral("fake-portal-%1").arg(++instances);
+    mConnectionName = QStringLiteral("fake-portal-%1").arg(++instances);
 }
 
 FakeScreenCastPortal::~FakeScreenCastPortal()
 {
-    if (thread_) {
-        QDBusConnection(connectionName_).unregisterObject(kRoot, QDBusConnection::UnregisterTree);
-        QDBusConnection::disconnectFromBus(connectionName_);
+    if (mThread) {
+        QDBusConnection(mConnectionName).unregisterObject(kRoot, QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(mConnectionName);
         QMetaObject::invokeMethod(object_, [object = object_] { delete object; }, Qt::BlockingQueuedConnection);
-        thread_->quit();
-        thread_->wait();
+        mThread->quit();
+        mThread->wait();
     }
 }
 
@@ -283,19 +283,19 @@ bool FakeScreenCastPortal::Start(const std::string& busAddress)
     qDBusRegisterMetaType<PortalPair>();
     qDBusRegisterMetaType<PortalStream>();
     qDBusRegisterMetaType<QList<PortalStream>>();
-    QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(busAddress), connectionName_);
+    QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(busAddress), mConnectionName);
     if (!connection.isConnected()) {
         return false;
     }
-    thread_ = std::make_unique<QThread>();
-    thread_->setObjectName("FakePortal");
-    object_ = new FakePortalObject(connectionName_);
+    mThread = std::make_unique<QThread>();
+    mThread->setObjectName("FakePortal");
+    object_ = new FakePortalObject(mConnectionName);
     // Registered while the object still lives on this thread: QtDBus gives it a helper child
     // here, which cannot be parented to an object of another thread and would be left behind.
     // Moving the object afterwards takes the child along.
     const bool registered = connection.registerVirtualObject(kRoot, object_, QDBusConnection::SubPath);
-    object_->moveToThread(thread_.get());
-    thread_->start();
+    object_->moveToThread(mThread.get());
+    mThread->start();
     if (!registered) {
         return false;
     }

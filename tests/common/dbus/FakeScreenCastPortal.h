@@ -69,9 +69,9 @@ public:
     Record Recorded() const;
 
 private:
-    std::unique_ptr<QThread> thread_;
+    std::unique_ptr<QThread> mThread;
     FakePortalObject* object_ = nullptr;
-    QString connectionName_;
+    QString mConnectionName;
 };
 
 }  // namespace corvane::test

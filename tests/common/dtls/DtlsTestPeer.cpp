@@ -104,14 +104,14 @@ DtlsTestPeer::DtlsTestPeer(Settings settings) : settings_(std::move(settings)), 
     }
     mbedtls_ssl_set_bio(&e.ssl, this, &DtlsTestPeer::SendCallback, nullptr, &DtlsTestPeer::ReceiveCallback);
     mbedtls_ssl_set_timer_cb(&e.ssl, &e.timer, mbedtls_timing_set_delay, mbedtls_timing_get_delay);
-    thread_ = std::thread([this] { Run(); });
+    mThread = std::thread([this] { Run(); });
 }
 
 DtlsTestPeer::~DtlsTestPeer()
 {
     stop_ = true;
-    if (thread_.joinable()) {
-        thread_.join();
+    if (mThread.joinable()) {
+        mThread.join();
     }
     if (socket_ >= 0) {
         ::close(socket_);
@@ -120,24 +120,24 @@ DtlsTestPeer::~DtlsTestPeer()
 
 DtlsTestPeer::State DtlsTestPeer::GetState() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return state_;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mState;
 }
 
 bool DtlsTestPeer::WaitUntil(const std::function<bool(const State&)>& condition,
                              std::chrono::milliseconds timeout) const
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return condition(state_); });
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, timeout, [&] { return condition(mState); });
 }
 
 void DtlsTestPeer::Update(const std::function<void(State&)>& change)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        change(state_);
+        std::lock_guard<std::mutex> lock(mMutex);
+        change(mState);
     }
-    changed_.notify_all();
+    mChanged.notify_all();
 }
 
 // Receives one datagram from anyone into the pending buffer.
@@ -147,14 +147,14 @@ bool DtlsTestPeer::ReceivePending(int timeoutMs)
     if (::poll(&descriptor, 1, timeoutMs) <= 0) {
         return false;
     }
-    pending_.resize(65536);
+    mPending.resize(65536);
     socklen_t size = sizeof(pendingFrom_);
     const ssize_t count =
-        ::recvfrom(socket_, pending_.data(), pending_.size(), 0, reinterpret_cast<sockaddr*>(&pendingFrom_), &size);
+        ::recvfrom(socket_, mPending.data(), mPending.size(), 0, reinterpret_cast<sockaddr*>(&pendingFrom_), &size);
     if (count < 0) {
         return false;
     }
-    pending_.resize(static_cast<std::size_t>(count));
+    mPending.resize(static_cast<std::size_t>(count));
     hasPending_ = true;
     Update([](State& state) { ++state.datagrams; });
     return true;
@@ -271,8 +271,8 @@ int DtlsTestPeer::ReceiveCallback(void* context, unsigned char* buffer, std::siz
     if (!SameAddress(self->pendingFrom_, self->peer_)) {
         return AbortedByNewClient;  // the pending datagram stays for the next session
     }
-    const std::size_t count = std::min(length, self->pending_.size());
-    std::memcpy(buffer, self->pending_.data(), count);
+    const std::size_t count = std::min(length, self->mPending.size());
+    std::memcpy(buffer, self->mPending.data(), count);
     self->hasPending_ = false;
     return static_cast<int>(count);
 }

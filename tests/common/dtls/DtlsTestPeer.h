@@ -75,16 +75,16 @@ private:
     std::unique_ptr<Engine> engine_;
 
     sockaddr_in peer_{};
-    std::vector<std::uint8_t> pending_;
+    std::vector<std::uint8_t> mPending;
     sockaddr_in pendingFrom_{};
     bool hasPending_ = false;
     bool newClientArrived_ = false;
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    State state_;
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mChanged;
+    State mState;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::thread mThread;
 };
 
 }  // namespace test_common

@@ -64,11 +64,11 @@ std::int64_t MonotonicNs()
 
 class LoopLock {
 public:
-    explicit LoopLock(pw_thread_loop* loop) : loop_(loop) { pw_thread_loop_lock(loop_); }
-    ~LoopLock() { pw_thread_loop_unlock(loop_); }
+    explicit LoopLock(pw_thread_loop* loop) : mLoop(loop) { pw_thread_loop_lock(mLoop); }
+    ~LoopLock() { pw_thread_loop_unlock(mLoop); }
 
 private:
-    pw_thread_loop* loop_;
+    pw_thread_loop* mLoop;
 };
 
 }  // namespace
@@ -324,21 +324,21 @@ PipeWireTestServer::PipeWireTestServer() = default;
 
 PipeWireTestServer::~PipeWireTestServer()
 {
-    if (loop_) {
+    if (mLoop) {
         {
-            LoopLock lock(loop_);
+            LoopLock lock(mLoop);
             if (linker_) {
                 linker_->Stop();
             }
         }
-        pw_thread_loop_stop(loop_);
-        if (core_) {
-            pw_core_disconnect(core_);
+        pw_thread_loop_stop(mLoop);
+        if (mCore) {
+            pw_core_disconnect(mCore);
         }
-        if (context_) {
-            pw_context_destroy(context_);
+        if (mContext) {
+            pw_context_destroy(mContext);
         }
-        pw_thread_loop_destroy(loop_);
+        pw_thread_loop_destroy(mLoop);
     }
     KillDaemon();
     if (!folder_.empty()) {
@@ -371,16 +371,16 @@ bool PipeWireTestServer::Start()
     ::close(probe);
 
     pw_init(nullptr, nullptr);
-    loop_ = pw_thread_loop_new("pw-test-client", nullptr);
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-    pw_thread_loop_start(loop_);
-    LoopLock lock(loop_);
-    core_ = pw_context_connect_fd(context_, ConnectFd(), nullptr, 0);
-    if (!core_) {
+    mLoop = pw_thread_loop_new("pw-test-client", nullptr);
+    mContext = pw_context_new(pw_thread_loop_get_loop(mLoop), nullptr, 0);
+    pw_thread_loop_start(mLoop);
+    LoopLock lock(mLoop);
+    mCore = pw_context_connect_fd(mContext, ConnectFd(), nullptr, 0);
+    if (!mCore) {
         return false;
     }
     linker_ = std::make_unique<Linker>();
-    linker_->Start(core_);
+    linker_->Start(mCore);
     return true;
 }
 
@@ -427,9 +427,9 @@ std::unique_ptr<TestVideoProducer> PipeWireTestServer::AddProducer(const VideoPr
     state->options = options;
     state->colour = options.colour;
     auto* raw = state.get();
-    LoopLock lock(loop_);
-    raw->timer = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), &TestVideoProducer::State::OnTimer, raw);
-    raw->stream = pw_stream_new(core_, options.name.c_str(),
+    LoopLock lock(mLoop);
+    raw->timer = pw_loop_add_timer(pw_thread_loop_get_loop(mLoop), &TestVideoProducer::State::OnTimer, raw);
+    raw->stream = pw_stream_new(mCore, options.name.c_str(),
                                 pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_NODE_NAME,
                                                   options.name.c_str(), nullptr));
     static const pw_stream_events events = [] {
@@ -453,69 +453,69 @@ std::unique_ptr<TestVideoProducer> PipeWireTestServer::AddProducer(const VideoPr
             return nullptr;
         }
         timespec until{};
-        pw_thread_loop_get_time(loop_, &until, 100 * SPA_NSEC_PER_MSEC);
-        pw_thread_loop_timed_wait_full(loop_, &until);
+        pw_thread_loop_get_time(mLoop, &until, 100 * SPA_NSEC_PER_MSEC);
+        pw_thread_loop_timed_wait_full(mLoop, &until);
     }
-    producer->nodeId_ = pw_stream_get_node_id(raw->stream);
+    producer->mNodeId = pw_stream_get_node_id(raw->stream);
     return producer;
 }
 
-TestVideoProducer::TestVideoProducer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+TestVideoProducer::TestVideoProducer(std::unique_ptr<State> state) : mState(std::move(state)) {}
 
 TestVideoProducer::~TestVideoProducer()
 {
-    LoopLock lock(state_->server->Loop());
-    if (state_->timer) {
-        pw_loop_destroy_source(pw_thread_loop_get_loop(state_->server->Loop()), state_->timer);
+    LoopLock lock(mState->server->Loop());
+    if (mState->timer) {
+        pw_loop_destroy_source(pw_thread_loop_get_loop(mState->server->Loop()), mState->timer);
     }
-    if (state_->stream) {
-        spa_hook_remove(&state_->listener);
-        pw_stream_destroy(state_->stream);
+    if (mState->stream) {
+        spa_hook_remove(&mState->listener);
+        pw_stream_destroy(mState->stream);
     }
 }
 
 void TestVideoProducer::SetColour(std::uint32_t rgb)
 {
-    state_->colour = rgb;
+    mState->colour = rgb;
 }
 
 void TestVideoProducer::SetRectangle(int x1, int y1, int x2, int y2, std::uint32_t rgb)
 {
-    std::lock_guard<std::mutex> lock(state_->rectangleMutex);
-    state_->rect[0] = x1;
-    state_->rect[1] = y1;
-    state_->rect[2] = x2;
-    state_->rect[3] = y2;
-    state_->rectColour = rgb;
+    std::lock_guard<std::mutex> lock(mState->rectangleMutex);
+    mState->rect[0] = x1;
+    mState->rect[1] = y1;
+    mState->rect[2] = x2;
+    mState->rect[3] = y2;
+    mState->rectColour = rgb;
 }
 
 std::uint64_t TestVideoProducer::FramesSent() const
 {
-    std::lock_guard<std::mutex> lock(state_->sentMutex);
-    return state_->sent;
+    std::lock_guard<std::mutex> lock(mState->sentMutex);
+    return mState->sent;
 }
 
 std::int64_t TestVideoProducer::StampOf(std::uint64_t frame) const
 {
-    return state_->stamps[frame % state_->stamps.size()];
+    return mState->stamps[frame % mState->stamps.size()];
 }
 
 bool TestVideoProducer::WaitForFrames(std::uint64_t count, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock<std::mutex> lock(state_->sentMutex);
-    return state_->sentChanged.wait_for(lock, timeout, [&] { return state_->sent >= count; });
+    std::unique_lock<std::mutex> lock(mState->sentMutex);
+    return mState->sentChanged.wait_for(lock, timeout, [&] { return mState->sent >= count; });
 }
 
 void TestVideoProducer::ChangeFormat(int width, int height, std::uint32_t format)
 {
-    LoopLock lock(state_->server->Loop());
-    state_->options.width = width;
-    state_->options.height = height;
-    state_->options.format = format;
+    LoopLock lock(mState->server->Loop());
+    mState->options.width = width;
+    mState->options.height = height;
+    mState->options.format = format;
     std::uint8_t storage[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-    const spa_pod* params[1] = {state_->FormatParam(builder)};
-    pw_stream_update_params(state_->stream, params, 1);
+    const spa_pod* params[1] = {mState->FormatParam(builder)};
+    pw_stream_update_params(mState->stream, params, 1);
 }
 
 }  // namespace corvane::test

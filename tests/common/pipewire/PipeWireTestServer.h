@@ -58,17 +58,17 @@ public:
     // Links made so far by the stand-in session manager.
     int LinksMade() const;
 
-    pw_thread_loop* Loop() const { return loop_; }
-    pw_core* Core() const { return core_; }
+    pw_thread_loop* Loop() const { return mLoop; }
+    pw_core* Core() const { return mCore; }
 
     struct Linker;
 
 private:
     std::string folder_;
     pid_t pid_ = -1;
-    pw_thread_loop* loop_ = nullptr;
-    pw_context* context_ = nullptr;
-    pw_core* core_ = nullptr;
+    pw_thread_loop* mLoop = nullptr;
+    pw_context* mContext = nullptr;
+    pw_core* mCore = nullptr;
     std::unique_ptr<Linker> linker_;
 };
 
@@ -80,7 +80,7 @@ public:
     TestVideoProducer(const TestVideoProducer&) = delete;
     TestVideoProducer& operator=(const TestVideoProducer&) = delete;
 
-    std::uint32_t NodeId() const { return nodeId_; }
+    std::uint32_t NodeId() const { return mNodeId; }
     void SetColour(std::uint32_t rgb);
     // Also paints a rectangle of another colour into every frame (x1, y1, x2, y2 in pixels).
     void SetRectangle(int x1, int y1, int x2, int y2, std::uint32_t rgb);
@@ -99,8 +99,8 @@ private:
     friend class PipeWireTestServer;
     explicit TestVideoProducer(std::unique_ptr<State> state);
 
-    std::unique_ptr<State> state_;
-    std::uint32_t nodeId_ = 0;
+    std::unique_ptr<State> mState;
+    std::uint32_t mNodeId = 0;
 };
 
 }  // namespace corvane::test

@@ -8,7 +8,7 @@
 namespace TestQt {
 
 void SignalRelay::OnSignal() {
-    m_recorder->Record(m_name);
+    m_recorder->Record(mName);
 }
 
 SignalRecorder::SignalRecorder(QObject* watched) {
@@ -26,12 +26,12 @@ SignalRecorder::SignalRecorder(QObject* watched) {
 
 void SignalRecorder::Record(const std::string& name) {
     Emission emission{name, std::this_thread::get_id()};
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     m_emissions.push_back(std::move(emission));
 }
 
 std::vector<std::string> SignalRecorder::Names() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     std::vector<std::string> names;
     for (const Emission& emission : m_emissions) {
         names.push_back(emission.name);
@@ -40,18 +40,18 @@ std::vector<std::string> SignalRecorder::Names() const {
 }
 
 std::vector<SignalRecorder::Emission> SignalRecorder::Emissions() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     return m_emissions;
 }
 
 size_t SignalRecorder::Count(const std::string& name) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     return static_cast<size_t>(std::count_if(m_emissions.begin(), m_emissions.end(),
                                              [&](const Emission& emission) { return emission.name == name; }));
 }
 
 void SignalRecorder::Clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     m_emissions.clear();
 }
 

@@ -22,13 +22,13 @@ class SignalRecorder;
 class SignalRelay : public QObject {
     Q_OBJECT
 public:
-    SignalRelay(SignalRecorder* recorder, std::string name) : m_recorder(recorder), m_name(std::move(name)) {}
+    SignalRelay(SignalRecorder* recorder, std::string name) : m_recorder(recorder), mName(std::move(name)) {}
 public slots:
     void OnSignal();
 
 private:
     SignalRecorder* m_recorder;
-    std::string m_name;
+    std::string mName;
 };
 
 class SignalRecorder : public QObject {
@@ -50,7 +50,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<SignalRelay>> m_relays;
-    mutable std::mutex m_mutex;
+    mutable std::mutex mMutex;
     std::vector<Emission> m_emissions;
 };
 

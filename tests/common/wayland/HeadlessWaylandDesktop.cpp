@@ -163,7 +163,7 @@ void HeadlessWaylandDesktop::Stop() {
 }
 
 bool HeadlessWaylandDesktop::Fail(const std::string& message) {
-    error_ = message;
+    mError = message;
     return false;
 }
 

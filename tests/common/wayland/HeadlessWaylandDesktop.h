@@ -51,7 +51,7 @@ public:
     bool Start() { return Start(Options{}); }
     void Stop();
 
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return mError; }
     // The end of every part's output, for a failure message.
     std::string Logs() const;
     // All that one part ("sway", "pipewire", "wireplumber", "permission-store", "portal-wlr",
@@ -107,7 +107,7 @@ private:
     int picturesShown_ = 0;
     std::string waylandSocket_;
     std::string xDisplay_;
-    std::string error_;
+    std::string mError;
 };
 
 }  // namespace corvane::test

@@ -31,7 +31,7 @@ public:
     void Sleep(std::int64_t milliseconds) override
     {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(mMutex);
             sleeps_.push_back(milliseconds);
         }
         now_ += milliseconds + oversleepMs;
@@ -40,12 +40,12 @@ public:
     void Advance(std::int64_t milliseconds) { now_ += milliseconds; }
     std::vector<std::int64_t> Sleeps()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         return sleeps_;
     }
     void ClearSleeps()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         sleeps_.clear();
     }
     int Updates() const { return updates_; }
@@ -55,7 +55,7 @@ public:
 private:
     std::atomic<std::int64_t> now_{0};
     std::atomic<int> updates_{0};
-    std::mutex mutex_;
+    std::mutex mMutex;
     std::vector<std::int64_t> sleeps_;
 };
 
@@ -68,45 +68,45 @@ public:
     {
         const int attempt = ++connects_;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(mMutex);
             ports_.push_back(port);
             lastAddress_ = bridge ? bridge->GetIpAddress() : "";
         }
         if (onConnect) {
             onConnect(attempt);
         }
-        connected_ = succeedAt_ != 0 && attempt >= succeedAt_;
-        return connected_;
+        mConnected = succeedAt_ != 0 && attempt >= succeedAt_;
+        return mConnected;
     }
     void Disconnect() override
     {
         ++disconnects_;
-        connected_ = false;
+        mConnected = false;
     }
     bool Send(const std::uint8_t* data, std::uint32_t size) override
     {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(mMutex);
             messages_.emplace_back(data, data + size);
         }
-        changed_.notify_all();
-        return connected_;
+        mChanged.notify_all();
+        return mConnected;
     }
 
     std::vector<std::vector<std::uint8_t>> Messages()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         return messages_;
     }
     std::vector<std::uint16_t> Ports()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         return ports_;
     }
     bool WaitForMessages(std::size_t count)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return messages_.size() >= count; });
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return messages_.size() >= count; });
     }
 
     std::function<void(int attempt)> onConnect;
@@ -115,9 +115,9 @@ public:
 
 private:
     int succeedAt_;
-    std::atomic<bool> connected_{false};
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    std::atomic<bool> mConnected{false};
+    std::mutex mMutex;
+    std::condition_variable mChanged;
     std::vector<std::uint16_t> ports_;
     std::string lastAddress_;
     std::vector<std::vector<std::uint8_t>> messages_;
@@ -177,17 +177,17 @@ public:
 
     void Record(const std::string& call)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         calls_.push_back(call);
     }
     std::vector<std::string> Calls()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         return calls_;
     }
     void ClearCalls()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mMutex);
         calls_.clear();
     }
 
@@ -196,7 +196,7 @@ public:
     bool busyOnRefusal = false;
 
 private:
-    std::mutex mutex_;
+    std::mutex mMutex;
     std::vector<std::string> calls_;
 };
 

@@ -28,17 +28,17 @@ public:
 
     void log(const std::string& time_text, LogLevel level, unsigned component_bit,
              const std::string& log_name, const std::string& message) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         lines_.push_back({time_text, level, component_bit, log_name, message});
     }
 
     std::vector<LoggedLine> lines() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         return lines_;
     }
 
 private:
-    mutable std::mutex mutex_;
+    mutable std::mutex mMutex;
     std::vector<LoggedLine> lines_;
 };
 
@@ -66,7 +66,7 @@ public:
         Log::instance.configure_file(file_level, file_mask);
         LoggerFileDelegator::set_delegate_provider(std::make_shared<RecordingProvider>(file_logger_));
         Log::instance.set_sink([this](const std::string& message, LogLevel level) {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(mMutex);
             sink_messages_.push_back({message, level});
         });
     }
@@ -82,14 +82,14 @@ public:
     LogRecorder& operator=(const LogRecorder&) = delete;
 
     std::vector<SinkMessage> sink_messages() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         return sink_messages_;
     }
 
     std::vector<LoggedLine> file_lines() const { return file_logger_->lines(); }
 
 private:
-    mutable std::mutex mutex_;
+    mutable std::mutex mMutex;
     std::vector<SinkMessage> sink_messages_;
     std::shared_ptr<RecordingFileLogger> file_logger_;
 };

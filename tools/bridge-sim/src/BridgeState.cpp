@@ -10,40 +10,40 @@ namespace bridgesim {
 BridgeState::BridgeState(EventHub& hub) : hub_(hub) {}
 
 void BridgeState::reset(const BridgeModel& model) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   model_ = model;
   linkButtonUntil_ = {};
 }
 
 void BridgeState::setPageSize(int pageSize) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   model_.pageSize = pageSize;
 }
 
 BridgeModel BridgeState::snapshot() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   return model_;
 }
 
 void BridgeState::pressLinkButton(std::chrono::seconds window) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   linkButtonUntil_ = std::chrono::steady_clock::now() + window;
 }
 
 void BridgeState::releaseLinkButton() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   linkButtonUntil_ = {};
 }
 
 bool BridgeState::linkButtonPressed() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   return linkButtonPressedLocked();
 }
 
 bool BridgeState::linkButtonPressedLocked() const { return std::chrono::steady_clock::now() < linkButtonUntil_; }
 
 std::optional<Application> BridgeState::registerApplication(const std::string& deviceType) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   if (!linkButtonPressedLocked()) return std::nullopt;
   Application app;
   app.username = ResourceIds::randomUsername();
@@ -57,7 +57,7 @@ std::optional<Application> BridgeState::registerApplication(const std::string& d
 bool BridgeState::changeLights(const std::vector<std::pair<std::string, LightChange>>& changes) {
   std::vector<std::string> events;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mMutex);
     for (const auto& [id, change] : changes) {
       if (!model_.findLight(id)) return false;
     }
@@ -94,7 +94,7 @@ bool BridgeState::changeLights(const std::vector<std::pair<std::string, LightCha
 BridgeState::StreamResult BridgeState::startStream(const std::string& areaId, const std::string& username) {
   std::vector<std::string> events;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mMutex);
     Area* area = model_.findArea(areaId);
     if (!area) return StreamResult::UnknownArea;
     if (area->owner == username) return StreamResult::Ok;
@@ -111,7 +111,7 @@ BridgeState::StreamResult BridgeState::stopStream(const std::string& areaId) { r
 BridgeState::StreamResult BridgeState::setAreaOwner(const std::string& areaId, const std::string& owner) {
   std::vector<std::string> events;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mMutex);
     Area* area = model_.findArea(areaId);
     if (!area) return StreamResult::UnknownArea;
     if (area->owner == owner) return StreamResult::Ok;

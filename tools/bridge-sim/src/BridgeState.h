@@ -58,7 +58,7 @@ class BridgeState {
   bool linkButtonPressedLocked() const;
 
   EventHub& hub_;
-  mutable std::mutex mutex_;
+  mutable std::mutex mMutex;
   BridgeModel model_;
   std::chrono::steady_clock::time_point linkButtonUntil_{};
 };

@@ -3,7 +3,7 @@
 namespace bridgesim {
 
 void BridgeState::edit(const std::function<void(BridgeModel&)>& change) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   change(model_);
 }
 

@@ -63,7 +63,7 @@ bool CertificateStore::useFiles(const std::string& certFile, const std::string& 
   identity.chain.assign(certificates.begin() + 1, certificates.end());
   identity.key = key;
   identity.name = name;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   current_ = identity;
   return true;
 }
@@ -123,13 +123,13 @@ bool CertificateStore::generateSelfSigned(std::string& error) {
     error = "cannot sign the certificate";
     return false;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   current_ = Identity{cert, {}, key, "generated"};
   return true;
 }
 
 bool CertificateStore::apply(SSL* ssl) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   if (!current_.leaf) return false;
   if (SSL_use_certificate(ssl, current_.leaf.get()) != 1 || SSL_use_PrivateKey(ssl, current_.key.get()) != 1) return false;
   SSL_clear_chain_certs(ssl);
@@ -138,12 +138,12 @@ bool CertificateStore::apply(SSL* ssl) const {
 }
 
 std::string CertificateStore::currentName() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   return current_.name;
 }
 
 std::string CertificateStore::currentPem() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   if (!current_.leaf) return "";
   BIO* bio = BIO_new(BIO_s_mem());
   PEM_write_bio_X509(bio, current_.leaf.get());

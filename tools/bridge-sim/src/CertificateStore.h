@@ -40,7 +40,7 @@ class CertificateStore {
 
   std::string commonName_;
   std::string pkiDir_;
-  mutable std::mutex mutex_;
+  mutable std::mutex mMutex;
   Identity current_;
   std::string defaultCert_;
   std::string defaultKey_;

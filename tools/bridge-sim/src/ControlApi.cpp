@@ -50,13 +50,13 @@ int ControlApi::bind(const std::string& host, int port) {
 }
 
 void ControlApi::start() {
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  mThread = std::thread([this] { server_.listen_after_bind(); });
 }
 
 void ControlApi::stop() {
-  if (!thread_.joinable()) return;
+  if (!mThread.joinable()) return;
   server_.stop();
-  thread_.join();
+  mThread.join();
 }
 
 std::string ControlApi::stateJson() const {

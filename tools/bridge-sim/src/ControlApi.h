@@ -45,7 +45,7 @@ class ControlApi {
 
   Parts parts_;
   httplib::Server server_;
-  std::thread thread_;
+  std::thread mThread;
 };
 
 }  // namespace bridgesim

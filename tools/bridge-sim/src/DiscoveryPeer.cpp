@@ -174,13 +174,13 @@ DiscoveryPeer::DiscoveryPeer(std::string host, const BridgeIdentity& identity)
 
 DiscoveryPeer::~DiscoveryPeer() {
   stop();
-  for (int fd : {mdns_, ssdp_, port80_, wake_[0], wake_[1]}) {
+  for (int fd : {mdns_, ssdp_, port80_, mWake[0], mWake[1]}) {
     if (fd >= 0) ::close(fd);
   }
 }
 
 bool DiscoveryPeer::open(std::string& error) {
-  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (::pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) {
     error = "cannot make a pipe";
     return false;
   }
@@ -208,18 +208,18 @@ bool DiscoveryPeer::open(std::string& error) {
 }
 
 void DiscoveryPeer::start() {
-  threads_.emplace_back([this] { mdnsLoop(); });
-  threads_.emplace_back([this] { ssdpLoop(); });
-  threads_.emplace_back([this] { port80Loop(); });
+  mThreads.emplace_back([this] { mdnsLoop(); });
+  mThreads.emplace_back([this] { ssdpLoop(); });
+  mThreads.emplace_back([this] { port80Loop(); });
   announce(false);
 }
 
 void DiscoveryPeer::stop() {
-  if (threads_.empty()) return;
+  if (mThreads.empty()) return;
   const char byte = 0;
-  [[maybe_unused]] auto written = ::write(wake_[1], &byte, 1);
-  for (auto& thread : threads_) thread.join();
-  threads_.clear();
+  [[maybe_unused]] auto written = ::write(mWake[1], &byte, 1);
+  for (auto& thread : mThreads) thread.join();
+  mThreads.clear();
   announce(true);
 }
 
@@ -296,7 +296,7 @@ std::string DiscoveryPeer::mdnsAnswer(const std::string& query, bool& unicast) c
 
 void DiscoveryPeer::mdnsLoop() {
   std::string buffer(9000, '\0');
-  while (waitReadable(mdns_, wake_[0])) {
+  while (waitReadable(mdns_, mWake[0])) {
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     const ssize_t size = ::recvfrom(mdns_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &length);
@@ -327,7 +327,7 @@ std::string DiscoveryPeer::ssdpReply() const {
 
 void DiscoveryPeer::ssdpLoop() {
   std::string buffer(2048, '\0');
-  while (waitReadable(ssdp_, wake_[0])) {
+  while (waitReadable(ssdp_, mWake[0])) {
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     const ssize_t size = ::recvfrom(ssdp_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &length);
@@ -340,7 +340,7 @@ void DiscoveryPeer::ssdpLoop() {
 void DiscoveryPeer::port80Loop() {
   std::vector<int> held;
   for (;;) {
-    std::vector<pollfd> fds = {{port80_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    std::vector<pollfd> fds = {{port80_, POLLIN, 0}, {mWake[0], POLLIN, 0}};
     for (int fd : held) fds.push_back({fd, POLLIN, 0});
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[1].revents) break;

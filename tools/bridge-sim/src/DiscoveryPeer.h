@@ -41,8 +41,8 @@ class DiscoveryPeer {
   int mdns_ = -1;
   int ssdp_ = -1;
   int port80_ = -1;
-  int wake_[2] = {-1, -1};
-  std::vector<std::thread> threads_;
+  int mWake[2] = {-1, -1};
+  std::vector<std::thread> mThreads;
 };
 
 }  // namespace bridgesim

@@ -43,51 +43,51 @@ DtlsEndpoint::Session::~Session() {
   if (ssl) SSL_free(ssl);
 }
 
-DtlsEndpoint::DtlsEndpoint(BridgeState& state, StreamReceiver& receiver) : state_(state), receiver_(receiver) {
+DtlsEndpoint::DtlsEndpoint(BridgeState& state, StreamReceiver& receiver) : mState(state), receiver_(receiver) {
   RAND_bytes(cookieSecret_, sizeof(cookieSecret_));
-  context_ = SSL_CTX_new(DTLS_server_method());
-  SSL_CTX_set_min_proto_version(context_, DTLS1_2_VERSION);
-  SSL_CTX_set_max_proto_version(context_, DTLS1_2_VERSION);
-  SSL_CTX_set_cipher_list(context_, "PSK-AES128-GCM-SHA256");
-  SSL_CTX_set_psk_server_callback(context_, pskCallback);
-  SSL_CTX_set_cookie_generate_cb(context_, makeCookie);
-  SSL_CTX_set_cookie_verify_cb(context_, checkCookie);
-  SSL_CTX_set_app_data(context_, this);
+  mContext = SSL_CTX_new(DTLS_server_method());
+  SSL_CTX_set_min_proto_version(mContext, DTLS1_2_VERSION);
+  SSL_CTX_set_max_proto_version(mContext, DTLS1_2_VERSION);
+  SSL_CTX_set_cipher_list(mContext, "PSK-AES128-GCM-SHA256");
+  SSL_CTX_set_psk_server_callback(mContext, pskCallback);
+  SSL_CTX_set_cookie_generate_cb(mContext, makeCookie);
+  SSL_CTX_set_cookie_verify_cb(mContext, checkCookie);
+  SSL_CTX_set_app_data(mContext, this);
 }
 
 DtlsEndpoint::~DtlsEndpoint() {
   stop();
   sessions_.clear();
   if (socket_ >= 0) ::close(socket_);
-  for (int fd : wake_) {
+  for (int fd : mWake) {
     if (fd >= 0) ::close(fd);
   }
-  SSL_CTX_free(context_);
+  SSL_CTX_free(mContext);
 }
 
 int DtlsEndpoint::bind(const std::string& host, int port) {
   socket_ = NetAddress::bindUdp(host, port);
-  if (socket_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  if (socket_ < 0 || ::pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
   return NetAddress::localPort(socket_);
 }
 
 void DtlsEndpoint::start() {
-  running_ = true;
-  thread_ = std::thread([this] { loop(); });
+  mRunning = true;
+  mThread = std::thread([this] { loop(); });
 }
 
 void DtlsEndpoint::stop() {
-  if (!thread_.joinable()) return;
-  running_ = false;
+  if (!mThread.joinable()) return;
+  mRunning = false;
   const char byte = 0;
-  [[maybe_unused]] auto written = ::write(wake_[1], &byte, 1);
-  thread_.join();
+  [[maybe_unused]] auto written = ::write(mWake[1], &byte, 1);
+  mThread.join();
 }
 
 void DtlsEndpoint::loop() {
   std::vector<char> buffer(65536);
-  while (running_) {
-    pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  while (mRunning) {
+    pollfd fds[2] = {{socket_, POLLIN, 0}, {mWake[0], POLLIN, 0}};
     if (::poll(fds, 2, 50) < 0) continue;
     if (fds[1].revents) break;
     if (fds[0].revents & POLLIN) {
@@ -111,7 +111,7 @@ void DtlsEndpoint::loop() {
 std::unique_ptr<DtlsEndpoint::Session> DtlsEndpoint::newSession(const sockaddr_storage& peer, socklen_t peerLength,
                                                                 const std::string& peerText) {
   auto session = std::make_unique<Session>();
-  session->ssl = SSL_new(context_);
+  session->ssl = SSL_new(mContext);
   BIO* in = BIO_new(BIO_s_mem());
   BIO* out = BIO_new(BIO_s_mem());
   BIO_set_mem_eof_return(in, -1);
@@ -208,7 +208,7 @@ void DtlsEndpoint::serviceTimers() {
 unsigned int DtlsEndpoint::pskCallback(SSL* ssl, const char* identity, unsigned char* psk, unsigned int maxLength) {
   auto* session = static_cast<Session*>(SSL_get_app_data(ssl));
   if (!identity || !session) return 0;
-  const BridgeModel model = endpointOf(ssl)->state_.snapshot();
+  const BridgeModel model = endpointOf(ssl)->mState.snapshot();
   const Application* app = model.findStreamIdentity(identity);
   if (!app) return 0;
   const auto key = fromHex(app->clientKey);

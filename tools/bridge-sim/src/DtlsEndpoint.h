@@ -55,13 +55,13 @@ class DtlsEndpoint {
   void serviceTimers();
   std::string cookieFor(const std::string& peerText) const;
 
-  BridgeState& state_;
+  BridgeState& mState;
   StreamReceiver& receiver_;
-  SSL_CTX* context_ = nullptr;
+  SSL_CTX* mContext = nullptr;
   int socket_ = -1;
-  int wake_[2] = {-1, -1};
-  std::thread thread_;
-  std::atomic<bool> running_{false};
+  int mWake[2] = {-1, -1};
+  std::thread mThread;
+  std::atomic<bool> mRunning{false};
   std::atomic<size_t> sessionCount_{0};
   std::map<std::string, std::unique_ptr<Session>> sessions_;
   unsigned char cookieSecret_[32] = {};

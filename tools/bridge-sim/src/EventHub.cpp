@@ -8,7 +8,7 @@
 namespace bridgesim {
 
 bool EventHub::Subscriber::next(std::string& chunk, Ending& ending, std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mMutex);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     ending = ending_;
@@ -22,29 +22,29 @@ bool EventHub::Subscriber::next(std::string& chunk, Ending& ending, std::chrono:
     if (now >= deadline) return false;
     auto until = deadline;
     if (!pieces_.empty()) until = std::min(until, pieces_.front().due);
-    wake_.wait_until(lock, until);
+    mWake.wait_until(lock, until);
   }
 }
 
 EventHub::Ending EventHub::Subscriber::ending() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   return ending_;
 }
 
 std::shared_ptr<EventHub::Subscriber> EventHub::subscribe() {
   auto subscriber = std::make_shared<Subscriber>();
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   subscribers_.push_back(subscriber);
   return subscriber;
 }
 
 void EventHub::unsubscribe(const std::shared_ptr<Subscriber>& subscriber) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   subscribers_.erase(std::remove(subscribers_.begin(), subscribers_.end(), subscriber), subscribers_.end());
 }
 
 size_t EventHub::subscriberCount() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   return subscribers_.size();
 }
 
@@ -66,29 +66,29 @@ void EventHub::publishDataArray(const std::string& dataArray, size_t splitAt, st
 void EventHub::publishRaw(const std::string& text) { deliver({text}, std::chrono::milliseconds(0)); }
 
 void EventHub::deliver(const std::vector<std::string>& pieces, std::chrono::milliseconds gap) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   for (const auto& subscriber : subscribers_) {
-    std::lock_guard<std::mutex> subscriberLock(subscriber->mutex_);
+    std::lock_guard<std::mutex> subscriberLock(subscriber->mMutex);
     auto due = std::chrono::steady_clock::now();
     for (const auto& piece : pieces) {
       subscriber->pieces_.push_back({piece, due});
       due += gap;
     }
-    subscriber->wake_.notify_all();
+    subscriber->mWake.notify_all();
   }
 }
 
 void EventHub::endAll(Ending ending) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   for (const auto& subscriber : subscribers_) {
-    std::lock_guard<std::mutex> subscriberLock(subscriber->mutex_);
+    std::lock_guard<std::mutex> subscriberLock(subscriber->mMutex);
     subscriber->ending_ = ending;
-    subscriber->wake_.notify_all();
+    subscriber->mWake.notify_all();
   }
 }
 
 std::string EventHub::nextMessageId() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   return std::to_string(std::time(nullptr)) + ":" + std::to_string(counter_++);
 }
 

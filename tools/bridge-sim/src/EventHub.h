@@ -29,8 +29,8 @@ class EventHub {
       std::string text;
       std::chrono::steady_clock::time_point due;
     };
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    std::mutex mMutex;
+    std::condition_variable mWake;
     std::deque<Piece> pieces_;
     Ending ending_ = Ending::None;
   };
@@ -54,7 +54,7 @@ class EventHub {
   void deliver(const std::vector<std::string>& pieces, std::chrono::milliseconds gap);
   std::string nextMessageId();
 
-  std::mutex mutex_;
+  std::mutex mMutex;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;
   uint64_t counter_ = 0;
 };

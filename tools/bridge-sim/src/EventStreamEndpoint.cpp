@@ -26,10 +26,10 @@ std::optional<bool> endStream(EventHub::Ending ending, httplib::DataSink& sink, 
 }  // namespace
 
 EventStreamEndpoint::EventStreamEndpoint(BridgeState& state, EventHub& hub, StopSignal& stop)
-    : state_(state), hub_(hub), stop_(stop) {}
+    : mState(state), hub_(hub), stop_(stop) {}
 
 void EventStreamEndpoint::handle(const httplib::Request& request, httplib::Response& response, int firstBytesMs) {
-  const BridgeModel model = state_.snapshot();
+  const BridgeModel model = mState.snapshot();
   if (!model.findApplication(request.get_header_value(V2Api::kKeyHeader))) {
     const HttpReply reply = V2Api::errorReply(403, "unauthorized user");
     response.status = reply.status;

@@ -20,7 +20,7 @@ class EventStreamEndpoint {
   void handle(const httplib::Request& request, httplib::Response& response, int firstBytesMs);
 
  private:
-  BridgeState& state_;
+  BridgeState& mState;
   EventHub& hub_;
   StopSignal& stop_;
 };

@@ -42,17 +42,17 @@ std::optional<FaultInjector::Rule> FaultInjector::parse(const std::string& json,
 }
 
 void FaultInjector::add(Rule rule) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   rules_.push_back(std::move(rule));
 }
 
 void FaultInjector::clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   rules_.clear();
 }
 
 std::optional<FaultInjector::Rule> FaultInjector::match(const std::string& method, const std::string& path) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   for (auto it = rules_.begin(); it != rules_.end(); ++it) {
     if (!it->method.empty() && it->method != method) continue;
     const bool prefix = !it->path.empty() && it->path.back() == '*';
@@ -69,7 +69,7 @@ std::optional<FaultInjector::Rule> FaultInjector::match(const std::string& metho
 std::string FaultInjector::toJson() const {
   rapidjson::StringBuffer buffer;
   JsonWriter w(buffer);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   w.StartArray();
   for (const auto& r : rules_) {
     w.StartObject();

@@ -33,7 +33,7 @@ class FaultInjector {
   std::string toJson() const;
 
  private:
-  mutable std::mutex mutex_;
+  mutable std::mutex mMutex;
   std::vector<Rule> rules_;
 };
 

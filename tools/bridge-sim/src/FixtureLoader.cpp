@@ -40,7 +40,7 @@ std::vector<std::string> readStrings(const Value* value) {
 
 class Reader {
  public:
-  Reader(BridgeModel& model, std::string& error) : model_(model), error_(error) {}
+  Reader(BridgeModel& model, std::string& error) : model_(model), mError(error) {}
 
   bool read(const Value& root) {
     if (!root.IsObject()) return fail("the fixture is not a JSON object");
@@ -55,7 +55,7 @@ class Reader {
 
  private:
   bool fail(const std::string& text) {
-    error_ = text;
+    mError = text;
     return false;
   }
 
@@ -236,7 +236,7 @@ class Reader {
   }
 
   BridgeModel& model_;
-  std::string& error_;
+  std::string& mError;
   std::set<std::string> groupIds_;
 };
 

@@ -9,7 +9,7 @@ FrameLog::~FrameLog() {
 }
 
 bool FrameLog::traceTo(const std::string& path) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   if (trace_) std::fclose(trace_);
   trace_ = std::fopen(path.c_str(), "we");
   return trace_ != nullptr;
@@ -29,27 +29,27 @@ void FrameLog::writeTraceLine(const Frame& frame) {
 }
 
 void FrameLog::add(Frame frame) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  frame.index = next_++;
+  std::lock_guard<std::mutex> lock(mMutex);
+  frame.index = mNext++;
   if (trace_) writeTraceLine(frame);
   frames_.push_back(std::move(frame));
   if (frames_.size() > kMaxFrames) frames_.pop_front();
 }
 
 void FrameLog::clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   frames_.clear();
 }
 
 size_t FrameLog::count() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   return frames_.size();
 }
 
 std::string FrameLog::toJson(size_t last) const {
   rapidjson::StringBuffer buffer;
   JsonWriter w(buffer);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   const size_t skip = last == 0 || last >= frames_.size() ? 0 : frames_.size() - last;
   w.StartArray();
   for (size_t i = skip; i < frames_.size(); ++i) {

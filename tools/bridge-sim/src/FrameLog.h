@@ -40,9 +40,9 @@ class FrameLog {
   void writeTraceLine(const Frame& frame);
 
   static constexpr size_t kMaxFrames = 5000;
-  mutable std::mutex mutex_;
+  mutable std::mutex mMutex;
   std::deque<Frame> frames_;
-  uint64_t next_ = 0;
+  uint64_t mNext = 0;
   std::FILE* trace_ = nullptr;
 };
 

@@ -35,7 +35,7 @@ void send(httplib::Response& response, const HttpReply& reply) {
 
 HttpsFrontend::HttpsFrontend(BridgeState& state, EventHub& hub, RequestLog& log, FaultInjector& faults,
                              CertificateStore& certificates, StopSignal& stop)
-    : state_(state),
+    : mState(state),
       log_(log),
       faults_(faults),
       certificates_(certificates),
@@ -74,13 +74,13 @@ int HttpsFrontend::bind(const std::string& host, int port) {
 }
 
 void HttpsFrontend::start() {
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  mThread = std::thread([this] { server_->listen_after_bind(); });
 }
 
 void HttpsFrontend::stop() {
-  if (!thread_.joinable()) return;
+  if (!mThread.joinable()) return;
   server_->stop();
-  thread_.join();
+  mThread.join();
 }
 
 void HttpsFrontend::logRequest(const httplib::Request& request) {
@@ -134,7 +134,7 @@ void HttpsFrontend::route(const httplib::Request& request, httplib::Response& re
   const auto fault = faults_.match(view.method, view.path);
   if (fault && applyFault(*fault, request, response)) return;
 
-  if (view.path == EventStreamEndpoint::kPath && view.method == "GET" && state_.snapshot().bridge.v2) {
+  if (view.path == EventStreamEndpoint::kPath && view.method == "GET" && mState.snapshot().bridge.v2) {
     events_.handle(request, response, fault ? fault->firstBytesMs : 0);
     return;
   }

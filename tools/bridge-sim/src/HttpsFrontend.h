@@ -38,7 +38,7 @@ class HttpsFrontend {
   bool applyFault(const FaultInjector::Rule& rule, const httplib::Request& request, httplib::Response& response);
   void logRequest(const httplib::Request& request);
 
-  BridgeState& state_;
+  BridgeState& mState;
   RequestLog& log_;
   FaultInjector& faults_;
   CertificateStore& certificates_;
@@ -47,7 +47,7 @@ class HttpsFrontend {
   V2Api v2_;
   EventStreamEndpoint events_;
   std::unique_ptr<httplib::SSLServer> server_;
-  std::thread thread_;
+  std::thread mThread;
 };
 
 }  // namespace bridgesim

@@ -9,18 +9,18 @@ namespace bridgesim {
 RequestLog::RequestLog() : start_(std::chrono::steady_clock::now()) {}
 
 void RequestLog::add(Entry entry) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  entry.sequence = next_++;
+  std::lock_guard<std::mutex> lock(mMutex);
+  entry.sequence = mNext++;
   const auto now = std::chrono::steady_clock::now();
   entry.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
   entry.monotonicMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  entries_.push_back(std::move(entry));
-  if (entries_.size() > kMaxEntries) entries_.pop_front();
+  mEntries.push_back(std::move(entry));
+  if (mEntries.size() > kMaxEntries) mEntries.pop_front();
 }
 
 void RequestLog::clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  entries_.clear();
+  std::lock_guard<std::mutex> lock(mMutex);
+  mEntries.clear();
 }
 
 std::string RequestLog::base64(const std::string& bytes) {
@@ -60,9 +60,9 @@ bool RequestLog::isUtf8(const std::string& bytes) {
 std::string RequestLog::toJson() const {
   rapidjson::StringBuffer buffer;
   JsonWriter w(buffer);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mMutex);
   w.StartArray();
-  for (const auto& e : entries_) {
+  for (const auto& e : mEntries) {
     w.StartObject();
     w.Key("seq");
     w.Uint64(e.sequence);

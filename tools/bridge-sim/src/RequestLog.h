@@ -34,9 +34,9 @@ class RequestLog {
 
  private:
   static constexpr size_t kMaxEntries = 20000;
-  mutable std::mutex mutex_;
-  std::deque<Entry> entries_;
-  uint64_t next_ = 0;
+  mutable std::mutex mMutex;
+  std::deque<Entry> mEntries;
+  uint64_t mNext = 0;
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -17,48 +17,48 @@ std::string lowerCase(std::string text) {
 
 }  // namespace
 
-Simulator::Simulator(SimOptions options) : options_(std::move(options)) {}
+Simulator::Simulator(SimOptions options) : mOptions(std::move(options)) {}
 
 Simulator::~Simulator() { stop(); }
 
 bool Simulator::loadModel(BridgeModel& model, std::string& error) const {
-  if (!options_.fixture.empty() && !FixtureLoader::loadFile(options_.fixture, model, error)) return false;
-  if (options_.pageSize) model.pageSize = *options_.pageSize;
+  if (!mOptions.fixture.empty() && !FixtureLoader::loadFile(mOptions.fixture, model, error)) return false;
+  if (mOptions.pageSize) model.pageSize = *mOptions.pageSize;
   return true;
 }
 
 bool Simulator::open(std::string& error) {
   BridgeModel model;
   if (!loadModel(model, error)) return false;
-  state_.reset(model);
-  if (options_.linkPressed) state_.pressLinkButton(std::chrono::seconds(options_.linkWindowSeconds));
-  if (!options_.frameTrace.empty() && !frames_.traceTo(options_.frameTrace)) {
-    error = "cannot write the frame trace " + options_.frameTrace;
+  mState.reset(model);
+  if (mOptions.linkPressed) mState.pressLinkButton(std::chrono::seconds(mOptions.linkWindowSeconds));
+  if (!mOptions.frameTrace.empty() && !frames_.traceTo(mOptions.frameTrace)) {
+    error = "cannot write the frame trace " + mOptions.frameTrace;
     return false;
   }
 
-  certificates_ = std::make_unique<CertificateStore>(lowerCase(model.bridge.id), options_.pkiDir);
-  certificates_->setDefaultFiles(options_.certFile, options_.keyFile);
+  certificates_ = std::make_unique<CertificateStore>(lowerCase(model.bridge.id), mOptions.pkiDir);
+  certificates_->setDefaultFiles(mOptions.certFile, mOptions.keyFile);
   if (!certificates_->useDefault(error)) return false;
 
-  if (options_.https.enabled) {
-    https_ = std::make_unique<HttpsFrontend>(state_, hub_, requests_, faults_, *certificates_, stopSignal_);
-    if (!bindListener("https", options_.https, https_->bind(options_.https.host, options_.https.port), error))
+  if (mOptions.https.enabled) {
+    https_ = std::make_unique<HttpsFrontend>(mState, hub_, requests_, faults_, *certificates_, stopSignal_);
+    if (!bindListener("https", mOptions.https, https_->bind(mOptions.https.host, mOptions.https.port), error))
       return false;
   }
-  if (options_.dtls.enabled) {
-    dtls_ = std::make_unique<DtlsEndpoint>(state_, receiver_);
-    if (!bindListener("dtls", options_.dtls, dtls_->bind(options_.dtls.host, options_.dtls.port), error)) return false;
+  if (mOptions.dtls.enabled) {
+    dtls_ = std::make_unique<DtlsEndpoint>(mState, receiver_);
+    if (!bindListener("dtls", mOptions.dtls, dtls_->bind(mOptions.dtls.host, mOptions.dtls.port), error)) return false;
   }
-  if (options_.udp.enabled) {
+  if (mOptions.udp.enabled) {
     udp_ = std::make_unique<UdpEndpoint>(receiver_);
-    if (!bindListener("udp", options_.udp, udp_->bind(options_.udp.host, options_.udp.port), error)) return false;
+    if (!bindListener("udp", mOptions.udp, udp_->bind(mOptions.udp.host, mOptions.udp.port), error)) return false;
   }
-  if (!options_.discoveryHost.empty()) {
-    discovery_ = std::make_unique<DiscoveryPeer>(options_.discoveryHost, model.bridge);
+  if (!mOptions.discoveryHost.empty()) {
+    discovery_ = std::make_unique<DiscoveryPeer>(mOptions.discoveryHost, model.bridge);
     if (!discovery_->open(error)) return false;
   }
-  ControlApi::Parts parts{state_,
+  ControlApi::Parts parts{mState,
                           hub_,
                           requests_,
                           faults_,
@@ -67,7 +67,7 @@ bool Simulator::open(std::string& error) {
                           [this] { return dtls_ ? dtls_->sessionCount() : size_t{0}; },
                           [this](std::string& resetError) { return reset(resetError); }};
   control_ = std::make_unique<ControlApi>(std::move(parts));
-  return bindListener("control", options_.control, control_->bind(options_.control.host, options_.control.port),
+  return bindListener("control", mOptions.control, control_->bind(mOptions.control.host, mOptions.control.port),
                       error);
 }
 
@@ -105,9 +105,9 @@ bool Simulator::reset(std::string& error) {
   std::lock_guard<std::mutex> lock(resetMutex_);
   BridgeModel model;
   if (!loadModel(model, error)) return false;
-  state_.reset(model);
-  if (options_.linkPressed) state_.pressLinkButton(std::chrono::seconds(options_.linkWindowSeconds));
-  else state_.releaseLinkButton();
+  mState.reset(model);
+  if (mOptions.linkPressed) mState.pressLinkButton(std::chrono::seconds(mOptions.linkWindowSeconds));
+  else mState.releaseLinkButton();
   requests_.clear();
   faults_.clear();
   frames_.clear();

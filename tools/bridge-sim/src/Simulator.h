@@ -39,14 +39,14 @@ class Simulator {
   bool reset(std::string& error);
   bool bindListener(const std::string& name, const SimOptions::Listener& listener, int port, std::string& error);
 
-  SimOptions options_;
+  SimOptions mOptions;
   EventHub hub_;
-  BridgeState state_{hub_};
+  BridgeState mState{hub_};
   RequestLog requests_;
   FaultInjector faults_;
   FrameLog frames_;
   StopSignal stopSignal_;
-  StreamReceiver receiver_{state_, frames_};
+  StreamReceiver receiver_{mState, frames_};
   std::unique_ptr<CertificateStore> certificates_;
   std::unique_ptr<HttpsFrontend> https_;
   std::unique_ptr<DtlsEndpoint> dtls_;

@@ -17,9 +17,9 @@ class StopSignal {
   void resetHappened();
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
+  mutable std::mutex mMutex;
+  std::condition_variable mWake;
+  bool mStopping = false;
   uint64_t resets_ = 0;
 };
 

@@ -6,13 +6,13 @@
 
 namespace bridgesim {
 
-StreamReceiver::StreamReceiver(BridgeState& state, FrameLog& frames) : state_(state), frames_(frames) {}
+StreamReceiver::StreamReceiver(BridgeState& state, FrameLog& frames) : mState(state), frames_(frames) {}
 
 void StreamReceiver::receive(const std::string& transport, const std::string& peer, const std::string& identity,
                              const std::string& bytes) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const BridgeModel model = state_.snapshot();
+  const BridgeModel model = mState.snapshot();
   const V2Renderer renderer(model);
   std::vector<std::string> areaIds;
   for (const auto& area : model.areas) areaIds.push_back(renderer.ids().uuid("entertainment_configuration", area.id));

@@ -18,7 +18,7 @@ class StreamReceiver {
                const std::string& bytes);
 
  private:
-  BridgeState& state_;
+  BridgeState& mState;
   FrameLog& frames_;
 };
 

@@ -15,32 +15,32 @@ UdpEndpoint::UdpEndpoint(StreamReceiver& receiver) : receiver_(receiver) {}
 UdpEndpoint::~UdpEndpoint() {
   stop();
   if (socket_ >= 0) ::close(socket_);
-  for (int fd : wake_) {
+  for (int fd : mWake) {
     if (fd >= 0) ::close(fd);
   }
 }
 
 int UdpEndpoint::bind(const std::string& host, int port) {
   socket_ = NetAddress::bindUdp(host, port);
-  if (socket_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  if (socket_ < 0 || ::pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
   return NetAddress::localPort(socket_);
 }
 
 void UdpEndpoint::start() {
-  thread_ = std::thread([this] { loop(); });
+  mThread = std::thread([this] { loop(); });
 }
 
 void UdpEndpoint::stop() {
-  if (!thread_.joinable()) return;
+  if (!mThread.joinable()) return;
   const char byte = 0;
-  [[maybe_unused]] auto written = ::write(wake_[1], &byte, 1);
-  thread_.join();
+  [[maybe_unused]] auto written = ::write(mWake[1], &byte, 1);
+  mThread.join();
 }
 
 void UdpEndpoint::loop() {
   std::vector<char> buffer(65536);
   for (;;) {
-    pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd fds[2] = {{socket_, POLLIN, 0}, {mWake[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents) return;
     sockaddr_storage peer{};

@@ -23,8 +23,8 @@ class UdpEndpoint {
 
   StreamReceiver& receiver_;
   int socket_ = -1;
-  int wake_[2] = {-1, -1};
-  std::thread thread_;
+  int mWake[2] = {-1, -1};
+  std::thread mThread;
 };
 
 }  // namespace bridgesim

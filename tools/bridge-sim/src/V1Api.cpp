@@ -95,7 +95,7 @@ void readStateMembers(const rapidjson::Value& body, const std::string& address, 
 
 }  // namespace
 
-V1Api::V1Api(BridgeState& state) : state_(state) {}
+V1Api::V1Api(BridgeState& state) : mState(state) {}
 
 std::string V1Api::error(int type, const std::string& address, const std::string& description) {
   return "{\"error\":{\"type\":" + std::to_string(type) + ",\"address\":" + JsonText::quote(address) +
@@ -111,7 +111,7 @@ std::optional<HttpReply> V1Api::handle(const HttpRequestView& request) {
     if (request.method == "POST") return pair(request);
     return json("[" + error(1, "/", "unauthorized user") + "]");
   }
-  const BridgeModel model = state_.snapshot();
+  const BridgeModel model = mState.snapshot();
   const std::string key = parts[0];
   const std::vector<std::string> rest(parts.begin() + 1, parts.end());
   const std::string address = "/" + [&] {
@@ -146,14 +146,14 @@ HttpReply V1Api::pair(const HttpRequestView& request) {
   }
   bool wantsClientKey = false;
   if (const auto* generate = JsonText::member(body, "generateclientkey")) {
-    if (!versionAtLeast(state_.snapshot().bridge.apiVersion, kMinimumClientKeyApi))
+    if (!versionAtLeast(mState.snapshot().bridge.apiVersion, kMinimumClientKeyApi))
       return json("[" + error(6, "/generateclientkey", "parameter, generateclientkey, not available") + "]");
     if (!generate->IsBool())
       return json("[" + error(7, "/generateclientkey", "invalid value, " + JsonText::write(*generate) +
                                                         ", for parameter, generateclientkey") + "]");
     wantsClientKey = generate->GetBool();
   }
-  const auto app = state_.registerApplication(deviceType->GetString());
+  const auto app = mState.registerApplication(deviceType->GetString());
   if (!app) return json("[" + error(101, "", "link button not pressed") + "]");
   std::string grant = "{\"success\":{\"username\":" + JsonText::quote(app->username);
   if (wantsClientKey) grant += ",\"clientkey\":" + JsonText::quote(app->clientKey);
@@ -162,7 +162,7 @@ HttpReply V1Api::pair(const HttpRequestView& request) {
 
 HttpReply V1Api::get(const BridgeModel& model, const std::string& key, const std::vector<std::string>& rest) {
   (void)key;
-  const V1Renderer renderer(model, state_.linkButtonPressed());
+  const V1Renderer renderer(model, mState.linkButtonPressed());
   std::string address = "";
   for (const auto& part : rest) address += "/" + part;
   auto missing = [&] { return json("[" + error(3, address, "resource, " + address + ", not available") + "]"); };
@@ -237,7 +237,7 @@ HttpReply V1Api::putGroupAction(const BridgeModel& model, const std::string& gro
   if (change.on || change.brightness || change.xy) {
     for (const auto& id : lights) changes.emplace_back(id, change);
   }
-  if (!changes.empty()) state_.changeLights(changes);
+  if (!changes.empty()) mState.changeLights(changes);
   return json(joinArray(items));
 }
 
@@ -253,7 +253,7 @@ HttpReply V1Api::putLightState(const BridgeModel& model, const std::string& ligh
   std::string unused;
   std::vector<std::string> items;
   readStateMembers(document, address, false, change, unused, items);
-  if (change.on || change.brightness || change.xy) state_.changeLights({{lightId, change}});
+  if (change.on || change.brightness || change.xy) mState.changeLights({{lightId, change}});
   return json(joinArray(items));
 }
 
@@ -280,7 +280,7 @@ HttpReply V1Api::putGroup(const BridgeModel& model, const std::string& key, cons
                             "invalid value, " + JsonText::write(m.value) + ", for parameter, stream"));
       continue;
     }
-    const auto result = active->GetBool() ? state_.startStream(groupId, key) : state_.stopStream(groupId);
+    const auto result = active->GetBool() ? mState.startStream(groupId, key) : mState.stopStream(groupId);
     if (result == BridgeState::StreamResult::Busy) {
       items.push_back(error(307, address + "/stream/active", "Cannot claim stream ownership"));
     } else {

@@ -28,7 +28,7 @@ class V1Api {
   HttpReply putGroup(const BridgeModel& model, const std::string& key, const std::string& groupId, const std::string& body);
   HttpReply putLightState(const BridgeModel& model, const std::string& lightId, const std::string& body);
 
-  BridgeState& state_;
+  BridgeState& mState;
 };
 
 }  // namespace bridgesim

@@ -47,7 +47,7 @@ bool readXy(const rapidjson::Value& color, XY& xy) {
 
 }  // namespace
 
-V2Api::V2Api(BridgeState& state) : state_(state) {}
+V2Api::V2Api(BridgeState& state) : mState(state) {}
 
 HttpReply V2Api::errorReply(int status, const std::string& description) {
   HttpReply reply;
@@ -60,7 +60,7 @@ std::optional<HttpReply> V2Api::handle(const HttpRequestView& request) {
   const bool isAuth = request.path == "/auth/v1";
   const bool isResource = request.path == kResourceRoot || request.path.rfind(std::string(kResourceRoot) + "/", 0) == 0;
   if (!isAuth && !isResource) return std::nullopt;
-  const BridgeModel model = state_.snapshot();
+  const BridgeModel model = mState.snapshot();
   if (!model.bridge.v2) return std::nullopt;
   if (isAuth) return auth(model, request);
 
@@ -83,7 +83,7 @@ std::optional<HttpReply> V2Api::handle(const HttpRequestView& request) {
     if (type == "light") return putLight(model, id, request.body);
     if (type == "entertainment_configuration") return putArea(model, *app, id, request.body);
   }
-  if (auto reply = V2Writes(state_).handle(request.method, type, id, request.body)) return *reply;
+  if (auto reply = V2Writes(mState).handle(request.method, type, id, request.body)) return *reply;
   return errorReply(405, "method not allowed");
 }
 
@@ -173,7 +173,7 @@ HttpReply V2Api::putLight(const BridgeModel& model, const std::string& id, const
     }
     change.gradient = list;
   }
-  if (change.on || change.brightness || change.xy || change.gradient) state_.changeLights({{*lightId, change}});
+  if (change.on || change.brightness || change.xy || change.gradient) mState.changeLights({{*lightId, change}});
   return changed(id, "light");
 }
 
@@ -195,10 +195,10 @@ HttpReply V2Api::putArea(const BridgeModel& model, const Application& app, const
               ",\"http_error\":" + std::to_string(httpError) + "}]}");
   };
   if (value == "start") {
-    if (state_.startStream(area->id, app.username) == BridgeState::StreamResult::Busy)
+    if (mState.startStream(area->id, app.username) == BridgeState::StreamResult::Busy)
       return refused(503, "no streaming session available or area streamed by another application");
   } else if (value == "stop") {
-    state_.stopStream(area->id);
+    mState.stopStream(area->id);
   } else {
     return refused(400, "invalid value for property action");
   }

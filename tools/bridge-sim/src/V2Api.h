@@ -31,7 +31,7 @@ class V2Api {
   HttpReply putArea(const BridgeModel& model, const Application& app, const std::string& id, const std::string& body);
   static HttpReply page(const std::vector<std::string>& items, int pageSize, const std::string& cursor);
 
-  BridgeState& state_;
+  BridgeState& mState;
 };
 
 }  // namespace bridgesim

@@ -85,7 +85,7 @@ std::optional<std::vector<SceneLight>> actions(const BridgeModel& model, const r
 
 }  // namespace
 
-V2Writes::V2Writes(BridgeState& state) : state_(state) {}
+V2Writes::V2Writes(BridgeState& state) : mState(state) {}
 
 std::optional<HttpReply> V2Writes::handle(const std::string& method, const std::string& type, const std::string& id,
                                           const std::string& body) {
@@ -104,7 +104,7 @@ std::optional<HttpReply> V2Writes::handle(const std::string& method, const std::
 }
 
 HttpReply V2Writes::putGroupedLight(const std::string& id, const std::string& body) {
-  const BridgeModel model = state_.snapshot();
+  const BridgeModel model = mState.snapshot();
   const auto zone = findByUuid(model.zones, model, "grouped_light", id);
   if (zone == model.zones.end()) return V2Api::errorReply(404, "Not Found");
   rapidjson::Document d;
@@ -123,7 +123,7 @@ HttpReply V2Writes::putGroupedLight(const std::string& id, const std::string& bo
   }
   std::vector<std::pair<std::string, BridgeState::LightChange>> changes;
   for (const auto& light : zone->lights) changes.emplace_back(light, change);
-  if ((change.on || change.brightness) && !changes.empty()) state_.changeLights(changes);
+  if ((change.on || change.brightness) && !changes.empty()) mState.changeLights(changes);
   return changed(id, "grouped_light");
 }
 
@@ -136,7 +136,7 @@ HttpReply V2Writes::postZone(const std::string& body) {
     return V2Api::errorReply(400, "zone needs metadata.name and children");
   std::string rid;
   bool ok = true;
-  state_.edit([&](BridgeModel& model) {
+  mState.edit([&](BridgeModel& model) {
     const auto lights = children(model, *list);
     if (!lights) {
       ok = false;
@@ -158,7 +158,7 @@ HttpReply V2Writes::putZone(const std::string& id, const std::string& body) {
   rapidjson::Document d;
   if (!JsonText::parse(body, d) || !d.IsObject()) return V2Api::errorReply(400, "body is not a valid JSON object");
   int status = 200;
-  state_.edit([&](BridgeModel& model) {
+  mState.edit([&](BridgeModel& model) {
     auto zone = findByUuid(model.zones, model, "zone", id);
     if (zone == model.zones.end()) {
       status = 404;
@@ -184,7 +184,7 @@ HttpReply V2Writes::putZone(const std::string& id, const std::string& body) {
 
 HttpReply V2Writes::deleteZone(const std::string& id) {
   bool found = false;
-  state_.edit([&](BridgeModel& model) {
+  mState.edit([&](BridgeModel& model) {
     auto zone = findByUuid(model.zones, model, "zone", id);
     if (zone == model.zones.end()) return;
     found = true;
@@ -207,7 +207,7 @@ HttpReply V2Writes::postScene(const std::string& body) {
   if (!metadata || !group || !list) return V2Api::errorReply(400, "scene needs actions, metadata and group");
   std::string rid;
   std::string error;
-  state_.edit([&](BridgeModel& model) {
+  mState.edit([&](BridgeModel& model) {
     const auto zone = findByUuid(model.zones, model, "zone", JsonText::string(*group, "rid"));
     const auto lights = actions(model, *list);
     if (zone == model.zones.end() || !lights) {
@@ -231,7 +231,7 @@ HttpReply V2Writes::putScene(const std::string& id, const std::string& body) {
   if (!JsonText::parse(body, d) || !d.IsObject()) return V2Api::errorReply(400, "body is not a valid JSON object");
   int status = 200;
   std::vector<SceneLight> recalled;
-  state_.edit([&](BridgeModel& model) {
+  mState.edit([&](BridgeModel& model) {
     auto scene = findByUuid(model.scenes, model, "scene", id);
     if (scene == model.scenes.end()) {
       status = 404;
@@ -265,13 +265,13 @@ HttpReply V2Writes::putScene(const std::string& id, const std::string& body) {
     if (light.hasXy) change.xy = light.xy;
     changes.emplace_back(light.light, change);
   }
-  if (!changes.empty()) state_.changeLights(changes);
+  if (!changes.empty()) mState.changeLights(changes);
   return changed(id, "scene");
 }
 
 HttpReply V2Writes::deleteScene(const std::string& id) {
   bool found = false;
-  state_.edit([&](BridgeModel& model) {
+  mState.edit([&](BridgeModel& model) {
     auto scene = findByUuid(model.scenes, model, "scene", id);
     if (scene == model.scenes.end()) return;
     found = true;

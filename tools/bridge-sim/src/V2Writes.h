@@ -29,7 +29,7 @@ class V2Writes {
   HttpReply putScene(const std::string& id, const std::string& body);
   HttpReply deleteScene(const std::string& id);
 
-  BridgeState& state_;
+  BridgeState& mState;
 };
 
 }  // namespace bridgesim
