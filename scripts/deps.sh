@@ -42,6 +42,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev lintian
   # The fuzz preset: clang with libFuzzer and its sanitizers
   clang libclang-rt-14-dev
+  # The format check of the sources (ctest "source_format")
+  clang-format
 )
 
 missing=()

@@ -38,8 +38,10 @@ std::string ReadWholeFile(const std::string& path, bool& exists) {
 std::string FallbackDeviceText() {
     bool exists = false;
     std::string machineId = ReadWholeFile("/etc/machine-id", exists);
-    while (!machineId.empty() && (machineId.back() == '\n' || machineId.back() == ' ')) machineId.pop_back();
-    if (!machineId.empty()) return machineId;
+    while (!machineId.empty() && (machineId.back() == '\n' || machineId.back() == ' '))
+        machineId.pop_back();
+    if (!machineId.empty())
+        return machineId;
     std::random_device random;
     return std::to_string(random()) + "-" + std::to_string(random()) + "-" + std::to_string(random());
 }
@@ -58,14 +60,16 @@ struct AnalyticsClient::PostOutcome {
 
 AnalyticsSettings AnalyticsSettings::Defaults() {
     AnalyticsSettings settings;
-    if (const char* key = std::getenv("CORVANE_ANALYTICS_API_KEY")) settings.apiKey = key;
+    if (const char* key = std::getenv("CORVANE_ANALYTICS_API_KEY"))
+        settings.apiKey = key;
     // A loopback peer in place of the service, for tests and the demo.
     settings.roots = Backend::AnalyticsRoots();
     if (const char* host = std::getenv("CORVANE_ANALYTICS_HOST"); host != nullptr && host[0] != '\0') {
         settings.ingestionHost = host;
         // Such a peer has a certificate of its own: CORVANE_ANALYTICS_ROOTS names its root (a PEM
         // file). Without the host override the pinned roots always stay.
-        if (const char* rootsFile = std::getenv("CORVANE_ANALYTICS_ROOTS"); rootsFile != nullptr && rootsFile[0] != '\0') {
+        if (const char* rootsFile = std::getenv("CORVANE_ANALYTICS_ROOTS");
+            rootsFile != nullptr && rootsFile[0] != '\0') {
             bool exists = false;
             const std::string pem = ReadWholeFile(rootsFile, exists);
             if (exists && !pem.empty()) {
@@ -123,22 +127,24 @@ AnalyticsClient::~AnalyticsClient() {
 }
 
 uint64_t AnalyticsClient::NowMs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 void AnalyticsClient::ReportPreviousCrash() {
     const std::string path = Util::GetAppDataFolder() + "/crash";
     bool exists = false;
     ReadWholeFile(path, exists);
-    if (!exists) return;
+    if (!exists)
+        return;
     CrashReport report;
     const bool sameVersion = !mHost.previousRunSameVersion || mHost.previousRunSameVersion();
     if (sameVersion && ReadCrashReport(path, report)) {
         mCrashSignature = report.signature;
         mCrashDumpPath = report.dumpPath;
-        if (mCrashDumpPath.empty() && mHost.pendingCrashReport) mCrashDumpPath = mHost.pendingCrashReport();
+        if (mCrashDumpPath.empty() && mHost.pendingCrashReport)
+            mCrashDumpPath = mHost.pendingCrashReport();
         const std::string text = "sig: " + std::to_string(report.signal) + "\n" +
                                  "base address: " + std::to_string(report.baseAddress) + "\n" + report.trace;
         auto part = [&text](size_t index) {
@@ -154,7 +160,8 @@ void AnalyticsClient::ReportPreviousCrash() {
 void AnalyticsClient::ReportPreviousExit() {
     bool exists = false;
     const std::string text = ReadWholeFile(mExitMarkerPath, exists);
-    if (!exists) return;
+    if (!exists)
+        return;
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
     if (!text.empty() && !document.HasParseError() && document.IsObject()) {
@@ -171,21 +178,25 @@ void AnalyticsClient::ReportPreviousExit() {
 
 void AnalyticsClient::WriteExitMarker() {
     // Replaced whole (temporary file, then rename): a full disk leaves the previous marker, never an empty one.
-    const std::string text = "{\"time\":" + std::to_string(NowMs()) + ",\"session_id\":" + std::to_string(mSessionId) + "}";
+    const std::string text =
+        "{\"time\":" + std::to_string(NowMs()) + ",\"session_id\":" + std::to_string(mSessionId) + "}";
     Corvane::Config::WriteFileAtomically(mExitMarkerPath, text.data(), text.size(), 0600);
 }
 
 std::string AnalyticsClient::GetDeviceId() {
-    if (!mDeviceId.empty()) return mDeviceId;
+    if (!mDeviceId.empty())
+        return mDeviceId;
     std::string stored = mHost.loadDeviceId ? mHost.loadDeviceId() : std::string();
     if (!stored.empty()) {
         mDeviceId = stored;
         return mDeviceId;
     }
     std::string source = Util::GetMacAddress();
-    if (source.empty()) source = FallbackDeviceText();
+    if (source.empty())
+        source = FallbackDeviceText();
     mDeviceId = MakeAnonymousId(source);
-    if (mHost.storeDeviceId) mHost.storeDeviceId(mDeviceId);
+    if (mHost.storeDeviceId)
+        mHost.storeDeviceId(mDeviceId);
     return mDeviceId;
 }
 
@@ -209,11 +220,13 @@ void AnalyticsClient::SetUserPropertyInteger(const char* name, int64_t number) {
 }
 
 void AnalyticsClient::RefreshUserProperties(const std::string& what) {
-    if (mHost.refreshUserProperties) mHost.refreshUserProperties(what, *this);
+    if (mHost.refreshUserProperties)
+        mHost.refreshUserProperties(what, *this);
 }
 
 void AnalyticsClient::UpdateGroupProperties(int32_t index) {
-    if (mHost.updateGroupProperties) mHost.updateGroupProperties(index, *this);
+    if (mHost.updateGroupProperties)
+        mHost.updateGroupProperties(index, *this);
 }
 
 void AnalyticsClient::TrackEvent(size_t id, const EventArguments& arguments) {
@@ -222,7 +235,8 @@ void AnalyticsClient::TrackEvent(size_t id, const EventArguments& arguments) {
         return;
     }
     auto event = EventTable::Build(id, *this, arguments);
-    if (event) Enqueue(std::move(event), 0, 0);
+    if (event)
+        Enqueue(std::move(event), 0, 0);
 }
 
 void AnalyticsClient::Enqueue(std::unique_ptr<AnalyticsEvent> event, uint64_t time, uint64_t session) {
@@ -236,11 +250,13 @@ void AnalyticsClient::Enqueue(std::unique_ptr<AnalyticsEvent> event, uint64_t ti
     event->SetString("device_manufacturer", mIdentity.deviceManufacturer);
     event->SetString("ip", "$remote");
     const std::string deviceId = GetDeviceId();
-    if (!deviceId.empty()) event->SetString("device_id", deviceId);
+    if (!deviceId.empty())
+        event->SetString("device_id", deviceId);
     if (time == 0) {
         time = NowMs();
         const uint64_t last = g_lastEventTime.load();
-        if (time <= last) time = last + 1;
+        if (time <= last)
+            time = last + 1;
         g_lastEventTime = time;
     }
     event->SetInteger("time", static_cast<int64_t>(time));
@@ -258,14 +274,16 @@ void AnalyticsClient::Enqueue(std::unique_ptr<AnalyticsEvent> event, uint64_t ti
         mQueue.push_back(std::shared_ptr<AnalyticsEvent>(std::move(event)));
         ++mWakeUps;
         // Without a limit, a long spell without delivery would grow the queue for good.
-        while (mQueue.size() > mSettings.maxQueue) mQueue.pop_front();
+        while (mQueue.size() > mSettings.maxQueue)
+            mQueue.pop_front();
     }
     mWakeUp.notify_one();
 }
 
 void AnalyticsClient::Flush() {
     // Without a key there is no project to post to: the events are kept, never sent.
-    if (mSettings.apiKey.empty()) return;
+    if (mSettings.apiKey.empty())
+        return;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mSendingAllowed = true;
@@ -283,24 +301,27 @@ bool AnalyticsClient::Post(const std::string& body) {
     auto outcome = std::make_shared<PostOutcome>();
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (!mRunning) return false;
+        if (!mRunning)
+            return false;
         mInFlight = outcome;
     }
     const std::string host = mSettings.ingestionHost;
-    const std::string commonName = !mSettings.commonName.empty() ? mSettings.commonName : host.substr(0, host.find(':'));
+    const std::string commonName =
+        !mSettings.commonName.empty() ? mSettings.commonName : host.substr(0, host.find(':'));
     auto request = std::make_shared<support::HttpRequest>("https://" + host + "/2/httpapi", 10, 30, 300, true, 0);
     request->set_trusted_certificates(mSettings.roots);
     request->set_expected_common_name(commonName);
     request->set_content_type("application/json");
-    request->do_post(body, nullptr, [outcome](const support::HttpRequestError& error, const support::IHttpResponse& response) {
-        {
-            std::lock_guard<std::mutex> lock(outcome->mutex);
-            outcome->errorCode = static_cast<int>(error.get_code());
-            outcome->status = response.get_status_code();
-            outcome->finished = true;
-        }
-        outcome->done.notify_all();
-    });
+    request->do_post(body, nullptr,
+                     [outcome](const support::HttpRequestError& error, const support::IHttpResponse& response) {
+                         {
+                             std::lock_guard<std::mutex> lock(outcome->mutex);
+                             outcome->errorCode = static_cast<int>(error.get_code());
+                             outcome->status = response.get_status_code();
+                             outcome->finished = true;
+                         }
+                         outcome->done.notify_all();
+                     });
     // The result or the client's shut-down ends the wait, whichever comes first.
     bool success = false;
     {
@@ -324,20 +345,23 @@ void AnalyticsClient::ThreadMethod() {
             std::unique_lock<std::mutex> lock(mMutex);
             // Checked under the lock: a destructor that ran since the loop's test has already
             // notified, and waiting now would never end.
-            if (!mRunning) break;
+            if (!mRunning)
+                break;
             if (!mSendingAllowed || mQueue.empty() || mSettings.apiKey.empty()) {
                 mWakeUp.wait(lock);
                 continue;
             }
             wakeUpsBefore = mWakeUps;
             for (const auto& event : mQueue) {
-                if (batch.size() >= mSettings.maxBatch) break;
+                if (batch.size() >= mSettings.maxBatch)
+                    break;
                 batch.push_back(event);
             }
         }
         std::string events = "[";
         for (size_t i = 0; i < batch.size(); ++i) {
-            if (i > 0) events += ",";
+            if (i > 0)
+                events += ",";
             events += batch[i]->ToJson();
         }
         events += "]";
@@ -345,11 +369,13 @@ void AnalyticsClient::ThreadMethod() {
 
         const bool posted = Post(body);
         std::unique_lock<std::mutex> lock(mMutex);
-        if (!mRunning) break;
+        if (!mRunning)
+            break;
         if (posted) {
             // Events queued meanwhile (and those dropped for the limit) stay for the next batch.
             for (const auto& sent : batch) {
-                if (!mQueue.empty() && mQueue.front() == sent) mQueue.pop_front();
+                if (!mQueue.empty() && mQueue.front() == sent)
+                    mQueue.pop_front();
             }
         } else {
             mWakeUp.wait_for(lock, mSettings.backOff, [&] { return mWakeUps != wakeUpsBefore || !mRunning; });

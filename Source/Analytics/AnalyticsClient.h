@@ -21,12 +21,12 @@ namespace Analytics {
 // a loopback peer with its own root.
 struct AnalyticsSettings {
     std::string ingestionHost = "api2.amplitude.com";  // host, optionally ":port"
-    std::string apiKey;                                 // 32 lower-case hexadecimal characters
-    std::vector<std::string> roots;                     // pinned roots of the ingestion service
-    std::string commonName;                             // empty: the host name without the port
-    std::chrono::milliseconds backOff{10000};           // wait after a failed post
-    size_t maxBatch = 500;                              // events per post
-    size_t maxQueue = 10000;                            // oldest events are dropped beyond it
+    std::string apiKey;                                // 32 lower-case hexadecimal characters
+    std::vector<std::string> roots;                    // pinned roots of the ingestion service
+    std::string commonName;                            // empty: the host name without the port
+    std::chrono::milliseconds backOff{10000};          // wait after a failed post
+    size_t maxBatch = 500;                             // events per post
+    size_t maxQueue = 10000;                           // oldest events are dropped beyond it
 
     // The defaults, with the key of CORVANE_ANALYTICS_API_KEY (without one nothing is sent) and
     // the host of CORVANE_ANALYTICS_HOST when it is set (with the root of CORVANE_ANALYTICS_ROOTS).

@@ -50,16 +50,20 @@ void AnalyticsEvent::SetEventProperty(const char* name, bool flag) {
     Set(EventProperties(), name, value);
 }
 
-void AnalyticsEvent::SetUserProperties(Value& object) { Set(mRoot, "user_properties", object); }
+void AnalyticsEvent::SetUserProperties(Value& object) {
+    Set(mRoot, "user_properties", object);
+}
 
-void AnalyticsEvent::SetGroups(Value& object) { Set(mRoot, "groups", object); }
+void AnalyticsEvent::SetGroups(Value& object) {
+    Set(mRoot, "groups", object);
+}
 
 std::string AnalyticsEvent::ToJson() {
     if (mRoot.FindMember("insert_id") == mRoot.MemberEnd()) {
         auto text = [this](const char* name) {
             auto member = mRoot.FindMember(name);
             return member != mRoot.MemberEnd() && member->value.IsString() ? std::string(member->value.GetString())
-                                                                            : std::string();
+                                                                           : std::string();
         };
         auto time = mRoot.FindMember("time");
         const uint64_t millis =

@@ -26,7 +26,8 @@ std::atomic<CrashHook> g_hook{&DoNothing};
 size_t Length(const char* text) {
     size_t length = 0;
     if (text != nullptr) {
-        while (text[length] != '\0') ++length;
+        while (text[length] != '\0')
+            ++length;
     }
     return length;
 }
@@ -35,7 +36,8 @@ void WriteAll(int fd, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t written = ::write(fd, bytes, size);
-        if (written <= 0) return;
+        if (written <= 0)
+            return;
         bytes += written;
         size -= static_cast<size_t>(written);
     }
@@ -58,11 +60,17 @@ void InstallCrashHandler() {
     g_hook = &RecordCrash;
 }
 
-void PauseCrashHook() { g_hook = &DoNothing; }
+void PauseCrashHook() {
+    g_hook = &DoNothing;
+}
 
-void ResumeCrashHook() { InstallCrashHandler(); }
+void ResumeCrashHook() {
+    InstallCrashHandler();
+}
 
-std::string GetCrashMarkerPath() { return g_markerPath; }
+std::string GetCrashMarkerPath() {
+    return g_markerPath;
+}
 
 void CallCrashHook(const char* const* lines, size_t count, uint64_t signature, int32_t signal, uint64_t baseAddress,
                    const char* reason, const char* dumpPath) {
@@ -71,9 +79,11 @@ void CallCrashHook(const char* const* lines, size_t count, uint64_t signature, i
 
 void RecordCrash(const char* const* lines, size_t count, uint64_t signature, int32_t signal, uint64_t baseAddress,
                  const char* reason, const char* dumpPath) {
-    if (g_markerPath[0] == '\0') return;
+    if (g_markerPath[0] == '\0')
+        return;
     const int fd = ::open(g_markerPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     const uint64_t session = g_sessionId.load(std::memory_order_relaxed);
     const uint64_t lastTime = g_lastEventTime.load(std::memory_order_relaxed);
     const uint64_t pathLength = Length(dumpPath);
@@ -89,14 +99,16 @@ void RecordCrash(const char* const* lines, size_t count, uint64_t signature, int
     for (size_t i = 0; i < count; ++i) {
         const size_t length = Length(lines[i]);
         WriteAll(fd, lines[i], length);
-        if (length == 0 || lines[i][length - 1] != '\n') WriteAll(fd, "\n", 1);
+        if (length == 0 || lines[i][length - 1] != '\n')
+            WriteAll(fd, "\n", 1);
     }
     ::close(fd);
 }
 
 bool ReadCrashReport(const std::string& path, CrashReport& report) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
+    if (!file)
+        return false;
     uint64_t pathLength = 0;
     auto read = [&file](void* target, size_t size) {
         file.read(static_cast<char*>(target), static_cast<std::streamsize>(size));
@@ -106,9 +118,11 @@ bool ReadCrashReport(const std::string& path, CrashReport& report) {
         !read(&report.signal, 4) || !read(&report.baseAddress, 8) || !read(&pathLength, 8)) {
         return false;
     }
-    if (pathLength > Util::GetMaxPathLength()) return false;
+    if (pathLength > Util::GetMaxPathLength())
+        return false;
     report.dumpPath.assign(static_cast<size_t>(pathLength), '\0');
-    if (pathLength > 0 && !read(report.dumpPath.data(), static_cast<size_t>(pathLength))) return false;
+    if (pathLength > 0 && !read(report.dumpPath.data(), static_cast<size_t>(pathLength)))
+        return false;
     report.trace.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return true;
 }

@@ -43,7 +43,8 @@ const Row kRows[EventTable::kEventCount] = {
      "sync_stop_reason:s,sync_session_length:I,average_capture_fps:r,app_name:s,app_environment:s,slowdown_ratio:r,"
      "mode:s,drm:f",
      ""},
-    {"syncing_start_success", "mode:s,proxy_unreachable:f,num_unreachable_lights:u,syncing_start_reason:s,latency:I", ""},
+    {"syncing_start_success", "mode:s,proxy_unreachable:f,num_unreachable_lights:u,syncing_start_reason:s,latency:I",
+     ""},
     {"syncing_start_failed", "mode:s,syncing_start_reason:s,sync_fail_reason:i", ""},
     {"syncing_override_cancel", "same_group:f,app_name:s", ""},
     {"syncing_override_proceed", "same_group:f,app_name:s", ""},
@@ -127,34 +128,56 @@ const Row kRows[EventTable::kEventCount] = {
 // The user property that a feedback event sets from its rating.
 const char* RatingProperty(size_t id) {
     switch (id) {
-        case 83: return "rating_generic";
-        case 84: return "rating_games";
-        case 85: return "rating_music";
-        case 86: return "rating_video";
-        default: return nullptr;
+    case 83:
+        return "rating_generic";
+    case 84:
+        return "rating_games";
+    case 85:
+        return "rating_music";
+    case 86:
+        return "rating_video";
+    default:
+        return nullptr;
     }
 }
 
 void SetProperty(AnalyticsEvent& event, const std::string& name, char kind, const EventArgument& argument) {
     switch (kind) {
-        case 's': event.SetEventProperty(name.c_str(), argument.Text()); break;
-        case 'i': event.SetEventProperty(name.c_str(), static_cast<int64_t>(static_cast<int32_t>(argument.Integer()))); break;
-        case 'u': event.SetEventProperty(name.c_str(), static_cast<int64_t>(static_cast<uint32_t>(argument.Unsigned()))); break;
-        case 'I':
-        case 'U':
-        case 'r': event.SetEventProperty(name.c_str(), argument.Truncated()); break;
-        case 'f': event.SetEventProperty(name.c_str(), argument.Flag()); break;
-        case 'h': event.SetEventProperty(name.c_str(), std::to_string(argument.Unsigned())); break;
-        default: break;
+    case 's':
+        event.SetEventProperty(name.c_str(), argument.Text());
+        break;
+    case 'i':
+        event.SetEventProperty(name.c_str(), static_cast<int64_t>(static_cast<int32_t>(argument.Integer())));
+        break;
+    case 'u':
+        event.SetEventProperty(name.c_str(), static_cast<int64_t>(static_cast<uint32_t>(argument.Unsigned())));
+        break;
+    case 'I':
+    case 'U':
+    case 'r':
+        event.SetEventProperty(name.c_str(), argument.Truncated());
+        break;
+    case 'f':
+        event.SetEventProperty(name.c_str(), argument.Flag());
+        break;
+    case 'h':
+        event.SetEventProperty(name.c_str(), std::to_string(argument.Unsigned()));
+        break;
+    default:
+        break;
     }
 }
 
 }  // namespace
 
-const char* EventTable::EventType(size_t id) { return id < kEventCount ? kRows[id].type : nullptr; }
+const char* EventTable::EventType(size_t id) {
+    return id < kEventCount ? kRows[id].type : nullptr;
+}
 
-std::unique_ptr<AnalyticsEvent> EventTable::Build(size_t id, IUserPropertySink& client, const EventArguments& arguments) {
-    if (id >= kEventCount) return nullptr;
+std::unique_ptr<AnalyticsEvent> EventTable::Build(size_t id, IUserPropertySink& client,
+                                                  const EventArguments& arguments) {
+    if (id >= kEventCount)
+        return nullptr;
     const Row& row = kRows[id];
     if (const char* rating = RatingProperty(id)) {
         client.SetUserPropertyInteger(rating, arguments.empty() ? 0 : static_cast<int32_t>(arguments[0].Integer()));
@@ -177,9 +200,11 @@ std::unique_ptr<AnalyticsEvent> EventTable::Build(size_t id, IUserPropertySink& 
     while (std::getline(properties, property, ',')) {
         const size_t colon = property.find(':');
         const char kind = property[colon + 1];
-        if (next >= arguments.size()) break;
+        if (next >= arguments.size())
+            break;
         const EventArgument& argument = arguments[next++];
-        if (kind != 'x') SetProperty(*event, property.substr(0, colon), kind, argument);
+        if (kind != 'x')
+            SetProperty(*event, property.substr(0, colon), kind, argument);
     }
     return event;
 }

@@ -18,23 +18,19 @@ constexpr std::uint64_t kTargetDecayMs = 300000;
 
 }  // namespace
 
-std::shared_ptr<IAudioAnalyser> AudioAnalyser::Create(Clock clock)
-{
+std::shared_ptr<IAudioAnalyser> AudioAnalyser::Create(Clock clock) {
     return std::make_shared<AudioAnalyser>(std::move(clock));
 }
 
-std::shared_ptr<IAudioAnalyser> AudioAnalyser::Create(const std::shared_ptr<Core::ICoreAccess>&)
-{
+std::shared_ptr<IAudioAnalyser> AudioAnalyser::Create(const std::shared_ptr<Core::ICoreAccess>&) {
     return Create(Clock{});
 }
 
-AudioAnalyser::AudioAnalyser(Clock clock) : clock(clock ? std::move(clock) : Clock(&Util::GetMonotonicTimeMs))
-{
+AudioAnalyser::AudioAnalyser(Clock clock) : clock(clock ? std::move(clock) : Clock(&Util::GetMonotonicTimeMs)) {
     Init();
 }
 
-void AudioAnalyser::Init()
-{
+void AudioAnalyser::Init() {
     n = kBlockSize;
     util = AudioUtil::Create(n);
     firstChannel = std::make_unique<float[]>(n);
@@ -44,34 +40,29 @@ void AudioAnalyser::Init()
     previousEnergy = std::make_unique<float[]>(n);
 }
 
-void AudioAnalyser::SetAudioInfo(const AudioInfo& newInfo)
-{
+void AudioAnalyser::SetAudioInfo(const AudioInfo& newInfo) {
     info = newInfo;
     vocalRemover.Setup(info.sampleRate, 120.0f, 9000.0f, n);
     channelLevels.resize(info.channels, 0.0f);
 }
 
-void AudioAnalyser::SetDebugger(std::weak_ptr<IAudioAnalyserDebugger> newDebugger)
-{
+void AudioAnalyser::SetDebugger(std::weak_ptr<IAudioAnalyserDebugger> newDebugger) {
     std::lock_guard<std::mutex> lock(debuggerMutex);
     debugger = std::move(newDebugger);
 }
 
-std::shared_ptr<IAudioAnalyserDebugger> AudioAnalyser::LockDebugger()
-{
+std::shared_ptr<IAudioAnalyserDebugger> AudioAnalyser::LockDebugger() {
     std::lock_guard<std::mutex> lock(debuggerMutex);
     return debugger.lock();
 }
 
-void AudioAnalyser::CopyLevels(std::vector<float>& levels) const
-{
+void AudioAnalyser::CopyLevels(std::vector<float>& levels) const {
     const std::size_t count = std::min(levels.size(), channelLevels.size());
     std::copy_n(channelLevels.begin(), count, levels.begin());
 }
 
 void AudioAnalyser::Analyse(const AudioData& buffer, const AudioAnalyserOptions& options, std::vector<float>& levels,
-                            float fluxThreshold)
-{
+                            float fluxThreshold) {
     if (!levelsFilled) {
         std::fill(channelLevels.begin(), channelLevels.end(), options.lowLevel);
         levelsFilled = true;
@@ -109,8 +100,7 @@ void AudioAnalyser::Analyse(const AudioData& buffer, const AudioAnalyserOptions&
     CopyLevels(levels);
 }
 
-void AudioAnalyser::ResetAnalysis()
-{
+void AudioAnalyser::ResetAnalysis() {
     ultimateEnergy = 0.0f;
     decayTarget = 0.0f;
     silenceMs = 0;
@@ -122,8 +112,7 @@ void AudioAnalyser::ResetAnalysis()
     Log("Haven't got audio since 1 second, so reset...\n");
 }
 
-void AudioAnalyser::AnalyseBlock(const AudioAnalyserOptions& options, float fluxThreshold, float difference)
-{
+void AudioAnalyser::AnalyseBlock(const AudioAnalyserOptions& options, float fluxThreshold, float difference) {
     const auto now = static_cast<std::uint64_t>(clock());
     // An out-of-order clock reading counts as no time passed rather than as a huge gap.
     std::uint64_t dt = now >= lastBlockMs ? now - lastBlockMs : 0;
@@ -203,8 +192,7 @@ void AudioAnalyser::AnalyseBlock(const AudioAnalyserOptions& options, float flux
     SetLevels(level, options.localisation);
 }
 
-void AudioAnalyser::SetLevels(float level, bool localise)
-{
+void AudioAnalyser::SetLevels(float level, bool localise) {
     if (channelLevels.empty()) {
         return;
     }

@@ -9,22 +9,19 @@
 namespace Audio {
 namespace {
 
-std::mutex& ReceiverMutex()
-{
+std::mutex& ReceiverMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::function<void(const std::string&)>& Receiver()
-{
+std::function<void(const std::string&)>& Receiver() {
     static std::function<void(const std::string&)> receiver;
     return receiver;
 }
 
 }  // namespace
 
-void Log(const char* format, ...)
-{
+void Log(const char* format, ...) {
     char text[2048];
     va_list arguments;
     va_start(arguments, format);
@@ -38,8 +35,7 @@ void Log(const char* format, ...)
     }
 }
 
-void SetLogReceiver(std::function<void(const std::string&)> receiver)
-{
+void SetLogReceiver(std::function<void(const std::string&)> receiver) {
     std::lock_guard<std::mutex> lock(ReceiverMutex());
     Receiver() = std::move(receiver);
 }

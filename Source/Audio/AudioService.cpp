@@ -6,8 +6,7 @@ namespace Audio {
 
 void AudioService::GetAudioDevices(std::vector<AudioDevice>&) {}
 
-void AudioService::RegisterAudioNotificationSink(const std::shared_ptr<IAudioNotificationSink>& sink)
-{
+void AudioService::RegisterAudioNotificationSink(const std::shared_ptr<IAudioNotificationSink>& sink) {
     std::lock_guard<std::mutex> lock(sinkMutex);
     for (const auto& entry : sinks) {
         if (entry.lock() == sink) {
@@ -18,36 +17,30 @@ void AudioService::RegisterAudioNotificationSink(const std::shared_ptr<IAudioNot
     sinks.push_back(sink);
 }
 
-std::int32_t AudioService::Init(MainThreadQueue mainThreadQueue)
-{
+std::int32_t AudioService::Init(MainThreadQueue mainThreadQueue) {
     queue = std::move(mainThreadQueue);
     return 0;
 }
 
 void AudioService::UnInit() {}
 
-void AudioService::OnAudioDeviceAdded(const AudioDevice& device)
-{
+void AudioService::OnAudioDeviceAdded(const AudioDevice& device) {
     Notify(Kind::Added, device, -1);
 }
 
-void AudioService::OnAudioDeviceRemoved(const AudioDevice& device)
-{
+void AudioService::OnAudioDeviceRemoved(const AudioDevice& device) {
     Notify(Kind::Removed, device, -1);
 }
 
-void AudioService::OnDefaultAudioDeviceChanged(const AudioDevice& device)
-{
+void AudioService::OnDefaultAudioDeviceChanged(const AudioDevice& device) {
     Notify(Kind::DefaultChanged, device, -1);
 }
 
-void AudioService::OnAudioDeviceChanged(const AudioDevice& device, std::int32_t change)
-{
+void AudioService::OnAudioDeviceChanged(const AudioDevice& device, std::int32_t change) {
     Notify(Kind::Changed, device, change);
 }
 
-void AudioService::Notify(Kind kind, const AudioDevice& device, std::int32_t change)
-{
+void AudioService::Notify(Kind kind, const AudioDevice& device, std::int32_t change) {
     if (OnMainThread()) {
         Deliver(kind, device, change);
         return;
@@ -64,8 +57,7 @@ void AudioService::Notify(Kind kind, const AudioDevice& device, std::int32_t cha
     queue([self, kind, device, change] { self->Deliver(kind, device, change); });
 }
 
-void AudioService::Deliver(Kind kind, const AudioDevice& device, std::int32_t change)
-{
+void AudioService::Deliver(Kind kind, const AudioDevice& device, std::int32_t change) {
     std::lock_guard<std::mutex> lock(sinkMutex);
     for (const auto& entry : sinks) {
         auto sink = entry.lock();

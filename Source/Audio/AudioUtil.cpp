@@ -15,35 +15,29 @@ template <typename Sample>
 float ToFloat(Sample value);
 
 template <>
-float ToFloat<float>(float value)
-{
+float ToFloat<float>(float value) {
     return value;
 }
 template <>
-float ToFloat<double>(double value)
-{
+float ToFloat<double>(double value) {
     return static_cast<float>(value);
 }
 template <>
-float ToFloat<std::int8_t>(std::int8_t value)
-{
+float ToFloat<std::int8_t>(std::int8_t value) {
     return static_cast<float>(value) * 0.0078125f;
 }
 template <>
-float ToFloat<std::int16_t>(std::int16_t value)
-{
+float ToFloat<std::int16_t>(std::int16_t value) {
     return static_cast<float>(value) * (1.0f / 32768.0f);
 }
 template <>
-float ToFloat<std::int32_t>(std::int32_t value)
-{
+float ToFloat<std::int32_t>(std::int32_t value) {
     return static_cast<float>(value) * (1.0f / 2147483648.0f);
 }
 
 // Mean of the first two samples of a frame: floats average, integers halve their sum toward zero.
 template <typename Sample>
-float MeanOfTwo(Sample a, Sample b)
-{
+float MeanOfTwo(Sample a, Sample b) {
     if constexpr (std::is_floating_point_v<Sample>) {
         return ToFloat<Sample>(static_cast<Sample>((a + b) * 0.5));
     } else {
@@ -53,8 +47,7 @@ float MeanOfTwo(Sample a, Sample b)
 }
 
 template <typename Element>
-void Store(Element& target, float value)
-{
+void Store(Element& target, float value) {
     if constexpr (std::is_same_v<Element, float>) {
         target = value;
     } else {
@@ -63,8 +56,7 @@ void Store(Element& target, float value)
 }
 
 template <typename Element>
-float Magnitude(const Element& value)
-{
+float Magnitude(const Element& value) {
     if constexpr (std::is_same_v<Element, float>) {
         return std::fabs(value);
     } else {
@@ -74,15 +66,13 @@ float Magnitude(const Element& value)
 
 }  // namespace
 
-std::shared_ptr<AudioUtil> AudioUtil::Create(std::uint32_t size)
-{
+std::shared_ptr<AudioUtil> AudioUtil::Create(std::uint32_t size) {
     auto util = std::make_shared<AudioUtil>();
     util->Init(size);
     return util;
 }
 
-void AudioUtil::Init(std::uint32_t size)
-{
+void AudioUtil::Init(std::uint32_t size) {
     n = size;
     twiddles = std::make_unique<std::complex<float>[]>(size / 2);
     const double angle = -2.0 * std::numbers::pi / static_cast<double>(size);
@@ -93,13 +83,12 @@ void AudioUtil::Init(std::uint32_t size)
     hamming = std::make_unique<float[]>(size);
     for (std::uint32_t i = 0; i < size; ++i) {
         hamming[i] = 0.53836f - 0.46164f * std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(i) /
-                                                     static_cast<float>(size - 1));
+                                                    static_cast<float>(size - 1));
     }
 }
 
 std::uint32_t AudioUtil::FramesToCopy(const AudioData& data, std::uint32_t frameOffset,
-                                      std::uint32_t writePosition) const
-{
+                                      std::uint32_t writePosition) const {
     if (frameOffset >= data.frames || writePosition >= n) {
         return 0;
     }
@@ -108,8 +97,7 @@ std::uint32_t AudioUtil::FramesToCopy(const AudioData& data, std::uint32_t frame
 
 template <typename Sample, typename Element>
 std::uint32_t AudioUtil::CopyFrames(const AudioData& data, std::uint32_t frameOffset, std::uint32_t writePosition,
-                                    std::uint32_t frames, Element* block, std::uint32_t channels, bool window) const
-{
+                                    std::uint32_t frames, Element* block, std::uint32_t channels, bool window) const {
     const auto* samples = static_cast<const Sample*>(data.samples) + static_cast<std::size_t>(frameOffset) * channels;
     for (std::uint32_t k = 0; k < frames; ++k) {
         const Sample* frame = samples + static_cast<std::size_t>(k) * channels;
@@ -125,8 +113,7 @@ std::uint32_t AudioUtil::CopyFrames(const AudioData& data, std::uint32_t frameOf
 
 template <typename Element>
 int AudioUtil::CopyAudioData(const AudioData& data, std::uint32_t frameOffset, std::uint32_t& writePosition,
-                             std::unique_ptr<Element[]>& block, const AudioInfo& info, bool window) const
-{
+                             std::unique_ptr<Element[]>& block, const AudioInfo& info, bool window) const {
     if (data.samples == nullptr) {
         Log("Audio data is null\n");
         return -1;
@@ -158,17 +145,16 @@ int AudioUtil::CopyAudioData(const AudioData& data, std::uint32_t frameOffset, s
     return static_cast<int>(copied);
 }
 
-template int AudioUtil::CopyAudioData<float>(const AudioData&, std::uint32_t, std::uint32_t&,
-                                             std::unique_ptr<float[]>&, const AudioInfo&, bool) const;
+template int AudioUtil::CopyAudioData<float>(const AudioData&, std::uint32_t, std::uint32_t&, std::unique_ptr<float[]>&,
+                                             const AudioInfo&, bool) const;
 template int AudioUtil::CopyAudioData<std::complex<float>>(const AudioData&, std::uint32_t, std::uint32_t&,
-                                                           std::unique_ptr<std::complex<float>[]>&,
-                                                           const AudioInfo&, bool) const;
+                                                           std::unique_ptr<std::complex<float>[]>&, const AudioInfo&,
+                                                           bool) const;
 
 template <typename Sample>
 std::uint32_t AudioUtil::SplitFrames(const AudioData& data, std::uint32_t frameOffset, std::uint32_t writePosition,
                                      std::uint32_t frames, float* first, float* second, std::uint32_t channels,
-                                     float& firstSum, float& secondSum, float& difference) const
-{
+                                     float& firstSum, float& secondSum, float& difference) const {
     const auto* samples = static_cast<const Sample*>(data.samples) + static_cast<std::size_t>(frameOffset) * channels;
     for (std::uint32_t k = 0; k < frames; ++k) {
         const Sample* frame = samples + static_cast<std::size_t>(k) * channels;
@@ -189,8 +175,7 @@ std::uint32_t AudioUtil::SplitFrames(const AudioData& data, std::uint32_t frameO
 
 int AudioUtil::CopyChannels(const AudioData& data, std::uint32_t frameOffset, std::uint32_t& writePosition,
                             FloatBlock& first, FloatBlock& second, float& firstLevel, float& secondLevel,
-                            float& difference, const AudioInfo& info) const
-{
+                            float& difference, const AudioInfo& info) const {
     firstLevel = 0.0f;
     secondLevel = 0.0f;
     difference = 0.0f;
@@ -209,8 +194,8 @@ int AudioUtil::CopyChannels(const AudioData& data, std::uint32_t frameOffset, st
                                     difference);
         break;
     case AudioSampleFormat::Float64:
-        copied = SplitFrames<double>(data, frameOffset, writePosition, frames, a, b, channels, firstLevel,
-                                     secondLevel, difference);
+        copied = SplitFrames<double>(data, frameOffset, writePosition, frames, a, b, channels, firstLevel, secondLevel,
+                                     difference);
         break;
     case AudioSampleFormat::Int8:
         copied = SplitFrames<std::int8_t>(data, frameOffset, writePosition, frames, a, b, channels, firstLevel,
@@ -238,8 +223,7 @@ int AudioUtil::CopyChannels(const AudioData& data, std::uint32_t frameOffset, st
 
 template <typename Element>
 float AudioUtil::GetPeakAmplitudeLevelTD(const std::unique_ptr<Element[]>& block, std::uint32_t count,
-                                         std::uint32_t first) const
-{
+                                         std::uint32_t first) const {
     if (count == 0 || first > std::numeric_limits<std::uint32_t>::max() - count) {
         return 0.0f;
     }
@@ -252,11 +236,10 @@ float AudioUtil::GetPeakAmplitudeLevelTD(const std::unique_ptr<Element[]>& block
 
 template float AudioUtil::GetPeakAmplitudeLevelTD<float>(const std::unique_ptr<float[]>&, std::uint32_t,
                                                          std::uint32_t) const;
-template float AudioUtil::GetPeakAmplitudeLevelTD<std::complex<float>>(
-    const std::unique_ptr<std::complex<float>[]>&, std::uint32_t, std::uint32_t) const;
+template float AudioUtil::GetPeakAmplitudeLevelTD<std::complex<float>>(const std::unique_ptr<std::complex<float>[]>&,
+                                                                       std::uint32_t, std::uint32_t) const;
 
-void AudioUtil::GetAmplitudeRange(const FloatBlock& block, std::uint32_t count, float& maximum, float& minimum) const
-{
+void AudioUtil::GetAmplitudeRange(const FloatBlock& block, std::uint32_t count, float& maximum, float& minimum) const {
     maximum = 0.0f;
     minimum = std::numeric_limits<float>::max();
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -266,8 +249,7 @@ void AudioUtil::GetAmplitudeRange(const FloatBlock& block, std::uint32_t count, 
     }
 }
 
-std::uint32_t AudioUtil::ReverseBits(std::uint32_t count, std::uint32_t index)
-{
+std::uint32_t AudioUtil::ReverseBits(std::uint32_t count, std::uint32_t index) {
     std::uint32_t bits = 0;
     while ((1u << bits) < count) {
         ++bits;
@@ -279,8 +261,7 @@ std::uint32_t AudioUtil::ReverseBits(std::uint32_t count, std::uint32_t index)
     return reversed;
 }
 
-void AudioUtil::FFT(const ComplexBlock& input, std::uint32_t count, ComplexBlock& output)
-{
+void AudioUtil::FFT(const ComplexBlock& input, std::uint32_t count, ComplexBlock& output) {
     const auto stages = static_cast<std::uint32_t>(std::log2(static_cast<double>(count)));
     for (std::uint32_t i = 0; i < count; ++i) {
         output[i] = stages == 0 ? input[0] : input[ReverseBits(count, i)];
@@ -309,14 +290,12 @@ void AudioUtil::FFT(const ComplexBlock& input, std::uint32_t count, ComplexBlock
     }
 }
 
-float AudioUtil::GetBinMagnitude(const ComplexBlock& block, std::uint32_t index) const
-{
+float AudioUtil::GetBinMagnitude(const ComplexBlock& block, std::uint32_t index) const {
     const float scale = static_cast<float>(n) / 2.0f;
     return std::hypot(block[index].real() / scale, block[index].imag() / scale);
 }
 
-float AudioUtil::GetPeakMagnitude(const ComplexBlock& block, std::uint32_t count, std::uint32_t first) const
-{
+float AudioUtil::GetPeakMagnitude(const ComplexBlock& block, std::uint32_t count, std::uint32_t first) const {
     float peak = 0.0f;
     for (std::uint32_t i = first; i < first + count; ++i) {
         peak = std::max(peak, GetBinMagnitude(block, i));
@@ -324,9 +303,8 @@ float AudioUtil::GetPeakMagnitude(const ComplexBlock& block, std::uint32_t count
     return peak;
 }
 
-void AudioUtil::GetPeakAndRmsMagnitude(const ComplexBlock& block, std::uint32_t count, std::uint32_t first,
-                                       float& peak, float& rms) const
-{
+void AudioUtil::GetPeakAndRmsMagnitude(const ComplexBlock& block, std::uint32_t count, std::uint32_t first, float& peak,
+                                       float& rms) const {
     peak = 0.0f;
     rms = 0.0f;
     if (count == 0) {
@@ -347,9 +325,8 @@ void AudioUtil::GetPeakAndRmsMagnitude(const ComplexBlock& block, std::uint32_t 
     rms = static_cast<float>(std::sqrt(sum / count));
 }
 
-void AudioUtil::FindPeakBin(const ComplexBlock& block, std::uint32_t first, std::uint32_t end,
-                            std::uint32_t& peakBin, float& peak) const
-{
+void AudioUtil::FindPeakBin(const ComplexBlock& block, std::uint32_t first, std::uint32_t end, std::uint32_t& peakBin,
+                            float& peak) const {
     peakBin = 0;
     peak = 0.0f;
     for (std::uint32_t i = first; i < end; ++i) {
@@ -362,8 +339,7 @@ void AudioUtil::FindPeakBin(const ComplexBlock& block, std::uint32_t first, std:
 }
 
 void AudioUtil::FindPeakBinAndRms(const ComplexBlock& block, std::uint32_t first, std::uint32_t end,
-                                  std::uint32_t& peakBin, float& peak, float& rms) const
-{
+                                  std::uint32_t& peakBin, float& peak, float& rms) const {
     FindPeakBin(block, first, end, peakBin, peak);
     rms = 0.0f;
     if (end <= first) {
@@ -379,8 +355,7 @@ void AudioUtil::FindPeakBinAndRms(const ComplexBlock& block, std::uint32_t first
 
 namespace {
 
-void PutLittleEndian(std::FILE* file, std::uint32_t value, int bytes)
-{
+void PutLittleEndian(std::FILE* file, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         std::fputc(static_cast<int>((value >> (8 * i)) & 0xFFu), file);
     }
@@ -389,8 +364,7 @@ void PutLittleEndian(std::FILE* file, std::uint32_t value, int bytes)
 }  // namespace
 
 bool AudioUtil::WriteWavFile(const std::string& path, const float* samples, std::uint32_t count,
-                             const AudioInfo& info)
-{
+                             const AudioInfo& info) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;

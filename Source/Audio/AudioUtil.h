@@ -36,9 +36,9 @@ public:
 
     // Two-channel copy for the energy analyser: first and second channel into their blocks, with the mean
     // absolute level of each and the summed difference (the plain sum for one channel).
-    int CopyChannels(const AudioData& data, std::uint32_t frameOffset, std::uint32_t& writePosition,
-                     FloatBlock& first, FloatBlock& second, float& firstLevel, float& secondLevel,
-                     float& difference, const AudioInfo& info) const;
+    int CopyChannels(const AudioData& data, std::uint32_t frameOffset, std::uint32_t& writePosition, FloatBlock& first,
+                     FloatBlock& second, float& firstLevel, float& secondLevel, float& difference,
+                     const AudioInfo& info) const;
 
     template <typename Element>
     float GetPeakAmplitudeLevelTD(const std::unique_ptr<Element[]>& block, std::uint32_t count,
@@ -54,13 +54,12 @@ public:
                                 float& rms) const;
     void FindPeakBin(const ComplexBlock& block, std::uint32_t first, std::uint32_t end, std::uint32_t& peakBin,
                      float& peak) const;
-    void FindPeakBinAndRms(const ComplexBlock& block, std::uint32_t first, std::uint32_t end,
-                           std::uint32_t& peakBin, float& peak, float& rms) const;
+    void FindPeakBinAndRms(const ComplexBlock& block, std::uint32_t first, std::uint32_t end, std::uint32_t& peakBin,
+                           float& peak, float& rms) const;
 
     // Writes a 16-bit stereo PCM file, each sample on both channels, clamped to the 16-bit range.
     // Returns false when the file cannot be written.
-    static bool WriteWavFile(const std::string& path, const float* samples, std::uint32_t count,
-                             const AudioInfo& info);
+    static bool WriteWavFile(const std::string& path, const float* samples, std::uint32_t count, const AudioInfo& info);
 
 private:
     template <typename Sample, typename Element>

@@ -5,8 +5,7 @@
 
 namespace Audio {
 
-void BiQuadFilter::SetParameters(unsigned sampleRate, float frequency, float newQ, float gain)
-{
+void BiQuadFilter::SetParameters(unsigned sampleRate, float frequency, float newQ, float gain) {
     normalisedFrequency = frequency / static_cast<float>(sampleRate);
     q = newQ;
     gainDb = gain;
@@ -59,13 +58,11 @@ void BiQuadFilter::SetParameters(unsigned sampleRate, float frequency, float new
     }
 }
 
-void BiQuadFilter::Process(std::unique_ptr<float[]>& block, unsigned count)
-{
+void BiQuadFilter::Process(std::unique_ptr<float[]>& block, unsigned count) {
     Process(block.get(), count);
 }
 
-void BiQuadFilter::Process(float* samples, unsigned count)
-{
+void BiQuadFilter::Process(float* samples, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
         const float x = std::isnan(samples[i]) ? 0.0f : samples[i];
         const float y = b0 * x + z1;

@@ -2,19 +2,17 @@
 
 #include "Source/Audio/AudioLog.h"
 
-#include <algorithm>
 #include <unistd.h>
+#include <algorithm>
 
 namespace Audio {
 namespace {
 
-bool Playing(const PulseSinkInput& input, std::uint32_t sinkIndex)
-{
+bool Playing(const PulseSinkInput& input, std::uint32_t sinkIndex) {
     return input.sink == sinkIndex && input.processId != static_cast<int>(getpid());
 }
 
-std::vector<PulseSinkInput> InCreationOrder(std::vector<PulseSinkInput> inputs)
-{
+std::vector<PulseSinkInput> InCreationOrder(std::vector<PulseSinkInput> inputs) {
     std::sort(inputs.begin(), inputs.end(),
               [](const PulseSinkInput& a, const PulseSinkInput& b) { return a.index < b.index; });
     return inputs;
@@ -22,13 +20,13 @@ std::vector<PulseSinkInput> InCreationOrder(std::vector<PulseSinkInput> inputs)
 
 }  // namespace
 
-std::optional<PulseSinkInfo> LoopbackDevice::Find(PulseConnection& connection)
-{
+std::optional<PulseSinkInfo> LoopbackDevice::Find(PulseConnection& connection) {
     auto sinks = connection.Sinks();
     if (!sinks) {
         return std::nullopt;
     }
-    std::sort(sinks->begin(), sinks->end(), [](const PulseSinkInfo& a, const PulseSinkInfo& b) { return a.index < b.index; });
+    std::sort(sinks->begin(), sinks->end(),
+              [](const PulseSinkInfo& a, const PulseSinkInfo& b) { return a.index < b.index; });
     for (auto& sink : *sinks) {
         if (sink.description == kDescription) {
             return sink;
@@ -37,8 +35,7 @@ std::optional<PulseSinkInfo> LoopbackDevice::Find(PulseConnection& connection)
     return std::nullopt;
 }
 
-std::vector<std::string> LoopbackDevice::LoadArguments()
-{
+std::vector<std::string> LoopbackDevice::LoadArguments() {
     // Float samples, as the device carries them to capture and pass-through without a loss of precision.
     const std::string name = std::string("sink_name=") + kSinkName + " format=float32le";
     const std::string version = std::string(kVersionProperty) + "=" + std::to_string(kDriverVersion);
@@ -50,8 +47,7 @@ std::vector<std::string> LoopbackDevice::LoadArguments()
     };
 }
 
-bool LoopbackDevice::Load(PulseConnection& connection)
-{
+bool LoopbackDevice::Load(PulseConnection& connection) {
     if (Find(connection)) {
         return true;
     }
@@ -76,8 +72,7 @@ bool LoopbackDevice::Load(PulseConnection& connection)
     return false;
 }
 
-std::vector<int> LoopbackDevice::Clients(const std::vector<PulseSinkInput>& inputs, std::uint32_t sinkIndex)
-{
+std::vector<int> LoopbackDevice::Clients(const std::vector<PulseSinkInput>& inputs, std::uint32_t sinkIndex) {
     std::vector<int> clients;
     for (const auto& input : InCreationOrder(inputs)) {
         if (Playing(input, sinkIndex) && input.processId > 0 && !input.applicationName.empty()) {
@@ -88,8 +83,7 @@ std::vector<int> LoopbackDevice::Clients(const std::vector<PulseSinkInput>& inpu
 }
 
 std::vector<std::uint32_t> LoopbackDevice::ConnectionsOf(const std::vector<PulseSinkInput>& inputs,
-                                                         std::uint32_t sinkIndex, const std::string& applicationId)
-{
+                                                         std::uint32_t sinkIndex, const std::string& applicationId) {
     std::vector<std::uint32_t> connections;
     if (applicationId.empty()) {
         return connections;
@@ -104,8 +98,7 @@ std::vector<std::uint32_t> LoopbackDevice::ConnectionsOf(const std::vector<Pulse
 }
 
 std::vector<std::uint32_t> LoopbackDevice::StreamsOf(const std::vector<PulseSinkInput>& inputs, std::uint32_t sinkIndex,
-                                                     const std::vector<std::uint32_t>& connections)
-{
+                                                     const std::vector<std::uint32_t>& connections) {
     std::vector<std::uint32_t> streams;
     for (const auto& input : InCreationOrder(inputs)) {
         if (Playing(input, sinkIndex) &&

@@ -7,8 +7,7 @@
 namespace Audio {
 namespace {
 
-std::atomic<std::thread::id>& MainThread()
-{
+std::atomic<std::thread::id>& MainThread() {
     static std::atomic<std::thread::id> id{std::this_thread::get_id()};
     return id;
 }
@@ -18,26 +17,22 @@ const bool kRecorded = (MainThread(), true);
 
 }  // namespace
 
-std::thread::id MainThreadId()
-{
+std::thread::id MainThreadId() {
     return MainThread().load();
 }
 
-bool OnMainThread()
-{
+bool OnMainThread() {
     return std::this_thread::get_id() == MainThreadId();
 }
 
-MainThreadQueue QueueOn(std::shared_ptr<Util::Executor> executor)
-{
+MainThreadQueue QueueOn(std::shared_ptr<Util::Executor> executor) {
     if (!executor) {
         return {};
     }
     return [executor](std::function<void()> function) { executor->QueueTask(function); };
 }
 
-void SetMainThreadId(std::thread::id id)
-{
+void SetMainThreadId(std::thread::id id) {
     MainThread() = id;
 }
 

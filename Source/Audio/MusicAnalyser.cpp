@@ -18,26 +18,22 @@ constexpr double kTickRate = 30.0;
 constexpr double kPassBudgetMs = 32.999999821186066;
 constexpr float kHighestCentreShare = 0.45f;
 
-float NoteToFrequency(float note)
-{
+float NoteToFrequency(float note) {
     return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f);
 }
 
 // Per-pass weight of a smoothing constant defined per 1/30 s tick.
-float Weight(float alpha, float k)
-{
+float Weight(float alpha, float k) {
     return std::pow(1.0f - alpha, k);
 }
 
-void MoveTowards(float& value, float target, float weight)
-{
+void MoveTowards(float& value, float target, float weight) {
     value = weight * value + (1.0f - weight) * target;
 }
 
 }  // namespace
 
-std::shared_ptr<MusicAnalyser> MusicAnalyser::Create(const MusicAnalyserOptions& options, Clock clock, bool threaded)
-{
+std::shared_ptr<MusicAnalyser> MusicAnalyser::Create(const MusicAnalyserOptions& options, Clock clock, bool threaded) {
     auto analyser = std::make_shared<MusicAnalyser>(options, std::move(clock));
     if (threaded) {
         analyser->StartThread();
@@ -46,30 +42,26 @@ std::shared_ptr<MusicAnalyser> MusicAnalyser::Create(const MusicAnalyserOptions&
 }
 
 std::shared_ptr<IMusicAnalyser> MusicAnalyser::Create(const std::shared_ptr<Core::ICoreAccess>&,
-                                                      const MusicAnalyserOptions* options)
-{
+                                                      const MusicAnalyserOptions* options) {
     return Create(options ? *options : MusicAnalyserOptions{}, Clock{}, true);
 }
 
 MusicAnalyser::MusicAnalyser(const MusicAnalyserOptions& newOptions, Clock newClock)
-    : clock(newClock ? std::move(newClock) : Clock(&Util::GetMonotonicTimeMs)), options(newOptions),
-      util(AudioUtil::Create(kBlockSize)), random(std::random_device{}())
-{
-}
+    : clock(newClock ? std::move(newClock) : Clock(&Util::GetMonotonicTimeMs)),
+      options(newOptions),
+      util(AudioUtil::Create(kBlockSize)),
+      random(std::random_device{}()) {}
 
-MusicAnalyser::~MusicAnalyser()
-{
+MusicAnalyser::~MusicAnalyser() {
     stop = true;
     thread.reset();
 }
 
-void MusicAnalyser::StartThread()
-{
+void MusicAnalyser::StartThread() {
     thread = std::make_unique<support::Thread>(kThreadName, [this] { RunLoop(); });
 }
 
-void MusicAnalyser::RunLoop()
-{
+void MusicAnalyser::RunLoop() {
     while (!stop) {
         const auto start = std::chrono::steady_clock::now();
         const double work = Interpolate(loopRate.load());
@@ -83,16 +75,14 @@ void MusicAnalyser::RunLoop()
             Log("Warning, music interpolation loop is taking more than %fms to run: %f\n", kPassBudgetMs, workMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        const double passSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (passSeconds > 0.0) {
             loopRate = 1.0 / passSeconds;
         }
     }
 }
 
-double MusicAnalyser::Interpolate(double rate)
-{
+double MusicAnalyser::Interpolate(double rate) {
     const auto start = std::chrono::steady_clock::now();
     bool report = false;
     float reportPeak = 0.0f;
@@ -106,7 +96,7 @@ double MusicAnalyser::Interpolate(double rate)
         peakFollower = std::clamp(peakFollower, 0.0f, std::max(gainCap, 0.0f));
 
         const float cutoffAlpha = lastBassMedian > options.FFCompressionThreshold ? options.FFCompressionAlphaDown
-                                                                                   : options.FFCompressionAlphaUp;
+                                                                                  : options.FFCompressionAlphaUp;
         MoveTowards(bassCutoff, bassCutoffTarget, Weight(cutoffAlpha, k));
 
         const float minorAlpha =
@@ -117,11 +107,10 @@ double MusicAnalyser::Interpolate(double rate)
         if (majorTarget >= majorThreshold) {
             const double reduction = options.MajorEventThresholdAlphaUpReductionTime;
             const double share = reduction > 0.0 ? sinceMajorMs / reduction : 1.0;
-            majorAlpha = static_cast<float>(
-                options.MajorEventThresholdAlphaUpScaleMin +
-                (static_cast<double>(options.MajorEventThresholdAlphaUpScaleMax) -
-                 options.MajorEventThresholdAlphaUpScaleMin) *
-                    share);
+            majorAlpha = static_cast<float>(options.MajorEventThresholdAlphaUpScaleMin +
+                                            (static_cast<double>(options.MajorEventThresholdAlphaUpScaleMax) -
+                                             options.MajorEventThresholdAlphaUpScaleMin) *
+                                                share);
         }
         MoveTowards(majorThreshold, majorTarget, Weight(majorAlpha, k));
 
@@ -171,33 +160,28 @@ double MusicAnalyser::Interpolate(double rate)
     return work;
 }
 
-std::shared_ptr<IMusicAnalyserDebugger> MusicAnalyser::LockDebugger() const
-{
+std::shared_ptr<IMusicAnalyserDebugger> MusicAnalyser::LockDebugger() const {
     std::lock_guard<std::mutex> lock(debuggerMutex);
     return debugger.lock();
 }
 
-void MusicAnalyser::SetDebugger(std::weak_ptr<IMusicAnalyserDebugger> newDebugger)
-{
+void MusicAnalyser::SetDebugger(std::weak_ptr<IMusicAnalyserDebugger> newDebugger) {
     std::lock_guard<std::mutex> lock(debuggerMutex);
     debugger = std::move(newDebugger);
 }
 
-void MusicAnalyser::ResizeHistory(std::uint32_t sampleRate)
-{
+void MusicAnalyser::ResizeHistory(std::uint32_t sampleRate) {
     const auto ringLength = static_cast<std::uint32_t>(static_cast<double>(sampleRate) * 2.5 / n);
     // The median window reads the ring; a history setting longer than the ring is cut to the ring.
-    const std::uint32_t window =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(options.LPFPeakValueHistorySize) * sampleRate / n,
-                                ringLength);
+    const std::uint32_t window = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(options.LPFPeakValueHistorySize) * sampleRate / n, ringLength);
     bassMaxima.assign(ringLength, 0.0f);
     bassMinima.assign(ringLength, 0.0f);
     medianWindow.assign(window, 0.0f);
     ringIndex = 0;
 }
 
-void MusicAnalyser::SetAudioInfo(const AudioInfo& newInfo, bool force)
-{
+void MusicAnalyser::SetAudioInfo(const AudioInfo& newInfo, bool force) {
     const bool same = newInfo.bitsPerSample == info.bitsPerSample && newInfo.sampleRate == info.sampleRate &&
                       newInfo.channels == info.channels && newInfo.format == info.format;
     if (same && !force) {
@@ -213,23 +197,20 @@ void MusicAnalyser::SetAudioInfo(const AudioInfo& newInfo, bool force)
     }
 }
 
-void MusicAnalyser::SetOptions(const MusicAnalyserOptions& newOptions)
-{
+void MusicAnalyser::SetOptions(const MusicAnalyserOptions& newOptions) {
     std::lock_guard<std::mutex> lock(mutex);
     options = newOptions;
     SetAudioInfo(info, true);
 }
 
-void MusicAnalyser::Reset()
-{
+void MusicAnalyser::Reset() {
     std::lock_guard<std::mutex> lock(mutex);
     if (bandCount != 0) {
         RebuildBands(channelCount);
     }
 }
 
-void MusicAnalyser::RebuildBands(std::uint32_t channels)
-{
+void MusicAnalyser::RebuildBands(std::uint32_t channels) {
     channelCount = channels;
     bandCount = channels + 1;
     filters.clear();
@@ -260,8 +241,7 @@ void MusicAnalyser::RebuildBands(std::uint32_t channels)
 }
 
 void MusicAnalyser::Analyse(const AudioData& buffer, const MusicAnalyserParams& newParams, std::uint32_t channels,
-                            bool& minor, bool& major, std::vector<float>& callerOutputs)
-{
+                            bool& minor, bool& major, std::vector<float>& callerOutputs) {
     const std::int64_t now = clock();
     // An out-of-order clock reading counts as no time passed.
     const double dt = now >= lastAnalyseMs ? static_cast<double>(now - lastAnalyseMs) : 0.0;
@@ -303,8 +283,7 @@ void MusicAnalyser::Analyse(const AudioData& buffer, const MusicAnalyserParams& 
 }
 
 void MusicAnalyser::AnalyseBlock(double blockMs, float noiseFloor, bool fromInputDevice, bool& minor, bool& major,
-                                 IMusicAnalyserDebugger* receiver)
-{
+                                 IMusicAnalyserDebugger* receiver) {
     if (info.sampleRate == 0) {
         // No format yet: filters cannot be designed without a sample rate.
         return;
@@ -330,8 +309,7 @@ void MusicAnalyser::AnalyseBlock(double blockMs, float noiseFloor, bool fromInpu
     ArmShuffle(blockMs, minor);
 }
 
-float MusicAnalyser::Normalise(float rawPeak, double blockMs, float noiseFloor, bool fromInputDevice)
-{
+float MusicAnalyser::Normalise(float rawPeak, double blockMs, float noiseFloor, bool fromInputDevice) {
     const float k = fromInputDevice ? 3.0f : 1.25f;
     const float m0 = fromInputDevice ? 1.0f : 2.0f;
     float peak = rawPeak;
@@ -393,8 +371,7 @@ float MusicAnalyser::Normalise(float rawPeak, double blockMs, float noiseFloor, 
 }
 
 void MusicAnalyser::DetectEvents(float peak, double blockMs, bool& minor, bool& major,
-                                 IMusicAnalyserDebugger* receiver)
-{
+                                 IMusicAnalyserDebugger* receiver) {
     minorTarget = ((options.MinorEventThresholdScaleMax - options.MinorEventThresholdScaleMin) * minorThreshold +
                    options.MinorEventThresholdScaleMin) *
                   peak;
@@ -419,8 +396,7 @@ void MusicAnalyser::DetectEvents(float peak, double blockMs, bool& minor, bool& 
     }
 }
 
-void MusicAnalyser::UpdateBassCutoff(double blockMs)
-{
+void MusicAnalyser::UpdateBassCutoff(double blockMs) {
     const auto ringLength = static_cast<std::uint32_t>(bassMaxima.size());
     const auto window = static_cast<std::uint32_t>(medianWindow.size());
     for (std::uint32_t i = 0; i < window; ++i) {
@@ -451,8 +427,7 @@ void MusicAnalyser::UpdateBassCutoff(double blockMs)
     lastBassMedian = median;
 }
 
-void MusicAnalyser::SetUpFilters(IMusicAnalyserDebugger* receiver)
-{
+void MusicAnalyser::SetUpFilters(IMusicAnalyserDebugger* receiver) {
     // Filters above the Nyquist frequency are unstable: every centre stays below 0.45 × the rate.
     const float highestCentre = kHighestCentreShare * static_cast<float>(info.sampleRate);
     const float bands = static_cast<float>(bandCount);
@@ -476,8 +451,7 @@ void MusicAnalyser::SetUpFilters(IMusicAnalyserDebugger* receiver)
     }
 }
 
-void MusicAnalyser::MeasureBands(IMusicAnalyserDebugger* receiver)
-{
+void MusicAnalyser::MeasureBands(IMusicAnalyserDebugger* receiver) {
     float bassMaximum = 0.0f;
     float bassMinimum = 0.0f;
     util->GetAmplitudeRange(bandBlocks[0], n, bassMaximum, bassMinimum);
@@ -510,7 +484,8 @@ void MusicAnalyser::MeasureBands(IMusicAnalyserDebugger* receiver)
     const float cutoffSpan = options.MaxFF - options.MinFF;
     float modulation = 0.0f;
     if (cutoffSpan != 0.0f && params.MaxBassModLevel != 0.0f) {
-        modulation = (1.0f - (bassCutoff - options.MinFF) / cutoffSpan) * (params.BassModLevel / params.MaxBassModLevel);
+        modulation =
+            (1.0f - (bassCutoff - options.MinFF) / cutoffSpan) * (params.BassModLevel / params.MaxBassModLevel);
         modulation = std::isfinite(modulation) ? std::clamp(modulation, 0.0f, 1.0f) : 0.0f;
     }
     const float lowScale =
@@ -526,8 +501,7 @@ void MusicAnalyser::MeasureBands(IMusicAnalyserDebugger* receiver)
     }
 }
 
-void MusicAnalyser::ArmShuffle(double blockMs, bool minor)
-{
+void MusicAnalyser::ArmShuffle(double blockMs, bool minor) {
     if (!shuffleArmed && !shuffling && minor) {
         shuffleArmed = true;
         shuffleDelayMs = 0.0;
@@ -550,8 +524,7 @@ void MusicAnalyser::ArmShuffle(double blockMs, bool minor)
     shuffling = true;
 }
 
-MusicAnalyser::Snapshot MusicAnalyser::Read() const
-{
+MusicAnalyser::Snapshot MusicAnalyser::Read() const {
     std::lock_guard<std::mutex> lock(mutex);
     Snapshot snapshot;
     snapshot.peakFollower = peakFollower;

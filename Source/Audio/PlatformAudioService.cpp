@@ -5,9 +5,9 @@
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/TextConversions.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
-#include <unistd.h>
 #include <utility>
 
 namespace Audio {
@@ -15,8 +15,7 @@ namespace {
 
 constexpr auto kReconnectInterval = std::chrono::milliseconds(250);
 
-AudioDevice ApplicationEntry(const PulseSinkInput& input)
-{
+AudioDevice ApplicationEntry(const PulseSinkInput& input) {
     AudioDevice device;
     device.name = Util::ToWide(input.applicationName);
     device.id = Util::ToWide(input.applicationId);
@@ -26,20 +25,18 @@ AudioDevice ApplicationEntry(const PulseSinkInput& input)
     return device;
 }
 
-bool Contains(const std::vector<AudioDevice>& list, const std::wstring& id)
-{
+bool Contains(const std::vector<AudioDevice>& list, const std::wstring& id) {
     return std::any_of(list.begin(), list.end(), [&](const AudioDevice& entry) { return entry.id == id; });
 }
 
 }  // namespace
 
-std::shared_ptr<PlatformAudioService> PlatformAudioService::Create(Core::ICoreAccess* access, std::int32_t& code)
-{
+std::shared_ptr<PlatformAudioService> PlatformAudioService::Create(Core::ICoreAccess* access, std::int32_t& code) {
     return Create(access ? QueueOn(access->GetExecutor()) : MainThreadQueue(), code);
 }
 
-std::shared_ptr<PlatformAudioService> PlatformAudioService::Create(MainThreadQueue mainThreadQueue, std::int32_t& code)
-{
+std::shared_ptr<PlatformAudioService> PlatformAudioService::Create(MainThreadQueue mainThreadQueue,
+                                                                   std::int32_t& code) {
     auto service = std::make_shared<PlatformAudioService>();
     code = service->Init(std::move(mainThreadQueue));
     if (code != 0) {
@@ -48,13 +45,11 @@ std::shared_ptr<PlatformAudioService> PlatformAudioService::Create(MainThreadQue
     return service;
 }
 
-PlatformAudioService::~PlatformAudioService()
-{
+PlatformAudioService::~PlatformAudioService() {
     UnInit();
 }
 
-AudioDevice PlatformAudioService::OutputEntry()
-{
+AudioDevice PlatformAudioService::OutputEntry() {
     AudioDevice device;
     device.name = L"Default output audio device";
     device.id = kOutputDeviceId;
@@ -63,16 +58,14 @@ AudioDevice PlatformAudioService::OutputEntry()
     return device;
 }
 
-AudioDevice PlatformAudioService::InputEntry()
-{
+AudioDevice PlatformAudioService::InputEntry() {
     AudioDevice device;
     device.name = L"Default input audio device";
     device.id = kInputDeviceId;
     return device;
 }
 
-std::int32_t PlatformAudioService::Init(MainThreadQueue mainThreadQueue)
-{
+std::int32_t PlatformAudioService::Init(MainThreadQueue mainThreadQueue) {
     std::lock_guard<std::mutex> lock(deviceMutex);
     if (initialised) {
         return 0;
@@ -95,8 +88,7 @@ std::int32_t PlatformAudioService::Init(MainThreadQueue mainThreadQueue)
     return AudioService::Init(std::move(mainThreadQueue));
 }
 
-bool PlatformAudioService::ConnectLocked()
-{
+bool PlatformAudioService::ConnectLocked() {
     auto fresh = PulseConnection::Open(
         "AudioServiceLp",
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER |
@@ -118,8 +110,7 @@ bool PlatformAudioService::ConnectLocked()
     return true;
 }
 
-void PlatformAudioService::UnInit()
-{
+void PlatformAudioService::UnInit() {
     {
         std::lock_guard<std::mutex> work(workMutex);
         stopping = true;
@@ -136,16 +127,14 @@ void PlatformAudioService::UnInit()
     initialised = false;
 }
 
-void PlatformAudioService::RequestRefresh(bool applications, bool input)
-{
+void PlatformAudioService::RequestRefresh(bool applications, bool input) {
     std::lock_guard<std::mutex> work(workMutex);
     refreshApplications = refreshApplications || applications;
     refreshInput = refreshInput || input;
     workChanged.notify_all();
 }
 
-void PlatformAudioService::RunWorker()
-{
+void PlatformAudioService::RunWorker() {
     std::unique_lock<std::mutex> work(workMutex);
     while (!stopping) {
         if (connectionLost) {
@@ -162,7 +151,8 @@ void PlatformAudioService::RunWorker()
             refreshInput = true;
         }
         if (!refreshApplications && !refreshInput) {
-            workChanged.wait(work, [this] { return stopping || connectionLost || refreshApplications || refreshInput; });
+            workChanged.wait(work,
+                             [this] { return stopping || connectionLost || refreshApplications || refreshInput; });
             continue;
         }
         const bool applications = std::exchange(refreshApplications, false);
@@ -178,8 +168,7 @@ void PlatformAudioService::RunWorker()
     }
 }
 
-bool PlatformAudioService::ReadDefaultInput(bool& present)
-{
+bool PlatformAudioService::ReadDefaultInput(bool& present) {
     std::shared_ptr<PulseConnection> current;
     {
         std::lock_guard<std::mutex> work(workMutex);
@@ -200,8 +189,7 @@ bool PlatformAudioService::ReadDefaultInput(bool& present)
     return true;
 }
 
-bool PlatformAudioService::BuildApplicationList(std::vector<AudioDevice>& applications)
-{
+bool PlatformAudioService::BuildApplicationList(std::vector<AudioDevice>& applications) {
     std::shared_ptr<PulseConnection> current;
     {
         std::lock_guard<std::mutex> work(workMutex);
@@ -228,8 +216,7 @@ bool PlatformAudioService::BuildApplicationList(std::vector<AudioDevice>& applic
     return true;
 }
 
-void PlatformAudioService::GetAudioDevices(std::vector<AudioDevice>& result)
-{
+void PlatformAudioService::GetAudioDevices(std::vector<AudioDevice>& result) {
     std::lock_guard<std::mutex> lock(deviceMutex);
     if (!listBuilt) {
         listBuilt = true;
@@ -247,8 +234,7 @@ void PlatformAudioService::GetAudioDevices(std::vector<AudioDevice>& result)
     result = devices;
 }
 
-void PlatformAudioService::RefreshApplicationList()
-{
+void PlatformAudioService::RefreshApplicationList() {
     // The service's own thread waits for a reader of the list (bounded by its query) rather than
     // dropping the change.
     std::lock_guard<std::mutex> lock(deviceMutex);
@@ -273,21 +259,18 @@ void PlatformAudioService::RefreshApplicationList()
     }
 }
 
-std::shared_ptr<PulseConnection> PlatformAudioService::CurrentConnection()
-{
+std::shared_ptr<PulseConnection> PlatformAudioService::CurrentConnection() {
     std::lock_guard<std::mutex> work(workMutex);
     return connection;
 }
 
-std::string PlatformAudioService::FindLoopbackDevice()
-{
+std::string PlatformAudioService::FindLoopbackDevice() {
     const auto current = CurrentConnection();
     const auto sink = current ? LoopbackDevice::Find(*current) : std::nullopt;
     return sink ? sink->name : std::string();
 }
 
-bool PlatformAudioService::LoadAudioCaptureDriver()
-{
+bool PlatformAudioService::LoadAudioCaptureDriver() {
     const auto current = CurrentConnection();
     if (!current || !current->IsReady()) {
         Log("Cannot load the audio driver without a sound server\n");
@@ -296,16 +279,14 @@ bool PlatformAudioService::LoadAudioCaptureDriver()
     return LoopbackDevice::Load(*current);
 }
 
-std::vector<int> PlatformAudioService::GetLoopbackClients()
-{
+std::vector<int> PlatformAudioService::GetLoopbackClients() {
     const auto current = CurrentConnection();
     const auto sink = current ? LoopbackDevice::Find(*current) : std::nullopt;
     const auto inputs = sink ? current->SinkInputs() : std::nullopt;
     return inputs ? LoopbackDevice::Clients(*inputs, sink->index) : std::vector<int>();
 }
 
-bool PlatformAudioService::SetApplicationToCapture(const std::string& applicationId)
-{
+bool PlatformAudioService::SetApplicationToCapture(const std::string& applicationId) {
     const auto current = CurrentConnection();
     const auto sink = current ? LoopbackDevice::Find(*current) : std::nullopt;
     const auto inputs = sink ? current->SinkInputs() : std::nullopt;
@@ -318,14 +299,12 @@ bool PlatformAudioService::SetApplicationToCapture(const std::string& applicatio
     return true;
 }
 
-std::string PlatformAudioService::GetApplicationToCapture()
-{
+std::string PlatformAudioService::GetApplicationToCapture() {
     std::lock_guard<std::mutex> lock(captureMutex);
     return applicationToCapture;
 }
 
-std::vector<std::uint32_t> PlatformAudioService::GetCapturedStreams()
-{
+std::vector<std::uint32_t> PlatformAudioService::GetCapturedStreams() {
     std::vector<std::uint32_t> connections;
     {
         std::lock_guard<std::mutex> lock(captureMutex);
@@ -340,8 +319,7 @@ std::vector<std::uint32_t> PlatformAudioService::GetCapturedStreams()
     return inputs ? LoopbackDevice::StreamsOf(*inputs, sink->index, connections) : std::vector<std::uint32_t>();
 }
 
-std::int32_t PlatformAudioService::GetDriverVersion()
-{
+std::int32_t PlatformAudioService::GetDriverVersion() {
     const std::string name = FindLoopbackDevice();
     if (name.empty()) {
         return -1;
@@ -360,8 +338,7 @@ std::int32_t PlatformAudioService::GetDriverVersion()
     return static_cast<std::int32_t>(version);
 }
 
-void PlatformAudioService::RefreshDefaultInput()
-{
+void PlatformAudioService::RefreshDefaultInput() {
     std::lock_guard<std::mutex> lock(deviceMutex);
     bool present = false;
     const bool read = ReadDefaultInput(present);

@@ -14,8 +14,7 @@ struct PulseConnection::Query {
     bool failed = false;
     Result result{};
 
-    void Finish(bool failure)
-    {
+    void Finish(bool failure) {
         std::lock_guard<std::mutex> lock(mutex);
         finished = true;
         failed = failure;
@@ -24,8 +23,7 @@ struct PulseConnection::Query {
 };
 
 template <typename Item, typename Info, Item (*Convert)(const Info*)>
-void PulseConnection::AppendToList(pa_context*, const Info* info, int eol, void* userdata)
-{
+void PulseConnection::AppendToList(pa_context*, const Info* info, int eol, void* userdata) {
     using Q = Query<std::vector<Item>>;
     auto* holder = static_cast<std::shared_ptr<Q>*>(userdata);
     auto& query = **holder;
@@ -41,8 +39,7 @@ void PulseConnection::AppendToList(pa_context*, const Info* info, int eol, void*
 
 namespace {
 
-std::string Property(pa_proplist* properties, const char* key)
-{
+std::string Property(pa_proplist* properties, const char* key) {
     const char* value = properties ? pa_proplist_gets(properties, key) : nullptr;
     return value ? value : std::string();
 }
@@ -53,12 +50,9 @@ using Holder = std::shared_ptr<Result>;
 }  // namespace
 
 PulseConnection::PulseConnection(std::string clientName, std::string threadName)
-    : clientName(std::move(clientName)), threadName(std::move(threadName))
-{
-}
+    : clientName(std::move(clientName)), threadName(std::move(threadName)) {}
 
-PulseConnection::~PulseConnection()
-{
+PulseConnection::~PulseConnection() {
     if (loop == nullptr) {
         return;
     }
@@ -76,33 +70,28 @@ PulseConnection::~PulseConnection()
     pa_threaded_mainloop_free(loop);
 }
 
-void PulseConnection::SetEventHandler(pa_subscription_mask_t mask, EventHandler handler)
-{
+void PulseConnection::SetEventHandler(pa_subscription_mask_t mask, EventHandler handler) {
     eventMask = mask;
     eventHandler = std::move(handler);
 }
 
 std::shared_ptr<PulseConnection> PulseConnection::Open(std::string threadName, pa_subscription_mask_t mask,
-                                                       EventHandler onEvent, std::function<void()> onLost)
-{
+                                                       EventHandler onEvent, std::function<void()> onLost) {
     auto connection = std::make_shared<PulseConnection>("Corvane", std::move(threadName));
     connection->SetEventHandler(mask, std::move(onEvent));
     connection->SetLostHandler(std::move(onLost));
     return connection->Connect() ? connection : nullptr;
 }
 
-void PulseConnection::SetLostHandler(std::function<void()> handler)
-{
+void PulseConnection::SetLostHandler(std::function<void()> handler) {
     lostHandler = std::move(handler);
 }
 
-bool PulseConnection::OnLoopThread() const
-{
+bool PulseConnection::OnLoopThread() const {
     return loop != nullptr && pa_threaded_mainloop_in_thread(loop) != 0;
 }
 
-bool PulseConnection::Connect(std::chrono::milliseconds timeout)
-{
+bool PulseConnection::Connect(std::chrono::milliseconds timeout) {
     if (loop != nullptr) {
         return IsReady();
     }
@@ -132,8 +121,7 @@ bool PulseConnection::Connect(std::chrono::milliseconds timeout)
     return IsReady();
 }
 
-void PulseConnection::OnState(pa_context* context, void* userdata)
-{
+void PulseConnection::OnState(pa_context* context, void* userdata) {
     auto* self = static_cast<PulseConnection*>(userdata);
     const pa_context_state_t current = pa_context_get_state(context);
     if (current == PA_CONTEXT_READY && self->eventMask != PA_SUBSCRIPTION_MASK_NULL) {
@@ -153,8 +141,7 @@ void PulseConnection::OnState(pa_context* context, void* userdata)
     }
 }
 
-void PulseConnection::OnEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* userdata)
-{
+void PulseConnection::OnEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* userdata) {
     auto* self = static_cast<PulseConnection*>(userdata);
     if (self->eventHandler) {
         self->eventHandler(type, index);
@@ -162,8 +149,7 @@ void PulseConnection::OnEvent(pa_context*, pa_subscription_event_type_t type, st
 }
 
 template <typename Result, typename Start>
-std::optional<Result> PulseConnection::Run(std::chrono::milliseconds timeout, Start start)
-{
+std::optional<Result> PulseConnection::Run(std::chrono::milliseconds timeout, Start start) {
     if (!IsReady() || OnLoopThread()) {
         return std::nullopt;
     }
@@ -199,8 +185,7 @@ std::optional<Result> PulseConnection::Run(std::chrono::milliseconds timeout, St
     return query->result;
 }
 
-std::optional<PulseServerInfo> PulseConnection::ServerInfo(std::chrono::milliseconds timeout)
-{
+std::optional<PulseServerInfo> PulseConnection::ServerInfo(std::chrono::milliseconds timeout) {
     using Q = Query<PulseServerInfo>;
     return Run<PulseServerInfo>(timeout, [](pa_context* c, std::shared_ptr<Q>* reference) {
         return pa_context_get_server_info(
@@ -221,8 +206,7 @@ std::optional<PulseServerInfo> PulseConnection::ServerInfo(std::chrono::millisec
 
 namespace {
 
-PulseSinkInput ToSinkInput(const pa_sink_input_info* info)
-{
+PulseSinkInput ToSinkInput(const pa_sink_input_info* info) {
     PulseSinkInput input;
     input.index = info->index;
     input.sink = info->sink;
@@ -243,8 +227,7 @@ PulseSinkInput ToSinkInput(const pa_sink_input_info* info)
 
 }  // namespace
 
-std::optional<std::vector<PulseSinkInput>> PulseConnection::SinkInputs(std::chrono::milliseconds timeout)
-{
+std::optional<std::vector<PulseSinkInput>> PulseConnection::SinkInputs(std::chrono::milliseconds timeout) {
     using Q = Query<std::vector<PulseSinkInput>>;
     return Run<std::vector<PulseSinkInput>>(timeout, [](pa_context* c, std::shared_ptr<Q>* reference) {
         return pa_context_get_sink_input_info_list(c, &AppendToList<PulseSinkInput, pa_sink_input_info, ToSinkInput>,
@@ -252,8 +235,7 @@ std::optional<std::vector<PulseSinkInput>> PulseConnection::SinkInputs(std::chro
     });
 }
 
-std::optional<PulseSourceInfo> PulseConnection::SourceInfo(const std::string& name, std::chrono::milliseconds timeout)
-{
+std::optional<PulseSourceInfo> PulseConnection::SourceInfo(const std::string& name, std::chrono::milliseconds timeout) {
     using Q = Query<PulseSourceInfo>;
     return Run<PulseSourceInfo>(timeout, [&name](pa_context* c, std::shared_ptr<Q>* reference) {
         return pa_context_get_source_info_by_name(
@@ -282,8 +264,7 @@ std::optional<PulseSourceInfo> PulseConnection::SourceInfo(const std::string& na
 
 namespace {
 
-PulseSinkInfo ToSinkInfo(const pa_sink_info* info)
-{
+PulseSinkInfo ToSinkInfo(const pa_sink_info* info) {
     PulseSinkInfo sink;
     sink.index = info->index;
     sink.name = info->name ? info->name : "";
@@ -300,16 +281,14 @@ PulseSinkInfo ToSinkInfo(const pa_sink_info* info)
 
 }  // namespace
 
-std::optional<std::vector<PulseSinkInfo>> PulseConnection::Sinks(std::chrono::milliseconds timeout)
-{
+std::optional<std::vector<PulseSinkInfo>> PulseConnection::Sinks(std::chrono::milliseconds timeout) {
     using Q = Query<std::vector<PulseSinkInfo>>;
     return Run<std::vector<PulseSinkInfo>>(timeout, [](pa_context* c, std::shared_ptr<Q>* reference) {
         return pa_context_get_sink_info_list(c, &AppendToList<PulseSinkInfo, pa_sink_info, ToSinkInfo>, reference);
     });
 }
 
-std::optional<PulseSinkInfo> PulseConnection::SinkInfo(const std::string& name, std::chrono::milliseconds timeout)
-{
+std::optional<PulseSinkInfo> PulseConnection::SinkInfo(const std::string& name, std::chrono::milliseconds timeout) {
     auto sinks = Sinks(timeout);
     if (!sinks) {
         return std::nullopt;
@@ -326,8 +305,7 @@ namespace {
 
 // Finishes a query that only reports success.
 template <typename Q>
-void FinishSuccess(pa_context*, int success, void* userdata)
-{
+void FinishSuccess(pa_context*, int success, void* userdata) {
     std::unique_ptr<std::shared_ptr<Q>> owned(static_cast<std::shared_ptr<Q>*>(userdata));
     auto& query = **owned;
     {
@@ -340,8 +318,7 @@ void FinishSuccess(pa_context*, int success, void* userdata)
 }  // namespace
 
 std::optional<std::uint32_t> PulseConnection::LoadModule(const std::string& name, const std::string& arguments,
-                                                         std::chrono::milliseconds timeout)
-{
+                                                         std::chrono::milliseconds timeout) {
     using Q = Query<std::uint32_t>;
     return Run<std::uint32_t>(timeout, [&](pa_context* c, std::shared_ptr<Q>* reference) {
         return pa_context_load_module(
@@ -359,45 +336,51 @@ std::optional<std::uint32_t> PulseConnection::LoadModule(const std::string& name
     });
 }
 
-bool PulseConnection::UnloadModule(std::uint32_t index, std::chrono::milliseconds timeout)
-{
+bool PulseConnection::UnloadModule(std::uint32_t index, std::chrono::milliseconds timeout) {
     using Q = Query<bool>;
-    return Run<bool>(timeout, [index](pa_context* c, std::shared_ptr<Q>* reference) {
-               return pa_context_unload_module(c, index, &FinishSuccess<Q>, reference);
-           }).value_or(false);
+    return Run<bool>(timeout,
+                     [index](pa_context* c, std::shared_ptr<Q>* reference) {
+                         return pa_context_unload_module(c, index, &FinishSuccess<Q>, reference);
+                     })
+        .value_or(false);
 }
 
-bool PulseConnection::SetDefaultSink(const std::string& name, std::chrono::milliseconds timeout)
-{
+bool PulseConnection::SetDefaultSink(const std::string& name, std::chrono::milliseconds timeout) {
     using Q = Query<bool>;
-    return Run<bool>(timeout, [&name](pa_context* c, std::shared_ptr<Q>* reference) {
-               return pa_context_set_default_sink(c, name.c_str(), &FinishSuccess<Q>, reference);
-           }).value_or(false);
+    return Run<bool>(timeout,
+                     [&name](pa_context* c, std::shared_ptr<Q>* reference) {
+                         return pa_context_set_default_sink(c, name.c_str(), &FinishSuccess<Q>, reference);
+                     })
+        .value_or(false);
 }
 
 bool PulseConnection::MoveSinkInput(std::uint32_t input, const std::string& sinkName,
-                                    std::chrono::milliseconds timeout)
-{
+                                    std::chrono::milliseconds timeout) {
     using Q = Query<bool>;
-    return Run<bool>(timeout, [&](pa_context* c, std::shared_ptr<Q>* reference) {
-               return pa_context_move_sink_input_by_name(c, input, sinkName.c_str(), &FinishSuccess<Q>, reference);
-           }).value_or(false);
+    return Run<bool>(timeout,
+                     [&](pa_context* c, std::shared_ptr<Q>* reference) {
+                         return pa_context_move_sink_input_by_name(c, input, sinkName.c_str(), &FinishSuccess<Q>,
+                                                                   reference);
+                     })
+        .value_or(false);
 }
 
-bool PulseConnection::SetSinkVolume(std::uint32_t sink, const pa_cvolume& volume, std::chrono::milliseconds timeout)
-{
+bool PulseConnection::SetSinkVolume(std::uint32_t sink, const pa_cvolume& volume, std::chrono::milliseconds timeout) {
     using Q = Query<bool>;
-    return Run<bool>(timeout, [&](pa_context* c, std::shared_ptr<Q>* reference) {
-               return pa_context_set_sink_volume_by_index(c, sink, &volume, &FinishSuccess<Q>, reference);
-           }).value_or(false);
+    return Run<bool>(timeout,
+                     [&](pa_context* c, std::shared_ptr<Q>* reference) {
+                         return pa_context_set_sink_volume_by_index(c, sink, &volume, &FinishSuccess<Q>, reference);
+                     })
+        .value_or(false);
 }
 
-bool PulseConnection::SetSinkMute(std::uint32_t sink, bool mute, std::chrono::milliseconds timeout)
-{
+bool PulseConnection::SetSinkMute(std::uint32_t sink, bool mute, std::chrono::milliseconds timeout) {
     using Q = Query<bool>;
-    return Run<bool>(timeout, [&](pa_context* c, std::shared_ptr<Q>* reference) {
-               return pa_context_set_sink_mute_by_index(c, sink, mute ? 1 : 0, &FinishSuccess<Q>, reference);
-           }).value_or(false);
+    return Run<bool>(timeout,
+                     [&](pa_context* c, std::shared_ptr<Q>* reference) {
+                         return pa_context_set_sink_mute_by_index(c, sink, mute ? 1 : 0, &FinishSuccess<Q>, reference);
+                     })
+        .value_or(false);
 }
 
 }  // namespace Audio

@@ -81,8 +81,7 @@ public:
     std::optional<PulseSourceInfo> SourceInfo(const std::string& name,
                                               std::chrono::milliseconds timeout = kDefaultTimeout);
     std::optional<std::vector<PulseSinkInfo>> Sinks(std::chrono::milliseconds timeout = kDefaultTimeout);
-    std::optional<PulseSinkInfo> SinkInfo(const std::string& name,
-                                          std::chrono::milliseconds timeout = kDefaultTimeout);
+    std::optional<PulseSinkInfo> SinkInfo(const std::string& name, std::chrono::milliseconds timeout = kDefaultTimeout);
 
     // Loads a module on the server; its index, or nothing when the server refused it.
     std::optional<std::uint32_t> LoadModule(const std::string& name, const std::string& arguments,

@@ -5,8 +5,7 @@
 
 namespace Audio {
 
-pa_stream* OpenRecordStream(pa_context* context, const RecordStreamSetup& setup)
-{
+pa_stream* OpenRecordStream(pa_context* context, const RecordStreamSetup& setup) {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, setup.rate, setup.channels};
     pa_stream* stream = pa_stream_new(context, setup.name, &spec, nullptr);
     if (stream == nullptr) {
@@ -28,8 +27,7 @@ pa_stream* OpenRecordStream(pa_context* context, const RecordStreamSetup& setup)
     return stream;
 }
 
-void CloseStream(pa_stream*& stream)
-{
+void CloseStream(pa_stream*& stream) {
     if (stream == nullptr) {
         return;
     }
@@ -44,8 +42,7 @@ void CloseStream(pa_stream*& stream)
 }
 
 void StageReadable(pa_stream* stream, float* staging, std::uint32_t& stagedFrames, std::uint32_t framesPerBuffer,
-                   std::uint32_t channels, const std::function<void()>& deliver)
-{
+                   std::uint32_t channels, const std::function<void()>& deliver) {
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;

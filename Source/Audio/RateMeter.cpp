@@ -3,13 +3,12 @@
 namespace Util {
 
 RateMeter::RateMeter(std::uint64_t window, double expectedIntervalSeconds, std::string name)
-    : window(window), expectedInterval(expectedIntervalSeconds), name(std::move(name)),
-      last(std::chrono::steady_clock::now())
-{
-}
+    : window(window),
+      expectedInterval(expectedIntervalSeconds),
+      name(std::move(name)),
+      last(std::chrono::steady_clock::now()) {}
 
-void RateMeter::Reset(Clock::time_point now)
-{
+void RateMeter::Reset(Clock::time_point now) {
     count = 0;
     total = 0;
     late = 0;
@@ -17,8 +16,7 @@ void RateMeter::Reset(Clock::time_point now)
     last = now;
 }
 
-void RateMeter::RecordEvent(Clock::time_point now)
-{
+void RateMeter::RecordEvent(Clock::time_point now) {
     const double interval =
         static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count()) / 1e9;
     if (count == 0) {
@@ -37,16 +35,14 @@ void RateMeter::RecordEvent(Clock::time_point now)
     last = now;
 }
 
-double RateMeter::Rate() const
-{
+double RateMeter::Rate() const {
     if (count == 0 || sum <= 0.0) {
         return 0.0;
     }
     return static_cast<double>(count) / sum;
 }
 
-float RateMeter::LateShare() const
-{
+float RateMeter::LateShare() const {
     if (total == 0) {
         return 0.0f;
     }

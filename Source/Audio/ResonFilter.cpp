@@ -5,8 +5,7 @@
 
 namespace Audio {
 
-void ResonFilter::SetParameters(unsigned sampleRate, float newFrequency, float newQ, float newGain)
-{
+void ResonFilter::SetParameters(unsigned sampleRate, float newFrequency, float newQ, float newGain) {
     frequency = newFrequency;
     q = newQ;
     gain = newGain;
@@ -18,8 +17,7 @@ void ResonFilter::SetParameters(unsigned sampleRate, float newFrequency, float n
     c2 = -r * r;
 }
 
-void ResonFilter::Process(std::unique_ptr<float[]>& block, unsigned count)
-{
+void ResonFilter::Process(std::unique_ptr<float[]>& block, unsigned count) {
     const float s = gain * inputScale;
     float* samples = block.get();
     for (unsigned i = 0; i < count; ++i) {

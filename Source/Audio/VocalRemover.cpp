@@ -13,20 +13,16 @@ VocalRemover::VocalRemover()
     : lowPass{BiQuadFilter(BiQuadFilter::Type::LowPass), BiQuadFilter(BiQuadFilter::Type::LowPass),
               BiQuadFilter(BiQuadFilter::Type::LowPass), BiQuadFilter(BiQuadFilter::Type::LowPass)},
       highPass{BiQuadFilter(BiQuadFilter::Type::HighPass), BiQuadFilter(BiQuadFilter::Type::HighPass),
-               BiQuadFilter(BiQuadFilter::Type::HighPass), BiQuadFilter(BiQuadFilter::Type::HighPass)}
-{
-}
+               BiQuadFilter(BiQuadFilter::Type::HighPass), BiQuadFilter(BiQuadFilter::Type::HighPass)} {}
 
-void VocalRemover::Allocate(unsigned count)
-{
+void VocalRemover::Allocate(unsigned count) {
     low = std::make_unique<float[]>(count);
     high = std::make_unique<float[]>(count);
     difference = std::make_unique<float[]>(count);
     capacity = count;
 }
 
-void VocalRemover::Setup(unsigned sampleRate, float lowCorner, float highCorner, unsigned blockSize)
-{
+void VocalRemover::Setup(unsigned sampleRate, float lowCorner, float highCorner, unsigned blockSize) {
     if (blockSize > 0 && !low) {
         Allocate(blockSize);
     }
@@ -37,8 +33,7 @@ void VocalRemover::Setup(unsigned sampleRate, float lowCorner, float highCorner,
 }
 
 void VocalRemover::Process(const std::unique_ptr<float[]>& first, const std::unique_ptr<float[]>& second,
-                           std::unique_ptr<float[]>& output, unsigned count)
-{
+                           std::unique_ptr<float[]>& output, unsigned count) {
     if (!low) {
         Allocate(count);
     }

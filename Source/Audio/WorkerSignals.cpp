@@ -4,15 +4,13 @@
 
 namespace Audio {
 
-void WorkerSignals::Raise(Bits raise)
-{
+void WorkerSignals::Raise(Bits raise) {
     std::lock_guard<std::mutex> lock(mutex);
     raised |= raise;
     changed.notify_all();
 }
 
-std::optional<WorkerSignals::Bits> WorkerSignals::Take(std::chrono::milliseconds timeout)
-{
+std::optional<WorkerSignals::Bits> WorkerSignals::Take(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait_for(lock, timeout, [this] { return stopping || raised != 0; });
     if (stopping) {
@@ -21,8 +19,7 @@ std::optional<WorkerSignals::Bits> WorkerSignals::Take(std::chrono::milliseconds
     return std::exchange(raised, 0U);
 }
 
-void WorkerSignals::Stop()
-{
+void WorkerSignals::Stop() {
     std::lock_guard<std::mutex> lock(mutex);
     stopping = true;
     changed.notify_all();

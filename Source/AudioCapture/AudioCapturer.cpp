@@ -17,11 +17,12 @@ namespace AudioCapture {
 using Audio::AudioDevice;
 using Audio::Log;
 
-std::shared_ptr<IAudioCaptureMethod> CreateAudioCaptureMethod(AudioCapturer&, const std::shared_ptr<Core::ICoreAccess>& access)
-{
+std::shared_ptr<IAudioCaptureMethod> CreateAudioCaptureMethod(AudioCapturer&,
+                                                              const std::shared_ptr<Core::ICoreAccess>& access) {
     // Once the user has loaded the audio driver, played audio goes through "Corvane Audio" and is passed
     // on to the real output; without it the output's monitor is captured directly.
-    auto platform = std::dynamic_pointer_cast<Audio::PlatformAudioService>(access ? access->GetAudioService() : nullptr);
+    auto platform =
+        std::dynamic_pointer_cast<Audio::PlatformAudioService>(access ? access->GetAudioService() : nullptr);
     if (platform && !platform->FindLoopbackDevice().empty()) {
         return std::make_shared<LoopbackCaptureMethod>(std::move(platform));
     }
@@ -29,8 +30,7 @@ std::shared_ptr<IAudioCaptureMethod> CreateAudioCaptureMethod(AudioCapturer&, co
 }
 
 std::shared_ptr<AudioCapturer> AudioCapturer::Create(const std::shared_ptr<Core::ICoreAccess>& access,
-                                                     std::int32_t& code)
-{
+                                                     std::int32_t& code) {
     AudioCapturerContext context;
     if (access) {
         context.audioService = access->GetAudioService();
@@ -60,8 +60,7 @@ std::shared_ptr<AudioCapturer> AudioCapturer::Create(const std::shared_ptr<Core:
     return Create(std::move(context), code);
 }
 
-std::shared_ptr<AudioCapturer> AudioCapturer::Create(AudioCapturerContext context, std::int32_t& code)
-{
+std::shared_ptr<AudioCapturer> AudioCapturer::Create(AudioCapturerContext context, std::int32_t& code) {
     auto capturer = std::make_shared<AudioCapturer>();
     code = capturer->Init(std::move(context));
     if (code != 0) {
@@ -70,8 +69,7 @@ std::shared_ptr<AudioCapturer> AudioCapturer::Create(AudioCapturerContext contex
     return capturer;
 }
 
-AudioCapturer::~AudioCapturer()
-{
+AudioCapturer::~AudioCapturer() {
     if (captureMethod) {
         captureMethod->Stop();
         if (usingDefaultDevice.exchange(false)) {
@@ -80,8 +78,7 @@ AudioCapturer::~AudioCapturer()
     }
 }
 
-std::int32_t AudioCapturer::Init(AudioCapturerContext newContext)
-{
+std::int32_t AudioCapturer::Init(AudioCapturerContext newContext) {
     context = std::move(newContext);
     const AudioDeviceSettings settings = context.settings ? context.settings() : AudioDeviceSettings{};
     const std::wstring preferred = Util::ToWide(settings.preferredAudioDevice);
@@ -126,14 +123,12 @@ std::int32_t AudioCapturer::Init(AudioCapturerContext newContext)
     return 0;
 }
 
-void AudioCapturer::UpdateCapturedKind()
-{
+void AudioCapturer::UpdateCapturedKind() {
     const AudioDevice& captured = usingDefaultDevice ? defaultDevice : selectedDevice;
     capturingInput = !captured.isOutput;
 }
 
-void AudioCapturer::SetAudioDevice(const AudioDevice& device)
-{
+void AudioCapturer::SetAudioDevice(const AudioDevice& device) {
     const bool changed = device.id != selectedDevice.id;
     selectedDevice = device;
     if (changed && !usingDefaultDevice && captureMethod) {
@@ -142,8 +137,7 @@ void AudioCapturer::SetAudioDevice(const AudioDevice& device)
     }
 }
 
-void AudioCapturer::AddSink(std::weak_ptr<IAudioCaptureSink> sink)
-{
+void AudioCapturer::AddSink(std::weak_ptr<IAudioCaptureSink> sink) {
     std::lock_guard<std::mutex> lock(mutex);
     const auto added = sink.lock();
     for (const auto& entry : sinks) {
@@ -155,11 +149,11 @@ void AudioCapturer::AddSink(std::weak_ptr<IAudioCaptureSink> sink)
     sinks.push_back(std::move(sink));
 }
 
-void AudioCapturer::RemoveSink(const IAudioCaptureSink* sink)
-{
+void AudioCapturer::RemoveSink(const IAudioCaptureSink* sink) {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto found = std::find_if(sinks.begin(), sinks.end(),
-                                    [&](const std::weak_ptr<IAudioCaptureSink>& entry) { return entry.lock().get() == sink; });
+    const auto found = std::find_if(sinks.begin(), sinks.end(), [&](const std::weak_ptr<IAudioCaptureSink>& entry) {
+        return entry.lock().get() == sink;
+    });
     if (found == sinks.end()) {
         Log("Could not find audio capture sink to unregister!\n");
         return;
@@ -167,8 +161,7 @@ void AudioCapturer::RemoveSink(const IAudioCaptureSink* sink)
     sinks.erase(found);
 }
 
-void AudioCapturer::Start(bool keepSelectedDevice)
-{
+void AudioCapturer::Start(bool keepSelectedDevice) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         rateMeter.Reset();
@@ -185,8 +178,7 @@ void AudioCapturer::Start(bool keepSelectedDevice)
     captureMethod->Start();
 }
 
-void AudioCapturer::Stop()
-{
+void AudioCapturer::Stop() {
     if (!captureMethod) {
         return;
     }
@@ -197,20 +189,17 @@ void AudioCapturer::Stop()
     }
 }
 
-double AudioCapturer::GetCaptureRate()
-{
+double AudioCapturer::GetCaptureRate() {
     std::lock_guard<std::mutex> lock(mutex);
     return rateMeter.Rate();
 }
 
-float AudioCapturer::GetOverrunRatio()
-{
+float AudioCapturer::GetOverrunRatio() {
     std::lock_guard<std::mutex> lock(mutex);
     return rateMeter.LateShare();
 }
 
-Audio::AudioInfo AudioCapturer::GetAudioInfo()
-{
+Audio::AudioInfo AudioCapturer::GetAudioInfo() {
     Audio::AudioInfo info;
     if (captureMethod) {
         captureMethod->GetAudioInfo(info.bitsPerSample, info.sampleRate, info.channels, info.format,
@@ -219,15 +208,13 @@ Audio::AudioInfo AudioCapturer::GetAudioInfo()
     return info;
 }
 
-void AudioCapturer::OnAudioDeviceAdded(const AudioDevice& device)
-{
+void AudioCapturer::OnAudioDeviceAdded(const AudioDevice& device) {
     if (std::none_of(devices.begin(), devices.end(), [&](const AudioDevice& entry) { return entry.id == device.id; })) {
         devices.push_back(device);
     }
 }
 
-void AudioCapturer::OnAudioDeviceRemoved(const AudioDevice& device)
-{
+void AudioCapturer::OnAudioDeviceRemoved(const AudioDevice& device) {
     const auto found =
         std::find_if(devices.begin(), devices.end(), [&](const AudioDevice& entry) { return entry.id == device.id; });
     if (found != devices.end()) {
@@ -255,8 +242,7 @@ void AudioCapturer::OnAudioDeviceRemoved(const AudioDevice& device)
     }
 }
 
-void AudioCapturer::OnDefaultAudioDeviceChanged(const AudioDevice& device)
-{
+void AudioCapturer::OnDefaultAudioDeviceChanged(const AudioDevice& device) {
     for (auto& entry : devices) {
         entry.isDefault = entry.id == device.id;
     }
@@ -270,8 +256,7 @@ void AudioCapturer::OnDefaultAudioDeviceChanged(const AudioDevice& device)
     }
 }
 
-void AudioCapturer::OnAudioDeviceChanged(const AudioDevice& device, std::int32_t)
-{
+void AudioCapturer::OnAudioDeviceChanged(const AudioDevice& device, std::int32_t) {
     const auto found =
         std::find_if(devices.begin(), devices.end(), [&](const AudioDevice& entry) { return entry.id == device.id; });
     if (found != devices.end()) {
@@ -286,8 +271,7 @@ void AudioCapturer::OnAudioDeviceChanged(const AudioDevice& device, std::int32_t
 }
 
 void AudioCapturer::OnAudioInfo(std::uint32_t bitsPerSample, std::uint32_t sampleRate, std::uint32_t channels,
-                                Audio::AudioSampleFormat format, double bufferDurationMs)
-{
+                                Audio::AudioSampleFormat format, double bufferDurationMs) {
     std::lock_guard<std::mutex> lock(mutex);
     const Audio::AudioInfo info{bitsPerSample, sampleRate, channels, format, bufferDurationMs};
     for (const auto& entry : sinks) {
@@ -298,8 +282,7 @@ void AudioCapturer::OnAudioInfo(std::uint32_t bitsPerSample, std::uint32_t sampl
     rateMeter = Util::RateMeter(Util::RateMeter::kUnlimitedWindow, bufferDurationMs / 1000.0, std::string());
 }
 
-void AudioCapturer::OnAudioData(const void* samples, std::uint32_t frames, float noiseFloor, float gain)
-{
+void AudioCapturer::OnAudioData(const void* samples, std::uint32_t frames, float noiseFloor, float gain) {
     std::lock_guard<std::mutex> lock(mutex);
     const Audio::AudioData data{samples, frames, noiseFloor, capturingInput.load(), gain};
     for (const auto& entry : sinks) {
@@ -310,8 +293,7 @@ void AudioCapturer::OnAudioData(const void* samples, std::uint32_t frames, float
     rateMeter.RecordEvent();
 }
 
-void AudioCapturer::OnAudioDataError(CaptureError error)
-{
+void AudioCapturer::OnAudioDataError(CaptureError error) {
     std::vector<std::weak_ptr<IAudioCaptureSink>> copied;
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -19,8 +19,7 @@ namespace AudioCapture {
 // The platform's capture method for a capturer, not initialised: the loopback method when "Corvane Audio"
 // exists, else the method over the sound server's own monitors.
 std::shared_ptr<IAudioCaptureMethod> CreateAudioCaptureMethod(AudioCapturer& capturer,
-                                                             const std::shared_ptr<Core::ICoreAccess>& access);
-
+                                                              const std::shared_ptr<Core::ICoreAccess>& access);
 
 // Chooses the device to capture from the settings and the audio service's list, drives the capture
 // method and hands every format, buffer and error to its sinks (errors on the main thread). Follows
@@ -33,8 +32,7 @@ public:
     static bool IsSupported() { return true; }
     // Makes and initialises the capturer over the program's services; empty with the code when Init
     // fails.
-    static std::shared_ptr<AudioCapturer> Create(const std::shared_ptr<Core::ICoreAccess>& access,
-                                                 std::int32_t& code);
+    static std::shared_ptr<AudioCapturer> Create(const std::shared_ptr<Core::ICoreAccess>& access, std::int32_t& code);
     static std::shared_ptr<AudioCapturer> Create(AudioCapturerContext context, std::int32_t& code);
 
     AudioCapturer() = default;

@@ -10,8 +10,7 @@
 
 namespace AudioCapture {
 
-std::string AudioSyncBus::Address()
-{
+std::string AudioSyncBus::Address() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (address != nullptr && *address != '\0') {
         return address;
@@ -28,8 +27,7 @@ std::string AudioSyncBus::Address()
     return "unix:path=" + socket;
 }
 
-QDBusConnection AudioSyncBus::Connect(const QString& name)
-{
+QDBusConnection AudioSyncBus::Connect(const QString& name) {
     const std::string address = Address();
     if (address.empty()) {
         return QDBusConnection(name);
@@ -37,8 +35,7 @@ QDBusConnection AudioSyncBus::Connect(const QString& name)
     return QDBusConnection::connectToBus(QString::fromStdString(address), name);
 }
 
-QDBusMessage AudioSyncBus::StartAudioSync(std::uint32_t outputDevice, std::uint32_t inputDevice)
-{
+QDBusMessage AudioSyncBus::StartAudioSync(std::uint32_t outputDevice, std::uint32_t inputDevice) {
     QDBusMessage start = Signal(kStartAudioSync);
     QVariantMap devices;
     devices.insert(kOutputDeviceId, QVariant::fromValue<uint>(outputDevice));
@@ -47,13 +44,11 @@ QDBusMessage AudioSyncBus::StartAudioSync(std::uint32_t outputDevice, std::uint3
     return start;
 }
 
-QDBusMessage AudioSyncBus::Signal(const char* member)
-{
+QDBusMessage AudioSyncBus::Signal(const char* member) {
     return QDBusMessage::createSignal(kPath, kInterface, member);
 }
 
-int AudioSyncBus::ProcessOf(const QDBusConnection& bus, const QString& name)
-{
+int AudioSyncBus::ProcessOf(const QDBusConnection& bus, const QString& name) {
     QDBusConnectionInterface* daemon = bus.interface();
     if (daemon == nullptr) {
         return -1;

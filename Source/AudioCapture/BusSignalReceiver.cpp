@@ -6,8 +6,7 @@ namespace AudioCapture {
 
 BusSignalReceiver::BusSignalReceiver(std::function<void(const QDBusMessage&)> handler) : handler(std::move(handler)) {}
 
-void BusSignalReceiver::OnSignal(const QDBusMessage& message)
-{
+void BusSignalReceiver::OnSignal(const QDBusMessage& message) {
     handler(message);
 }
 

@@ -4,19 +4,16 @@
 
 namespace AudioCapture {
 
-void CaptureHandlerLink::Set(std::weak_ptr<IAudioCaptureMethodHandler> newHandler)
-{
+void CaptureHandlerLink::Set(std::weak_ptr<IAudioCaptureMethodHandler> newHandler) {
     handler = std::move(newHandler);
     handlerPointer = handler.lock().get();
 }
 
-IAudioCaptureMethodHandler* CaptureHandlerLink::Live() const
-{
+IAudioCaptureMethodHandler* CaptureHandlerLink::Live() const {
     return handler.expired() ? nullptr : handlerPointer;
 }
 
-void CaptureHandlerLink::ReportError(CaptureError error) const
-{
+void CaptureHandlerLink::ReportError(CaptureError error) const {
     if (auto* receiver = Live()) {
         receiver->OnAudioDataError(error);
     }

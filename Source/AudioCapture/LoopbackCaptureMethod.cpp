@@ -24,24 +24,21 @@ constexpr Audio::WorkerSignals::Bits kServerEvent = 1;
 constexpr Audio::WorkerSignals::Bits kConnectionLost = 2;
 constexpr Audio::WorkerSignals::Bits kWatchDogAnnounced = 4;
 
-std::size_t BufferBytes(std::uint32_t channels)
-{
+std::size_t BufferBytes(std::uint32_t channels) {
     return static_cast<std::size_t>(LoopbackCaptureMethod::kFramesPerBuffer) * channels * sizeof(float);
 }
 
 }  // namespace
 
 LoopbackCaptureMethod::LoopbackCaptureMethod(std::shared_ptr<Audio::PlatformAudioService> service)
-    : service(std::move(service))
-{
+    : service(std::move(service)) {
     loopback.index = PA_INVALID_INDEX;
     for (auto& gain : passThroughGain) {
         gain = 1.0f;
     }
 }
 
-LoopbackCaptureMethod::~LoopbackCaptureMethod()
-{
+LoopbackCaptureMethod::~LoopbackCaptureMethod() {
     wakeUps.Stop();
     worker.reset();
     std::lock_guard<std::mutex> control(controlMutex);
@@ -53,8 +50,7 @@ LoopbackCaptureMethod::~LoopbackCaptureMethod()
 }
 
 std::int32_t LoopbackCaptureMethod::Init(const Audio::AudioDevice& newDevice,
-                                         std::weak_ptr<IAudioCaptureMethodHandler> newHandler)
-{
+                                         std::weak_ptr<IAudioCaptureMethodHandler> newHandler) {
     SetAudioDevice(newDevice);
     std::int32_t code = 0;
     {
@@ -86,8 +82,7 @@ std::int32_t LoopbackCaptureMethod::Init(const Audio::AudioDevice& newDevice,
     return 0;
 }
 
-bool LoopbackCaptureMethod::ConnectLocked()
-{
+bool LoopbackCaptureMethod::ConnectLocked() {
     if (connection && connection->IsReady()) {
         return true;
     }
@@ -95,13 +90,11 @@ bool LoopbackCaptureMethod::ConnectLocked()
         "LoopbackLp",
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
                                             PA_SUBSCRIPTION_MASK_SINK_INPUT),
-        [this](pa_subscription_event_type_t, std::uint32_t) { Wake(); },
-        [this] { wakeUps.Raise(kConnectionLost); });
+        [this](pa_subscription_event_type_t, std::uint32_t) { Wake(); }, [this] { wakeUps.Raise(kConnectionLost); });
     return connection != nullptr;
 }
 
-bool LoopbackCaptureMethod::RefreshLoopbackLocked()
-{
+bool LoopbackCaptureMethod::RefreshLoopbackLocked() {
     const auto found = ConnectLocked() ? LoopbackDevice::Find(*connection) : std::nullopt;
     if (found) {
         loopback = *found;
@@ -112,33 +105,28 @@ bool LoopbackCaptureMethod::RefreshLoopbackLocked()
     return found.has_value();
 }
 
-bool LoopbackCaptureMethod::ValidLocked() const
-{
+bool LoopbackCaptureMethod::ValidLocked() const {
     if (device.isOutput) {
         return loopback.index != PA_INVALID_INDEX;
     }
     return connection && connection->IsReady();
 }
 
-std::int32_t LoopbackCaptureMethod::DriverVersionLocked()
-{
+std::int32_t LoopbackCaptureMethod::DriverVersionLocked() {
     return service ? service->GetDriverVersion() : -1;
 }
 
-void LoopbackCaptureMethod::Start()
-{
+void LoopbackCaptureMethod::Start() {
     std::lock_guard<std::mutex> control(controlMutex);
     StartLocked();
 }
 
-void LoopbackCaptureMethod::Stop()
-{
+void LoopbackCaptureMethod::Stop() {
     std::lock_guard<std::mutex> control(controlMutex);
     StopLocked();
 }
 
-void LoopbackCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice)
-{
+void LoopbackCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice) {
     std::lock_guard<std::mutex> control(controlMutex);
     if (newDevice.id == device.id && initialised) {
         return;
@@ -174,8 +162,7 @@ void LoopbackCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice)
     }
 }
 
-void LoopbackCaptureMethod::ChooseApplicationLocked()
-{
+void LoopbackCaptureMethod::ChooseApplicationLocked() {
     const std::string wanted = device.isApplication ? Util::ToUtf8(device.id) : std::string();
     if (service && loopback.index != PA_INVALID_INDEX && service->SetApplicationToCapture(wanted)) {
         applicationToCapture = wanted;
@@ -184,8 +171,7 @@ void LoopbackCaptureMethod::ChooseApplicationLocked()
     }
 }
 
-void LoopbackCaptureMethod::PrepareInputMethodLocked()
-{
+void LoopbackCaptureMethod::PrepareInputMethodLocked() {
     if (!inputMethod) {
         inputMethod = std::make_shared<PulseCaptureMethod>();
         inputMethod->Init(device, handler.Handler());
@@ -196,8 +182,7 @@ void LoopbackCaptureMethod::PrepareInputMethodLocked()
 
 void LoopbackCaptureMethod::GetAudioInfo(std::uint32_t& bitsPerSample, std::uint32_t& sampleRate,
                                          std::uint32_t& channelCount, Audio::AudioSampleFormat& format,
-                                         double& bufferDurationMs)
-{
+                                         double& bufferDurationMs) {
     {
         std::lock_guard<std::mutex> control(controlMutex);
         if (inputMethod && !device.isOutput) {
@@ -213,14 +198,12 @@ void LoopbackCaptureMethod::GetAudioInfo(std::uint32_t& bitsPerSample, std::uint
     bufferDurationMs = known ? kFramesPerBuffer * 1000.0 / sampleRate : std::numeric_limits<double>::infinity();
 }
 
-std::string LoopbackCaptureMethod::OutputDevice()
-{
+std::string LoopbackCaptureMethod::OutputDevice() {
     std::lock_guard<std::mutex> control(controlMutex);
     return playback ? outputSink : std::string();
 }
 
-void LoopbackCaptureMethod::StartLocked()
-{
+void LoopbackCaptureMethod::StartLocked() {
     if (started) {
         return;
     }
@@ -273,8 +256,7 @@ void LoopbackCaptureMethod::StartLocked()
     SetOutputLocked(target);
 }
 
-void LoopbackCaptureMethod::StopLocked()
-{
+void LoopbackCaptureMethod::StopLocked() {
     if (inputMethod) {
         inputMethod->Stop();
     }
@@ -285,8 +267,7 @@ void LoopbackCaptureMethod::StopLocked()
     AnnounceOutputLocked(PA_INVALID_INDEX);
 }
 
-std::string LoopbackCaptureMethod::FallbackOutputLocked(const std::vector<PulseSinkInfo>& sinks)
-{
+std::string LoopbackCaptureMethod::FallbackOutputLocked(const std::vector<PulseSinkInfo>& sinks) {
     // The real output with the lowest index: the one present longest, usually the built-in device.
     const PulseSinkInfo* best = nullptr;
     for (const auto& sink : sinks) {
@@ -302,8 +283,7 @@ std::string LoopbackCaptureMethod::FallbackOutputLocked(const std::vector<PulseS
     return {};
 }
 
-void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName)
-{
+void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName) {
     if (sinkName == outputSink && playback != nullptr && mixStream != nullptr && !streamFailed) {
         return;
     }
@@ -351,8 +331,7 @@ void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName)
     AnnounceOutputLocked(output->index);
 }
 
-void LoopbackCaptureMethod::AnnounceOutputLocked(std::uint32_t output)
-{
+void LoopbackCaptureMethod::AnnounceOutputLocked(std::uint32_t output) {
     if (output == announcedOutput) {
         return;
     }
@@ -365,8 +344,7 @@ void LoopbackCaptureMethod::AnnounceOutputLocked(std::uint32_t output)
     }
 }
 
-void LoopbackCaptureMethod::CopyOutputVolumeLocked(const PulseSinkInfo& output)
-{
+void LoopbackCaptureMethod::CopyOutputVolumeLocked(const PulseSinkInfo& output) {
     // The loopback device starts with the output's settings, channel by channel; a channel the output
     // lacks takes its master volume.
     const pa_volume_t master = output.volume.channels > 0 ? pa_cvolume_max(&output.volume) : PA_VOLUME_NORM / 2;
@@ -392,8 +370,7 @@ void LoopbackCaptureMethod::CopyOutputVolumeLocked(const PulseSinkInfo& output)
     mirroredMute = output.muted;
 }
 
-void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>& sinks)
-{
+void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>& sinks) {
     const auto find = [&sinks](std::uint32_t index) {
         const auto found =
             std::find_if(sinks.begin(), sinks.end(), [index](const auto& sink) { return sink.index == index; });
@@ -438,12 +415,11 @@ void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>&
     mirroredMute = device->muted;
 }
 
-void LoopbackCaptureMethod::UndoDeviceVolumeLocked(const pa_cvolume& deviceVolume)
-{
+void LoopbackCaptureMethod::UndoDeviceVolumeLocked(const pa_cvolume& deviceVolume) {
     for (std::uint8_t channel = 0; channel < kMaxChannels; ++channel) {
         const pa_volume_t volume = channel < deviceVolume.channels ? deviceVolume.values[channel]
-                                   : deviceVolume.channels > 0    ? pa_cvolume_max(&deviceVolume)
-                                                                  : PA_VOLUME_NORM;
+                                   : deviceVolume.channels > 0     ? pa_cvolume_max(&deviceVolume)
+                                                                   : PA_VOLUME_NORM;
         const double linear = pa_sw_volume_to_linear(volume);
         passThroughGain[channel] = linear > 0.0 ? static_cast<float>(1.0 / linear) : 0.0f;
     }
@@ -451,8 +427,7 @@ void LoopbackCaptureMethod::UndoDeviceVolumeLocked(const pa_cvolume& deviceVolum
 
 pa_stream* LoopbackCaptureMethod::NewRecordStream(const char* name, std::uint32_t monitoredInput,
                                                   pa_stream_notify_cb_t onState, pa_stream_request_cb_t onRead,
-                                                  void* userdata)
-{
+                                                  void* userdata) {
     Audio::RecordStreamSetup setup;
     setup.name = name;
     setup.rate = rate.load();
@@ -466,11 +441,9 @@ pa_stream* LoopbackCaptureMethod::NewRecordStream(const char* name, std::uint32_
     return Audio::OpenRecordStream(connection->Context(), setup);
 }
 
-bool LoopbackCaptureMethod::OpenCaptureLocked()
-{
-    const std::vector<std::uint32_t> chosen = service && !applicationToCapture.empty()
-                                                  ? service->GetCapturedStreams()
-                                                  : std::vector<std::uint32_t>();
+bool LoopbackCaptureMethod::OpenCaptureLocked() {
+    const std::vector<std::uint32_t> chosen =
+        service && !applicationToCapture.empty() ? service->GetCapturedStreams() : std::vector<std::uint32_t>();
     Audio::PulseConnection::Lock lock(*connection);
     streamFailed = false;
     mixFrames = 0;
@@ -485,8 +458,7 @@ bool LoopbackCaptureMethod::OpenCaptureLocked()
     return true;
 }
 
-void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::uint32_t>& inputs)
-{
+void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::uint32_t>& inputs) {
     for (auto& entry : applicationStreams) {
         Audio::CloseStream(entry->stream);
     }
@@ -497,9 +469,9 @@ void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::
         entry->input = input;
         entry->staging = std::make_unique<float[]>(kFramesPerBuffer * channels.load());
         entry->pending = std::make_unique<float[]>(kStreamLead * kFramesPerBuffer * channels.load());
-        entry->stream = NewRecordStream("Corvane application loopback", input,
-                                        &LoopbackCaptureMethod::OnApplicationStreamState,
-                                        &LoopbackCaptureMethod::OnApplicationRead, entry.get());
+        entry->stream =
+            NewRecordStream("Corvane application loopback", input, &LoopbackCaptureMethod::OnApplicationStreamState,
+                            &LoopbackCaptureMethod::OnApplicationRead, entry.get());
         if (entry->stream == nullptr) {
             Log("Failed to capture stream %u of %s\n", input, applicationToCapture.c_str());
             continue;
@@ -508,8 +480,7 @@ void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::
     }
 }
 
-void LoopbackCaptureMethod::FollowApplicationLocked()
-{
+void LoopbackCaptureMethod::FollowApplicationLocked() {
     if (!started || !filtered || mixStream == nullptr || !service) {
         return;
     }
@@ -529,8 +500,7 @@ void LoopbackCaptureMethod::FollowApplicationLocked()
     }
 }
 
-bool LoopbackCaptureMethod::OpenPlaybackLocked()
-{
+bool LoopbackCaptureMethod::OpenPlaybackLocked() {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate.load(), static_cast<std::uint8_t>(channels.load())};
     Audio::PulseConnection::Lock lock(*connection);
     queue.Clear();
@@ -560,8 +530,7 @@ bool LoopbackCaptureMethod::OpenPlaybackLocked()
     return true;
 }
 
-void LoopbackCaptureMethod::CloseStreamsLocked()
-{
+void LoopbackCaptureMethod::CloseStreamsLocked() {
     if (!connection) {
         mixStream = nullptr;
         playback = nullptr;
@@ -580,13 +549,11 @@ void LoopbackCaptureMethod::CloseStreamsLocked()
     mixFrames = 0;
 }
 
-void LoopbackCaptureMethod::Wake()
-{
+void LoopbackCaptureMethod::Wake() {
     wakeUps.Raise(kServerEvent);
 }
 
-void LoopbackCaptureMethod::RunWorker()
-{
+void LoopbackCaptureMethod::RunWorker() {
     while (const auto raised = wakeUps.Take(kRetryInterval)) {
         bool event = (*raised & kServerEvent) != 0;
         const bool lost = (*raised & kConnectionLost) != 0;
@@ -624,8 +591,7 @@ void LoopbackCaptureMethod::RunWorker()
     }
 }
 
-void LoopbackCaptureMethod::FollowDevicesLocked()
-{
+void LoopbackCaptureMethod::FollowDevicesLocked() {
     const auto server = connection->ServerInfo();
     const auto sinks = connection->Sinks();
     if (!server || !sinks) {
@@ -672,8 +638,7 @@ void LoopbackCaptureMethod::FollowDevicesLocked()
     }
 }
 
-void LoopbackCaptureMethod::DefaultOutputChangedLocked(const std::string& newDefault)
-{
+void LoopbackCaptureMethod::DefaultOutputChangedLocked(const std::string& newDefault) {
     if (std::exchange(skipNextDefaultOutputChange, false)) {
         return;
     }
@@ -695,8 +660,7 @@ void LoopbackCaptureMethod::DefaultOutputChangedLocked(const std::string& newDef
     }
 }
 
-void LoopbackCaptureMethod::RecoverLocked()
-{
+void LoopbackCaptureMethod::RecoverLocked() {
     std::string target = outputSink;
     if (!RefreshLoopbackLocked()) {
         CloseStreamsLocked();
@@ -722,8 +686,7 @@ void LoopbackCaptureMethod::RecoverLocked()
     }
 }
 
-void LoopbackCaptureMethod::ReportInfo()
-{
+void LoopbackCaptureMethod::ReportInfo() {
     if (auto* receiver = handler.Live()) {
         const std::uint32_t sampleRate = rate.load();
         const std::uint32_t channelCount = channels.load();
@@ -734,8 +697,7 @@ void LoopbackCaptureMethod::ReportInfo()
     }
 }
 
-void LoopbackCaptureMethod::OnStreamState(pa_stream* stream, void* userdata)
-{
+void LoopbackCaptureMethod::OnStreamState(pa_stream* stream, void* userdata) {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
@@ -744,8 +706,7 @@ void LoopbackCaptureMethod::OnStreamState(pa_stream* stream, void* userdata)
     }
 }
 
-void LoopbackCaptureMethod::OnApplicationStreamState(pa_stream* stream, void* userdata)
-{
+void LoopbackCaptureMethod::OnApplicationStreamState(pa_stream* stream, void* userdata) {
     auto* entry = static_cast<ApplicationStream*>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
@@ -755,23 +716,20 @@ void LoopbackCaptureMethod::OnApplicationStreamState(pa_stream* stream, void* us
     }
 }
 
-void LoopbackCaptureMethod::OnMixRead(pa_stream* stream, std::size_t, void* userdata)
-{
+void LoopbackCaptureMethod::OnMixRead(pa_stream* stream, std::size_t, void* userdata) {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
     Audio::StageReadable(stream, self->mixStaging.get(), self->mixFrames, kFramesPerBuffer, self->channels.load(),
                          [self] { self->MixBufferCaptured(); });
 }
 
-void LoopbackCaptureMethod::OnApplicationRead(pa_stream* stream, std::size_t, void* userdata)
-{
+void LoopbackCaptureMethod::OnApplicationRead(pa_stream* stream, std::size_t, void* userdata) {
     auto* entry = static_cast<ApplicationStream*>(userdata);
     auto* self = entry->owner;
     Audio::StageReadable(stream, entry->staging.get(), entry->stagedFrames, kFramesPerBuffer, self->channels.load(),
                          [self, entry] { self->ApplicationBufferCaptured(*entry); });
 }
 
-void LoopbackCaptureMethod::MixBufferCaptured()
-{
+void LoopbackCaptureMethod::MixBufferCaptured() {
     if (playback != nullptr) {
         const std::uint32_t width = channels.load();
         for (std::size_t sample = 0; sample < static_cast<std::size_t>(kFramesPerBuffer) * width; ++sample) {
@@ -796,8 +754,7 @@ void LoopbackCaptureMethod::MixBufferCaptured()
     }
 }
 
-void LoopbackCaptureMethod::ApplicationBufferCaptured(ApplicationStream& entry)
-{
+void LoopbackCaptureMethod::ApplicationBufferCaptured(ApplicationStream& entry) {
     const std::size_t samples = static_cast<std::size_t>(kFramesPerBuffer) * channels.load();
     if (entry.waiting == kStreamLead) {
         // Another stream is late by the whole lead: mix without it.
@@ -809,8 +766,7 @@ void LoopbackCaptureMethod::ApplicationBufferCaptured(ApplicationStream& entry)
     DeliverApplicationMixes();
 }
 
-void LoopbackCaptureMethod::DeliverApplicationMixes()
-{
+void LoopbackCaptureMethod::DeliverApplicationMixes() {
     // A mix is complete when every live stream has its part of it.
     const auto complete = [this] {
         bool any = false;
@@ -828,8 +784,7 @@ void LoopbackCaptureMethod::DeliverApplicationMixes()
     }
 }
 
-void LoopbackCaptureMethod::DeliverApplicationMix()
-{
+void LoopbackCaptureMethod::DeliverApplicationMix() {
     const std::size_t samples = static_cast<std::size_t>(kFramesPerBuffer) * channels.load();
     float* mix = applicationMix.get();
     std::fill_n(mix, samples, 0.0f);
@@ -849,8 +804,7 @@ void LoopbackCaptureMethod::DeliverApplicationMix()
     }
 }
 
-void LoopbackCaptureMethod::OnWrite(pa_stream* stream, std::size_t bytes, void* userdata)
-{
+void LoopbackCaptureMethod::OnWrite(pa_stream* stream, std::size_t bytes, void* userdata) {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
     void* data = nullptr;
     std::size_t size = bytes;

@@ -7,22 +7,19 @@
 
 namespace AudioCapture {
 
-void LoopbackPassThroughQueue::Reset(std::size_t bufferBytes)
-{
+void LoopbackPassThroughQueue::Reset(std::size_t bufferBytes) {
     slotBytes = bufferBytes;
     storage.assign(kCapacity * bufferBytes, 0);
     Clear();
 }
 
-void LoopbackPassThroughQueue::Clear()
-{
+void LoopbackPassThroughQueue::Clear() {
     head = 0;
     count = 0;
     buffering = true;
 }
 
-void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size)
-{
+void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
     if (slotBytes == 0) {
         return;
     }
@@ -37,14 +34,12 @@ void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size)
     ++count;
 }
 
-void LoopbackPassThroughQueue::DropOldest()
-{
+void LoopbackPassThroughQueue::DropOldest() {
     head = (head + 1) % kCapacity;
     --count;
 }
 
-void LoopbackPassThroughQueue::Fill(void* out, std::size_t size)
-{
+void LoopbackPassThroughQueue::Fill(void* out, std::size_t size) {
     auto* into = static_cast<std::uint8_t*>(out);
     std::size_t position = 0;
     while (position < size) {

@@ -4,9 +4,9 @@
 #include "Source/Audio/PulseRecordStream.h"
 #include "Source/Platform/TextConversions.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 
 namespace AudioCapture {
@@ -27,8 +27,7 @@ constexpr float kInputNoiseFloor = 0.05f;
 
 PulseCaptureMethod::PulseCaptureMethod() : staging(std::make_unique<float[]>(kFramesPerBuffer * kChannels)) {}
 
-PulseCaptureMethod::~PulseCaptureMethod()
-{
+PulseCaptureMethod::~PulseCaptureMethod() {
     wakeUps.Stop();
     worker.reset();
     std::lock_guard<std::mutex> control(controlMutex);
@@ -38,8 +37,7 @@ PulseCaptureMethod::~PulseCaptureMethod()
 }
 
 std::int32_t PulseCaptureMethod::Init(const Audio::AudioDevice& newDevice,
-                                      std::weak_ptr<IAudioCaptureMethodHandler> newHandler)
-{
+                                      std::weak_ptr<IAudioCaptureMethodHandler> newHandler) {
     {
         std::lock_guard<std::mutex> control(controlMutex);
         handler.Set(std::move(newHandler));
@@ -53,8 +51,7 @@ std::int32_t PulseCaptureMethod::Init(const Audio::AudioDevice& newDevice,
     return 0;
 }
 
-bool PulseCaptureMethod::ConnectLocked()
-{
+bool PulseCaptureMethod::ConnectLocked() {
     if (connection && connection->IsReady()) {
         return true;
     }
@@ -64,21 +61,19 @@ bool PulseCaptureMethod::ConnectLocked()
                                             PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK),
         [this](pa_subscription_event_type_t type, std::uint32_t) {
             const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-            Wake(facility != PA_SUBSCRIPTION_EVENT_SOURCE || (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) !=
-                                                                 PA_SUBSCRIPTION_EVENT_CHANGE,
+            Wake(facility != PA_SUBSCRIPTION_EVENT_SOURCE ||
+                     (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE,
                  facility == PA_SUBSCRIPTION_EVENT_SOURCE);
         },
         [this] { wakeUps.Raise(kConnectionLost); });
     return connection != nullptr;
 }
 
-void PulseCaptureMethod::Wake(bool retarget, bool volume)
-{
+void PulseCaptureMethod::Wake(bool retarget, bool volume) {
     wakeUps.Raise((retarget ? kRetarget : 0) | (volume ? kVolume : 0));
 }
 
-void PulseCaptureMethod::Start()
-{
+void PulseCaptureMethod::Start() {
     std::lock_guard<std::mutex> control(controlMutex);
     if (started) {
         return;
@@ -90,8 +85,7 @@ void PulseCaptureMethod::Start()
     Wake(false, false);
 }
 
-void PulseCaptureMethod::Stop()
-{
+void PulseCaptureMethod::Stop() {
     std::lock_guard<std::mutex> control(controlMutex);
     started = false;
     CloseStreamLocked();
@@ -99,8 +93,7 @@ void PulseCaptureMethod::Stop()
     outageReported = false;
 }
 
-void PulseCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice)
-{
+void PulseCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice) {
     std::lock_guard<std::mutex> control(controlMutex);
     device = newDevice;
     if (started && connection && connection->IsReady()) {
@@ -108,10 +101,8 @@ void PulseCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice)
     }
 }
 
-void PulseCaptureMethod::GetAudioInfo(std::uint32_t& bitsPerSample, std::uint32_t& sampleRate,
-                                      std::uint32_t& channels, Audio::AudioSampleFormat& format,
-                                      double& bufferDurationMs)
-{
+void PulseCaptureMethod::GetAudioInfo(std::uint32_t& bitsPerSample, std::uint32_t& sampleRate, std::uint32_t& channels,
+                                      Audio::AudioSampleFormat& format, double& bufferDurationMs) {
     bitsPerSample = 32;
     sampleRate = kSampleRate;
     channels = kChannels;
@@ -119,14 +110,12 @@ void PulseCaptureMethod::GetAudioInfo(std::uint32_t& bitsPerSample, std::uint32_
     bufferDurationMs = static_cast<double>(kFramesPerBuffer) * 1000.0 / kSampleRate;
 }
 
-std::string PulseCaptureMethod::CapturedSource()
-{
+std::string PulseCaptureMethod::CapturedSource() {
     std::lock_guard<std::mutex> control(controlMutex);
     return stream ? current.source : std::string();
 }
 
-void PulseCaptureMethod::ReportInfo()
-{
+void PulseCaptureMethod::ReportInfo() {
     if (auto* receiver = handler.Live()) {
         std::uint32_t bits = 0;
         std::uint32_t rate = 0;
@@ -138,15 +127,15 @@ void PulseCaptureMethod::ReportInfo()
     }
 }
 
-bool PulseCaptureMethod::FindTargetLocked(Target& target)
-{
+bool PulseCaptureMethod::FindTargetLocked(Target& target) {
     const auto server = connection->ServerInfo();
     if (!server) {
         return false;
     }
     if (!device.isOutput) {
         // Without a real input the server falls back to a monitor: that is played audio, not an input.
-        const auto source = server->defaultSource.empty() ? std::nullopt : connection->SourceInfo(server->defaultSource);
+        const auto source =
+            server->defaultSource.empty() ? std::nullopt : connection->SourceInfo(server->defaultSource);
         if (!source || source->isMonitor) {
             return false;
         }
@@ -182,8 +171,7 @@ bool PulseCaptureMethod::FindTargetLocked(Target& target)
     return !target.source.empty();
 }
 
-void PulseCaptureMethod::RetargetLocked()
-{
+void PulseCaptureMethod::RetargetLocked() {
     Target target;
     if (!FindTargetLocked(target)) {
         CloseStreamLocked();
@@ -208,8 +196,7 @@ void PulseCaptureMethod::RetargetLocked()
     }
 }
 
-bool PulseCaptureMethod::OpenStreamLocked(const Target& target)
-{
+bool PulseCaptureMethod::OpenStreamLocked(const Target& target) {
     Audio::RecordStreamSetup setup;
     setup.name = "Corvane capture";
     setup.rate = kSampleRate;
@@ -233,8 +220,7 @@ bool PulseCaptureMethod::OpenStreamLocked(const Target& target)
     return true;
 }
 
-void PulseCaptureMethod::CloseStreamLocked()
-{
+void PulseCaptureMethod::CloseStreamLocked() {
     if (stream == nullptr) {
         return;
     }
@@ -246,8 +232,7 @@ void PulseCaptureMethod::CloseStreamLocked()
     stagedFrames = 0;
 }
 
-void PulseCaptureMethod::RefreshVolumeLocked()
-{
+void PulseCaptureMethod::RefreshVolumeLocked() {
     const auto source = current.source.empty() ? std::nullopt : connection->SourceInfo(current.source);
     if (!source) {
         gain = 1.0f;
@@ -263,16 +248,14 @@ void PulseCaptureMethod::RefreshVolumeLocked()
     noiseFloor = kInputNoiseFloor / correction;
 }
 
-bool PulseCaptureMethod::HealthyLocked()
-{
+bool PulseCaptureMethod::HealthyLocked() {
     if (!started) {
         return true;
     }
     return connection && connection->IsReady() && stream != nullptr && !streamFailed;
 }
 
-void PulseCaptureMethod::RunWorker()
-{
+void PulseCaptureMethod::RunWorker() {
     while (const auto raised = wakeUps.Take(kRetryInterval)) {
         bool retarget = (*raised & kRetarget) != 0;
         const bool volume = (*raised & kVolume) != 0;
@@ -314,8 +297,7 @@ void PulseCaptureMethod::RunWorker()
     }
 }
 
-void PulseCaptureMethod::OnStreamState(pa_stream* stream, void* userdata)
-{
+void PulseCaptureMethod::OnStreamState(pa_stream* stream, void* userdata) {
     auto* self = static_cast<PulseCaptureMethod*>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
@@ -324,8 +306,7 @@ void PulseCaptureMethod::OnStreamState(pa_stream* stream, void* userdata)
     }
 }
 
-void PulseCaptureMethod::OnRead(pa_stream* stream, std::size_t, void* userdata)
-{
+void PulseCaptureMethod::OnRead(pa_stream* stream, std::size_t, void* userdata) {
     auto* self = static_cast<PulseCaptureMethod*>(userdata);
     Audio::StageReadable(stream, self->staging.get(), self->stagedFrames, kFramesPerBuffer, kChannels, [self] {
         if (auto* receiver = self->handler.Live()) {

@@ -24,8 +24,7 @@ namespace {
 
 // The system log: the session's journal (through syslog) and the program's standard error.
 void SystemLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void SystemLog(const char* format, ...)
-{
+void SystemLog(const char* format, ...) {
     char text[1024];
     va_list arguments;
     va_start(arguments, format);
@@ -36,8 +35,7 @@ void SystemLog(const char* format, ...)
 }
 
 // The executable behind a process, without the mark the kernel adds when the file was replaced.
-std::string ExecutableName(int pid)
-{
+std::string ExecutableName(int pid) {
     std::error_code error;
     std::string path = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
     const std::string deleted = " (deleted)";
@@ -59,13 +57,12 @@ public:
     std::future<bool> Ready() { return connected.get_future(); }
 
 protected:
-    void run() override
-    {
+    void run() override {
         QDBusConnection bus = AudioSyncBus::Connect(owner.connectionName);
         BusSignalReceiver receiver([this](const QDBusMessage&) { owner.onWatchDogStarted(); });
-        const bool ok = bus.isConnected() &&
-                        bus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface,
-                                    AudioSyncBus::kWatchDogStarted, &receiver, SLOT(OnSignal(QDBusMessage)));
+        const bool ok =
+            bus.isConnected() && bus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface,
+                                             AudioSyncBus::kWatchDogStarted, &receiver, SLOT(OnSignal(QDBusMessage)));
         connected.set_value(ok);
         if (ok) {
             if (!owner.WatchDogIsRunning()) {
@@ -86,20 +83,16 @@ private:
 
 WatchDogClient::WatchDogClient(std::function<void()> onWatchDogStarted)
     : connectionName(QStringLiteral("corvane-audio-sync-%1").arg(connectionCount++)),
-      onWatchDogStarted(std::move(onWatchDogStarted))
-{
-}
+      onWatchDogStarted(std::move(onWatchDogStarted)) {}
 
-WatchDogClient::~WatchDogClient()
-{
+WatchDogClient::~WatchDogClient() {
     if (worker) {
         worker->quit();
         worker->wait();
     }
 }
 
-bool WatchDogClient::Start()
-{
+bool WatchDogClient::Start() {
     if (worker) {
         return connected;
     }
@@ -119,8 +112,7 @@ bool WatchDogClient::Start()
     return ok;
 }
 
-void WatchDogClient::PostStartAudioSync(std::uint32_t outputDevice, std::uint32_t inputDevice)
-{
+void WatchDogClient::PostStartAudioSync(std::uint32_t outputDevice, std::uint32_t inputDevice) {
     std::lock_guard<std::mutex> lock(postMutex);
     if (!connected) {
         return;
@@ -128,8 +120,7 @@ void WatchDogClient::PostStartAudioSync(std::uint32_t outputDevice, std::uint32_
     QDBusConnection(connectionName).send(AudioSyncBus::StartAudioSync(outputDevice, inputDevice));
 }
 
-void WatchDogClient::PostStopAudioSync()
-{
+void WatchDogClient::PostStopAudioSync() {
     std::lock_guard<std::mutex> lock(postMutex);
     if (!connected) {
         return;
@@ -137,16 +128,14 @@ void WatchDogClient::PostStopAudioSync()
     QDBusConnection(connectionName).send(AudioSyncBus::Signal(AudioSyncBus::kStopAudioSync));
 }
 
-bool WatchDogClient::WatchDogIsRunning()
-{
+bool WatchDogClient::WatchDogIsRunning() {
     const int pid = AudioSyncBus::ProcessOf(QDBusConnection(connectionName), AudioSyncBus::kWatchDogName);
     return pid > 0 && ExecutableName(pid) == AudioSyncBus::kWatchDogExecutable;
 }
 
-void WatchDogClient::LaunchWatchDog()
-{
-    const QString program =
-        QString::fromStdString(Util::FindHelperExecutable(Util::GetExecutableFolder(), AudioSyncBus::kWatchDogExecutable));
+void WatchDogClient::LaunchWatchDog() {
+    const QString program = QString::fromStdString(
+        Util::FindHelperExecutable(Util::GetExecutableFolder(), AudioSyncBus::kWatchDogExecutable));
     QProcess launcher;
     launcher.setProgram(program);
     // It outlives the program: it must not hold the program's output open. It logs to the system log.
@@ -158,8 +147,7 @@ void WatchDogClient::LaunchWatchDog()
     }
 }
 
-void WatchDogClient::CheckWatchDog()
-{
+void WatchDogClient::CheckWatchDog() {
     if (!WatchDogIsRunning()) {
         SystemLog("Detected crash of WatchDog process, relaunching...\n");
         LaunchWatchDog();

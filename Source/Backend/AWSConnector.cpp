@@ -4,15 +4,17 @@
 
 #include <curl/curl.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace Backend {
 
 namespace {
 
-size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
+size_t DiscardBody(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
 
 }  // namespace
 
@@ -22,11 +24,13 @@ AWSConnector::~AWSConnector() {
         expected = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (mUpload.joinable()) mUpload.join();
+    if (mUpload.joinable())
+        mUpload.join();
 }
 
 void AWSConnector::Init(const AmazonAWSConfig* config) {
-    if (config != nullptr) mConfig = *config;
+    if (config != nullptr)
+        mConfig = *config;
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
@@ -58,7 +62,8 @@ std::string AWSConnector::EncodeKey(const std::string& key) {
 std::string AWSConnector::TaggingText(const Tags& tags) {
     std::string text;
     for (const auto& [name, value] : tags) {
-        if (!text.empty()) text += "&";
+        if (!text.empty())
+            text += "&";
         text += name + "=" + value;
     }
     return text;
@@ -79,7 +84,8 @@ void AWSConnector::UploadFile(const std::string& localPath, const Tags& tags, co
     }
     const std::string objectKey = key + "/" + localPath.substr(slash + 1);
     const std::string tagging = TaggingText(tags);
-    if (mUpload.joinable()) mUpload.join();  // the previous upload's thread has finished its work
+    if (mUpload.joinable())
+        mUpload.join();  // the previous upload's thread has finished its work
     mUpload = std::thread([this, localPath, objectKey, tagging, done] {
         const bool success = Put(localPath, objectKey, tagging);
         done(success);
@@ -97,7 +103,8 @@ bool AWSConnector::Put(const std::string& localPath, const std::string& objectKe
     struct stat info {};
     FILE* file = std::fopen(localPath.c_str(), "rb");
     if (file == nullptr || ::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
-        if (file != nullptr) std::fclose(file);
+        if (file != nullptr)
+            std::fclose(file);
         return false;
     }
 
@@ -106,7 +113,8 @@ bool AWSConnector::Put(const std::string& localPath, const std::string& objectKe
     CURL* handle = curl_easy_init();
     curl_slist* headers = curl_slist_append(nullptr, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
     headers = curl_slist_append(headers, "Content-Type: application/zip");
-    if (!tagging.empty()) headers = curl_slist_append(headers, ("x-amz-tagging: " + tagging).c_str());
+    if (!tagging.empty())
+        headers = curl_slist_append(headers, ("x-amz-tagging: " + tagging).c_str());
     curl_slist* connectTo = nullptr;
     if (!mConfig.connectTo.empty()) {
         connectTo = curl_slist_append(nullptr, (host + "::" + mConfig.connectTo).c_str());

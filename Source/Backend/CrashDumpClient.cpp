@@ -16,22 +16,28 @@
 namespace Backend {
 
 void CrashDumpClient::Stop() {
-    if (mBackend) mBackend->Stop();
+    if (mBackend)
+        mBackend->Stop();
 }
 
-std::string CrashDumpClient::CrashReportFolder() { return Util::GetAppDataFolder() + "/crashes"; }
+std::string CrashDumpClient::CrashReportFolder() {
+    return Util::GetAppDataFolder() + "/crashes";
+}
 
 bool CrashDumpClient::IsUploadableDump(const std::string& dumpPath, const std::string& crashFolder) {
     char resolvedDump[PATH_MAX];
     char resolvedFolder[PATH_MAX];
-    if (::realpath(dumpPath.c_str(), resolvedDump) == nullptr || ::realpath(crashFolder.c_str(), resolvedFolder) == nullptr) {
+    if (::realpath(dumpPath.c_str(), resolvedDump) == nullptr ||
+        ::realpath(crashFolder.c_str(), resolvedFolder) == nullptr) {
         return false;
     }
     const std::string dump(resolvedDump);
     const std::string folder = std::string(resolvedFolder) + "/";
-    if (dump.compare(0, folder.size(), folder) != 0) return false;
+    if (dump.compare(0, folder.size(), folder) != 0)
+        return false;
     struct stat info {};
-    return ::stat(resolvedDump, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kMaxDumpSize;
+    return ::stat(resolvedDump, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+           info.st_size <= kMaxDumpSize;
 }
 
 void CrashDumpClient::UploadCrashDump(const std::string& dumpPath, const std::string& name, const std::string& folder,
@@ -63,12 +69,14 @@ void CrashDumpClient::UploadCrashDump(const std::string& dumpPath, const std::st
     }
     const std::string version = Util::ToUtf8(Util::GetAppVersion());
     if (!mBackend || mBackend->GetBackendType() != 0) {
-        if (!archive.empty()) std::remove(archive.c_str());
+        if (!archive.empty())
+            std::remove(archive.c_str());
         return;
     }
     const std::string key = version + "/" + Util::GetPlatformName() + "/" + folder + "/" + name;
     mBackend->UploadFile(fileToSend, {}, key, [archive, done](bool success) {
-        if (!archive.empty()) std::remove(archive.c_str());
+        if (!archive.empty())
+            std::remove(archive.c_str());
         done(success);
     });
 }

@@ -28,7 +28,8 @@ public:
     virtual void Stop() = 0;
     // No backend uses credentials handed in this way; kept for the interface's callers.
     virtual void SetCredentials(const void* credentials) = 0;
-    virtual void UploadFile(const std::string& localPath, const Tags& tags, const std::string& key, DoneHandler done) = 0;
+    virtual void UploadFile(const std::string& localPath, const Tags& tags, const std::string& key,
+                            DoneHandler done) = 0;
     // done(true) only when the transfer succeeded and the file matches the size and MD5 given
     // (each only when given).
     virtual void DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,

@@ -19,7 +19,8 @@ public:
     virtual void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) = 0;
     virtual uint32_t GetDownloadProgress() = 0;
     virtual bool IsBetaUser() = 0;
-    virtual bool FetchReleaseNotes(NotesHandler handler, const std::string& supportCode, const std::string& language) = 0;
+    virtual bool FetchReleaseNotes(NotesHandler handler, const std::string& supportCode,
+                                   const std::string& language) = 0;
     virtual bool IsReleaseChannel() = 0;
 };
 

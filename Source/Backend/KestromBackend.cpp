@@ -48,25 +48,32 @@ bool Failed(const HttpRequestError& error, const IHttpResponse& response) {
 }
 
 uint32_t ReadUint32(const rapidjson::Value& value) {
-    if (value.IsUint()) return value.GetUint();
-    if (value.IsInt()) return static_cast<uint32_t>(value.GetInt());
-    if (value.IsInt64()) return static_cast<uint32_t>(value.GetInt64());
-    if (value.IsUint64()) return static_cast<uint32_t>(value.GetUint64());
+    if (value.IsUint())
+        return value.GetUint();
+    if (value.IsInt())
+        return static_cast<uint32_t>(value.GetInt());
+    if (value.IsInt64())
+        return static_cast<uint32_t>(value.GetInt64());
+    if (value.IsUint64())
+        return static_cast<uint32_t>(value.GetUint64());
     return static_cast<uint32_t>(static_cast<int64_t>(value.GetDouble()));
 }
 
 std::string ReadString(const rapidjson::Value& object, const char* name) {
     auto member = object.FindMember(name);
-    if (member == object.MemberEnd() || !member->value.IsString()) return {};
+    if (member == object.MemberEnd() || !member->value.IsString())
+        return {};
     return std::string(member->value.GetString(), member->value.GetStringLength());
 }
 
 // The "updates" array of an update service answer, or null when the answer has none.
 const rapidjson::Value* UpdatesArray(rapidjson::Document& document, const std::string& body) {
     document.Parse(body.c_str(), body.size());
-    if (document.HasParseError() || !document.IsObject()) return nullptr;
+    if (document.HasParseError() || !document.IsObject())
+        return nullptr;
     auto updates = document.FindMember("updates");
-    if (updates == document.MemberEnd() || !updates->value.IsArray()) return nullptr;
+    if (updates == document.MemberEnd() || !updates->value.IsArray())
+        return nullptr;
     return &updates->value;
 }
 
@@ -103,7 +110,8 @@ void KestromBackend::Take(std::atomic<bool>& flag) {
 }
 
 void KestromBackend::Stop() {
-    if (!mRunning.exchange(false)) return;
+    if (!mRunning.exchange(false))
+        return;
     Take(mResponseBusy);
     Take(mDownloadBusy);
     {
@@ -118,8 +126,10 @@ std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::str
                                                                   const std::vector<std::string>& roots,
                                                                   const std::string& commonName) {
     auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
-    if (!roots.empty()) request->set_trusted_certificates(roots);
-    if (!commonName.empty()) request->set_expected_common_name(commonName);
+    if (!roots.empty())
+        request->set_trusted_certificates(roots);
+    if (!commonName.empty())
+        request->set_expected_common_name(commonName);
     request->set_ssl_verification_enabled(true);
     std::shared_ptr<support::HttpRequest> previous;
     {
@@ -141,16 +151,20 @@ template <typename Handler>
 void KestromBackend::Send(const std::shared_ptr<support::HttpRequest>& request, std::atomic<bool>& busy,
                           Handler handler) {
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
-    if (weakSelf.expired()) throw std::bad_weak_ptr();
+    if (weakSelf.expired())
+        throw std::bad_weak_ptr();
     std::atomic<bool>* busyFlag = &busy;
-    request->do_get([weakSelf, busyFlag, handler](const HttpRequestError& error, const IHttpResponse& response) mutable {
-        auto self = weakSelf.lock();
-        // A request replaced by a newer one is dropped without an answer.
-        if (!self || error.get_code() == HttpRequestError::CANCELED || !self->mRunning) return;
-        Take(*busyFlag);
-        if (self->mRunning) handler(*self, error, response);
-        *busyFlag = false;
-    });
+    request->do_get(
+        [weakSelf, busyFlag, handler](const HttpRequestError& error, const IHttpResponse& response) mutable {
+            auto self = weakSelf.lock();
+            // A request replaced by a newer one is dropped without an answer.
+            if (!self || error.get_code() == HttpRequestError::CANCELED || !self->mRunning)
+                return;
+            Take(*busyFlag);
+            if (self->mRunning)
+                handler(*self, error, response);
+            *busyFlag = false;
+        });
 }
 
 std::string KestromBackend::MakeUpdateUrl(const std::string& appVersion, bool releaseChannel, bool beta,
@@ -170,26 +184,30 @@ std::string KestromBackend::MakeBetaUrl(const std::string& supportCode) const {
 
 bool KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
                                 UpdatesCompletion completion) {
-    if (!mRunning) return false;
+    if (!mRunning)
+        return false;
     if (supportCode.empty() || mBetaQueried) {
         GetUpdates(appVersion, releaseChannel, mBetaUser.load(), completion);
         return true;
     }
     return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool answered) {
-        if (!answered) completion(false, self.mBetaUser, {});
+        if (!answered)
+            completion(false, self.mBetaUser, {});
         self.GetUpdates(appVersion, releaseChannel, self.mBetaUser.load(), completion);
     });
 }
 
-bool KestromBackend::GetReleaseNotes(const std::string& appVersion, bool releaseChannel,
-                                     const std::string& supportCode, NotesCompletion completion) {
-    if (!mRunning) return false;
+bool KestromBackend::GetReleaseNotes(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
+                                     NotesCompletion completion) {
+    if (!mRunning)
+        return false;
     if (supportCode.empty() || mBetaQueried) {
         GetReleaseNotes(appVersion, releaseChannel, mBetaUser.load(), completion);
         return true;
     }
     return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool answered) {
-        if (!answered) completion(false, std::string());
+        if (!answered)
+            completion(false, std::string());
         self.GetReleaseNotes(appVersion, releaseChannel, self.mBetaUser.load(), completion);
     });
 }
@@ -199,18 +217,21 @@ bool KestromBackend::StartBetaTask(const std::string& supportCode,
     std::lock_guard<std::mutex> lock(mBetaTaskMutex);
     // A task whose query was dropped unanswered (cancelled by a later request) has ended without
     // learning anything; a new one may ask again instead of refusing beta users for good.
-    if (mBetaTask.valid() && mBetaTask.wait_for(0s) != std::future_status::ready) return false;
+    if (mBetaTask.valid() && mBetaTask.wait_for(0s) != std::future_status::ready)
+        return false;
     auto finished = std::make_shared<std::promise<void>>();
     mBetaTask = finished->get_future().share();
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
     std::thread([weakSelf, supportCode, followUp, finished] {
         std::shared_future<bool> outcome;
-        if (auto self = weakSelf.lock()) outcome = self->FetchBetaStatus(supportCode);
+        if (auto self = weakSelf.lock())
+            outcome = self->FetchBetaStatus(supportCode);
         bool answered = false;
         try {
             answered = outcome.valid() && outcome.get();
             if (outcome.valid()) {
-                if (auto self = weakSelf.lock()) followUp(*self, answered);
+                if (auto self = weakSelf.lock())
+                    followUp(*self, answered);
             }
         } catch (const std::future_error&) {
             // The query was dropped without an answer: nothing is reported.
@@ -222,7 +243,8 @@ bool KestromBackend::StartBetaTask(const std::string& supportCode,
 
 void KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, bool beta,
                                 UpdatesCompletion completion) {
-    if (!mRunning) return;
+    if (!mRunning)
+        return;
     auto request = MakeRequest(MakeUpdateUrl(appVersion, releaseChannel, beta, false), releaseChannel);
     request->set_connect_timeout(20);
     Send(request, mResponseBusy,
@@ -262,7 +284,8 @@ void KestromBackend::OnUpdatesAnswer(const HttpRequestError& error, const IHttpR
     }
     std::vector<UpdateInfo> list;
     for (const rapidjson::Value& element : updates->GetArray()) {
-        if (!element.IsObject()) continue;
+        if (!element.IsObject())
+            continue;
         auto version = element.FindMember("version");
         auto versionName = element.FindMember("versionName");
         auto binaryUrl = element.FindMember("binaryUrl");
@@ -277,7 +300,8 @@ void KestromBackend::OnUpdatesAnswer(const HttpRequestError& error, const IHttpR
         info.binaryUrl = binaryUrl->value.GetString();
         info.md5 = ReadString(element, "md5");
         auto fileSize = element.FindMember("fileSize");
-        if (fileSize != element.MemberEnd() && fileSize->value.IsNumber()) info.fileSize = ReadUint32(fileSize->value);
+        if (fileSize != element.MemberEnd() && fileSize->value.IsNumber())
+            info.fileSize = ReadUint32(fileSize->value);
         info.releaseNotes = ReadString(element, "releaseNotes");
         list.push_back(std::move(info));
     }
@@ -300,9 +324,11 @@ void KestromBackend::OnNotesAnswer(const HttpRequestError& error, const IHttpRes
     }
     std::string notes;
     for (const rapidjson::Value& element : updates->GetArray()) {
-        if (!element.IsObject()) continue;
+        if (!element.IsObject())
+            continue;
         auto version = element.FindMember("version");
-        if (version == element.MemberEnd() || !version->value.IsNumber()) continue;
+        if (version == element.MemberEnd() || !version->value.IsNumber())
+            continue;
         const uint32_t number = ReadUint32(version->value);
         if (number == build || number == kAnyVersion) {
             notes = ReadString(element, "releaseNotes");
@@ -322,14 +348,18 @@ std::shared_future<bool> KestromBackend::FetchBetaStatus(const std::string& supp
     auto request = MakeRequest(MakeBetaUrl(supportCode), mSettings.betaAccessRoots, mSettings.betaAccessCommonName);
     request->set_header("Content-Type", "application/json");
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
-    if (weakSelf.expired()) throw std::bad_weak_ptr();
+    if (weakSelf.expired())
+        throw std::bad_weak_ptr();
     request->do_get([weakSelf, promise](const HttpRequestError& error, const IHttpResponse& response) {
         auto self = weakSelf.lock();
-        if (!self || error.get_code() == HttpRequestError::CANCELED) return;
+        if (!self || error.get_code() == HttpRequestError::CANCELED)
+            return;
         self->mBetaQueried = true;
-        if (!self->mRunning) return;
+        if (!self->mRunning)
+            return;
         Take(self->mResponseBusy);
-        if (self->mRunning) self->OnBetaAnswer(error, response, *promise);
+        if (self->mRunning)
+            self->OnBetaAnswer(error, response, *promise);
         self->mResponseBusy = false;
     });
     return future;
@@ -361,14 +391,16 @@ void KestromBackend::OnBetaAnswer(const HttpRequestError& error, const IHttpResp
 
 void KestromBackend::DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,
                                   const std::string& md5, uint32_t size, DoneHandler done, ProgressHandler progress) {
-    if (!mRunning) return;
+    if (!mRunning)
+        return;
     auto request = MakeRequest(url, releaseChannel);
     request->set_download_file_path(destinationPath);
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
-    request->set_progress_callback([weakSelf](long long toDownload, long long downloaded, long long toUpload,
-                                              long long uploaded) {
-        if (auto self = weakSelf.lock()) self->OnDownloadProgress(toDownload, downloaded, toUpload, uploaded);
-    });
+    request->set_progress_callback(
+        [weakSelf](long long toDownload, long long downloaded, long long toUpload, long long uploaded) {
+            if (auto self = weakSelf.lock())
+                self->OnDownloadProgress(toDownload, downloaded, toUpload, uploaded);
+        });
     request->set_md5_digest_enabled(!md5.empty());
     // The transfer ends as soon as the body outgrows the declared size (or the largest package).
     request->set_max_download_size(size != 0 && size < kMaxPackageSize ? size : kMaxPackageSize);
@@ -378,7 +410,7 @@ void KestromBackend::DownloadFile(const std::string& url, bool releaseChannel, c
     }
     Send(request, mDownloadBusy,
          [destinationPath, md5, size, done](KestromBackend& self, const HttpRequestError& error,
-                                             const IHttpResponse& response) {
+                                            const IHttpResponse& response) {
              self.OnDownloadAnswer(error, response, destinationPath, md5, size, done);
          });
 }
@@ -398,12 +430,14 @@ void KestromBackend::OnDownloadAnswer(const HttpRequestError& error, const IHttp
         verified = true;
     }
     // A file that failed its checks is removed, so that nothing can pick it up by mistake.
-    if (!verified) std::remove(path.c_str());
+    if (!verified)
+        std::remove(path.c_str());
     done(verified);
 }
 
 void KestromBackend::OnDownloadProgress(int64_t toDownload, int64_t downloaded, int64_t, int64_t) {
-    if (!mRunning || toDownload == 0) return;
+    if (!mRunning || toDownload == 0)
+        return;
     // Busy flag before the handler's mutex, in the order Stop takes them.
     Take(mDownloadBusy);
     ProgressHandler progress;

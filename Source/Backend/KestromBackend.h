@@ -62,8 +62,8 @@ private:
     void Send(const std::shared_ptr<support::HttpRequest>& request, std::atomic<bool>& busy, Handler handler);
     void OnUpdatesAnswer(const support::HttpRequestError& error, const support::IHttpResponse& response,
                          const UpdatesCompletion& completion);
-    void OnNotesAnswer(const support::HttpRequestError& error, const support::IHttpResponse& response,
-                       uint32_t build, const NotesCompletion& completion);
+    void OnNotesAnswer(const support::HttpRequestError& error, const support::IHttpResponse& response, uint32_t build,
+                       const NotesCompletion& completion);
     void OnBetaAnswer(const support::HttpRequestError& error, const support::IHttpResponse& response,
                       std::promise<bool>& promise);
     void OnDownloadAnswer(const support::HttpRequestError& error, const support::IHttpResponse& response,

@@ -13,7 +13,8 @@ class MessagingClient : public IMessagingClient {
 public:
     void SetBackend(std::shared_ptr<IBackend> backend) { mBackend = std::move(backend); }
     void Stop() {
-        if (mBackend) mBackend->Stop();
+        if (mBackend)
+            mBackend->Stop();
     }
     bool CheckForNotifications(std::function<void(bool, uint32_t)>) override { return true; }
     const std::shared_ptr<IBackend>& GetBackend() const { return mBackend; }

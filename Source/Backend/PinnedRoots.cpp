@@ -55,12 +55,18 @@ sSi6
 
 }  // namespace
 
-std::vector<std::string> AnalyticsRoots() { return {amazon_root_ca_1}; }
+std::vector<std::string> AnalyticsRoots() {
+    return {amazon_root_ca_1};
+}
 
-std::vector<std::string> BetaAccessRoots() { return {starfield_services_root_g2}; }
+std::vector<std::string> BetaAccessRoots() {
+    return {starfield_services_root_g2};
+}
 
 // The second test-service root is GTS Root R4 in its self-issued form; the copy cross-signed by
 // GlobalSign Root CA is no longer carried by Debian. Both come from the SDK's trust table.
-std::vector<std::string> TestServiceRoots() { return support::trust_data::google_trust_services_roots(); }
+std::vector<std::string> TestServiceRoots() {
+    return support::trust_data::google_trust_services_roots();
+}
 
 }  // namespace Backend

@@ -7,11 +7,14 @@ namespace Backend {
 namespace {
 
 bool ReadToken(const std::string& field, size_t& position, std::string& token) {
-    if (position + 1 >= field.size()) return false;
+    if (position + 1 >= field.size())
+        return false;
     const size_t open = field.find('\\', position);
-    if (open == std::string::npos) return false;
+    if (open == std::string::npos)
+        return false;
     const size_t close = field.find('\\', open + 1);
-    if (close == std::string::npos) return false;
+    if (close == std::string::npos)
+        return false;
     token = field.substr(open + 1, close - open - 1);
     position = close + 1;
     return true;
@@ -41,12 +44,16 @@ ReleaseNotesMarkup ReleaseNotesMarkup::Parse(const std::string& field) {
 std::string ReleaseNotesMarkup::NotesFor(const std::string& notesJson, const std::string& language) {
     rapidjson::Document document;
     document.Parse(notesJson.c_str(), notesJson.size());
-    if (document.HasParseError() || !document.IsObject()) return {};
+    if (document.HasParseError() || !document.IsObject())
+        return {};
     auto notes = document.FindMember("release_notes");
-    if (notes == document.MemberEnd() || !notes->value.IsObject()) return {};
+    if (notes == document.MemberEnd() || !notes->value.IsObject())
+        return {};
     auto text = notes->value.FindMember(language.c_str());
-    if (text == notes->value.MemberEnd()) text = notes->value.FindMember("en");
-    if (text == notes->value.MemberEnd() || !text->value.IsString()) return {};
+    if (text == notes->value.MemberEnd())
+        text = notes->value.FindMember("en");
+    if (text == notes->value.MemberEnd() || !text->value.IsString())
+        return {};
     return text->value.GetString();
 }
 

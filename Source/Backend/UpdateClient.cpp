@@ -21,15 +21,19 @@ constexpr const char* kTestUpdateMarker = "TestUpdate.pin";
 }  // namespace
 
 void UpdateClient::Stop() {
-    if (mBackend) mBackend->Stop();
+    if (mBackend)
+        mBackend->Stop();
 }
 
-std::string UpdateClient::AppVersion() { return Util::ToUtf8(Util::GetAppVersion()); }
+std::string UpdateClient::AppVersion() {
+    return Util::ToUtf8(Util::GetAppVersion());
+}
 
 bool UpdateClient::IsReleaseChannel() {
     const std::string home = Util::GetHomeFolder();
     Util::Log("Home dir is %s\n", home.c_str());
-    if (home.empty()) return true;
+    if (home.empty())
+        return true;
     const std::string marker = home + "/" + kTestUpdateMarker;
     return ::access(marker.c_str(), R_OK) != 0;
 }
@@ -38,9 +42,11 @@ bool UpdateClient::ChooseOffered(UpdateInfo& chosen) {
     std::lock_guard<std::mutex> lock(mUpdatesMutex);
     const UpdateInfo* best = nullptr;
     for (const UpdateInfo& info : mUpdates) {
-        if (best == nullptr || info.version < best->version) best = &info;
+        if (best == nullptr || info.version < best->version)
+            best = &info;
     }
-    if (best == nullptr) return false;
+    if (best == nullptr)
+        return false;
     chosen = *best;
     return true;
 }
@@ -52,41 +58,47 @@ bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& suppo
     }
     const bool releaseChannel = IsReleaseChannel();
     Util::Log("Checking for update on %d\n", 2 - (releaseChannel ? 1 : 0));
-    return mBackend->GetUpdates(AppVersion(), releaseChannel, supportCode,
-                                 [this, handler](bool, bool betaUser, const std::vector<UpdateInfo>& updates) {
-                                     {
-                                         std::lock_guard<std::mutex> lock(mUpdatesMutex);
-                                         mUpdates = updates;
-                                     }
-                                     mBetaUser = betaUser;
-                                     UpdateInfo chosen;
-                                     if (!ChooseOffered(chosen)) {
-                                         handler(false, std::string(), false);
-                                         return;
-                                     }
-                                     const ReleaseNotesMarkup markup = ReleaseNotesMarkup::Parse(chosen.releaseNotes);
-                                     if (!markup.minimumSystemVersion.empty() &&
-                                         !Util::IsOSVersionAtLeast(markup.minimumSystemVersion)) {
-                                         handler(false, std::string(), markup.mandatory);
-                                         return;
-                                     }
-                                     handler(true, chosen.versionName, markup.mandatory);
-                                 });
+    return mBackend->GetUpdates(
+        AppVersion(), releaseChannel, supportCode,
+        [this, handler](bool, bool betaUser, const std::vector<UpdateInfo>& updates) {
+            {
+                std::lock_guard<std::mutex> lock(mUpdatesMutex);
+                mUpdates = updates;
+            }
+            mBetaUser = betaUser;
+            UpdateInfo chosen;
+            if (!ChooseOffered(chosen)) {
+                handler(false, std::string(), false);
+                return;
+            }
+            const ReleaseNotesMarkup markup = ReleaseNotesMarkup::Parse(chosen.releaseNotes);
+            if (!markup.minimumSystemVersion.empty() && !Util::IsOSVersionAtLeast(markup.minimumSystemVersion)) {
+                handler(false, std::string(), markup.mandatory);
+                return;
+            }
+            handler(true, chosen.versionName, markup.mandatory);
+        });
 }
 
 bool UpdateClient::IsSafeVersionName(const std::string& versionName) {
-    if (versionName.empty() || versionName.find("..") != std::string::npos) return false;
+    if (versionName.empty() || versionName.find("..") != std::string::npos)
+        return false;
     for (unsigned char c : versionName) {
-        if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+        if (!std::isalnum(c) && c != '.' && c != '_' && c != '-')
+            return false;
     }
     return true;
 }
 
 std::string UpdateClient::PackageRefusal(const UpdateInfo& package) {
-    if (package.binaryUrl.compare(0, 8, "https://") != 0) return "the package URL is not https";
-    if (package.md5.size() != 32) return "the package has no MD5 checksum";
-    if (package.fileSize == 0) return "the package has no size";
-    if (package.fileSize > kMaxPackageSize) return "the package is larger than " + std::to_string(kMaxPackageSize) + " bytes";
+    if (package.binaryUrl.compare(0, 8, "https://") != 0)
+        return "the package URL is not https";
+    if (package.md5.size() != 32)
+        return "the package has no MD5 checksum";
+    if (package.fileSize == 0)
+        return "the package has no size";
+    if (package.fileSize > kMaxPackageSize)
+        return "the package is larger than " + std::to_string(kMaxPackageSize) + " bytes";
     return {};
 }
 
@@ -117,17 +129,18 @@ void UpdateClient::DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress
         [onDone, path](bool success) { onDone(success, path); },
         [this, onProgress](uint32_t percent) {
             mDownloadProgress = percent;
-            if (onProgress) onProgress(percent);
+            if (onProgress)
+                onProgress(percent);
         });
 }
 
 bool UpdateClient::FetchReleaseNotes(NotesHandler handler, const std::string& supportCode,
                                      const std::string& language) {
     return mBackend->GetReleaseNotes(AppVersion(), IsReleaseChannel(), supportCode,
-                                      [handler, language](bool, const std::string& notes) {
-                                          const ReleaseNotesMarkup markup = ReleaseNotesMarkup::Parse(notes);
-                                          handler(ReleaseNotesMarkup::NotesFor(markup.notesJson, language));
-                                      });
+                                     [handler, language](bool, const std::string& notes) {
+                                         const ReleaseNotesMarkup markup = ReleaseNotesMarkup::Parse(notes);
+                                         handler(ReleaseNotesMarkup::NotesFor(markup.notesJson, language));
+                                     });
 }
 
 }  // namespace Backend

@@ -15,7 +15,7 @@ struct UpdateInfo {
     uint32_t version = 0;
     std::string versionName;
     std::string binaryUrl;
-    std::string md5;  // lower-case hexadecimal; empty when the answer has none
+    std::string md5;        // lower-case hexadecimal; empty when the answer has none
     uint32_t fileSize = 0;  // 0 when the answer has none
     std::string releaseNotes;
 };

@@ -28,8 +28,8 @@ void UserMessage::ReadDate(const std::string& date) {
     std::tm today{};
     ::localtime_r(&now, &today);
     const bool midnight = parsed.tm_hour == 0 && parsed.tm_min == 0 && parsed.tm_sec == 0;
-    const bool isToday = parsed.tm_year == today.tm_year && parsed.tm_mon == today.tm_mon &&
-                         parsed.tm_mday == today.tm_mday;
+    const bool isToday =
+        parsed.tm_year == today.tm_year && parsed.tm_mon == today.tm_mon && parsed.tm_mday == today.tm_mday;
     if (midnight && isToday) {
         mTime = static_cast<int64_t>(now);
     } else {
@@ -44,14 +44,18 @@ void UserMessage::ReadDate(const std::string& date) {
 
 void UserMessage::ReadContent(const std::string& content) {
     std::string text = content;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
-    if (document.HasParseError() || !document.IsObject()) return;
+    if (document.HasParseError() || !document.IsObject())
+        return;
     auto message = document.FindMember("Message");
     auto notification = document.FindMember("Notification");
-    if (message == document.MemberEnd() || notification == document.MemberEnd()) return;
-    if (!message->value.IsString()) return;
+    if (message == document.MemberEnd() || notification == document.MemberEnd())
+        return;
+    if (!message->value.IsString())
+        return;
     mMessage = Util::ToWide(message->value.GetString());
     if (notification->value.IsString()) {
         mNotification = Util::ToWide(notification->value.GetString());

@@ -38,7 +38,8 @@ std::string ConfigJsonWriter::FormatDouble(double value) {
     }
     // Shortest round-trip digits in scientific form: d.ddddde±x.
     char scientific[64];
-    const auto result = std::to_chars(scientific, scientific + sizeof(scientific), value, std::chars_format::scientific);
+    const auto result =
+        std::to_chars(scientific, scientific + sizeof(scientific), value, std::chars_format::scientific);
     const std::string_view form(scientific, static_cast<size_t>(result.ptr - scientific));
     const size_t e = form.find('e');
     std::string digits(form.substr(0, e));
@@ -74,7 +75,7 @@ bool ConfigJsonWriter::Double(double value) {
     }
     PrettyPrefix(rapidjson::kNumberType);
     for (char c : text) {
-        mOs->Put(c);
+        os_->Put(c);
     }
     return true;
 }

@@ -207,7 +207,8 @@ void Configuration::LogKeptAside() const {
 
 void Configuration::LogLoadReport() const {
     for (const LoadReport::Entry& entry : mLoadReport) {
-        Platform::Log("[Configuration::Load] %s %s: %s\n", mConfigPath.c_str(), entry.path.c_str(), entry.reason.c_str());
+        Platform::Log("[Configuration::Load] %s %s: %s\n", mConfigPath.c_str(), entry.path.c_str(),
+                      entry.reason.c_str());
     }
 }
 

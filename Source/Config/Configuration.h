@@ -70,8 +70,8 @@ public:
 protected:
     struct WithoutChildren {};
     // A configuration file without the three standard children (the enciphered file uses it).
-    Configuration(WithoutChildren, const std::string& fileName, const std::string& hashFileName,
-                  bool usePublicSettings, const std::string& dataFolder);
+    Configuration(WithoutChildren, const std::string& fileName, const std::string& hashFileName, bool usePublicSettings,
+                  const std::string& dataFolder);
 
     void SetFileMode(mode_t mode) { mFileMode = mode; }
     // Reads already loaded bytes as the file's content.

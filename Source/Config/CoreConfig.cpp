@@ -8,12 +8,12 @@ CoreConfig::CoreConfig(bool useOpenCL, bool automaticDisplay, bool useSimulator,
                        bool simulatorUseVornV2, float interpolationFPS, bool loggingEnabled, const AppMode& appMode,
                        const List<Scalar<unsigned int>>& trimeanMaxSamples, unsigned int trimeanSamplesDefault,
                        unsigned int blackThreshold, unsigned int desaturationFloor, unsigned int desaturationCeiling,
-                       unsigned int darknessThreshold, float darkSmoothingAlphaLFloor,
-                       float darkSmoothingAlphaLCeiling, float darkSmoothingAlphaABFloor,
-                       float darkSmoothingAlphaABCeiling, unsigned int syncDelay, bool downsizeCapture,
-                       bool automaticAudioDevice, const std::string& preferredAudioDevice, bool screenCaptureIsAsync,
-                       unsigned int screenCaptureMode, const BlackBarDetector& blackBarDetector,
-                       const List<CaptureOption>& captureOption, const List<EntertainmentGroup>& entertainmentGroup) {
+                       unsigned int darknessThreshold, float darkSmoothingAlphaLFloor, float darkSmoothingAlphaLCeiling,
+                       float darkSmoothingAlphaABFloor, float darkSmoothingAlphaABCeiling, unsigned int syncDelay,
+                       bool downsizeCapture, bool automaticAudioDevice, const std::string& preferredAudioDevice,
+                       bool screenCaptureIsAsync, unsigned int screenCaptureMode,
+                       const BlackBarDetector& blackBarDetector, const List<CaptureOption>& captureOption,
+                       const List<EntertainmentGroup>& entertainmentGroup) {
     AddScalar<bool>("UseOpenCL", useOpenCL, NoModification<bool>());
     AddScalar<bool>("AutomaticDisplay", automaticDisplay);
     AddScalar<bool>("UseSimulator", useSimulator);

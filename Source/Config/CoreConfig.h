@@ -54,7 +54,9 @@ public:
 
     AppMode& GetAppMode() { return GetChildAs<AppMode>("AppMode"); }
     const AppMode& GetAppMode() const { return GetChildAs<AppMode>("AppMode"); }
-    List<Scalar<unsigned int>>& GetTrimeanMaxSamples() { return GetChildAs<List<Scalar<unsigned int>>>("TrimeanMaxSamples"); }
+    List<Scalar<unsigned int>>& GetTrimeanMaxSamples() {
+        return GetChildAs<List<Scalar<unsigned int>>>("TrimeanMaxSamples");
+    }
     const List<Scalar<unsigned int>>& GetTrimeanMaxSamples() const {
         return GetChildAs<List<Scalar<unsigned int>>>("TrimeanMaxSamples");
     }
@@ -62,7 +64,9 @@ public:
     const BlackBarDetector& GetBlackBarDetector() const { return GetChildAs<BlackBarDetector>("BlackBarDetector"); }
     List<CaptureOption>& GetCaptureOptions() { return GetChildAs<List<CaptureOption>>("CaptureOption"); }
     const List<CaptureOption>& GetCaptureOptions() const { return GetChildAs<List<CaptureOption>>("CaptureOption"); }
-    List<EntertainmentGroup>& GetEntertainmentGroups() { return GetChildAs<List<EntertainmentGroup>>("EntertainmentGroup"); }
+    List<EntertainmentGroup>& GetEntertainmentGroups() {
+        return GetChildAs<List<EntertainmentGroup>>("EntertainmentGroup");
+    }
     const List<EntertainmentGroup>& GetEntertainmentGroups() const {
         return GetChildAs<List<EntertainmentGroup>>("EntertainmentGroup");
     }

@@ -14,14 +14,13 @@ public:
     static constexpr unsigned int kBuiltInPaletteCount = 5;
 
     MusicConfig(const List<MusicPreset>& presets, unsigned int defaultPreset, float minorEventThresholdScaleMin,
-                float minorEventThresholdScaleMax, float majorEventThresholdScaleMin,
-                float majorEventThresholdScaleMax, float minorEventThresholdAlphaUp,
-                float minorEventThresholdAlphaDown, float majorEventThresholdAlphaDown,
-                unsigned int majorEventThresholdAlphaUpReductionTime, float majorEventThresholdAlphaUpScaleMin,
-                float majorEventThresholdAlphaUpScaleMax, float expansionMax, float volumeNormalizationAlphaDown,
-                float bassScaleMinBassModMin, float bassScaleMaxBassModMin, float bassScaleMinBassModMax,
-                float bassScaleMaxBassModMax, bool useLAB, unsigned int anchorPitch, unsigned int minFF,
-                unsigned int maxFF, float ffCompressionThreshold, float ffCompressionAlphaUp,
+                float minorEventThresholdScaleMax, float majorEventThresholdScaleMin, float majorEventThresholdScaleMax,
+                float minorEventThresholdAlphaUp, float minorEventThresholdAlphaDown,
+                float majorEventThresholdAlphaDown, unsigned int majorEventThresholdAlphaUpReductionTime,
+                float majorEventThresholdAlphaUpScaleMin, float majorEventThresholdAlphaUpScaleMax, float expansionMax,
+                float volumeNormalizationAlphaDown, float bassScaleMinBassModMin, float bassScaleMaxBassModMin,
+                float bassScaleMinBassModMax, float bassScaleMaxBassModMax, bool useLAB, unsigned int anchorPitch,
+                unsigned int minFF, unsigned int maxFF, float ffCompressionThreshold, float ffCompressionAlphaUp,
                 float ffCompressionAlphaDown, float bpfGain, float lhpfQScaler, float bpfQScaler,
                 unsigned int lpfPeakValueHistorySize, unsigned int maxChannelCount, const List<Palette>& palettes,
                 unsigned int defaultPalette);

@@ -12,11 +12,10 @@ PrivateAppConfig::PrivateAppConfig(
     bool productsAndServicesEnabled, bool tipsAndRecommendationsEnabled, bool autoAddGamesToSync, float appScale,
     const Strings& preferredMonitor, bool autoStartSuggestion, bool autoStartCorvaneSuggestion,
     unsigned int lastSyncMode, bool developerMode, bool turnOnLightsAtStartup, bool turnOffLightsAtShutdown,
-    int startupScene, const Unsigneds& pollingInterval, const Shortcuts& shortcuts,
-    const Messages& notificationHistory, const Feedback& feedback, const TrackingGames& trackingGames,
-    const TrackingProcess& lastSyncGame, const Coord2DI& appPos, bool betaUser, const SceneSequences& sceneSequences,
-    bool closeButtonTerminate, bool corsairIntegration, bool publicControlEnabled, unsigned int publicControlPort,
-    const AI& ai) {
+    int startupScene, const Unsigneds& pollingInterval, const Shortcuts& shortcuts, const Messages& notificationHistory,
+    const Feedback& feedback, const TrackingGames& trackingGames, const TrackingProcess& lastSyncGame,
+    const Coord2DI& appPos, bool betaUser, const SceneSequences& sceneSequences, bool closeButtonTerminate,
+    bool corsairIntegration, bool publicControlEnabled, unsigned int publicControlPort, const AI& ai) {
     AddScalar<bool>("Agreement", agreement);
     AddScalar<unsigned int>("ShowSplash", showSplash, NoModification<unsigned int>());
     AddScalar<unsigned int>("Reconnect", reconnect, NoModification<unsigned int>());

@@ -53,7 +53,9 @@ public:
     virtual void SetStartSyncAtStartup(const bool& proposed) { SetValue<bool>("StartSyncAtStartup", proposed); }
     virtual void ResetStartSyncAtStartup() { ResetValue("StartSyncAtStartup"); }
     virtual const unsigned int& GetSyncStartupMode() const { return GetValue<unsigned int>("SyncStartupMode"); }
-    virtual void SetSyncStartupMode(const unsigned int& proposed) { SetValue<unsigned int>("SyncStartupMode", proposed); }
+    virtual void SetSyncStartupMode(const unsigned int& proposed) {
+        SetValue<unsigned int>("SyncStartupMode", proposed);
+    }
     virtual void ResetSyncStartupMode() { ResetValue("SyncStartupMode"); }
     CORVANE_CONFIG_ACCESSORS(bool, ProductsAndServicesEnabled)
     CORVANE_CONFIG_ACCESSORS(bool, TipsAndRecommendationsEnabled)

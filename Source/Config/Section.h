@@ -80,9 +80,15 @@ private:
 };
 
 // The get, set and reset accessors of one scalar child, named after its key.
-#define CORVANE_CONFIG_ACCESSORS(Type, Key)                                          \
-    const Type& Get##Key() const { return this->template GetValue<Type>(#Key); }     \
-    void Set##Key(const Type& proposed) { this->template SetValue<Type>(#Key, proposed); } \
-    void Reset##Key() { this->ResetValue(#Key); }
+#define CORVANE_CONFIG_ACCESSORS(Type, Key)            \
+    const Type& Get##Key() const {                     \
+        return this->template GetValue<Type>(#Key);    \
+    }                                                  \
+    void Set##Key(const Type& proposed) {              \
+        this->template SetValue<Type>(#Key, proposed); \
+    }                                                  \
+    void Reset##Key() {                                \
+        this->ResetValue(#Key);                        \
+    }
 
 }  // namespace Core::Config

@@ -10,22 +10,19 @@ namespace {
 thread_local bool insideWorker = false;
 }
 
-AnalysisWorkers& AnalysisWorkers::Shared()
-{
+AnalysisWorkers& AnalysisWorkers::Shared() {
     static AnalysisWorkers workers(std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1);
     return workers;
 }
 
-AnalysisWorkers::AnalysisWorkers(unsigned workerCount)
-{
+AnalysisWorkers::AnalysisWorkers(unsigned workerCount) {
     mThreads.reserve(workerCount);
     for (unsigned i = 0; i < workerCount; ++i) {
         mThreads.emplace_back([this] { WorkerLoop(); });
     }
 }
 
-AnalysisWorkers::~AnalysisWorkers()
-{
+AnalysisWorkers::~AnalysisWorkers() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStopping = true;
@@ -36,8 +33,7 @@ AnalysisWorkers::~AnalysisWorkers()
     }
 }
 
-void AnalysisWorkers::RunItems(std::size_t count, void* context, Trampoline trampoline)
-{
+void AnalysisWorkers::RunItems(std::size_t count, void* context, Trampoline trampoline) {
     if (count == 0) {
         return;
     }
@@ -71,8 +67,7 @@ void AnalysisWorkers::RunItems(std::size_t count, void* context, Trampoline tram
     }
 }
 
-void AnalysisWorkers::TakeItems(void* context, Trampoline trampoline, std::size_t count)
-{
+void AnalysisWorkers::TakeItems(void* context, Trampoline trampoline, std::size_t count) {
     std::size_t finished = 0;
     std::exception_ptr error;
     for (;;) {
@@ -99,8 +94,7 @@ void AnalysisWorkers::TakeItems(void* context, Trampoline trampoline, std::size_
     }
 }
 
-void AnalysisWorkers::WorkerLoop()
-{
+void AnalysisWorkers::WorkerLoop() {
     Util::SetThreadName(nullptr, "AnalysisWorker");
     insideWorker = true;
     std::uint64_t seen = 0;

@@ -27,8 +27,7 @@ public:
     // Calls job(i) for every i in 0 ... count - 1 and returns when all have finished. The first
     // exception thrown by an item is rethrown here, after every item has ended.
     template <typename Job>
-    void Run(std::size_t count, Job& job)
-    {
+    void Run(std::size_t count, Job& job) {
         RunItems(count, &job, [](void* context, std::size_t index) { (*static_cast<Job*>(context))(index); });
     }
 

@@ -1,16 +1,16 @@
 #include "Source/Graphics/BitmapAnalyser.h"
 
-#include "Source/Graphics/AnalysisWorkers.h"
-#include "Source/Platform/Log.h"
-#include "Source/Graphics/BlackBarDetector.h"
-#include "Source/Graphics/IPixelFilter.h"
-#include "Source/Graphics/IBitmap.h"
-#include "Source/Graphics/PixelSampler.h"
-#include "Source/Graphics/TrimeanData.h"
 #include "Source/Config/CoreConfig.h"
 #include "Source/Config/ICoreConfigProvider.h"
+#include "Source/Graphics/AnalysisWorkers.h"
+#include "Source/Graphics/BlackBarDetector.h"
+#include "Source/Graphics/IBitmap.h"
+#include "Source/Graphics/IPixelFilter.h"
+#include "Source/Graphics/PixelSampler.h"
+#include "Source/Graphics/TrimeanData.h"
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/ICoreHandler.h"
+#include "Source/Platform/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +23,11 @@ const AnalysisResult kBlackResult{Color{0, 0, 0, 0, 8}, Color{0, 0, 0, 0, 8}};
 
 // A coordinate that is not a number (an area computed from an empty display) counts as 0, so the
 // area comes out empty instead of turning into an out-of-range pixel position.
-float Coordinate(float value)
-{
+float Coordinate(float value) {
     return std::isnan(value) ? 0.0f : value;
 }
 
-AreaRect LimitedToView(const AreaRect& rect)
-{
+AreaRect LimitedToView(const AreaRect& rect) {
     AreaRect limited;
     limited.x1 = std::clamp(Coordinate(rect.x1), 0.0f, 1.0f);
     limited.y1 = std::clamp(Coordinate(rect.y1), 0.0f, 1.0f);
@@ -38,8 +36,7 @@ AreaRect LimitedToView(const AreaRect& rect)
     return limited;
 }
 
-AreaColor Normalised(const Color& color)
-{
+AreaColor Normalised(const Color& color) {
     const float scale = color.bitDepth == 8 ? 255.0f : 1023.0f;
     return AreaColor{static_cast<float>(color.r) / scale, static_cast<float>(color.g) / scale,
                      static_cast<float>(color.b) / scale, static_cast<float>(color.a) / scale, 1};
@@ -54,8 +51,7 @@ struct SampleTotals {
 // `histogram` and `totals`.
 void CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
                   std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
-                  std::uint32_t (*histogram)[1024], SampleTotals& totals)
-{
+                  std::uint32_t (*histogram)[1024], SampleTotals& totals) {
     // Held in locals: the histogram's counters could alias a descriptor read through a reference,
     // which would make the compiler read it again after every count.
     const auto redMask = static_cast<std::uint32_t>(d.redMask);
@@ -105,22 +101,20 @@ void CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_
 }
 
 // The histogram levels, from 0, that a channel of the format can reach.
-std::uint32_t LevelsReached(const PixelFormatDescriptor& d)
-{
+std::uint32_t LevelsReached(const PixelFormatDescriptor& d) {
     // A channel's value has no bit its shifted mask has not, so it is at most the shifted mask.
     auto highest = [](std::int32_t mask, std::int32_t shift) {
         return (static_cast<std::uint32_t>(mask) >> shift) & 1023u;
     };
-    return std::max({highest(d.redMask, d.redShift), highest(d.greenMask, d.greenShift),
-                     highest(d.blueMask, d.blueShift)}) +
+    return std::max(
+               {highest(d.redMask, d.redShift), highest(d.greenMask, d.greenShift), highest(d.blueMask, d.blueShift)}) +
            1;
 }
 
 // Reads the sampled pixels of one area into an accumulator that only this call adds into.
 void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
                 std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
-                TrimeanData& data)
-{
+                TrimeanData& data) {
     data.levelsInUse = std::max(data.levelsInUse, LevelsReached(d));
     SampleTotals totals;
     CountSamples(origin, stride, width, height, budget, random, d, filter, data.histogram, totals);
@@ -136,30 +130,26 @@ void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t 
 // accumulator costs less than counting apart and adding the counts.
 void SampleIntoShared(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
                       std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
-                      TrimeanData& data)
-{
+                      TrimeanData& data) {
     const std::lock_guard<std::mutex> lock(data.addLock);
     SampleInto(origin, stride, width, height, budget, random, d, filter, data);
 }
 
 }  // namespace
 
-bool BitmapAnalyser::PaysToSplit(std::size_t items, long long samples)
-{
+bool BitmapAnalyser::PaysToSplit(std::size_t items, long long samples) {
     constexpr long long kSamplesWorthSplitting = 40000;
     return items >= 2 && samples >= kSamplesWorthSplitting;
 }
 
-std::shared_ptr<BitmapAnalyser> BitmapAnalyser::Create(const BitmapAnalyserSettings& settings)
-{
+std::shared_ptr<BitmapAnalyser> BitmapAnalyser::Create(const BitmapAnalyserSettings& settings) {
     auto analyser = std::make_shared<BitmapAnalyser>();
     analyser->Init(settings);
     return analyser;
 }
 
 BitmapAnalyserSettings BitmapAnalyser::SettingsFrom(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
-                                                    bool withBlackBars)
-{
+                                                    bool withBlackBars) {
     BitmapAnalyserSettings settings;
     std::weak_ptr<Core::ICoreHandler> handler = coreAccess->GetCoreHandler();
     settings.captureZone = [handler]() -> Util::TRect<int> {
@@ -177,22 +167,20 @@ BitmapAnalyserSettings BitmapAnalyser::SettingsFrom(const std::shared_ptr<Core::
     settings.maxSamples = static_cast<int>(budgets[index].Get());
     if (withBlackBars) {
         const auto& bars = core.GetBlackBarDetector();
-        settings.blackBars = BlackBarDetectorOptions{bars.GetHistorySize(),      bars.GetColorThreshold(),
-                                                     bars.GetLeftOffsetRatio(),  bars.GetRightOffsetRatio(),
-                                                     bars.GetTopOffsetRatio(),   bars.GetBottomOffsetRatio(),
-                                                     bars.GetRowSizeRatio()};
+        settings.blackBars =
+            BlackBarDetectorOptions{bars.GetHistorySize(),      bars.GetColorThreshold(), bars.GetLeftOffsetRatio(),
+                                    bars.GetRightOffsetRatio(), bars.GetTopOffsetRatio(), bars.GetBottomOffsetRatio(),
+                                    bars.GetRowSizeRatio()};
     }
     return settings;
 }
 
 std::shared_ptr<BitmapAnalyser> BitmapAnalyser::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
-                                                       bool withBlackBars)
-{
+                                                       bool withBlackBars) {
     return Create(SettingsFrom(coreAccess, withBlackBars));
 }
 
-void BitmapAnalyser::Init(const BitmapAnalyserSettings& settings)
-{
+void BitmapAnalyser::Init(const BitmapAnalyserSettings& settings) {
     mCaptureZone = settings.captureZone;
     SetMaxSamples(settings.maxSamples);
     if (settings.blackBars) {
@@ -200,27 +188,23 @@ void BitmapAnalyser::Init(const BitmapAnalyserSettings& settings)
     }
 }
 
-double BitmapAnalyser::GetAnalysisRate()
-{
+double BitmapAnalyser::GetAnalysisRate() {
     return 0.0;
 }
 
 void BitmapAnalyser::Refresh() {}
 
-void BitmapAnalyser::SetMaxSamples(int samples)
-{
+void BitmapAnalyser::SetMaxSamples(int samples) {
     if (samples != mMaxSamples) {
         mMaxSamples = samples == 0 ? 1 : samples;
     }
 }
 
-int BitmapAnalyser::GetMaxSamples()
-{
+int BitmapAnalyser::GetMaxSamples() {
     return mMaxSamples;
 }
 
-bool BitmapAnalyser::ApplyLetterbox(const std::shared_ptr<IBitmap>& bitmap, bool relockOnChange)
-{
+bool BitmapAnalyser::ApplyLetterbox(const std::shared_ptr<IBitmap>& bitmap, bool relockOnChange) {
     if (!mBlackBarDetector) {
         return true;
     }
@@ -244,19 +228,17 @@ bool BitmapAnalyser::ApplyLetterbox(const std::shared_ptr<IBitmap>& bitmap, bool
     return bitmap->Lock();
 }
 
-bool BitmapAnalyser::ViewTooSmall(const ViewPixels& view, std::size_t areaCount) const
-{
+bool BitmapAnalyser::ViewTooSmall(const ViewPixels& view, std::size_t areaCount) const {
     const auto minimum = static_cast<long long>(3 * areaCount);
     if (view.width < minimum || view.height < minimum) {
         Util::Log("Trying to analyze a bitmap with a view too small: w:%u h:%u\n", static_cast<unsigned>(view.width),
-               static_cast<unsigned>(view.height));
+                  static_cast<unsigned>(view.height));
         return true;
     }
     return false;
 }
 
-BitmapAnalyser::AreaWindow BitmapAnalyser::WindowOf(const ViewPixels& view, const AreaRect& areaRect) const
-{
+BitmapAnalyser::AreaWindow BitmapAnalyser::WindowOf(const ViewPixels& view, const AreaRect& areaRect) const {
     const AreaRect rect = LimitedToView(areaRect);
     const float viewWidth = static_cast<float>(view.width);
     const float viewHeight = static_cast<float>(view.height);
@@ -281,8 +263,7 @@ BitmapAnalyser::AreaWindow BitmapAnalyser::WindowOf(const ViewPixels& view, cons
 }
 
 void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector<AnalyzedArea>& areas,
-                             TrimeanOptions options)
-{
+                             TrimeanOptions options) {
     const bool wasLocked = bitmap->IsLocked();
     if (!wasLocked && !bitmap->Lock()) {
         return;
@@ -335,8 +316,7 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector
 }
 
 void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::vector<AnalyzedArea>& areas,
-                             TrimeanOptions options, std::vector<std::shared_ptr<TrimeanData>>& data)
-{
+                             TrimeanOptions options, std::vector<std::shared_ptr<TrimeanData>>& data) {
     if (data.size() != areas.size()) {
         return;
     }
@@ -365,8 +345,8 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::
         if (window.tooSmall || !data[i]) {
             return;
         }
-        SampleIntoShared(window.origin, view.stride, window.width, window.height, window.budget,
-                         mUseRandomSampling, descriptor, nullptr, *data[i]);
+        SampleIntoShared(window.origin, view.stride, window.width, window.height, window.budget, mUseRandomSampling,
+                         descriptor, nullptr, *data[i]);
     };
     if (mAsync && PaysToSplit(areas.size(), mMaxSamples)) {
         AnalysisWorkers::Shared().Run(areas.size(), job);
@@ -378,8 +358,7 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::
     bitmap->Unlock();
 }
 
-AnalysisResult BitmapAnalyser::ComputeTrimean(const std::shared_ptr<TrimeanData>& data)
-{
+AnalysisResult BitmapAnalyser::ComputeTrimean(const std::shared_ptr<TrimeanData>& data) {
     const TrimeanData& d = *data;
     const std::uint32_t n = d.count;
     if (n == 0) {
@@ -420,8 +399,7 @@ AnalysisResult BitmapAnalyser::ComputeTrimean(const std::shared_ptr<TrimeanData>
             Color{d.sum[0] / n, d.sum[1] / n, d.sum[2] / n, 0, depth}};
 }
 
-void BitmapAnalyser::SetResult(AnalyzedArea& area, const AnalysisResult& result)
-{
+void BitmapAnalyser::SetResult(AnalyzedArea& area, const AnalysisResult& result) {
     area.previousTrimeanColor = area.trimeanColor;
     area.trimeanColor = Normalised(std::get<0>(result));
     area.previousMeanColor = area.meanColor;

@@ -34,8 +34,8 @@ public:
 
     void Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector<AnalyzedArea>& areas,
                  TrimeanOptions options) override;
-    void Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::vector<AnalyzedArea>& areas,
-                 TrimeanOptions options, std::vector<std::shared_ptr<TrimeanData>>& data) override;
+    void Analyze(const std::shared_ptr<IBitmap>& bitmap, const std::vector<AnalyzedArea>& areas, TrimeanOptions options,
+                 std::vector<std::shared_ptr<TrimeanData>>& data) override;
     double GetAnalysisRate() override;
     void Refresh() override;
     void SetMaxSamples(int samples) override;

@@ -1,20 +1,18 @@
 #include "Source/Graphics/BitmapImage.h"
 
-#include "Source/Platform/Log.h"
 #include "Source/Graphics/IGraphicsAPI.h"
 #include "Source/Graphics/PixelBuffer.h"
+#include "Source/Platform/Log.h"
 
 namespace Graphics {
 
 BitmapImage::BitmapImage(std::shared_ptr<IGraphicsAPI> owner) : mOwner(std::move(owner)) {}
 
-BitmapImage::~BitmapImage()
-{
+BitmapImage::~BitmapImage() {
     ReleaseBaseAddress();
 }
 
-void BitmapImage::ReleaseBaseAddress()
-{
+void BitmapImage::ReleaseBaseAddress() {
     if (mBaseAddress) {
         if (!mBuffer->UnlockBaseAddress()) {
             Util::Log("Unable to release pixel data!\n");
@@ -23,8 +21,7 @@ void BitmapImage::ReleaseBaseAddress()
     }
 }
 
-bool BitmapImage::Lock()
-{
+bool BitmapImage::Lock() {
     if (mOwner) {
         mOwner->EndDraw();
     }
@@ -39,15 +36,13 @@ bool BitmapImage::Lock()
     return true;
 }
 
-void BitmapImage::Unlock()
-{
+void BitmapImage::Unlock() {
     mLocked = false;
     ReleaseBaseAddress();
 }
 
 const std::uint8_t* BitmapImage::GetPixels(std::uint32_t& stride, int& width, int& height, PixelFormat& format,
-                                           int& bytesPerPixel)
-{
+                                           int& bytesPerPixel) {
     stride = mBuffer ? mBuffer->Stride() : 0;
     width = mView.Width();
     height = mView.Height();
@@ -59,13 +54,11 @@ const std::uint8_t* BitmapImage::GetPixels(std::uint32_t& stride, int& width, in
     return mBaseAddress + static_cast<std::size_t>(mView.y1) * stride + static_cast<std::size_t>(mView.x1) * 4;
 }
 
-PixelBuffer* BitmapImage::GetNativeHandle(bool)
-{
+PixelBuffer* BitmapImage::GetNativeHandle(bool) {
     return mBuffer.get();
 }
 
-void BitmapImage::GetRect(int& x, int& y, int& width, int& height, bool ofView)
-{
+void BitmapImage::GetRect(int& x, int& y, int& width, int& height, bool ofView) {
     if (ofView) {
         x = mView.x1;
         y = mView.y1;
@@ -79,18 +72,15 @@ void BitmapImage::GetRect(int& x, int& y, int& width, int& height, bool ofView)
     height = mBuffer ? mBuffer->Height() : 0;
 }
 
-PixelFormat BitmapImage::GetPixelFormat()
-{
+PixelFormat BitmapImage::GetPixelFormat() {
     return mBuffer && mBuffer->Format() == PixelFormat::RGBA ? PixelFormat::RGBA : PixelFormat::BGRA;
 }
 
-bool BitmapImage::QueryFlag()
-{
+bool BitmapImage::QueryFlag() {
     return false;
 }
 
-void BitmapImage::SetView(const Util::TRect<int>& view)
-{
+void BitmapImage::SetView(const Util::TRect<int>& view) {
     if (!mBuffer) {
         mView = view;
         return;
@@ -105,34 +95,29 @@ void BitmapImage::SetView(const Util::TRect<int>& view)
                         view.x2 <= width && view.y2 <= height;
     if (!inside) {
         Util::Log("Trying to set a view larger than the current bitmap: %d %d %lu %lu\n", view.Width(), view.Height(),
-               static_cast<unsigned long>(width), static_cast<unsigned long>(height));
+                  static_cast<unsigned long>(width), static_cast<unsigned long>(height));
         return;
     }
     mView = view;
 }
 
-Util::TRect<int> BitmapImage::GetView()
-{
+Util::TRect<int> BitmapImage::GetView() {
     return mView;
 }
 
-void BitmapImage::ResetView()
-{
+void BitmapImage::ResetView() {
     mView = {0, 0, mBuffer ? mBuffer->Width() : 0, mBuffer ? mBuffer->Height() : 0};
 }
 
-bool BitmapImage::IsValid()
-{
+bool BitmapImage::IsValid() {
     return mBuffer != nullptr;
 }
 
-bool BitmapImage::IsLocked()
-{
+bool BitmapImage::IsLocked() {
     return mLocked;
 }
 
-void BitmapImage::SetPixelBuffer(std::shared_ptr<PixelBuffer> buffer)
-{
+void BitmapImage::SetPixelBuffer(std::shared_ptr<PixelBuffer> buffer) {
     ReleaseBaseAddress();
     mLocked = false;
     mBuffer = std::move(buffer);

@@ -1,8 +1,8 @@
 #include "Source/Graphics/BlackBarDetector.h"
 
-#include "Source/Platform/Log.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/MinStdRandom.h"
+#include "Source/Platform/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,7 @@
 namespace Graphics {
 namespace {
 
-float ClampRatio(float value)
-{
+float ClampRatio(float value) {
     if (std::isnan(value)) {
         return 0.0f;
     }
@@ -24,8 +23,7 @@ struct BlackTest {
     std::uint32_t channelBits;
     std::uint32_t threshold;
 
-    bool IsBlack(const std::uint8_t* pixel) const
-    {
+    bool IsBlack(const std::uint8_t* pixel) const {
         std::uint32_t word;
         std::memcpy(&word, pixel, 4);
         const std::uint32_t sum =
@@ -36,15 +34,13 @@ struct BlackTest {
 
 }  // namespace
 
-std::shared_ptr<BlackBarDetector> BlackBarDetector::Create(const BlackBarDetectorOptions& options)
-{
+std::shared_ptr<BlackBarDetector> BlackBarDetector::Create(const BlackBarDetectorOptions& options) {
     auto detector = std::make_shared<BlackBarDetector>();
     detector->Init(options);
     return detector;
 }
 
-void BlackBarDetector::Init(const BlackBarDetectorOptions& options)
-{
+void BlackBarDetector::Init(const BlackBarDetectorOptions& options) {
     mOptions = options;
     auto& history = mOptions.HistorySize;
     history = std::min<std::uint32_t>(std::max<std::uint32_t>(history, 1), 10000);
@@ -75,8 +71,7 @@ void BlackBarDetector::Init(const BlackBarDetectorOptions& options)
     mSortedLeft.assign(history, 0);
 }
 
-void BlackBarDetector::Detect(const std::shared_ptr<IBitmap>& bitmap, Util::TRect<int>& picture)
-{
+void BlackBarDetector::Detect(const std::shared_ptr<IBitmap>& bitmap, Util::TRect<int>& picture) {
     std::uint32_t stride = 0;
     int width = 0;
     int height = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Source/Graphics/PixelFormat.h"
 #include "Source/Platform/Display.h"
 #include "Source/Platform/Rect.h"
-#include "Source/Graphics/PixelFormat.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,18 +3,16 @@
 namespace Graphics {
 
 namespace {
-constexpr std::uint64_t kModulus = 2147483647u;  // 2^31 - 1
+constexpr std::uint64_t kModulus = 2147483647u;     // 2^31 - 1
 constexpr std::uint32_t kValueCount = 2147483646u;  // values 1 ... 2^31 - 2
 }  // namespace
 
-std::uint32_t MinStdRandom::Next()
-{
+std::uint32_t MinStdRandom::Next() {
     mState = static_cast<std::uint32_t>((static_cast<std::uint64_t>(mState) * 48271u) % kModulus);
     return mState;
 }
 
-std::int32_t MinStdRandom::Uniform(std::int32_t low, std::int32_t high)
-{
+std::int32_t MinStdRandom::Uniform(std::int32_t low, std::int32_t high) {
     if (high <= low) {
         return low;
     }

@@ -14,15 +14,13 @@
 namespace Graphics {
 
 std::shared_ptr<MultiBitmapAnalyzer> MultiBitmapAnalyzer::Create(AnalyserFactory createAnalyser,
-                                                                 const std::shared_ptr<IGraphicsDriver>& driver)
-{
+                                                                 const std::shared_ptr<IGraphicsDriver>& driver) {
     auto analyzer = std::make_shared<MultiBitmapAnalyzer>();
     analyzer->Init(std::move(createAnalyser), driver);
     return analyzer;
 }
 
-std::shared_ptr<MultiBitmapAnalyzer> MultiBitmapAnalyzer::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
-{
+std::shared_ptr<MultiBitmapAnalyzer> MultiBitmapAnalyzer::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
     std::weak_ptr<Core::ICoreAccess> weakAccess = coreAccess;
     auto analyzer = Create(
         [weakAccess]() -> std::shared_ptr<IBitmapAnalyser> {
@@ -34,8 +32,7 @@ std::shared_ptr<MultiBitmapAnalyzer> MultiBitmapAnalyzer::Create(const std::shar
     return analyzer;
 }
 
-void MultiBitmapAnalyzer::Init(AnalyserFactory createAnalyser, const std::shared_ptr<IGraphicsDriver>& driver)
-{
+void MultiBitmapAnalyzer::Init(AnalyserFactory createAnalyser, const std::shared_ptr<IGraphicsDriver>& driver) {
     mCreateAnalyser = std::move(createAnalyser);
     if (driver) {
         // The callback outlives nothing it touches: it only raises the shared flag.
@@ -48,36 +45,31 @@ void MultiBitmapAnalyzer::Init(AnalyserFactory createAnalyser, const std::shared
     }
 }
 
-double MultiBitmapAnalyzer::GetAnalysisRate()
-{
+double MultiBitmapAnalyzer::GetAnalysisRate() {
     return 0.0;
 }
 
 void MultiBitmapAnalyzer::Refresh() {}
 
-void MultiBitmapAnalyzer::SetMaxSamples(int samples)
-{
+void MultiBitmapAnalyzer::SetMaxSamples(int samples) {
     mMaxSamples = samples;
     for (auto& entry : mEntries) {
         entry.analyser->SetMaxSamples(samples);
     }
 }
 
-void MultiBitmapAnalyzer::MarkDirty()
-{
+void MultiBitmapAnalyzer::MarkDirty() {
     std::atomic_ref<bool>(*mRebuild).store(true);
 }
 
-void MultiBitmapAnalyzer::GetDisplayAreas(std::vector<std::vector<AnalyzedArea>>& areas)
-{
+void MultiBitmapAnalyzer::GetDisplayAreas(std::vector<std::vector<AnalyzedArea>>& areas) {
     areas.resize(mEntries.size());
     for (std::size_t i = 0; i < mEntries.size(); ++i) {
         areas[i] = mEntries[i].pieces;
     }
 }
 
-bool MultiBitmapAnalyzer::NeedsRebuild(const std::vector<DisplayFrame>& displays) const
-{
+bool MultiBitmapAnalyzer::NeedsRebuild(const std::vector<DisplayFrame>& displays) const {
     if (displays.size() != mIdentifiers.size()) {
         return true;
     }
@@ -89,8 +81,7 @@ bool MultiBitmapAnalyzer::NeedsRebuild(const std::vector<DisplayFrame>& displays
     return false;
 }
 
-bool MultiBitmapAnalyzer::Rebuild(const std::vector<DisplayFrame>& displays, const std::vector<AnalyzedArea>& areas)
-{
+bool MultiBitmapAnalyzer::Rebuild(const std::vector<DisplayFrame>& displays, const std::vector<AnalyzedArea>& areas) {
     if (!mCreateAnalyser || !mCoreAccessAlive()) {
         return false;
     }
@@ -150,8 +141,7 @@ bool MultiBitmapAnalyzer::Rebuild(const std::vector<DisplayFrame>& displays, con
 }
 
 void MultiBitmapAnalyzer::Analyze(const std::vector<DisplayFrame>& displays, std::vector<AnalyzedArea>& areas,
-                                  TrimeanOptions options)
-{
+                                  TrimeanOptions options) {
     if (NeedsRebuild(displays)) {
         MarkDirty();
     }
@@ -176,7 +166,7 @@ void MultiBitmapAnalyzer::Analyze(const std::vector<DisplayFrame>& displays, std
         entry.analyser->Analyze(bitmap, entry.pieces, perDisplay, entry.accumulators);
     };
     if (mMultiDisplay && BitmapAnalyser::PaysToSplit(displays.size(), static_cast<long long>(mMaxSamples) *
-                                                                             static_cast<long long>(displays.size()))) {
+                                                                          static_cast<long long>(displays.size()))) {
         AnalysisWorkers::Shared().Run(displays.size(), analyseDisplay);
     } else {
         for (std::size_t d = 0; d < displays.size(); ++d) {

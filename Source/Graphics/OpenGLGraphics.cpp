@@ -1,9 +1,9 @@
 #include "Source/Graphics/OpenGLGraphics.h"
 
-#include "Source/Platform/Log.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/OpenGLRenderTarget.h"
 #include "Source/Graphics/PixelBuffer.h"
+#include "Source/Platform/Log.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -51,8 +51,7 @@ void main()
 
 const GLfloat kQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
 
-GLuint Compile(QOpenGLExtraFunctions& gl, GLenum type, const char* source)
-{
+GLuint Compile(QOpenGLExtraFunctions& gl, GLenum type, const char* source) {
     const GLuint shader = gl.glCreateShader(type);
     gl.glShaderSource(shader, 1, &source, nullptr);
     gl.glCompileShader(shader);
@@ -68,8 +67,7 @@ GLuint Compile(QOpenGLExtraFunctions& gl, GLenum type, const char* source)
 
 OpenGLGraphics::OpenGLGraphics() = default;
 
-OpenGLGraphics::~OpenGLGraphics()
-{
+OpenGLGraphics::~OpenGLGraphics() {
     if (!mContext) {
         return;
     }
@@ -85,13 +83,11 @@ OpenGLGraphics::~OpenGLGraphics()
     }
 }
 
-std::shared_ptr<IGraphicsAPI> OpenGLGraphics::GetShared()
-{
+std::shared_ptr<IGraphicsAPI> OpenGLGraphics::GetShared() {
     return shared_from_this();
 }
 
-bool OpenGLGraphics::EnsureContext()
-{
+bool OpenGLGraphics::EnsureContext() {
     if (mContext) {
         return mContext->makeCurrent(mSurface.get());
     }
@@ -112,8 +108,7 @@ bool OpenGLGraphics::EnsureContext()
     return true;
 }
 
-std::shared_ptr<OpenGLRenderTarget> OpenGLGraphics::CreateRenderTarget(int width, int height)
-{
+std::shared_ptr<OpenGLRenderTarget> OpenGLGraphics::CreateRenderTarget(int width, int height) {
     if (!EnsureContext()) {
         return nullptr;
     }
@@ -122,8 +117,7 @@ std::shared_ptr<OpenGLRenderTarget> OpenGLGraphics::CreateRenderTarget(int width
                                                 PixelBuffer::Create(width, height, PixelFormat::BGRA));
 }
 
-bool OpenGLGraphics::SetRenderTarget(const std::shared_ptr<OpenGLRenderTarget>& target)
-{
+bool OpenGLGraphics::SetRenderTarget(const std::shared_ptr<OpenGLRenderTarget>& target) {
     if (!target || !EnsureContext()) {
         return false;
     }
@@ -140,8 +134,7 @@ bool OpenGLGraphics::SetRenderTarget(const std::shared_ptr<OpenGLRenderTarget>& 
     return true;
 }
 
-OpenGLGraphics::Resources OpenGLGraphics::BuildResources()
-{
+OpenGLGraphics::Resources OpenGLGraphics::BuildResources() {
     auto* gl = QOpenGLContext::currentContext()->extraFunctions();
     Resources record;
     const GLuint vertex = Compile(*gl, GL_VERTEX_SHADER, kVertexShader);
@@ -170,8 +163,7 @@ OpenGLGraphics::Resources OpenGLGraphics::BuildResources()
     return record;
 }
 
-void OpenGLGraphics::BeginDraw()
-{
+void OpenGLGraphics::BeginDraw() {
     mDrawing = true;
     QOpenGLContext* current = QOpenGLContext::currentContext();
     if (!current) {
@@ -183,8 +175,7 @@ void OpenGLGraphics::BeginDraw()
     }
 }
 
-void OpenGLGraphics::EndDraw()
-{
+void OpenGLGraphics::EndDraw() {
     if (!mDrawing) {
         return;
     }
@@ -204,8 +195,7 @@ void OpenGLGraphics::EndDraw()
     gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
-void OpenGLGraphics::BindPixelBuffer(PixelBuffer* buffer, bool flip)
-{
+void OpenGLGraphics::BindPixelBuffer(PixelBuffer* buffer, bool flip) {
     Resources record;
     {
         std::lock_guard<std::mutex> lock(mLock);
@@ -237,27 +227,23 @@ void OpenGLGraphics::BindPixelBuffer(PixelBuffer* buffer, bool flip)
     gl->glVertexAttribPointer(static_cast<GLuint>(record.position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
-void OpenGLGraphics::DrawQuad()
-{
+void OpenGLGraphics::DrawQuad() {
     // The corners come in fan order; a strip over them would leave one half of the quad undrawn.
     QOpenGLContext::currentContext()->extraFunctions()->glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 
-void OpenGLGraphics::DrawPixelBuffer(PixelBuffer* buffer, bool flip)
-{
+void OpenGLGraphics::DrawPixelBuffer(PixelBuffer* buffer, bool flip) {
     BindPixelBuffer(buffer, flip);
     DrawQuad();
 }
 
-void OpenGLGraphics::DrawBitmapFull(const std::shared_ptr<IBitmap>& bitmap)
-{
+void OpenGLGraphics::DrawBitmapFull(const std::shared_ptr<IBitmap>& bitmap) {
     BindPixelBuffer(bitmap->GetNativeHandle(true), true);
     DrawQuad();
 }
 
 void OpenGLGraphics::DrawBitmap(const std::shared_ptr<IBitmap>& bitmap, const float topLeft[2],
-                                const float bottomRight[2])
-{
+                                const float bottomRight[2]) {
     BindPixelBuffer(bitmap->GetNativeHandle(true), false);
     Resources record;
     {
@@ -273,8 +259,7 @@ void OpenGLGraphics::DrawBitmap(const std::shared_ptr<IBitmap>& bitmap, const fl
     DrawQuad();
 }
 
-std::shared_ptr<void> OpenGLGraphics::CreateResource()
-{
+std::shared_ptr<void> OpenGLGraphics::CreateResource() {
     return nullptr;
 }
 

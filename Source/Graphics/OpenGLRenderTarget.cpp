@@ -8,9 +8,7 @@ namespace Graphics {
 
 OpenGLRenderTarget::OpenGLRenderTarget(std::unique_ptr<QOpenGLFramebufferObject> framebuffer,
                                        std::shared_ptr<PixelBuffer> pixelBuffer)
-    : mFramebuffer(std::move(framebuffer)), mPixelBuffer(std::move(pixelBuffer))
-{
-}
+    : mFramebuffer(std::move(framebuffer)), mPixelBuffer(std::move(pixelBuffer)) {}
 
 OpenGLRenderTarget::~OpenGLRenderTarget() = default;
 

@@ -18,16 +18,14 @@ OverlayView::OverlayView(const QRect& frame, QPixmap snapshot, const Util::TRect
       mValidSelectZone(Util::CGRectFromRect(validSelectZone)),
       mMinWidth(minWidth),
       mMinHeight(minHeight),
-      mClose(std::move(close))
-{
+      mClose(std::move(close)) {
     setGeometry(frame);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void OverlayView::paintEvent(QPaintEvent*)
-{
+void OverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(rect(), mSnapshot);
     const QColor dim(0, 0, 0, 128);
@@ -49,8 +47,7 @@ void OverlayView::paintEvent(QPaintEvent*)
     painter.drawRect(chosen);
 }
 
-void OverlayView::mousePressEvent(QMouseEvent* event)
-{
+void OverlayView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -62,15 +59,13 @@ void OverlayView::mousePressEvent(QMouseEvent* event)
     mDragStart = event->position();
 }
 
-void OverlayView::mouseMoveEvent(QMouseEvent* event)
-{
+void OverlayView::mouseMoveEvent(QMouseEvent* event) {
     if (mDragging && !done) {
         Track(event->position());
     }
 }
 
-void OverlayView::mouseReleaseEvent(QMouseEvent* event)
-{
+void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
     if (!mDragging || event->button() != Qt::LeftButton) {
         return;
     }
@@ -80,28 +75,25 @@ void OverlayView::mouseReleaseEvent(QMouseEvent* event)
     }
     Track(event->position());
     const Util::TRect<int> selection = Util::RectFromCGRect(mUserSelectZone);
-    if (static_cast<unsigned>(selection.Height()) > mMinHeight && static_cast<unsigned>(selection.Width()) > mMinWidth) {
+    if (static_cast<unsigned>(selection.Height()) > mMinHeight &&
+        static_cast<unsigned>(selection.Width()) > mMinWidth) {
         mClose();
     }
 }
 
-void OverlayView::Track(const QPointF& point)
-{
-    const Util::TRect<int> selection{static_cast<int>(std::min(point.x(), mDragStart.x())),
-                                     static_cast<int>(std::min(point.y(), mDragStart.y())),
-                                     static_cast<int>(std::max(point.x(), mDragStart.x())),
-                                     static_cast<int>(std::max(point.y(), mDragStart.y()))};
+void OverlayView::Track(const QPointF& point) {
+    const Util::TRect<int> selection{
+        static_cast<int>(std::min(point.x(), mDragStart.x())), static_cast<int>(std::min(point.y(), mDragStart.y())),
+        static_cast<int>(std::max(point.x(), mDragStart.x())), static_cast<int>(std::max(point.y(), mDragStart.y()))};
     mUserSelectZone = Util::CGRectFromRect(selection);
     update();
 }
 
-void OverlayView::keyPressEvent(QKeyEvent* event)
-{
+void OverlayView::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void OverlayView::keyReleaseEvent(QKeyEvent* event)
-{
+void OverlayView::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
         mClose();
     }

@@ -34,8 +34,8 @@ private:
     void Track(const QPointF& point);
 
     QPixmap mSnapshot;
-    QRectF mValidSelectZone;   // top-left origin, view pixels
-    QRectF mUserSelectZone;    // all zero while nothing is selected
+    QRectF mValidSelectZone;  // top-left origin, view pixels
+    QRectF mUserSelectZone;   // all zero while nothing is selected
     unsigned mMinWidth;
     unsigned mMinHeight;
     std::function<void()> mClose;

@@ -5,8 +5,7 @@
 
 namespace Graphics {
 
-std::shared_ptr<PixelBuffer> PixelBuffer::Create(int width, int height, PixelFormat format)
-{
+std::shared_ptr<PixelBuffer> PixelBuffer::Create(int width, int height, PixelFormat format) {
     std::shared_ptr<PixelBuffer> buffer(new PixelBuffer());
     buffer->mWidth = width;
     buffer->mHeight = height;
@@ -24,8 +23,7 @@ std::shared_ptr<PixelBuffer> PixelBuffer::Create(int width, int height, PixelFor
 }
 
 std::shared_ptr<PixelBuffer> PixelBuffer::Wrap(std::uint8_t* data, int width, int height, std::uint32_t stride,
-                                               PixelFormat format, std::function<void()> release)
-{
+                                               PixelFormat format, std::function<void()> release) {
     std::shared_ptr<PixelBuffer> buffer(new PixelBuffer());
     buffer->mData = data;
     buffer->mWidth = width;
@@ -36,8 +34,7 @@ std::shared_ptr<PixelBuffer> PixelBuffer::Wrap(std::uint8_t* data, int width, in
     return buffer;
 }
 
-PixelBuffer::~PixelBuffer()
-{
+PixelBuffer::~PixelBuffer() {
     if (mOwned) {
         std::free(mData);
     }
@@ -46,13 +43,11 @@ PixelBuffer::~PixelBuffer()
     }
 }
 
-bool PixelBuffer::LockBaseAddress()
-{
+bool PixelBuffer::LockBaseAddress() {
     return !mRefuseLock;
 }
 
-bool PixelBuffer::UnlockBaseAddress()
-{
+bool PixelBuffer::UnlockBaseAddress() {
     return !mRefuseLock;
 }
 

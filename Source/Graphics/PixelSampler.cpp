@@ -5,8 +5,7 @@
 #include <cmath>
 
 namespace Graphics {
-void PixelSampler::Init(bool random, unsigned width, unsigned height, unsigned budget)
-{
+void PixelSampler::Init(bool random, unsigned width, unsigned height, unsigned budget) {
     mRandom = random;
     mWidth = width;
     mHeight = height;
@@ -34,13 +33,11 @@ void PixelSampler::Init(bool random, unsigned width, unsigned height, unsigned b
     mYStep = static_cast<float>(height) / rows;
 }
 
-std::int32_t PixelSampler::Uniform(std::int32_t low, std::int32_t high)
-{
+std::int32_t PixelSampler::Uniform(std::int32_t low, std::int32_t high) {
     return MinStdRandom(mState).Uniform(low, high);
 }
 
-bool PixelSampler::NextRandom(unsigned& x, unsigned& y, unsigned& count)
-{
+bool PixelSampler::NextRandom(unsigned& x, unsigned& y, unsigned& count) {
     x = static_cast<unsigned>(Uniform(mXLow, mXHigh));
     y = static_cast<unsigned>(Uniform(mYLow, mYHigh));
     count = mFirst ? 0 : count + 1;
@@ -48,8 +45,7 @@ bool PixelSampler::NextRandom(unsigned& x, unsigned& y, unsigned& count)
     return count < mBudget;
 }
 
-bool PixelSampler::NextGrid(unsigned& x, unsigned& y, unsigned& count)
-{
+bool PixelSampler::NextGrid(unsigned& x, unsigned& y, unsigned& count) {
     if (mFirst) {
         x = 0;
         y = 0;
@@ -74,8 +70,7 @@ bool PixelSampler::NextGrid(unsigned& x, unsigned& y, unsigned& count)
     return x < mWidth;
 }
 
-std::uint32_t PixelSampler::GridRowsUpTo(std::uint32_t limit) const
-{
+std::uint32_t PixelSampler::GridRowsUpTo(std::uint32_t limit) const {
     std::uint32_t rows = 1;  // row 0 lies at y = 0
     while (rows < limit && GridY(rows) < mHeight) {
         ++rows;

@@ -36,12 +36,10 @@ private:
 
     // The x of grid column `column` and the y of grid row `row`; NextGrid and VisitGridByRows share
     // them so that both produce the very same positions.
-    std::uint32_t GridX(std::uint32_t column) const
-    {
+    std::uint32_t GridX(std::uint32_t column) const {
         return static_cast<unsigned>(static_cast<float>(column) * mXStep + 0.5f);
     }
-    std::uint32_t GridY(std::uint32_t row) const
-    {
+    std::uint32_t GridY(std::uint32_t row) const {
         return static_cast<std::uint32_t>(static_cast<float>(row) * mYStep + 0.5f);
     }
     // Grid rows inside the area (every column has them all), counted no further than `limit`.
@@ -64,8 +62,7 @@ private:
 };
 
 template <typename Visit>
-void PixelSampler::VisitGridByRows(Visit&& visit) const
-{
+void PixelSampler::VisitGridByRows(Visit&& visit) const {
     if (mBudget == 0 || mWidth == 0 || mHeight == 0) {
         return;
     }

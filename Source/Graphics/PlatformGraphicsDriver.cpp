@@ -7,8 +7,8 @@
 
 namespace Graphics {
 
-std::shared_ptr<PlatformGraphicsDriver> PlatformGraphicsDriver::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
-{
+std::shared_ptr<PlatformGraphicsDriver> PlatformGraphicsDriver::Create(
+    const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
     auto driver = std::make_shared<PlatformGraphicsDriver>();
     driver->Init(coreAccess);
     return driver;
@@ -16,13 +16,11 @@ std::shared_ptr<PlatformGraphicsDriver> PlatformGraphicsDriver::Create(const std
 
 PlatformGraphicsDriver::PlatformGraphicsDriver() = default;
 
-PlatformGraphicsDriver::~PlatformGraphicsDriver()
-{
+PlatformGraphicsDriver::~PlatformGraphicsDriver() {
     mObserver.reset();  // disconnects before the callbacks go
 }
 
-void PlatformGraphicsDriver::Init(const std::shared_ptr<Core::ICoreAccess>&)
-{
+void PlatformGraphicsDriver::Init(const std::shared_ptr<Core::ICoreAccess>&) {
     mObserver = std::make_unique<QObject>();
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(application, &QGuiApplication::screenAdded, mObserver.get(), [this](QScreen* screen) {
@@ -39,19 +37,17 @@ void PlatformGraphicsDriver::Init(const std::shared_ptr<Core::ICoreAccess>&)
     mGraphicsApi = mOpenGLGraphics;
 }
 
-void PlatformGraphicsDriver::WatchScreen(QScreen* screen)
-{
-    QObject::connect(screen, &QScreen::geometryChanged, mObserver.get(), [this](const QRect&) { NotifyDisplayChanged(); });
+void PlatformGraphicsDriver::WatchScreen(QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, mObserver.get(),
+                     [this](const QRect&) { NotifyDisplayChanged(); });
 }
 
-void PlatformGraphicsDriver::GetAdapters(std::vector<Adapter>& adapters)
-{
+void PlatformGraphicsDriver::GetAdapters(std::vector<Adapter>& adapters) {
     adapters.push_back({1, L"CPU only"});
     adapters.push_back({2, L"CPU and GPU"});
 }
 
-std::wstring PlatformGraphicsDriver::GetAdapterName(std::uint64_t)
-{
+std::wstring PlatformGraphicsDriver::GetAdapterName(std::uint64_t) {
     // No device registry ids on this platform: no id names a device.
     return {};
 }

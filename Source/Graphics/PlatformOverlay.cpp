@@ -11,8 +11,7 @@
 namespace Graphics {
 namespace {
 
-QScreen* ScreenOf(const Util::Display& display)
-{
+QScreen* ScreenOf(const Util::Display& display) {
     const QRect bounds(display.bounds.x1, display.bounds.y1, display.bounds.Width(), display.bounds.Height());
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen->geometry() == bounds) {
@@ -24,8 +23,7 @@ QScreen* ScreenOf(const Util::Display& display)
 
 }  // namespace
 
-std::shared_ptr<Overlay> Overlay::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
-{
+std::shared_ptr<Overlay> Overlay::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
     auto overlay = std::make_shared<Overlay>();
     overlay->Init(coreAccess ? coreAccess->GetGraphicsDriver() : nullptr);
     return overlay;
@@ -33,14 +31,12 @@ std::shared_ptr<Overlay> Overlay::Create(const std::shared_ptr<Core::ICoreAccess
 
 PlatformOverlay::PlatformOverlay() = default;
 
-PlatformOverlay::~PlatformOverlay()
-{
+PlatformOverlay::~PlatformOverlay() {
     *mAlive = false;
     delete mWindow.data();
 }
 
-void PlatformOverlay::Init(const std::shared_ptr<IGraphicsDriver>& driver)
-{
+void PlatformOverlay::Init(const std::shared_ptr<IGraphicsDriver>& driver) {
     if (!driver) {
         return;
     }
@@ -54,8 +50,7 @@ void PlatformOverlay::Init(const std::shared_ptr<IGraphicsDriver>& driver)
 }
 
 void PlatformOverlay::Show(std::shared_ptr<ZonePromise> result, const Util::TRect<int>& validZone,
-                           const Util::Display& display, unsigned minWidth, unsigned minHeight, std::shared_ptr<void>)
-{
+                           const Util::Display& display, unsigned minWidth, unsigned minHeight, std::shared_ptr<void>) {
     if (IsOpen()) {
         // The earlier request ends without a zone instead of waiting for ever.
         CloseWindow();
@@ -80,8 +75,7 @@ void PlatformOverlay::Show(std::shared_ptr<ZonePromise> result, const Util::TRec
     mWindow->grabKeyboard();
 }
 
-void PlatformOverlay::CloseWindow()
-{
+void PlatformOverlay::CloseWindow() {
     if (mWindow) {
         mWindow->done = true;
         mWindow->releaseKeyboard();
@@ -90,8 +84,7 @@ void PlatformOverlay::CloseWindow()
     }
 }
 
-void PlatformOverlay::Close()
-{
+void PlatformOverlay::Close() {
     Util::TRect<int> selection;
     if (mWindow) {
         selection = Util::RectFromCGRect(mWindow->UserSelectZone());

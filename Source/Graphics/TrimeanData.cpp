@@ -4,8 +4,7 @@
 
 namespace Graphics {
 
-PixelFormatDescriptor PixelFormatDescriptor::For(PixelFormat format)
-{
+PixelFormatDescriptor PixelFormatDescriptor::For(PixelFormat format) {
     switch (format) {
     case PixelFormat::RGBA:
         return {0xFF, 0, 0xFF0000, 16, 0xFF00, 8, 256, 8};
@@ -18,15 +17,13 @@ PixelFormatDescriptor PixelFormatDescriptor::For(PixelFormat format)
     return other;
 }
 
-void TrimeanData::Clear()
-{
+void TrimeanData::Clear() {
     Zero();
     descriptor.levels = 256;
     descriptor.bitDepth = 8;
 }
 
-void TrimeanData::Zero()
-{
+void TrimeanData::Zero() {
     const std::uint32_t levels = levelsInUse < 1024 ? levelsInUse : 1024;
     for (auto& channel : histogram) {
         std::memset(channel, 0, levels * sizeof(channel[0]));

@@ -38,7 +38,8 @@ Triple LinearRgbToXyz100(const Triple& rgb) {
 
 // XYZ on the 0..1 scale to RGB, encoded when asked.
 Triple XyzToRgb(const Triple& xyz, bool encoded) {
-    Triple rgb{3.2406f * xyz.x - 1.5372f * xyz.y - 0.4986f * xyz.z, -0.9689f * xyz.x + 1.8758f * xyz.y + 0.0415f * xyz.z,
+    Triple rgb{3.2406f * xyz.x - 1.5372f * xyz.y - 0.4986f * xyz.z,
+               -0.9689f * xyz.x + 1.8758f * xyz.y + 0.0415f * xyz.z,
                0.0557f * xyz.x - 0.2040f * xyz.y + 1.0570f * xyz.z};
     if (encoded) {
         rgb = {Qir::ColorConversion::EncodeSrgb(rgb.x), Qir::ColorConversion::EncodeSrgb(rgb.y),
@@ -51,7 +52,8 @@ Triple Decoded(float r, float g, float b, bool encoded) {
     if (!encoded) {
         return {r, g, b};
     }
-    return {Qir::ColorConversion::DecodeSrgb(r), Qir::ColorConversion::DecodeSrgb(g), Qir::ColorConversion::DecodeSrgb(b)};
+    return {Qir::ColorConversion::DecodeSrgb(r), Qir::ColorConversion::DecodeSrgb(g),
+            Qir::ColorConversion::DecodeSrgb(b)};
 }
 
 float SignedPower(float value, float exponent) {

@@ -32,7 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kVideo = "Video";
 constexpr const char* kGames = "Games";
-constexpr const char* kOverrunWarning = "%u Warning, graphics interpolation loop is taking more than %fms to run: %fms\n";
+constexpr const char* kOverrunWarning =
+    "%u Warning, graphics interpolation loop is taking more than %fms to run: %fms\n";
 
 // Loop rates outside 1..120 would make the period infinite or the sleep meaningless.
 float ClampLoopRate(float rate) {
@@ -167,9 +168,9 @@ void GraphicsLightSynchronizer::BuildCaptureAreas(const std::shared_ptr<qirstrea
             const auto& box = areas[a].GetQirArea();
             auto effect = std::make_shared<CaptureArea::Effect>();
             effect->areaEffect = std::make_shared<qirstream::AreaEffect>("background", 0, false);
-            effect->areaEffect->SetArea(qirstream::CuboidArea(qirstream::Location(box.GetX0(), box.GetY0(), box.GetZ0()),
-                                                              qirstream::Location(box.GetX1(), box.GetY1(), box.GetZ1()),
-                                                              "", false));
+            effect->areaEffect->SetArea(
+                qirstream::CuboidArea(qirstream::Location(box.GetX0(), box.GetY0(), box.GetZ0()),
+                                      qirstream::Location(box.GetX1(), box.GetY1(), box.GetZ1()), "", false));
             effect->delayLine.Resize(capacity);
             option.effects.push_back(effect);
         }
@@ -609,7 +610,8 @@ void GraphicsLightSynchronizer::WarnOfOverruns(std::uint32_t overruns, double pe
         Util::Log(kOverrunWarning, overruns, periodMs, elapsedMs);
         return;
     }
-    executor->QueueAsyncTask([overruns, periodMs, elapsedMs] { Util::Log(kOverrunWarning, overruns, periodMs, elapsedMs); });
+    executor->QueueAsyncTask(
+        [overruns, periodMs, elapsedMs] { Util::Log(kOverrunWarning, overruns, periodMs, elapsedMs); });
 }
 
 void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {

@@ -79,9 +79,9 @@ private:
             LogindSignalReceiver receiver([this, &bus](bool sleeping) { OnPrepareForSleep(bus, sleeping); },
                                           [this](bool stopping) { OnPrepareForShutdown(stopping); },
                                           [this](bool locked) { OnLockChanged(locked); });
-            const bool ok = bus.isConnected() && bus.connect(service, path, managerInterface,
-                                                             QStringLiteral("PrepareForSleep"), &receiver,
-                                                             SLOT(OnPrepareForSleep(bool)));
+            const bool ok =
+                bus.isConnected() && bus.connect(service, path, managerInterface, QStringLiteral("PrepareForSleep"),
+                                                 &receiver, SLOT(OnPrepareForSleep(bool)));
             if (ok) {
                 TakeInhibitor(bus);
                 if (sessionHandler) {

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace Qir {
 

@@ -194,17 +194,16 @@ void QirAPI::InitStreamingSdk() {
 
     qirstream::BridgeStorageAccessorFactory::set(&SecureBridgeFileStorageAccessor::Create);
     const std::weak_ptr<Core::ICoreAccess> access = coreAccess;
-    qirstream::BasicGroupLightControllerFactory::set(
-        [access](std::shared_ptr<qirstream::IBridgeHttpClient> client)
-            -> std::unique_ptr<qirstream::IBasicGroupLightController> {
-            std::weak_ptr<Core::ICoreHandler> handler;
-            if (const auto locked = access.lock()) {
-                handler = locked->GetCoreHandler();
-            }
-            auto controller = std::make_unique<QirGroupLightController>(std::move(client), handler);
-            lastMadeController = controller.get();
-            return controller;
-        });
+    qirstream::BasicGroupLightControllerFactory::set([access](std::shared_ptr<qirstream::IBridgeHttpClient> client)
+                                                         -> std::unique_ptr<qirstream::IBasicGroupLightController> {
+        std::weak_ptr<Core::ICoreHandler> handler;
+        if (const auto locked = access.lock()) {
+            handler = locked->GetCoreHandler();
+        }
+        auto controller = std::make_unique<QirGroupLightController>(std::move(client), handler);
+        lastMadeController = controller.get();
+        return controller;
+    });
 
     lastMadeController = nullptr;
     auto created = std::make_shared<QirStreamCustom>(config, nullptr);
@@ -214,8 +213,8 @@ void QirAPI::InitStreamingSdk() {
             return;
         }
         const auto bridge = message.GetBridge() ? message.GetBridge()->Clone() : nullptr;
-        EnqueueFeedback(qirstream::FeedbackMessage(message.GetRequestType(), message.GetId(), bridge,
-                                                   message.GetBridgeList()));
+        EnqueueFeedback(
+            qirstream::FeedbackMessage(message.GetRequestType(), message.GetId(), bridge, message.GetBridgeList()));
     });
     {
         std::lock_guard<std::mutex> lock(sdkMutex);

@@ -77,7 +77,8 @@ public:
     explicit QirAPI(Options options);
     ~QirAPI() override;
 
-    void Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess, const std::shared_ptr<NetworkMonitor>& networkMonitor);
+    void Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess,
+              const std::shared_ptr<NetworkMonitor>& networkMonitor);
     void InitStreamingSdk();
     void Reset();
     void UpdateConfig();

@@ -24,7 +24,8 @@ void QirAPI::Connect(bool async) {
         return;
     }
     if (useSimulator && !wasUsingSimulator) {
-        async ? current->ConnectToBridgeWithIpAsync(simulatorAddress) : current->ConnectToBridgeWithIp(simulatorAddress);
+        async ? current->ConnectToBridgeWithIpAsync(simulatorAddress)
+              : current->ConnectToBridgeWithIp(simulatorAddress);
     } else {
         async ? current->ConnectToBridgeAsync() : current->ConnectToBridge();
     }
@@ -157,7 +158,8 @@ bool QirAPI::HasDynamicLights(const std::string& groupId) {
         return false;
     }
     const auto& lights = *group->GetPhysicalLights();
-    return std::any_of(lights.begin(), lights.end(), [](const qirstream::LightPtr& l) { return l->IsDynamicEnabled(); });
+    return std::any_of(lights.begin(), lights.end(),
+                       [](const qirstream::LightPtr& l) { return l->IsDynamicEnabled(); });
 }
 
 // ---- zones ----
@@ -415,30 +417,26 @@ void QirAPI::SetLightOn(const std::string& lightId, bool on) {
 }
 
 void QirAPI::SetAreaBrightness(double brightness) {
-    ChangeSelectedArea(
-        {[&](QirGroupLightController& controller) { controller.SetBrightness(brightness); },
-         [&](QirGroupLightController& controller, const qirstream::GroupPtr& selected) {
-             controller.UpdateLocalBrightness(selected, brightness);
-         },
-         [&](QirGroupLightController& controller, const std::string& zoneId) {
-             controller.SetZoneBrightness(zoneId, brightness);
-         },
-         [this](const qirstream::GroupPtr& group) {
-             SetAreaBrightnessState(group->GetId(), group->GetBrightnessState());
-         }});
+    ChangeSelectedArea({[&](QirGroupLightController& controller) { controller.SetBrightness(brightness); },
+                        [&](QirGroupLightController& controller, const qirstream::GroupPtr& selected) {
+                            controller.UpdateLocalBrightness(selected, brightness);
+                        },
+                        [&](QirGroupLightController& controller, const std::string& zoneId) {
+                            controller.SetZoneBrightness(zoneId, brightness);
+                        },
+                        [this](const qirstream::GroupPtr& group) {
+                            SetAreaBrightnessState(group->GetId(), group->GetBrightnessState());
+                        }});
 }
 
 void QirAPI::SetAreaOn(bool on) {
-    ChangeSelectedArea({[&](QirGroupLightController& controller) { controller.SetOn(on); },
-                        [&](QirGroupLightController& controller, const qirstream::GroupPtr& selected) {
-                            controller.UpdateLocalOnState(selected, on);
-                        },
-                        [&](QirGroupLightController& controller, const std::string& zoneId) {
-                            controller.SetZoneOn(zoneId, on);
-                        },
-                        [this](const qirstream::GroupPtr& group) {
-                            SetAreaOnState(group->GetId(), group->GetOnState());
-                        }});
+    ChangeSelectedArea(
+        {[&](QirGroupLightController& controller) { controller.SetOn(on); },
+         [&](QirGroupLightController& controller, const qirstream::GroupPtr& selected) {
+             controller.UpdateLocalOnState(selected, on);
+         },
+         [&](QirGroupLightController& controller, const std::string& zoneId) { controller.SetZoneOn(zoneId, on); },
+         [this](const qirstream::GroupPtr& group) { SetAreaOnState(group->GetId(), group->GetOnState()); }});
 }
 
 void QirAPI::ChangeSelectedArea(const AreaChange& change) {
@@ -461,7 +459,8 @@ void QirAPI::ChangeSelectedArea(const AreaChange& change) {
         return;
     }
     change.applyLocally(*controller, selected);
-    const qirstream::LightList lights = selected->GetPhysicalLights() ? *selected->GetPhysicalLights() : qirstream::LightList{};
+    const qirstream::LightList lights =
+        selected->GetPhysicalLights() ? *selected->GetPhysicalLights() : qirstream::LightList{};
     for (const auto& group : groups) {
         if (group != selected) {
             controller->SyncGroupLightStates(group, lights, false);

@@ -2,9 +2,9 @@
 
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
-#include "support/json/JSONWriter.h"
 #include "qirstream/bridge/HttpRequestInfo.h"
 #include "qirstream/model/BridgeAddress.h"
+#include "support/json/JSONWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -381,8 +381,9 @@ void QirGroupLightController::ApplySceneColors(const std::vector<Core::SceneLigh
             JSONNode xy = JSONNode::make_array("xy");
             xy.push_back(JSONNode::make_number("", static_cast<float>(x)));
             xy.push_back(JSONNode::make_number("", static_cast<float>(y)));
-            QueueCommand("PUT", base + light->GetId() + "/state",
-                         Body({JSONNode::make_bool("on", true), JSONNode::make_integer("bri", BriValue(brightness)), xy}));
+            QueueCommand(
+                "PUT", base + light->GetId() + "/state",
+                Body({JSONNode::make_bool("on", true), JSONNode::make_integer("bri", BriValue(brightness)), xy}));
         }
     }
     SyncOtherGroups(*bridge, group, sorted);
@@ -723,8 +724,7 @@ void QirGroupLightController::SetLightBrightness(const std::string& zoneId, cons
     QueueLightCommand(lightId, Body({DimmingMember(100.0 * brightness)}));
 }
 
-void QirGroupLightController::SetLightColor(const std::string& zoneId, const std::string& lightId, double x,
-                                            double y) {
+void QirGroupLightController::SetLightColor(const std::string& zoneId, const std::string& lightId, double x, double y) {
     auto bridge = GetActiveBridgeCopy();
     if (!bridge) {
         return;

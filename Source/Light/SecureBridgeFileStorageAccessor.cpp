@@ -62,8 +62,7 @@ bool SecureBridgeFileStorageAccessor::KeepDamagedFile(const std::string& problem
                   problem.c_str());
         return false;
     }
-    Util::Log("[SecureBridgeFileStorageAccessor] %s %s; kept as %s\n", fileName.c_str(), problem.c_str(),
-              kept.c_str());
+    Util::Log("[SecureBridgeFileStorageAccessor] %s %s; kept as %s\n", fileName.c_str(), problem.c_str(), kept.c_str());
     return true;
 }
 

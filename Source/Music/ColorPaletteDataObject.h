@@ -27,9 +27,11 @@ class ColorPaletteDataObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(int index READ GetIndex NOTIFY IndexChanged)
     Q_PROPERTY(QString name READ GetName NOTIFY NameChanged)
-    Q_PROPERTY(QVariantList userDefinedColor READ GetUserDefinedColor WRITE SetUserDefinedColor NOTIFY UserDefinedColorChanged)
+    Q_PROPERTY(
+        QVariantList userDefinedColor READ GetUserDefinedColor WRITE SetUserDefinedColor NOTIFY UserDefinedColorChanged)
     Q_PROPERTY(QVariantList uv READ GetUV WRITE SetUV NOTIFY UVChanged)
-    Q_PROPERTY(bool createNewUserDefined READ GetCreateNewUserDefined WRITE SetCreateNewUserDefined NOTIFY CreateNewUserDefinedChanged)
+    Q_PROPERTY(bool createNewUserDefined READ GetCreateNewUserDefined WRITE SetCreateNewUserDefined NOTIFY
+                   CreateNewUserDefinedChanged)
 
 public:
     explicit ColorPaletteDataObject(const ColorPaletteData& data = ColorPaletteData(), QObject* parent = nullptr)

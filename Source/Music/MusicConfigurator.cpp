@@ -60,61 +60,61 @@ void MusicConfigurator::OnAppIsInitialized(const std::shared_ptr<IMusicConfigura
     mHost = host;
     mListener = host ? host->GetMusicConfig() : nullptr;
     if (mConfiguration && mConfiguration->GetAppConfig().GetDeveloperMode()) {
-    emit MinorEventThresholdScaleMinChanged();
-    emit MajorEventThresholdAlphaUpReductionTimeChanged();
-    emit MinorEventThresholdScaleMaxChanged();
-    emit MajorEventThresholdScaleMinChanged();
-    emit MajorEventThresholdScaleMaxChanged();
-    emit MinorEventThresholdAlphaUpChanged();
-    emit MinorEventThresholdAlphaDownChanged();
-    emit MajorEventThresholdAlphaDownChanged();
-    emit MajorEventThresholdAlphaUpScaleMinChanged();
-    emit MajorEventThresholdAlphaUpScaleMaxChanged();
-    emit ExpansionMaxChanged();
-    emit VolumeNormalizationAlphaDownChanged();
-    emit BassScaleMinBassModMinChanged();
-    emit BassScaleMaxBassModMinChanged();
-    emit BassScaleMinBassModMaxChanged();
-    emit BassScaleMaxBassModMaxChanged();
-    emit UseLABChanged();
-    emit AnchorPitchChanged();
-    emit MinFFChanged();
-    emit MaxFFChanged();
-    emit FfCompressionThresholdChanged();
-    emit FfCompressionAlphaUpChanged();
-    emit FfCompressionAlphaDownChanged();
-    emit BpfGainChanged();
-    emit LhpfQScalerChanged();
-    emit BpfQScalerChanged();
-    emit LpfPeakValueHistorySizeChanged();
-    emit SubtleAlphaLABChanged();
-    emit SubtleExpansionMinChanged();
-    emit SubtleBassModLevelChanged();
-    emit SubtleChannelAlphaUpChanged();
-    emit SubtleChannelAlphaDownChanged();
-    emit SubtleChannelShuffleAlphaChanged();
-    emit SubtleOutputGainChanged();
-    emit ModerateAlphaLABChanged();
-    emit ModerateExpansionMinChanged();
-    emit ModerateBassModLevelChanged();
-    emit ModerateChannelAlphaUpChanged();
-    emit ModerateChannelAlphaDownChanged();
-    emit ModerateChannelShuffleAlphaChanged();
-    emit ModerateOutputGainChanged();
-    emit HighAlphaLABChanged();
-    emit HighExpansionMinChanged();
-    emit HighBassModLevelChanged();
-    emit HighChannelAlphaUpChanged();
-    emit HighChannelAlphaDownChanged();
-    emit HighChannelShuffleAlphaChanged();
-    emit HighOutputGainChanged();
-    emit IntenseAlphaLABChanged();
-    emit IntenseExpansionMinChanged();
-    emit IntenseBassModLevelChanged();
-    emit IntenseChannelAlphaUpChanged();
-    emit IntenseChannelAlphaDownChanged();
-    emit IntenseChannelShuffleAlphaChanged();
-    emit IntenseOutputGainChanged();
+        emit MinorEventThresholdScaleMinChanged();
+        emit MajorEventThresholdAlphaUpReductionTimeChanged();
+        emit MinorEventThresholdScaleMaxChanged();
+        emit MajorEventThresholdScaleMinChanged();
+        emit MajorEventThresholdScaleMaxChanged();
+        emit MinorEventThresholdAlphaUpChanged();
+        emit MinorEventThresholdAlphaDownChanged();
+        emit MajorEventThresholdAlphaDownChanged();
+        emit MajorEventThresholdAlphaUpScaleMinChanged();
+        emit MajorEventThresholdAlphaUpScaleMaxChanged();
+        emit ExpansionMaxChanged();
+        emit VolumeNormalizationAlphaDownChanged();
+        emit BassScaleMinBassModMinChanged();
+        emit BassScaleMaxBassModMinChanged();
+        emit BassScaleMinBassModMaxChanged();
+        emit BassScaleMaxBassModMaxChanged();
+        emit UseLABChanged();
+        emit AnchorPitchChanged();
+        emit MinFFChanged();
+        emit MaxFFChanged();
+        emit FfCompressionThresholdChanged();
+        emit FfCompressionAlphaUpChanged();
+        emit FfCompressionAlphaDownChanged();
+        emit BpfGainChanged();
+        emit LhpfQScalerChanged();
+        emit BpfQScalerChanged();
+        emit LpfPeakValueHistorySizeChanged();
+        emit SubtleAlphaLABChanged();
+        emit SubtleExpansionMinChanged();
+        emit SubtleBassModLevelChanged();
+        emit SubtleChannelAlphaUpChanged();
+        emit SubtleChannelAlphaDownChanged();
+        emit SubtleChannelShuffleAlphaChanged();
+        emit SubtleOutputGainChanged();
+        emit ModerateAlphaLABChanged();
+        emit ModerateExpansionMinChanged();
+        emit ModerateBassModLevelChanged();
+        emit ModerateChannelAlphaUpChanged();
+        emit ModerateChannelAlphaDownChanged();
+        emit ModerateChannelShuffleAlphaChanged();
+        emit ModerateOutputGainChanged();
+        emit HighAlphaLABChanged();
+        emit HighExpansionMinChanged();
+        emit HighBassModLevelChanged();
+        emit HighChannelAlphaUpChanged();
+        emit HighChannelAlphaDownChanged();
+        emit HighChannelShuffleAlphaChanged();
+        emit HighOutputGainChanged();
+        emit IntenseAlphaLABChanged();
+        emit IntenseExpansionMinChanged();
+        emit IntenseBassModLevelChanged();
+        emit IntenseChannelAlphaUpChanged();
+        emit IntenseChannelAlphaDownChanged();
+        emit IntenseChannelShuffleAlphaChanged();
+        emit IntenseOutputGainChanged();
     }
 }
 
@@ -168,116 +168,336 @@ void MusicConfigurator::ReloadPalettes() {
     }
 }
 
-int MusicConfigurator::GetMajorEventThresholdAlphaUpReductionTime() const { return static_cast<int>(Read<unsigned int>("MajorEventThresholdAlphaUpReductionTime")); }
-void MusicConfigurator::SetMajorEventThresholdAlphaUpReductionTime(int value) { Write<unsigned int>("MajorEventThresholdAlphaUpReductionTime", static_cast<unsigned int>(value)); }
-float MusicConfigurator::GetMinorEventThresholdScaleMin() const { return ReadBaseFloat("MinorEventThresholdScaleMin"); }
-void MusicConfigurator::SetMinorEventThresholdScaleMin(float value) { Write<float>("MinorEventThresholdScaleMin", value); }
-float MusicConfigurator::GetMinorEventThresholdScaleMax() const { return ReadBaseFloat("MinorEventThresholdScaleMax"); }
-void MusicConfigurator::SetMinorEventThresholdScaleMax(float value) { Write<float>("MinorEventThresholdScaleMax", value); }
-float MusicConfigurator::GetMajorEventThresholdScaleMin() const { return ReadBaseFloat("MajorEventThresholdScaleMin"); }
-void MusicConfigurator::SetMajorEventThresholdScaleMin(float value) { Write<float>("MajorEventThresholdScaleMin", value); }
-float MusicConfigurator::GetMajorEventThresholdScaleMax() const { return ReadBaseFloat("MajorEventThresholdScaleMax"); }
-void MusicConfigurator::SetMajorEventThresholdScaleMax(float value) { Write<float>("MajorEventThresholdScaleMax", value); }
-float MusicConfigurator::GetMinorEventThresholdAlphaUp() const { return ReadBaseFloat("MinorEventThresholdAlphaUp"); }
-void MusicConfigurator::SetMinorEventThresholdAlphaUp(float value) { Write<float>("MinorEventThresholdAlphaUp", value); }
-float MusicConfigurator::GetMinorEventThresholdAlphaDown() const { return ReadBaseFloat("MinorEventThresholdAlphaDown"); }
-void MusicConfigurator::SetMinorEventThresholdAlphaDown(float value) { Write<float>("MinorEventThresholdAlphaDown", value); }
-float MusicConfigurator::GetMajorEventThresholdAlphaDown() const { return ReadBaseFloat("MajorEventThresholdAlphaDown"); }
-void MusicConfigurator::SetMajorEventThresholdAlphaDown(float value) { Write<float>("MajorEventThresholdAlphaDown", value); }
-float MusicConfigurator::GetMajorEventThresholdAlphaUpScaleMin() const { return ReadBaseFloat("MajorEventThresholdAlphaUpScaleMin"); }
-void MusicConfigurator::SetMajorEventThresholdAlphaUpScaleMin(float value) { Write<float>("MajorEventThresholdAlphaUpScaleMin", value); }
-float MusicConfigurator::GetMajorEventThresholdAlphaUpScaleMax() const { return ReadBaseFloat("MajorEventThresholdAlphaUpScaleMax"); }
-void MusicConfigurator::SetMajorEventThresholdAlphaUpScaleMax(float value) { Write<float>("MajorEventThresholdAlphaUpScaleMax", value); }
-float MusicConfigurator::GetExpansionMax() const { return ReadBaseFloat("ExpansionMax"); }
-void MusicConfigurator::SetExpansionMax(float value) { Write<float>("ExpansionMax", value); }
-float MusicConfigurator::GetVolumeNormalizationAlphaDown() const { return ReadBaseFloat("VolumeNormalizationAlphaDown"); }
-void MusicConfigurator::SetVolumeNormalizationAlphaDown(float value) { Write<float>("VolumeNormalizationAlphaDown", value); }
-float MusicConfigurator::GetBassScaleMinBassModMin() const { return ReadBaseFloat("BassScaleMinBassModMin"); }
-void MusicConfigurator::SetBassScaleMinBassModMin(float value) { Write<float>("BassScaleMinBassModMin", value); }
-float MusicConfigurator::GetBassScaleMaxBassModMin() const { return ReadBaseFloat("BassScaleMaxBassModMin"); }
-void MusicConfigurator::SetBassScaleMaxBassModMin(float value) { Write<float>("BassScaleMaxBassModMin", value); }
-float MusicConfigurator::GetBassScaleMinBassModMax() const { return ReadBaseFloat("BassScaleMinBassModMax"); }
-void MusicConfigurator::SetBassScaleMinBassModMax(float value) { Write<float>("BassScaleMinBassModMax", value); }
-float MusicConfigurator::GetBassScaleMaxBassModMax() const { return ReadBaseFloat("BassScaleMaxBassModMax"); }
-void MusicConfigurator::SetBassScaleMaxBassModMax(float value) { Write<float>("BassScaleMaxBassModMax", value); }
-bool MusicConfigurator::GetUseLAB() const { return Read<bool>("UseLAB"); }
-void MusicConfigurator::SetUseLAB(bool value) { Write<bool>("UseLAB", value); }
-int MusicConfigurator::GetAnchorPitch() const { return static_cast<int>(Read<unsigned int>("AnchorPitch")); }
-void MusicConfigurator::SetAnchorPitch(int value) { Write<unsigned int>("AnchorPitch", static_cast<unsigned int>(value)); }
-int MusicConfigurator::GetMinFF() const { return static_cast<int>(Read<unsigned int>("MinFF")); }
-void MusicConfigurator::SetMinFF(int value) { Write<unsigned int>("MinFF", static_cast<unsigned int>(value)); }
-int MusicConfigurator::GetMaxFF() const { return static_cast<int>(Read<unsigned int>("MaxFF")); }
-void MusicConfigurator::SetMaxFF(int value) { Write<unsigned int>("MaxFF", static_cast<unsigned int>(value)); }
-float MusicConfigurator::GetFfCompressionThreshold() const { return ReadBaseFloat("FFCompressionThreshold"); }
-void MusicConfigurator::SetFfCompressionThreshold(float value) { Write<float>("FFCompressionThreshold", value); }
-float MusicConfigurator::GetFfCompressionAlphaUp() const { return ReadBaseFloat("FFCompressionAlphaUp"); }
-void MusicConfigurator::SetFfCompressionAlphaUp(float value) { Write<float>("FFCompressionAlphaUp", value); }
-float MusicConfigurator::GetFfCompressionAlphaDown() const { return ReadBaseFloat("FFCompressionAlphaDown"); }
-void MusicConfigurator::SetFfCompressionAlphaDown(float value) { Write<float>("FFCompressionAlphaDown", value); }
-float MusicConfigurator::GetBpfGain() const { return ReadBaseFloat("BPFGain"); }
-void MusicConfigurator::SetBpfGain(float value) { Write<float>("BPFGain", value); }
-float MusicConfigurator::GetLhpfQScaler() const { return ReadBaseFloat("LHPFQScaler"); }
-void MusicConfigurator::SetLhpfQScaler(float value) { Write<float>("LHPFQScaler", value); }
-float MusicConfigurator::GetBpfQScaler() const { return ReadBaseFloat("BPFQScaler"); }
-void MusicConfigurator::SetBpfQScaler(float value) { Write<float>("BPFQScaler", value); }
-int MusicConfigurator::GetLpfPeakValueHistorySize() const { return static_cast<int>(Read<unsigned int>("LPFPeakValueHistorySize")); }
-void MusicConfigurator::SetLpfPeakValueHistorySize(int value) { Write<unsigned int>("LPFPeakValueHistorySize", static_cast<unsigned int>(value)); }
-float MusicConfigurator::GetSubtleAlphaLAB() const { return ReadPreset(0, "Alpha_LAB"); }
-void MusicConfigurator::SetSubtleAlphaLAB(float value) { WritePreset(0, "Alpha_LAB", value); }
-float MusicConfigurator::GetSubtleExpansionMin() const { return ReadPreset(0, "ExpansionMin"); }
-void MusicConfigurator::SetSubtleExpansionMin(float value) { WritePreset(0, "ExpansionMin", value); }
-float MusicConfigurator::GetSubtleBassModLevel() const { return ReadPreset(0, "BassModLevel"); }
-void MusicConfigurator::SetSubtleBassModLevel(float value) { WritePreset(0, "BassModLevel", value); }
-float MusicConfigurator::GetSubtleChannelAlphaUp() const { return ReadPreset(0, "ChannelAlphaUp"); }
-void MusicConfigurator::SetSubtleChannelAlphaUp(float value) { WritePreset(0, "ChannelAlphaUp", value); }
-float MusicConfigurator::GetSubtleChannelAlphaDown() const { return ReadPreset(0, "ChannelAlphaDown"); }
-void MusicConfigurator::SetSubtleChannelAlphaDown(float value) { WritePreset(0, "ChannelAlphaDown", value); }
-float MusicConfigurator::GetSubtleChannelShuffleAlpha() const { return ReadPreset(0, "ChannelShuffleAlpha"); }
-void MusicConfigurator::SetSubtleChannelShuffleAlpha(float value) { WritePreset(0, "ChannelShuffleAlpha", value); }
-float MusicConfigurator::GetSubtleOutputGain() const { return ReadPreset(0, "OutputGain"); }
-void MusicConfigurator::SetSubtleOutputGain(float value) { WritePreset(0, "OutputGain", value); }
-float MusicConfigurator::GetModerateAlphaLAB() const { return ReadPreset(1, "Alpha_LAB"); }
-void MusicConfigurator::SetModerateAlphaLAB(float value) { WritePreset(1, "Alpha_LAB", value); }
-float MusicConfigurator::GetModerateExpansionMin() const { return ReadPreset(1, "ExpansionMin"); }
-void MusicConfigurator::SetModerateExpansionMin(float value) { WritePreset(1, "ExpansionMin", value); }
-float MusicConfigurator::GetModerateBassModLevel() const { return ReadPreset(1, "BassModLevel"); }
-void MusicConfigurator::SetModerateBassModLevel(float value) { WritePreset(1, "BassModLevel", value); }
-float MusicConfigurator::GetModerateChannelAlphaUp() const { return ReadPreset(1, "ChannelAlphaUp"); }
-void MusicConfigurator::SetModerateChannelAlphaUp(float value) { WritePreset(1, "ChannelAlphaUp", value); }
-float MusicConfigurator::GetModerateChannelAlphaDown() const { return ReadPreset(1, "ChannelAlphaDown"); }
-void MusicConfigurator::SetModerateChannelAlphaDown(float value) { WritePreset(1, "ChannelAlphaDown", value); }
-float MusicConfigurator::GetModerateChannelShuffleAlpha() const { return ReadPreset(1, "ChannelShuffleAlpha"); }
-void MusicConfigurator::SetModerateChannelShuffleAlpha(float value) { WritePreset(1, "ChannelShuffleAlpha", value); }
-float MusicConfigurator::GetModerateOutputGain() const { return ReadPreset(1, "OutputGain"); }
-void MusicConfigurator::SetModerateOutputGain(float value) { WritePreset(1, "OutputGain", value); }
-float MusicConfigurator::GetHighAlphaLAB() const { return ReadPreset(2, "Alpha_LAB"); }
-void MusicConfigurator::SetHighAlphaLAB(float value) { WritePreset(2, "Alpha_LAB", value); }
-float MusicConfigurator::GetHighExpansionMin() const { return ReadPreset(2, "ExpansionMin"); }
-void MusicConfigurator::SetHighExpansionMin(float value) { WritePreset(2, "ExpansionMin", value); }
-float MusicConfigurator::GetHighBassModLevel() const { return ReadPreset(2, "BassModLevel"); }
-void MusicConfigurator::SetHighBassModLevel(float value) { WritePreset(2, "BassModLevel", value); }
-float MusicConfigurator::GetHighChannelAlphaUp() const { return ReadPreset(2, "ChannelAlphaUp"); }
-void MusicConfigurator::SetHighChannelAlphaUp(float value) { WritePreset(2, "ChannelAlphaUp", value); }
-float MusicConfigurator::GetHighChannelAlphaDown() const { return ReadPreset(2, "ChannelAlphaDown"); }
-void MusicConfigurator::SetHighChannelAlphaDown(float value) { WritePreset(2, "ChannelAlphaDown", value); }
-float MusicConfigurator::GetHighChannelShuffleAlpha() const { return ReadPreset(2, "ChannelShuffleAlpha"); }
-void MusicConfigurator::SetHighChannelShuffleAlpha(float value) { WritePreset(2, "ChannelShuffleAlpha", value); }
-float MusicConfigurator::GetHighOutputGain() const { return ReadPreset(2, "OutputGain"); }
-void MusicConfigurator::SetHighOutputGain(float value) { WritePreset(2, "OutputGain", value); }
-float MusicConfigurator::GetIntenseAlphaLAB() const { return ReadPreset(3, "Alpha_LAB"); }
-void MusicConfigurator::SetIntenseAlphaLAB(float value) { WritePreset(3, "Alpha_LAB", value); }
-float MusicConfigurator::GetIntenseExpansionMin() const { return ReadPreset(3, "ExpansionMin"); }
-void MusicConfigurator::SetIntenseExpansionMin(float value) { WritePreset(3, "ExpansionMin", value); }
-float MusicConfigurator::GetIntenseBassModLevel() const { return ReadPreset(3, "BassModLevel"); }
-void MusicConfigurator::SetIntenseBassModLevel(float value) { WritePreset(3, "BassModLevel", value); }
-float MusicConfigurator::GetIntenseChannelAlphaUp() const { return ReadPreset(3, "ChannelAlphaUp"); }
-void MusicConfigurator::SetIntenseChannelAlphaUp(float value) { WritePreset(3, "ChannelAlphaUp", value); }
-float MusicConfigurator::GetIntenseChannelAlphaDown() const { return ReadPreset(3, "ChannelAlphaDown"); }
-void MusicConfigurator::SetIntenseChannelAlphaDown(float value) { WritePreset(3, "ChannelAlphaDown", value); }
-float MusicConfigurator::GetIntenseChannelShuffleAlpha() const { return ReadPreset(3, "ChannelShuffleAlpha"); }
-void MusicConfigurator::SetIntenseChannelShuffleAlpha(float value) { WritePreset(3, "ChannelShuffleAlpha", value); }
-float MusicConfigurator::GetIntenseOutputGain() const { return ReadPreset(3, "OutputGain"); }
-void MusicConfigurator::SetIntenseOutputGain(float value) { WritePreset(3, "OutputGain", value); }
+int MusicConfigurator::GetMajorEventThresholdAlphaUpReductionTime() const {
+    return static_cast<int>(Read<unsigned int>("MajorEventThresholdAlphaUpReductionTime"));
+}
+void MusicConfigurator::SetMajorEventThresholdAlphaUpReductionTime(int value) {
+    Write<unsigned int>("MajorEventThresholdAlphaUpReductionTime", static_cast<unsigned int>(value));
+}
+float MusicConfigurator::GetMinorEventThresholdScaleMin() const {
+    return ReadBaseFloat("MinorEventThresholdScaleMin");
+}
+void MusicConfigurator::SetMinorEventThresholdScaleMin(float value) {
+    Write<float>("MinorEventThresholdScaleMin", value);
+}
+float MusicConfigurator::GetMinorEventThresholdScaleMax() const {
+    return ReadBaseFloat("MinorEventThresholdScaleMax");
+}
+void MusicConfigurator::SetMinorEventThresholdScaleMax(float value) {
+    Write<float>("MinorEventThresholdScaleMax", value);
+}
+float MusicConfigurator::GetMajorEventThresholdScaleMin() const {
+    return ReadBaseFloat("MajorEventThresholdScaleMin");
+}
+void MusicConfigurator::SetMajorEventThresholdScaleMin(float value) {
+    Write<float>("MajorEventThresholdScaleMin", value);
+}
+float MusicConfigurator::GetMajorEventThresholdScaleMax() const {
+    return ReadBaseFloat("MajorEventThresholdScaleMax");
+}
+void MusicConfigurator::SetMajorEventThresholdScaleMax(float value) {
+    Write<float>("MajorEventThresholdScaleMax", value);
+}
+float MusicConfigurator::GetMinorEventThresholdAlphaUp() const {
+    return ReadBaseFloat("MinorEventThresholdAlphaUp");
+}
+void MusicConfigurator::SetMinorEventThresholdAlphaUp(float value) {
+    Write<float>("MinorEventThresholdAlphaUp", value);
+}
+float MusicConfigurator::GetMinorEventThresholdAlphaDown() const {
+    return ReadBaseFloat("MinorEventThresholdAlphaDown");
+}
+void MusicConfigurator::SetMinorEventThresholdAlphaDown(float value) {
+    Write<float>("MinorEventThresholdAlphaDown", value);
+}
+float MusicConfigurator::GetMajorEventThresholdAlphaDown() const {
+    return ReadBaseFloat("MajorEventThresholdAlphaDown");
+}
+void MusicConfigurator::SetMajorEventThresholdAlphaDown(float value) {
+    Write<float>("MajorEventThresholdAlphaDown", value);
+}
+float MusicConfigurator::GetMajorEventThresholdAlphaUpScaleMin() const {
+    return ReadBaseFloat("MajorEventThresholdAlphaUpScaleMin");
+}
+void MusicConfigurator::SetMajorEventThresholdAlphaUpScaleMin(float value) {
+    Write<float>("MajorEventThresholdAlphaUpScaleMin", value);
+}
+float MusicConfigurator::GetMajorEventThresholdAlphaUpScaleMax() const {
+    return ReadBaseFloat("MajorEventThresholdAlphaUpScaleMax");
+}
+void MusicConfigurator::SetMajorEventThresholdAlphaUpScaleMax(float value) {
+    Write<float>("MajorEventThresholdAlphaUpScaleMax", value);
+}
+float MusicConfigurator::GetExpansionMax() const {
+    return ReadBaseFloat("ExpansionMax");
+}
+void MusicConfigurator::SetExpansionMax(float value) {
+    Write<float>("ExpansionMax", value);
+}
+float MusicConfigurator::GetVolumeNormalizationAlphaDown() const {
+    return ReadBaseFloat("VolumeNormalizationAlphaDown");
+}
+void MusicConfigurator::SetVolumeNormalizationAlphaDown(float value) {
+    Write<float>("VolumeNormalizationAlphaDown", value);
+}
+float MusicConfigurator::GetBassScaleMinBassModMin() const {
+    return ReadBaseFloat("BassScaleMinBassModMin");
+}
+void MusicConfigurator::SetBassScaleMinBassModMin(float value) {
+    Write<float>("BassScaleMinBassModMin", value);
+}
+float MusicConfigurator::GetBassScaleMaxBassModMin() const {
+    return ReadBaseFloat("BassScaleMaxBassModMin");
+}
+void MusicConfigurator::SetBassScaleMaxBassModMin(float value) {
+    Write<float>("BassScaleMaxBassModMin", value);
+}
+float MusicConfigurator::GetBassScaleMinBassModMax() const {
+    return ReadBaseFloat("BassScaleMinBassModMax");
+}
+void MusicConfigurator::SetBassScaleMinBassModMax(float value) {
+    Write<float>("BassScaleMinBassModMax", value);
+}
+float MusicConfigurator::GetBassScaleMaxBassModMax() const {
+    return ReadBaseFloat("BassScaleMaxBassModMax");
+}
+void MusicConfigurator::SetBassScaleMaxBassModMax(float value) {
+    Write<float>("BassScaleMaxBassModMax", value);
+}
+bool MusicConfigurator::GetUseLAB() const {
+    return Read<bool>("UseLAB");
+}
+void MusicConfigurator::SetUseLAB(bool value) {
+    Write<bool>("UseLAB", value);
+}
+int MusicConfigurator::GetAnchorPitch() const {
+    return static_cast<int>(Read<unsigned int>("AnchorPitch"));
+}
+void MusicConfigurator::SetAnchorPitch(int value) {
+    Write<unsigned int>("AnchorPitch", static_cast<unsigned int>(value));
+}
+int MusicConfigurator::GetMinFF() const {
+    return static_cast<int>(Read<unsigned int>("MinFF"));
+}
+void MusicConfigurator::SetMinFF(int value) {
+    Write<unsigned int>("MinFF", static_cast<unsigned int>(value));
+}
+int MusicConfigurator::GetMaxFF() const {
+    return static_cast<int>(Read<unsigned int>("MaxFF"));
+}
+void MusicConfigurator::SetMaxFF(int value) {
+    Write<unsigned int>("MaxFF", static_cast<unsigned int>(value));
+}
+float MusicConfigurator::GetFfCompressionThreshold() const {
+    return ReadBaseFloat("FFCompressionThreshold");
+}
+void MusicConfigurator::SetFfCompressionThreshold(float value) {
+    Write<float>("FFCompressionThreshold", value);
+}
+float MusicConfigurator::GetFfCompressionAlphaUp() const {
+    return ReadBaseFloat("FFCompressionAlphaUp");
+}
+void MusicConfigurator::SetFfCompressionAlphaUp(float value) {
+    Write<float>("FFCompressionAlphaUp", value);
+}
+float MusicConfigurator::GetFfCompressionAlphaDown() const {
+    return ReadBaseFloat("FFCompressionAlphaDown");
+}
+void MusicConfigurator::SetFfCompressionAlphaDown(float value) {
+    Write<float>("FFCompressionAlphaDown", value);
+}
+float MusicConfigurator::GetBpfGain() const {
+    return ReadBaseFloat("BPFGain");
+}
+void MusicConfigurator::SetBpfGain(float value) {
+    Write<float>("BPFGain", value);
+}
+float MusicConfigurator::GetLhpfQScaler() const {
+    return ReadBaseFloat("LHPFQScaler");
+}
+void MusicConfigurator::SetLhpfQScaler(float value) {
+    Write<float>("LHPFQScaler", value);
+}
+float MusicConfigurator::GetBpfQScaler() const {
+    return ReadBaseFloat("BPFQScaler");
+}
+void MusicConfigurator::SetBpfQScaler(float value) {
+    Write<float>("BPFQScaler", value);
+}
+int MusicConfigurator::GetLpfPeakValueHistorySize() const {
+    return static_cast<int>(Read<unsigned int>("LPFPeakValueHistorySize"));
+}
+void MusicConfigurator::SetLpfPeakValueHistorySize(int value) {
+    Write<unsigned int>("LPFPeakValueHistorySize", static_cast<unsigned int>(value));
+}
+float MusicConfigurator::GetSubtleAlphaLAB() const {
+    return ReadPreset(0, "Alpha_LAB");
+}
+void MusicConfigurator::SetSubtleAlphaLAB(float value) {
+    WritePreset(0, "Alpha_LAB", value);
+}
+float MusicConfigurator::GetSubtleExpansionMin() const {
+    return ReadPreset(0, "ExpansionMin");
+}
+void MusicConfigurator::SetSubtleExpansionMin(float value) {
+    WritePreset(0, "ExpansionMin", value);
+}
+float MusicConfigurator::GetSubtleBassModLevel() const {
+    return ReadPreset(0, "BassModLevel");
+}
+void MusicConfigurator::SetSubtleBassModLevel(float value) {
+    WritePreset(0, "BassModLevel", value);
+}
+float MusicConfigurator::GetSubtleChannelAlphaUp() const {
+    return ReadPreset(0, "ChannelAlphaUp");
+}
+void MusicConfigurator::SetSubtleChannelAlphaUp(float value) {
+    WritePreset(0, "ChannelAlphaUp", value);
+}
+float MusicConfigurator::GetSubtleChannelAlphaDown() const {
+    return ReadPreset(0, "ChannelAlphaDown");
+}
+void MusicConfigurator::SetSubtleChannelAlphaDown(float value) {
+    WritePreset(0, "ChannelAlphaDown", value);
+}
+float MusicConfigurator::GetSubtleChannelShuffleAlpha() const {
+    return ReadPreset(0, "ChannelShuffleAlpha");
+}
+void MusicConfigurator::SetSubtleChannelShuffleAlpha(float value) {
+    WritePreset(0, "ChannelShuffleAlpha", value);
+}
+float MusicConfigurator::GetSubtleOutputGain() const {
+    return ReadPreset(0, "OutputGain");
+}
+void MusicConfigurator::SetSubtleOutputGain(float value) {
+    WritePreset(0, "OutputGain", value);
+}
+float MusicConfigurator::GetModerateAlphaLAB() const {
+    return ReadPreset(1, "Alpha_LAB");
+}
+void MusicConfigurator::SetModerateAlphaLAB(float value) {
+    WritePreset(1, "Alpha_LAB", value);
+}
+float MusicConfigurator::GetModerateExpansionMin() const {
+    return ReadPreset(1, "ExpansionMin");
+}
+void MusicConfigurator::SetModerateExpansionMin(float value) {
+    WritePreset(1, "ExpansionMin", value);
+}
+float MusicConfigurator::GetModerateBassModLevel() const {
+    return ReadPreset(1, "BassModLevel");
+}
+void MusicConfigurator::SetModerateBassModLevel(float value) {
+    WritePreset(1, "BassModLevel", value);
+}
+float MusicConfigurator::GetModerateChannelAlphaUp() const {
+    return ReadPreset(1, "ChannelAlphaUp");
+}
+void MusicConfigurator::SetModerateChannelAlphaUp(float value) {
+    WritePreset(1, "ChannelAlphaUp", value);
+}
+float MusicConfigurator::GetModerateChannelAlphaDown() const {
+    return ReadPreset(1, "ChannelAlphaDown");
+}
+void MusicConfigurator::SetModerateChannelAlphaDown(float value) {
+    WritePreset(1, "ChannelAlphaDown", value);
+}
+float MusicConfigurator::GetModerateChannelShuffleAlpha() const {
+    return ReadPreset(1, "ChannelShuffleAlpha");
+}
+void MusicConfigurator::SetModerateChannelShuffleAlpha(float value) {
+    WritePreset(1, "ChannelShuffleAlpha", value);
+}
+float MusicConfigurator::GetModerateOutputGain() const {
+    return ReadPreset(1, "OutputGain");
+}
+void MusicConfigurator::SetModerateOutputGain(float value) {
+    WritePreset(1, "OutputGain", value);
+}
+float MusicConfigurator::GetHighAlphaLAB() const {
+    return ReadPreset(2, "Alpha_LAB");
+}
+void MusicConfigurator::SetHighAlphaLAB(float value) {
+    WritePreset(2, "Alpha_LAB", value);
+}
+float MusicConfigurator::GetHighExpansionMin() const {
+    return ReadPreset(2, "ExpansionMin");
+}
+void MusicConfigurator::SetHighExpansionMin(float value) {
+    WritePreset(2, "ExpansionMin", value);
+}
+float MusicConfigurator::GetHighBassModLevel() const {
+    return ReadPreset(2, "BassModLevel");
+}
+void MusicConfigurator::SetHighBassModLevel(float value) {
+    WritePreset(2, "BassModLevel", value);
+}
+float MusicConfigurator::GetHighChannelAlphaUp() const {
+    return ReadPreset(2, "ChannelAlphaUp");
+}
+void MusicConfigurator::SetHighChannelAlphaUp(float value) {
+    WritePreset(2, "ChannelAlphaUp", value);
+}
+float MusicConfigurator::GetHighChannelAlphaDown() const {
+    return ReadPreset(2, "ChannelAlphaDown");
+}
+void MusicConfigurator::SetHighChannelAlphaDown(float value) {
+    WritePreset(2, "ChannelAlphaDown", value);
+}
+float MusicConfigurator::GetHighChannelShuffleAlpha() const {
+    return ReadPreset(2, "ChannelShuffleAlpha");
+}
+void MusicConfigurator::SetHighChannelShuffleAlpha(float value) {
+    WritePreset(2, "ChannelShuffleAlpha", value);
+}
+float MusicConfigurator::GetHighOutputGain() const {
+    return ReadPreset(2, "OutputGain");
+}
+void MusicConfigurator::SetHighOutputGain(float value) {
+    WritePreset(2, "OutputGain", value);
+}
+float MusicConfigurator::GetIntenseAlphaLAB() const {
+    return ReadPreset(3, "Alpha_LAB");
+}
+void MusicConfigurator::SetIntenseAlphaLAB(float value) {
+    WritePreset(3, "Alpha_LAB", value);
+}
+float MusicConfigurator::GetIntenseExpansionMin() const {
+    return ReadPreset(3, "ExpansionMin");
+}
+void MusicConfigurator::SetIntenseExpansionMin(float value) {
+    WritePreset(3, "ExpansionMin", value);
+}
+float MusicConfigurator::GetIntenseBassModLevel() const {
+    return ReadPreset(3, "BassModLevel");
+}
+void MusicConfigurator::SetIntenseBassModLevel(float value) {
+    WritePreset(3, "BassModLevel", value);
+}
+float MusicConfigurator::GetIntenseChannelAlphaUp() const {
+    return ReadPreset(3, "ChannelAlphaUp");
+}
+void MusicConfigurator::SetIntenseChannelAlphaUp(float value) {
+    WritePreset(3, "ChannelAlphaUp", value);
+}
+float MusicConfigurator::GetIntenseChannelAlphaDown() const {
+    return ReadPreset(3, "ChannelAlphaDown");
+}
+void MusicConfigurator::SetIntenseChannelAlphaDown(float value) {
+    WritePreset(3, "ChannelAlphaDown", value);
+}
+float MusicConfigurator::GetIntenseChannelShuffleAlpha() const {
+    return ReadPreset(3, "ChannelShuffleAlpha");
+}
+void MusicConfigurator::SetIntenseChannelShuffleAlpha(float value) {
+    WritePreset(3, "ChannelShuffleAlpha", value);
+}
+float MusicConfigurator::GetIntenseOutputGain() const {
+    return ReadPreset(3, "OutputGain");
+}
+void MusicConfigurator::SetIntenseOutputGain(float value) {
+    WritePreset(3, "OutputGain", value);
+}
 
 int MusicConfigurator::GetLightChannelCount() const {
     return static_cast<int>(Music().GetMaxChannelCount());
@@ -315,9 +535,9 @@ void MusicConfigurator::BuildPaletteList() {
             const unsigned int r = colours[v].Get();
             const unsigned int g = colours[v + 1].Get();
             const unsigned int b = colours[v + 2].Get();
-            data.colors[colour] = r < 256 && g < 256 && b < 256 ? QColor(static_cast<int>(r), static_cast<int>(g),
-                                                                         static_cast<int>(b))
-                                                                  : QColor();
+            data.colors[colour] = r < 256 && g < 256 && b < 256
+                                      ? QColor(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b))
+                                      : QColor();
         }
         size_t position = 0;
         for (size_t v = 0; v + 1 < positions.Size() && position < kPaletteColorCount; v += 2, ++position) {

@@ -29,62 +29,102 @@ namespace Corvane {
 // droplet cursor. Writes reach the running analysis once the application is initialised.
 class MusicConfigurator : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int majorEventThresholdAlphaUpReductionTime READ GetMajorEventThresholdAlphaUpReductionTime WRITE SetMajorEventThresholdAlphaUpReductionTime NOTIFY MajorEventThresholdAlphaUpReductionTimeChanged)
-    Q_PROPERTY(float minorEventThresholdScaleMin READ GetMinorEventThresholdScaleMin WRITE SetMinorEventThresholdScaleMin NOTIFY MinorEventThresholdScaleMinChanged)
-    Q_PROPERTY(float minorEventThresholdScaleMax READ GetMinorEventThresholdScaleMax WRITE SetMinorEventThresholdScaleMax NOTIFY MinorEventThresholdScaleMaxChanged)
-    Q_PROPERTY(float majorEventThresholdScaleMin READ GetMajorEventThresholdScaleMin WRITE SetMajorEventThresholdScaleMin NOTIFY MajorEventThresholdScaleMinChanged)
-    Q_PROPERTY(float majorEventThresholdScaleMax READ GetMajorEventThresholdScaleMax WRITE SetMajorEventThresholdScaleMax NOTIFY MajorEventThresholdScaleMaxChanged)
-    Q_PROPERTY(float minorEventThresholdAlphaUp READ GetMinorEventThresholdAlphaUp WRITE SetMinorEventThresholdAlphaUp NOTIFY MinorEventThresholdAlphaUpChanged)
-    Q_PROPERTY(float minorEventThresholdAlphaDown READ GetMinorEventThresholdAlphaDown WRITE SetMinorEventThresholdAlphaDown NOTIFY MinorEventThresholdAlphaDownChanged)
-    Q_PROPERTY(float majorEventThresholdAlphaDown READ GetMajorEventThresholdAlphaDown WRITE SetMajorEventThresholdAlphaDown NOTIFY MajorEventThresholdAlphaDownChanged)
-    Q_PROPERTY(float majorEventThresholdAlphaUpScaleMin READ GetMajorEventThresholdAlphaUpScaleMin WRITE SetMajorEventThresholdAlphaUpScaleMin NOTIFY MajorEventThresholdAlphaUpScaleMinChanged)
-    Q_PROPERTY(float majorEventThresholdAlphaUpScaleMax READ GetMajorEventThresholdAlphaUpScaleMax WRITE SetMajorEventThresholdAlphaUpScaleMax NOTIFY MajorEventThresholdAlphaUpScaleMaxChanged)
+    Q_PROPERTY(int majorEventThresholdAlphaUpReductionTime READ GetMajorEventThresholdAlphaUpReductionTime WRITE
+                   SetMajorEventThresholdAlphaUpReductionTime NOTIFY MajorEventThresholdAlphaUpReductionTimeChanged)
+    Q_PROPERTY(float minorEventThresholdScaleMin READ GetMinorEventThresholdScaleMin WRITE
+                   SetMinorEventThresholdScaleMin NOTIFY MinorEventThresholdScaleMinChanged)
+    Q_PROPERTY(float minorEventThresholdScaleMax READ GetMinorEventThresholdScaleMax WRITE
+                   SetMinorEventThresholdScaleMax NOTIFY MinorEventThresholdScaleMaxChanged)
+    Q_PROPERTY(float majorEventThresholdScaleMin READ GetMajorEventThresholdScaleMin WRITE
+                   SetMajorEventThresholdScaleMin NOTIFY MajorEventThresholdScaleMinChanged)
+    Q_PROPERTY(float majorEventThresholdScaleMax READ GetMajorEventThresholdScaleMax WRITE
+                   SetMajorEventThresholdScaleMax NOTIFY MajorEventThresholdScaleMaxChanged)
+    Q_PROPERTY(float minorEventThresholdAlphaUp READ GetMinorEventThresholdAlphaUp WRITE SetMinorEventThresholdAlphaUp
+                   NOTIFY MinorEventThresholdAlphaUpChanged)
+    Q_PROPERTY(float minorEventThresholdAlphaDown READ GetMinorEventThresholdAlphaDown WRITE
+                   SetMinorEventThresholdAlphaDown NOTIFY MinorEventThresholdAlphaDownChanged)
+    Q_PROPERTY(float majorEventThresholdAlphaDown READ GetMajorEventThresholdAlphaDown WRITE
+                   SetMajorEventThresholdAlphaDown NOTIFY MajorEventThresholdAlphaDownChanged)
+    Q_PROPERTY(float majorEventThresholdAlphaUpScaleMin READ GetMajorEventThresholdAlphaUpScaleMin WRITE
+                   SetMajorEventThresholdAlphaUpScaleMin NOTIFY MajorEventThresholdAlphaUpScaleMinChanged)
+    Q_PROPERTY(float majorEventThresholdAlphaUpScaleMax READ GetMajorEventThresholdAlphaUpScaleMax WRITE
+                   SetMajorEventThresholdAlphaUpScaleMax NOTIFY MajorEventThresholdAlphaUpScaleMaxChanged)
     Q_PROPERTY(float expansionMax READ GetExpansionMax WRITE SetExpansionMax NOTIFY ExpansionMaxChanged)
-    Q_PROPERTY(float volumeNormalizationAlphaDown READ GetVolumeNormalizationAlphaDown WRITE SetVolumeNormalizationAlphaDown NOTIFY VolumeNormalizationAlphaDownChanged)
-    Q_PROPERTY(float bassScaleMinBassModMin READ GetBassScaleMinBassModMin WRITE SetBassScaleMinBassModMin NOTIFY BassScaleMinBassModMinChanged)
-    Q_PROPERTY(float bassScaleMaxBassModMin READ GetBassScaleMaxBassModMin WRITE SetBassScaleMaxBassModMin NOTIFY BassScaleMaxBassModMinChanged)
-    Q_PROPERTY(float bassScaleMinBassModMax READ GetBassScaleMinBassModMax WRITE SetBassScaleMinBassModMax NOTIFY BassScaleMinBassModMaxChanged)
-    Q_PROPERTY(float bassScaleMaxBassModMax READ GetBassScaleMaxBassModMax WRITE SetBassScaleMaxBassModMax NOTIFY BassScaleMaxBassModMaxChanged)
+    Q_PROPERTY(float volumeNormalizationAlphaDown READ GetVolumeNormalizationAlphaDown WRITE
+                   SetVolumeNormalizationAlphaDown NOTIFY VolumeNormalizationAlphaDownChanged)
+    Q_PROPERTY(float bassScaleMinBassModMin READ GetBassScaleMinBassModMin WRITE SetBassScaleMinBassModMin NOTIFY
+                   BassScaleMinBassModMinChanged)
+    Q_PROPERTY(float bassScaleMaxBassModMin READ GetBassScaleMaxBassModMin WRITE SetBassScaleMaxBassModMin NOTIFY
+                   BassScaleMaxBassModMinChanged)
+    Q_PROPERTY(float bassScaleMinBassModMax READ GetBassScaleMinBassModMax WRITE SetBassScaleMinBassModMax NOTIFY
+                   BassScaleMinBassModMaxChanged)
+    Q_PROPERTY(float bassScaleMaxBassModMax READ GetBassScaleMaxBassModMax WRITE SetBassScaleMaxBassModMax NOTIFY
+                   BassScaleMaxBassModMaxChanged)
     Q_PROPERTY(bool useLAB READ GetUseLAB WRITE SetUseLAB NOTIFY UseLABChanged)
     Q_PROPERTY(int anchorPitch READ GetAnchorPitch WRITE SetAnchorPitch NOTIFY AnchorPitchChanged)
     Q_PROPERTY(int minFF READ GetMinFF WRITE SetMinFF NOTIFY MinFFChanged)
     Q_PROPERTY(int maxFF READ GetMaxFF WRITE SetMaxFF NOTIFY MaxFFChanged)
-    Q_PROPERTY(float ffCompressionThreshold READ GetFfCompressionThreshold WRITE SetFfCompressionThreshold NOTIFY FfCompressionThresholdChanged)
-    Q_PROPERTY(float ffCompressionAlphaUp READ GetFfCompressionAlphaUp WRITE SetFfCompressionAlphaUp NOTIFY FfCompressionAlphaUpChanged)
-    Q_PROPERTY(float ffCompressionAlphaDown READ GetFfCompressionAlphaDown WRITE SetFfCompressionAlphaDown NOTIFY FfCompressionAlphaDownChanged)
+    Q_PROPERTY(float ffCompressionThreshold READ GetFfCompressionThreshold WRITE SetFfCompressionThreshold NOTIFY
+                   FfCompressionThresholdChanged)
+    Q_PROPERTY(float ffCompressionAlphaUp READ GetFfCompressionAlphaUp WRITE SetFfCompressionAlphaUp NOTIFY
+                   FfCompressionAlphaUpChanged)
+    Q_PROPERTY(float ffCompressionAlphaDown READ GetFfCompressionAlphaDown WRITE SetFfCompressionAlphaDown NOTIFY
+                   FfCompressionAlphaDownChanged)
     Q_PROPERTY(float bpfGain READ GetBpfGain WRITE SetBpfGain NOTIFY BpfGainChanged)
     Q_PROPERTY(float lhpfQScaler READ GetLhpfQScaler WRITE SetLhpfQScaler NOTIFY LhpfQScalerChanged)
     Q_PROPERTY(float bpfQScaler READ GetBpfQScaler WRITE SetBpfQScaler NOTIFY BpfQScalerChanged)
-    Q_PROPERTY(int lpfPeakValueHistorySize READ GetLpfPeakValueHistorySize WRITE SetLpfPeakValueHistorySize NOTIFY LpfPeakValueHistorySizeChanged)
+    Q_PROPERTY(int lpfPeakValueHistorySize READ GetLpfPeakValueHistorySize WRITE SetLpfPeakValueHistorySize NOTIFY
+                   LpfPeakValueHistorySizeChanged)
     Q_PROPERTY(float subtleAlphaLAB READ GetSubtleAlphaLAB WRITE SetSubtleAlphaLAB NOTIFY SubtleAlphaLABChanged)
-    Q_PROPERTY(float subtleExpansionMin READ GetSubtleExpansionMin WRITE SetSubtleExpansionMin NOTIFY SubtleExpansionMinChanged)
-    Q_PROPERTY(float subtleBassModLevel READ GetSubtleBassModLevel WRITE SetSubtleBassModLevel NOTIFY SubtleBassModLevelChanged)
-    Q_PROPERTY(float subtleChannelAlphaUp READ GetSubtleChannelAlphaUp WRITE SetSubtleChannelAlphaUp NOTIFY SubtleChannelAlphaUpChanged)
-    Q_PROPERTY(float subtleChannelAlphaDown READ GetSubtleChannelAlphaDown WRITE SetSubtleChannelAlphaDown NOTIFY SubtleChannelAlphaDownChanged)
-    Q_PROPERTY(float subtleChannelShuffleAlpha READ GetSubtleChannelShuffleAlpha WRITE SetSubtleChannelShuffleAlpha NOTIFY SubtleChannelShuffleAlphaChanged)
+    Q_PROPERTY(float subtleExpansionMin READ GetSubtleExpansionMin WRITE SetSubtleExpansionMin NOTIFY
+                   SubtleExpansionMinChanged)
+    Q_PROPERTY(float subtleBassModLevel READ GetSubtleBassModLevel WRITE SetSubtleBassModLevel NOTIFY
+                   SubtleBassModLevelChanged)
+    Q_PROPERTY(float subtleChannelAlphaUp READ GetSubtleChannelAlphaUp WRITE SetSubtleChannelAlphaUp NOTIFY
+                   SubtleChannelAlphaUpChanged)
+    Q_PROPERTY(float subtleChannelAlphaDown READ GetSubtleChannelAlphaDown WRITE SetSubtleChannelAlphaDown NOTIFY
+                   SubtleChannelAlphaDownChanged)
+    Q_PROPERTY(float subtleChannelShuffleAlpha READ GetSubtleChannelShuffleAlpha WRITE SetSubtleChannelShuffleAlpha
+                   NOTIFY SubtleChannelShuffleAlphaChanged)
     Q_PROPERTY(float subtleOutputGain READ GetSubtleOutputGain WRITE SetSubtleOutputGain NOTIFY SubtleOutputGainChanged)
     Q_PROPERTY(float moderateAlphaLAB READ GetModerateAlphaLAB WRITE SetModerateAlphaLAB NOTIFY ModerateAlphaLABChanged)
-    Q_PROPERTY(float moderateExpansionMin READ GetModerateExpansionMin WRITE SetModerateExpansionMin NOTIFY ModerateExpansionMinChanged)
-    Q_PROPERTY(float moderateBassModLevel READ GetModerateBassModLevel WRITE SetModerateBassModLevel NOTIFY ModerateBassModLevelChanged)
-    Q_PROPERTY(float moderateChannelAlphaUp READ GetModerateChannelAlphaUp WRITE SetModerateChannelAlphaUp NOTIFY ModerateChannelAlphaUpChanged)
-    Q_PROPERTY(float moderateChannelAlphaDown READ GetModerateChannelAlphaDown WRITE SetModerateChannelAlphaDown NOTIFY ModerateChannelAlphaDownChanged)
-    Q_PROPERTY(float moderateChannelShuffleAlpha READ GetModerateChannelShuffleAlpha WRITE SetModerateChannelShuffleAlpha NOTIFY ModerateChannelShuffleAlphaChanged)
-    Q_PROPERTY(float moderateOutputGain READ GetModerateOutputGain WRITE SetModerateOutputGain NOTIFY ModerateOutputGainChanged)
+    Q_PROPERTY(float moderateExpansionMin READ GetModerateExpansionMin WRITE SetModerateExpansionMin NOTIFY
+                   ModerateExpansionMinChanged)
+    Q_PROPERTY(float moderateBassModLevel READ GetModerateBassModLevel WRITE SetModerateBassModLevel NOTIFY
+                   ModerateBassModLevelChanged)
+    Q_PROPERTY(float moderateChannelAlphaUp READ GetModerateChannelAlphaUp WRITE SetModerateChannelAlphaUp NOTIFY
+                   ModerateChannelAlphaUpChanged)
+    Q_PROPERTY(float moderateChannelAlphaDown READ GetModerateChannelAlphaDown WRITE SetModerateChannelAlphaDown NOTIFY
+                   ModerateChannelAlphaDownChanged)
+    Q_PROPERTY(float moderateChannelShuffleAlpha READ GetModerateChannelShuffleAlpha WRITE
+                   SetModerateChannelShuffleAlpha NOTIFY ModerateChannelShuffleAlphaChanged)
+    Q_PROPERTY(float moderateOutputGain READ GetModerateOutputGain WRITE SetModerateOutputGain NOTIFY
+                   ModerateOutputGainChanged)
     Q_PROPERTY(float highAlphaLAB READ GetHighAlphaLAB WRITE SetHighAlphaLAB NOTIFY HighAlphaLABChanged)
     Q_PROPERTY(float highExpansionMin READ GetHighExpansionMin WRITE SetHighExpansionMin NOTIFY HighExpansionMinChanged)
     Q_PROPERTY(float highBassModLevel READ GetHighBassModLevel WRITE SetHighBassModLevel NOTIFY HighBassModLevelChanged)
-    Q_PROPERTY(float highChannelAlphaUp READ GetHighChannelAlphaUp WRITE SetHighChannelAlphaUp NOTIFY HighChannelAlphaUpChanged)
-    Q_PROPERTY(float highChannelAlphaDown READ GetHighChannelAlphaDown WRITE SetHighChannelAlphaDown NOTIFY HighChannelAlphaDownChanged)
-    Q_PROPERTY(float highChannelShuffleAlpha READ GetHighChannelShuffleAlpha WRITE SetHighChannelShuffleAlpha NOTIFY HighChannelShuffleAlphaChanged)
+    Q_PROPERTY(float highChannelAlphaUp READ GetHighChannelAlphaUp WRITE SetHighChannelAlphaUp NOTIFY
+                   HighChannelAlphaUpChanged)
+    Q_PROPERTY(float highChannelAlphaDown READ GetHighChannelAlphaDown WRITE SetHighChannelAlphaDown NOTIFY
+                   HighChannelAlphaDownChanged)
+    Q_PROPERTY(float highChannelShuffleAlpha READ GetHighChannelShuffleAlpha WRITE SetHighChannelShuffleAlpha NOTIFY
+                   HighChannelShuffleAlphaChanged)
     Q_PROPERTY(float highOutputGain READ GetHighOutputGain WRITE SetHighOutputGain NOTIFY HighOutputGainChanged)
     Q_PROPERTY(float intenseAlphaLAB READ GetIntenseAlphaLAB WRITE SetIntenseAlphaLAB NOTIFY IntenseAlphaLABChanged)
-    Q_PROPERTY(float intenseExpansionMin READ GetIntenseExpansionMin WRITE SetIntenseExpansionMin NOTIFY IntenseExpansionMinChanged)
-    Q_PROPERTY(float intenseBassModLevel READ GetIntenseBassModLevel WRITE SetIntenseBassModLevel NOTIFY IntenseBassModLevelChanged)
-    Q_PROPERTY(float intenseChannelAlphaUp READ GetIntenseChannelAlphaUp WRITE SetIntenseChannelAlphaUp NOTIFY IntenseChannelAlphaUpChanged)
-    Q_PROPERTY(float intenseChannelAlphaDown READ GetIntenseChannelAlphaDown WRITE SetIntenseChannelAlphaDown NOTIFY IntenseChannelAlphaDownChanged)
-    Q_PROPERTY(float intenseChannelShuffleAlpha READ GetIntenseChannelShuffleAlpha WRITE SetIntenseChannelShuffleAlpha NOTIFY IntenseChannelShuffleAlphaChanged)
-    Q_PROPERTY(float intenseOutputGain READ GetIntenseOutputGain WRITE SetIntenseOutputGain NOTIFY IntenseOutputGainChanged)
-    Q_PROPERTY(int lightChannelCount READ GetLightChannelCount WRITE SetLightChannelCount NOTIFY LightMaxChannelCountChanged)
+    Q_PROPERTY(float intenseExpansionMin READ GetIntenseExpansionMin WRITE SetIntenseExpansionMin NOTIFY
+                   IntenseExpansionMinChanged)
+    Q_PROPERTY(float intenseBassModLevel READ GetIntenseBassModLevel WRITE SetIntenseBassModLevel NOTIFY
+                   IntenseBassModLevelChanged)
+    Q_PROPERTY(float intenseChannelAlphaUp READ GetIntenseChannelAlphaUp WRITE SetIntenseChannelAlphaUp NOTIFY
+                   IntenseChannelAlphaUpChanged)
+    Q_PROPERTY(float intenseChannelAlphaDown READ GetIntenseChannelAlphaDown WRITE SetIntenseChannelAlphaDown NOTIFY
+                   IntenseChannelAlphaDownChanged)
+    Q_PROPERTY(float intenseChannelShuffleAlpha READ GetIntenseChannelShuffleAlpha WRITE SetIntenseChannelShuffleAlpha
+                   NOTIFY IntenseChannelShuffleAlphaChanged)
+    Q_PROPERTY(
+        float intenseOutputGain READ GetIntenseOutputGain WRITE SetIntenseOutputGain NOTIFY IntenseOutputGainChanged)
+    Q_PROPERTY(
+        int lightChannelCount READ GetLightChannelCount WRITE SetLightChannelCount NOTIFY LightMaxChannelCountChanged)
 
 public:
     static constexpr int kBuiltInPaletteCount = 5;

@@ -38,11 +38,21 @@ std::string UnescapeValue(const std::string& raw) {
         }
         const char next = raw[++index];
         switch (next) {
-        case 's': value.push_back(' '); break;
-        case 'n': value.push_back('\n'); break;
-        case 't': value.push_back('\t'); break;
-        case 'r': value.push_back('\r'); break;
-        case '\\': value.push_back('\\'); break;
+        case 's':
+            value.push_back(' ');
+            break;
+        case 'n':
+            value.push_back('\n');
+            break;
+        case 't':
+            value.push_back('\t');
+            break;
+        case 'r':
+            value.push_back('\r');
+            break;
+        case '\\':
+            value.push_back('\\');
+            break;
         default:
             // Not a string escape: left for the key's own rules (the Exec quoting).
             value.push_back('\\');
@@ -76,9 +86,8 @@ std::vector<std::string> IconFolders() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     dataFolders.push_back(dataHome != nullptr && dataHome[0] == '/' ? dataHome : GetHomeFolder() + "/.local/share");
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    for (const std::string& folder : support::split(dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs
-                                                                                              : "/usr/local/share:/usr/share",
-                                                    ':')) {
+    for (const std::string& folder :
+         support::split(dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share", ':')) {
         if (!folder.empty()) {
             dataFolders.push_back(folder);
         }

@@ -47,11 +47,20 @@ std::string EscapeStringValue(const std::string& value) {
     std::string escaped;
     for (const char character : value) {
         switch (character) {
-        case '\\': escaped += "\\\\"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\t': escaped += "\\t"; break;
-        case '\r': escaped += "\\r"; break;
-        default: escaped.push_back(character);
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped.push_back(character);
         }
     }
     return escaped;
@@ -61,7 +70,11 @@ bool IsUtf8(const std::string& text) {
     std::size_t index = 0;
     while (index < text.size()) {
         const unsigned char lead = static_cast<unsigned char>(text[index]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || index + length > text.size()) {
             return false;
         }
@@ -85,7 +98,9 @@ std::string MakeAutostartEntry(const std::string& executablePath) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Corvane\n"
-           "Exec=" + EscapeStringValue(QuoteExecArgument(executablePath) + " " + startHiddenArgument) + "\n"
+           "Exec=" +
+           EscapeStringValue(QuoteExecArgument(executablePath) + " " + startHiddenArgument) +
+           "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

@@ -97,9 +97,8 @@ std::string GetPendingCrashReport() {
     if (reports.empty()) {
         return {};
     }
-    const auto newest = std::max_element(reports.begin(), reports.end(), [](const auto& a, const auto& b) {
-        return a.creationTime < b.creationTime;
-    });
+    const auto newest = std::max_element(reports.begin(), reports.end(),
+                                         [](const auto& a, const auto& b) { return a.creationTime < b.creationTime; });
     return newest->filePath;
 }
 

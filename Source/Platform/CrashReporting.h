@@ -14,8 +14,8 @@ namespace Util {
 
 // (symbol lines, their count, signature hash, signal number, null, crash reason, empty text).
 // Runs inside the signal handler, on the crashing thread: only async-signal-safe calls.
-using CrashCallback = int (*)(char** symbolLines, int count, uint64_t signatureHash, int signalNumber,
-                              void* context, const char* crashReason, const char* extra);
+using CrashCallback = int (*)(char** symbolLines, int count, uint64_t signatureHash, int signalNumber, void* context,
+                              const char* crashReason, const char* extra);
 using SignalCallback = void (*)(char** symbolLines, int count, uint64_t signatureHash, int signalNumber);
 // The 64-bit hash of the signature text's bytes: the program passes the configuration file's
 // hash. Called inside the signal handler too: it must not allocate or lock.

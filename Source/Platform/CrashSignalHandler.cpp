@@ -193,8 +193,8 @@ struct FrameModule {
 
 // Parses "start-end perms offset dev inode path" as CrashReport reads it back; false for lines
 // without a path (anonymous mappings).
-bool ParseMapLine(const char* line, unsigned long long& start, unsigned long long& end,
-                  unsigned long long& fileOffset, const char*& path) {
+bool ParseMapLine(const char* line, unsigned long long& start, unsigned long long& end, unsigned long long& fileOffset,
+                  const char*& path) {
     auto hex = [&line](unsigned long long& value) {
         int digits = 0;
         value = 0;
@@ -208,8 +208,10 @@ bool ParseMapLine(const char* line, unsigned long long& start, unsigned long lon
         }
     };
     auto skipField = [&line] {
-        while (*line != '\0' && *line != ' ') ++line;
-        while (*line == ' ') ++line;
+        while (*line != '\0' && *line != ' ')
+            ++line;
+        while (*line == ' ')
+            ++line;
     };
     if (!hex(start) || *line++ != '-' || !hex(end) || *line++ != ' ') {
         return false;
@@ -218,7 +220,8 @@ bool ParseMapLine(const char* line, unsigned long long& start, unsigned long lon
     if (!hex(fileOffset) || *line != ' ') {
         return false;
     }
-    while (*line == ' ') ++line;
+    while (*line == ' ')
+        ++line;
     skipField();  // device
     skipField();  // inode
     path = line;
@@ -283,7 +286,8 @@ class FixedText {
 public:
     FixedText(char* buffer, std::size_t capacity) : mBuffer(buffer), mCapacity(capacity) { mBuffer[0] = '\0'; }
     void Text(const char* text) {
-        while (*text != '\0') Char(*text++);
+        while (*text != '\0')
+            Char(*text++);
     }
     void Char(char c) {
         if (mUsed + 1 < mCapacity) {
@@ -292,16 +296,19 @@ public:
         }
     }
     void PadTo(std::size_t width) {
-        while (mUsed < width) Char(' ');
+        while (mUsed < width)
+            Char(' ');
     }
     void Decimal(unsigned long long value) {
         char digits[24];
         const std::size_t count = WriteDecimal(value, digits);
-        for (std::size_t i = 0; i < count; ++i) Char(digits[i]);
+        for (std::size_t i = 0; i < count; ++i)
+            Char(digits[i]);
     }
     void Hex16(unsigned long long value) {
         static const char kDigits[] = "0123456789abcdef";
-        for (int shift = 60; shift >= 0; shift -= 4) Char(kDigits[(value >> shift) & 0xF]);
+        for (int shift = 60; shift >= 0; shift -= 4)
+            Char(kDigits[(value >> shift) & 0xF]);
     }
     std::size_t Length() const { return mUsed; }
 

@@ -9,7 +9,12 @@
 namespace Corsair {
 
 // Error codes of the lighting service's client calls.
-enum CueError : int32_t { kCueSuccess = 0, kCueServerNotFound = 1, kCueNoControl = 2, kCueProtocolHandshakeMissing = 3 };
+enum CueError : int32_t {
+    kCueSuccess = 0,
+    kCueServerNotFound = 1,
+    kCueNoControl = 2,
+    kCueProtocolHandshakeMissing = 3
+};
 
 // What the handshake tells about both sides.
 struct CueProtocolDetails {

@@ -13,12 +13,12 @@ std::shared_ptr<DeviceLightingClient> DeviceLightingClient::Create(std::weak_ptr
 
 std::shared_ptr<IDeviceAPI> DeviceLightingClient::GetDeviceAPI(int vendor) {
     switch (vendor) {
-        case kRazer:
-            return mRazer;
-        case kCorsair:
-            return mCorsair;
-        default:
-            return nullptr;
+    case kRazer:
+        return mRazer;
+    case kCorsair:
+        return mCorsair;
+    default:
+        return nullptr;
     }
 }
 

@@ -21,9 +21,9 @@ public:
 
     // Both vendor APIs are made at once; nothing is initialised yet. onFailure callbacks are
     // queued on the executor's main-thread list.
-    static std::shared_ptr<DeviceLightingClient> Create(std::weak_ptr<Util::Executor> executor,
-                                                        Corsair::CueFunctions functions = Corsair::DefaultCueFunctions(),
-                                                        Corsair::CueRetryTiming timing = {});
+    static std::shared_ptr<DeviceLightingClient> Create(
+        std::weak_ptr<Util::Executor> executor, Corsair::CueFunctions functions = Corsair::DefaultCueFunctions(),
+        Corsair::CueRetryTiming timing = {});
     virtual ~DeviceLightingClient() = default;
 
     void Init(int vendor, std::function<void()>& onFailure, bool flag);

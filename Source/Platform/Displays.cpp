@@ -39,7 +39,8 @@ xcb_screen_t* ScreenOf(xcb_connection_t* connection, int screenNumber) {
 
 xcb_atom_t EdidAtom(xcb_connection_t* connection) {
     const char name[] = "EDID";
-    auto reply = Owned(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof(name) - 1, name), nullptr));
+    auto reply =
+        Owned(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof(name) - 1, name), nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -123,7 +124,8 @@ void GetDisplays(std::vector<Display>& displays, const std::shared_ptr<Core::ICo
     displays.clear();
     int screenNumber = 0;
     Connection connection(xcb_connect(nullptr, &screenNumber), &xcb_disconnect);
-    xcb_screen_t* screen = xcb_connection_has_error(connection.get()) ? nullptr : ScreenOf(connection.get(), screenNumber);
+    xcb_screen_t* screen =
+        xcb_connection_has_error(connection.get()) ? nullptr : ScreenOf(connection.get(), screenNumber);
     ReplyPointer<xcb_randr_get_monitors_reply_t> monitors = Owned<xcb_randr_get_monitors_reply_t>(nullptr);
     if (screen != nullptr) {
         monitors = Owned(xcb_randr_get_monitors_reply(
@@ -136,7 +138,8 @@ void GetDisplays(std::vector<Display>& displays, const std::shared_ptr<Core::ICo
     const xcb_atom_t edidAtom = EdidAtom(connection.get());
     for (xcb_randr_monitor_info_iterator_t monitor = xcb_randr_get_monitors_monitors_iterator(monitors.get());
          monitor.rem > 0; xcb_randr_monitor_info_next(&monitor)) {
-        displays.push_back(MakeDisplay(connection.get(), *monitor.data, edidAtom, static_cast<int32_t>(displays.size())));
+        displays.push_back(
+            MakeDisplay(connection.get(), *monitor.data, edidAtom, static_cast<int32_t>(displays.size())));
     }
 }
 

@@ -53,8 +53,7 @@ bool CopyFile(const std::string& source, const std::string& destination, bool fa
     if (!failIfExists) {
         std::filesystem::remove(destination, error);
     }
-    return std::filesystem::copy_file(source, destination, std::filesystem::copy_options::none, error) &&
-           !error;
+    return std::filesystem::copy_file(source, destination, std::filesystem::copy_options::none, error) && !error;
 }
 
 int64_t GetFileSize(const std::string& path) {

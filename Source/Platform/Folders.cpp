@@ -80,8 +80,8 @@ std::string GetHomeFolder() {
 
 std::string GetTempFolder() {
     std::string runtime = AbsoluteEnvironmentPath("XDG_RUNTIME_DIR");
-    const std::string folder = runtime.empty() ? GetAppDataFolder() + "/tmp"
-                                               : WithoutClosingSlashes(runtime) + "/" + appFolderName;
+    const std::string folder =
+        runtime.empty() ? GetAppDataFolder() + "/tmp" : WithoutClosingSlashes(runtime) + "/" + appFolderName;
     if (!MakePrivateFolder(folder)) {
         return {};
     }

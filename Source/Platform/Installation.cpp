@@ -92,7 +92,8 @@ void InstallUpdate(const std::string& downloadedPath, const std::string& appName
         Log("Unable to chmod file %s, ret code: %d\n", executable.c_str(), errno);
         return;
     }
-    if (!QProcess::startDetached(QString::fromStdString(executable), {}, QString::fromStdString(folder + "/" + appName))) {
+    if (!QProcess::startDetached(QString::fromStdString(executable), {},
+                                 QString::fromStdString(folder + "/" + appName))) {
         Log("Unable to start the update %s\n", executable.c_str());
     }
 }
@@ -115,9 +116,10 @@ void RestartApp(const std::string& executablePath, const std::vector<std::string
     // The script is fixed text: the program and its arguments arrive as positional parameters.
     // pgrep matches the name the kernel keeps: the executable's file name, cut to 15 bytes.
     static const QString relaunch = QStringLiteral(
-        "name=$(basename -- \"$1\" | head -c %1)\n"
-        "while pgrep -u \"$(id -u)\" -x -- \"$name\" >/dev/null; do sleep 1; done\n"
-        "exec \"$@\"\n").arg(processNameLength);
+                                        "name=$(basename -- \"$1\" | head -c %1)\n"
+                                        "while pgrep -u \"$(id -u)\" -x -- \"$name\" >/dev/null; do sleep 1; done\n"
+                                        "exec \"$@\"\n")
+                                        .arg(processNameLength);
     QStringList parameters{QStringLiteral("-c"), relaunch, QStringLiteral("corvane-restart"),
                            QString::fromStdString(executablePath)};
     for (const std::string& argument : arguments) {

@@ -64,8 +64,7 @@ bool KeySequence::AddKey(const ScanCode& key, KeySet& set) {
         *firstOther = key;
         return true;
     }
-    const auto firstEmpty =
-        std::find_if(set.begin(), set.end(), [](const ScanCode& slot) { return slot.code == 0; });
+    const auto firstEmpty = std::find_if(set.begin(), set.end(), [](const ScanCode& slot) { return slot.code == 0; });
     if (firstEmpty == set.end()) {
         return false;
     }

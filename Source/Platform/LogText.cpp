@@ -15,11 +15,16 @@ std::string EscapeAt(std::string_view text, std::size_t index, std::size_t& widt
     const auto byte = static_cast<unsigned char>(text[index]);
     width = 1;
     switch (byte) {
-        case '\n': return "\\n";
-        case '\r': return "\\r";
-        case '\t': return "\\t";
-        case '\\': return "\\\\";
-        default: break;
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    case '\\':
+        return "\\\\";
+    default:
+        break;
     }
     char escape[16];
     if (byte < 0x20 || byte == 0x7F) {
@@ -40,9 +45,12 @@ std::string EscapeAt(std::string_view text, std::size_t index, std::size_t& widt
 
 // Bytes of the UTF-8 sequence that starts with `lead` (1 for anything that is not a lead byte).
 std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2) return 2;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    if (lead >= 0xE0)
+        return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2)
+        return 2;
     return 1;
 }
 
@@ -65,7 +73,8 @@ std::string LogText::Escaped(std::string_view text, std::size_t maxBytes) {
             return result;
         }
         result += piece;
-        if (result.size() <= room) cutAt = result.size();
+        if (result.size() <= room)
+            cutAt = result.size();
         index += width;
     }
     return result;

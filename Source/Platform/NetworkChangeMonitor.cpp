@@ -100,7 +100,8 @@ void RegisterNetworkChangeCallback(const std::function<void()>& callback) {
     QCoreApplication* application = QCoreApplication::instance();
     if (application != nullptr && QThread::currentThread() != application->thread()) {
         // Made on the GUI thread, whose event loop watches the socket and calls back.
-        QMetaObject::invokeMethod(application, [callback] { ReplaceMonitor(callback); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [callback] { ReplaceMonitor(callback); }, Qt::QueuedConnection);
         return;
     }
     ReplaceMonitor(callback);

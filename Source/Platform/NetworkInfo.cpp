@@ -48,7 +48,7 @@ std::vector<HardwareInterface> HardwareInterfaces(const std::string& sysfsRoot) 
             continue;
         }
         interfaces.push_back({folder.filename().string(), std::filesystem::exists(folder / "wireless", error) ||
-                                                               std::filesystem::exists(folder / "phy80211", error)});
+                                                              std::filesystem::exists(folder / "phy80211", error)});
     }
     std::sort(interfaces.begin(), interfaces.end(), [](const HardwareInterface& left, const HardwareInterface& right) {
         return left.wireless != right.wireless ? !left.wireless : left.name < right.name;

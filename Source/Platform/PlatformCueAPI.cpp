@@ -129,17 +129,19 @@ void PlatformCueAPI::BuildDeviceRGBMap() {
         mDeviceLeds.emplace(device, std::move(leds));
     }
     if (!mDeviceLeds.empty()) {
-        Util::Log("[PlatformCueAPI::BuildDeviceRGBMap] Corsair device count: %d\n", static_cast<int>(mDeviceLeds.size()));
+        Util::Log("[PlatformCueAPI::BuildDeviceRGBMap] Corsair device count: %d\n",
+                  static_cast<int>(mDeviceLeds.size()));
     } else {
         Util::Log("[PlatformCueAPI::BuildDeviceRGBMap] No Corsair device found!\n");
     }
 }
 
 void PlatformCueAPI::PrintProtocolDetails(const CueProtocolDetails& details) {
-    Util::Log("[PlatformCueAPI.PrintProtocolDetails] Server version: %s, server protocol: %d, SDK version: %s, "
-              "SDK protocol: %d, breaking changes: %s\n",
-              details.serverVersion.c_str(), details.serverProtocolVersion, details.sdkVersion.c_str(),
-              details.sdkProtocolVersion, details.breakingChanges ? "yes" : "no");
+    Util::Log(
+        "[PlatformCueAPI.PrintProtocolDetails] Server version: %s, server protocol: %d, SDK version: %s, "
+        "SDK protocol: %d, breaking changes: %s\n",
+        details.serverVersion.c_str(), details.serverProtocolVersion, details.sdkVersion.c_str(),
+        details.sdkProtocolVersion, details.breakingChanges ? "yes" : "no");
 }
 
 bool PlatformCueAPI::Start() {

@@ -38,7 +38,8 @@ void PlatformKeyboardHook::Hook() {
     mReceiver = std::make_unique<QObject>();
     mHeldModifiers.clear();
     mPreviousFlags = 0;
-    if (!mRecorder->Start([this](bool pressed, const std::vector<uint32_t>& keysyms) { OnRecordedKey(pressed, keysyms); })) {
+    if (!mRecorder->Start(
+            [this](bool pressed, const std::vector<uint32_t>& keysyms) { OnRecordedKey(pressed, keysyms); })) {
         // Without the display's consent to listen (no X display, or no RECORD extension), as
         // without the user's trust elsewhere: no key reaches the shortcuts, and the log says so.
         Log("[PlatformKeyboardHook] No X display with the RECORD extension: keyboard shortcuts are off\n");
@@ -110,7 +111,8 @@ void PlatformKeyboardHook::OnRecordedKey(bool pressed, const std::vector<uint32_
         return;
     }
     const KeyEvent delivered = *event;
-    QMetaObject::invokeMethod(mReceiver.get(), [this, delivered] { Deliver(delivered); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        mReceiver.get(), [this, delivered] { Deliver(delivered); }, Qt::QueuedConnection);
 }
 
 void PlatformKeyboardHook::Deliver(const KeyEvent& event) {

@@ -39,9 +39,9 @@ bool ClaimInstanceName() {
 }
 
 bool ActivateRunningInstance() {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kInstanceBusName),
-                                                       QString::fromLatin1(kInstanceObjectPath), applicationInterface,
-                                                       QStringLiteral("Activate"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kInstanceBusName), QString::fromLatin1(kInstanceObjectPath),
+                                       applicationInterface, QStringLiteral("Activate"));
     call << QVariantMap();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kActivateTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
@@ -61,7 +61,8 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.interface() != applicationInterface || message.member() != QStringLiteral("Activate")) {
-            connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("Only Activate is offered")));
+            connection.send(
+                message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("Only Activate is offered")));
             return true;
         }
         QMetaObject::invokeMethod(QCoreApplication::instance(), onActivate, Qt::QueuedConnection);
@@ -76,7 +77,8 @@ private:
 InstanceActivationService::InstanceActivationService(std::function<void()> onActivate)
     : object(std::make_unique<Object>(std::move(onActivate))) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    isRegistered = bus.isConnected() && bus.registerVirtualObject(QString::fromLatin1(kInstanceObjectPath), object.get());
+    isRegistered =
+        bus.isConnected() && bus.registerVirtualObject(QString::fromLatin1(kInstanceObjectPath), object.get());
 }
 
 InstanceActivationService::~InstanceActivationService() {

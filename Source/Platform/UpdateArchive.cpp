@@ -91,7 +91,8 @@ bool ExtractFile(zip_t* archive, const Entry& entry, const std::filesystem::path
         return false;
     }
     // The folder is new, so any file already there came from this archive: a name given twice.
-    const int descriptor = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, entry.permissions);
+    const int descriptor =
+        open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, entry.permissions);
     if (descriptor < 0) {
         error = "cannot create \"" + entry.name + "\"";
         return false;
@@ -105,7 +106,8 @@ bool ExtractFile(zip_t* archive, const Entry& entry, const std::filesystem::path
             return false;
         }
         ok = count > 0 && WriteAll(descriptor, buffer, static_cast<std::size_t>(count));
-        if (ok) budget.bytesLeft -= static_cast<std::uint64_t>(count);
+        if (ok)
+            budget.bytesLeft -= static_cast<std::uint64_t>(count);
     }
     ok = close(descriptor) == 0 && ok;
     if (!ok) {

@@ -33,7 +33,7 @@ void ReadPart(const std::string& text, const std::string& part, uint32_t& value)
 }
 
 std::string KernelRelease() {
-    utsname name {};
+    utsname name{};
     if (uname(&name) != 0) {
         return {};
     }

@@ -64,9 +64,8 @@ bool X11KeyRecorder::Start(KeyCallback callback) {
     std::future<bool> startedResult = started.get_future();
     xcb_connection_t* data = mData;
     const uint32_t context = mContext;
-    mThread = std::thread([this, data, context, started = std::move(started)]() mutable {
-        Receive(data, context, started);
-    });
+    mThread =
+        std::thread([this, data, context, started = std::move(started)]() mutable { Receive(data, context, started); });
     if (!startedResult.get()) {
         return fail();
     }

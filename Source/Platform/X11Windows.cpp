@@ -65,8 +65,7 @@ void X11Windows::Activate(uint32_t window) {
         request.type = activeWindow;
         request.data.data32[0] = 2;
         request.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(mConnection, 0, mRoot,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(mConnection, 0, mRoot, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&request));
     } else {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -166,7 +165,8 @@ std::vector<X11Windows::Window> X11Windows::ApplicationWindows() {
 
 uint32_t X11Windows::TopLevelOf(uint32_t window) {
     while (window != XCB_WINDOW_NONE && window != mRoot) {
-        ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr));
+        ReplyPtr<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr));
         if (!tree) {
             return XCB_WINDOW_NONE;
         }

@@ -17,7 +17,8 @@ bool LogBudget::Take(std::size_t bytes, Clock::time_point now) {
         mLast = now;
     }
     const auto wanted = static_cast<double>(bytes);
-    if (wanted > mAvailable) return false;
+    if (wanted > mAvailable)
+        return false;
     mAvailable -= wanted;
     return true;
 }

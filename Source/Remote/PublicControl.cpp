@@ -30,33 +30,45 @@ constexpr int kRemoteSyncReason = 3;
 
 const char* ModeName(int mode) {
     switch (mode) {
-        case 1: return "games";
-        case 3: return "video";
-        case 2: return "music";
-        default: return "scenes";
+    case 1:
+        return "games";
+    case 3:
+        return "video";
+    case 2:
+        return "music";
+    default:
+        return "scenes";
     }
 }
 
 const char* IntensityName(int preset) {
     switch (preset) {
-        case 0: return "subtle";
-        case 1: return "moderate";
-        case 2: return "high";
-        default: return "extreme";
+    case 0:
+        return "subtle";
+    case 1:
+        return "moderate";
+    case 2:
+        return "high";
+    default:
+        return "extreme";
     }
 }
 
 std::string StringMember(const rapidjson::Value& data, const char* name) {
-    if (!data.IsObject()) return {};
+    if (!data.IsObject())
+        return {};
     auto member = data.FindMember(name);
-    if (member == data.MemberEnd() || !member->value.IsString()) return {};
+    if (member == data.MemberEnd() || !member->value.IsString())
+        return {};
     return std::string(member->value.GetString(), member->value.GetStringLength());
 }
 
 double NumberMember(const rapidjson::Value& data, const char* name) {
-    if (!data.IsObject()) return 0.0;
+    if (!data.IsObject())
+        return 0.0;
     auto member = data.FindMember(name);
-    if (member == data.MemberEnd() || !member->value.IsNumber()) return 0.0;
+    if (member == data.MemberEnd() || !member->value.IsNumber())
+        return 0.0;
     return member->value.GetDouble();
 }
 
@@ -64,7 +76,9 @@ double NumberMember(const rapidjson::Value& data, const char* name) {
 
 PublicControl::PublicControl(QObject* parent) : QObject(parent) {}
 
-PublicControl::~PublicControl() { Stop(); }
+PublicControl::~PublicControl() {
+    Stop();
+}
 
 void PublicControl::Init(const std::shared_ptr<IRemoteControlledApp>& application,
                          const std::shared_ptr<Util::Executor>& executor) {
@@ -73,8 +87,10 @@ void PublicControl::Init(const std::shared_ptr<IRemoteControlledApp>& applicatio
     qRegisterMetaType<QList<QSslError>>("QList<QSslError>");
 
     if (application) {
-        connect(application.get(), &IRemoteControlledApp::ConnectedChanged, this, &PublicControl::OnQirConnectedChanged);
-        connect(application.get(), &IRemoteControlledApp::StreamingChanged, this, &PublicControl::OnQirStreamingChanged);
+        connect(application.get(), &IRemoteControlledApp::ConnectedChanged, this,
+                &PublicControl::OnQirConnectedChanged);
+        connect(application.get(), &IRemoteControlledApp::StreamingChanged, this,
+                &PublicControl::OnQirStreamingChanged);
         connect(application.get(), &IRemoteControlledApp::AppModeChanged, this, &PublicControl::OnAppModeChanged);
         connect(application.get(), &IRemoteControlledApp::PresetChanged, this, &PublicControl::OnPresetChanged);
         connect(application.get(), &IRemoteControlledApp::StreamingBrightnessChanged, this,
@@ -109,7 +125,8 @@ void PublicControl::Init(const std::shared_ptr<IRemoteControlledApp>& applicatio
 
 void PublicControl::Start() {
     auto application = mApplication.lock();
-    if (!application || mServer == nullptr) return;
+    if (!application || mServer == nullptr)
+        return;
     const unsigned int port = application->GetPublicControlPort();
     // A port outside 1..65535 would otherwise be cut to its low 16 bits and listen elsewhere.
     if (port == 0 || port > 65535) {
@@ -148,7 +165,8 @@ quint16 PublicControl::ListeningPort() const {
 
 void PublicControl::OnPublicControlEnabledChanged() {
     auto application = mApplication.lock();
-    if (!application) return;
+    if (!application)
+        return;
     if (application->IsPublicControlEnabled()) {
         Start();
     } else {
@@ -179,13 +197,16 @@ std::string PublicControl::RefusalReason(QTcpSocket& socket) {
     }
     const auto owner =
         SocketOwner::OfPeer(socket.peerAddress(), socket.peerPort(), socket.localAddress(), socket.localPort());
-    if (!owner) return "the peer's socket is not in the socket table";
-    if (*owner != ::geteuid()) return "the peer belongs to user " + std::to_string(*owner);
+    if (!owner)
+        return "the peer's socket is not in the socket table";
+    if (*owner != ::geteuid())
+        return "the peer belongs to user " + std::to_string(*owner);
     return {};
 }
 
 void PublicControl::LogLine(const std::string& line) {
-    if (mLogBudget.Take(line.size())) Util::Print("%s", line.c_str());
+    if (mLogBudget.Take(line.size()))
+        Util::Print("%s", line.c_str());
 }
 
 void PublicControl::LogClientText(QObject* client, const char* what, std::string_view text) {
@@ -196,7 +217,8 @@ void PublicControl::LogClientText(QObject* client, const char* what, std::string
         Util::Print("%s", line.c_str());
     } else if (!log.silenced) {
         log.silenced = true;
-        LogLine("[PublicControl::OnProcessMessage] Log limit reached: this client's messages are not logged for a while\n");
+        LogLine(
+            "[PublicControl::OnProcessMessage] Log limit reached: this client's messages are not logged for a while\n");
     }
 }
 
@@ -212,7 +234,8 @@ void PublicControl::OnOriginAuthenticationRequired(QWebSocketCorsAuthenticator* 
 
 void PublicControl::OnNewConnection() {
     QWebSocket* client = mServer->nextPendingConnection();
-    if (client == nullptr) return;
+    if (client == nullptr)
+        return;
     if (!mListener->isListening()) {
         // Its handshake ended after Stop: the remote control is off.
         client->abort();
@@ -232,7 +255,8 @@ void PublicControl::OnNewConnection() {
 
 void PublicControl::OnSocketDisconnected() {
     LogLine("[PublicControl::OnProcessMessage] Client disconnected\n");
-    if (mStopping) return;
+    if (mStopping)
+        return;
     if (auto* client = qobject_cast<QWebSocket*>(sender())) {
         DropClient(client);
     }
@@ -263,7 +287,8 @@ void PublicControl::OnProcessMessage(const QString& message) {
         LogClientText(client, "[PublicControl::OnProcessMessage] Unknown message: ", textView);
         return;
     }
-    if (!command->value.IsString()) return;
+    if (!command->value.IsString())
+        return;
     const std::string name(command->value.GetString(), command->value.GetStringLength());
 
     static const rapidjson::Value kNoData;
@@ -276,18 +301,19 @@ void PublicControl::OnProcessMessage(const QString& message) {
         QueueTask([this, mode, intensity](IRemoteControlledApp& application) {
             SetMode(mode);
             application.SetStreaming(true, kRemoteSyncReason, true, true);
-            if (!intensity.empty()) SetIntensity(intensity);
+            if (!intensity.empty())
+                SetIntensity(intensity);
         });
     } else if (name == "stop_sync") {
-        QueueTask([](IRemoteControlledApp& application) {
-            application.SetStreaming(false, kRemoteSyncReason, true, true);
-        });
+        QueueTask(
+            [](IRemoteControlledApp& application) { application.SetStreaming(false, kRemoteSyncReason, true, true); });
     } else if (name == "inc_bri") {
         const double step = NumberMember(data, "step");
         QueueTask([this, step](IRemoteControlledApp& application) { StepBrightness(application, step); });
     } else if (name == "set_intensity" || name == "set_app_mode") {
         auto application = mApplication.lock();
-        if (!application || !application->IsStreaming()) return;
+        if (!application || !application->IsStreaming())
+            return;
         if (name == "set_intensity") {
             const std::string intensity = StringMember(data, "intensity");
             QueueTask([this, intensity](IRemoteControlledApp&) { SetIntensity(intensity); });
@@ -301,10 +327,12 @@ void PublicControl::OnProcessMessage(const QString& message) {
 }
 
 void PublicControl::QueueTask(std::function<void(IRemoteControlledApp&)> task) {
-    if (!mExecutor) return;
+    if (!mExecutor)
+        return;
     std::weak_ptr<IRemoteControlledApp> weakApplication = mApplication;
     mExecutor->QueueTask([weakApplication, task = std::move(task)] {
-        if (auto application = weakApplication.lock()) task(*application);
+        if (auto application = weakApplication.lock())
+            task(*application);
     });
 }
 
@@ -322,7 +350,8 @@ void PublicControl::StepBrightness(IRemoteControlledApp& application, double ste
 
 void PublicControl::SetIntensity(const std::string& name) {
     auto application = mApplication.lock();
-    if (!application) return;
+    if (!application)
+        return;
     static const char* const kNames[] = {"subtle", "moderate", "high", "extreme"};
     for (int preset = 0; preset < 4; ++preset) {
         if (name == kNames[preset]) {
@@ -335,7 +364,8 @@ void PublicControl::SetIntensity(const std::string& name) {
 
 void PublicControl::SetMode(const std::string& name) {
     auto application = mApplication.lock();
-    if (!application) return;
+    if (!application)
+        return;
     if (name == "video") {
         application->SetAppMode(3);
     } else if (name == "games") {
@@ -350,9 +380,11 @@ void PublicControl::SetMode(const std::string& name) {
 void PublicControl::BuildStateMessage(std::string& message) {
     message.clear();
     auto application = mApplication.lock();
-    if (!application) return;
+    if (!application)
+        return;
     const bool streaming = application->IsStreaming();
-    const char* state = streaming ? "syncing" : (application->IsConnected() ? "bridge_connected" : "bridge_disconnected");
+    const char* state =
+        streaming ? "syncing" : (application->IsConnected() ? "bridge_connected" : "bridge_disconnected");
 
     mLastMode = application->GetAppMode();
     const char* intensity = "none";
@@ -363,8 +395,8 @@ void PublicControl::BuildStateMessage(std::string& message) {
         mLastIntensity = -1;
     }
 
-    const float x = streaming ? Brightness::GainToSlider(application->GetStreamingBrightness())
-                              : application->GetGroupBrightness();
+    const float x =
+        streaming ? Brightness::GainToSlider(application->GetStreamingBrightness()) : application->GetGroupBrightness();
     const long bri = std::clamp(std::lround(x * 100.0f), 0L, 100L);
 
     message = std::string("{\"event\":\"app_state_update\", \"data\":{\"state\":\"") + state + "\", \"mode\":\"" +
@@ -380,9 +412,13 @@ void PublicControl::BroadcastState() {
     }
 }
 
-void PublicControl::OnSslErrors(const QList<QSslError>&) { Util::Print("[PublicControl::OnSslErrors] SSL error\n"); }
+void PublicControl::OnSslErrors(const QList<QSslError>&) {
+    Util::Print("[PublicControl::OnSslErrors] SSL error\n");
+}
 
-void PublicControl::OnPeerVerifyError(const QSslError&) { Util::Print("[PublicControl::OnPeerVerifyError]\n"); }
+void PublicControl::OnPeerVerifyError(const QSslError&) {
+    Util::Print("[PublicControl::OnPeerVerifyError]\n");
+}
 
 void PublicControl::OnPreSharedKeyAuthenticationRequired(QSslPreSharedKeyAuthenticator*) {
     Util::Print("[PublicControl::OnPreSharedKeyAuthenticationRequired]\n");
@@ -392,22 +428,32 @@ void PublicControl::OnHandshakeInterruptedOnError(const QSslError&) {
     Util::Print("[PublicControl::OnHandshakeInterruptedOnError]\n");
 }
 
-void PublicControl::OnQirConnectedChanged() { BroadcastState(); }
+void PublicControl::OnQirConnectedChanged() {
+    BroadcastState();
+}
 
-void PublicControl::OnQirStreamingChanged(int) { BroadcastState(); }
+void PublicControl::OnQirStreamingChanged(int) {
+    BroadcastState();
+}
 
 void PublicControl::OnAppModeChanged() {
     auto application = mApplication.lock();
-    if (application && application->GetAppMode() != mLastMode) BroadcastState();
+    if (application && application->GetAppMode() != mLastMode)
+        BroadcastState();
 }
 
 void PublicControl::OnPresetChanged() {
     auto application = mApplication.lock();
-    if (application && mLastMode != 0 && application->GetPreset() != mLastIntensity) BroadcastState();
+    if (application && mLastMode != 0 && application->GetPreset() != mLastIntensity)
+        BroadcastState();
 }
 
-void PublicControl::OnStreamingBrightnessChanged() { BroadcastState(); }
+void PublicControl::OnStreamingBrightnessChanged() {
+    BroadcastState();
+}
 
-void PublicControl::OnBrightnessChanged() { BroadcastState(); }
+void PublicControl::OnBrightnessChanged() {
+    BroadcastState();
+}
 
 }  // namespace Corvane

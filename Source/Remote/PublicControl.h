@@ -47,7 +47,8 @@ public:
     explicit PublicControl(QObject* parent = nullptr);
     ~PublicControl() override;
 
-    void Init(const std::shared_ptr<IRemoteControlledApp>& application, const std::shared_ptr<Util::Executor>& executor);
+    void Init(const std::shared_ptr<IRemoteControlledApp>& application,
+              const std::shared_ptr<Util::Executor>& executor);
     void Start();
     void Stop();
 

@@ -23,7 +23,8 @@ Address ToMapped(const QHostAddress& address) {
 // of the kernel's memory, so each word's bytes are in this machine's order.
 bool ParseEndpoint(const std::string& text, Address& address, quint16& port) {
     const size_t colon = text.find(':');
-    if (colon == std::string::npos || (colon != 8 && colon != 32) || text.size() - colon - 1 != 4) return false;
+    if (colon == std::string::npos || (colon != 8 && colon != 32) || text.size() - colon - 1 != 4)
+        return false;
     std::array<quint8, 16> raw{};
     for (size_t word = 0; word < colon / 8; ++word) {
         quint32 value = 0;
@@ -60,10 +61,12 @@ std::optional<uid_t> SocketOwner::FindInTable(const std::string& tableText, cons
         std::istringstream fields(line);
         std::string slot, own, remote, state, queues, timer, retransmits;
         long long uid = -1;
-        if (!(fields >> slot >> own >> remote >> state >> queues >> timer >> retransmits >> uid) || uid < 0) continue;
+        if (!(fields >> slot >> own >> remote >> state >> queues >> timer >> retransmits >> uid) || uid < 0)
+            continue;
         Address ownAddress{}, remoteAddress{};
         quint16 ownPort = 0, remotePort = 0;
-        if (!ParseEndpoint(own, ownAddress, ownPort) || !ParseEndpoint(remote, remoteAddress, remotePort)) continue;
+        if (!ParseEndpoint(own, ownAddress, ownPort) || !ParseEndpoint(remote, remoteAddress, remotePort))
+            continue;
         if (ownAddress == peer && ownPort == peerPort && remoteAddress == local && remotePort == localPort) {
             return static_cast<uid_t>(uid);
         }
@@ -78,7 +81,8 @@ std::optional<uid_t> SocketOwner::OfPeer(const QHostAddress& peerAddress, quint1
         std::ifstream file(table);
         std::stringstream text;
         text << file.rdbuf();
-        if (auto uid = FindInTable(text.str(), peerAddress, peerPort, localAddress, localPort)) return uid;
+        if (auto uid = FindInTable(text.str(), peerAddress, peerPort, localAddress, localPort))
+            return uid;
     }
     return std::nullopt;
 }

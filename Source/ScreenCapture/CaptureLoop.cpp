@@ -12,8 +12,7 @@ namespace {
 using TimePoint = ICaptureClock::TimePoint;
 
 // `from` plus the milliseconds, or the end of time when that is beyond what the clock holds.
-TimePoint SaturatedAdd(TimePoint from, std::int64_t milliseconds)
-{
+TimePoint SaturatedAdd(TimePoint from, std::int64_t milliseconds) {
     const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(TimePoint::max() - from).count();
     if (milliseconds >= room) {
         return TimePoint::max();
@@ -46,17 +45,13 @@ CaptureLoop::CaptureLoop(std::string threadName, std::shared_ptr<ICaptureClock> 
       mClock(std::move(clock)),
       mQueueOnMainThread(std::move(queueOnMainThread)),
       mState(std::make_shared<State>()),
-      mReport(std::make_shared<ErrorReport>())
-{
-}
+      mReport(std::make_shared<ErrorReport>()) {}
 
-CaptureLoop::~CaptureLoop()
-{
+CaptureLoop::~CaptureLoop() {
     Stop();
 }
 
-void CaptureLoop::Start(std::int64_t interval, const Util::TRect<int>& zone, Pass pass, CaptureErrorCallback callback)
-{
+void CaptureLoop::Start(std::int64_t interval, const Util::TRect<int>& zone, Pass pass, CaptureErrorCallback callback) {
     if (mThread.joinable()) {
         return;
     }
@@ -74,8 +69,7 @@ void CaptureLoop::Start(std::int64_t interval, const Util::TRect<int>& zone, Pas
     mThread = std::thread([this] { Run(); });
 }
 
-void CaptureLoop::Stop()
-{
+void CaptureLoop::Stop() {
     if (!mThread.joinable()) {
         return;
     }
@@ -87,8 +81,7 @@ void CaptureLoop::Stop()
     mThread.join();
 }
 
-void CaptureLoop::SetInterval(std::int64_t milliseconds)
-{
+void CaptureLoop::SetInterval(std::int64_t milliseconds) {
     {
         std::lock_guard<std::mutex> lock(mState->mutex);
         mState->interval = milliseconds;
@@ -96,14 +89,12 @@ void CaptureLoop::SetInterval(std::int64_t milliseconds)
     mState->wake.notify_all();
 }
 
-void CaptureLoop::SetZone(const Util::TRect<int>& zone)
-{
+void CaptureLoop::SetZone(const Util::TRect<int>& zone) {
     std::lock_guard<std::mutex> lock(mState->mutex);
     mState->zone = zone;
 }
 
-void CaptureLoop::SetFrameSources(std::size_t count)
-{
+void CaptureLoop::SetFrameSources(std::size_t count) {
     {
         std::lock_guard<std::mutex> lock(mState->mutex);
         mState->announced.assign(count, false);
@@ -112,8 +103,7 @@ void CaptureLoop::SetFrameSources(std::size_t count)
     mState->wake.notify_all();
 }
 
-std::function<void()> CaptureLoop::FrameAnnouncer(std::size_t index)
-{
+std::function<void()> CaptureLoop::FrameAnnouncer(std::size_t index) {
     return [state = mState, clock = mClock, index] {
         {
             std::lock_guard<std::mutex> lock(state->mutex);
@@ -129,8 +119,7 @@ std::function<void()> CaptureLoop::FrameAnnouncer(std::size_t index)
     };
 }
 
-void CaptureLoop::Run()
-{
+void CaptureLoop::Run() {
     Util::SetThreadName(nullptr, mThreadName.c_str());
     TimePoint next = mClock->Now();
     for (bool firstPass = true;; firstPass = false) {
@@ -146,8 +135,7 @@ void CaptureLoop::Run()
     }
 }
 
-bool CaptureLoop::WaitForTurn(bool firstPass, TimePoint& next)
-{
+bool CaptureLoop::WaitForTurn(bool firstPass, TimePoint& next) {
     State& state = *mState;
     std::unique_lock<std::mutex> lock(state.mutex);
     if (!state.announced.empty()) {
@@ -183,8 +171,7 @@ bool CaptureLoop::WaitForTurn(bool firstPass, TimePoint& next)
     return !state.stopping;
 }
 
-void CaptureLoop::RunPass(const Util::TRect<int>& zone)
-{
+void CaptureLoop::RunPass(const Util::TRect<int>& zone) {
     if (!mReport->armed.load()) {
         return;
     }

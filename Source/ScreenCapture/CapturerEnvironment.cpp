@@ -9,8 +9,7 @@
 
 namespace ScreenCapture {
 
-CapturerEnvironment CapturerEnvironment::From(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
-{
+CapturerEnvironment CapturerEnvironment::From(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
     CapturerEnvironment environment;
     auto& core = coreAccess->GetConfiguration()->GetCoreConfig();
     environment.downsizeCapture = core.GetDownsizeCapture();

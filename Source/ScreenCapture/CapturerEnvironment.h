@@ -17,7 +17,7 @@ class IScreenCaptureMethod;
 // Core capture settings and the main-thread queue for error reports.
 struct CapturerEnvironment {
     std::function<std::shared_ptr<IScreenCaptureMethod>()> createMethod;
-    bool downsizeCapture = true;      // Core setting DownsizeCapture
+    bool downsizeCapture = true;        // Core setting DownsizeCapture
     bool screenCaptureIsAsync = false;  // Core setting ScreenCaptureIsAsync
     // The multi-display capturer makes its capture passes on a thread of its own rather than at
     // the caller's timer, so that taking the frames and the sinks' analysis stay off the GUI

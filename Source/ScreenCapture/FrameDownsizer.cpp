@@ -18,15 +18,13 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 // One BGRA pixel with each byte moved into its own 16-bit lane: the channel sums of many pixels
 // then add up as plain integers.
-std::uint64_t SpreadChannels(const std::uint8_t* pixel)
-{
+std::uint64_t SpreadChannels(const std::uint8_t* pixel) {
     return std::uint64_t{pixel[0]} | (std::uint64_t{pixel[1]} << 16) | (std::uint64_t{pixel[2]} << 32) |
            (std::uint64_t{pixel[3]} << 48);
 }
 
 // Channel sums of `count` rows, per source column.
-void SumRows(const std::uint8_t* const* rows, int count, int width, std::uint64_t* sums)
-{
+void SumRows(const std::uint8_t* const* rows, int count, int width, std::uint64_t* sums) {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -54,8 +52,7 @@ void SumRows(const std::uint8_t* const* rows, int count, int width, std::uint64_
 // The means of `block` neighbouring column sums starting at each target column's first column,
 // written as opaque BGRA pixels; `shift` divides by the block's pixel count.
 void AverageColumns(const std::uint64_t* sums, const int* firstColumn, int targetWidth, int block, int shift,
-                    std::uint32_t* out)
-{
+                    std::uint32_t* out) {
     int tx = 0;
 #if defined(__SSE2__)
     if (block >= 2) {
@@ -89,23 +86,21 @@ void AverageColumns(const std::uint64_t* sums, const int* firstColumn, int targe
         // Every lane's mean is below 256, so the bits shifted in from the next lane stay above
         // the low byte that is kept.
         const std::uint64_t mean = (sum >> shift) & 0x00FF00FF00FF00FFull;
-        out[tx] = kOpaque | static_cast<std::uint32_t>(mean & 0xFF) |
-                  static_cast<std::uint32_t>((mean >> 8) & 0xFF00) | static_cast<std::uint32_t>((mean >> 16) & 0xFF0000);
+        out[tx] = kOpaque | static_cast<std::uint32_t>(mean & 0xFF) | static_cast<std::uint32_t>((mean >> 8) & 0xFF00) |
+                  static_cast<std::uint32_t>((mean >> 16) & 0xFF0000);
     }
 }
 
 // First source index of the block of `block` for target index t: centred in the target pixel's
 // footprint [t * source / target, (t + 1) * source / target) where it fits, else starting with the
 // footprint, so that an edge between two target pixels never bleeds into the one on its left.
-int BlockStart(int t, int source, int target, int block)
-{
+int BlockStart(int t, int source, int target, int block) {
     const long long slack = std::max(0LL, static_cast<long long>(source) - static_cast<long long>(block) * target);
     const long long start = (2LL * t * source + slack) / (2LL * target);
     return static_cast<int>(std::min<long long>(start, source - block));
 }
 
-int Log2(int powerOfTwo)
-{
+int Log2(int powerOfTwo) {
     int bits = 0;
     while ((1 << bits) < powerOfTwo) {
         ++bits;
@@ -115,20 +110,20 @@ int Log2(int powerOfTwo)
 
 }  // namespace
 
-void FrameDownsizer::TargetSize(int width, int height, int& targetWidth, int& targetHeight)
-{
+void FrameDownsizer::TargetSize(int width, int height, int& targetWidth, int& targetHeight) {
     targetWidth = width;
     targetHeight = height;
-    const float scale = static_cast<float>(FrameDownsizer::kMaxTargetSide) / static_cast<float>(std::max(width, height));
+    const float scale =
+        static_cast<float>(FrameDownsizer::kMaxTargetSide) / static_cast<float>(std::max(width, height));
     if (scale < 1.0f) {
         targetWidth = static_cast<int>(static_cast<float>(width) * scale);
         targetHeight = static_cast<int>(static_cast<float>(height) * scale);
     }
 }
 
-int FrameDownsizer::BlockSide(int width, int height, int targetWidth, int targetHeight)
-{
-    const double factor = std::min(static_cast<double>(width) / targetWidth, static_cast<double>(height) / targetHeight);
+int FrameDownsizer::BlockSide(int width, int height, int targetWidth, int targetHeight) {
+    const double factor =
+        std::min(static_cast<double>(width) / targetWidth, static_cast<double>(height) / targetHeight);
     int block = 2;
     // The next power of two once the factor passes the geometric middle between the two.
     while (block < kMaxBlock && factor >= block * 1.41421356) {
@@ -140,13 +135,11 @@ int FrameDownsizer::BlockSide(int width, int height, int targetWidth, int target
     return block;
 }
 
-int FrameDownsizer::BlockRows(int blockColumns)
-{
+int FrameDownsizer::BlockRows(int blockColumns) {
     return std::max(1, blockColumns / 2);
 }
 
-void FrameDownsizer::Prepare(int width, int height, int targetWidth, int targetHeight)
-{
+void FrameDownsizer::Prepare(int width, int height, int targetWidth, int targetHeight) {
     if (mTarget && mTarget->Width() == targetWidth && mTarget->Height() == targetHeight && mSourceWidth == width &&
         mSourceHeight == height) {
         return;
@@ -170,8 +163,7 @@ void FrameDownsizer::Prepare(int width, int height, int targetWidth, int targetH
 
 std::shared_ptr<Graphics::PixelBuffer> FrameDownsizer::Downsize(const std::uint8_t* source, int width, int height,
                                                                 std::uint32_t stride, int targetWidth,
-                                                                int targetHeight)
-{
+                                                                int targetHeight) {
     if (!source || targetWidth <= 0 || targetHeight <= 0 || targetWidth > width || targetHeight > height ||
         width > kMaxSourceWidth) {
         return nullptr;
@@ -180,7 +172,8 @@ std::shared_ptr<Graphics::PixelBuffer> FrameDownsizer::Downsize(const std::uint8
     // Large frames are split into bands of rows, one more on an analysis worker per 2 million
     // source pixels read: measured on a busy machine, waking more workers costs more in the slow
     // frames than it saves in the typical ones.
-    const std::size_t pixelsRead = static_cast<std::size_t>(width) * mBlockRows * static_cast<std::size_t>(targetHeight);
+    const std::size_t pixelsRead =
+        static_cast<std::size_t>(width) * mBlockRows * static_cast<std::size_t>(targetHeight);
     const std::size_t bands =
         std::min<std::size_t>(pixelsRead / kPixelsPerBand + 1, Graphics::AnalysisWorkers::Shared().WorkerCount() + 1);
     auto scaleBand = [&](std::size_t band) {
@@ -192,8 +185,7 @@ std::shared_ptr<Graphics::PixelBuffer> FrameDownsizer::Downsize(const std::uint8
     return mTarget;
 }
 
-void FrameDownsizer::ScaleRows(const std::uint8_t* source, std::uint32_t stride, int firstRow, int endRow) const
-{
+void FrameDownsizer::ScaleRows(const std::uint8_t* source, std::uint32_t stride, int firstRow, int endRow) const {
     const int shift = Log2(mBlockColumns) + Log2(mBlockRows);
     std::uint64_t sums[kMaxSourceWidth];
     const std::uint8_t* rows[kMaxBlock];

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Source/ScreenCapture/CaptureError.h"
 #include "Source/Platform/Display.h"
 #include "Source/Platform/Rect.h"
+#include "Source/ScreenCapture/CaptureError.h"
 
 #include <chrono>
 #include <functional>
@@ -33,8 +33,7 @@ public:
     // Asks the method to call `listener`, on a thread of its own, whenever a newer frame is ready
     // (an empty function ends the calls); false when the method cannot tell, and its frames are
     // taken at the capturer's pace instead.
-    virtual bool SetFrameListener(std::function<void()> listener)
-    {
+    virtual bool SetFrameListener(std::function<void()> listener) {
         (void)listener;
         return false;
     }

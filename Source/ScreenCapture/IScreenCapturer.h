@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Source/ScreenCapture/CaptureError.h"
 #include "Source/Platform/Display.h"
 #include "Source/Platform/Rect.h"
+#include "Source/ScreenCapture/CaptureError.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,8 +42,7 @@ public:
     virtual void RemoveSink(const std::shared_ptr<IScreenCaptureSink>& sink) = 0;
     // Has `listener` called, on a thread of the capture method, whenever the method has a newer
     // frame; false when the method cannot tell.
-    virtual bool SetFrameListener(std::function<void()> listener)
-    {
+    virtual bool SetFrameListener(std::function<void()> listener) {
         (void)listener;
         return false;
     }

@@ -1,43 +1,38 @@
 #include "Source/ScreenCapture/MultiScreenCapturer.h"
 
-#include "Source/Platform/Log.h"
 #include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
 #include "Source/ScreenCapture/ScreenCapturer.h"
-
 
 namespace ScreenCapture {
 
-std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
-{
+std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
     return Create(CapturerEnvironment::From(coreAccess));
 }
 
-std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const CapturerEnvironment& environment)
-{
+std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(const CapturerEnvironment& environment) {
     return Create([environment]() -> std::shared_ptr<IScreenCapturer> { return ScreenCapturer::Create(environment); },
                   environment.screenCaptureIsAsync, environment.queueOnMainThread, environment.passesOnOwnThread,
                   environment.clock);
 }
 
 std::shared_ptr<MultiScreenCapturer> MultiScreenCapturer::Create(
-    CapturerFactory createCapturer, bool screenCaptureIsAsync, std::function<void(std::function<void()>)> queueOnMainThread,
-    bool passesOnOwnThread, std::shared_ptr<ICaptureClock> clock)
-{
+    CapturerFactory createCapturer, bool screenCaptureIsAsync,
+    std::function<void(std::function<void()>)> queueOnMainThread, bool passesOnOwnThread,
+    std::shared_ptr<ICaptureClock> clock) {
     auto capturer = std::make_shared<MultiScreenCapturer>();
     capturer->Init(std::move(createCapturer), screenCaptureIsAsync, std::move(queueOnMainThread), passesOnOwnThread,
                    std::move(clock));
     return capturer;
 }
 
-MultiScreenCapturer::~MultiScreenCapturer()
-{
+MultiScreenCapturer::~MultiScreenCapturer() {
     Stop();
 }
 
 void MultiScreenCapturer::Init(CapturerFactory createCapturer, bool screenCaptureIsAsync,
                                std::function<void(std::function<void()>)> queueOnMainThread, bool passesOnOwnThread,
-                               std::shared_ptr<ICaptureClock> clock)
-{
+                               std::shared_ptr<ICaptureClock> clock) {
     mCreateCapturer = std::move(createCapturer);
     mLoop = std::make_unique<CaptureLoop>("MultiScreenCapture", clock ? std::move(clock) : SteadyCaptureClock::Shared(),
                                           std::move(queueOnMainThread));
@@ -50,8 +45,7 @@ void MultiScreenCapturer::Init(CapturerFactory createCapturer, bool screenCaptur
     }
 }
 
-std::shared_ptr<IScreenCapturer> MultiScreenCapturer::NewCapturer(bool keepLastFrame)
-{
+std::shared_ptr<IScreenCapturer> MultiScreenCapturer::NewCapturer(bool keepLastFrame) {
     auto capturer = mCreateCapturer();
     capturer->AddSink(shared_from_this());
     capturer->SetAsync(false);
@@ -62,8 +56,7 @@ std::shared_ptr<IScreenCapturer> MultiScreenCapturer::NewCapturer(bool keepLastF
     return capturer;
 }
 
-void MultiScreenCapturer::GetDisplays(std::vector<Util::Display>& displays)
-{
+void MultiScreenCapturer::GetDisplays(std::vector<Util::Display>& displays) {
     displays.clear();
     for (const auto& capturer : mCapturers) {
         const Util::Display& display = capturer->GetDisplay();
@@ -73,8 +66,7 @@ void MultiScreenCapturer::GetDisplays(std::vector<Util::Display>& displays)
     }
 }
 
-CaptureError MultiScreenCapturer::SetDisplays(const std::vector<Util::Display>& displays)
-{
+CaptureError MultiScreenCapturer::SetDisplays(const std::vector<Util::Display>& displays) {
     // The pass lock (not the sink lock) keeps capture passes out while the capturers change: a
     // pass takes a display capturer's lock before the sink lock, so holding the sink lock here
     // while taking the capturers' locks could deadlock against a capture thread.
@@ -121,14 +113,12 @@ CaptureError MultiScreenCapturer::SetDisplays(const std::vector<Util::Display>& 
     return None;
 }
 
-CaptureError MultiScreenCapturer::Capture(const Util::TRect<int>& zone)
-{
+CaptureError MultiScreenCapturer::Capture(const Util::TRect<int>& zone) {
     std::lock_guard<std::mutex> passLock(mPassMutex);
     return CapturePass(zone);
 }
 
-CaptureError MultiScreenCapturer::CapturePass(const Util::TRect<int>& zone)
-{
+CaptureError MultiScreenCapturer::CapturePass(const Util::TRect<int>& zone) {
     if (!mFirstPass && mCapturers.size() >= 2 && mFrameCount != mCapturers.size()) {
         Util::Log(
             "Warning, screen capture sinks were not called because not all capturers returned a bitmap: expected %u "
@@ -146,8 +136,7 @@ CaptureError MultiScreenCapturer::CapturePass(const Util::TRect<int>& zone)
     return None;
 }
 
-void MultiScreenCapturer::OnCaptureData(std::shared_ptr<Graphics::IBitmap> frame, const Util::Display& display)
-{
+void MultiScreenCapturer::OnCaptureData(std::shared_ptr<Graphics::IBitmap> frame, const Util::Display& display) {
     if (mFrameCount < mFrameSet.size()) {
         auto& entry = mFrameSet[mFrameCount];
         std::get<0>(entry) = display;
@@ -166,13 +155,11 @@ void MultiScreenCapturer::OnCaptureData(std::shared_ptr<Graphics::IBitmap> frame
     mSinks.ForEach([this](IMultiScreenCaptureSink& sink) { sink.OnCaptureData(mFrameSet); });
 }
 
-std::shared_ptr<Graphics::IBitmap> MultiScreenCapturer::CapturePrivate(int&, const Util::TRect<int>&)
-{
+std::shared_ptr<Graphics::IBitmap> MultiScreenCapturer::CapturePrivate(int&, const Util::TRect<int>&) {
     return nullptr;
 }
 
-void MultiScreenCapturer::SetZone(const Util::TRect<int>& zone)
-{
+void MultiScreenCapturer::SetZone(const Util::TRect<int>& zone) {
     {
         std::lock_guard<std::mutex> lock(mSinkMutex);
         mZone = zone;
@@ -182,8 +169,7 @@ void MultiScreenCapturer::SetZone(const Util::TRect<int>& zone)
     }
 }
 
-void MultiScreenCapturer::SetInterval(const std::int64_t& milliseconds)
-{
+void MultiScreenCapturer::SetInterval(const std::int64_t& milliseconds) {
     {
         std::lock_guard<std::mutex> lock(mSinkMutex);
         mInterval = milliseconds;
@@ -198,14 +184,12 @@ void MultiScreenCapturer::SetInterval(const std::int64_t& milliseconds)
     }
 }
 
-bool MultiScreenCapturer::IsAsync()
-{
+bool MultiScreenCapturer::IsAsync() {
     return mAsync;
 }
 
 void MultiScreenCapturer::Start(const std::int64_t& interval, const Util::TRect<int>& zone,
-                                CaptureErrorCallback callback)
-{
+                                CaptureErrorCallback callback) {
     {
         std::lock_guard<std::mutex> passLock(mPassMutex);
         mFirstPass = true;
@@ -226,12 +210,11 @@ void MultiScreenCapturer::Start(const std::int64_t& interval, const Util::TRect<
     if (!mAsync) {
         return;
     }
-    mLoop->Start(interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); },
-                 std::move(callback));
+    mLoop->Start(
+        interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); }, std::move(callback));
 }
 
-void MultiScreenCapturer::Stop()
-{
+void MultiScreenCapturer::Stop() {
     {
         std::lock_guard<std::mutex> passLock(mPassMutex);
         for (const auto& capturer : mCapturers) {
@@ -244,14 +227,12 @@ void MultiScreenCapturer::Stop()
     mLoop->Stop();
 }
 
-void MultiScreenCapturer::AddSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink)
-{
+void MultiScreenCapturer::AddSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink) {
     std::lock_guard<std::mutex> lock(mSinkMutex);
     mSinks.Add(sink);
 }
 
-void MultiScreenCapturer::RemoveSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink)
-{
+void MultiScreenCapturer::RemoveSink(const std::shared_ptr<IMultiScreenCaptureSink>& sink) {
     std::lock_guard<std::mutex> lock(mSinkMutex);
     mSinks.Remove(sink);
 }

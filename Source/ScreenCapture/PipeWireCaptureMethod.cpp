@@ -1,31 +1,27 @@
 #include "Source/ScreenCapture/PipeWireCaptureMethod.h"
 
-#include "Source/Platform/Log.h"
 #include "Source/Graphics/BitmapImage.h"
 #include "Source/Graphics/PixelBuffer.h"
+#include "Source/Platform/Log.h"
 #include "Source/ScreenCapture/PipeWireConnection.h"
 #include "Source/ScreenCapture/PipeWireStream.h"
 #include "Source/ScreenCapture/ScreenCastSession.h"
-
 
 namespace ScreenCapture {
 
 PipeWireCaptureMethod::PipeWireCaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi,
                                              std::shared_ptr<ScreenCastSession> session)
-    : mSession(std::move(session)), mBitmap(std::make_shared<Graphics::BitmapImage>(std::move(graphicsApi)))
-{
-}
+    : mSession(std::move(session)), mBitmap(std::make_shared<Graphics::BitmapImage>(std::move(graphicsApi))) {}
 
 PipeWireCaptureMethod::~PipeWireCaptureMethod() = default;
 
-void PipeWireCaptureMethod::SetTimeouts(std::chrono::milliseconds portalWait, std::chrono::milliseconds restartTimeout)
-{
+void PipeWireCaptureMethod::SetTimeouts(std::chrono::milliseconds portalWait,
+                                        std::chrono::milliseconds restartTimeout) {
     mPortalWait = portalWait;
     mRestartTimeout = restartTimeout;
 }
 
-CaptureError PipeWireCaptureMethod::SetDisplay(const Util::Display& display)
-{
+CaptureError PipeWireCaptureMethod::SetDisplay(const Util::Display& display) {
     if (mDisplayChosen && display.displayId == mDisplay.displayId && display.bounds == mDisplay.bounds) {
         return None;
     }
@@ -42,19 +38,16 @@ CaptureError PipeWireCaptureMethod::SetDisplay(const Util::Display& display)
     return None;
 }
 
-double PipeWireCaptureMethod::GetCaptureRate()
-{
+double PipeWireCaptureMethod::GetCaptureRate() {
     return 0.0;
 }
 
-bool PipeWireCaptureMethod::IsAsynchronous()
-{
+bool PipeWireCaptureMethod::IsAsynchronous() {
     // The stream produces frames by itself: the capturer needs no polling thread.
     return true;
 }
 
-bool PipeWireCaptureMethod::SetFrameListener(std::function<void()> listener)
-{
+bool PipeWireCaptureMethod::SetFrameListener(std::function<void()> listener) {
     mFrameListener = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
     if (mStream) {
         mStream->SetFrameListener(mFrameListener);
@@ -62,8 +55,7 @@ bool PipeWireCaptureMethod::SetFrameListener(std::function<void()> listener)
     return true;
 }
 
-void PipeWireCaptureMethod::Start()
-{
+void PipeWireCaptureMethod::Start() {
     mRestarting = false;
     mStarted = true;
     mSession->Request();
@@ -76,23 +68,20 @@ void PipeWireCaptureMethod::Start()
     EnsureStream();
 }
 
-void PipeWireCaptureMethod::Stop()
-{
+void PipeWireCaptureMethod::Stop() {
     mRestarting = false;
     mStarted = false;
     mStream.reset();
 }
 
-void PipeWireCaptureMethod::Reset()
-{
+void PipeWireCaptureMethod::Reset() {
     mRestarting = false;
     mStream.reset();
     mStreamErrorReported = false;
     mDisplayChosen = false;
 }
 
-ScreenCastStreamInfo PipeWireCaptureMethod::ChooseStream(const std::vector<ScreenCastStreamInfo>& streams) const
-{
+ScreenCastStreamInfo PipeWireCaptureMethod::ChooseStream(const std::vector<ScreenCastStreamInfo>& streams) const {
     const auto& bounds = mDisplay.bounds;
     for (const auto& stream : streams) {
         if (stream.hasPosition && stream.hasSize && stream.x == bounds.x1 && stream.y == bounds.y1 &&
@@ -108,13 +97,12 @@ ScreenCastStreamInfo PipeWireCaptureMethod::ChooseStream(const std::vector<Scree
     }
     if (streams.size() > 1 || mDisplay.bounds.Width() > 0) {
         Util::Log("PipeWireCaptureMethod: unable to find display with id %u, using default display instead.\n",
-               mDisplay.displayId);
+                  mDisplay.displayId);
     }
     return streams.front();
 }
 
-void PipeWireCaptureMethod::EnsureStream()
-{
+void PipeWireCaptureMethod::EnsureStream() {
     if (mStream || !mStarted || mSession->GetState() != ScreenCastSession::State::Granted) {
         return;
     }
@@ -131,8 +119,7 @@ void PipeWireCaptureMethod::EnsureStream()
     mStream->Connect();
 }
 
-int PipeWireCaptureMethod::TakePendingError()
-{
+int PipeWireCaptureMethod::TakePendingError() {
     const auto state = mSession->GetState();
     const auto generation = mSession->Generation();
     const bool ended = state == ScreenCastSession::State::Refused || state == ScreenCastSession::State::Failed ||
@@ -157,11 +144,12 @@ int PipeWireCaptureMethod::TakePendingError()
         switch (mStream->GetState()) {
         case PipeWireStream::State::SourceLost:
             mStreamErrorReported = true;
-            Util::Log("PipeWireCaptureMethod: stream stopped: the monitor of display %u went away\n", mDisplay.displayId);
+            Util::Log("PipeWireCaptureMethod: stream stopped: the monitor of display %u went away\n",
+                      mDisplay.displayId);
             return SourceLost;
         case PipeWireStream::State::Failed:
             Util::Log("PipeWireCaptureMethod: stream stopped: the PipeWire stream of display %u failed\n",
-                   mDisplay.displayId);
+                      mDisplay.displayId);
             mStream.reset();
             return CaptureFailed;
         default:
@@ -171,8 +159,7 @@ int PipeWireCaptureMethod::TakePendingError()
     return None;
 }
 
-Util::TRect<int> PipeWireCaptureMethod::StreamZone(const Util::TRect<int>& zone) const
-{
+Util::TRect<int> PipeWireCaptureMethod::StreamZone(const Util::TRect<int>& zone) const {
     int videoWidth = 0, videoHeight = 0;
     mStream->GetVideoSize(videoWidth, videoHeight);
     const int displayWidth = mDisplay.bounds.Width();
@@ -189,8 +176,7 @@ Util::TRect<int> PipeWireCaptureMethod::StreamZone(const Util::TRect<int>& zone)
             scale(zone.x2, videoWidth, displayWidth), scale(zone.y2, videoHeight, displayHeight)};
 }
 
-std::shared_ptr<Graphics::IBitmap> PipeWireCaptureMethod::Capture(int& error, Util::TRect<int> zone, bool downsize)
-{
+std::shared_ptr<Graphics::IBitmap> PipeWireCaptureMethod::Capture(int& error, Util::TRect<int> zone, bool downsize) {
     error = None;
     const int pending = TakePendingError();
     if (pending == SourceLost) {
@@ -221,7 +207,7 @@ std::shared_ptr<Graphics::IBitmap> PipeWireCaptureMethod::Capture(int& error, Ut
     }
     if (!frame) {
         Util::Log("No capture buffer produced for screen %u %ux%u\n", mDisplay.displayId,
-               static_cast<unsigned>(mDisplay.bounds.Width()), static_cast<unsigned>(mDisplay.bounds.Height()));
+                  static_cast<unsigned>(mDisplay.bounds.Width()), static_cast<unsigned>(mDisplay.bounds.Height()));
     } else {
         mBitmap->SetPixelBuffer(std::move(frame));
     }

@@ -25,7 +25,8 @@ class ScreenCastSession;
 // went away 18 after the restart wait. Every new frame is announced to the frame listener.
 class PipeWireCaptureMethod : public IScreenCaptureMethod {
 public:
-    PipeWireCaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi, std::shared_ptr<ScreenCastSession> session);
+    PipeWireCaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi,
+                          std::shared_ptr<ScreenCastSession> session);
     ~PipeWireCaptureMethod() override;
 
     std::shared_ptr<Graphics::IBitmap> Capture(int& error, Util::TRect<int> zone, bool downsize) override;

@@ -9,17 +9,14 @@
 #include <cstring>
 #include <mutex>
 
-
 namespace ScreenCapture {
 
-void EnsurePipeWireInitialised()
-{
+void EnsurePipeWireInitialised() {
     static std::once_flag once;
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
 }
 
-std::shared_ptr<PipeWireConnection> PipeWireConnection::Open(int fd)
-{
+std::shared_ptr<PipeWireConnection> PipeWireConnection::Open(int fd) {
     EnsurePipeWireInitialised();
     std::shared_ptr<PipeWireConnection> connection(new PipeWireConnection());
     connection->mLoop = pw_thread_loop_new("PWCaptureLoop", nullptr);
@@ -57,8 +54,7 @@ std::shared_ptr<PipeWireConnection> PipeWireConnection::Open(int fd)
     return connection;
 }
 
-PipeWireConnection::~PipeWireConnection()
-{
+PipeWireConnection::~PipeWireConnection() {
     if (mLoop) {
         pw_thread_loop_stop(mLoop);
     }
@@ -76,23 +72,20 @@ PipeWireConnection::~PipeWireConnection()
     }
 }
 
-void PipeWireConnection::OnCoreError(void* data, std::uint32_t id, int /*seq*/, int res, const char* message)
-{
+void PipeWireConnection::OnCoreError(void* data, std::uint32_t id, int /*seq*/, int res, const char* message) {
     auto* self = static_cast<PipeWireConnection*>(data);
     if (id == PW_ID_CORE) {
         Util::Log("PipeWireConnection: the PipeWire remote reported an error: %s (%s)\n", message ? message : "",
-               std::strerror(-res));
+                  std::strerror(-res));
         self->mBroken = true;
     }
 }
 
-PipeWireConnection::Lock::Lock(const PipeWireConnection& connection) : mLoop(connection.mLoop)
-{
+PipeWireConnection::Lock::Lock(const PipeWireConnection& connection) : mLoop(connection.mLoop) {
     pw_thread_loop_lock(mLoop);
 }
 
-PipeWireConnection::Lock::~Lock()
-{
+PipeWireConnection::Lock::~Lock() {
     pw_thread_loop_unlock(mLoop);
 }
 

@@ -1,7 +1,7 @@
 #include "Source/ScreenCapture/PipeWireStream.h"
 
-#include "Source/Platform/Log.h"
 #include "Source/Graphics/PixelBuffer.h"
+#include "Source/Platform/Log.h"
 #include "Source/ScreenCapture/PipeWireConnection.h"
 
 #include <pipewire/pipewire.h>
@@ -14,12 +14,10 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace ScreenCapture {
 namespace {
 
-std::int64_t NowNs(clockid_t clock)
-{
+std::int64_t NowNs(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
@@ -31,8 +29,7 @@ struct Layout {
     bool opaque = false;       // the fourth byte is padding
 };
 
-Layout LayoutOf(std::uint32_t format)
-{
+Layout LayoutOf(std::uint32_t format) {
     switch (format) {
     case SPA_VIDEO_FORMAT_BGRx:
         return {false, true};
@@ -46,8 +43,7 @@ Layout LayoutOf(std::uint32_t format)
 }
 
 // Rewrites BGRx/RGBA/RGBx pixels of a buffer in place as BGRA.
-void FixChannels(Graphics::PixelBuffer& buffer, Layout layout)
-{
+void FixChannels(Graphics::PixelBuffer& buffer, Layout layout) {
     if (!layout.swapRedBlue && !layout.opaque) {
         return;
     }
@@ -66,8 +62,7 @@ void FixChannels(Graphics::PixelBuffer& buffer, Layout layout)
     }
 }
 
-void CopyRows(const std::uint8_t* source, std::uint32_t stride, Graphics::PixelBuffer& target, Layout layout)
-{
+void CopyRows(const std::uint8_t* source, std::uint32_t stride, Graphics::PixelBuffer& target, Layout layout) {
     const std::size_t rowBytes = static_cast<std::size_t>(target.Width()) * 4;
     for (int y = 0; y < target.Height(); ++y) {
         std::memcpy(target.Row(y), source + static_cast<std::size_t>(y) * stride, rowBytes);
@@ -78,8 +73,7 @@ void CopyRows(const std::uint8_t* source, std::uint32_t stride, Graphics::PixelB
 }  // namespace
 
 struct PipeWireStreamCallbacks {
-    static void StateChanged(void* data, pw_stream_state /*old*/, pw_stream_state state, const char* error)
-    {
+    static void StateChanged(void* data, pw_stream_state /*old*/, pw_stream_state state, const char* error) {
         auto* self = static_cast<PipeWireStream*>(data);
         switch (state) {
         case PW_STREAM_STATE_ERROR:
@@ -101,8 +95,7 @@ struct PipeWireStreamCallbacks {
         }
     }
 
-    static void ParamChanged(void* data, std::uint32_t id, const spa_pod* param)
-    {
+    static void ParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
         if (id == SPA_PARAM_Format && param) {
             static_cast<PipeWireStream*>(data)->HandleFormat(param);
         }
@@ -110,8 +103,7 @@ struct PipeWireStreamCallbacks {
 
     static void Process(void* data) { static_cast<PipeWireStream*>(data)->ProcessNewest(); }
 
-    static void GlobalRemoved(void* data, std::uint32_t id)
-    {
+    static void GlobalRemoved(void* data, std::uint32_t id) {
         auto* self = static_cast<PipeWireStream*>(data);
         if (id == self->mNodeId) {
             Util::Log("PipeWireStream: node %u went away\n", id);
@@ -119,8 +111,7 @@ struct PipeWireStreamCallbacks {
         }
     }
 
-    static const pw_stream_events& StreamEvents()
-    {
+    static const pw_stream_events& StreamEvents() {
         static const pw_stream_events events = [] {
             pw_stream_events e{};
             e.version = PW_VERSION_STREAM_EVENTS;
@@ -132,8 +123,7 @@ struct PipeWireStreamCallbacks {
         return events;
     }
 
-    static const pw_registry_events& RegistryEvents()
-    {
+    static const pw_registry_events& RegistryEvents() {
         static const pw_registry_events events = [] {
             pw_registry_events e{};
             e.version = PW_VERSION_REGISTRY_EVENTS;
@@ -145,12 +135,9 @@ struct PipeWireStreamCallbacks {
 };
 
 PipeWireStream::PipeWireStream(std::shared_ptr<PipeWireConnection> connection, std::uint32_t nodeId)
-    : mConnection(std::move(connection)), mNodeId(nodeId)
-{
-}
+    : mConnection(std::move(connection)), mNodeId(nodeId) {}
 
-PipeWireStream::~PipeWireStream()
-{
+PipeWireStream::~PipeWireStream() {
     PipeWireConnection::Lock lock(*mConnection);
     if (mStream) {
         spa_hook_remove(mStreamListener.get());
@@ -162,8 +149,7 @@ PipeWireStream::~PipeWireStream()
     }
 }
 
-bool PipeWireStream::Connect()
-{
+bool PipeWireStream::Connect() {
     PipeWireConnection::Lock lock(*mConnection);
     if (mStream) {
         return true;
@@ -208,10 +194,9 @@ bool PipeWireStream::Connect()
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &maxRate),
         // At most 60 frames a second: a faster monitor need not be converted more often.
         SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &defaultRate)));
-    const int result = pw_stream_connect(mStream, PW_DIRECTION_INPUT, mNodeId,
-                                         static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
-                                                                      PW_STREAM_FLAG_MAP_BUFFERS),
-                                         params, 1);
+    const int result = pw_stream_connect(
+        mStream, PW_DIRECTION_INPUT, mNodeId,
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
     if (result < 0) {
         Util::Log("PipeWireStream: unable to connect to node %u: %s\n", mNodeId, std::strerror(-result));
         mState = State::Failed;
@@ -220,8 +205,7 @@ bool PipeWireStream::Connect()
     return true;
 }
 
-void PipeWireStream::HandleFormat(const spa_pod* param)
-{
+void PipeWireStream::HandleFormat(const spa_pod* param) {
     spa_video_info_raw info{};
     std::uint32_t mediaType = 0, mediaSubtype = 0;
     if (spa_format_parse(param, &mediaType, &mediaSubtype) < 0 || mediaType != SPA_MEDIA_TYPE_video ||
@@ -235,36 +219,32 @@ void PipeWireStream::HandleFormat(const spa_pod* param)
     std::uint8_t storage[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
     const spa_pod* params[2];
-    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-        SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_dataType,
-        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+    params[0] = static_cast<const spa_pod*>(
+        spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+                                   SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_dataType,
+                                   SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
     params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
         SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
     pw_stream_update_params(mStream, params, 2);
 }
 
-void PipeWireStream::SetRequest(const Util::TRect<int>& zone, bool downsize)
-{
+void PipeWireStream::SetRequest(const Util::TRect<int>& zone, bool downsize) {
     std::lock_guard<std::mutex> lock(mRequestMutex);
     mRequest.zone = zone;
     mRequest.downsize = downsize;
 }
 
-PipeWireStream::State PipeWireStream::GetState() const
-{
+PipeWireStream::State PipeWireStream::GetState() const {
     return mConnection->IsBroken() ? State::Failed : mState.load();
 }
 
-void PipeWireStream::GetVideoSize(int& width, int& height) const
-{
+void PipeWireStream::GetVideoSize(int& width, int& height) const {
     width = mWidth;
     height = mHeight;
 }
 
-void PipeWireStream::ProcessNewest()
-{
+void PipeWireStream::ProcessNewest() {
     // Only the newest buffer counts: older ones go straight back to the producer.
     pw_buffer* newest = nullptr;
     while (pw_buffer* buffer = pw_stream_dequeue_buffer(mStream)) {
@@ -279,16 +259,16 @@ void PipeWireStream::ProcessNewest()
     const std::int64_t cpuStart = NowNs(CLOCK_THREAD_CPUTIME_ID);
     spa_buffer* buffer = newest->buffer;
     const spa_data& data = buffer->datas[0];
-    const auto* header =
-        static_cast<const spa_meta_header*>(spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    const auto* header = static_cast<const spa_meta_header*>(
+        spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
     const int height = mHeight;
     const std::uint32_t stride = data.chunk->stride > 0 ? static_cast<std::uint32_t>(data.chunk->stride)
                                                         : static_cast<std::uint32_t>(mWidth) * 4;
-    const bool usable = data.data && data.chunk->size > 0 && !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) &&
-                        !(header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED)) && height > 0 &&
-                        stride >= static_cast<std::uint32_t>(mWidth) * 4 &&
-                        static_cast<std::uint64_t>(data.chunk->offset) + static_cast<std::uint64_t>(stride) * height <=
-                            data.maxsize;
+    const bool usable =
+        data.data && data.chunk->size > 0 && !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) &&
+        !(header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED)) && height > 0 &&
+        stride >= static_cast<std::uint32_t>(mWidth) * 4 &&
+        static_cast<std::uint64_t>(data.chunk->offset) + static_cast<std::uint64_t>(stride) * height <= data.maxsize;
     if (usable) {
         Slot& slot = mSlots[mWriteSlot];
         const auto* pixels = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
@@ -303,8 +283,7 @@ void PipeWireStream::ProcessNewest()
     }
 }
 
-bool PipeWireStream::Convert(const std::uint8_t* data, std::uint32_t stride, Slot& slot)
-{
+bool PipeWireStream::Convert(const std::uint8_t* data, std::uint32_t stride, Slot& slot) {
     Request request;
     {
         std::lock_guard<std::mutex> lock(mRequestMutex);
@@ -327,7 +306,8 @@ bool PipeWireStream::Convert(const std::uint8_t* data, std::uint32_t stride, Slo
     if (request.downsize) {
         FrameDownsizer::TargetSize(cropWidth, cropHeight, targetWidth, targetHeight);
     }
-    const std::uint8_t* origin = data + static_cast<std::size_t>(crop.y1) * stride + static_cast<std::size_t>(crop.x1) * 4;
+    const std::uint8_t* origin =
+        data + static_cast<std::size_t>(crop.y1) * stride + static_cast<std::size_t>(crop.x1) * 4;
     const Layout layout = LayoutOf(mVideoFormat);
     if (targetWidth != cropWidth || targetHeight != cropHeight) {
         auto scaled = slot.downsizer.Downsize(origin, cropWidth, cropHeight, stride, targetWidth, targetHeight);
@@ -346,8 +326,7 @@ bool PipeWireStream::Convert(const std::uint8_t* data, std::uint32_t stride, Slo
     return true;
 }
 
-void PipeWireStream::Publish(Slot& slot)
-{
+void PipeWireStream::Publish(Slot& slot) {
     slot.info.readyTimeNs = NowNs(CLOCK_MONOTONIC);
     std::shared_ptr<const std::function<void()>> listener;
     {
@@ -363,14 +342,12 @@ void PipeWireStream::Publish(Slot& slot)
     }
 }
 
-void PipeWireStream::SetFrameListener(std::shared_ptr<const std::function<void()>> listener)
-{
+void PipeWireStream::SetFrameListener(std::shared_ptr<const std::function<void()>> listener) {
     std::lock_guard<std::mutex> lock(mSwapMutex);
     mFrameListener = std::move(listener);
 }
 
-std::shared_ptr<Graphics::PixelBuffer> PipeWireStream::TakeNewestFrame(FrameInfo* info)
-{
+std::shared_ptr<Graphics::PixelBuffer> PipeWireStream::TakeNewestFrame(FrameInfo* info) {
     std::lock_guard<std::mutex> lock(mSwapMutex);
     if (mReadyIsNew) {
         std::swap(mFrontSlot, mReadySlot);

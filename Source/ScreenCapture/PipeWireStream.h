@@ -39,9 +39,9 @@ public:
     };
 
     struct FrameInfo {
-        std::uint64_t sequence = 0;      // 1 for the first frame, counting every converted frame
+        std::uint64_t sequence = 0;        // 1 for the first frame, counting every converted frame
         std::int64_t producerTimeNs = -1;  // the producer's timestamp (monotonic clock), -1 when not sent
-        std::int64_t readyTimeNs = 0;    // when the converted frame became the newest (monotonic clock)
+        std::int64_t readyTimeNs = 0;      // when the converted frame became the newest (monotonic clock)
     };
 
     PipeWireStream(std::shared_ptr<PipeWireConnection> connection, std::uint32_t nodeId);

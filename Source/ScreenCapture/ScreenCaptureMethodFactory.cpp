@@ -8,8 +8,7 @@
 
 namespace ScreenCapture {
 
-bool IsWaylandSession()
-{
+bool IsWaylandSession() {
     const char* type = std::getenv("XDG_SESSION_TYPE");
     if (type && *type) {
         return std::strcmp(type, "wayland") == 0;
@@ -18,19 +17,16 @@ bool IsWaylandSession()
     return wayland && *wayland;
 }
 
-CaptureMethodKind ResolveCaptureMethodKind(int mode, CaptureMethodKind kind)
-{
+CaptureMethodKind ResolveCaptureMethodKind(int mode, CaptureMethodKind kind) {
     if (kind != CaptureMethodKind::Session) {
         return kind;
     }
     return mode != 1 && IsWaylandSession() ? CaptureMethodKind::PipeWire : CaptureMethodKind::X11;
 }
 
-std::shared_ptr<IScreenCaptureMethod> CreateScreenCaptureMethod(const std::shared_ptr<Graphics::IGraphicsAPI>& graphicsApi,
-                                                                int mode, const std::string& displayName,
-                                                                const ScreenCastSession::Options& screenCast,
-                                                                CaptureMethodKind kind)
-{
+std::shared_ptr<IScreenCaptureMethod> CreateScreenCaptureMethod(
+    const std::shared_ptr<Graphics::IGraphicsAPI>& graphicsApi, int mode, const std::string& displayName,
+    const ScreenCastSession::Options& screenCast, CaptureMethodKind kind) {
     if (ResolveCaptureMethodKind(mode, kind) == CaptureMethodKind::PipeWire) {
         return std::make_shared<PipeWireCaptureMethod>(graphicsApi, ScreenCastSession::Shared(screenCast));
     }

@@ -26,9 +26,8 @@ CaptureMethodKind ResolveCaptureMethodKind(int mode, CaptureMethodKind kind = Ca
 // portal (all displays share one screen cast, made with `screenCast`), otherwise the X11
 // shared-memory grab. `mode` is the Core setting ScreenCaptureMode: 1 asks for the grab everywhere
 // (it sees X11 and XWayland windows). `displayName` names the X server (empty: $DISPLAY).
-std::shared_ptr<IScreenCaptureMethod> CreateScreenCaptureMethod(const std::shared_ptr<Graphics::IGraphicsAPI>& graphicsApi,
-                                                                int mode, const std::string& displayName = {},
-                                                                const ScreenCastSession::Options& screenCast = {},
-                                                                CaptureMethodKind kind = CaptureMethodKind::Session);
+std::shared_ptr<IScreenCaptureMethod> CreateScreenCaptureMethod(
+    const std::shared_ptr<Graphics::IGraphicsAPI>& graphicsApi, int mode, const std::string& displayName = {},
+    const ScreenCastSession::Options& screenCast = {}, CaptureMethodKind kind = CaptureMethodKind::Session);
 
 }  // namespace ScreenCapture

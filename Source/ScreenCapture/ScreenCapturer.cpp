@@ -1,8 +1,8 @@
 #include "Source/ScreenCapture/ScreenCapturer.h"
 
-#include "Source/Platform/Log.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
 #include "Source/ScreenCapture/IScreenCaptureMethod.h"
 
 #include <chrono>
@@ -16,20 +16,17 @@ constexpr int kPrivateAttempts = 50;
 
 }  // namespace
 
-std::shared_ptr<ScreenCapturer> ScreenCapturer::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess)
-{
+std::shared_ptr<ScreenCapturer> ScreenCapturer::Create(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
     return Create(CapturerEnvironment::From(coreAccess));
 }
 
-std::shared_ptr<ScreenCapturer> ScreenCapturer::Create(const CapturerEnvironment& environment)
-{
+std::shared_ptr<ScreenCapturer> ScreenCapturer::Create(const CapturerEnvironment& environment) {
     auto capturer = std::make_shared<ScreenCapturer>();
     capturer->Init(environment);
     return capturer;
 }
 
-void ScreenCapturer::Init(const CapturerEnvironment& environment)
-{
+void ScreenCapturer::Init(const CapturerEnvironment& environment) {
     mClock = environment.clock ? environment.clock : SteadyCaptureClock::Shared();
     mLoop = std::make_unique<CaptureLoop>("ScreenCapture", mClock, environment.queueOnMainThread);
     mMethod = environment.createMethod ? environment.createMethod() : nullptr;
@@ -37,8 +34,7 @@ void ScreenCapturer::Init(const CapturerEnvironment& environment)
     mAsync = environment.screenCaptureIsAsync && NeedsCaptureThread();
 }
 
-ScreenCapturer::~ScreenCapturer()
-{
+ScreenCapturer::~ScreenCapturer() {
     if (mMethod) {
         mMethod->Stop();
         mMethod->SetFrameListener({});
@@ -48,13 +44,11 @@ ScreenCapturer::~ScreenCapturer()
     }
 }
 
-const Util::Display& ScreenCapturer::GetDisplay()
-{
+const Util::Display& ScreenCapturer::GetDisplay() {
     return mDisplay;
 }
 
-CaptureError ScreenCapturer::SetDisplay(const Util::Display& display)
-{
+CaptureError ScreenCapturer::SetDisplay(const Util::Display& display) {
     if (!mDisplayPending) {
         // A delivery in progress ends first.
         std::lock_guard<std::mutex> lock(mMutex);
@@ -76,8 +70,7 @@ CaptureError ScreenCapturer::SetDisplay(const Util::Display& display)
     return error;
 }
 
-CaptureError ScreenCapturer::Capture(const Util::TRect<int>& zone)
-{
+CaptureError ScreenCapturer::Capture(const Util::TRect<int>& zone) {
     if (mBusy.exchange(true)) {
         return Busy;
     }
@@ -95,8 +88,7 @@ CaptureError ScreenCapturer::Capture(const Util::TRect<int>& zone)
     return static_cast<CaptureError>(error);
 }
 
-void ScreenCapturer::EndCapture()
-{
+void ScreenCapturer::EndCapture() {
     {
         std::lock_guard<std::mutex> lock(mBusyMutex);
         mBusy.store(false);
@@ -104,8 +96,7 @@ void ScreenCapturer::EndCapture()
     mCaptureEnded.notify_all();
 }
 
-void ScreenCapturer::Deliver(std::shared_ptr<Graphics::IBitmap> frame)
-{
+void ScreenCapturer::Deliver(std::shared_ptr<Graphics::IBitmap> frame) {
     std::lock_guard<std::mutex> lock(mMutex);
     if (!frame) {
         if (!mKeepLastFrame || !mLastFrame) {
@@ -119,12 +110,12 @@ void ScreenCapturer::Deliver(std::shared_ptr<Graphics::IBitmap> frame)
     mSinks.ForEach([&](IScreenCaptureSink& sink) { sink.OnCaptureData(frame, mDisplay); });
 }
 
-std::shared_ptr<Graphics::IBitmap> ScreenCapturer::CapturePrivate(int& error, const Util::TRect<int>& zone)
-{
+std::shared_ptr<Graphics::IBitmap> ScreenCapturer::CapturePrivate(int& error, const Util::TRect<int>& zone) {
     {
         // A capture in progress ends first.
         std::unique_lock<std::mutex> lock(mBusyMutex);
-        mClock->WaitUntil(mCaptureEnded, lock, ICaptureClock::TimePoint::max(), [this] { return !mBusy.exchange(true); });
+        mClock->WaitUntil(mCaptureEnded, lock, ICaptureClock::TimePoint::max(),
+                          [this] { return !mBusy.exchange(true); });
     }
     error = None;
     if (mDisplayPending) {
@@ -151,8 +142,7 @@ std::shared_ptr<Graphics::IBitmap> ScreenCapturer::CapturePrivate(int& error, co
     return frame;
 }
 
-void ScreenCapturer::SetZone(const Util::TRect<int>& zone)
-{
+void ScreenCapturer::SetZone(const Util::TRect<int>& zone) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mZone = zone;
@@ -162,8 +152,7 @@ void ScreenCapturer::SetZone(const Util::TRect<int>& zone)
     }
 }
 
-void ScreenCapturer::SetInterval(const std::int64_t& milliseconds)
-{
+void ScreenCapturer::SetInterval(const std::int64_t& milliseconds) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mInterval = milliseconds;
@@ -176,24 +165,20 @@ void ScreenCapturer::SetInterval(const std::int64_t& milliseconds)
     }
 }
 
-void ScreenCapturer::SetKeepLastFrame(bool keep)
-{
+void ScreenCapturer::SetKeepLastFrame(bool keep) {
     std::lock_guard<std::mutex> lock(mMutex);
     mKeepLastFrame = keep;
 }
 
-double ScreenCapturer::GetCaptureRate()
-{
+double ScreenCapturer::GetCaptureRate() {
     return mMethod ? mMethod->GetCaptureRate() : 0.0;
 }
 
-bool ScreenCapturer::IsAsync()
-{
+bool ScreenCapturer::IsAsync() {
     return mAsync;
 }
 
-void ScreenCapturer::Start(const std::int64_t& interval, const Util::TRect<int>& zone, CaptureErrorCallback callback)
-{
+void ScreenCapturer::Start(const std::int64_t& interval, const Util::TRect<int>& zone, CaptureErrorCallback callback) {
     if (mMethod) {
         mMethod->SetFrameInterval(std::chrono::milliseconds(interval));
         mMethod->Start();
@@ -206,12 +191,11 @@ void ScreenCapturer::Start(const std::int64_t& interval, const Util::TRect<int>&
         mInterval = interval;
         mZone = zone;
     }
-    mLoop->Start(interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); },
-                 std::move(callback));
+    mLoop->Start(
+        interval, zone, [this](const Util::TRect<int>& passZone) { return Capture(passZone); }, std::move(callback));
 }
 
-void ScreenCapturer::Stop()
-{
+void ScreenCapturer::Stop() {
     if (mMethod) {
         mMethod->Stop();
     }
@@ -220,8 +204,7 @@ void ScreenCapturer::Stop()
     }
 }
 
-void ScreenCapturer::Reset()
-{
+void ScreenCapturer::Reset() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mLastFrame.reset();
@@ -231,30 +214,25 @@ void ScreenCapturer::Reset()
     }
 }
 
-bool ScreenCapturer::NeedsCaptureThread()
-{
+bool ScreenCapturer::NeedsCaptureThread() {
     return mMethod && !mMethod->IsAsynchronous();
 }
 
-void ScreenCapturer::SetAsync(bool async)
-{
+void ScreenCapturer::SetAsync(bool async) {
     mAsync = async && NeedsCaptureThread();
 }
 
-void ScreenCapturer::AddSink(const std::shared_ptr<IScreenCaptureSink>& sink)
-{
+void ScreenCapturer::AddSink(const std::shared_ptr<IScreenCaptureSink>& sink) {
     std::lock_guard<std::mutex> lock(mMutex);
     mSinks.Add(sink);
 }
 
-void ScreenCapturer::RemoveSink(const std::shared_ptr<IScreenCaptureSink>& sink)
-{
+void ScreenCapturer::RemoveSink(const std::shared_ptr<IScreenCaptureSink>& sink) {
     std::lock_guard<std::mutex> lock(mMutex);
     mSinks.Remove(sink);
 }
 
-bool ScreenCapturer::SetFrameListener(std::function<void()> listener)
-{
+bool ScreenCapturer::SetFrameListener(std::function<void()> listener) {
     return mMethod && mMethod->SetFrameListener(std::move(listener));
 }
 

@@ -8,8 +8,7 @@
 
 namespace ScreenCapture {
 
-ScreenCastPortal::ScreenCastPortal(Options options, Handlers handlers)
-{
+ScreenCastPortal::ScreenCastPortal(Options options, Handlers handlers) {
     mFinished = handlers.finished;
     mThread = std::make_unique<QThread>();
     mThread->setObjectName("CastPortal");
@@ -19,17 +18,16 @@ ScreenCastPortal::ScreenCastPortal(Options options, Handlers handlers)
     mThread->start();
 }
 
-ScreenCastPortal::~ScreenCastPortal()
-{
+ScreenCastPortal::~ScreenCastPortal() {
     if (QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(mWorker, [worker = mWorker] { worker->Shutdown(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            mWorker, [worker = mWorker] { worker->Shutdown(); }, Qt::BlockingQueuedConnection);
     }
     mThread->quit();
     mThread->wait();
 }
 
-void ScreenCastPortal::Open()
-{
+void ScreenCastPortal::Open() {
     if (!QCoreApplication::instance()) {
         // Qt's bus connections and the portal thread's event loop need the application object.
         Util::Log("ScreenCastPortal: no Qt application object, the desktop portal cannot be asked\n");
@@ -40,7 +38,8 @@ void ScreenCastPortal::Open()
         }
         return;
     }
-    QMetaObject::invokeMethod(mWorker, [worker = mWorker] { worker->Open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        mWorker, [worker = mWorker] { worker->Open(); }, Qt::QueuedConnection);
 }
 
 }  // namespace ScreenCapture

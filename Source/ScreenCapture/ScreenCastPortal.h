@@ -45,9 +45,9 @@ public:
         std::string restoreToken;  // from the previous grant, may be empty
     };
     struct Handlers {
-        std::function<void()> sourcesSelected;  // the portal is now asking the user
+        std::function<void()> sourcesSelected;           // the portal is now asking the user
         std::function<void(ScreenCastResult)> finished;  // once per Open
-        std::function<void()> closed;  // the session was ended by the desktop or the user
+        std::function<void()> closed;                    // the session was ended by the desktop or the user
     };
 
     ScreenCastPortal(Options options, Handlers handlers);

@@ -12,7 +12,6 @@
 
 #include <atomic>
 
-
 namespace ScreenCapture {
 namespace {
 
@@ -28,8 +27,7 @@ constexpr std::uint32_t kPersistUntilRevoked = 2;
 constexpr std::uint32_t kResponseCancelled = 1;
 
 // Reads an (ii) pair of a stream's properties.
-bool ReadPair(const QVariantMap& properties, const char* key, int& first, int& second)
-{
+bool ReadPair(const QVariantMap& properties, const char* key, int& first, int& second) {
     const QVariant value = properties.value(QString::fromLatin1(key));
     if (!value.isValid() || !value.canConvert<QDBusArgument>()) {
         return false;
@@ -41,8 +39,7 @@ bool ReadPair(const QVariantMap& properties, const char* key, int& first, int& s
     return true;
 }
 
-std::vector<ScreenCastStreamInfo> ReadStreams(const QVariant& value)
-{
+std::vector<ScreenCastStreamInfo> ReadStreams(const QVariant& value) {
     std::vector<ScreenCastStreamInfo> streams;
     if (!value.canConvert<QDBusArgument>()) {
         return streams;
@@ -68,19 +65,16 @@ std::vector<ScreenCastStreamInfo> ReadStreams(const QVariant& value)
 }  // namespace
 
 ScreenCastPortalWorker::ScreenCastPortalWorker(ScreenCastPortal::Options options, ScreenCastPortal::Handlers handlers)
-    : mOptions(std::move(options)), mHandlers(std::move(handlers))
-{
+    : mOptions(std::move(options)), mHandlers(std::move(handlers)) {
     static std::atomic<int> instances{0};
     mConnectionName = QStringLiteral("corvane-screencast-%1").arg(++instances);
 }
 
-QString ScreenCastPortalWorker::NewToken()
-{
+QString ScreenCastPortalWorker::NewToken() {
     return QStringLiteral("corvane%1").arg(++mTokenCounter);
 }
 
-void ScreenCastPortalWorker::Open()
-{
+void ScreenCastPortalWorker::Open() {
     if (mStep != Step::Idle) {
         return;
     }
@@ -94,19 +88,18 @@ void ScreenCastPortalWorker::Open()
         return;
     }
     const QString token = NewToken();
-    QVariantMap options{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), QStringLiteral("corvane_session%1").arg(mTokenCounter)}};
+    QVariantMap options{
+        {QStringLiteral("handle_token"), token},
+        {QStringLiteral("session_handle_token"), QStringLiteral("corvane_session%1").arg(mTokenCounter)}};
     Request(Step::CreateSession, QStringLiteral("CreateSession"), {options}, token);
 }
 
-void ScreenCastPortalWorker::SubscribeResponse(const QString& path)
-{
+void ScreenCastPortalWorker::SubscribeResponse(const QString& path) {
     mResponsePath = path;
     mConnection.connect(kService, path, kRequest, QStringLiteral("Response"), this, SLOT(OnResponse(QDBusMessage)));
 }
 
-void ScreenCastPortalWorker::UnsubscribeResponse()
-{
+void ScreenCastPortalWorker::UnsubscribeResponse() {
     if (!mResponsePath.isEmpty()) {
         mConnection.disconnect(kService, mResponsePath, kRequest, QStringLiteral("Response"), this,
                                SLOT(OnResponse(QDBusMessage)));
@@ -115,8 +108,7 @@ void ScreenCastPortalWorker::UnsubscribeResponse()
 }
 
 void ScreenCastPortalWorker::Request(Step step, const QString& method, const QList<QVariant>& arguments,
-                                     const QString& token)
-{
+                                     const QString& token) {
     mStep = step;
     // The request object's path is known in advance: subscribe before asking.
     QString sender = mConnection.baseService().mid(1);
@@ -127,27 +119,27 @@ void ScreenCastPortalWorker::Request(Step step, const QString& method, const QLi
     call.setArguments(arguments);
     const int serial = ++mRequestSerial;
     auto* watcher = new QDBusPendingCallWatcher(mConnection.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method, serial](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        QDBusPendingReply<QDBusObjectPath> reply = *finished;
-        if (reply.isError()) {
-            UnsubscribeResponse();
-            Finish(ScreenCastResult::Outcome::Failed, "the desktop portal refused " + method.toStdString() + ": " +
-                                                          reply.error().message().toStdString());
-            return;
-        }
-        // An older portal may pick another path than the one announced (unless its answer came
-        // first and the exchange moved on).
-        const QString path = reply.value().path();
-        if (serial == mRequestSerial && !mResponsePath.isEmpty() && path != mResponsePath) {
-            UnsubscribeResponse();
-            SubscribeResponse(path);
-        }
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, method, serial](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                QDBusPendingReply<QDBusObjectPath> reply = *finished;
+                if (reply.isError()) {
+                    UnsubscribeResponse();
+                    Finish(ScreenCastResult::Outcome::Failed, "the desktop portal refused " + method.toStdString() +
+                                                                  ": " + reply.error().message().toStdString());
+                    return;
+                }
+                // An older portal may pick another path than the one announced (unless its answer came
+                // first and the exchange moved on).
+                const QString path = reply.value().path();
+                if (serial == mRequestSerial && !mResponsePath.isEmpty() && path != mResponsePath) {
+                    UnsubscribeResponse();
+                    SubscribeResponse(path);
+                }
+            });
 }
 
-void ScreenCastPortalWorker::OnResponse(const QDBusMessage& message)
-{
+void ScreenCastPortalWorker::OnResponse(const QDBusMessage& message) {
     if (message.path() != mResponsePath || message.arguments().size() < 2) {
         return;
     }
@@ -195,8 +187,7 @@ void ScreenCastPortalWorker::OnResponse(const QDBusMessage& message)
     }
 }
 
-void ScreenCastPortalWorker::SelectSources()
-{
+void ScreenCastPortalWorker::SelectSources() {
     const QString token = NewToken();
     QVariantMap options{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("types"), QVariant::fromValue<uint>(kSourceMonitor)},
@@ -206,20 +197,18 @@ void ScreenCastPortalWorker::SelectSources()
     if (!mOptions.restoreToken.empty()) {
         options.insert(QStringLiteral("restore_token"), QString::fromStdString(mOptions.restoreToken));
     }
-    Request(Step::SelectSources, QStringLiteral("SelectSources"), {QVariant::fromValue(QDBusObjectPath(mSessionPath)), options},
-            token);
+    Request(Step::SelectSources, QStringLiteral("SelectSources"),
+            {QVariant::fromValue(QDBusObjectPath(mSessionPath)), options}, token);
 }
 
-void ScreenCastPortalWorker::StartCast()
-{
+void ScreenCastPortalWorker::StartCast() {
     const QString token = NewToken();
     QVariantMap options{{QStringLiteral("handle_token"), token}};
     Request(Step::Start, QStringLiteral("Start"),
             {QVariant::fromValue(QDBusObjectPath(mSessionPath)), QString(), options}, token);
 }
 
-void ScreenCastPortalWorker::OpenRemote(const QVariantMap& startResults)
-{
+void ScreenCastPortalWorker::OpenRemote(const QVariantMap& startResults) {
     mStep = Step::OpenRemote;
     auto streams = ReadStreams(startResults.value(QStringLiteral("streams")));
     std::string restoreToken = startResults.value(QStringLiteral("restore_token")).toString().toStdString();
@@ -227,37 +216,37 @@ void ScreenCastPortalWorker::OpenRemote(const QVariantMap& startResults)
         Finish(ScreenCastResult::Outcome::Failed, "the screen cast holds no monitor");
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kObjectPath, kScreenCast, QStringLiteral("OpenPipeWireRemote"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kObjectPath, kScreenCast, QStringLiteral("OpenPipeWireRemote"));
     call.setArguments({QVariant::fromValue(QDBusObjectPath(mSessionPath)), QVariantMap()});
     auto* watcher = new QDBusPendingCallWatcher(mConnection.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, streams = std::move(streams), restoreToken = std::move(restoreToken)](QDBusPendingCallWatcher* done) {
-                done->deleteLater();
-                QDBusPendingReply<QDBusUnixFileDescriptor> reply = *done;
-                const int fd = reply.isError() || !reply.value().isValid() ? -1 : dup(reply.value().fileDescriptor());
-                if (fd < 0) {
-                    Finish(ScreenCastResult::Outcome::Failed,
-                           "the PipeWire remote of the screen cast cannot be opened: " +
-                               reply.error().message().toStdString());
-                    return;
-                }
-                ScreenCastResult result;
-                result.outcome = ScreenCastResult::Outcome::Granted;
-                result.pipeWireFd = fd;
-                result.streams = streams;
-                result.restoreToken = restoreToken;
-                mStep = Step::Done;
-                mFinished = true;
-                if (mHandlers.finished) {
-                    mHandlers.finished(std::move(result));
-                } else {
-                    close(fd);
-                }
-            });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, streams = std::move(streams), restoreToken = std::move(restoreToken)](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            QDBusPendingReply<QDBusUnixFileDescriptor> reply = *done;
+            const int fd = reply.isError() || !reply.value().isValid() ? -1 : dup(reply.value().fileDescriptor());
+            if (fd < 0) {
+                Finish(ScreenCastResult::Outcome::Failed, "the PipeWire remote of the screen cast cannot be opened: " +
+                                                              reply.error().message().toStdString());
+                return;
+            }
+            ScreenCastResult result;
+            result.outcome = ScreenCastResult::Outcome::Granted;
+            result.pipeWireFd = fd;
+            result.streams = streams;
+            result.restoreToken = restoreToken;
+            mStep = Step::Done;
+            mFinished = true;
+            if (mHandlers.finished) {
+                mHandlers.finished(std::move(result));
+            } else {
+                close(fd);
+            }
+        });
 }
 
-void ScreenCastPortalWorker::Finish(ScreenCastResult::Outcome outcome, const std::string& message)
-{
+void ScreenCastPortalWorker::Finish(ScreenCastResult::Outcome outcome, const std::string& message) {
     mStep = Step::Done;
     if (mFinished) {
         return;
@@ -272,8 +261,7 @@ void ScreenCastPortalWorker::Finish(ScreenCastResult::Outcome outcome, const std
     }
 }
 
-void ScreenCastPortalWorker::OnSessionClosed(const QDBusMessage& message)
-{
+void ScreenCastPortalWorker::OnSessionClosed(const QDBusMessage& message) {
     if (message.path() != mSessionPath) {
         return;
     }
@@ -288,8 +276,7 @@ void ScreenCastPortalWorker::OnSessionClosed(const QDBusMessage& message)
     }
 }
 
-void ScreenCastPortalWorker::Shutdown()
-{
+void ScreenCastPortalWorker::Shutdown() {
     if (!mConnected) {
         return;
     }

@@ -6,8 +6,7 @@ namespace ScreenCapture {
 
 ScreenCastSession::ScreenCastSession(Options options) : mOptions(std::move(options)) {}
 
-ScreenCastSession::~ScreenCastSession()
-{
+ScreenCastSession::~ScreenCastSession() {
     std::unique_ptr<ScreenCastPortal> portal;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -17,8 +16,7 @@ ScreenCastSession::~ScreenCastSession()
     portal.reset();
 }
 
-std::shared_ptr<ScreenCastSession> ScreenCastSession::Shared(const Options& options)
-{
+std::shared_ptr<ScreenCastSession> ScreenCastSession::Shared(const Options& options) {
     static std::mutex mutex;
     static std::weak_ptr<ScreenCastSession> shared;
     std::lock_guard<std::mutex> lock(mutex);
@@ -30,8 +28,7 @@ std::shared_ptr<ScreenCastSession> ScreenCastSession::Shared(const Options& opti
     return session;
 }
 
-void ScreenCastSession::Request()
-{
+void ScreenCastSession::Request() {
     std::unique_ptr<ScreenCastPortal> previous;
     std::uint64_t generation;
     std::string token = mOptions.loadRestoreToken ? mOptions.loadRestoreToken() : std::string();
@@ -58,8 +55,8 @@ void ScreenCastSession::Request()
     };
     handlers.finished = [this](ScreenCastResult result) { OnFinished(std::move(result)); };
     handlers.closed = [this, generation] { OnClosed(generation); };
-    auto portal = std::make_unique<ScreenCastPortal>(ScreenCastPortal::Options{mOptions.busAddress, token},
-                                                     std::move(handlers));
+    auto portal =
+        std::make_unique<ScreenCastPortal>(ScreenCastPortal::Options{mOptions.busAddress, token}, std::move(handlers));
     ScreenCastPortal* raw = portal.get();
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -68,8 +65,7 @@ void ScreenCastSession::Request()
     raw->Open();
 }
 
-void ScreenCastSession::OnFinished(ScreenCastResult result)
-{
+void ScreenCastSession::OnFinished(ScreenCastResult result) {
     std::shared_ptr<PipeWireConnection> connection;
     if (result.outcome == ScreenCastResult::Outcome::Granted) {
         connection = PipeWireConnection::Open(result.pipeWireFd);
@@ -99,8 +95,7 @@ void ScreenCastSession::OnFinished(ScreenCastResult result)
     mChanged.notify_all();
 }
 
-void ScreenCastSession::OnClosed(std::uint64_t generation)
-{
+void ScreenCastSession::OnClosed(std::uint64_t generation) {
     std::lock_guard<std::mutex> lock(mMutex);
     if (generation != mGeneration) {
         return;
@@ -111,8 +106,7 @@ void ScreenCastSession::OnClosed(std::uint64_t generation)
 }
 
 template <typename Done>
-bool ScreenCastSession::WaitUnlessOverdue(std::chrono::milliseconds timeout, Done done)
-{
+bool ScreenCastSession::WaitUnlessOverdue(std::chrono::milliseconds timeout, Done done) {
     std::unique_lock<std::mutex> lock(mMutex);
     if (done()) {
         return true;
@@ -127,48 +121,40 @@ bool ScreenCastSession::WaitUnlessOverdue(std::chrono::milliseconds timeout, Don
     return false;
 }
 
-bool ScreenCastSession::WaitUntilAsked(std::chrono::milliseconds timeout)
-{
+bool ScreenCastSession::WaitUntilAsked(std::chrono::milliseconds timeout) {
     return WaitUnlessOverdue(timeout, [this] { return mState != State::Asking; });
 }
 
-bool ScreenCastSession::WaitForAnswer(std::chrono::milliseconds timeout)
-{
+bool ScreenCastSession::WaitForAnswer(std::chrono::milliseconds timeout) {
     return WaitUnlessOverdue(timeout, [this] { return mState != State::Asking && mState != State::AwaitingUser; });
 }
 
-ScreenCastSession::State ScreenCastSession::GetState() const
-{
+ScreenCastSession::State ScreenCastSession::GetState() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mState;
 }
 
-std::uint64_t ScreenCastSession::Generation() const
-{
+std::uint64_t ScreenCastSession::Generation() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mGeneration;
 }
 
-std::string ScreenCastSession::Message() const
-{
+std::string ScreenCastSession::Message() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mMessage;
 }
 
-std::shared_ptr<PipeWireConnection> ScreenCastSession::Connection() const
-{
+std::shared_ptr<PipeWireConnection> ScreenCastSession::Connection() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mConnection;
 }
 
-std::vector<ScreenCastStreamInfo> ScreenCastSession::Streams() const
-{
+std::vector<ScreenCastStreamInfo> ScreenCastSession::Streams() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mStreams;
 }
 
-void ScreenCastSession::PersistRestoreToken()
-{
+void ScreenCastSession::PersistRestoreToken() {
     std::string token;
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -32,9 +32,9 @@ public:
         Asking,        // the session is being set up
         AwaitingUser,  // the portal is asking the user which monitors to share
         Granted,
-        Refused,       // the user said no
-        Failed,        // no portal, no remote, or another failure
-        Closed,        // the desktop or the user ended the cast
+        Refused,  // the user said no
+        Failed,   // no portal, no remote, or another failure
+        Closed,   // the desktop or the user ended the cast
     };
 
     explicit ScreenCastSession(Options options);

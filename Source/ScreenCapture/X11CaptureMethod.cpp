@@ -8,47 +8,38 @@
 namespace ScreenCapture {
 
 X11CaptureMethod::X11CaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi, std::string displayName)
-    : mBitmap(std::make_shared<Graphics::BitmapImage>(std::move(graphicsApi))), mGrabber(std::move(displayName))
-{
-}
+    : mBitmap(std::make_shared<Graphics::BitmapImage>(std::move(graphicsApi))), mGrabber(std::move(displayName)) {}
 
-X11CaptureMethod::~X11CaptureMethod()
-{
+X11CaptureMethod::~X11CaptureMethod() {
     mGrabber.Stop();
 }
 
-void X11CaptureMethod::SetTimings(std::chrono::milliseconds restartTimeout, std::chrono::milliseconds monitorRefresh)
-{
+void X11CaptureMethod::SetTimings(std::chrono::milliseconds restartTimeout, std::chrono::milliseconds monitorRefresh) {
     mTimings.restartTimeout = restartTimeout;
     mTimings.monitorRefresh = monitorRefresh;
     mGrabber.SetTimings(mTimings);
 }
 
-bool X11CaptureMethod::SetFrameListener(std::function<void()> listener)
-{
+bool X11CaptureMethod::SetFrameListener(std::function<void()> listener) {
     mGrabber.SetFrameListener(std::move(listener));
     return true;
 }
 
-void X11CaptureMethod::SetFrameInterval(std::chrono::milliseconds interval)
-{
+void X11CaptureMethod::SetFrameInterval(std::chrono::milliseconds interval) {
     // Grabbing at least once a second costs nothing and keeps the grab thread's clock sums in range.
     mTimings.grabInterval = std::clamp(interval, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
     mGrabber.SetTimings(mTimings);
 }
 
-std::uint64_t X11CaptureMethod::FramesGrabbed() const
-{
+std::uint64_t X11CaptureMethod::FramesGrabbed() const {
     return mGrabber.FramesGrabbed();
 }
 
-std::chrono::nanoseconds X11CaptureMethod::TimeGrabbing() const
-{
+std::chrono::nanoseconds X11CaptureMethod::TimeGrabbing() const {
     return mGrabber.TimeGrabbing();
 }
 
-std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::TRect<int> zone, bool downsize)
-{
+std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::TRect<int> zone, bool downsize) {
     mGrabber.SetRequest(zone, downsize);
     error = mGrabber.TakePendingError();
     if (error != None) {
@@ -63,35 +54,29 @@ std::shared_ptr<Graphics::IBitmap> X11CaptureMethod::Capture(int& error, Util::T
     return mBitmap;
 }
 
-CaptureError X11CaptureMethod::SetDisplay(const Util::Display& display)
-{
+CaptureError X11CaptureMethod::SetDisplay(const Util::Display& display) {
     mGrabber.SetDisplay(display);
     return None;
 }
 
-double X11CaptureMethod::GetCaptureRate()
-{
+double X11CaptureMethod::GetCaptureRate() {
     return 0.0;
 }
 
-bool X11CaptureMethod::IsAsynchronous()
-{
+bool X11CaptureMethod::IsAsynchronous() {
     // The grab thread produces the frames: the capturer needs no polling thread.
     return true;
 }
 
-void X11CaptureMethod::Start()
-{
+void X11CaptureMethod::Start() {
     mGrabber.Start();
 }
 
-void X11CaptureMethod::Stop()
-{
+void X11CaptureMethod::Stop() {
     mGrabber.Stop();
 }
 
-void X11CaptureMethod::Reset()
-{
+void X11CaptureMethod::Reset() {
     mGrabber.Reset();
 }
 

@@ -19,9 +19,9 @@ namespace ScreenCapture {
 // through MIT-SHM, once per frame interval; when asked to downsize, the X server scales it with
 // RENDER (the CPU where the server cannot). A capture only takes the newest finished frame into
 // the method's one bitmap, so the capturing thread never waits on the X server: the method
-// produces frames by itself (`IsAsynchronous` true) and announces each to its frame listener. Errors the grab thread meets surface at the next capture: a lost X
-// connection is error 15 (the thread connects again), a monitor that went away is waited for
-// 5 s, then error 18.
+// produces frames by itself (`IsAsynchronous` true) and announces each to its frame listener. Errors the grab thread
+// meets surface at the next capture: a lost X connection is error 15 (the thread connects again), a monitor that went
+// away is waited for 5 s, then error 18.
 class X11CaptureMethod : public IScreenCaptureMethod {
 public:
     // `displayName` names the X server (empty: $DISPLAY).

@@ -27,16 +27,14 @@ constexpr int kFailuresReported = 2;
 // buffer that points into it is gone.
 struct MappedSegment {
     std::uint8_t* data = nullptr;
-    ~MappedSegment()
-    {
+    ~MappedSegment() {
         if (data) {
             shmdt(data);
         }
     }
 };
 
-bool HasUsablePixelFormat(xcb_connection_t* connection, const xcb_screen_t* screen)
-{
+bool HasUsablePixelFormat(xcb_connection_t* connection, const xcb_screen_t* screen) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
         return false;
@@ -51,8 +49,7 @@ bool HasUsablePixelFormat(xcb_connection_t* connection, const xcb_screen_t* scre
 
 // The zone (display pixels) inside the monitor, in root-window pixels; the whole monitor when
 // the zone is empty or lies outside it.
-Util::TRect<int> GrabRect(const Util::TRect<int>& monitor, const Util::TRect<int>& zone)
-{
+Util::TRect<int> GrabRect(const Util::TRect<int>& monitor, const Util::TRect<int>& zone) {
     if (zone.Width() <= 0 || zone.Height() <= 0) {
         return monitor;
     }
@@ -67,25 +64,21 @@ Util::TRect<int> GrabRect(const Util::TRect<int>& monitor, const Util::TRect<int
 
 X11Grabber::X11Grabber(std::string displayName) : mDisplayName(std::move(displayName)) {}
 
-X11Grabber::~X11Grabber()
-{
+X11Grabber::~X11Grabber() {
     Stop();
 }
 
-void X11Grabber::SetTimings(const Timings& timings)
-{
+void X11Grabber::SetTimings(const Timings& timings) {
     std::lock_guard<std::mutex> lock(mStateMutex);
     mTimings = timings;
 }
 
-void X11Grabber::SetFrameListener(std::function<void()> listener)
-{
+void X11Grabber::SetFrameListener(std::function<void()> listener) {
     std::lock_guard<std::mutex> lock(mStateMutex);
     mFrameListener = listener ? std::make_shared<const std::function<void()>>(std::move(listener)) : nullptr;
 }
 
-void X11Grabber::Start()
-{
+void X11Grabber::Start() {
     std::lock_guard<std::mutex> lock(mStateMutex);
     if (mRunning) {
         return;
@@ -96,8 +89,7 @@ void X11Grabber::Start()
     mThread = std::thread([this] { Run(); });
 }
 
-void X11Grabber::Stop()
-{
+void X11Grabber::Stop() {
     {
         std::unique_lock<std::mutex> lock(mStateMutex);
         if (!mRunning) {
@@ -117,49 +109,42 @@ void X11Grabber::Stop()
     mStopping = false;
 }
 
-bool X11Grabber::IsRunning() const
-{
+bool X11Grabber::IsRunning() const {
     std::lock_guard<std::mutex> lock(mStateMutex);
     return mRunning;
 }
 
-void X11Grabber::SetDisplay(const Util::Display& display)
-{
+void X11Grabber::SetDisplay(const Util::Display& display) {
     std::lock_guard<std::mutex> lock(mStateMutex);
     mDisplay = display;
     ++mRequest.generation;
 }
 
-void X11Grabber::SetRequest(const Util::TRect<int>& zone, bool downsize)
-{
+void X11Grabber::SetRequest(const Util::TRect<int>& zone, bool downsize) {
     std::lock_guard<std::mutex> lock(mStateMutex);
     mRequest.zone = zone;
     mRequest.downsize = downsize;
 }
 
-void X11Grabber::Reset()
-{
+void X11Grabber::Reset() {
     std::lock_guard<std::mutex> lock(mStateMutex);
     mReconnect = true;
     ++mRequest.generation;
 }
 
-int X11Grabber::TakePendingError()
-{
+int X11Grabber::TakePendingError() {
     std::lock_guard<std::mutex> lock(mStateMutex);
     return std::exchange(mPendingError, 0);
 }
 
-void X11Grabber::RecordError(int error)
-{
+void X11Grabber::RecordError(int error) {
     std::lock_guard<std::mutex> lock(mStateMutex);
     if (mPendingError == 0 && !mStopping) {
         mPendingError = error;
     }
 }
 
-std::shared_ptr<Graphics::PixelBuffer> X11Grabber::TakeNewestFrame()
-{
+std::shared_ptr<Graphics::PixelBuffer> X11Grabber::TakeNewestFrame() {
     Request current;
     {
         std::lock_guard<std::mutex> lock(mStateMutex);
@@ -174,8 +159,7 @@ std::shared_ptr<Graphics::PixelBuffer> X11Grabber::TakeNewestFrame()
     return front.madeFor == current ? front.frame : nullptr;
 }
 
-void X11Grabber::Publish(Slot& slot, std::shared_ptr<Graphics::PixelBuffer> frame, const Request& request)
-{
+void X11Grabber::Publish(Slot& slot, std::shared_ptr<Graphics::PixelBuffer> frame, const Request& request) {
     slot.frame = std::move(frame);
     slot.madeFor = request;
     {
@@ -196,8 +180,7 @@ void X11Grabber::Publish(Slot& slot, std::shared_ptr<Graphics::PixelBuffer> fram
 
 std::chrono::steady_clock::time_point X11Grabber::NextGrab(std::chrono::steady_clock::time_point started,
                                                            std::chrono::steady_clock::time_point ended,
-                                                           std::chrono::milliseconds interval) const
-{
+                                                           std::chrono::milliseconds interval) const {
     // Grabs start on one grid of the steady clock, the same for every grab thread: the displays
     // of a multi-display capture are grabbed at the same moments, so their frames complete a set
     // together. A grab that overran its grid point is followed at once.
@@ -207,14 +190,12 @@ std::chrono::steady_clock::time_point X11Grabber::NextGrab(std::chrono::steady_c
     return std::max(next, ended);
 }
 
-bool X11Grabber::PauseUntil(std::chrono::steady_clock::time_point deadline)
-{
+bool X11Grabber::PauseUntil(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(mStateMutex);
     return !mWake.wait_until(lock, deadline, [this] { return mStopping; });
 }
 
-void X11Grabber::Run()
-{
+void X11Grabber::Run() {
     Util::SetThreadName(nullptr, "X11Capture");
     for (;;) {
         Request request;
@@ -255,8 +236,7 @@ void X11Grabber::Run()
     mWake.notify_all();
 }
 
-bool X11Grabber::Connect()
-{
+bool X11Grabber::Connect() {
     xcb_connection_t* connection = xcb_connect(mDisplayName.empty() ? nullptr : mDisplayName.c_str(), nullptr);
     if (xcb_connection_has_error(connection)) {
         Util::Log("X11CaptureMethod: unable to connect to the X server\n");
@@ -290,8 +270,7 @@ bool X11Grabber::Connect()
     return true;
 }
 
-void X11Grabber::Disconnect()
-{
+void X11Grabber::Disconnect() {
     mScaler.Detach();
     ReleaseSegment(mScratch);
     for (Slot& slot : mSlots) {
@@ -308,15 +287,13 @@ void X11Grabber::Disconnect()
     mMonitorKnown = false;
 }
 
-void X11Grabber::ConnectionLost()
-{
+void X11Grabber::ConnectionLost() {
     Util::Log("X11CaptureMethod: the connection to the X server was lost\n");
     Disconnect();
     RecordError(CaptureFailed);
 }
 
-void X11Grabber::ReleaseSegment(Segment& segment)
-{
+void X11Grabber::ReleaseSegment(Segment& segment) {
     if (segment.id && mConnection && !xcb_connection_has_error(mConnection)) {
         xcb_shm_detach(mConnection, segment.id);
         xcb_flush(mConnection);
@@ -324,8 +301,7 @@ void X11Grabber::ReleaseSegment(Segment& segment)
     segment = Segment{};
 }
 
-bool X11Grabber::EnsureSegment(Segment& segment, std::size_t bytes)
-{
+bool X11Grabber::EnsureSegment(Segment& segment, std::size_t bytes) {
     if (segment.id && segment.bytes >= bytes) {
         return true;
     }
@@ -344,8 +320,8 @@ bool X11Grabber::EnsureSegment(Segment& segment, std::size_t bytes)
     }
     mapped->data = static_cast<std::uint8_t*>(address);
     const std::uint32_t segmentId = xcb_generate_id(mConnection);
-    xcb_generic_error_t* error =
-        xcb_request_check(mConnection, xcb_shm_attach_checked(mConnection, segmentId, static_cast<std::uint32_t>(id), 0));
+    xcb_generic_error_t* error = xcb_request_check(
+        mConnection, xcb_shm_attach_checked(mConnection, segmentId, static_cast<std::uint32_t>(id), 0));
     // Marked for removal now: it disappears once the server and this process have detached.
     shmctl(id, IPC_RMID, nullptr);
     if (error) {
@@ -360,8 +336,7 @@ bool X11Grabber::EnsureSegment(Segment& segment, std::size_t bytes)
     return true;
 }
 
-std::shared_ptr<Graphics::PixelBuffer> X11Grabber::SegmentFrame(Segment& segment, int width, int height)
-{
+std::shared_ptr<Graphics::PixelBuffer> X11Grabber::SegmentFrame(Segment& segment, int width, int height) {
     if (!segment.frame || segment.frame->Width() != width || segment.frame->Height() != height) {
         std::shared_ptr<void> keeper = segment.keeper;
         segment.frame = Graphics::PixelBuffer::Wrap(segment.data, width, height, static_cast<std::uint32_t>(width) * 4,
@@ -370,8 +345,7 @@ std::shared_ptr<Graphics::PixelBuffer> X11Grabber::SegmentFrame(Segment& segment
     return segment.frame;
 }
 
-bool X11Grabber::LocateMonitor(const Util::Display& display, Util::TRect<int>& monitor)
-{
+bool X11Grabber::LocateMonitor(const Util::Display& display, Util::TRect<int>& monitor) {
     const auto now = std::chrono::steady_clock::now();
     std::chrono::milliseconds refresh;
     {
@@ -406,8 +380,7 @@ bool X11Grabber::LocateMonitor(const Util::Display& display, Util::TRect<int>& m
     return true;
 }
 
-void X11Grabber::MonitorMissing(const Util::Display& display)
-{
+void X11Grabber::MonitorMissing(const Util::Display& display) {
     std::chrono::milliseconds timeout;
     {
         std::lock_guard<std::mutex> lock(mStateMutex);
@@ -425,8 +398,7 @@ void X11Grabber::MonitorMissing(const Util::Display& display)
     }
 }
 
-bool X11Grabber::Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segment& segment)
-{
+bool X11Grabber::Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segment& segment) {
     const std::size_t bytes = static_cast<std::size_t>(rect.Width()) * rect.Height() * 4;
     if (!EnsureSegment(segment, bytes)) {
         RecordError(CaptureFailed);
@@ -459,8 +431,7 @@ bool X11Grabber::Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segm
     return false;
 }
 
-bool X11Grabber::GrabScaled(const Util::TRect<int>& rect, int targetWidth, int targetHeight, Segment& segment)
-{
+bool X11Grabber::GrabScaled(const Util::TRect<int>& rect, int targetWidth, int targetHeight, Segment& segment) {
     std::string reason;
     const std::uint32_t pixmap = mScaler.Scale(rect, targetWidth, targetHeight, reason);
     if (pixmap) {
@@ -480,8 +451,7 @@ bool X11Grabber::GrabScaled(const Util::TRect<int>& rect, int targetWidth, int t
     return false;
 }
 
-bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display)
-{
+bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display) {
     if (request.generation != mMonitorGeneration) {
         mMonitorGeneration = request.generation;
         mMonitorKnown = false;

@@ -80,8 +80,7 @@ private:
         Util::TRect<int> zone;
         bool downsize = true;
         std::uint64_t generation = 0;  // display choice and resets
-        bool operator==(const Request& other) const
-        {
+        bool operator==(const Request& other) const {
             return zone == other.zone && downsize == other.downsize && generation == other.generation;
         }
     };

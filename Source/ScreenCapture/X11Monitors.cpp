@@ -15,22 +15,19 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_screen_t* FirstScreen(xcb_connection_t* connection)
-{
+xcb_screen_t* FirstScreen(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
 }
 
 }  // namespace
 
-std::vector<X11Monitor> ListX11Monitors(xcb_connection_t* connection, bool withNames)
-{
+std::vector<X11Monitor> ListX11Monitors(xcb_connection_t* connection, bool withNames) {
     std::vector<X11Monitor> monitors;
     ListX11Monitors(connection, withNames, monitors);
     return monitors;
 }
 
-void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X11Monitor>& monitors)
-{
+void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X11Monitor>& monitors) {
     monitors.clear();
     if (!connection || xcb_connection_has_error(connection)) {
         return;
@@ -39,7 +36,8 @@ void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X
     Reply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, screen->root, 1), nullptr));
     if (reply) {
-        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
             monitors.emplace_back();
             monitors.back().id = it.data->name;
             monitors.back().bounds = {it.data->x, it.data->y, it.data->x + it.data->width,

@@ -23,14 +23,12 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_render_fixed_t ToFixed(double value)
-{
+xcb_render_fixed_t ToFixed(double value) {
     return static_cast<xcb_render_fixed_t>(std::llround(value * 65536.0));
 }
 
 // Maps target pixel centres onto the source: source = scale * target + offset.
-xcb_render_transform_t ScalingTransform(double scaleX, double scaleY, int offsetX, int offsetY)
-{
+xcb_render_transform_t ScalingTransform(double scaleX, double scaleY, int offsetX, int offsetY) {
     xcb_render_transform_t transform{};
     transform.matrix11 = ToFixed(scaleX);
     transform.matrix13 = ToFixed(offsetX);
@@ -40,8 +38,7 @@ xcb_render_transform_t ScalingTransform(double scaleX, double scaleY, int offset
     return transform;
 }
 
-std::uint32_t FindVisualFormat(const xcb_render_query_pict_formats_reply_t* formats, xcb_visualid_t visual)
-{
+std::uint32_t FindVisualFormat(const xcb_render_query_pict_formats_reply_t* formats, xcb_visualid_t visual) {
     for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats); screen.rem;
          xcb_render_pictscreen_next(&screen)) {
         for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem;
@@ -57,24 +54,20 @@ std::uint32_t FindVisualFormat(const xcb_render_query_pict_formats_reply_t* form
 }
 
 // The 32-bit format whose pixels read as bytes B, G, R, A.
-std::uint32_t FindArgbFormat(const xcb_render_query_pict_formats_reply_t* formats)
-{
-    for (auto it = xcb_render_query_pict_formats_formats_iterator(formats); it.rem;
-         xcb_render_pictforminfo_next(&it)) {
+std::uint32_t FindArgbFormat(const xcb_render_query_pict_formats_reply_t* formats) {
+    for (auto it = xcb_render_query_pict_formats_formats_iterator(formats); it.rem; xcb_render_pictforminfo_next(&it)) {
         const xcb_render_pictforminfo_t& info = *it.data;
         const xcb_render_directformat_t& direct = info.direct;
         if (info.type == XCB_RENDER_PICT_TYPE_DIRECT && info.depth == 32 && direct.alpha_shift == 24 &&
-            direct.alpha_mask == 0xFF && direct.red_shift == 16 && direct.red_mask == 0xFF &&
-            direct.green_shift == 8 && direct.green_mask == 0xFF && direct.blue_shift == 0 &&
-            direct.blue_mask == 0xFF) {
+            direct.alpha_mask == 0xFF && direct.red_shift == 16 && direct.red_mask == 0xFF && direct.green_shift == 8 &&
+            direct.green_mask == 0xFF && direct.blue_shift == 0 && direct.blue_mask == 0xFF) {
             return info.id;
         }
     }
     return 0;
 }
 
-bool HasPixmapDepth32(xcb_connection_t* connection)
-{
+bool HasPixmapDepth32(xcb_connection_t* connection) {
     for (auto it = xcb_setup_pixmap_formats_iterator(xcb_get_setup(connection)); it.rem; xcb_format_next(&it)) {
         if (it.data->depth == 32) {
             return it.data->bits_per_pixel == 32;
@@ -84,8 +77,7 @@ bool HasPixmapDepth32(xcb_connection_t* connection)
 }
 
 // True when the request went through; otherwise names it in `reason` and frees the error.
-bool Check(xcb_generic_error_t* error, const char* what, std::string& reason)
-{
+bool Check(xcb_generic_error_t* error, const char* what, std::string& reason) {
     if (!error) {
         return true;
     }
@@ -96,8 +88,7 @@ bool Check(xcb_generic_error_t* error, const char* what, std::string& reason)
 
 }  // namespace
 
-int X11ServerScaler::PassCount(int width, int height, int targetWidth, int targetHeight)
-{
+int X11ServerScaler::PassCount(int width, int height, int targetWidth, int targetHeight) {
     double factor = std::max(static_cast<double>(width) / targetWidth, static_cast<double>(height) / targetHeight);
     int passes = 1;
     while (factor > kLargestBilinearFactor) {
@@ -107,8 +98,7 @@ int X11ServerScaler::PassCount(int width, int height, int targetWidth, int targe
     return passes;
 }
 
-bool X11ServerScaler::Attach(xcb_connection_t* connection, std::string& reason)
-{
+bool X11ServerScaler::Attach(xcb_connection_t* connection, std::string& reason) {
     Detach();
     const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection, &xcb_render_id);
     if (!render || !render->present) {
@@ -147,8 +137,8 @@ bool X11ServerScaler::Attach(xcb_connection_t* connection, std::string& reason)
         mConnection = nullptr;
         return false;
     }
-    error = xcb_request_check(connection, xcb_render_set_picture_filter_checked(connection, rootPicture,
-                                                                                 sizeof(kFilter) - 1, kFilter, 0, nullptr));
+    error = xcb_request_check(connection, xcb_render_set_picture_filter_checked(
+                                              connection, rootPicture, sizeof(kFilter) - 1, kFilter, 0, nullptr));
     mRootPicture = rootPicture;
     if (!Check(error, "the bilinear filter", reason)) {
         Detach();
@@ -161,8 +151,7 @@ bool X11ServerScaler::Attach(xcb_connection_t* connection, std::string& reason)
     return true;
 }
 
-void X11ServerScaler::Detach()
-{
+void X11ServerScaler::Detach() {
     if (mConnection && !xcb_connection_has_error(mConnection)) {
         ReleasePasses();
         if (mRootPicture) {
@@ -176,8 +165,7 @@ void X11ServerScaler::Detach()
     mConnection = nullptr;
 }
 
-void X11ServerScaler::ReleasePasses()
-{
+void X11ServerScaler::ReleasePasses() {
     for (const Pass& pass : mPasses) {
         if (pass.picture) {
             xcb_render_free_picture(mConnection, pass.picture);
@@ -190,8 +178,7 @@ void X11ServerScaler::ReleasePasses()
     mPrepared = false;
 }
 
-bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int targetHeight, std::string& reason)
-{
+bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int targetHeight, std::string& reason) {
     ReleasePasses();
     const int count = PassCount(rect.Width(), rect.Height(), targetWidth, targetHeight);
     mPasses.resize(static_cast<std::size_t>(count));
@@ -209,10 +196,10 @@ bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int
         pass.scaleX = last ? rect.Width() / halved / targetWidth : 2.0;
         pass.scaleY = last ? rect.Height() / halved / targetHeight : 2.0;
         pass.pixmap = xcb_generate_id(mConnection);
-        xcb_generic_error_t* error = xcb_request_check(
-            mConnection, xcb_create_pixmap_checked(mConnection, 32, pass.pixmap, mRoot,
-                                                   static_cast<std::uint16_t>(pass.width),
-                                                   static_cast<std::uint16_t>(pass.height)));
+        xcb_generic_error_t* error =
+            xcb_request_check(mConnection, xcb_create_pixmap_checked(mConnection, 32, pass.pixmap, mRoot,
+                                                                     static_cast<std::uint16_t>(pass.width),
+                                                                     static_cast<std::uint16_t>(pass.height)));
         if (!Check(error, "a scaling pixmap", reason)) {
             pass.pixmap = 0;
             return false;
@@ -221,9 +208,9 @@ bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int
         // Taps past the edges of a pass (the next one may enlarge it a little, or reach half a
         // pixel beyond an odd halving) repeat its edge pixels instead of reading transparency.
         const std::uint32_t repeat = XCB_RENDER_REPEAT_PAD;
-        error = xcb_request_check(mConnection, xcb_render_create_picture_checked(mConnection, pass.picture, pass.pixmap,
-                                                                                 mArgbFormat, XCB_RENDER_CP_REPEAT,
-                                                                                 &repeat));
+        error = xcb_request_check(mConnection,
+                                  xcb_render_create_picture_checked(mConnection, pass.picture, pass.pixmap, mArgbFormat,
+                                                                    XCB_RENDER_CP_REPEAT, &repeat));
         if (!Check(error, "a scaling picture", reason)) {
             pass.picture = 0;
             return false;
@@ -237,15 +224,15 @@ bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int
         if (!Check(xcb_request_check(mConnection,
                                      xcb_render_set_picture_transform_checked(mConnection, source.picture, transform)),
                    "the scaling transform", reason) ||
-            !Check(xcb_request_check(mConnection, xcb_render_set_picture_filter_checked(
-                                                      mConnection, source.picture, sizeof(kFilter) - 1, kFilter, 0,
-                                                      nullptr)),
+            !Check(xcb_request_check(mConnection,
+                                     xcb_render_set_picture_filter_checked(mConnection, source.picture,
+                                                                           sizeof(kFilter) - 1, kFilter, 0, nullptr)),
                    "the bilinear filter", reason)) {
             return false;
         }
     }
-    if (!Check(xcb_request_check(mConnection,
-                                 xcb_render_set_picture_transform_checked(mConnection, mRootPicture, RootTransform(rect))),
+    if (!Check(xcb_request_check(mConnection, xcb_render_set_picture_transform_checked(mConnection, mRootPicture,
+                                                                                       RootTransform(rect))),
                "the scaling transform", reason)) {
         return false;
     }
@@ -257,15 +244,13 @@ bool X11ServerScaler::Prepare(const Util::TRect<int>& rect, int targetWidth, int
     return true;
 }
 
-xcb_render_transform_t X11ServerScaler::RootTransform(const Util::TRect<int>& rect) const
-{
+xcb_render_transform_t X11ServerScaler::RootTransform(const Util::TRect<int>& rect) const {
     const Pass& first = mPasses.front();
     return ScalingTransform(first.scaleX, first.scaleY, rect.x1, rect.y1);
 }
 
 std::uint32_t X11ServerScaler::Scale(const Util::TRect<int>& rect, int targetWidth, int targetHeight,
-                                     std::string& reason)
-{
+                                     std::string& reason) {
     if (!mConnection) {
         reason = "no X server";
         return 0;
@@ -284,15 +269,15 @@ std::uint32_t X11ServerScaler::Scale(const Util::TRect<int>& rect, int targetWid
     }
     std::uint32_t source = mRootPicture;
     for (const Pass& pass : mPasses) {
-        xcb_render_composite(mConnection, XCB_RENDER_PICT_OP_SRC, source, XCB_RENDER_PICTURE_NONE, pass.picture, 0, 0, 0,
-                             0, 0, 0, static_cast<std::uint16_t>(pass.width), static_cast<std::uint16_t>(pass.height));
+        xcb_render_composite(mConnection, XCB_RENDER_PICT_OP_SRC, source, XCB_RENDER_PICTURE_NONE, pass.picture, 0, 0,
+                             0, 0, 0, 0, static_cast<std::uint16_t>(pass.width),
+                             static_cast<std::uint16_t>(pass.height));
         source = pass.picture;
     }
     return mPasses.back().pixmap;
 }
 
-bool X11ServerScaler::TakeError(std::string& reason)
-{
+bool X11ServerScaler::TakeError(std::string& reason) {
     bool refused = false;
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(mConnection)) {
         if (event->response_type == 0) {

@@ -32,8 +32,8 @@ void AIBrightnessFilter::Init(const std::shared_ptr<Graphics::IBitmap>& bitmap, 
         return;
     }
     const float share = static_cast<float>(areaWidth * areaHeight) / static_cast<float>(width * height);
-    const auto budget = static_cast<uint32_t>(
-        std::min<int64_t>((areaWidth - 2) * (areaHeight - 2), static_cast<int64_t>(static_cast<float>(maxSamples) * share)));
+    const auto budget = static_cast<uint32_t>(std::min<int64_t>(
+        (areaWidth - 2) * (areaHeight - 2), static_cast<int64_t>(static_cast<float>(maxSamples) * share)));
     if (budget == 0) {
         return;  // nothing sampled: keep the full band
     }

@@ -20,7 +20,8 @@ public:
     AIBrightnessFilter(float lowScale, float highScale);
 
     // Measures the band on a grid sample of the area (the bitmap is locked by the caller).
-    void Init(const std::shared_ptr<Graphics::IBitmap>& bitmap, const Graphics::AnalyzedArea& area, uint32_t maxSamples);
+    void Init(const std::shared_ptr<Graphics::IBitmap>& bitmap, const Graphics::AnalyzedArea& area,
+              uint32_t maxSamples);
     // True (left out) when the pixel's brightness lies inside the band.
     bool Reject(unsigned red, unsigned green, unsigned blue) override;
 

@@ -54,22 +54,27 @@ std::shared_ptr<AIContentTracker> AIContentTracker::Create(std::shared_ptr<Core:
 }
 
 AIContentTracker::AIContentTracker(std::shared_ptr<Core::ICoreAccess> aCoreAccess,
-                                   std::shared_ptr<Config::Configuration> aConfiguration, AIModelSettings aModelSettings,
-                                   EngineFactory aEngineFactory, EffectFactory aEffectFactory)
+                                   std::shared_ptr<Config::Configuration> aConfiguration,
+                                   AIModelSettings aModelSettings, EngineFactory aEngineFactory,
+                                   EffectFactory aEffectFactory)
     : coreAccess(aCoreAccess),
       configuration(std::move(aConfiguration)),
       modelSettings(std::move(aModelSettings)),
       engineFactory(std::move(aEngineFactory)),
       effectFactory(std::move(aEffectFactory)) {}
 
-AIContentTracker::~AIContentTracker() { Deinit(true); }
+AIContentTracker::~AIContentTracker() {
+    Deinit(true);
+}
 
 bool AIContentTracker::TryLock() {
     uint8_t expected = 0;
     return busy.compare_exchange_strong(expected, 1, std::memory_order_acquire);
 }
 
-void AIContentTracker::Unlock() { busy.store(0, std::memory_order_release); }
+void AIContentTracker::Unlock() {
+    busy.store(0, std::memory_order_release);
+}
 
 void AIContentTracker::LockWaiting() {
     while (!TryLock()) {
@@ -193,8 +198,9 @@ bool AIContentTracker::LoadAndJoinCapture(unsigned adapter) {
         effect = effectFactory();
         if (effect) {
             const int32_t chosen = effectIntensity;
-            effect->SetIntensity(chosen >= 0 ? chosen
-                                             : static_cast<int32_t>(configuration->GetAppConfig().GetAI().GetEffectIntensity()));
+            effect->SetIntensity(
+                chosen >= 0 ? chosen
+                            : static_cast<int32_t>(configuration->GetAppConfig().GetAI().GetEffectIntensity()));
             effect->SetEnabled(enabled);
         }
     }
@@ -310,8 +316,9 @@ void AIContentTracker::OnSyncStateChanged(const IAppControl* application) {
     for (auto& [key, entry] : mappedLightScripts) {
         // The script's actions all follow its timeline; when a player drives that timeline, bring
         // it up to the present so the script does not resume from where the sync left it.
-        const auto player = entry.lightScript ? std::dynamic_pointer_cast<qirstream::IPlayer>(entry.lightScript->GetTimeline())
-                                              : nullptr;
+        const auto player = entry.lightScript
+                                ? std::dynamic_pointer_cast<qirstream::IPlayer>(entry.lightScript->GetTimeline())
+                                : nullptr;
         if (player) {
             player->IsFinished();
         }
@@ -392,7 +399,9 @@ void AIContentTracker::TakeFinishedResult(const std::shared_ptr<Graphics::IBitma
     }
 }
 
-void AIContentTracker::InitMapping() { InitMappingFromText(ReadMappingResource()); }
+void AIContentTracker::InitMapping() {
+    InitMappingFromText(ReadMappingResource());
+}
 
 void AIContentTracker::InitMappingFromText(const std::string& text) {
     mapping = support::JSONNode::parse(text);
@@ -457,7 +466,8 @@ void AIContentTracker::FillLabels(AIResult& result) const {
         if (entry == nullptr || !entry->is_object()) {
             continue;
         }
-        if (const support::JSONNode* name = entry->find("Name"); name != nullptr && name->type() == support::JSONType::String) {
+        if (const support::JSONNode* name = entry->find("Name");
+            name != nullptr && name->type() == support::JSONType::String) {
             detection.name = name->as_string();
         }
         if (const support::JSONNode* threshold = entry->find("Threshold");

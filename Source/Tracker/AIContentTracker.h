@@ -11,8 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <limits>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +27,7 @@ class Configuration;
 namespace qirstream {
 class Effect;
 class LightScript;
-}
+}  // namespace qirstream
 
 namespace Corvane {
 
@@ -118,8 +118,9 @@ public:
     }
 
 private:
-    AIContentTracker(std::shared_ptr<Core::ICoreAccess> coreAccess, std::shared_ptr<Config::Configuration> configuration,
-                     AIModelSettings modelSettings, EngineFactory engineFactory, EffectFactory effectFactory);
+    AIContentTracker(std::shared_ptr<Core::ICoreAccess> coreAccess,
+                     std::shared_ptr<Config::Configuration> configuration, AIModelSettings modelSettings,
+                     EngineFactory engineFactory, EffectFactory effectFactory);
 
     bool TryLock();
     void Unlock();

@@ -18,7 +18,10 @@ constexpr int kGamesMode = 1;
 AIContentTrackerHelper::AIContentTrackerHelper(QObject* parent, std::weak_ptr<AIContentTracker> aTracker,
                                                IAppControl* aApplication, ProcessTracker* processTracker,
                                                std::shared_ptr<Config::Configuration> aConfiguration)
-    : QObject(parent), tracker(std::move(aTracker)), application(aApplication), configuration(std::move(aConfiguration)) {
+    : QObject(parent),
+      tracker(std::move(aTracker)),
+      application(aApplication),
+      configuration(std::move(aConfiguration)) {
     if (processTracker != nullptr) {
         connect(processTracker, &ProcessTracker::AutoStartSync, this, &AIContentTrackerHelper::OnAutoStartSync);
         connect(processTracker, &ProcessTracker::AutoStopSync, this, &AIContentTrackerHelper::OnAutoStopSync);
@@ -67,7 +70,8 @@ void AIContentTrackerHelper::ApplySettingsAdapter() {
         return;
     }
     const unsigned preferred = configuration->GetAppConfig().GetAI().GetPreferedAdapter();
-    const unsigned current = locked->GetCurrentAdapter() == 0 ? locked->GetDefaultAdapter() : locked->GetCurrentAdapter();
+    const unsigned current =
+        locked->GetCurrentAdapter() == 0 ? locked->GetDefaultAdapter() : locked->GetCurrentAdapter();
     const unsigned wanted = preferred == 0 ? locked->GetDefaultAdapter() : preferred;
     if (current != wanted) {
         RestartOn(preferred);
@@ -88,7 +92,8 @@ void AIContentTrackerHelper::ApplyGameAdapter(const GameCardDataObject& card) {
     if (!locked) {
         return;
     }
-    const unsigned current = locked->GetCurrentAdapter() == 0 ? locked->GetDefaultAdapter() : locked->GetCurrentAdapter();
+    const unsigned current =
+        locked->GetCurrentAdapter() == 0 ? locked->GetDefaultAdapter() : locked->GetCurrentAdapter();
     const auto chosen = static_cast<unsigned>(card.GetRecord()->aiSelectedAdapter);
     const unsigned target = chosen == 0 ? locked->GetDefaultAdapter() : chosen;
     if (current != target) {
@@ -105,9 +110,13 @@ void AIContentTrackerHelper::ApplyGameIntensity(const GameCardDataObject& card) 
     locked->SetEffectIntensity(card.GetAIEffectIntensity());
 }
 
-void AIContentTrackerHelper::OnAISelectedAdapterChanged() { ApplySettingsAdapter(); }
+void AIContentTrackerHelper::OnAISelectedAdapterChanged() {
+    ApplySettingsAdapter();
+}
 
-void AIContentTrackerHelper::OnAIEffectIntensityChanged() { ApplySettingsIntensity(); }
+void AIContentTrackerHelper::OnAIEffectIntensityChanged() {
+    ApplySettingsIntensity();
+}
 
 void AIContentTrackerHelper::OnSyncingChanged(bool aIsOn) {
     const auto locked = InitialisedTracker();
@@ -147,13 +156,12 @@ void AIContentTrackerHelper::OnAutoStartSync(GameCardDataObject* aGameCard) {
         UpdateEnabledFromGame(false);
         return;
     }
-    gameConnections = {
-        connect(aGameCard, &GameCardDataObject::AIDetectGameEventsEnabledChanged, this,
-                &AIContentTrackerHelper::OnTrackedGameAIDetectGameEventsEnabledChanged),
-        connect(aGameCard, &GameCardDataObject::AISelectedAdapterChanged, this,
-                &AIContentTrackerHelper::OnTrackedGameAISelectedAdapterChanged),
-        connect(aGameCard, &GameCardDataObject::AIEffectIntensityChanged, this,
-                &AIContentTrackerHelper::OnTrackedGameAIIntensityChanged)};
+    gameConnections = {connect(aGameCard, &GameCardDataObject::AIDetectGameEventsEnabledChanged, this,
+                               &AIContentTrackerHelper::OnTrackedGameAIDetectGameEventsEnabledChanged),
+                       connect(aGameCard, &GameCardDataObject::AISelectedAdapterChanged, this,
+                               &AIContentTrackerHelper::OnTrackedGameAISelectedAdapterChanged),
+                       connect(aGameCard, &GameCardDataObject::AIEffectIntensityChanged, this,
+                               &AIContentTrackerHelper::OnTrackedGameAIIntensityChanged)};
     const bool aiOn = aGameCard->GetAIDetectGameEventsEnabled();
     if (aiOn) {
         ApplyGameAdapter(*aGameCard);

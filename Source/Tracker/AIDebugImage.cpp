@@ -16,14 +16,18 @@ namespace Corvane {
 
 AIDebugImage::AIDebugImage(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
-void AIDebugImage::SetExecutor(std::shared_ptr<Util::Executor> aExecutor) { executor = std::move(aExecutor); }
+void AIDebugImage::SetExecutor(std::shared_ptr<Util::Executor> aExecutor) {
+    executor = std::move(aExecutor);
+}
 
 bool AIDebugImage::TryTake() {
     uint8_t expected = 0;
     return busy.compare_exchange_strong(expected, 1, std::memory_order_acquire);
 }
 
-void AIDebugImage::Release() { busy.store(0, std::memory_order_release); }
+void AIDebugImage::Release() {
+    busy.store(0, std::memory_order_release);
+}
 
 void AIDebugImage::Update(const std::shared_ptr<Graphics::IBitmap>& bitmap, const AIResult& aResult) {
     if (!TryTake()) {
@@ -49,8 +53,8 @@ void AIDebugImage::Update(const std::shared_ptr<Graphics::IBitmap>& bitmap, cons
             std::memcpy(pixels.data(), data, pixels.size());
         } else {
             for (int y = 0; y < height; ++y) {
-                std::memcpy(pixels.data() + rowBytes * static_cast<std::size_t>(y), data + static_cast<std::size_t>(y) * stride,
-                            rowBytes);
+                std::memcpy(pixels.data() + rowBytes * static_cast<std::size_t>(y),
+                            data + static_cast<std::size_t>(y) * stride, rowBytes);
             }
         }
         // Blue-first pixels are a 32-bit ARGB word on this little-endian machine.
@@ -88,7 +92,8 @@ void AIDebugImage::paint(QPainter* painter) {
         const bool shown = detection.score >= detection.threshold;
         if (shown) {
             painter->setPen(detection.unassigned ? Qt::red : Qt::green);
-            painter->drawRect(QRect(QPoint(detection.left, detection.top), QPoint(detection.right - 1, detection.bottom - 1)));
+            painter->drawRect(
+                QRect(QPoint(detection.left, detection.top), QPoint(detection.right - 1, detection.bottom - 1)));
         }
         accuracy += QString::asprintf("[%.2f] ", detection.score);
         const QString label = detection.name.empty()

@@ -2,9 +2,9 @@
 
 #include "Source/Tracker/AIResult.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QQuickPaintedItem>
-#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <memory>

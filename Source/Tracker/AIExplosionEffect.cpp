@@ -58,19 +58,19 @@ std::shared_ptr<AIExplosionEffect> AIExplosionEffect::Create(const std::shared_p
                                                              std::shared_ptr<Config::Configuration> configuration,
                                                              QObject* syncState) {
     const auto executor = coreAccess->GetExecutor();
-    auto effect = std::make_shared<AIExplosionEffect>(std::make_shared<StreamExplosionTarget>(coreAccess->GetQirAPI()),
-                                                      std::move(configuration),
-                                                      Graphics::BitmapAnalyser::Create(coreAccess, false),
-                                                      AIColourConversions{}, executor);
+    auto effect = std::make_shared<AIExplosionEffect>(
+        std::make_shared<StreamExplosionTarget>(coreAccess->GetQirAPI()), std::move(configuration),
+        Graphics::BitmapAnalyser::Create(coreAccess, false), AIColourConversions{}, executor);
     if (executor) {
-        executor->QueueTask([weak = std::weak_ptr<AIExplosionEffect>(effect), syncSource = QPointer<QObject>(syncState)] {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            std::lock_guard<std::mutex> lock(self->helperMutex);
-            self->helper = new AIExplosionEffectHelper(nullptr, weak, syncSource.data());
-        });
+        executor->QueueTask(
+            [weak = std::weak_ptr<AIExplosionEffect>(effect), syncSource = QPointer<QObject>(syncState)] {
+                const auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
+                std::lock_guard<std::mutex> lock(self->helperMutex);
+                self->helper = new AIExplosionEffectHelper(nullptr, weak, syncSource.data());
+            });
     }
     return effect;
 }
@@ -157,8 +157,9 @@ void AIExplosionEffect::InitEffect() {
     areas.clear();
     const auto& ai = configuration->GetAppConfig().GetAI();
     const auto& explosions = ai.GetExplosions();
-    const std::size_t index =
-        intensity >= 0 && static_cast<std::size_t>(intensity) < explosions.Size() ? static_cast<std::size_t>(intensity) : 0;
+    const std::size_t index = intensity >= 0 && static_cast<std::size_t>(intensity) < explosions.Size()
+                                  ? static_cast<std::size_t>(intensity)
+                                  : 0;
     const auto& tuning = explosions[index];
     useAverage = ai.GetEffectUseAverage();
     alphaDecay = tuning.GetAlphaDecay();
@@ -250,8 +251,8 @@ void AIExplosionEffect::Apply(AIResult& result, const std::shared_ptr<Graphics::
             if (!(left <= area.x1 && area.x0 <= right && top <= area.y1 && area.y0 <= bottom)) {
                 continue;
             }
-            const float intersection =
-                (std::min(area.x1, right) - std::max(area.x0, left)) * (std::min(area.y1, bottom) - std::max(area.y0, top));
+            const float intersection = (std::min(area.x1, right) - std::max(area.x0, left)) *
+                                       (std::min(area.y1, bottom) - std::max(area.y0, top));
             const float areaSize = (area.y1 - area.y0) * (area.x1 - area.x0);
             if (size != 0.0f && intersection / size >= inclusionAreaThreshold && std::fabs(size) > area.bestSize &&
                 areaSize != 0.0f && std::fabs(size / areaSize) > relativeSizeThreshold) {
@@ -310,7 +311,8 @@ void AIExplosionEffect::AnimateArea(ExplosionArea& area, float wL, float wAB, fl
         // The curve's step for the present opacity (taken with L = 1), so that a new detection
         // resumes from here; guarded for opacities at 1 and a flat curve.
         const float clamped = std::clamp(area.opacity, 0.01f, 0.99f);
-        const float step = logisticK != 0.0f ? std::ceil(logisticX0 - std::log((1 - clamped) / clamped) / logisticK) : 0.0f;
+        const float step =
+            logisticK != 0.0f ? std::ceil(logisticX0 - std::log((1 - clamped) / clamped) / logisticK) : 0.0f;
         area.n = static_cast<int32_t>(std::clamp(step, 0.0f, std::max(0.0f, 2.0f * logisticX0)));
     } else {
         area.effect->Disable();

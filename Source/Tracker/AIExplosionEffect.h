@@ -60,7 +60,8 @@ public:
         int32_t n = 0;
     };
 
-    AIExplosionEffect(std::shared_ptr<IExplosionLightTarget> target, std::shared_ptr<Config::Configuration> configuration,
+    AIExplosionEffect(std::shared_ptr<IExplosionLightTarget> target,
+                      std::shared_ptr<Config::Configuration> configuration,
                       std::shared_ptr<Graphics::IBitmapAnalyser> analyser, AIColourConversions conversions,
                       std::shared_ptr<Util::Executor> executor);
     ~AIExplosionEffect() override;

@@ -11,7 +11,9 @@
 
 namespace Corvane {
 
-std::string AIModelFile::GetDefaultModelPath() { return Util::GetResourceFolder() + "/model"; }
+std::string AIModelFile::GetDefaultModelPath() {
+    return Util::GetResourceFolder() + "/model";
+}
 
 AIModelFile::Bytes AIModelFile::ReadFile(const std::string& path) {
     if (path.empty()) {

@@ -8,9 +8,13 @@ namespace Corvane {
 GameCardDataObject::GameCardDataObject(std::shared_ptr<ProcessToTrack> record, QQmlContext* context)
     : record(std::move(record)), context(context) {}
 
-QString GameCardDataObject::GetIconSource() const { return QString::fromStdString(record->iconSource); }
+QString GameCardDataObject::GetIconSource() const {
+    return QString::fromStdString(record->iconSource);
+}
 
-QString GameCardDataObject::GetGameTitle() const { return QString::fromStdString(record->gameTitle); }
+QString GameCardDataObject::GetGameTitle() const {
+    return QString::fromStdString(record->gameTitle);
+}
 
 void GameCardDataObject::SetGameTitle(const QString& value) {
     const std::string text = value.toStdString();

@@ -31,10 +31,10 @@ class GameCardDataObject : public QObject {
                    EntertainmentAreaIdxChanged)
     Q_PROPERTY(bool aiDetectGameEventsEnabled READ GetAIDetectGameEventsEnabled WRITE SetAIDetectGameEventsEnabled
                    NOTIFY AIDetectGameEventsEnabledChanged)
-    Q_PROPERTY(int aiSelectedAdapter READ GetAISelectedAdapter WRITE SetAISelectedAdapter NOTIFY
-                   AISelectedAdapterChanged)
-    Q_PROPERTY(int aiEffectIntensity READ GetAIEffectIntensity WRITE SetAIEffectIntensity NOTIFY
-                   AIEffectIntensityChanged)
+    Q_PROPERTY(
+        int aiSelectedAdapter READ GetAISelectedAdapter WRITE SetAISelectedAdapter NOTIFY AISelectedAdapterChanged)
+    Q_PROPERTY(
+        int aiEffectIntensity READ GetAIEffectIntensity WRITE SetAIEffectIntensity NOTIFY AIEffectIntensityChanged)
 
 public:
     GameCardDataObject(std::shared_ptr<ProcessToTrack> record, QQmlContext* context);

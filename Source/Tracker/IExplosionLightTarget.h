@@ -8,7 +8,7 @@
 namespace qirstream {
 class Effect;
 class Group;
-}
+}  // namespace qirstream
 namespace Graphics {
 struct AreaColor;
 }

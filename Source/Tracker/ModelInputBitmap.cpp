@@ -96,7 +96,9 @@ bool ModelInputBitmap::Lock() {
     return true;
 }
 
-void ModelInputBitmap::Unlock() { locked = false; }
+void ModelInputBitmap::Unlock() {
+    locked = false;
+}
 
 const std::uint8_t* ModelInputBitmap::GetPixels(std::uint32_t& stride, int& outWidth, int& outHeight,
                                                 Graphics::PixelFormat& format, int& bytesPerPixel) {
@@ -132,6 +134,8 @@ void ModelInputBitmap::SetView(const Util::TRect<int>& proposed) {
     view.y2 = std::clamp(proposed.y2, view.y1, height);
 }
 
-void ModelInputBitmap::ResetView() { view = {0, 0, width, height}; }
+void ModelInputBitmap::ResetView() {
+    view = {0, 0, width, height};
+}
 
 }  // namespace Corvane

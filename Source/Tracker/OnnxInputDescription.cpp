@@ -23,25 +23,29 @@ public:
             const uint8_t* bytes = nullptr;
             std::size_t byteLength = 0;
             switch (wireType) {
-                case 0:
-                    if (!Varint(value)) return false;
-                    break;
-                case 1:
-                    if (end - position < 8) return false;
-                    position += 8;
-                    break;
-                case 2:
-                    if (!Varint(value) || value > static_cast<uint64_t>(end - position)) return false;
-                    bytes = position;
-                    byteLength = static_cast<std::size_t>(value);
-                    position += byteLength;
-                    break;
-                case 5:
-                    if (end - position < 4) return false;
-                    position += 4;
-                    break;
-                default:
+            case 0:
+                if (!Varint(value))
                     return false;
+                break;
+            case 1:
+                if (end - position < 8)
+                    return false;
+                position += 8;
+                break;
+            case 2:
+                if (!Varint(value) || value > static_cast<uint64_t>(end - position))
+                    return false;
+                bytes = position;
+                byteLength = static_cast<std::size_t>(value);
+                position += byteLength;
+                break;
+            case 5:
+                if (end - position < 4)
+                    return false;
+                position += 4;
+                break;
+            default:
+                return false;
             }
             if (!visit(field, wireType, value, bytes, byteLength)) {
                 return false;
@@ -80,31 +84,34 @@ constexpr uint32_t kDimensionValue = 1;
 
 bool ReadTensorType(const uint8_t* data, std::size_t length, OnnxInputDescription& description) {
     bool hasShape = false;
-    const bool ok = WireReader(data, length).Walk([&](uint32_t field, uint32_t wire, uint64_t value, const uint8_t* bytes,
-                                                      std::size_t size) {
-        if (field == kTensorElementType && wire == 0) {
-            description.elementType = static_cast<int>(value);
-        } else if (field == kTensorShape && wire == 2) {
-            hasShape = true;
-            return WireReader(bytes, size).Walk([&](uint32_t dimField, uint32_t dimWire, uint64_t, const uint8_t* dim,
-                                                    std::size_t dimSize) {
-                if (dimField != kShapeDimension || dimWire != 2) {
-                    return true;
+    const bool ok =
+        WireReader(data, length)
+            .Walk([&](uint32_t field, uint32_t wire, uint64_t value, const uint8_t* bytes, std::size_t size) {
+                if (field == kTensorElementType && wire == 0) {
+                    description.elementType = static_cast<int>(value);
+                } else if (field == kTensorShape && wire == 2) {
+                    hasShape = true;
+                    return WireReader(bytes, size)
+                        .Walk([&](uint32_t dimField, uint32_t dimWire, uint64_t, const uint8_t* dim,
+                                  std::size_t dimSize) {
+                            if (dimField != kShapeDimension || dimWire != 2) {
+                                return true;
+                            }
+                            int64_t extent = 0;
+                            const bool dimOk =
+                                WireReader(dim, dimSize)
+                                    .Walk([&](uint32_t f, uint32_t w, uint64_t v, const uint8_t*, std::size_t) {
+                                        if (f == kDimensionValue && w == 0) {
+                                            extent = static_cast<int64_t>(v);
+                                        }
+                                        return true;
+                                    });
+                            description.dimensions.push_back(extent);
+                            return dimOk;
+                        });
                 }
-                int64_t extent = 0;
-                const bool dimOk = WireReader(dim, dimSize).Walk(
-                    [&](uint32_t f, uint32_t w, uint64_t v, const uint8_t*, std::size_t) {
-                        if (f == kDimensionValue && w == 0) {
-                            extent = static_cast<int64_t>(v);
-                        }
-                        return true;
-                    });
-                description.dimensions.push_back(extent);
-                return dimOk;
+                return true;
             });
-        }
-        return true;
-    });
     return ok && hasShape;
 }
 
@@ -117,46 +124,48 @@ bool OnnxInputDescription::Read(const uint8_t* model, std::size_t length, const 
         std::string name;
         const uint8_t* type = nullptr;
         std::size_t typeLength = 0;
-        if (!WireReader(data, size).Walk([&](uint32_t field, uint32_t wire, uint64_t, const uint8_t* bytes,
-                                             std::size_t byteLength) {
-                if (wire == 2 && field == kValueInfoName) {
-                    name.assign(reinterpret_cast<const char*>(bytes), byteLength);
-                } else if (wire == 2 && field == kValueInfoType) {
-                    type = bytes;
-                    typeLength = byteLength;
-                }
-                return true;
-            })) {
+        if (!WireReader(data, size)
+                 .Walk([&](uint32_t field, uint32_t wire, uint64_t, const uint8_t* bytes, std::size_t byteLength) {
+                     if (wire == 2 && field == kValueInfoName) {
+                         name.assign(reinterpret_cast<const char*>(bytes), byteLength);
+                     } else if (wire == 2 && field == kValueInfoType) {
+                         type = bytes;
+                         typeLength = byteLength;
+                     }
+                     return true;
+                 })) {
             return false;
         }
         if (name != inputName || type == nullptr) {
             return true;
         }
-        return WireReader(type, typeLength).Walk([&](uint32_t field, uint32_t wire, uint64_t, const uint8_t* bytes,
-                                                     std::size_t byteLength) {
-            if (field == kTypeTensor && wire == 2) {
-                OnnxInputDescription read;
-                if (ReadTensorType(bytes, byteLength, read)) {
-                    description = read;
-                    found = true;
+        return WireReader(type, typeLength)
+            .Walk([&](uint32_t field, uint32_t wire, uint64_t, const uint8_t* bytes, std::size_t byteLength) {
+                if (field == kTypeTensor && wire == 2) {
+                    OnnxInputDescription read;
+                    if (ReadTensorType(bytes, byteLength, read)) {
+                        description = read;
+                        found = true;
+                    }
                 }
-            }
-            return true;
-        });
+                return true;
+            });
     };
-    const bool ok = WireReader(model, length).Walk([&](uint32_t field, uint32_t wire, uint64_t, const uint8_t* graph,
-                                                       std::size_t graphLength) {
-        if (field != kModelGraph || wire != 2) {
-            return true;
-        }
-        return WireReader(graph, graphLength).Walk([&](uint32_t graphField, uint32_t graphWire, uint64_t,
-                                                       const uint8_t* bytes, std::size_t byteLength) {
-            if (graphField == kGraphInput && graphWire == 2) {
-                return readValueInfo(bytes, byteLength);
-            }
-            return true;
-        });
-    });
+    const bool ok =
+        WireReader(model, length)
+            .Walk([&](uint32_t field, uint32_t wire, uint64_t, const uint8_t* graph, std::size_t graphLength) {
+                if (field != kModelGraph || wire != 2) {
+                    return true;
+                }
+                return WireReader(graph, graphLength)
+                    .Walk([&](uint32_t graphField, uint32_t graphWire, uint64_t, const uint8_t* bytes,
+                              std::size_t byteLength) {
+                        if (graphField == kGraphInput && graphWire == 2) {
+                            return readValueInfo(bytes, byteLength);
+                        }
+                        return true;
+                    });
+            });
     return ok && found;
 }
 

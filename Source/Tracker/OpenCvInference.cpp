@@ -73,9 +73,13 @@ bool OpenCvInference::Load(const uint8_t* model, std::size_t length) {
     return true;
 }
 
-void OpenCvInference::SetInput(std::shared_ptr<Graphics::IBitmap> aInput) { input = std::move(aInput); }
+void OpenCvInference::SetInput(std::shared_ptr<Graphics::IBitmap> aInput) {
+    input = std::move(aInput);
+}
 
-std::wstring OpenCvInference::GetAdapterDescription() const { return L"CPU Only"; }
+std::wstring OpenCvInference::GetAdapterDescription() const {
+    return L"CPU Only";
+}
 
 void OpenCvInference::FillBlob() {
     const bool lockedHere = !input->IsLocked();
@@ -132,8 +136,8 @@ AIResult OpenCvInference::Run() {
         net.forward(outputs, std::vector<cv::String>{"confidence", "coordinates"});
         if (outputs.size() == 2 && outputs[0].type() == CV_32F && outputs[1].type() == CV_32F &&
             outputs[0].isContinuous() && outputs[1].isContinuous()) {
-            if (!Decode(outputs[0].ptr<float>(), outputs[0].total(), outputs[1].ptr<float>(), outputs[1].total(),
-                        width, height, result.detections)) {
+            if (!Decode(outputs[0].ptr<float>(), outputs[0].total(), outputs[1].ptr<float>(), outputs[1].total(), width,
+                        height, result.detections)) {
                 Util::Log("[OpenCvInference.DoInference] Result error!\n");
             }
         } else {

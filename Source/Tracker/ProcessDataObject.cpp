@@ -12,10 +12,14 @@ ProcessDataObject::ProcessDataObject(QString title, QString icon, QString path, 
       appType(appType) {}
 
 int ParseAppType(const std::string& type) {
-    if (type == "game") return 1;
-    if (type == "music") return 2;
-    if (type == "video") return 3;
-    if (type == "music-video") return 4;
+    if (type == "game")
+        return 1;
+    if (type == "music")
+        return 2;
+    if (type == "video")
+        return 3;
+    if (type == "music-video")
+        return 4;
     return 0;
 }
 

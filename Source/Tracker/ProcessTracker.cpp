@@ -54,14 +54,14 @@ int ScanPeriodMs() {
 
 const char* AddMethodWord(int addGameMethod) {
     switch (addGameMethod) {
-        case 0:
-            return "auto";
-        case 1:
-            return "process_list";
-        case 2:
-            return "executable";
-        default:
-            return "remove";
+    case 0:
+        return "auto";
+    case 1:
+        return "process_list";
+    case 2:
+        return "executable";
+    default:
+        return "remove";
     }
 }
 
@@ -70,7 +70,9 @@ const std::string& GamesModeName() {
     return name;
 }
 
-const std::string& GamesDefaultPreset() { return Config::GetDefaultPresetName(1); }
+const std::string& GamesDefaultPreset() {
+    return Config::GetDefaultPresetName(1);
+}
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -118,8 +120,8 @@ void ProcessTracker::ConnectSignalSources(QObject* applicationObject, QObject* a
                     connected;
     }
     if (appEvents != nullptr) {
-        connected = connect(appEvents, SIGNAL(AppIsInitialized(Corvane::TarvoApp*)), this, SLOT(OnStartTimer())) &&
-                    connected;
+        connected =
+            connect(appEvents, SIGNAL(AppIsInitialized(Corvane::TarvoApp*)), this, SLOT(OnStartTimer())) && connected;
         connected = connect(appEvents, SIGNAL(AppIsAboutToQuit()), this, SLOT(OnAppIsAboutToQuit())) && connected;
     }
     if (!connected) {
@@ -188,13 +190,21 @@ void ProcessTracker::SetContextProperty(const char* name, const QVariant& value)
     }
 }
 
-void ProcessTracker::PublishCards() { SetContextProperty("modelGameCard", QVariant::fromValue(cards)); }
+void ProcessTracker::PublishCards() {
+    SetContextProperty("modelGameCard", QVariant::fromValue(cards));
+}
 
-void ProcessTracker::OnStartTimer() { runningProcessCheckTimer.start(ScanPeriodMs()); }
+void ProcessTracker::OnStartTimer() {
+    runningProcessCheckTimer.start(ScanPeriodMs());
+}
 
-void ProcessTracker::OnAppIsAboutToQuit() { context = nullptr; }
+void ProcessTracker::OnAppIsAboutToQuit() {
+    context = nullptr;
+}
 
-bool ProcessTracker::isASteamLink(QString aPath) { return Util::IsSteamLink(aPath.toStdString()); }
+bool ProcessTracker::isASteamLink(QString aPath) {
+    return Util::IsSteamLink(aPath.toStdString());
+}
 
 bool ProcessTracker::IsIgnored(const Util::Process& process, std::string& type) const {
     return IsIgnoredApplication(AppLogWhitelist::Instance(), process, type);
@@ -255,8 +265,7 @@ void ProcessTracker::OnCheckForGamesToTrack() {
         application->SelectCaptureOption(GamesDefaultPreset(), GamesModeName());
     }
 
-    if ((!autoAdd && !suggest) ||
-        configuration->GetCoreConfig().GetAppMode().GetDefault() != GamesModeName()) {
+    if ((!autoAdd && !suggest) || configuration->GetCoreConfig().GetAppMode().GetDefault() != GamesModeName()) {
         history.clear();
         return;
     }
@@ -320,9 +329,10 @@ void ProcessTracker::SuggestCandidate() {
     }
     auto& last = configuration->GetAppConfig().GetLastSyncGame();
     const Util::Process& process = candidate.process;
-    const bool sameGame = last.GetPath() == Util::ToUtf8(process.path) &&
-                          (process.runtimePath.empty() || (last.GetSandboxTarget() == Util::ToUtf8(process.runtimePath) &&
-                                                           last.GetSandboxName() == Util::ToUtf8(process.name)));
+    const bool sameGame =
+        last.GetPath() == Util::ToUtf8(process.path) &&
+        (process.runtimePath.empty() || (last.GetSandboxTarget() == Util::ToUtf8(process.runtimePath) &&
+                                         last.GetSandboxName() == Util::ToUtf8(process.name)));
     if (sameGame) {
         autoStartSyncingGameName = process.runtimePath.empty()
                                        ? QString::fromStdWString(Util::GetAppDisplayName(process.path))
@@ -345,8 +355,8 @@ void ProcessTracker::onAcceptNewGameAutoTrack() {
     const Util::Process& process = candidate.process;
     const auto& preset = configuration->GetCoreConfig().GetAppMode().GetGames();
     onCreateNewGameAutoTrack(QString::fromStdWString(process.path), QString::fromStdWString(process.runtimePath),
-                             QString::fromStdWString(process.name), 0, false,
-                             static_cast<int>(preset.GetDefault()), -1, false);
+                             QString::fromStdWString(process.name), 0, false, static_cast<int>(preset.GetDefault()), -1,
+                             false);
 }
 
 void ProcessTracker::OnStreamingChanged(SyncReason aReason) {
@@ -375,8 +385,8 @@ void ProcessTracker::LoadGameCards() {
     for (std::size_t index = 0; index < games.Size(); ++index) {
         const auto& entry = games[index];
         const auto name = std::find(gamePresetNames.begin(), gamePresetNames.end(), entry.GetGamePreset());
-        const int gamePreset = name == gamePresetNames.end() ? defaultGamePresetIndex
-                                                               : static_cast<int>(name - gamePresetNames.begin());
+        const int gamePreset =
+            name == gamePresetNames.end() ? defaultGamePresetIndex : static_cast<int>(name - gamePresetNames.begin());
         CreateGameCard(entry.GetPath(), entry.GetSandboxTarget(), entry.GetSandboxName(), entry.GetEnabled(),
                        static_cast<int>(entry.GetPreset()), gamePreset, entry.GetAudioEnabled(), entry.GetGameTitle(),
                        entry.GetEntertainmentArea(), entry.GetAIDetectGameEventsEnabled(), entry.GetAISelectedAdapter(),
@@ -485,23 +495,24 @@ void ProcessTracker::onCreateNewGameAutoTrack(QString aPath, QString aSandboxTar
     }
     const int gamePreset = aGamePreset == -1 ? defaultGamePresetIndex : aGamePreset;
     const auto& ai = configuration->GetAppConfig().GetAI();
-    GameCardDataObject* card = CreateGameCard(
-        Util::ToUtf8(path), Util::ToUtf8(sandboxTarget), Util::ToUtf8(sandboxName), aEnabled, aPreset, gamePreset,
-        aAudioEnabled, "", "", ai.GetDetectGameEventsEnabled(), ai.GetPreferedAdapter(),
-        static_cast<int>(ai.GetEffectIntensity()));
+    GameCardDataObject* card =
+        CreateGameCard(Util::ToUtf8(path), Util::ToUtf8(sandboxTarget), Util::ToUtf8(sandboxName), aEnabled, aPreset,
+                       gamePreset, aAudioEnabled, "", "", ai.GetDetectGameEventsEnabled(), ai.GetPreferedAdapter(),
+                       static_cast<int>(ai.GetEffectIntensity()));
     PublishCards();
     const auto& record = *card->GetRecord();
-    configuration->GetAppConfig().GetTrackingGames().Add(Config::TrackingGame(
-        Util::ToUtf8(path), Util::ToUtf8(sandboxTarget), static_cast<unsigned>(aPreset), GamePresetName(record.gamePreset),
-        aAudioEnabled, aEnabled, Util::ToUtf8(sandboxName), "", "", record.aiDetectGameEventsEnabled,
-        static_cast<unsigned>(record.aiSelectedAdapter), static_cast<unsigned>(record.aiEffectIntensity)));
+    configuration->GetAppConfig().GetTrackingGames().Add(
+        Config::TrackingGame(Util::ToUtf8(path), Util::ToUtf8(sandboxTarget), static_cast<unsigned>(aPreset),
+                             GamePresetName(record.gamePreset), aAudioEnabled, aEnabled, Util::ToUtf8(sandboxName), "",
+                             "", record.aiDetectGameEventsEnabled, static_cast<unsigned>(record.aiSelectedAdapter),
+                             static_cast<unsigned>(record.aiEffectIntensity)));
     application->TrackEvent(kGameListChangedEvent, {AddMethodWord(aAddGameMethod)});
 }
 
 void ProcessTracker::onRemoveGameAutoTrack(int aCardId) {
     const auto id = static_cast<uint32_t>(aCardId);
-    auto record = std::find_if(trackedGames.begin(), trackedGames.end(),
-                               [&](const auto& game) { return game->cardId == id; });
+    auto record =
+        std::find_if(trackedGames.begin(), trackedGames.end(), [&](const auto& game) { return game->cardId == id; });
     if (record == trackedGames.end() || (*record)->bundlePath.empty()) {
         Util::Log("Warning, trying to remove an unknown game card: %u\n", id);
         return;
@@ -717,8 +728,7 @@ void ProcessTracker::refreshProcessList() {
 }
 
 void ProcessTracker::OnCheckGetAppList() {
-    if (!appListRequest ||
-        appListRequest->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (!appListRequest || appListRequest->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         return;
     }
     QList<ProcessDataObject*> list;
@@ -738,13 +748,14 @@ void ProcessTracker::OnCheckGetAppList() {
         if (listed || tracked || IsIgnored(process, type)) {
             continue;
         }
-        list.append(new ProcessDataObject(
-            QString::fromStdWString(process.name),
-            QString::fromStdString(MakeIconSource(hosted ? process.runtimePath : process.path)),
-            QString::fromStdWString(process.path), QString::fromStdWString(process.runtimePath),
-            QString::fromStdWString(process.name), ParseAppType(type)));
+        list.append(
+            new ProcessDataObject(QString::fromStdWString(process.name),
+                                  QString::fromStdString(MakeIconSource(hosted ? process.runtimePath : process.path)),
+                                  QString::fromStdWString(process.path), QString::fromStdWString(process.runtimePath),
+                                  QString::fromStdWString(process.name), ParseAppType(type)));
     }
-    std::stable_partition(list.begin(), list.end(), [](const ProcessDataObject* item) { return item->GetAppType() == 1; });
+    std::stable_partition(list.begin(), list.end(),
+                          [](const ProcessDataObject* item) { return item->GetAppType() == 1; });
     applications = list;
     appListRequest.reset();
     getAppListCheckTimer.stop();

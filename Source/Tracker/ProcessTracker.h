@@ -23,7 +23,7 @@ class ICoreAccess;
 namespace Corvane::Config {
 class Configuration;
 class TrackingGame;
-}
+}  // namespace Corvane::Config
 
 namespace Corvane {
 
@@ -39,10 +39,8 @@ class ProcessDataObject;
 class ProcessTracker : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString appExtension READ GetAppExtension NOTIFY AppExtensionChanged)
-    Q_PROPERTY(QString autoStartSyncingGameName READ GetAutoStartSyncingGameName NOTIFY
-                   AutoStartSyncingGameNameChanged)
-    Q_PROPERTY(bool aiDetectGameEventsEnabled READ GetAIDetectGameEventsEnabled NOTIFY
-                   AIDetectGameEventsEnabledChanged)
+    Q_PROPERTY(QString autoStartSyncingGameName READ GetAutoStartSyncingGameName NOTIFY AutoStartSyncingGameNameChanged)
+    Q_PROPERTY(bool aiDetectGameEventsEnabled READ GetAIDetectGameEventsEnabled NOTIFY AIDetectGameEventsEnabledChanged)
 
 public:
     // One application seen in front during a Games sync, with the time it stayed there.

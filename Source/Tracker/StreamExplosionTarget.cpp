@@ -6,7 +6,8 @@
 
 namespace Corvane {
 
-StreamExplosionTarget::StreamExplosionTarget(std::shared_ptr<Qir::IQirAPI> aLightApi) : lightApi(std::move(aLightApi)) {}
+StreamExplosionTarget::StreamExplosionTarget(std::shared_ptr<Qir::IQirAPI> aLightApi)
+    : lightApi(std::move(aLightApi)) {}
 
 void StreamExplosionTarget::AcquireMixerLock() {
     auto stream = lightApi ? lightApi->GetStream() : nullptr;

@@ -68,12 +68,18 @@ std::string PresetName(const PresetList& presets, unsigned int index) {
 
 const char* SampleFormatName(Audio::AudioSampleFormat format) {
     switch (format) {
-        case Audio::AudioSampleFormat::Float32: return "float32";
-        case Audio::AudioSampleFormat::Float64: return "float64";
-        case Audio::AudioSampleFormat::Int8: return "int8";
-        case Audio::AudioSampleFormat::Int16: return "int16";
-        case Audio::AudioSampleFormat::Int32: return "int32";
-        default: return "unknown";
+    case Audio::AudioSampleFormat::Float32:
+        return "float32";
+    case Audio::AudioSampleFormat::Float64:
+        return "float64";
+    case Audio::AudioSampleFormat::Int8:
+        return "int8";
+    case Audio::AudioSampleFormat::Int16:
+        return "int16";
+    case Audio::AudioSampleFormat::Int32:
+        return "int32";
+    default:
+        return "unknown";
     }
 }
 
@@ -109,7 +115,8 @@ Analytics::AnalyticsHost AppAnalyticsProperties::MakeHost() {
         return self ? self->LoadDeviceId() : std::string();
     };
     host.storeDeviceId = [weak](const std::string& id) {
-        if (const auto self = weak.lock()) self->StoreDeviceId(id);
+        if (const auto self = weak.lock())
+            self->StoreDeviceId(id);
     };
     host.previousRunSameVersion = [weak] {
         const auto self = weak.lock();
@@ -118,10 +125,12 @@ Analytics::AnalyticsHost AppAnalyticsProperties::MakeHost() {
     };
     host.pendingCrashReport = [] { return Util::GetPendingCrashReport(); };
     host.refreshUserProperties = [weak](const std::string& what, AnalyticsClient& client) {
-        if (const auto self = weak.lock()) self->Refresh(what, client);
+        if (const auto self = weak.lock())
+            self->Refresh(what, client);
     };
     host.updateGroupProperties = [weak](int32_t index, AnalyticsClient& client) {
-        if (const auto self = weak.lock()) self->UpdateGroupProperties(index, client);
+        if (const auto self = weak.lock())
+            self->UpdateGroupProperties(index, client);
     };
     return host;
 }
@@ -142,14 +151,16 @@ const std::map<std::string, AppAnalyticsProperties::Refresher>& AppAnalyticsProp
          [](const Self& s, AnalyticsClient& c) {
              const auto access = s.mCoreAccess.lock();
              const auto api = access ? access->GetQirAPI() : nullptr;
-             if (!api || api->GetSelectedAreaIndex() < 0) return;
+             if (!api || api->GetSelectedAreaIndex() < 0)
+                 return;
              SetFlag(c, "group_is_linked_to_zone", !api->GetSelectedArea().LinkedZoneId.empty());
          }},
         {"scenes_count",
          [](const Self& s, AnalyticsClient& c) {
              const auto access = s.mCoreAccess.lock();
              const auto api = access ? access->GetQirAPI() : nullptr;
-             if (!api) return;
+             if (!api)
+                 return;
              // The scenes of the zone linked to the selected area; none without such a zone.
              const auto scenes = api->GetSelectedAreaIndex() >= 0 ? api->GetLinkedZoneScenes() : nullptr;
              c.SetUserPropertyInteger("scenes_count", scenes ? static_cast<int64_t>(scenes->size()) : 0);
@@ -171,11 +182,13 @@ const std::map<std::string, AppAnalyticsProperties::Refresher>& AppAnalyticsProp
          }},
         {"games_audio_enabled",
          [](const Self& s, AnalyticsClient& c) {
-             SetFlagText(c, "games_audio_enabled", s.mConfiguration->GetCoreConfig().GetAppMode().GetGames().GetWithAudio());
+             SetFlagText(c, "games_audio_enabled",
+                         s.mConfiguration->GetCoreConfig().GetAppMode().GetGames().GetWithAudio());
          }},
         {"video_audio_enabled",
          [](const Self& s, AnalyticsClient& c) {
-             SetFlagText(c, "video_audio_enabled", s.mConfiguration->GetCoreConfig().GetAppMode().GetVideo().GetWithAudio());
+             SetFlagText(c, "video_audio_enabled",
+                         s.mConfiguration->GetCoreConfig().GetAppMode().GetVideo().GetWithAudio());
          }},
         {"music_palette",
          [](const Self& s, AnalyticsClient& c) {
@@ -202,7 +215,8 @@ const std::map<std::string, AppAnalyticsProperties::Refresher>& AppAnalyticsProp
          [](const Self& s, AnalyticsClient& c) {
              auto& games = s.mConfiguration->GetAppConfig().GetTrackingGames();
              int64_t enabled = 0;
-             for (size_t i = 0; i < games.Size(); ++i) enabled += games[i].GetEnabled() ? 1 : 0;
+             for (size_t i = 0; i < games.Size(); ++i)
+                 enabled += games[i].GetEnabled() ? 1 : 0;
              c.SetUserPropertyInteger("gameprefs_num_autostart", enabled);
          }},
         {"gameprefs_num_list",
@@ -220,33 +234,75 @@ const std::map<std::string, AppAnalyticsProperties::Refresher>& AppAnalyticsProp
 }
 
 void AppAnalyticsProperties::RefreshSequence(std::initializer_list<const char*> names, AnalyticsClient& client) const {
-    for (const char* name : names) Refresh(name, client);
+    for (const char* name : names)
+        Refresh(name, client);
 }
 
 void AppAnalyticsProperties::Refresh(const std::string& what, AnalyticsClient& client) const {
-    if (!mConfiguration) return;
+    if (!mConfiguration)
+        return;
     if (what == "application_started") {
-        RefreshSequence({"device", "screen_detect_enabled", "sync_brightness", "games_preset", "music_preset",
-                         "video_preset", "games_audio_enabled", "video_audio_enabled", "music_palette",
-                         "performance_mode", "system_startup_enabled", "notifications_enabled", "razer_enabled",
-                         "corsair_enabled", "auto_start_sync", "sync_delay", "background_lighting", "app_language",
-                         "messages_products_and_services_enabled", "messages_tips_and_recommendations_enabled",
-                         "gameprefs_auto_add_enabled", "gameprefs_num_autostart", "gameprefs_num_list",
-                         "audioprefs_light_channel_count", "audio_capture", "audio_device_detect_enabled",
-                         "system_turn_off_light_at_shutdown", "startup_lights", "beta_user", "close_button_terminate",
-                         "public_control_enabled", "ai"},
+        RefreshSequence({"device",
+                         "screen_detect_enabled",
+                         "sync_brightness",
+                         "games_preset",
+                         "music_preset",
+                         "video_preset",
+                         "games_audio_enabled",
+                         "video_audio_enabled",
+                         "music_palette",
+                         "performance_mode",
+                         "system_startup_enabled",
+                         "notifications_enabled",
+                         "razer_enabled",
+                         "corsair_enabled",
+                         "auto_start_sync",
+                         "sync_delay",
+                         "background_lighting",
+                         "app_language",
+                         "messages_products_and_services_enabled",
+                         "messages_tips_and_recommendations_enabled",
+                         "gameprefs_auto_add_enabled",
+                         "gameprefs_num_autostart",
+                         "gameprefs_num_list",
+                         "audioprefs_light_channel_count",
+                         "audio_capture",
+                         "audio_device_detect_enabled",
+                         "system_turn_off_light_at_shutdown",
+                         "startup_lights",
+                         "beta_user",
+                         "close_button_terminate",
+                         "public_control_enabled",
+                         "ai"},
                         client);
         return;
     }
     if (what == "general_reset_defaults") {
-        RefreshSequence({"selected_screen", "screen_detect_enabled", "performance_mode", "system_startup_enabled",
-                         "notifications_enabled", "razer_enabled", "corsair_enabled", "auto_start_sync", "sync_delay",
-                         "background_lighting", "app_language", "messages_products_and_services_enabled",
-                         "messages_tips_and_recommendations_enabled", "gameprefs_auto_add_enabled",
-                         "gameprefs_num_autostart", "gameprefs_num_list", "audioprefs_light_channel_count",
-                         "audio_capture", "audio_device_detect_enabled", "startup_lights",
-                         "system_turn_off_light_at_shutdown", "beta_user", "close_button_terminate",
-                         "public_control_enabled", "ai"},
+        RefreshSequence({"selected_screen",
+                         "screen_detect_enabled",
+                         "performance_mode",
+                         "system_startup_enabled",
+                         "notifications_enabled",
+                         "razer_enabled",
+                         "corsair_enabled",
+                         "auto_start_sync",
+                         "sync_delay",
+                         "background_lighting",
+                         "app_language",
+                         "messages_products_and_services_enabled",
+                         "messages_tips_and_recommendations_enabled",
+                         "gameprefs_auto_add_enabled",
+                         "gameprefs_num_autostart",
+                         "gameprefs_num_list",
+                         "audioprefs_light_channel_count",
+                         "audio_capture",
+                         "audio_device_detect_enabled",
+                         "startup_lights",
+                         "system_turn_off_light_at_shutdown",
+                         "beta_user",
+                         "close_button_terminate",
+                         "public_control_enabled",
+                         "ai"},
                         client);
         return;
     }
@@ -291,10 +347,12 @@ void AppAnalyticsProperties::UpdateScreenProperties(AnalyticsClient& client) con
 void AppAnalyticsProperties::UpdateSelectedScreenProperties(AnalyticsClient& client) const {
     const auto access = mCoreAccess.lock();
     const auto capturer = access ? access->GetScreenCapturer() : nullptr;
-    if (!capturer) return;
+    if (!capturer)
+        return;
     std::vector<Util::Display> captured;
     capturer->GetDisplays(captured);
-    if (captured.empty()) return;
+    if (captured.empty())
+        return;
     std::string resolution;
     std::string names;
     for (const auto& display : captured) {
@@ -315,7 +373,8 @@ void AppAnalyticsProperties::UpdateSelectedScreenProperties(AnalyticsClient& cli
 void AppAnalyticsProperties::UpdateAudioCaptureProperties(AnalyticsClient& client) const {
     const auto access = mCoreAccess.lock();
     const auto capturer = access ? access->GetAudioCapturer() : nullptr;
-    if (!capturer) return;
+    if (!capturer)
+        return;
     const Audio::AudioDevice& device = capturer->GetAudioDevice();
     const Audio::AudioInfo info = capturer->GetAudioInfo();
     client.SetUserPropertyText("audio_capture_device_name",
@@ -330,7 +389,8 @@ void AppAnalyticsProperties::UpdateBridgeProperties(AnalyticsClient& client) con
     const auto api = access ? access->GetQirAPI() : nullptr;
     const auto stream = api ? api->GetStream() : nullptr;
     const auto bridge = stream ? stream->GetActiveBridge() : nullptr;
-    if (!bridge) return;
+    if (!bridge)
+        return;
     client.SetUserPropertyText("active_bridge_id", Analytics::MakeAnonymousId(bridge->GetId()));
     // The bridge's address stays on this computer: analytics sends no addresses.
     client.SetUserPropertyText("bridge_version", bridge->GetApiversion());
@@ -344,7 +404,8 @@ void AppAnalyticsProperties::UpdateBridgeProperties(AnalyticsClient& client) con
     std::vector<std::string> ids;
     if (known) {
         for (const auto& knownBridge : *known) {
-            if (knownBridge) ids.push_back(Analytics::MakeAnonymousId(knownBridge->GetId()));
+            if (knownBridge)
+                ids.push_back(Analytics::MakeAnonymousId(knownBridge->GetId()));
         }
     }
     SetTexts(client, "bridge_id", ids);
@@ -360,7 +421,8 @@ void AppAnalyticsProperties::UpdateBridgeUserProperty(AnalyticsClient& client) c
 void AppAnalyticsProperties::UpdateGroupProperties(int32_t index, AnalyticsClient& client) const {
     const auto bridge = ActiveBridge(mCoreAccess.lock());
     const auto groups = bridge ? bridge->GetGroups() : nullptr;
-    if (!groups) return;
+    if (!groups)
+        return;
     std::string wanted;
     if (index == -1) {
         wanted = bridge->GetSelectedGroup();
@@ -372,7 +434,8 @@ void AppAnalyticsProperties::UpdateGroupProperties(int32_t index, AnalyticsClien
         wanted = (*groups)[static_cast<size_t>(index)]->GetId();
     }
     for (const auto& group : *groups) {
-        if (!group || wanted.empty() || group->GetId() != wanted) continue;
+        if (!group || wanted.empty() || group->GetId() != wanted)
+            continue;
         client.SetUserPropertyText("group_id", group->GetId());
         client.SetUserPropertyText("group_name", group->GetName());
         client.SetUserPropertyText("group_proxy_model", group->GetProxyNode().model);
@@ -397,7 +460,8 @@ void AppAnalyticsProperties::UpdateGroupProperties(int32_t index, AnalyticsClien
 void AppAnalyticsProperties::UpdateSyncBrightness(AnalyticsClient& client) const {
     const auto access = mCoreAccess.lock();
     const auto api = access ? access->GetQirAPI() : nullptr;
-    if (!api) return;
+    if (!api)
+        return;
     const double brightness = api->GetSelectedAreaIndex() >= 0 ? api->GetSelectedArea().Brightness.load() : 1.0;
     SetNumber(client, "sync_brightness", brightness);
 }
@@ -410,7 +474,8 @@ void AppAnalyticsProperties::UpdateAIProperties(AnalyticsClient& client) const {
     const auto& ai = mConfiguration->GetAppConfig().GetAI();
     SetFlag(client, "ai_detect_game_events_enabled", ai.GetDetectGameEventsEnabled());
     const auto access = mCoreAccess.lock();
-    if (!access) return;
+    if (!access)
+        return;
     const unsigned int adapter = ai.GetPreferedAdapter();
     std::string adapterName = "Automatic";
     if (adapter != 0) {
@@ -419,7 +484,8 @@ void AppAnalyticsProperties::UpdateAIProperties(AnalyticsClient& client) const {
             std::vector<Graphics::Adapter> adapters;
             driver->GetAdapters(adapters);
             for (const auto& candidate : adapters) {
-                if (candidate.id == static_cast<int>(adapter)) adapterName = Util::ToUtf8(candidate.name);
+                if (candidate.id == static_cast<int>(adapter))
+                    adapterName = Util::ToUtf8(candidate.name);
             }
         }
     }
@@ -437,7 +503,8 @@ std::string AppAnalyticsProperties::LoadDeviceId() const {
 }
 
 void AppAnalyticsProperties::StoreDeviceId(const std::string& id) const {
-    if (!mSecureConfiguration) return;
+    if (!mSecureConfiguration)
+        return;
     mSecureConfiguration->SetAnalyticsId3(id);
     mSecureConfiguration->Save(true);
 }

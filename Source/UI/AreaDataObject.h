@@ -14,8 +14,10 @@ class AreaDataObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(int index READ GetIndex WRITE SetIndex NOTIFY IndexChanged)
     Q_PROPERTY(QString name READ GetName WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(float groupBrightness READ GetGroupBrightness WRITE SetGroupBrightnessFromUser NOTIFY GroupBrightnessChanged)
-    Q_PROPERTY(float streamingBrightness READ GetStreamingBrightness WRITE SetStreamingBrightness NOTIFY StreamingBrightnessChanged)
+    Q_PROPERTY(
+        float groupBrightness READ GetGroupBrightness WRITE SetGroupBrightnessFromUser NOTIFY GroupBrightnessChanged)
+    Q_PROPERTY(float streamingBrightness READ GetStreamingBrightness WRITE SetStreamingBrightness NOTIFY
+                   StreamingBrightnessChanged)
     Q_PROPERTY(bool enabled READ GetEnabled WRITE SetEnabledFromUser NOTIFY EnabledChanged)
     Q_PROPERTY(int lights READ GetLights WRITE SetLights NOTIFY LightsChanged)
     Q_PROPERTY(QString owner READ GetOwner WRITE SetOwner NOTIFY OwnerChanged)

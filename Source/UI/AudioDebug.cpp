@@ -11,8 +11,8 @@ namespace Corvane {
 AudioDebug::AudioDebug(const std::shared_ptr<Util::Executor>& executor, QObject* parent)
     : QObject(parent), mExecutor(executor) {}
 
-void AudioDebug::OnEnergyData(float flux, float ultimateEnergy, float ultimateMaxEnergyDecayTarget,
-                              float fluxThreshold, float leftLoudness, float rightLoudness, uint64_t preheatDuration,
+void AudioDebug::OnEnergyData(float flux, float ultimateEnergy, float ultimateMaxEnergyDecayTarget, float fluxThreshold,
+                              float leftLoudness, float rightLoudness, uint64_t preheatDuration,
                               uint64_t totalPreheatDuration, bool dualMono) {
     std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
     if (!lock.owns_lock()) {

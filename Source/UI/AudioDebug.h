@@ -50,8 +50,8 @@ public:
 
     // Analysis threads.
     void OnEnergyData(float flux, float ultimateEnergy, float ultimateMaxEnergyDecayTarget, float fluxThreshold,
-                      float leftLoudness, float rightLoudness, uint64_t preheatDuration,
-                      uint64_t totalPreheatDuration, bool dualMono) override;
+                      float leftLoudness, float rightLoudness, uint64_t preheatDuration, uint64_t totalPreheatDuration,
+                      bool dualMono) override;
     // The synchroniser's areas of one frame. Its area record carries no audio level, so every area
     // reads the low bound (an empty fill; the outlines are drawn).
     void OnAnalysedArea(const std::vector<Graphics::AnalyzedArea>& areas, float low, float high) override;

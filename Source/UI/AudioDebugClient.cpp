@@ -6,11 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 
 #include "Source/Config/CoreConfig.h"
 #include "Source/Config/ICoreConfigProvider.h"
@@ -121,8 +121,8 @@ void AudioDebugClient::connect(QString ip) {
     }
     // Without an audio capturer there is no duration to report; the server then reads 0.
     const double bufferDuration = mBufferDuration ? mBufferDuration().value_or(0.0) : 0.0;
-    mWorker = std::thread(&AudioDebugClient::ConnectOnWorker, this, mAddress, minFF, maxFF, anchorPitch,
-                           bufferDuration);
+    mWorker =
+        std::thread(&AudioDebugClient::ConnectOnWorker, this, mAddress, minFF, maxFF, anchorPitch, bufferDuration);
 }
 
 void AudioDebugClient::ConnectOnWorker(std::string address, float minFF, float maxFF, float anchorPitch,

@@ -100,8 +100,8 @@ bool CaptureDebugImage::CaptureSinkProxy::CopyFrames(const DebugFrames& frames) 
                         bitmap->Pixels() + static_cast<size_t>(bitmap->RowBytes()) * static_cast<size_t>(row),
                         rowBytes);
         }
-        entry.image = QImage(entry.pixels.data(), width, height, static_cast<qsizetype>(rowBytes),
-                             QImage::Format_ARGB32);
+        entry.image =
+            QImage(entry.pixels.data(), width, height, static_cast<qsizetype>(rowBytes), QImage::Format_ARGB32);
         bitmap->Unlock();
     }
     return true;
@@ -187,10 +187,9 @@ void CaptureDebugImage::PaintAreas(QPainter* painter) {
     for (size_t d = 0; d < entries.size() && d < perDisplay.size(); ++d) {
         const QRect& placement = entries[d].placement;
         for (const DebugArea& area : LargestFirst(perDisplay[d])) {
-            painter->drawRect(QRectF(area.x0 * placement.width() + placement.left(),
-                                     area.y0 * placement.height() + placement.top(),
-                                     (area.x1 - area.x0) * placement.width(),
-                                     (area.y1 - area.y0) * placement.height()));
+            painter->drawRect(
+                QRectF(area.x0 * placement.width() + placement.left(), area.y0 * placement.height() + placement.top(),
+                       (area.x1 - area.x0) * placement.width(), (area.y1 - area.y0) * placement.height()));
         }
     }
 }

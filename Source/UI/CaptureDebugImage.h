@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QRect>
-#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <memory>

@@ -11,12 +11,12 @@ namespace Corvane {
 // What the application does with one screen-capture result code during a Video or Games session.
 struct ScreenCaptureErrorAction {
     enum class Kind {
-        Report,                 // show `message` (when set), log, stop with `stopReason` (when set)
-        ClearErrors,            // success: the access-denied and duplication-limit errors go away
-        AccessDenied,           // screen saver: stop and watch for its end; otherwise show the message
-        ProtectedContent,       // the warning `message`, once per session
-        DisplayGone,            // log `logLine` and rebuild the settings' display list
-        ResetDisplays,          // reset the graphics device and give the capturer its displays again
+        Report,            // show `message` (when set), log, stop with `stopReason` (when set)
+        ClearErrors,       // success: the access-denied and duplication-limit errors go away
+        AccessDenied,      // screen saver: stop and watch for its end; otherwise show the message
+        ProtectedContent,  // the warning `message`, once per session
+        DisplayGone,       // log `logLine` and rebuild the settings' display list
+        ResetDisplays,     // reset the graphics device and give the capturer its displays again
     };
     Kind kind = Kind::Report;
     AppMessage message = AppMessage::None;

@@ -15,8 +15,9 @@ ConnectionRoute RouteUserMessage(int32_t requestType, int32_t id) {
     case Message::ID_STREAMING_DISCONNECTED:
         // The end of a session that the program itself asked for is not a lost stream; it may be
         // delivered after the next session has begun, which it must not end.
-        return requestType == Message::REQUEST_TYPE_DEACTIVATE ? ConnectionRoute{}
-                                                               : ConnectionRoute{ConnectionStep::StreamingDisconnected, {}};
+        return requestType == Message::REQUEST_TYPE_DEACTIVATE
+                   ? ConnectionRoute{}
+                   : ConnectionRoute{ConnectionStep::StreamingDisconnected, {}};
     case Message::ID_SELECT_GROUP:
         return {ConnectionStep::SelectGroup, {}};
     case Message::ID_NO_BRIDGE_FOUND:

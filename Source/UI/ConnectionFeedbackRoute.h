@@ -11,16 +11,17 @@ namespace Corvane {
 // carries each step out on its own state.
 enum class ConnectionStep {
     None,
-    PushLink,                // the bridge wants its link button pressed
-    StreamingDisconnected,   // the entertainment stream was lost (not ended on request): stop and arm the reconnect window
-    SelectGroup,             // the bridge asks which entertainment area to use
-    NoBridgeFound,           // no bridge at all on the network
-    ConnectFailure,          // a failure that is only reported (reason in `failureReason`)
-    InternalError,           // the SDK failed internally
-    ReadyToStart,            // the bridge data was retrieved: the forms need a refresh
-    BridgeReconnected,       // the bridge came back by itself
-    Disconnection,           // the bridge connection was lost
-    ConnectionPoolExhausted, // the bridge refuses more connections from this address
+    PushLink,                 // the bridge wants its link button pressed
+    StreamingDisconnected,    // the entertainment stream was lost (not ended on request): stop and arm the reconnect
+                              // window
+    SelectGroup,              // the bridge asks which entertainment area to use
+    NoBridgeFound,            // no bridge at all on the network
+    ConnectFailure,           // a failure that is only reported (reason in `failureReason`)
+    InternalError,            // the SDK failed internally
+    ReadyToStart,             // the bridge data was retrieved: the forms need a refresh
+    BridgeReconnected,        // the bridge came back by itself
+    Disconnection,            // the bridge connection was lost
+    ConnectionPoolExhausted,  // the bridge refuses more connections from this address
     ProcedureStarted,
     NoBridgeConfigured,
     StartSearching,
@@ -30,8 +31,8 @@ enum class ConnectionStep {
     RetrievingSmall,
     RetrievingFull,
     RetrievingFailed,
-    Success,                 // the connection procedure reached a usable bridge
-    Completion,              // the procedure completed; may first retry a manually chosen bridge
+    Success,     // the connection procedure reached a usable bridge
+    Completion,  // the procedure completed; may first retry a manually chosen bridge
     ProcedureFinished,
     SessionRequestFinished,  // a start or stop of the stream is over: the bridge may lag the last request
 };

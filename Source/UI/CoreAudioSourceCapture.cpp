@@ -20,8 +20,8 @@ AudioSource ToAudioSource(const Audio::AudioDevice& device) {
 }
 
 Audio::AudioDevice ToAudioDevice(const AudioSource& source) {
-    return Audio::AudioDevice{source.name, source.uid, source.icon, source.isDefault, source.isOutput,
-                              source.isApplication};
+    return Audio::AudioDevice{source.name,      source.uid,      source.icon,
+                              source.isDefault, source.isOutput, source.isApplication};
 }
 
 }  // namespace Corvane

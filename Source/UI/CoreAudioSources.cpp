@@ -14,16 +14,20 @@ class SinkRelay : public Audio::IAudioNotificationSink {
 public:
     explicit SinkRelay(std::weak_ptr<IAudioSourceSink> sink) : mSink(std::move(sink)) {}
     void OnAudioDeviceAdded(const Audio::AudioDevice& device) override {
-        if (const auto sink = mSink.lock()) sink->OnAudioDeviceAdded(ToAudioSource(device));
+        if (const auto sink = mSink.lock())
+            sink->OnAudioDeviceAdded(ToAudioSource(device));
     }
     void OnAudioDeviceRemoved(const Audio::AudioDevice& device) override {
-        if (const auto sink = mSink.lock()) sink->OnAudioDeviceRemoved(ToAudioSource(device));
+        if (const auto sink = mSink.lock())
+            sink->OnAudioDeviceRemoved(ToAudioSource(device));
     }
     void OnDefaultAudioDeviceChanged(const Audio::AudioDevice& device) override {
-        if (const auto sink = mSink.lock()) sink->OnDefaultAudioDeviceChanged(ToAudioSource(device));
+        if (const auto sink = mSink.lock())
+            sink->OnDefaultAudioDeviceChanged(ToAudioSource(device));
     }
     void OnAudioDeviceChanged(const Audio::AudioDevice& device, std::int32_t change) override {
-        if (const auto sink = mSink.lock()) sink->OnAudioDeviceChanged(ToAudioSource(device), change);
+        if (const auto sink = mSink.lock())
+            sink->OnAudioDeviceChanged(ToAudioSource(device), change);
     }
 
 private:

@@ -51,8 +51,7 @@ CustomQuickWindow::CustomQuickWindow(QWindow* parent) : QQuickWindow(parent) {
         mLogicalDotsPerInch = current->logicalDotsPerInch();
     }
     ConnectScreen(screen());
-    mVisibilityConnection =
-        connect(this, &QWindow::visibilityChanged, this, &CustomQuickWindow::OnVisibilityChanged);
+    mVisibilityConnection = connect(this, &QWindow::visibilityChanged, this, &CustomQuickWindow::OnVisibilityChanged);
 }
 
 CustomQuickWindow::~CustomQuickWindow() {
@@ -105,17 +104,17 @@ void CustomQuickWindow::OnVisibilityChanged() {
 
 bool CustomQuickWindow::event(QEvent* event) {
     switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            OnMousePress();
-            break;
-        case QEvent::MouseButtonRelease:
-            OnMouseRelease();
-            break;
-        case QEvent::MouseMove:
-            OnMouseMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            break;
-        default:
-            break;
+    case QEvent::MouseButtonPress:
+        OnMousePress();
+        break;
+    case QEvent::MouseButtonRelease:
+        OnMouseRelease();
+        break;
+    case QEvent::MouseMove:
+        OnMouseMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        break;
+    default:
+        break;
     }
     return QQuickWindow::event(event);
 }
@@ -267,10 +266,10 @@ void CustomQuickWindow::ConnectScreen(QScreen* current) {
     if (current == nullptr) {
         return;
     }
-    mDotsPerInchConnection = connect(current, &QScreen::logicalDotsPerInchChanged, this,
-                                     &CustomQuickWindow::OnLogicalDotsPerInchChanged);
-    mAvailableGeometryConnection = connect(current, &QScreen::availableGeometryChanged, this,
-                                           &CustomQuickWindow::OnAvailableGeometryChanged);
+    mDotsPerInchConnection =
+        connect(current, &QScreen::logicalDotsPerInchChanged, this, &CustomQuickWindow::OnLogicalDotsPerInchChanged);
+    mAvailableGeometryConnection =
+        connect(current, &QScreen::availableGeometryChanged, this, &CustomQuickWindow::OnAvailableGeometryChanged);
 }
 
 void CustomQuickWindow::OnLogicalDotsPerInchChanged(qreal dotsPerInch) {

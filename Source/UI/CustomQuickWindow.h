@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QMetaObject>
 #include <QPoint>
 #include <QQuickWindow>
 #include <QRect>
 #include <QSize>
-#include <QtQml/qqmlregistration.h>
 
 #include <climits>
 

@@ -54,15 +54,15 @@ void GeneralPreferences::Track(bool userAction, unsigned int eventId) {
 }
 
 // Configuration-backed values: nothing happens for an unchanged value.
-#define CORVANE_STORED_SETTER(Name, Type, Section, Key, EventId)          \
-    void GeneralPreferences::Set##Name(Type value, bool userAction) {       \
-        auto& section = Section;                                            \
-        if (static_cast<Type>(section.Get##Key()) == value) {               \
-            return;                                                         \
-        }                                                                   \
-        section.Set##Key(value);                                            \
-        Track(userAction, EventId);                                         \
-        emit Name##Changed();                                               \
+#define CORVANE_STORED_SETTER(Name, Type, Section, Key, EventId)      \
+    void GeneralPreferences::Set##Name(Type value, bool userAction) { \
+        auto& section = Section;                                      \
+        if (static_cast<Type>(section.Get##Key()) == value) {         \
+            return;                                                   \
+        }                                                             \
+        section.Set##Key(value);                                      \
+        Track(userAction, EventId);                                   \
+        emit Name##Changed();                                         \
     }
 
 CORVANE_STORED_SETTER(StartSyncAtStartup, bool, mConfiguration->GetAppConfig(), StartSyncAtStartup,
@@ -147,8 +147,8 @@ int GeneralPreferences::GetVideoBackgroundLighting() const {
     return GetBackgroundLighting(kVideoMode);
 }
 
-void GeneralPreferences::SetBackgroundLighting(int value, bool userAction, const char* modeName,
-                                               unsigned int eventId, void (GeneralPreferences::*notify)()) {
+void GeneralPreferences::SetBackgroundLighting(int value, bool userAction, const char* modeName, unsigned int eventId,
+                                               void (GeneralPreferences::*notify)()) {
     const auto lighting = mHost ? mHost->GetBackgroundLighting() : nullptr;
     const bool enabled = value != 0;
     if (!lighting || lighting->GetBackgroundLighting(modeName) == enabled) {

@@ -15,24 +15,35 @@ namespace Corvane {
 // user action and reports its usage event.
 class GeneralPreferences : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool startSyncAtStartup READ GetStartSyncAtStartup WRITE WriteStartSyncAtStartup NOTIFY StartSyncAtStartupChanged)
+    Q_PROPERTY(bool startSyncAtStartup READ GetStartSyncAtStartup WRITE WriteStartSyncAtStartup NOTIFY
+                   StartSyncAtStartupChanged)
     Q_PROPERTY(int syncStartupMode READ GetSyncStartupMode WRITE WriteSyncStartupMode NOTIFY SyncStartupModeChanged)
-    Q_PROPERTY(int gamesBackgroundLighting READ GetGamesBackgroundLighting WRITE WriteGamesBackgroundLighting NOTIFY GamesBackgroundLightingChanged)
-    Q_PROPERTY(int videoBackgroundLighting READ GetVideoBackgroundLighting WRITE WriteVideoBackgroundLighting NOTIFY VideoBackgroundLightingChanged)
-    Q_PROPERTY(bool turnOnLightsAtStartup READ GetTurnOnLightsAtStartup WRITE WriteTurnOnLightsAtStartup NOTIFY TurnOnLightsAtStartupChanged)
-    Q_PROPERTY(bool turnOffLightsAtShutdown READ GetTurnOffLightsAtShutdown WRITE WriteTurnOffLightsAtShutdown NOTIFY TurnOffLightsAtShutdownChanged)
+    Q_PROPERTY(int gamesBackgroundLighting READ GetGamesBackgroundLighting WRITE WriteGamesBackgroundLighting NOTIFY
+                   GamesBackgroundLightingChanged)
+    Q_PROPERTY(int videoBackgroundLighting READ GetVideoBackgroundLighting WRITE WriteVideoBackgroundLighting NOTIFY
+                   VideoBackgroundLightingChanged)
+    Q_PROPERTY(bool turnOnLightsAtStartup READ GetTurnOnLightsAtStartup WRITE WriteTurnOnLightsAtStartup NOTIFY
+                   TurnOnLightsAtStartupChanged)
+    Q_PROPERTY(bool turnOffLightsAtShutdown READ GetTurnOffLightsAtShutdown WRITE WriteTurnOffLightsAtShutdown NOTIFY
+                   TurnOffLightsAtShutdownChanged)
     Q_PROPERTY(int startupScene READ GetStartupScene WRITE WriteStartupScene NOTIFY StartupSceneChanged)
-    Q_PROPERTY(bool closeButtonTerminate READ GetCloseButtonTerminate WRITE WriteCloseButtonTerminate NOTIFY CloseButtonTerminateChanged)
+    Q_PROPERTY(bool closeButtonTerminate READ GetCloseButtonTerminate WRITE WriteCloseButtonTerminate NOTIFY
+                   CloseButtonTerminateChanged)
     Q_PROPERTY(bool razerAvailable READ GetRazerAvailable WRITE SetRazerAvailable NOTIFY RazerAvailableChanged)
     Q_PROPERTY(bool razerEnabled READ GetRazerEnabled WRITE WriteRazerEnabled NOTIFY RazerEnabledChanged)
     Q_PROPERTY(bool corsairAvailable READ GetCorsairAvailable WRITE SetCorsairAvailable NOTIFY CorsairAvailableChanged)
     Q_PROPERTY(bool corsairEnabled READ GetCorsairEnabled WRITE WriteCorsairEnabled NOTIFY CorsairEnabledChanged)
-    Q_PROPERTY(int selectedTrimeanSamples READ GetSelectedTrimeanSamples WRITE SetSelectedTrimeanSamples NOTIFY SelectedTrimeanSamplesChanged)
+    Q_PROPERTY(int selectedTrimeanSamples READ GetSelectedTrimeanSamples WRITE SetSelectedTrimeanSamples NOTIFY
+                   SelectedTrimeanSamplesChanged)
     Q_PROPERTY(int language READ GetLanguage WRITE SetLanguage NOTIFY LanguageChanged)
-    Q_PROPERTY(bool registerForStartup READ GetRegisterForStartup WRITE WriteRegisterForStartup NOTIFY RegisterForStartupChanged)
-    Q_PROPERTY(bool notificationsEnabled READ GetNotificationsEnabled WRITE WriteNotificationsEnabled NOTIFY NotificationsEnabledChanged)
-    Q_PROPERTY(bool publicSettingsAreProtected READ GetPublicSettingsAreProtected WRITE SetPublicSettingsAreProtected NOTIFY PublicSettingsAreProtectedChanged)
-    Q_PROPERTY(bool publicControlEnabled READ GetPublicControlEnabled WRITE WritePublicControlEnabled NOTIFY PublicControlEnabledChanged)
+    Q_PROPERTY(bool registerForStartup READ GetRegisterForStartup WRITE WriteRegisterForStartup NOTIFY
+                   RegisterForStartupChanged)
+    Q_PROPERTY(bool notificationsEnabled READ GetNotificationsEnabled WRITE WriteNotificationsEnabled NOTIFY
+                   NotificationsEnabledChanged)
+    Q_PROPERTY(bool publicSettingsAreProtected READ GetPublicSettingsAreProtected WRITE SetPublicSettingsAreProtected
+                   NOTIFY PublicSettingsAreProtectedChanged)
+    Q_PROPERTY(bool publicControlEnabled READ GetPublicControlEnabled WRITE WritePublicControlEnabled NOTIFY
+                   PublicControlEnabledChanged)
 
 public:
     explicit GeneralPreferences(QObject* parent = nullptr);

@@ -24,7 +24,8 @@ std::vector<IdleColors::Rgb> IdleColors::Distinct(const std::vector<std::array<d
     for (const auto& color : lightColors) {
         const Rgb scaled{static_cast<float>(color[0] * brightness), static_cast<float>(color[1] * brightness),
                          static_cast<float>(color[2] * brightness)};
-        const bool known = std::any_of(distinct.begin(), distinct.end(), [&](const Rgb& kept) { return Near(kept, scaled); });
+        const bool known =
+            std::any_of(distinct.begin(), distinct.end(), [&](const Rgb& kept) { return Near(kept, scaled); });
         if (!known) {
             distinct.push_back(scaled);
         }

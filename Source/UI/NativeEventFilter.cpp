@@ -71,12 +71,19 @@ void PlatformNativeEventFilter::Start() {
     using Event = Qir::ISessionEventSource::SessionEvent;
     source->SetSessionHandler([this](Event event) {
         switch (event) {
-        case Event::PowerOff: Post(&INativeEventHandler::OnPowerOff); break;
-        case Event::Lock: Post(&INativeEventHandler::OnSessionLock); break;
-        case Event::Unlock: Post(&INativeEventHandler::OnSessionUnlock); break;
+        case Event::PowerOff:
+            Post(&INativeEventHandler::OnPowerOff);
+            break;
+        case Event::Lock:
+            Post(&INativeEventHandler::OnSessionLock);
+            break;
+        case Event::Unlock:
+            Post(&INativeEventHandler::OnSessionUnlock);
+            break;
         }
     });
-    started = source->Start([this](bool sleeping) { sleeping ? SuspendAndWait() : Post(&INativeEventHandler::OnResume); });
+    started =
+        source->Start([this](bool sleeping) { sleeping ? SuspendAndWait() : Post(&INativeEventHandler::OnResume); });
 }
 
 void PlatformNativeEventFilter::Post(void (INativeEventHandler::*operation)()) {

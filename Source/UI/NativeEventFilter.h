@@ -14,7 +14,7 @@ class ISessionEventSource;
 namespace Util {
 class GraphicsDeviceMonitor;
 class InstanceActivationService;
-}
+}  // namespace Util
 
 namespace UI {
 

@@ -47,12 +47,12 @@ void NotificationClient::ShowNotification(const std::string& title, const std::s
 
 const QIcon& NotificationClient::IconForType(int type) const {
     switch (type) {
-        case 0:
-            return mInfoIcon;
-        case 1:
-            return mErrorIcon;
-        default:
-            return mWarningIcon;
+    case 0:
+        return mInfoIcon;
+    case 1:
+        return mErrorIcon;
+    default:
+        return mWarningIcon;
     }
 }
 

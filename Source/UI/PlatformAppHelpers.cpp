@@ -28,21 +28,21 @@ void ObserveApplicationActivation(TarvoApp* application, bool silent) {
     }
     RemoveActivationObservers();
     QPointer<TarvoApp> target(application);
-    activationObserver = QObject::connect(
-        guiApplication, &QGuiApplication::applicationStateChanged, application,
-        [target, silent](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive || target.isNull()) {
-                return;
-            }
-            if (target->IsQuitting() || target->IsSelectingCaptureZone()) {
-                return;
-            }
-            if (silent && !silentActivationPassed) {
-                silentActivationPassed = true;
-                return;
-            }
-            QMetaObject::invokeMethod(target.data(), "ShowMainWindow", Qt::DirectConnection);
-        });
+    activationObserver =
+        QObject::connect(guiApplication, &QGuiApplication::applicationStateChanged, application,
+                         [target, silent](Qt::ApplicationState state) {
+                             if (state != Qt::ApplicationActive || target.isNull()) {
+                                 return;
+                             }
+                             if (target->IsQuitting() || target->IsSelectingCaptureZone()) {
+                                 return;
+                             }
+                             if (silent && !silentActivationPassed) {
+                                 silentActivationPassed = true;
+                                 return;
+                             }
+                             QMetaObject::invokeMethod(target.data(), "ShowMainWindow", Qt::DirectConnection);
+                         });
     sessionEndObserver = QObject::connect(guiApplication, &QGuiApplication::commitDataRequest, application,
                                           [](QSessionManager&) { SetSystemQuitting(); });
 }

@@ -93,9 +93,10 @@ bool CheckAccessibilityTrust(bool) {
 int RunProgram(int argc, char** argv) {
     // Without a display Qt would abort the process, and the abort would be reported as a crash.
     if (!Util::CanReachDisplay()) {
-        std::fputs("Corvane: no display could be opened. Start Corvane in a desktop session, or set DISPLAY "
-                   "to a running X server.\n",
-                   stderr);
+        std::fputs(
+            "Corvane: no display could be opened. Start Corvane in a desktop session, or set DISPLAY "
+            "to a running X server.\n",
+            stderr);
         return kExitNoDisplay;
     }
     // The SDK's own console and file loggers print what they are given as it is; in the program

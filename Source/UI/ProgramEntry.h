@@ -9,7 +9,7 @@ namespace Corvane {
 // The command-line switches of the program, compared exactly against each argument after the
 // program path.
 struct ProgramSwitches {
-    bool silent = false;            // "-silent": no splash window
+    bool silent = false;             // "-silent": no splash window
     bool softwareRendering = false;  // "-swr": Qt Quick renders in software (its software scene graph on Linux)
     bool testMode = false;           // "-test"
 };

@@ -48,7 +48,8 @@ void QirSceneLightApi::CreateZoneSceneFromColors(const std::string& name, const 
     api->CreatePaletteScene(name, palette, imageId);
 }
 
-void QirSceneLightApi::UpdateScene(const std::string& sceneId, const SceneLightStates& lights, const std::string& name) {
+void QirSceneLightApi::UpdateScene(const std::string& sceneId, const SceneLightStates& lights,
+                                   const std::string& name) {
     if (const auto api = LightApi(mCoreAccess)) {
         api->UpdateScene(sceneId, lights, name);
     }

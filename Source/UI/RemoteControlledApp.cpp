@@ -8,7 +8,8 @@
 namespace Corvane {
 
 RemoteControlledApp::RemoteControlledApp(const std::shared_ptr<TarvoApp>& application) : mApplication(application) {
-    if (!application) return;
+    if (!application)
+        return;
     TarvoApp* app = application.get();
     connect(app, &TarvoApp::ConnectedChanged, this, &IRemoteControlledApp::ConnectedChanged);
     connect(app, &TarvoApp::StreamingChanged, this,
@@ -57,27 +58,33 @@ float RemoteControlledApp::GetStreamingBrightness() const {
 }
 
 void RemoteControlledApp::SetStreaming(bool on, int reason, bool flag, bool notify) {
-    if (const auto app = mApplication.lock()) app->SetStreaming(on, static_cast<SyncReason>(reason), flag, notify);
+    if (const auto app = mApplication.lock())
+        app->SetStreaming(on, static_cast<SyncReason>(reason), flag, notify);
 }
 
 void RemoteControlledApp::SetAppMode(int mode) {
-    if (const auto app = mApplication.lock()) app->SetAppMode(static_cast<UIType::AppMode>(mode));
+    if (const auto app = mApplication.lock())
+        app->SetAppMode(static_cast<UIType::AppMode>(mode));
 }
 
 void RemoteControlledApp::SetPreset(int preset) {
-    if (const auto app = mApplication.lock()) app->SetPreset(preset);
+    if (const auto app = mApplication.lock())
+        app->SetPreset(preset);
 }
 
 void RemoteControlledApp::SetStartupAppMode() {
-    if (const auto app = mApplication.lock()) app->ApplyLastSyncMode();
+    if (const auto app = mApplication.lock())
+        app->ApplyLastSyncMode();
 }
 
 void RemoteControlledApp::ChangeBrightness(float delta) {
-    if (const auto app = mApplication.lock()) app->ChangeBrightness(delta);
+    if (const auto app = mApplication.lock())
+        app->ChangeBrightness(delta);
 }
 
 void RemoteControlledApp::SetSelectedAreaEnabled(bool enabled, bool doUpdate) {
-    if (const auto app = mApplication.lock()) app->mSelectedArea.SetEnabled(enabled, doUpdate);
+    if (const auto app = mApplication.lock())
+        app->mSelectedArea.SetEnabled(enabled, doUpdate);
 }
 
 bool RemoteControlledApp::IsPublicControlEnabled() const {

@@ -51,7 +51,6 @@ const qirstream::Scene* FindScene(const qirstream::SceneList& scenes, const std:
     return nullptr;
 }
 
-
 // Whatever a main-thread task carries is deleted when the task is dropped without running: when
 // the executor is released at shut-down with the task still queued, only this destructor runs.
 class UntakenCards {
@@ -109,11 +108,11 @@ void SceneCardController::Init(QQmlContext* context, const std::shared_ptr<IScen
         mContext->setContextProperty("modelSceneCard", QVariant::fromValue(mCardModel));
         PublishList("modelSpecialScene", nullptr);
     }
-    connect(mCardModel, &SceneCardListlModel::CardsOrderChanged, this,
-            &SceneCardController::OnSceneCardsOrderChanged);
+    connect(mCardModel, &SceneCardListlModel::CardsOrderChanged, this, &SceneCardController::OnSceneCardsOrderChanged);
     SetPickerImage(QImage(kPickerImagePath));
     if (mHost) {
-        mDynamicWarningIndex = mHost->AddWarningMessage(Translate(kContext, "Some of your lights don't support dynamic scenes!"));
+        mDynamicWarningIndex =
+            mHost->AddWarningMessage(Translate(kContext, "Some of your lights don't support dynamic scenes!"));
     }
 }
 
@@ -464,8 +463,8 @@ void SceneCardController::LinkScenesToZone(const QVariantList& chosen) {
     const auto& rows = BuiltInScenes();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (static_cast<qsizetype>(i) < chosen.size() && chosen[static_cast<qsizetype>(i)].toBool()) {
-            lightApi->CreateZoneSceneFromColors(Translate("QObject", rows[i].label).toStdString(),
-                                                rows[i].lightColors, rows[i].imageId);
+            lightApi->CreateZoneSceneFromColors(Translate("QObject", rows[i].label).toStdString(), rows[i].lightColors,
+                                                rows[i].imageId);
         }
     }
 }

@@ -40,7 +40,8 @@ namespace Corvane {
 class SceneCardController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ GetLoading WRITE SetLoadingFromUser NOTIFY LoadingChanged)
-    Q_PROPERTY(bool creatingNewScene READ GetCreatingNewScene WRITE SetCreatingNewSceneFromUser NOTIFY CreatingNewSceneChanged)
+    Q_PROPERTY(
+        bool creatingNewScene READ GetCreatingNewScene WRITE SetCreatingNewSceneFromUser NOTIFY CreatingNewSceneChanged)
 
 public:
     static constexpr int kCreatingNewSceneTimeoutMs = 10000;

@@ -39,8 +39,8 @@ SceneCardData WhiteScene(int idx, const QString& name, const char* imageId, cons
     return data;
 }
 
-SceneCardData ColourScene(int idx, const QString& name, const char* imageId, const QColor& left,
-                          const QColor& middle, const QColor& right, std::vector<SceneLightColor> lights) {
+SceneCardData ColourScene(int idx, const QString& name, const char* imageId, const QColor& left, const QColor& middle,
+                          const QColor& right, std::vector<SceneLightColor> lights) {
     const QString key = LowerCamel(name);
     const bool threeColours = idx % 2 == 1;
     SceneCardData data;

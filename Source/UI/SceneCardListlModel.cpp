@@ -22,18 +22,30 @@ QVariant SceneCardListlModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     }
     switch (role) {
-        case IdxRole: return card->GetIdx();
-        case LabelRole: return card->GetLabel();
-        case ImageSrcRole: return card->GetImageSrc();
-        case AppBackgroundSrcRole: return card->GetAppBackgroundSrc();
-        case LeftGradientColorRole: return card->GetLeftGradientColor();
-        case MiddleGradientColorRole: return card->GetMiddleGradientColor();
-        case RightGradientColorRole: return card->GetRightGradientColor();
-        case ColorPickerDataRole: return card->GetColorPickerData();
-        case CreateNewRole: return card->GetCreateNew();
-        case WasEditedRole: return false;
-        case DynamicRole: return card->GetData().dynamic;
-        default: return QVariant();
+    case IdxRole:
+        return card->GetIdx();
+    case LabelRole:
+        return card->GetLabel();
+    case ImageSrcRole:
+        return card->GetImageSrc();
+    case AppBackgroundSrcRole:
+        return card->GetAppBackgroundSrc();
+    case LeftGradientColorRole:
+        return card->GetLeftGradientColor();
+    case MiddleGradientColorRole:
+        return card->GetMiddleGradientColor();
+    case RightGradientColorRole:
+        return card->GetRightGradientColor();
+    case ColorPickerDataRole:
+        return card->GetColorPickerData();
+    case CreateNewRole:
+        return card->GetCreateNew();
+    case WasEditedRole:
+        return false;
+    case DynamicRole:
+        return card->GetData().dynamic;
+    default:
+        return QVariant();
     }
 }
 
@@ -44,31 +56,31 @@ bool SceneCardListlModel::setData(const QModelIndex& index, const QVariant& valu
     }
     const QModelIndex changed = this->index(index.row());
     switch (role) {
-        case LabelRole: {
-            const QString label = value.toString();
-            if (label != card->GetLabel()) {
-                card->SetLabel(label);
-                emit dataChanged(changed, changed, {LabelRole});
-            }
-            return true;
+    case LabelRole: {
+        const QString label = value.toString();
+        if (label != card->GetLabel()) {
+            card->SetLabel(label);
+            emit dataChanged(changed, changed, {LabelRole});
         }
-        case ColorPickerDataRole: {
-            const QVariantList pickerData = value.toList();
-            if (pickerData != card->GetColorPickerData()) {
-                card->SetColorPickerData(pickerData, false, false);
-                emit dataChanged(changed, changed, {ColorPickerDataRole});
-                emit dataChanged(changed, changed, {LeftGradientColorRole});
-                emit dataChanged(changed, changed, {RightGradientColorRole});
-                emit dataChanged(changed, changed, {MiddleGradientColorRole});
-            }
-            return true;
+        return true;
+    }
+    case ColorPickerDataRole: {
+        const QVariantList pickerData = value.toList();
+        if (pickerData != card->GetColorPickerData()) {
+            card->SetColorPickerData(pickerData, false, false);
+            emit dataChanged(changed, changed, {ColorPickerDataRole});
+            emit dataChanged(changed, changed, {LeftGradientColorRole});
+            emit dataChanged(changed, changed, {RightGradientColorRole});
+            emit dataChanged(changed, changed, {MiddleGradientColorRole});
         }
-        case WasEditedRole:
-            card->SetWasEdited(value.toBool());
-            emit dataChanged(changed, changed, {WasEditedRole});
-            return true;
-        default:
-            return false;
+        return true;
+    }
+    case WasEditedRole:
+        card->SetWasEdited(value.toBool());
+        emit dataChanged(changed, changed, {WasEditedRole});
+        return true;
+    default:
+        return false;
     }
 }
 

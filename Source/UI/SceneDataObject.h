@@ -20,12 +20,16 @@ class SceneDataObject : public QObject {
     Q_PROPERTY(QString imageSrc READ GetImageSrc NOTIFY ImageSrcChanged)
     Q_PROPERTY(QString appBackgroundSrc READ GetAppBackgroundSrc NOTIFY AppBackgroundSrcChanged)
     Q_PROPERTY(QString label READ GetLabel WRITE SetLabel NOTIFY LabelChanged)
-    Q_PROPERTY(QColor leftGradientColor READ GetLeftGradientColor WRITE SetLeftGradientColor NOTIFY LeftGradientColorChanged)
-    Q_PROPERTY(QColor middleGradientColor READ GetMiddleGradientColor WRITE SetMiddleGradientColor NOTIFY MiddleGradientColorChanged)
-    Q_PROPERTY(QColor rightGradientColor READ GetRightGradientColor WRITE SetRightGradientColor NOTIFY RightGradientColorChanged)
+    Q_PROPERTY(
+        QColor leftGradientColor READ GetLeftGradientColor WRITE SetLeftGradientColor NOTIFY LeftGradientColorChanged)
+    Q_PROPERTY(QColor middleGradientColor READ GetMiddleGradientColor WRITE SetMiddleGradientColor NOTIFY
+                   MiddleGradientColorChanged)
+    Q_PROPERTY(QColor rightGradientColor READ GetRightGradientColor WRITE SetRightGradientColor NOTIFY
+                   RightGradientColorChanged)
     Q_PROPERTY(QColor selectedTextColor READ GetSelectedTextColor NOTIFY SelectedTextColorChanged)
     Q_PROPERTY(bool use3ColorsGradient READ GetUse3ColorsGradient NOTIFY Use3ColorsGradientChanged)
-    Q_PROPERTY(QVariantList colorPickerData READ GetColorPickerData WRITE SetColorPickerDataFromUser NOTIFY ColorPickerDataChanged)
+    Q_PROPERTY(QVariantList colorPickerData READ GetColorPickerData WRITE SetColorPickerDataFromUser NOTIFY
+                   ColorPickerDataChanged)
     Q_PROPERTY(bool wasEdited READ GetWasEdited WRITE SetWasEdited NOTIFY WasEdited)
     Q_PROPERTY(bool createNew READ GetCreateNew NOTIFY CreateNewChanged)
 

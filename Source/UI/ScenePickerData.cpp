@@ -17,8 +17,8 @@ ColorTarget TargetOf(const qirstream::Color& color) {
     double x = 0.0;
     double y = 0.0;
     color.GetXY(brightnessY, x, y);
-    const Util::OptionalRGBAColor rgb = Util::XYBrightnessToRGB(static_cast<float>(x), static_cast<float>(y),
-                                                                static_cast<float>(brightnessY / 100.0));
+    const Util::OptionalRGBAColor rgb =
+        Util::XYBrightnessToRGB(static_cast<float>(x), static_cast<float>(y), static_cast<float>(brightnessY / 100.0));
     if (!rgb.present) {
         return ColorTarget{};
     }
@@ -153,9 +153,8 @@ ScenePickerData::DropletPlaces ScenePickerData::DropletsAt(const std::vector<QPo
 }
 
 std::pair<float, float> ScenePickerData::ColorToXY(const QColor& color) {
-    const Util::XYBrightness xy = Util::RGBToXYBrightness(static_cast<float>(color.redF()),
-                                                          static_cast<float>(color.greenF()),
-                                                          static_cast<float>(color.blueF()));
+    const Util::XYBrightness xy = Util::RGBToXYBrightness(
+        static_cast<float>(color.redF()), static_cast<float>(color.greenF()), static_cast<float>(color.blueF()));
     return {xy.x, xy.y};
 }
 

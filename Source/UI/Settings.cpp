@@ -123,8 +123,8 @@ void Settings::UpdateAdapterList() {
         return;
     }
     auto rows = std::make_unique<QList<QObject*>>();
-    rows->append(new AdapterDataObject(
-        0, QCoreApplication::translate("Corvane::Settings", "L-Auto detect best adapter"), this));
+    rows->append(
+        new AdapterDataObject(0, QCoreApplication::translate("Corvane::Settings", "L-Auto detect best adapter"), this));
     for (const InferenceAdapter& adapter : *adapters) {
         rows->append(new AdapterDataObject(adapter.id, adapter.name, this));
     }

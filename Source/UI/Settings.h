@@ -26,20 +26,30 @@ namespace Corvane {
 class Settings : public QObject {
     Q_OBJECT
     Q_PROPERTY(int syncDelay READ GetSyncDelay WRITE WriteSyncDelay NOTIFY SyncDelayChanged)
-    Q_PROPERTY(bool productsAndServicesEnabled READ GetProductsAndServicesEnabled WRITE WriteProductsAndServicesEnabled NOTIFY ProductsAndServicesEnabledChanged)
-    Q_PROPERTY(bool tipsAndRecommendationsEnabled READ GetTipsAndRecommendationsEnabled WRITE WriteTipsAndRecommendationsEnabled NOTIFY TipsAndRecommendationsEnabledChanged)
-    Q_PROPERTY(QString lastFeedbackSentTime READ GetLastFeedbackSentTime WRITE SetLastFeedbackSentTime NOTIFY LastFeedbackSentTimeChanged)
+    Q_PROPERTY(bool productsAndServicesEnabled READ GetProductsAndServicesEnabled WRITE WriteProductsAndServicesEnabled
+                   NOTIFY ProductsAndServicesEnabledChanged)
+    Q_PROPERTY(bool tipsAndRecommendationsEnabled READ GetTipsAndRecommendationsEnabled WRITE
+                   WriteTipsAndRecommendationsEnabled NOTIFY TipsAndRecommendationsEnabledChanged)
+    Q_PROPERTY(QString lastFeedbackSentTime READ GetLastFeedbackSentTime WRITE SetLastFeedbackSentTime NOTIFY
+                   LastFeedbackSentTimeChanged)
     Q_PROPERTY(bool autoAddGames READ GetAutoAddGames WRITE SetAutoAddGames NOTIFY AutoAddGamesChanged)
     Q_PROPERTY(float appScale READ GetAppScale WRITE SetAppScale NOTIFY AppScaleChanged)
-    Q_PROPERTY(bool dontAskAgainFeedback READ GetDontAskAgainFeedback WRITE SetDontAskAgainFeedback NOTIFY DontAskAgainFeedbackChanged)
-    Q_PROPERTY(bool autoStartCorvaneSuggestion READ GetAutoStartCorvaneSuggestion WRITE SetAutoStartCorvaneSuggestion NOTIFY AutoStartCorvaneSuggestionChanged)
-    Q_PROPERTY(int selectedAudioDevice READ GetSelectedAudioDevice WRITE WriteSelectedAudioDevice NOTIFY SelectedAudioDeviceChanged)
+    Q_PROPERTY(bool dontAskAgainFeedback READ GetDontAskAgainFeedback WRITE SetDontAskAgainFeedback NOTIFY
+                   DontAskAgainFeedbackChanged)
+    Q_PROPERTY(bool autoStartCorvaneSuggestion READ GetAutoStartCorvaneSuggestion WRITE SetAutoStartCorvaneSuggestion
+                   NOTIFY AutoStartCorvaneSuggestionChanged)
+    Q_PROPERTY(int selectedAudioDevice READ GetSelectedAudioDevice WRITE WriteSelectedAudioDevice NOTIFY
+                   SelectedAudioDeviceChanged)
     Q_PROPERTY(bool betaUser READ GetBetaUser WRITE WriteBetaUser NOTIFY BetaUserChanged)
     Q_PROPERTY(QVariantList displayList READ GetDisplayList NOTIFY DisplayListChanged)
-    Q_PROPERTY(bool automaticDisplay READ GetAutomaticDisplay WRITE WriteAutomaticDisplay NOTIFY AutomaticDisplayChanged)
-    Q_PROPERTY(bool aiDetectGameEventsEnabled READ GetAIDetectGameEventsEnabled WRITE WriteAIDetectGameEventsEnabled NOTIFY AIDetectGameEventsEnabledChanged)
-    Q_PROPERTY(uint32_t aiSelectedAdapter READ GetAISelectedAdapter WRITE WriteAISelectedAdapter NOTIFY AISelectedAdapterChanged)
-    Q_PROPERTY(uint32_t aiEffectIntensity READ GetAIEffectIntensity WRITE WriteAIEffectIntensity NOTIFY AIEffectIntensityChanged)
+    Q_PROPERTY(
+        bool automaticDisplay READ GetAutomaticDisplay WRITE WriteAutomaticDisplay NOTIFY AutomaticDisplayChanged)
+    Q_PROPERTY(bool aiDetectGameEventsEnabled READ GetAIDetectGameEventsEnabled WRITE WriteAIDetectGameEventsEnabled
+                   NOTIFY AIDetectGameEventsEnabledChanged)
+    Q_PROPERTY(uint32_t aiSelectedAdapter READ GetAISelectedAdapter WRITE WriteAISelectedAdapter NOTIFY
+                   AISelectedAdapterChanged)
+    Q_PROPERTY(uint32_t aiEffectIntensity READ GetAIEffectIntensity WRITE WriteAIEffectIntensity NOTIFY
+                   AIEffectIntensityChanged)
 
 public:
     explicit Settings(QObject* parent = nullptr);

@@ -35,11 +35,27 @@ constexpr std::array<Language, 19> languages{{{"en", "English"},
                                               {"nb", ""},
                                               {"sv", ""}}};
 
-constexpr std::array<const char*, 21> syncReasonNames{
-    "User",  "Disconnect", "Automatic", "Unknown", "Session locked", "Session unlocked", "Session suspended",
-    "Session resumed", "Unknown", "Unknown", "Session stopped", "Error", "Error_DD_Unsuported",
-    "Error_Invalid_Display", "Error_DD_Invalid_NV_Profile", "Error_Session_Disconnected", "Error_Busy",
-    "Error_AV_Unknown_Error", "Error_DD_Invalid_GPU_Preferences", "Error_Access_Denied", "Error_SCK_Timeout"};
+constexpr std::array<const char*, 21> syncReasonNames{"User",
+                                                      "Disconnect",
+                                                      "Automatic",
+                                                      "Unknown",
+                                                      "Session locked",
+                                                      "Session unlocked",
+                                                      "Session suspended",
+                                                      "Session resumed",
+                                                      "Unknown",
+                                                      "Unknown",
+                                                      "Session stopped",
+                                                      "Error",
+                                                      "Error_DD_Unsuported",
+                                                      "Error_Invalid_Display",
+                                                      "Error_DD_Invalid_NV_Profile",
+                                                      "Error_Session_Disconnected",
+                                                      "Error_Busy",
+                                                      "Error_AV_Unknown_Error",
+                                                      "Error_DD_Invalid_GPU_Preferences",
+                                                      "Error_Access_Denied",
+                                                      "Error_SCK_Timeout"};
 
 constexpr std::array<const char*, 5> paletteNames{"HappyEnergetic", "HappyCalm", "MelancholicCalm",
                                                   "MelancholicEnergetic", "Neutral"};
@@ -113,10 +129,14 @@ SyncReason CaptureErrorToSyncReason(int32_t captureError) {
 }
 
 int32_t GetAppTypeFromText(const std::string& type) {
-    if (type == "game") return 1;
-    if (type == "music") return 2;
-    if (type == "video") return 3;
-    if (type == "music-video") return 4;
+    if (type == "game")
+        return 1;
+    if (type == "music")
+        return 2;
+    if (type == "video")
+        return 3;
+    if (type == "music-video")
+        return 4;
     return 0;
 }
 
@@ -133,9 +153,11 @@ std::string GetBuiltInSceneKey(unsigned index) {
 }
 
 std::string GetHttpErrorName(uint32_t errorCode) {
-    static constexpr std::array<const char*, 10> names{
-        "success",      "undefined", "canceled",      "cannot_resolve_host", "cannot_connect",
-        "timeout",      "server_reset", "invalid_certificate", "gateway_timeout", "invalid_eventing_connection"};
+    static constexpr std::array<const char*, 10> names{"success",         "undefined",
+                                                       "canceled",        "cannot_resolve_host",
+                                                       "cannot_connect",  "timeout",
+                                                       "server_reset",    "invalid_certificate",
+                                                       "gateway_timeout", "invalid_eventing_connection"};
     return errorCode < names.size() ? names[errorCode] : "unknown";
 }
 

@@ -2,10 +2,10 @@
 
 #include "Source/UI/SoftwarePaintedItem.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QPointF>
 #include <QSizeF>
-#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <utility>
@@ -57,7 +57,6 @@ protected:
     void Paint(QImage& picture) override;
 
 private:
-
     QColor mLeftColor;
     QColor mMiddleColor;
     QColor mRightColor;

@@ -19,7 +19,9 @@ SoftwarePaintedItem::Rgb::Rgb(const QColor& colour) {
 }
 
 QRgb SoftwarePaintedItem::Mix(const Rgb& from, const Rgb& to, float weight) {
-    const auto channel = [weight](float a, float b) { return static_cast<int>((a + (b - a) * weight) * 255.0f + 0.5f); };
+    const auto channel = [weight](float a, float b) {
+        return static_cast<int>((a + (b - a) * weight) * 255.0f + 0.5f);
+    };
     return qRgb(channel(from.red, to.red), channel(from.green, to.green), channel(from.blue, to.blue));
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
 #include <QRgb>
-#include <QtQml/qqmlregistration.h>
 
 #include <array>
 

@@ -69,8 +69,7 @@ void SoftwarePlate::ComputeRow() {
     const size_t width = mRow.size();
     for (size_t column = 0; column < width; ++column) {
         const float along = (static_cast<float>(column) + 0.5f) / static_cast<float>(width);
-        const QRgb gradient =
-            along < 0.5f ? Mix(left, middle, along * 2.0f) : Mix(middle, right, along * 2.0f - 1.0f);
+        const QRgb gradient = along < 0.5f ? Mix(left, middle, along * 2.0f) : Mix(middle, right, along * 2.0f - 1.0f);
         mRow[column] = qRgba(channel(qRed(gradient) / 255.0f * opacity + static_cast<float>(base.redF()) * under),
                              channel(qGreen(gradient) / 255.0f * opacity + static_cast<float>(base.greenF()) * under),
                              channel(qBlue(gradient) / 255.0f * opacity + static_cast<float>(base.blueF()) * under),

@@ -2,8 +2,8 @@
 
 #include "Source/UI/SoftwarePaintedItem.h"
 
-#include <QColor>
 #include <QtQml/qqmlregistration.h>
+#include <QColor>
 
 #include <cstdint>
 #include <vector>

@@ -1,58 +1,58 @@
 #include "Source/UI/TarvoApp.h"
 
+#include "Source/Analytics/AnalyticsClient.h"
 #include "Source/Audio/LoopbackDevice.h"
-#include "Source/AudioCapture/IAudioCapturer.h"
 #include "Source/Audio/PulseConnection.h"
 #include "Source/Audio/TimeHelpers.h"
+#include "Source/AudioCapture/IAudioCapturer.h"
 #include "Source/Backend/IOnlineServices.h"
 #include "Source/Backend/IUpdateClient.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Config/SecureConfiguration.h"
 #include "Source/Light/IAudioLightSynchronizer.h"
-#include "qirstream/facade/QirStream.h"
-#include "Source/Platform/DeviceLightingClient.h"
-#include "Source/Platform/NetworkChangeMonitor.h"
-#include "Source/Analytics/AnalyticsClient.h"
-#include "Source/UI/AudioDebug.h"
-#include "Source/UI/AudioDebugClient.h"
-#include "Source/UI/GeneralPreferences.h"
-#include "Source/UI/IUserMessageHost.h"
 #include "Source/Light/IGraphicsLightSynchronizer.h"
 #include "Source/Light/IQirAPI.h"
 #include "Source/Light/NetworkMonitor.h"
+#include "Source/Music/MusicConfigurator.h"
 #include "Source/Platform/CoreAccess.h"
+#include "Source/Platform/DeviceLightingClient.h"
 #include "Source/Platform/Displays.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/KeyboardHook.h"
 #include "Source/Platform/Log.h"
+#include "Source/Platform/NetworkChangeMonitor.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/Tracker/AIContentTracker.h"
 #include "Source/Tracker/AIContentTrackerHelper.h"
 #include "Source/Tracker/AIDebugImage.h"
 #include "Source/Tracker/ProcessTracker.h"
-#include "Source/Music/MusicConfigurator.h"
+#include "Source/UI/AppUtil.h"
+#include "Source/UI/Application.h"
+#include "Source/UI/AudioDebug.h"
+#include "Source/UI/AudioDebugClient.h"
 #include "Source/UI/CaptureDebugImage.h"
 #include "Source/UI/CustomQuickWindow.h"
+#include "Source/UI/GeneralPreferences.h"
+#include "Source/UI/IUserMessageHost.h"
 #include "Source/UI/IconImageProvider.h"
+#include "Source/UI/NativeEventFilter.h"
 #include "Source/UI/NotificationClient.h"
 #include "Source/UI/PlatformAppHelpers.h"
 #include "Source/UI/QirSceneLightApi.h"
 #include "Source/UI/SceneCardController.h"
+#include "Source/UI/Settings.h"
 #include "Source/UI/SoftwareGlow.h"
 #include "Source/UI/SoftwarePlate.h"
-#include "Source/UI/Settings.h"
 #include "Source/UI/TarvoAppHost.h"
 #include "Source/UI/UserMessageManager.h"
-#include "Source/UI/AppUtil.h"
-#include "Source/UI/Application.h"
-#include "Source/UI/NativeEventFilter.h"
+#include "qirstream/facade/QirStream.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
@@ -213,11 +213,14 @@ void TarvoApp::RegisterQmlTypes() {
 
 void TarvoApp::PublishAIContentTrackerHelper(QQmlContext* context) {
     // The settings object owns the helper; the screens reach it as "aiContentTracker".
-    auto* helper = new AIContentTrackerHelper(mSettings, mAIContentTracker, mHost.get(), mProcessTracker, mConfiguration);
+    auto* helper =
+        new AIContentTrackerHelper(mSettings, mAIContentTracker, mHost.get(), mProcessTracker, mConfiguration);
     connect(mSettings, &Settings::AIDetectGameEventsEnabledChanged, helper,
             &AIContentTrackerHelper::OnAIDetectGameEventsEnabledChanged);
-    connect(mSettings, &Settings::AISelectedAdapterChanged, helper, &AIContentTrackerHelper::OnAISelectedAdapterChanged);
-    connect(mSettings, &Settings::AIEffectIntensityChanged, helper, &AIContentTrackerHelper::OnAIEffectIntensityChanged);
+    connect(mSettings, &Settings::AISelectedAdapterChanged, helper,
+            &AIContentTrackerHelper::OnAISelectedAdapterChanged);
+    connect(mSettings, &Settings::AIEffectIntensityChanged, helper,
+            &AIContentTrackerHelper::OnAIEffectIntensityChanged);
     connect(&AppUtil::Instance(), &AppUtil::StreamingChanged, helper, &AIContentTrackerHelper::OnSyncingChanged);
     connect(this, &TarvoApp::AppModeChanged, helper, &AIContentTrackerHelper::OnAppModeChanged);
     connect(helper, SIGNAL(AIError()), this, SLOT(OnAIError()));
@@ -257,7 +260,8 @@ void TarvoApp::RegisterUserMessages() {
         "network or search for another Qir Bridge. Local Network access permission is also required for Corvane "
         "(System Settings > Privacy & Security > Local Network)");
     mErrorRazerLibrary = error("L-Failed to load Razer Chroma library.");
-    mErrorCorsairConnect = error("L-Failed to connect to Corsair iCue. Please make sure the Corsair iCue app is running.");
+    mErrorCorsairConnect =
+        error("L-Failed to connect to Corsair iCue. Please make sure the Corsair iCue app is running.");
     mErrorNVidiaProfile = error(
         "L-The current NVidia profile for this app is invalid. Please go into your NVidia Control Panel and make "
         "sure the preferred graphics processor is set to integrated. You must restart Corvane afterward.");
@@ -358,18 +362,17 @@ void TarvoApp::SetCheckingForUpdate(bool checking) {
     const auto client = mOnlineServices ? mOnlineServices->GetUpdateClient() : nullptr;
     const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
     const auto executor = mCoreAccess ? mCoreAccess->GetExecutor() : nullptr;
-    const bool started =
-        client && executor &&
-        client->CheckForUpdate(
-            [weakSelf, executor](bool updateAvailable, const std::string& version, bool mandatory) {
-                // The client answers on its own thread; the result is handled on the next pump tick.
-                executor->QueueTask([weakSelf, updateAvailable, version, mandatory] {
-                    if (const auto self = weakSelf.lock()) {
-                        self->OnCheckForUpdateCompleted(updateAvailable, version, mandatory);
-                    }
-                });
-            },
-            betaId);
+    const bool started = client && executor &&
+                         client->CheckForUpdate(
+                             [weakSelf, executor](bool updateAvailable, const std::string& version, bool mandatory) {
+                                 // The client answers on its own thread; the result is handled on the next pump tick.
+                                 executor->QueueTask([weakSelf, updateAvailable, version, mandatory] {
+                                     if (const auto self = weakSelf.lock()) {
+                                         self->OnCheckForUpdateCompleted(updateAvailable, version, mandatory);
+                                     }
+                                 });
+                             },
+                             betaId);
     if (!started) {
         mCheckingForUpdate = false;
         emit CheckingForUpdateChanged();
@@ -418,7 +421,8 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
 
     CreateTimers();
     ConnectStateSignals();
-    SetAppMode(static_cast<UIType::AppMode>(ParseAppModeName(mConfiguration->GetCoreConfig().GetAppMode().GetDefault())));
+    SetAppMode(
+        static_cast<UIType::AppMode>(ParseAppModeName(mConfiguration->GetCoreConfig().GetAppMode().GetDefault())));
     mCrashDumpUploadTimer = MakeTimer("CrashDumpUploadTimer", 1000, &TarvoApp::OnUploadCrashDump);
     mCrashDumpUploadTimer->start();
     mScreenSaverCheckTimer = MakeTimer("ScreenSaverCheckTimer", 2000, &TarvoApp::OnCheckScreenSaver);
@@ -450,7 +454,8 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
         mSplashTimer->setSingleShot(true);
         connect(mSplashTimer, &QTimer::timeout, this, &TarvoApp::OnSplashEnd);
         const auto minimum = static_cast<uint32_t>(mConfiguration->GetAppConfig().GetShowSplash());
-        const auto elapsed = static_cast<uint32_t>(static_cast<uint64_t>(Util::GetMonotonicTimeMs()) - aSplashStartTime);
+        const auto elapsed =
+            static_cast<uint32_t>(static_cast<uint64_t>(Util::GetMonotonicTimeMs()) - aSplashStartTime);
         mSplashTimer->start(static_cast<int>(elapsed > minimum ? 0u : minimum - elapsed));
     }
 
@@ -544,8 +549,7 @@ void TarvoApp::ConnectStateSignals() {
     connect(&mSelectedArea, &AreaDataObject::GroupBrightnessChanged, this, &TarvoApp::OnGroupBrightnessChanged);
     connect(&mSelectedArea, &AreaDataObject::GroupBrightnessChangedDoUpdate, this,
             &TarvoApp::OnGroupBrightnessChangedDoUpdate);
-    connect(&mSelectedArea, &AreaDataObject::StreamingBrightnessChanged, this,
-            &TarvoApp::OnStreamingBrightnessChanged);
+    connect(&mSelectedArea, &AreaDataObject::StreamingBrightnessChanged, this, &TarvoApp::OnStreamingBrightnessChanged);
     connect(&mSelectedArea, &AreaDataObject::EnabledChanged, this, &TarvoApp::OnEnabledChanged);
     connect(&mSelectedArea, &AreaDataObject::EnabledChangedDoUpdate, this, &TarvoApp::OnEnabledChangedDoUpdate);
     connect(this, &TarvoApp::SelectedAreaChanged, this, &TarvoApp::OnSelectedAreaChanged);
@@ -615,7 +619,6 @@ bool TarvoApp::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-
 void TarvoApp::OnQuit() {
     if (mTrayIcon != nullptr) {
         mTrayIcon->hide();
@@ -658,40 +661,40 @@ void TarvoApp::OnUpdate() {
 
 bool TarvoApp::AdvanceOnboarding() {
     switch (mOnboardingStep) {
-        case 1:
-            if (mConnected && mUserMessageManager != nullptr) {
-                mUserMessageManager->ClearErrorMessage(mErrorCannotConnect);
-                mUserMessageManager->ClearErrorMessage(mErrorCannotConnectLocalNetwork);
-                SetOnboardingStep(3);
-            }
-            return true;
-        case 2: {
-            if (mConnected) {
-                SetOnboardingStep(3);
-                return true;
-            }
-            // The bridge's link button: 30 seconds, counted down from 1 to 0.
-            float value = mBridgeButtonTimer - static_cast<float>(mUpdateTimer->interval()) / 30000.0f;
-            if (value <= 0.0f) {
-                const auto api = mCoreAccess->GetQirAPI();
-                if (const auto stream = api ? api->GetStream() : nullptr) {
-                    stream->Abort();
-                }
-                SetOnboardingStep(1);
-                value = 0.0f;
-            }
-            SetBridgeButtonTimer(value);
+    case 1:
+        if (mConnected && mUserMessageManager != nullptr) {
+            mUserMessageManager->ClearErrorMessage(mErrorCannotConnect);
+            mUserMessageManager->ClearErrorMessage(mErrorCannotConnectLocalNetwork);
+            SetOnboardingStep(3);
+        }
+        return true;
+    case 2: {
+        if (mConnected) {
+            SetOnboardingStep(3);
             return true;
         }
-        case 3: {
+        // The bridge's link button: 30 seconds, counted down from 1 to 0.
+        float value = mBridgeButtonTimer - static_cast<float>(mUpdateTimer->interval()) / 30000.0f;
+        if (value <= 0.0f) {
             const auto api = mCoreAccess->GetQirAPI();
-            if (!mNoAreaAvailable && api && api->GetAreaCount() == 1) {
-                SetOnboardingStep(-1);
+            if (const auto stream = api ? api->GetStream() : nullptr) {
+                stream->Abort();
             }
-            return true;
+            SetOnboardingStep(1);
+            value = 0.0f;
         }
-        default:
-            return false;
+        SetBridgeButtonTimer(value);
+        return true;
+    }
+    case 3: {
+        const auto api = mCoreAccess->GetQirAPI();
+        if (!mNoAreaAvailable && api && api->GetAreaCount() == 1) {
+            SetOnboardingStep(-1);
+        }
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -764,21 +767,23 @@ void TarvoApp::ShowLiveColors() {
 void TarvoApp::SetPanelColors(int32_t panel, double red, double green, double blue) {
     // Eight bits a component, what a screen shows: a colour creeping by less than one step must not
     // make the window draw again.
-    const auto component = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); };
+    const auto component = [](double value) {
+        return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+    };
     const QColor colour(component(red), component(green), component(blue));
     switch (panel) {
-        case 0:
-            SetLeftGlowColor(colour);
-            SetLeftPlateColor(colour);
-            break;
-        case 1:
-            SetMiddleGlowColor(colour);
-            SetMiddlePlateColor(colour);
-            break;
-        default:
-            SetRightGlowColor(colour);
-            SetRightPlateColor(colour);
-            break;
+    case 0:
+        SetLeftGlowColor(colour);
+        SetLeftPlateColor(colour);
+        break;
+    case 1:
+        SetMiddleGlowColor(colour);
+        SetMiddlePlateColor(colour);
+        break;
+    default:
+        SetRightGlowColor(colour);
+        SetRightPlateColor(colour);
+        break;
     }
 }
 
@@ -900,45 +905,45 @@ void TarvoApp::SetOnboardingStep(int step) {
         break;
     }
     switch (step) {
-        case 2:
-            if (mBridgeButtonTimer != 1.0f) {
-                mBridgeButtonTimer = 1.0f;
-                emit BridgeButtonTimerChanged();
-            }
-            track(33);
-            break;
-        case -1:
-            mConfiguration->GetAppConfig().SetAgreement(true);
-            if (mAnalyticsClient) {
-                mAnalyticsClient->Flush();
-            }
-            if (mCrashDumpAwaitsAgreement) {
-                OnUploadCrashDump();
-            }
-            mRefreshFormPending = true;
-            SetConnectToNewBridge(false);
-            track(35);
-            track(32);
-            break;
-        case 3: {
-            const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
-            if (!mNoAreaAvailable && api && api->GetAreaCount() == 1) {
-                SetOnboardingStep(-1);
-                return;
-            }
-            track(34);
-            break;
+    case 2:
+        if (mBridgeButtonTimer != 1.0f) {
+            mBridgeButtonTimer = 1.0f;
+            emit BridgeButtonTimerChanged();
         }
-        case 1:
-            if (mConnectingManually) {
-                mConnectingManually = false;
-                emit ConnectingManuallyChanged();
-            }
-            mSearching = false;
-            SetSearching(true);
-            break;
-        default:
-            break;
+        track(33);
+        break;
+    case -1:
+        mConfiguration->GetAppConfig().SetAgreement(true);
+        if (mAnalyticsClient) {
+            mAnalyticsClient->Flush();
+        }
+        if (mCrashDumpAwaitsAgreement) {
+            OnUploadCrashDump();
+        }
+        mRefreshFormPending = true;
+        SetConnectToNewBridge(false);
+        track(35);
+        track(32);
+        break;
+    case 3: {
+        const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
+        if (!mNoAreaAvailable && api && api->GetAreaCount() == 1) {
+            SetOnboardingStep(-1);
+            return;
+        }
+        track(34);
+        break;
+    }
+    case 1:
+        if (mConnectingManually) {
+            mConnectingManually = false;
+            emit ConnectingManuallyChanged();
+        }
+        mSearching = false;
+        SetSearching(true);
+        break;
+    default:
+        break;
     }
     emit OnboardingStepChanged();
 }

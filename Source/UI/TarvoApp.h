@@ -1,23 +1,23 @@
 #pragma once
 
+#include "Source/Analytics/EventArgument.h"
+#include "Source/Light/EntertainmentArea.h"
 #include "Source/Platform/ICoreHandler.h"
 #include "Source/Platform/IKeyboardHookHandler.h"
 #include "Source/Platform/KeySequence.h"
 #include "Source/Platform/Process.h"
 #include "Source/Platform/Rect.h"
 #include "Source/Tracker/AppLogWhitelist.h"
-#include "Source/Analytics/EventArgument.h"
 #include "Source/UI/AppMessage.h"
 #include "Source/UI/AreaDataObject.h"
 #include "Source/UI/BridgeDataObject.h"
+#include "Source/UI/BrightnessUpdateGate.h"
 #include "Source/UI/INativeEventHandler.h"
+#include "Source/UI/KeyboardShortcuts.h"
 #include "Source/UI/MakeBitmask.h"
 #include "Source/UI/SharedTexts.h"
 #include "Source/UI/TarvoAppEnvironment.h"
 #include "Source/UI/UIType.h"
-#include "Source/Light/EntertainmentArea.h"
-#include "Source/UI/BrightnessUpdateGate.h"
-#include "Source/UI/KeyboardShortcuts.h"
 
 #include <QColor>
 #include <QIcon>
@@ -141,47 +141,67 @@ class TarvoApp : public QObject,
     Q_PROPERTY(QColor rightGlowColor READ GetRightGlowColor WRITE SetRightGlowColor NOTIFY RightGlowColorChanged)
     Q_PROPERTY(QColor rightPlateColor READ GetRightPlateColor WRITE SetRightPlateColor NOTIFY RightPlateColorChanged)
     Q_PROPERTY(QColor middleGlowColor READ GetMiddleGlowColor WRITE SetMiddleGlowColor NOTIFY MiddleGlowColorChanged)
-    Q_PROPERTY(QColor middlePlateColor READ GetMiddlePlateColor WRITE SetMiddlePlateColor NOTIFY MiddlePlateColorChanged)
+    Q_PROPERTY(
+        QColor middlePlateColor READ GetMiddlePlateColor WRITE SetMiddlePlateColor NOTIFY MiddlePlateColorChanged)
     Q_PROPERTY(bool audioEnabled READ GetAudioEnabled WRITE SetAudioEnabled NOTIFY AudioEnabledChanged)
     Q_PROPERTY(bool searching READ GetSearching WRITE SetSearching NOTIFY SearchingChanged)
     Q_PROPERTY(bool showSplash READ GetShowSplash WRITE SetShowSplash NOTIFY ShowSplashChanged)
-    Q_PROPERTY(bool connectToNewBridge READ GetConnectToNewBridge WRITE SetConnectToNewBridge NOTIFY ConnectToNewBridgeChanged)
-    Q_PROPERTY(float bridgeButtonTimer READ GetBridgeButtonTimer WRITE SetBridgeButtonTimer NOTIFY BridgeButtonTimerChanged)
+    Q_PROPERTY(
+        bool connectToNewBridge READ GetConnectToNewBridge WRITE SetConnectToNewBridge NOTIFY ConnectToNewBridgeChanged)
+    Q_PROPERTY(
+        float bridgeButtonTimer READ GetBridgeButtonTimer WRITE SetBridgeButtonTimer NOTIFY BridgeButtonTimerChanged)
     Q_PROPERTY(bool usingOpenCL READ GetUsingOpenCL WRITE SetUsingOpenCL NOTIFY UsingOpenCLChanged)
     Q_PROPERTY(bool openSettings READ GetOpenSettings WRITE SetOpenSettings NOTIFY OpenSettingsChanged)
     Q_PROPERTY(bool showHelp READ GetShowHelp WRITE SetShowHelp NOTIFY ShowHelpChanged)
-    Q_PROPERTY(Corvane::UIType::SettingsSection settingsScreen READ GetSettingsScreen WRITE SetSettingsScreen NOTIFY SettingsScreenChanged)
+    Q_PROPERTY(Corvane::UIType::SettingsSection settingsScreen READ GetSettingsScreen WRITE SetSettingsScreen NOTIFY
+                   SettingsScreenChanged)
     Q_PROPERTY(QString networkName READ GetNetworkName WRITE SetNetworkName NOTIFY NetworkNameChanged)
     Q_PROPERTY(int colorPaletteIndex READ GetColorPaletteIndex WRITE SetColorPaletteIndex NOTIFY ColorPaletteChanged)
     Q_PROPERTY(QString appVersion READ GetAppVersion WRITE SetAppVersion NOTIFY AppVersionChanged)
-    Q_PROPERTY(bool captureZoneResetted READ GetCaptureZoneResetted WRITE SetCaptureZoneResetted NOTIFY CaptureZoneResettedChanged)
+    Q_PROPERTY(bool captureZoneResetted READ GetCaptureZoneResetted WRITE SetCaptureZoneResetted NOTIFY
+                   CaptureZoneResettedChanged)
     Q_PROPERTY(bool firstCropZone READ GetFirstCropZone WRITE SetFirstCropZone NOTIFY FirstCropZoneChanged)
-    Q_PROPERTY(bool appUpdateAvailable READ GetAppUpdateAvailable WRITE SetAppUpdateAvailable NOTIFY AppUpdateAvailableChanged)
-    Q_PROPERTY(bool checkingForUpdate READ GetCheckingForUpdate WRITE SetCheckingForUpdate NOTIFY CheckingForUpdateChanged)
-    Q_PROPERTY(QString appUpdateVersion READ GetAppUpdateVersion WRITE SetAppUpdateVersion NOTIFY AppUpdateVersionChanged)
+    Q_PROPERTY(
+        bool appUpdateAvailable READ GetAppUpdateAvailable WRITE SetAppUpdateAvailable NOTIFY AppUpdateAvailableChanged)
+    Q_PROPERTY(
+        bool checkingForUpdate READ GetCheckingForUpdate WRITE SetCheckingForUpdate NOTIFY CheckingForUpdateChanged)
+    Q_PROPERTY(
+        QString appUpdateVersion READ GetAppUpdateVersion WRITE SetAppUpdateVersion NOTIFY AppUpdateVersionChanged)
     Q_PROPERTY(bool installingUpdate READ GetInstallingUpdate WRITE SetInstallingUpdate NOTIFY InstallingUpdateChanged)
-    Q_PROPERTY(int lastCheckForUpdate READ GetLastCheckForUpdate WRITE SetLastCheckForUpdate NOTIFY LastCheckForUpdateChanged)
-    Q_PROPERTY(bool mandatoryAppUpdate READ GetMandatoryAppUpdate WRITE SetMandatoryAppUpdate NOTIFY MandatoryAppUpdateChanged)
+    Q_PROPERTY(
+        int lastCheckForUpdate READ GetLastCheckForUpdate WRITE SetLastCheckForUpdate NOTIFY LastCheckForUpdateChanged)
+    Q_PROPERTY(
+        bool mandatoryAppUpdate READ GetMandatoryAppUpdate WRITE SetMandatoryAppUpdate NOTIFY MandatoryAppUpdateChanged)
     Q_PROPERTY(int downloadProgress READ GetDownloadProgress WRITE SetDownloadProgress NOTIFY DownloadProgressChanged)
-    Q_PROPERTY(bool downloadUpdateError READ GetDownloadUpdateError WRITE SetDownloadUpdateError NOTIFY DownloadUpdateErrorChanged)
-    Q_PROPERTY(bool connectingManually READ GetConnectingManually WRITE SetConnectingManually NOTIFY ConnectingManuallyChanged)
+    Q_PROPERTY(bool downloadUpdateError READ GetDownloadUpdateError WRITE SetDownloadUpdateError NOTIFY
+                   DownloadUpdateErrorChanged)
+    Q_PROPERTY(
+        bool connectingManually READ GetConnectingManually WRITE SetConnectingManually NOTIFY ConnectingManuallyChanged)
     Q_PROPERTY(QString manualIP READ GetManualIP WRITE SetManualIP NOTIFY ManualIPChanged)
-    Q_PROPERTY(bool videoCaptureEnabled READ GetVideoCaptureEnabled WRITE SetVideoCaptureEnabled NOTIFY VideoCaptureEnabledChanged)
-    Q_PROPERTY(bool onBoardingConnectToNewBridge READ GetOnBoardingConnectToNewBridge WRITE SetOnBoardingConnectToNewBridge NOTIFY OnBoardingConnectToNewBridgeChanged)
-    Q_PROPERTY(bool audioCaptureDriverNotLoaded READ GetAudioCaptureDriverNotLoaded WRITE SetAudioCaptureDriverNotLoaded NOTIFY AudioCaptureDriverNotLoadedChanged)
+    Q_PROPERTY(bool videoCaptureEnabled READ GetVideoCaptureEnabled WRITE SetVideoCaptureEnabled NOTIFY
+                   VideoCaptureEnabledChanged)
+    Q_PROPERTY(bool onBoardingConnectToNewBridge READ GetOnBoardingConnectToNewBridge WRITE
+                   SetOnBoardingConnectToNewBridge NOTIFY OnBoardingConnectToNewBridgeChanged)
+    Q_PROPERTY(bool audioCaptureDriverNotLoaded READ GetAudioCaptureDriverNotLoaded WRITE SetAudioCaptureDriverNotLoaded
+                   NOTIFY AudioCaptureDriverNotLoadedChanged)
     Q_PROPERTY(QString licenses READ GetLicenses WRITE SetLicenses NOTIFY LicensesChanged)
     Q_PROPERTY(bool streamFeedbackAllowed READ GetStreamFeedbackAllowed NOTIFY OnStreamFeedbackAllowedChanged)
-    Q_PROPERTY(int applicationActive READ GetApplicationActive WRITE SetApplicationActive NOTIFY ApplicationActiveChanged)
+    Q_PROPERTY(
+        int applicationActive READ GetApplicationActive WRITE SetApplicationActive NOTIFY ApplicationActiveChanged)
     Q_PROPERTY(QString supportCode READ GetSupportCode NOTIFY OnSupportCodeChanged)
-    Q_PROPERTY(bool chooseEntertainmentArea READ GetChooseEntertainmentArea WRITE SetChooseEntertainmentArea NOTIFY ChooseEntertainmentAreaChanged)
+    Q_PROPERTY(bool chooseEntertainmentArea READ GetChooseEntertainmentArea WRITE SetChooseEntertainmentArea NOTIFY
+                   ChooseEntertainmentAreaChanged)
     Q_PROPERTY(bool developerMode READ GetDeveloperMode WRITE SetDeveloperMode NOTIFY DeveloperModeChanged)
     Q_PROPERTY(bool loggingEnabled READ GetLoggingEnabled WRITE SetLoggingEnabled NOTIFY LoggingEnabledChanged)
-    Q_PROPERTY(int screenCaptureMode READ GetScreenCaptureMode WRITE SetScreenCaptureMode NOTIFY ScreenCaptureModeChanged)
-    Q_PROPERTY(bool screenCaptureIsAsync READ GetScreenCaptureIsAsync WRITE SetScreenCaptureIsAsync NOTIFY ScreenCaptureIsAsyncChanged)
+    Q_PROPERTY(
+        int screenCaptureMode READ GetScreenCaptureMode WRITE SetScreenCaptureMode NOTIFY ScreenCaptureModeChanged)
+    Q_PROPERTY(bool screenCaptureIsAsync READ GetScreenCaptureIsAsync WRITE SetScreenCaptureIsAsync NOTIFY
+                   ScreenCaptureIsAsyncChanged)
     Q_PROPERTY(bool downsizeCapture READ GetDownsizeCapture WRITE SetDownsizeCapture NOTIFY DownsizeCaptureChanged)
     Q_PROPERTY(QString appLang READ GetAppLang NOTIFY AppLangChanged)
     Q_PROPERTY(bool linkToZoneSupported READ GetLinkToZoneSupported NOTIFY LinkToZoneSupportedChanged)
-    Q_PROPERTY(bool networkIsWireless READ GetNetworkIsWireless WRITE SetNetworkIsWireless NOTIFY NetworkIsWirelessChanged)
+    Q_PROPERTY(
+        bool networkIsWireless READ GetNetworkIsWireless WRITE SetNetworkIsWireless NOTIFY NetworkIsWirelessChanged)
     Q_PROPERTY(bool showWhatsNew READ GetShowWhatsNew WRITE SetShowWhatsNew NOTIFY ShowWhatsNewChanged)
     Q_PROPERTY(QString whatsNewText READ GetWhatsNewText NOTIFY OnWhatsNewTextChanged)
     Q_PROPERTY(bool appHasElevatedPrivileges READ GetAppHasElevatedPrivileges NOTIFY AppHasElevatedPrivilegesChanged)

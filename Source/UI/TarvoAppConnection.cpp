@@ -48,8 +48,8 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
     if (mQuitting) {
         return;
     }
-    const auto route = RouteConnectionFeedback(message.GetFeedbackType(), message.GetRequestType(), message.GetId(),
-                                               mConnected);
+    const auto route =
+        RouteConnectionFeedback(message.GetFeedbackType(), message.GetRequestType(), message.GetId(), mConnected);
     switch (route.step) {
     case ConnectionStep::None:
         return;
@@ -241,8 +241,8 @@ void TarvoApp::ReportConnectFailure(const std::string& reason, const qirstream::
     const auto& bridge = message.GetBridge();
     const int httpError = bridge ? bridge->GetLastHttpErrorCode() : 0;
     const int httpStatus = bridge ? bridge->GetLastHttpStatusCode() : 0;
-    TrackEvent(kEventConnectingFailed, {reason, Util::GetLocalIPAddress(),
-                                        GetHttpErrorName(static_cast<uint32_t>(httpError)), httpStatus});
+    TrackEvent(kEventConnectingFailed,
+               {reason, Util::GetLocalIPAddress(), GetHttpErrorName(static_cast<uint32_t>(httpError)), httpStatus});
 }
 
 void TarvoApp::OnBridgeDisconnected(const qirstream::FeedbackMessage& message) {
@@ -371,9 +371,9 @@ void TarvoApp::SetConnected(bool connected) {
             SetStreaming(true, SyncReason::User, true, true);
         }
         mFirstConnection = false;
-        for (const auto message : {AppMessage::ErrorBridgeNotFound, AppMessage::ErrorBridgeDisconnected,
-                                   AppMessage::ErrorCannotConnect, AppMessage::ErrorCannotConnectLocalNetwork,
-                                   AppMessage::ErrorConnectionPoolExhausted}) {
+        for (const auto message :
+             {AppMessage::ErrorBridgeNotFound, AppMessage::ErrorBridgeDisconnected, AppMessage::ErrorCannotConnect,
+              AppMessage::ErrorCannotConnectLocalNetwork, AppMessage::ErrorConnectionPoolExhausted}) {
             ClearUserMessage(message);
         }
     } else {

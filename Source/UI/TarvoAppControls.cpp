@@ -89,8 +89,8 @@ BrightnessUpdateGate* TarvoApp::BrightnessGate() {
     if (!mBrightnessGate && mBrightnessUpdateTimer != nullptr) {
         // The timer's own connection to OnBrightnessUpdate flushes too; the later flush finds
         // nothing pending.
-        mBrightnessGate = std::make_unique<BrightnessUpdateGate>(std::make_unique<QtUpdateTimer>(mBrightnessUpdateTimer),
-                                                                 [this] { SendAreaBrightness(); });
+        mBrightnessGate = std::make_unique<BrightnessUpdateGate>(
+            std::make_unique<QtUpdateTimer>(mBrightnessUpdateTimer), [this] { SendAreaBrightness(); });
     }
     return mBrightnessGate.get();
 }
@@ -154,43 +154,43 @@ void TarvoApp::SetCaptureBlocked(bool blocked) {
 void TarvoApp::OnShortcutTriggered(KeyboardShortcuts::Action action) {
     const bool areaSelected = mSelectedArea.GetIndex() != -1;
     switch (action) {
-        case KeyboardShortcuts::ToggleSync:
-            if (!mSyncStopped) {
-                SetStreaming(false, SyncReason::User, true, true);
-            } else if (mConnected && areaSelected) {
-                ApplyLastSyncMode();
-                SetStreaming(true, SyncReason::User, true, true);
-            }
-            break;
-        case KeyboardShortcuts::VideoMode:
-            ToggleModeByShortcut(UIType::Video);
-            break;
-        case KeyboardShortcuts::AudioMode:
-            ToggleModeByShortcut(UIType::Audio);
-            break;
-        case KeyboardShortcuts::GamesMode:
-            ToggleModeByShortcut(UIType::Games);
-            break;
-        case KeyboardShortcuts::BrightnessUp:
-            ChangeBrightness(kShortcutBrightnessStep);
-            break;
-        case KeyboardShortcuts::BrightnessDown:
-            ChangeBrightness(-kShortcutBrightnessStep);
-            break;
-        case KeyboardShortcuts::ManualCaptureArea:
-            StartManualCaptureArea();
-            break;
-        case KeyboardShortcuts::ResetCaptureArea:
-            if (mConnected && UIType::IsCaptureMode(mAppMode) && areaSelected &&
-                mCaptureZone.Width() * mCaptureZone.Height() != 0) {
-                SetCaptureZone(Util::TRect<int>{0, 0, 0, 0});
-            }
-            break;
-        case KeyboardShortcuts::ToggleLights:
-            if (mConnected && areaSelected && mSyncStopped) {
-                mSelectedArea.SetEnabled(!mSelectedArea.GetEnabled(), true);
-            }
-            break;
+    case KeyboardShortcuts::ToggleSync:
+        if (!mSyncStopped) {
+            SetStreaming(false, SyncReason::User, true, true);
+        } else if (mConnected && areaSelected) {
+            ApplyLastSyncMode();
+            SetStreaming(true, SyncReason::User, true, true);
+        }
+        break;
+    case KeyboardShortcuts::VideoMode:
+        ToggleModeByShortcut(UIType::Video);
+        break;
+    case KeyboardShortcuts::AudioMode:
+        ToggleModeByShortcut(UIType::Audio);
+        break;
+    case KeyboardShortcuts::GamesMode:
+        ToggleModeByShortcut(UIType::Games);
+        break;
+    case KeyboardShortcuts::BrightnessUp:
+        ChangeBrightness(kShortcutBrightnessStep);
+        break;
+    case KeyboardShortcuts::BrightnessDown:
+        ChangeBrightness(-kShortcutBrightnessStep);
+        break;
+    case KeyboardShortcuts::ManualCaptureArea:
+        StartManualCaptureArea();
+        break;
+    case KeyboardShortcuts::ResetCaptureArea:
+        if (mConnected && UIType::IsCaptureMode(mAppMode) && areaSelected &&
+            mCaptureZone.Width() * mCaptureZone.Height() != 0) {
+            SetCaptureZone(Util::TRect<int>{0, 0, 0, 0});
+        }
+        break;
+    case KeyboardShortcuts::ToggleLights:
+        if (mConnected && areaSelected && mSyncStopped) {
+            mSelectedArea.SetEnabled(!mSelectedArea.GetEnabled(), true);
+        }
+        break;
     }
 }
 
@@ -378,7 +378,8 @@ void TarvoApp::onBrightnessSliderPressed(bool aPressed) {
     }
     if (!aPressed && mAnalyticsClient) {
         if (mSyncStopped) {
-            mAnalyticsClient->TrackEvent(60, {QString::number(mSelectedArea.GetGroupBrightness(), 'f', 2).toStdString()});
+            mAnalyticsClient->TrackEvent(60,
+                                         {QString::number(mSelectedArea.GetGroupBrightness(), 'f', 2).toStdString()});
         } else {
             mAnalyticsClient->TrackEvent(51);
         }

@@ -69,10 +69,10 @@ void TarvoApp::OnRefreshFormQirData() {
     QList<QObject*> list;
     for (size_t index = 0; index < areas.size(); ++index) {
         const Qir::EntertainmentArea& area = areas[index];
-        list.append(new AreaDataObject(static_cast<int>(index), area.Id, QString::fromStdString(area.Name), area.OnState,
-                                       area.LightCount, static_cast<float>(area.BrightnessState), area.Brightness.load(),
-                                       AreaOwnerText(area, activeBridge), !area.LinkedZoneId.empty() && vornV2,
-                                       api->HasDynamicLights(area.Id)));
+        list.append(new AreaDataObject(static_cast<int>(index), area.Id, QString::fromStdString(area.Name),
+                                       area.OnState, area.LightCount, static_cast<float>(area.BrightnessState),
+                                       area.Brightness.load(), AreaOwnerText(area, activeBridge),
+                                       !area.LinkedZoneId.empty() && vornV2, api->HasDynamicLights(area.Id)));
     }
     if (mEngine != nullptr) {
         mEngine->rootContext()->setContextProperty("modelEntertainmentArea", QVariant::fromValue(list));
@@ -265,10 +265,9 @@ void TarvoApp::StartUpdateWindowSplash() {
 }
 
 void TarvoApp::NotifyUpdateAvailable(const std::string& version) {
-    emit AppUtil::Instance().ShowOSNotification(TrForms("L-Information"),
-                                                TrForms("L-Update available! %1").arg(QString::fromStdString(version)),
-                                                kUpdateNotificationMs, OSNotificationType::Information,
-                                                UIType::CheckForUpdates);
+    emit AppUtil::Instance().ShowOSNotification(
+        TrForms("L-Information"), TrForms("L-Update available! %1").arg(QString::fromStdString(version)),
+        kUpdateNotificationMs, OSNotificationType::Information, UIType::CheckForUpdates);
 }
 
 void TarvoApp::OnUpdateDownloadProgress(uint32_t percent) {

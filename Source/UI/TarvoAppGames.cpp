@@ -61,7 +61,8 @@ void TarvoApp::FollowAIDisplayRule(int32_t warningIndex) {
                 return;
             }
             if (app->mUserMessageManager != nullptr && warningIndex >= 0) {
-                Util::Log("[TarvoApp] %s\n", app->mUserMessageManager->GetWarningText(warningIndex).toUtf8().constData());
+                Util::Log("[TarvoApp] %s\n",
+                          app->mUserMessageManager->GetWarningText(warningIndex).toUtf8().constData());
             }
             app->mSettings->SetAutomaticDisplay(true, false);
         });

@@ -41,10 +41,12 @@ void TarvoApp::CreateAnalyticsClient() {
         const auto executor = mCoreAccess->GetExecutor();
         auto track = [weakSelf, executor](size_t id) {
             return [weakSelf, executor, id](bool, bool) {
-                if (!executor) return;
+                if (!executor)
+                    return;
                 executor->QueueTask([weakSelf, id] {
                     const auto self = weakSelf.lock();
-                    if (self && self->mAnalyticsClient) self->mAnalyticsClient->TrackEvent(id);
+                    if (self && self->mAnalyticsClient)
+                        self->mAnalyticsClient->TrackEvent(id);
                 });
             };
         };

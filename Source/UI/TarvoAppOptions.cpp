@@ -1,14 +1,17 @@
 #include "Source/UI/TarvoApp.h"
 
 #include "Source/Analytics/AnalyticsClient.h"
+#include "Source/Audio/IAudioAnalyser.h"
+#include "Source/Audio/IMusicAnalyser.h"
 #include "Source/Audio/TimeHelpers.h"
+#include "Source/AudioCapture/IAudioCapturer.h"
 #include "Source/Backend/ICrashDumpClient.h"
 #include "Source/Backend/IOnlineServices.h"
 #include "Source/Backend/IUpdateClient.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Light/IAudioLightSynchronizer.h"
 #include "Source/Light/IGraphicsLightSynchronizer.h"
-#include "Source/AudioCapture/IAudioCapturer.h"
+#include "Source/Music/MusicConfigurator.h"
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/CrashReporting.h"
 #include "Source/Platform/DeviceLightingClient.h"
@@ -21,8 +24,7 @@
 #include "Source/Platform/TextConversions.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "Source/Tracker/AIContentTracker.h"
-#include "Source/Audio/IAudioAnalyser.h"
-#include "Source/Audio/IMusicAnalyser.h"
+#include "Source/Tracker/ProcessTracker.h"
 #include "Source/UI/AudioDebug.h"
 #include "Source/UI/AudioDebugClient.h"
 #include "Source/UI/CaptureDebugImage.h"
@@ -34,15 +36,13 @@
 #include "Source/UI/Settings.h"
 #include "Source/UI/SynchronizerCaptureAreas.h"
 #include "Source/UI/UserMessageManager.h"
-#include "Source/Music/MusicConfigurator.h"
-#include "Source/Tracker/ProcessTracker.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -425,9 +425,9 @@ void TarvoApp::onSubmitFeedback(int aRating, QString aMessage, bool aStreamingFe
         return;
     }
     const size_t event = mAppMode == UIType::Games ? 84 : mAppMode == UIType::Audio ? 85 : 86;
-    mAnalyticsClient->TrackEvent(event, {static_cast<int32_t>(aRating), aMessage.toStdString(), mLastSessionDuration,
-                                         mLastSessionAppName, mLastSessionAppEnvironment, mLastSessionAverageFps,
-                                         mLastSessionSlowdownRatio});
+    mAnalyticsClient->TrackEvent(
+        event, {static_cast<int32_t>(aRating), aMessage.toStdString(), mLastSessionDuration, mLastSessionAppName,
+                mLastSessionAppEnvironment, mLastSessionAverageFps, mLastSessionSlowdownRatio});
 }
 
 void TarvoApp::openLogFileExplorer() {
@@ -616,17 +616,17 @@ void TarvoApp::onUIPresetChange() {
         return;
     }
     switch (mAppMode) {
-        case UIType::Games:
-            mAnalyticsClient->TrackEvent(52);
-            break;
-        case UIType::Audio:
-            mAnalyticsClient->TrackEvent(53);
-            break;
-        case UIType::Video:
-            mAnalyticsClient->TrackEvent(54);
-            break;
-        default:
-            break;
+    case UIType::Games:
+        mAnalyticsClient->TrackEvent(52);
+        break;
+    case UIType::Audio:
+        mAnalyticsClient->TrackEvent(53);
+        break;
+    case UIType::Video:
+        mAnalyticsClient->TrackEvent(54);
+        break;
+    default:
+        break;
     }
 }
 

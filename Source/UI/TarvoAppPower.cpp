@@ -53,7 +53,9 @@ void TarvoApp::OnSuspend() {
 void TarvoApp::OnResume() {
     TrackEvent(kEventApplicationResumed);
     if (mLastSyncReason != SyncReason::Automatic && (!mSyncStoppedBeforePause || mSyncStoppedByScreenSaver)) {
-        QTimer::singleShot(kResumeDelayMs, this, [this] { ResumeInterruptedSession("Resuming: resume streaming...\n", SyncReason::SessionResumed); });
+        QTimer::singleShot(kResumeDelayMs, this, [this] {
+            ResumeInterruptedSession("Resuming: resume streaming...\n", SyncReason::SessionResumed);
+        });
     }
     Util::Log("Resuming: restart the timers...\n");
     // The pump also delivers the start-up update check's result: it restarts even before the main

@@ -90,8 +90,8 @@ void TarvoApp::RegisterFeedbackListeners() {
         return;
     }
     const auto add = [&](Qir::FeedbackCallback callback, const FeedbackFilter& filter) {
-        mFeedbackListeners.push_back(
-            api->AddFeedbackListener(std::move(callback), filter.messageIds, filter.requestTypes, filter.feedbackTypes));
+        mFeedbackListeners.push_back(api->AddFeedbackListener(std::move(callback), filter.messageIds,
+                                                              filter.requestTypes, filter.feedbackTypes));
     };
     const auto ids = [](int id) { return FeedbackFilter{MakeBitmask<64>(1, id), {}, {}}; };
     const auto activateIds = [](int id) {
@@ -128,8 +128,8 @@ void TarvoApp::RegisterFeedbackListeners() {
 
 void TarvoApp::RegisterConnectionListener() {
     if (const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr) {
-        mFeedbackListeners.push_back(api->AddFeedbackListener(
-            [this](const Message& message) { OnConnectionFeedback(message); }, {}, {}, {}));
+        mFeedbackListeners.push_back(
+            api->AddFeedbackListener([this](const Message& message) { OnConnectionFeedback(message); }, {}, {}, {}));
     }
 }
 
@@ -197,27 +197,48 @@ void TarvoApp::ReportSyncStartFailed(const qirstream::FeedbackMessage& message) 
 
 int32_t TarvoApp::MessageIndex(AppMessage message) const {
     switch (message) {
-    case AppMessage::ErrorAccessDenied: return mErrorAccessDenied;
-    case AppMessage::ErrorDesktopDuplicationLimit: return mErrorDesktopDuplicationLimit;
-    case AppMessage::ErrorDesktopModeUnsupported: return mErrorDesktopModeUnsupported;
-    case AppMessage::ErrorUnknown: return mErrorUnknown;
-    case AppMessage::ErrorScreenRecordingDenied: return mErrorScreenRecordingDenied;
-    case AppMessage::ErrorAudioConfigUnsupported: return mErrorAudioConfigUnsupported;
-    case AppMessage::ErrorWrongAudioDriver: return mErrorWrongAudioDriver;
-    case AppMessage::ErrorAudioCapture: return mErrorAudioCapture;
-    case AppMessage::ErrorMicrophoneDenied: return mErrorMicrophoneDenied;
-    case AppMessage::ErrorBridgeNotFound: return mErrorBridgeNotFound;
-    case AppMessage::ErrorBridgeDisconnected: return mErrorBridgeDisconnected;
-    case AppMessage::ErrorCannotConnect: return mErrorCannotConnect;
-    case AppMessage::ErrorCannotConnectLocalNetwork: return mErrorCannotConnectLocalNetwork;
-    case AppMessage::ErrorNVidiaProfile: return mErrorNVidiaProfile;
-    case AppMessage::ErrorGraphicsPreference: return mErrorGraphicsPreference;
-    case AppMessage::ErrorInternal: return mErrorInternal;
-    case AppMessage::ErrorCaptureTimeout: return mErrorCaptureTimeout;
-    case AppMessage::ErrorConnectionPoolExhausted: return mErrorConnectionPoolExhausted;
-    case AppMessage::WarningLightsUnreachable: return mWarningLightsUnreachable;
-    case AppMessage::WarningProtectedContent: return mWarningProtectedContent;
-    case AppMessage::None: break;
+    case AppMessage::ErrorAccessDenied:
+        return mErrorAccessDenied;
+    case AppMessage::ErrorDesktopDuplicationLimit:
+        return mErrorDesktopDuplicationLimit;
+    case AppMessage::ErrorDesktopModeUnsupported:
+        return mErrorDesktopModeUnsupported;
+    case AppMessage::ErrorUnknown:
+        return mErrorUnknown;
+    case AppMessage::ErrorScreenRecordingDenied:
+        return mErrorScreenRecordingDenied;
+    case AppMessage::ErrorAudioConfigUnsupported:
+        return mErrorAudioConfigUnsupported;
+    case AppMessage::ErrorWrongAudioDriver:
+        return mErrorWrongAudioDriver;
+    case AppMessage::ErrorAudioCapture:
+        return mErrorAudioCapture;
+    case AppMessage::ErrorMicrophoneDenied:
+        return mErrorMicrophoneDenied;
+    case AppMessage::ErrorBridgeNotFound:
+        return mErrorBridgeNotFound;
+    case AppMessage::ErrorBridgeDisconnected:
+        return mErrorBridgeDisconnected;
+    case AppMessage::ErrorCannotConnect:
+        return mErrorCannotConnect;
+    case AppMessage::ErrorCannotConnectLocalNetwork:
+        return mErrorCannotConnectLocalNetwork;
+    case AppMessage::ErrorNVidiaProfile:
+        return mErrorNVidiaProfile;
+    case AppMessage::ErrorGraphicsPreference:
+        return mErrorGraphicsPreference;
+    case AppMessage::ErrorInternal:
+        return mErrorInternal;
+    case AppMessage::ErrorCaptureTimeout:
+        return mErrorCaptureTimeout;
+    case AppMessage::ErrorConnectionPoolExhausted:
+        return mErrorConnectionPoolExhausted;
+    case AppMessage::WarningLightsUnreachable:
+        return mWarningLightsUnreachable;
+    case AppMessage::WarningProtectedContent:
+        return mWarningProtectedContent;
+    case AppMessage::None:
+        break;
     }
     return -1;
 }
@@ -236,14 +257,16 @@ void TarvoApp::ShowUserMessage(AppMessage message, bool log, const QStringList& 
     if (mUserMessageManager == nullptr || index < 0) {
         return;
     }
-    const bool warning = message == AppMessage::WarningLightsUnreachable || message == AppMessage::WarningProtectedContent;
+    const bool warning =
+        message == AppMessage::WarningLightsUnreachable || message == AppMessage::WarningProtectedContent;
     if (warning) {
         mUserMessageManager->ShowWarningMessage(index, IsNotificationWanted(), arguments);
     } else {
         mUserMessageManager->ShowErrorMessage(index, IsNotificationWanted());
     }
     if (log) {
-        const QString text = warning ? mUserMessageManager->GetWarningText(index) : mUserMessageManager->GetErrorText(index);
+        const QString text =
+            warning ? mUserMessageManager->GetWarningText(index) : mUserMessageManager->GetErrorText(index);
         Util::Log("%s\n", text.toUtf8().constData());
     }
 }
@@ -408,8 +431,8 @@ void TarvoApp::StopSession(SyncReason reason, bool async) {
         slowdownRatio = audioCapturer->GetOverrunRatio() * 100.0;
     }
     const auto elapsed = std::chrono::steady_clock::now() - mSyncStartTime;
-    const auto milliseconds = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1e9 * 1000.0);
+    const auto milliseconds =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1e9 * 1000.0);
     mLastSessionDuration = milliseconds / 1000;
     mLastSessionAverageFps = averageFps;
     mLastSessionSlowdownRatio = slowdownRatio;
@@ -646,8 +669,7 @@ void TarvoApp::OnOverlayUpdate() {
     } else {
         SetCaptureZone(zone);
         const auto app = GetForegroundApp();
-        TrackEvent(kEventScreenCrop,
-                   {zone.x1, zone.y1, zone.x2, zone.y2, app.logName, app.logEnvironment});
+        TrackEvent(kEventScreenCrop, {zone.x1, zone.y1, zone.x2, zone.y2, app.logName, app.logEnvironment});
         mFirstCropZone = true;
         emit FirstCropZoneChanged();
         Util::Log("Capturing: at: (%d, %d, %d, %d)\n", zone.x1, zone.y1, zone.x2, zone.y2);

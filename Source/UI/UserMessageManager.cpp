@@ -103,12 +103,12 @@ int UserMessageManager::AddWarningMessage(const QString& text) {
 
 QString UserMessageManager::GetErrorText(int index) const {
     return index >= 0 && index < static_cast<int>(mErrorTexts.size()) ? mErrorTexts[static_cast<size_t>(index)]
-                                                                        : QString();
+                                                                      : QString();
 }
 
 QString UserMessageManager::GetWarningText(int index) const {
     return index >= 0 && index < static_cast<int>(mWarningTexts.size()) ? mWarningTexts[static_cast<size_t>(index)]
-                                                                          : QString();
+                                                                        : QString();
 }
 
 void UserMessageManager::ShowErrorMessage(int index, bool showNotification) {
@@ -196,7 +196,8 @@ void UserMessageManager::ShowOSNotification(const QString& title, const QString&
                         return;
                     }
                     host->ShowMainWindow();
-                    QTimer::singleShot(kOpenSettingsDelayMs, [host, settingsSection] { host->OpenSettings(settingsSection); });
+                    QTimer::singleShot(kOpenSettingsDelayMs,
+                                       [host, settingsSection] { host->OpenSettings(settingsSection); });
                 });
             },
             std::string());
@@ -209,8 +210,8 @@ void UserMessageManager::ShowOSNotification(const QString& title, const QString&
 
 void UserMessageManager::OnShowOSNotification(QString aTitle, QString aMessage, int aDuration, int aType,
                                               int aSettingsSectionToOpen) {
-    ShowOSNotification(aTitle, aMessage, aDuration, static_cast<OSNotificationType>(aType),
-                       aSettingsSectionToOpen, true);
+    ShowOSNotification(aTitle, aMessage, aDuration, static_cast<OSNotificationType>(aType), aSettingsSectionToOpen,
+                       true);
 }
 
 void UserMessageManager::AddTempMessage(const QString& title, const QString& message, bool append, bool republish) {
@@ -225,8 +226,7 @@ void UserMessageManager::AddTempMessage(const QString& title, const QString& mes
     });
 }
 
-void UserMessageManager::AddTemporaryRecord(const QString& title, const QString& message, bool append,
-                                            bool republish) {
+void UserMessageManager::AddTemporaryRecord(const QString& title, const QString& message, bool append, bool republish) {
     // Ids come from a running counter: ids made from the number of records held would repeat once
     // the oldest is dropped, and dismissing one would then remove several.
     const std::string id = "temp" + std::to_string(mNextTemporaryId++);

@@ -33,7 +33,8 @@ class UserMessageManager : public QObject {
     Q_PROPERTY(QString warningMessage READ GetWarningMessage WRITE SetWarningMessage NOTIFY WarningMessageChanged)
     Q_PROPERTY(QString yesNoMessage READ GetYesNoMessage WRITE SetYesNoMessage NOTIFY YesNoMessageChanged)
     Q_PROPERTY(bool unreadMessages READ GetUnreadMessages WRITE SetUnreadMessages NOTIFY UnreadMessagesChanged)
-    Q_PROPERTY(int unreadMessagesCount READ GetUnreadMessagesCount WRITE SetUnreadMessagesCount NOTIFY UnreadMessagesCountChanged)
+    Q_PROPERTY(int unreadMessagesCount READ GetUnreadMessagesCount WRITE SetUnreadMessagesCount NOTIFY
+                   UnreadMessagesCountChanged)
 
 public:
     static constexpr int kMaximumTemporaryMessages = 5;
@@ -44,7 +45,8 @@ public:
     ~UserMessageManager() override;
 
     void Init(QQmlContext* context, const std::shared_ptr<IUserMessageHost>& host,
-              const std::shared_ptr<INotificationClient>& notifications, const std::shared_ptr<Util::Executor>& executor);
+              const std::shared_ptr<INotificationClient>& notifications,
+              const std::shared_ptr<Util::Executor>& executor);
 
     int AddErrorMessage(const QString& text);
     int AddWarningMessage(const QString& text);

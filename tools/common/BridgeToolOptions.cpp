@@ -14,8 +14,7 @@ namespace corvane::tools {
 
 namespace {
 
-bool ParseSeconds(const std::string& text, int& seconds)
-{
+bool ParseSeconds(const std::string& text, int& seconds) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) {
@@ -27,36 +26,27 @@ bool ParseSeconds(const std::string& text, int& seconds)
 
 }  // namespace
 
-BridgeToolOptions::BridgeToolOptions()
-    : values{{"--ip", &ip}, {"--data", &dataFolder}, {"--root", &rootFile}}
-{
-}
+BridgeToolOptions::BridgeToolOptions() : values{{"--ip", &ip}, {"--data", &dataFolder}, {"--root", &rootFile}} {}
 
-BridgeToolOptions::BridgeToolOptions(int defaultTimeoutSeconds)
-    : BridgeToolOptions()
-{
+BridgeToolOptions::BridgeToolOptions(int defaultTimeoutSeconds) : BridgeToolOptions() {
     timeoutSeconds = defaultTimeoutSeconds;
     acceptsTimeout = true;
     values["--storage-key"] = &storageKey;
 }
 
-void BridgeToolOptions::AddValue(const std::string& option, std::string& target)
-{
+void BridgeToolOptions::AddValue(const std::string& option, std::string& target) {
     values[option] = &target;
 }
 
-void BridgeToolOptions::AddFlag(const std::string& option, bool& target)
-{
+void BridgeToolOptions::AddFlag(const std::string& option, bool& target) {
     flags[option] = &target;
 }
 
-void BridgeToolOptions::AddOption(const std::string& option, OptionReader reader)
-{
+void BridgeToolOptions::AddOption(const std::string& option, OptionReader reader) {
     readers[option] = std::move(reader);
 }
 
-bool BridgeToolOptions::Parse(int argc, char** argv)
-{
+bool BridgeToolOptions::Parse(int argc, char** argv) {
     error.clear();
     int i = 1;
     const NextArgument next = [&](std::string& argument) {
@@ -72,8 +62,8 @@ bool BridgeToolOptions::Parse(int argc, char** argv)
             *flag->second = true;
             continue;
         }
-        const bool known = values.count(option) != 0 || readers.count(option) != 0
-            || (acceptsTimeout && option == "--timeout");
+        const bool known =
+            values.count(option) != 0 || readers.count(option) != 0 || (acceptsTimeout && option == "--timeout");
         if (!known) {
             error = "unknown option " + option;
             return false;
@@ -108,8 +98,7 @@ bool BridgeToolOptions::Parse(int argc, char** argv)
     return error.empty();
 }
 
-bool BridgeToolOptions::TrustRootFile(const std::string& tool) const
-{
+bool BridgeToolOptions::TrustRootFile(const std::string& tool) const {
     if (rootFile.empty()) {
         return true;
     }
@@ -125,8 +114,7 @@ bool BridgeToolOptions::TrustRootFile(const std::string& tool) const
     return true;
 }
 
-std::string BridgeToolOptions::BridgeFilePath(const qirstream::AppSettings& settings) const
-{
+std::string BridgeToolOptions::BridgeFilePath(const qirstream::AppSettings& settings) const {
     return dataFolder + "/" + settings.GetBridgeFileName();
 }
 

@@ -35,8 +35,7 @@
 
 namespace {
 
-int Usage(FILE* stream, int code)
-{
+int Usage(FILE* stream, int code) {
     std::fprintf(stream,
                  "usage: corvane-audio --list\n"
                  "       corvane-audio --capture ID [--seconds N] [--channels C] [--wav FILE] [--loopback]\n"
@@ -55,15 +54,16 @@ int Usage(FILE* stream, int code)
 class AnalysingSink : public AudioCapture::IAudioCaptureSink {
 public:
     AnalysingSink(std::uint32_t channels, std::size_t keepFrames)
-        : energy(Audio::AudioAnalyser::Create()), music(Audio::MusicAnalyser::Create(Audio::MusicAnalyserOptions{})),
-          channels(channels), outputs(channels, 0.0f), levels(2, 0.0f)
-    {
+        : energy(Audio::AudioAnalyser::Create()),
+          music(Audio::MusicAnalyser::Create(Audio::MusicAnalyserOptions{})),
+          channels(channels),
+          outputs(channels, 0.0f),
+          levels(2, 0.0f) {
         recording.reserve(keepFrames);
         keep = keepFrames;
     }
 
-    void OnAudioInfo(const Audio::AudioInfo& newInfo) override
-    {
+    void OnAudioInfo(const Audio::AudioInfo& newInfo) override {
         std::lock_guard<std::mutex> lock(mutex);
         info = newInfo;
         energy->SetAudioInfo(info);
@@ -72,8 +72,7 @@ public:
                     info.channels, info.bitsPerSample, static_cast<int>(info.format), info.bufferDurationMs);
     }
 
-    void OnAudioData(const Audio::AudioData& data) override
-    {
+    void OnAudioData(const Audio::AudioData& data) override {
         std::lock_guard<std::mutex> lock(mutex);
         ++buffers;
         const auto* samples = static_cast<const float*>(data.samples);
@@ -97,14 +96,12 @@ public:
         majorEvents += major ? 1 : 0;
     }
 
-    void OnAudioDataError(AudioCapture::CaptureError error) override
-    {
+    void OnAudioDataError(AudioCapture::CaptureError error) override {
         std::printf("capture error %d\n", static_cast<int>(error));
     }
 
     // Prints the figures; false when the WAVE file could not be written.
-    bool Report(const std::string& wavPath)
-    {
+    bool Report(const std::string& wavPath) {
         std::lock_guard<std::mutex> lock(mutex);
         const double rms = frames ? std::sqrt(squareSum / static_cast<double>(frames)) : 0.0;
         std::printf("buffers: %llu (%llu frames)\n", static_cast<unsigned long long>(buffers),
@@ -160,14 +157,12 @@ private:
     int majorEvents = 0;
 };
 
-void Flags(const Audio::AudioDevice& device)
-{
+void Flags(const Audio::AudioDevice& device) {
     std::printf("%s%s%s", device.isDefault ? " default" : "", device.isOutput ? " output" : " input",
                 device.isApplication ? " application" : "");
 }
 
-int List(const std::shared_ptr<Audio::PlatformAudioService>& service)
-{
+int List(const std::shared_ptr<Audio::PlatformAudioService>& service) {
     std::vector<Audio::AudioDevice> devices;
     service->GetAudioDevices(devices);
     for (const auto& device : devices) {
@@ -186,9 +181,9 @@ int List(const std::shared_ptr<Audio::PlatformAudioService>& service)
     return 0;
 }
 
-int Capture(const std::shared_ptr<Audio::PlatformAudioService>& service, const std::shared_ptr<Util::Executor>& executor,
-            const std::string& id, double seconds, std::uint32_t channels, const std::string& wavPath, bool loopback)
-{
+int Capture(const std::shared_ptr<Audio::PlatformAudioService>& service,
+            const std::shared_ptr<Util::Executor>& executor, const std::string& id, double seconds,
+            std::uint32_t channels, const std::string& wavPath, bool loopback) {
     auto sink = std::make_shared<AnalysingSink>(channels, static_cast<std::size_t>(seconds * 48000.0));
     AudioCapture::AudioCapturerContext context;
     context.audioService = service;
@@ -226,8 +221,7 @@ int Capture(const std::shared_ptr<Audio::PlatformAudioService>& service, const s
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The watchdog is told about the pass-through over the session bus, which needs the application object.
     QCoreApplication application(argc, argv);
     bool list = false;
@@ -281,7 +275,8 @@ int main(int argc, char** argv)
     } else if (list) {
         result = List(service);
     } else {
-        result = Capture(service, executor, captureId, seconds, static_cast<std::uint32_t>(channels), wavPath, loopback);
+        result =
+            Capture(service, executor, captureId, seconds, static_cast<std::uint32_t>(channels), wavPath, loopback);
     }
     service->UnInit();
     return result;

@@ -27,8 +27,7 @@
 
 namespace {
 
-void PrintUsage()
-{
+void PrintUsage() {
     std::printf(
         "Usage: corvane-capture [options]\n"
         "Captures every display of the X server in DISPLAY through the program's capture road and\n"
@@ -55,8 +54,7 @@ struct Options {
     ScreenCapture::CaptureMethodKind method = ScreenCapture::CaptureMethodKind::Session;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options)
-{
+bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -114,15 +112,16 @@ class TimedMethod : public ScreenCapture::IScreenCaptureMethod {
 public:
     explicit TimedMethod(std::shared_ptr<ScreenCapture::IScreenCaptureMethod> inner) : inner_(std::move(inner)) {}
 
-    std::shared_ptr<Graphics::IBitmap> Capture(int& error, Util::TRect<int> zone, bool downsize) override
-    {
+    std::shared_ptr<Graphics::IBitmap> Capture(int& error, Util::TRect<int> zone, bool downsize) override {
         const auto start = std::chrono::steady_clock::now();
         auto frame = inner_->Capture(error, zone, downsize);
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         return frame;
     }
-    ScreenCapture::CaptureError SetDisplay(const Util::Display& display) override { return inner_->SetDisplay(display); }
+    ScreenCapture::CaptureError SetDisplay(const Util::Display& display) override {
+        return inner_->SetDisplay(display);
+    }
     double GetCaptureRate() override { return inner_->GetCaptureRate(); }
     bool IsAsynchronous() override { return inner_->IsAsynchronous(); }
     void Start() override { inner_->Start(); }
@@ -140,12 +139,9 @@ class AnalysingSink : public ScreenCapture::IMultiScreenCaptureSink {
 public:
     AnalysingSink(std::shared_ptr<Graphics::MultiBitmapAnalyzer> analyzer, std::vector<Graphics::AnalyzedArea> areas,
                   bool random, std::string pngPrefix)
-        : areas(std::move(areas)), analyzer_(std::move(analyzer)), mRandom(random), pngPrefix_(std::move(pngPrefix))
-    {
-    }
+        : areas(std::move(areas)), analyzer_(std::move(analyzer)), mRandom(random), pngPrefix_(std::move(pngPrefix)) {}
 
-    void OnCaptureData(const ScreenCapture::FrameSet& frames) override
-    {
+    void OnCaptureData(const ScreenCapture::FrameSet& frames) override {
         ++frameSets;
         sizes.clear();
         for (const auto& [display, bitmap] : frames) {
@@ -173,8 +169,7 @@ public:
     int unsaved = 0;  // frames that could not be written
 
 private:
-    void SavePng(Graphics::IBitmap& bitmap, const std::string& path)
-    {
+    void SavePng(Graphics::IBitmap& bitmap, const std::string& path) {
         const bool wasLocked = bitmap.IsLocked();
         if (!wasLocked && !bitmap.Lock()) {
             std::fprintf(stderr, "corvane-capture: frame not readable for %s\n", path.c_str());
@@ -207,8 +202,7 @@ private:
     std::string pngPrefix_;
 };
 
-const Core::Config::CaptureOption* FindLayout(const Core::Config::CoreConfig& core, const std::string& wanted)
-{
+const Core::Config::CaptureOption* FindLayout(const Core::Config::CoreConfig& core, const std::string& wanted) {
     const auto& layouts = core.GetCaptureOptions();
     const std::string name = wanted.empty() ? Corvane::Config::GetDefaultPresetName(0) : wanted;
     for (std::size_t i = 0; i < layouts.Size(); ++i) {
@@ -224,8 +218,7 @@ const Core::Config::CaptureOption* FindLayout(const Core::Config::CoreConfig& co
     return nullptr;
 }
 
-std::vector<Graphics::AnalyzedArea> AreasOf(const Core::Config::CaptureOption& layout)
-{
+std::vector<Graphics::AnalyzedArea> AreasOf(const Core::Config::CaptureOption& layout) {
     std::vector<Graphics::AnalyzedArea> areas;
     const auto& configured = layout.GetAreas();
     for (std::size_t i = 0; i < configured.Size(); ++i) {
@@ -235,29 +228,25 @@ std::vector<Graphics::AnalyzedArea> AreasOf(const Core::Config::CaptureOption& l
     return areas;
 }
 
-Graphics::BitmapAnalyserSettings AnalyserSettings(const Core::Config::CoreConfig& core)
-{
+Graphics::BitmapAnalyserSettings AnalyserSettings(const Core::Config::CoreConfig& core) {
     Graphics::BitmapAnalyserSettings settings;
     const auto& budgets = core.GetTrimeanMaxSamples();
     const unsigned index = core.GetTrimeanSamplesDefault();
     settings.maxSamples = index < budgets.Size() ? static_cast<int>(budgets[index].Get()) : 5000;
     const auto& bars = core.GetBlackBarDetector();
-    settings.blackBars = Graphics::BlackBarDetectorOptions{bars.GetHistorySize(),     bars.GetColorThreshold(),
-                                                           bars.GetLeftOffsetRatio(), bars.GetRightOffsetRatio(),
-                                                           bars.GetTopOffsetRatio(),  bars.GetBottomOffsetRatio(),
-                                                           bars.GetRowSizeRatio()};
+    settings.blackBars = Graphics::BlackBarDetectorOptions{
+        bars.GetHistorySize(),    bars.GetColorThreshold(),    bars.GetLeftOffsetRatio(), bars.GetRightOffsetRatio(),
+        bars.GetTopOffsetRatio(), bars.GetBottomOffsetRatio(), bars.GetRowSizeRatio()};
     return settings;
 }
 
-int Byte(float value)
-{
+int Byte(float value) {
     return static_cast<int>(value * 255.0f + 0.5f);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The desktop portal is reached over Qt's D-Bus connections, which need the application object.
     QCoreApplication application(argc, argv);
     Options options;
@@ -274,14 +263,16 @@ int main(int argc, char** argv)
     }
     const Core::Config::CaptureOption* layout = FindLayout(core, options.layout);
     if (!layout) {
-        std::fprintf(stderr, "corvane-capture: no capture layout \"%s\" (see --list-layouts)\n", options.layout.c_str());
+        std::fprintf(stderr, "corvane-capture: no capture layout \"%s\" (see --list-layouts)\n",
+                     options.layout.c_str());
         return 2;
     }
 
     std::vector<Util::Display> displays;
     Util::GetDisplays(displays);
-    const bool pipewire = options.method == ScreenCapture::CaptureMethodKind::PipeWire ||
-                          (options.method == ScreenCapture::CaptureMethodKind::Session && ScreenCapture::IsWaylandSession());
+    const bool pipewire =
+        options.method == ScreenCapture::CaptureMethodKind::PipeWire ||
+        (options.method == ScreenCapture::CaptureMethodKind::Session && ScreenCapture::IsWaylandSession());
     if (displays.empty() && pipewire) {
         // Without an X server the screen cast's first monitor stands for the display.
         displays.emplace_back();
@@ -301,8 +292,8 @@ int main(int argc, char** argv)
     };
     auto capturer = ScreenCapture::MultiScreenCapturer::Create(environment);
     const auto settings = AnalyserSettings(core);
-    auto analyzer = Graphics::MultiBitmapAnalyzer::Create([settings] { return Graphics::BitmapAnalyser::Create(settings); },
-                                                          nullptr);
+    auto analyzer = Graphics::MultiBitmapAnalyzer::Create(
+        [settings] { return Graphics::BitmapAnalyser::Create(settings); }, nullptr);
     auto sink = std::make_shared<AnalysingSink>(analyzer, AreasOf(*layout), options.random, options.pngPrefix);
     capturer->AddSink(sink);
 
@@ -383,9 +374,10 @@ int main(int argc, char** argv)
     std::printf("layout \"%s\", %zu areas (trimean / mean as 0-255):\n", layout->GetName().c_str(), sink->areas.size());
     for (std::size_t i = 0; i < sink->areas.size(); ++i) {
         const auto& area = sink->areas[i];
-        std::printf("  area %2zu (%.3f, %.3f, %.3f, %.3f): trimean #%02X%02X%02X  mean #%02X%02X%02X\n", i, area.rect.x1,
-                    area.rect.y1, area.rect.x2, area.rect.y2, Byte(area.trimeanColor.r), Byte(area.trimeanColor.g),
-                    Byte(area.trimeanColor.b), Byte(area.meanColor.r), Byte(area.meanColor.g), Byte(area.meanColor.b));
+        std::printf("  area %2zu (%.3f, %.3f, %.3f, %.3f): trimean #%02X%02X%02X  mean #%02X%02X%02X\n", i,
+                    area.rect.x1, area.rect.y1, area.rect.x2, area.rect.y2, Byte(area.trimeanColor.r),
+                    Byte(area.trimeanColor.g), Byte(area.trimeanColor.b), Byte(area.meanColor.r),
+                    Byte(area.meanColor.g), Byte(area.meanColor.b));
     }
     for (const auto& path : sink->saved) {
         std::printf("saved %s\n", path.c_str());

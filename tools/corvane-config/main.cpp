@@ -104,8 +104,7 @@ int Check(const std::string& file) {
     if (hasHashFile) {
         std::printf("edited by hand: %s\n", configuration->IsEdited() ? "yes" : "no");
     }
-    std::printf("hash: %llu\n",
-                static_cast<unsigned long long>(Corvane::Config::ConfigHash(configuration->ToText())));
+    std::printf("hash: %llu\n", static_cast<unsigned long long>(Corvane::Config::ConfigHash(configuration->ToText())));
     return 0;
 }
 

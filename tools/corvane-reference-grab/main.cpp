@@ -102,11 +102,11 @@ bool GrabOnce(xcb_connection_t* connection, Target& target, const SharedSegment&
         return false;
     }
     xcb_generic_error_t* error = nullptr;
-    free(xcb_shm_get_image_reply(connection,
-                                 xcb_shm_get_image(connection, pixmap, 0, 0, static_cast<std::uint16_t>(target.width),
-                                                   static_cast<std::uint16_t>(target.height), ~0u,
-                                                   XCB_IMAGE_FORMAT_Z_PIXMAP, segment.Id(), 0),
-                                 &error));
+    free(xcb_shm_get_image_reply(
+        connection,
+        xcb_shm_get_image(connection, pixmap, 0, 0, static_cast<std::uint16_t>(target.width),
+                          static_cast<std::uint16_t>(target.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.Id(), 0),
+        &error));
     if (error || target.scaler.TakeError(reason)) {
         std::free(error);
         std::fprintf(stderr, "corvane-reference-grab: the grab failed %s\n", reason.c_str());
@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--interval-ms") == 0 && i + 1 < argc && ParseWholeNumber(argv[i + 1], 1, interval)) {
             ++i;
-        } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc && ParseWholeNumber(argv[i + 1], 0, seconds)) {
+        } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc &&
+                   ParseWholeNumber(argv[i + 1], 0, seconds)) {
             ++i;
         } else if (std::strcmp(argv[i], "--whole-screen") == 0) {
             wholeScreen = true;

@@ -1,18 +1,18 @@
 #include "tools/corvane-shot/FakeQmlContext.h"
-#include "tools/corvane-shot/FakeWheelPlacement.h"
 #include "Source/UI/CustomQuickWindow.h"
 #include "Source/UI/SoftwareGlow.h"
 #include "Source/UI/SoftwarePlate.h"
+#include "tools/corvane-shot/FakeWheelPlacement.h"
 
+#include <QtQml/qqml.h>
+#include <QColor>
 #include <QDebug>
 #include <QQmlComponent>
-#include <QtQml/qqml.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QColor>
 
 #include <memory>
 
@@ -30,8 +30,8 @@ namespace {
 
 const char* const kAreaNames[] = {"Living room", "Cinema corner", "Desk", "Kitchen"};
 // The five built-in music palettes, then one of the user's.
-const char* const kPaletteNames[] = {"HappyEnergetic", "HappyCalm", "MelancholicCalm", "MelancholicEnergic", "Neutral",
-                                     "userDefined"};
+const char* const kPaletteNames[] = {"HappyEnergetic",     "HappyCalm", "MelancholicCalm",
+                                     "MelancholicEnergic", "Neutral",   "userDefined"};
 
 }  // namespace
 
@@ -65,19 +65,24 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
 
     // The message history: plain rows as the message manager publishes them.
     QVariantList week;
-    week.append(QVariantMap{{"msgId", "7"}, {"title", "New scenes are here"},
-                            {"description", "Ten new scenes for your evenings. <a href='https://www.dravlen.example/scenes'>Read more</a>"},
-                            {"date", "12/14/2026"}});
-    week.append(QVariantMap{{"msgId", "8"}, {"title", "Tip: background lighting"},
-                            {"description", "Keep a soft glow while you play."}, {"date", "12/15/2026"}});
+    week.append(QVariantMap{
+        {"msgId", "7"},
+        {"title", "New scenes are here"},
+        {"description", "Ten new scenes for your evenings. <a href='https://www.dravlen.example/scenes'>Read more</a>"},
+        {"date", "12/14/2026"}});
+    week.append(QVariantMap{{"msgId", "8"},
+                            {"title", "Tip: background lighting"},
+                            {"description", "Keep a soft glow while you play."},
+                            {"date", "12/15/2026"}});
     QVariantList month;
-    month.append(QVariantMap{{"msgId", "3"}, {"title", "Welcome"}, {"description", "Thanks for using Corvane."},
-                             {"date", "11/30/2026"}});
+    month.append(QVariantMap{
+        {"msgId", "3"}, {"title", "Welcome"}, {"description", "Thanks for using Corvane."}, {"date", "11/30/2026"}});
     mContext->setContextProperty("modelWeekMessage", week);
     mContext->setContextProperty("modelMonthMessage", month);
 
     QVariantList audioDevices;
-    audioDevices.append(QVariantMap{{"title", "Default system output"}, {"name", "Default system output"}, {"icon", ""}});
+    audioDevices.append(
+        QVariantMap{{"title", "Default system output"}, {"name", "Default system output"}, {"icon", ""}});
     audioDevices.append(QVariantMap{{"title", "Default system input"}, {"name", "Default system input"}, {"icon", ""}});
     audioDevices.append(QVariantMap{{"title", "Music player"}, {"name", "Music player"}, {"icon", ""}});
     mContext->setContextProperty("modelAudioDevicesList", audioDevices);
@@ -127,8 +132,11 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     }
     mContext->setContextProperty("modelGameCard", games);
     QVariantList processes;
-    processes.append(QVariantMap{{"title", "Space Racer"}, {"icon", ""}, {"path", "/usr/games/space-racer"},
-                                 {"sandboxTarget", ""}, {"sandboxName", ""}});
+    processes.append(QVariantMap{{"title", "Space Racer"},
+                                 {"icon", ""},
+                                 {"path", "/usr/games/space-racer"},
+                                 {"sandboxTarget", ""},
+                                 {"sandboxName", ""}});
     mContext->setContextProperty("modelProcess", processes);
     QVariantList gamePresets;
     // The names of the game capture options as the configuration holds them.

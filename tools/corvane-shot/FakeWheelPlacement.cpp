@@ -18,7 +18,8 @@ QVariantList FakeWheelPlacement::placed(const QVariantList& records) const {
     for (const QVariant& record : records) {
         std::vector<Corvane::ColorTarget>& group = targets.emplace_back();
         for (const QVariant& value : record.toMap().value("color").toList()) {
-            const QColor color = value.canConvert<QColor>() ? value.value<QColor>() : QColor::fromString(value.toString());
+            const QColor color =
+                value.canConvert<QColor>() ? value.value<QColor>() : QColor::fromString(value.toString());
             group.push_back({static_cast<float>(color.redF()), static_cast<float>(color.greenF()),
                              static_cast<float>(color.blueF())});
         }

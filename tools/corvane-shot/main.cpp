@@ -11,8 +11,8 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickView>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTimer>

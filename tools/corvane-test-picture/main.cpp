@@ -47,12 +47,18 @@ uint32_t Hue(double hue) {
     const auto up = static_cast<uint32_t>(std::lround(255.0 * f));
     const auto down = 255u - up;
     switch (sector) {
-    case 0: return 0xFF0000u | (up << 8);
-    case 1: return (down << 16) | 0x00FF00u;
-    case 2: return 0x00FF00u | up;
-    case 3: return (down << 8) | 0x0000FFu;
-    case 4: return (up << 16) | 0x0000FFu;
-    default: return 0xFF0000u | down;
+    case 0:
+        return 0xFF0000u | (up << 8);
+    case 1:
+        return (down << 16) | 0x00FF00u;
+    case 2:
+        return 0x00FF00u | up;
+    case 3:
+        return (down << 8) | 0x0000FFu;
+    case 4:
+        return (up << 16) | 0x0000FFu;
+    default:
+        return 0xFF0000u | down;
     }
 }
 
@@ -113,7 +119,8 @@ int main(int argc, char** argv) {
         if ((periodOption || std::strcmp(argv[i], "--flip") == 0) && i + 1 < argc) {
             flip = !periodOption;
             if (!ParsePeriod(argv[++i], period)) {
-                std::fprintf(stderr, "corvane-test-picture: the period must be a number of seconds above 0, not \"%s\"\n",
+                std::fprintf(stderr,
+                             "corvane-test-picture: the period must be a number of seconds above 0, not \"%s\"\n",
                              argv[i]);
                 return 2;
             }

@@ -36,220 +36,238 @@ std::atomic<bool> stopping{false};
 std::atomic<int> listening{0};  // workers whose sockets are open
 
 void usage(FILE* out) {
-  std::fprintf(out, "Usage: qir-flood-peer --address IP [--ssdp self|junk] [--mdns]\n");
+    std::fprintf(out, "Usage: qir-flood-peer --address IP [--ssdp self|junk] [--mdns]\n");
 }
 
 int open_group_socket(const std::string& address, unsigned port, const char* group) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(static_cast<std::uint16_t>(port));
-  ip_mreq membership{};
-  inet_pton(AF_INET, group, &membership.imr_multiaddr);
-  inet_pton(AF_INET, address.c_str(), &membership.imr_interface);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
-      setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)) != 0 ||
-      setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface, sizeof(in_addr)) != 0) {
-    close(fd);
-    return -1;
-  }
-  const unsigned char no_loop = 0;
-  setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &no_loop, sizeof(no_loop));
-  return fd;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<std::uint16_t>(port));
+    ip_mreq membership{};
+    inet_pton(AF_INET, group, &membership.imr_multiaddr);
+    inet_pton(AF_INET, address.c_str(), &membership.imr_interface);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+        setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)) != 0 ||
+        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface, sizeof(in_addr)) != 0) {
+        close(fd);
+        return -1;
+    }
+    const unsigned char no_loop = 0;
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &no_loop, sizeof(no_loop));
+    return fd;
 }
 
 // Calls `handle` with every datagram until stopped.
 template <typename Handler>
 void serve(int fd, Handler handle) {
-  std::vector<char> buffer(9000);
-  while (!stopping) {
-    pollfd readable{fd, POLLIN, 0};
-    if (poll(&readable, 1, 200) <= 0) continue;
-    sockaddr_in sender{};
-    socklen_t length = sizeof(sender);
-    const ssize_t size = recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
-    if (size > 0) handle(std::string(buffer.data(), static_cast<size_t>(size)), sender);
-  }
+    std::vector<char> buffer(9000);
+    while (!stopping) {
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, 200) <= 0)
+            continue;
+        sockaddr_in sender{};
+        socklen_t length = sizeof(sender);
+        const ssize_t size =
+            recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+        if (size > 0)
+            handle(std::string(buffer.data(), static_cast<size_t>(size)), sender);
+    }
 }
 
 // Sends in bursts, so that the searcher's socket buffer is not what drops them.
 void send_paced(int fd, const std::vector<std::string>& datagrams, const sockaddr_in& to) {
-  for (size_t i = 0; i < datagrams.size() && !stopping; ++i) {
-    sendto(fd, datagrams[i].data(), datagrams[i].size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-    if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    for (size_t i = 0; i < datagrams.size() && !stopping; ++i) {
+        sendto(fd, datagrams[i].data(), datagrams[i].size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        if (i % 50 == 49)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 std::vector<std::string> ssdp_flood(const std::string& mode, const std::string& address) {
-  std::vector<std::string> replies;
-  if (mode == "self") {
-    for (int i = 0; i < 70; ++i) {
-      char usn[80];
-      std::snprintf(usn, sizeof(usn), "uuid:2f402f80-da50-11e1-9b23-001788%06x::upnp:rootdevice", i);
-      replies.push_back("HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=100\r\nEXT:\r\nLOCATION: http://" + address +
-                        ":80/description.xml\r\nSERVER: Linux/3.14.0 UPnP/1.0 Vantrel/1.23.0\r\nST: "
-                        "upnp:rootdevice\r\nUSN: " + usn + "\r\n\r\n");
+    std::vector<std::string> replies;
+    if (mode == "self") {
+        for (int i = 0; i < 70; ++i) {
+            char usn[80];
+            std::snprintf(usn, sizeof(usn), "uuid:2f402f80-da50-11e1-9b23-001788%06x::upnp:rootdevice", i);
+            replies.push_back("HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=100\r\nEXT:\r\nLOCATION: http://" + address +
+                              ":80/description.xml\r\nSERVER: Linux/3.14.0 UPnP/1.0 Vantrel/1.23.0\r\nST: "
+                              "upnp:rootdevice\r\nUSN: " +
+                              usn + "\r\n\r\n");
+        }
+    } else {
+        std::string junk = "HTTP/1.1 200 OK\r\nSERVER: Junk/1.0\r\nX-Junk: ";
+        junk += std::string(512 - junk.size() - 4, 'j') + "\r\n\r\n";
+        replies.assign(2200, junk);
     }
-  } else {
-    std::string junk = "HTTP/1.1 200 OK\r\nSERVER: Junk/1.0\r\nX-Junk: ";
-    junk += std::string(512 - junk.size() - 4, 'j') + "\r\n\r\n";
-    replies.assign(2200, junk);
-  }
-  return replies;
+    return replies;
 }
 
 void serve_ssdp(const std::string& address, const std::string& mode) {
-  const int listener = open_group_socket(address, 1900, "239.255.255.250");
-  const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, address.c_str(), &local.sin_addr);
-  if (listener < 0 || sender < 0 || bind(sender, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
-    std::fprintf(stderr, "qir-flood-peer: cannot open the SSDP sockets\n");
-    std::exit(1);
-  }
-  const auto replies = ssdp_flood(mode, address);
-  ++listening;
-  serve(listener, [&](const std::string& datagram, const sockaddr_in& from) {
-    if (datagram.rfind("M-SEARCH", 0) == 0) send_paced(sender, replies, from);
-  });
-  close(sender);
-  close(listener);
+    const int listener = open_group_socket(address, 1900, "239.255.255.250");
+    const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    if (listener < 0 || sender < 0 || bind(sender, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+        std::fprintf(stderr, "qir-flood-peer: cannot open the SSDP sockets\n");
+        std::exit(1);
+    }
+    const auto replies = ssdp_flood(mode, address);
+    ++listening;
+    serve(listener, [&](const std::string& datagram, const sockaddr_in& from) {
+        if (datagram.rfind("M-SEARCH", 0) == 0)
+            send_paced(sender, replies, from);
+    });
+    close(sender);
+    close(listener);
 }
 
 // Multicast-DNS wire format, just enough for answers.
 void put16(std::string& out, unsigned value) {
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
-  out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+    out.push_back(static_cast<char>(value & 0xFF));
 }
 
 std::string name(const std::string& dotted) {
-  std::string out;
-  size_t start = 0;
-  while (start < dotted.size()) {
-    size_t dot = dotted.find('.', start);
-    if (dot == std::string::npos) dot = dotted.size();
-    out.push_back(static_cast<char>(dot - start));
-    out += dotted.substr(start, dot - start);
-    start = dot + 1;
-  }
-  return out + '\0';
+    std::string out;
+    size_t start = 0;
+    while (start < dotted.size()) {
+        size_t dot = dotted.find('.', start);
+        if (dot == std::string::npos)
+            dot = dotted.size();
+        out.push_back(static_cast<char>(dot - start));
+        out += dotted.substr(start, dot - start);
+        start = dot + 1;
+    }
+    return out + '\0';
 }
 
 std::string record(const std::string& owner, unsigned type, const std::string& data, std::uint32_t ttl) {
-  std::string out = name(owner);
-  put16(out, type);
-  put16(out, 1);
-  put16(out, ttl >> 16);
-  put16(out, ttl & 0xFFFF);
-  put16(out, static_cast<unsigned>(data.size()));
-  return out + data;
+    std::string out = name(owner);
+    put16(out, type);
+    put16(out, 1);
+    put16(out, ttl >> 16);
+    put16(out, ttl & 0xFFFF);
+    put16(out, static_cast<unsigned>(data.size()));
+    return out + data;
 }
 
 std::string response(const std::vector<std::string>& records) {
-  std::string out;
-  for (unsigned value : {0u, 0x8400u, 0u, static_cast<unsigned>(records.size()), 0u, 0u}) put16(out, value);
-  for (const auto& item : records) out += item;
-  return out;
+    std::string out;
+    for (unsigned value : {0u, 0x8400u, 0u, static_cast<unsigned>(records.size()), 0u, 0u})
+        put16(out, value);
+    for (const auto& item : records)
+        out += item;
+    return out;
 }
 
 std::vector<std::string> mdns_flood() {
-  std::vector<std::string> packets;
-  std::vector<std::string> records;
-  auto flush = [&] {
-    if (!records.empty()) packets.push_back(response(records));
-    records.clear();
-  };
-  for (int i = 0; i < 600; ++i) {
-    records.push_back(record("junk-" + std::to_string(i) + ".local", 1, std::string("\x0a\x4d\x00\x63", 4), 0xFFFFFFFF));
-    if (records.size() == 30) flush();
-  }
-  flush();
-  for (int i = 0; i < 8; ++i) {
-    const std::string instance = "Junk " + std::to_string(i) + "._qir._tcp.local";
-    const std::string host = "junk-host-" + std::to_string(i) + ".local";
-    std::string srv;
-    put16(srv, 0);
-    put16(srv, 0);
-    put16(srv, 443);
-    srv += name(host);
-    const std::string missing_host = {10, 77, 0, static_cast<char>(100 + i)};
-    records = {record("_qir._tcp.local", 12, name(instance), 4500), record(instance, 33, srv, 120),
-               record(instance, 16, std::string("\x00", 1), 4500), record(host, 1, missing_host, 120)};
+    std::vector<std::string> packets;
+    std::vector<std::string> records;
+    auto flush = [&] {
+        if (!records.empty())
+            packets.push_back(response(records));
+        records.clear();
+    };
+    for (int i = 0; i < 600; ++i) {
+        records.push_back(
+            record("junk-" + std::to_string(i) + ".local", 1, std::string("\x0a\x4d\x00\x63", 4), 0xFFFFFFFF));
+        if (records.size() == 30)
+            flush();
+    }
     flush();
-  }
-  return packets;
+    for (int i = 0; i < 8; ++i) {
+        const std::string instance = "Junk " + std::to_string(i) + "._qir._tcp.local";
+        const std::string host = "junk-host-" + std::to_string(i) + ".local";
+        std::string srv;
+        put16(srv, 0);
+        put16(srv, 0);
+        put16(srv, 443);
+        srv += name(host);
+        const std::string missing_host = {10, 77, 0, static_cast<char>(100 + i)};
+        records = {record("_qir._tcp.local", 12, name(instance), 4500), record(instance, 33, srv, 120),
+                   record(instance, 16, std::string("\x00", 1), 4500), record(host, 1, missing_host, 120)};
+        flush();
+    }
+    return packets;
 }
 
 void serve_mdns(const std::string& address) {
-  const int fd = open_group_socket(address, 5353, "224.0.0.251");
-  if (fd < 0) {
-    std::fprintf(stderr, "qir-flood-peer: cannot open the mDNS socket\n");
-    std::exit(1);
-  }
-  sockaddr_in group{};
-  group.sin_family = AF_INET;
-  group.sin_port = htons(5353);
-  inet_pton(AF_INET, "224.0.0.251", &group.sin_addr);
-  const auto packets = mdns_flood();
-  ++listening;
-  auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-  serve(fd, [&](const std::string& datagram, const sockaddr_in&) {
-    const bool is_query = datagram.size() >= 12 && (static_cast<unsigned char>(datagram[2]) & 0x80) == 0;
-    // At most one flood per half second, whatever asks.
-    if (!is_query || std::chrono::steady_clock::now() - last < std::chrono::milliseconds(500)) return;
-    last = std::chrono::steady_clock::now();
-    send_paced(fd, packets, group);
-  });
-  close(fd);
+    const int fd = open_group_socket(address, 5353, "224.0.0.251");
+    if (fd < 0) {
+        std::fprintf(stderr, "qir-flood-peer: cannot open the mDNS socket\n");
+        std::exit(1);
+    }
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(5353);
+    inet_pton(AF_INET, "224.0.0.251", &group.sin_addr);
+    const auto packets = mdns_flood();
+    ++listening;
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    serve(fd, [&](const std::string& datagram, const sockaddr_in&) {
+        const bool is_query = datagram.size() >= 12 && (static_cast<unsigned char>(datagram[2]) & 0x80) == 0;
+        // At most one flood per half second, whatever asks.
+        if (!is_query || std::chrono::steady_clock::now() - last < std::chrono::milliseconds(500))
+            return;
+        last = std::chrono::steady_clock::now();
+        send_paced(fd, packets, group);
+    });
+    close(fd);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string address, ssdp;
-  bool mdns = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--mdns") {
-      mdns = true;
-    } else if (option == "--address" && i + 1 < argc) {
-      address = argv[++i];
-    } else if (option == "--ssdp" && i + 1 < argc && (std::string(argv[i + 1]) == "self" ||
-                                                       std::string(argv[i + 1]) == "junk")) {
-      ssdp = argv[++i];
-    } else {
-      usage(option == "--help" ? stdout : stderr);
-      return option == "--help" ? 0 : 2;
+    std::string address, ssdp;
+    bool mdns = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--mdns") {
+            mdns = true;
+        } else if (option == "--address" && i + 1 < argc) {
+            address = argv[++i];
+        } else if (option == "--ssdp" && i + 1 < argc &&
+                   (std::string(argv[i + 1]) == "self" || std::string(argv[i + 1]) == "junk")) {
+            ssdp = argv[++i];
+        } else {
+            usage(option == "--help" ? stdout : stderr);
+            return option == "--help" ? 0 : 2;
+        }
     }
-  }
-  in_addr parsed{};
-  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1 || (ssdp.empty() && !mdns)) {
-    usage(stderr);
-    return 2;
-  }
-  if (!corvane::peer::insidePrivateNetworkNamespace()) {
-    std::fprintf(stderr, "qir-flood-peer: runs only inside a private network namespace\n");
-    return 2;
-  }
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    in_addr parsed{};
+    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1 || (ssdp.empty() && !mdns)) {
+        usage(stderr);
+        return 2;
+    }
+    if (!corvane::peer::insidePrivateNetworkNamespace()) {
+        std::fprintf(stderr, "qir-flood-peer: runs only inside a private network namespace\n");
+        return 2;
+    }
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  std::vector<std::thread> workers;
-  if (!ssdp.empty()) workers.emplace_back(serve_ssdp, address, ssdp);
-  if (mdns) workers.emplace_back(serve_mdns, address);
-  while (listening < static_cast<int>(workers.size())) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::printf("flood peer on %s\nready\n", address.c_str());
-  std::fflush(stdout);
-  int received = 0;
-  sigwait(&signals, &received);
-  stopping = true;
-  for (auto& worker : workers) worker.join();
-  return 0;
+    std::vector<std::thread> workers;
+    if (!ssdp.empty())
+        workers.emplace_back(serve_ssdp, address, ssdp);
+    if (mdns)
+        workers.emplace_back(serve_mdns, address);
+    while (listening < static_cast<int>(workers.size()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("flood peer on %s\nready\n", address.c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+    stopping = true;
+    for (auto& worker : workers)
+        worker.join();
+    return 0;
 }

@@ -24,153 +24,159 @@
 namespace {
 
 void usage(FILE* out) {
-  std::fprintf(out,
-               "Usage: qir-nupnp-peer --listen HOST:PORT --cert FILE --key FILE [--bridge IP]... [--body TEXT] "
-               "[--status CODE]\n"
-               "                      [--junk COUNT [--junk-from IP]] [--stream] [--redirect URL]\n"
-               "Serves GET of any path over HTTPS: by default a JSON array with one object per --bridge\n"
-               "({\"id\":...,\"internalipaddress\":IP,\"port\":443}). HOST must be a loopback address, or any address\n"
-               "inside a private network namespace. PORT 0 picks a free port.\n"
-               "  --junk COUNT    append COUNT more objects, with the addresses from --junk-from (default 10.78.0.1) up\n"
-               "  --stream        answer with a JSON body that never ends\n"
-               "  --redirect URL  answer with 302 Found to URL\n");
+    std::fprintf(
+        out,
+        "Usage: qir-nupnp-peer --listen HOST:PORT --cert FILE --key FILE [--bridge IP]... [--body TEXT] "
+        "[--status CODE]\n"
+        "                      [--junk COUNT [--junk-from IP]] [--stream] [--redirect URL]\n"
+        "Serves GET of any path over HTTPS: by default a JSON array with one object per --bridge\n"
+        "({\"id\":...,\"internalipaddress\":IP,\"port\":443}). HOST must be a loopback address, or any address\n"
+        "inside a private network namespace. PORT 0 picks a free port.\n"
+        "  --junk COUNT    append COUNT more objects, with the addresses from --junk-from (default 10.78.0.1) up\n"
+        "  --stream        answer with a JSON body that never ends\n"
+        "  --redirect URL  answer with 302 Found to URL\n");
 }
 
 // The address `steps` after `first`, as dotted text.
 std::string addressAfter(const in_addr& first, unsigned steps) {
-  in_addr next{htonl(ntohl(first.s_addr) + steps)};
-  char text[INET_ADDRSTRLEN] = {0};
-  inet_ntop(AF_INET, &next, text, sizeof(text));
-  return text;
+    in_addr next{htonl(ntohl(first.s_addr) + steps)};
+    char text[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &next, text, sizeof(text));
+    return text;
 }
 
 std::string listBody(const std::vector<std::string>& bridges, unsigned junk, const in_addr& junkFrom) {
-  std::string body = "[";
-  auto add = [&body](const std::string& id, const std::string& address) {
-    if (body.size() > 1) body += ",";
-    body += "{\"id\":\"" + id + "\",\"internalipaddress\":\"" + address + "\",\"port\":443}";
-  };
-  for (size_t i = 0; i < bridges.size(); ++i) add("bridge" + std::to_string(i), bridges[i]);
-  for (unsigned i = 0; i < junk; ++i) add("junk" + std::to_string(i), addressAfter(junkFrom, i));
-  return body + "]";
+    std::string body = "[";
+    auto add = [&body](const std::string& id, const std::string& address) {
+        if (body.size() > 1)
+            body += ",";
+        body += "{\"id\":\"" + id + "\",\"internalipaddress\":\"" + address + "\",\"port\":443}";
+    };
+    for (size_t i = 0; i < bridges.size(); ++i)
+        add("bridge" + std::to_string(i), bridges[i]);
+    for (unsigned i = 0; i < junk; ++i)
+        add("junk" + std::to_string(i), addressAfter(junkFrom, i));
+    return body + "]";
 }
 
 bool allowedHost(const std::string& host) {
-  in_addr address{};
-  if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
-  return (ntohl(address.s_addr) >> 24) == 127 || corvane::peer::insidePrivateNetworkNamespace();
+    in_addr address{};
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1)
+        return false;
+    return (ntohl(address.s_addr) >> 24) == 127 || corvane::peer::insidePrivateNetworkNamespace();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string host;
-  int port = -1;
-  std::string cert, key, body;
-  bool haveBody = false;
-  int status = 200;
-  std::vector<std::string> bridges;
-  unsigned junk = 0;
-  in_addr junkFrom{};
-  inet_pton(AF_INET, "10.78.0.1", &junkFrom);
-  bool stream = false;
-  std::string redirect;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--help" || option == "-h") {
-      usage(stdout);
-      return 0;
+    std::string host;
+    int port = -1;
+    std::string cert, key, body;
+    bool haveBody = false;
+    int status = 200;
+    std::vector<std::string> bridges;
+    unsigned junk = 0;
+    in_addr junkFrom{};
+    inet_pton(AF_INET, "10.78.0.1", &junkFrom);
+    bool stream = false;
+    std::string redirect;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (option == "--stream") {
+            stream = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            usage(stderr);
+            return 2;
+        }
+        const std::string value = argv[++i];
+        if (option == "--listen") {
+            const auto colon = value.rfind(':');
+            if (colon == std::string::npos) {
+                usage(stderr);
+                return 2;
+            }
+            host = value.substr(0, colon);
+            port = std::atoi(value.substr(colon + 1).c_str());
+        } else if (option == "--cert") {
+            cert = value;
+        } else if (option == "--key") {
+            key = value;
+        } else if (option == "--bridge") {
+            bridges.push_back(value);
+        } else if (option == "--body") {
+            body = value;
+            haveBody = true;
+        } else if (option == "--status") {
+            status = std::atoi(value.c_str());
+        } else if (option == "--junk") {
+            junk = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+        } else if (option == "--junk-from") {
+            if (inet_pton(AF_INET, value.c_str(), &junkFrom) != 1) {
+                usage(stderr);
+                return 2;
+            }
+        } else if (option == "--redirect") {
+            redirect = value;
+        } else {
+            usage(stderr);
+            return 2;
+        }
     }
-    if (option == "--stream") {
-      stream = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      usage(stderr);
-      return 2;
-    }
-    const std::string value = argv[++i];
-    if (option == "--listen") {
-      const auto colon = value.rfind(':');
-      if (colon == std::string::npos) {
+    if (host.empty() || port < 0 || port > 65535 || cert.empty() || key.empty() || !allowedHost(host)) {
         usage(stderr);
         return 2;
-      }
-      host = value.substr(0, colon);
-      port = std::atoi(value.substr(colon + 1).c_str());
-    } else if (option == "--cert") {
-      cert = value;
-    } else if (option == "--key") {
-      key = value;
-    } else if (option == "--bridge") {
-      bridges.push_back(value);
-    } else if (option == "--body") {
-      body = value;
-      haveBody = true;
-    } else if (option == "--status") {
-      status = std::atoi(value.c_str());
-    } else if (option == "--junk") {
-      junk = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
-    } else if (option == "--junk-from") {
-      if (inet_pton(AF_INET, value.c_str(), &junkFrom) != 1) {
-        usage(stderr);
-        return 2;
-      }
-    } else if (option == "--redirect") {
-      redirect = value;
-    } else {
-      usage(stderr);
-      return 2;
     }
-  }
-  if (host.empty() || port < 0 || port > 65535 || cert.empty() || key.empty() || !allowedHost(host)) {
-    usage(stderr);
-    return 2;
-  }
-  if (!haveBody) {
-    body = listBody(bridges, junk, junkFrom);
-  }
-
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-
-  httplib::SSLServer server(cert.c_str(), key.c_str());
-  if (!server.is_valid()) {
-    std::fprintf(stderr, "qir-nupnp-peer: cannot use the certificate or key\n");
-    return 1;
-  }
-  // One piece of a list that never ends.
-  const std::string piece = listBody({}, 256, junkFrom).substr(1) + ",";
-  auto answer = [&](const httplib::Request&, httplib::Response& response) {
-    if (!redirect.empty()) {
-      response.set_redirect(redirect, 302);
-    } else if (stream) {
-      response.status = 200;
-      response.set_chunked_content_provider("application/json", [&piece](size_t offset, httplib::DataSink& sink) {
-        if (offset == 0) sink.write("[", 1);
-        return sink.write(piece.data(), piece.size());
-      });
-    } else {
-      response.status = status;
-      response.set_content(body, "application/json");
+    if (!haveBody) {
+        body = listBody(bridges, junk, junkFrom);
     }
-  };
-  server.Get(".*", answer);
-  const int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) {
-    std::fprintf(stderr, "qir-nupnp-peer: cannot listen on %s:%d\n", host.c_str(), port);
-    return 1;
-  }
-  std::printf("nupnp listening on %s:%d\nready\n", host.c_str(), bound);
-  std::fflush(stdout);
-  std::thread serving([&] { server.listen_after_bind(); });
-  int received = 0;
-  sigwait(&signals, &received);
-  server.stop();
-  serving.join();
-  return 0;
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    httplib::SSLServer server(cert.c_str(), key.c_str());
+    if (!server.is_valid()) {
+        std::fprintf(stderr, "qir-nupnp-peer: cannot use the certificate or key\n");
+        return 1;
+    }
+    // One piece of a list that never ends.
+    const std::string piece = listBody({}, 256, junkFrom).substr(1) + ",";
+    auto answer = [&](const httplib::Request&, httplib::Response& response) {
+        if (!redirect.empty()) {
+            response.set_redirect(redirect, 302);
+        } else if (stream) {
+            response.status = 200;
+            response.set_chunked_content_provider("application/json", [&piece](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0)
+                    sink.write("[", 1);
+                return sink.write(piece.data(), piece.size());
+            });
+        } else {
+            response.status = status;
+            response.set_content(body, "application/json");
+        }
+    };
+    server.Get(".*", answer);
+    const int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) {
+        std::fprintf(stderr, "qir-nupnp-peer: cannot listen on %s:%d\n", host.c_str(), port);
+        return 1;
+    }
+    std::printf("nupnp listening on %s:%d\nready\n", host.c_str(), bound);
+    std::fflush(stdout);
+    std::thread serving([&] { server.listen_after_bind(); });
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+    serving.join();
+    return 0;
 }

@@ -15,7 +15,8 @@ OnlinePeer::Seen MakeSeen(const httplib::Request& request) {
     seen.method = request.method;
     seen.path = request.path;
     seen.target = request.target;
-    for (const auto& [name, value] : request.headers) seen.headers.emplace(name, value);
+    for (const auto& [name, value] : request.headers)
+        seen.headers.emplace(name, value);
     seen.body = request.body;
     return seen;
 }
@@ -25,20 +26,24 @@ std::string QueryOf(const std::string& target) {
     return question == std::string::npos ? std::string() : target.substr(question + 1);
 }
 
-std::string PathOf(const std::string& target) { return target.substr(0, target.find('?')); }
+std::string PathOf(const std::string& target) {
+    return target.substr(0, target.find('?'));
+}
 
 }  // namespace
 
 std::string OnlinePeer::Seen::header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
-        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+        if (strcasecmp(key.c_str(), name.c_str()) == 0)
+            return value;
     }
     return {};
 }
 
 OnlinePeer::OnlinePeer(const Options& options) : m_options(options) {
     auto https = std::make_unique<httplib::SSLServer>(options.certificateFile.c_str(), options.privateKeyFile.c_str());
-    if (!https->is_valid()) throw std::runtime_error("online peer: cannot load the TLS certificate or key");
+    if (!https->is_valid())
+        throw std::runtime_error("online peer: cannot load the TLS certificate or key");
     m_https = std::move(https);
     m_s3 = std::make_unique<httplib::Server>();
     // One request per connection: a kept-alive connection would hold the peer's stop for seconds.
@@ -48,7 +53,8 @@ OnlinePeer::OnlinePeer(const Options& options) : m_options(options) {
     InstallS3Routes();
     m_httpsPort = m_https->bind_to_any_port("127.0.0.1");
     m_s3Port = m_s3->bind_to_any_port("127.0.0.1");
-    if (m_httpsPort <= 0 || m_s3Port <= 0) throw std::runtime_error("online peer: cannot listen on 127.0.0.1");
+    if (m_httpsPort <= 0 || m_s3Port <= 0)
+        throw std::runtime_error("online peer: cannot listen on 127.0.0.1");
     m_httpsThread = std::thread([this] { m_https->listen_after_bind(); });
     m_s3Thread = std::thread([this] { m_s3->listen_after_bind(); });
     // Both sockets are bound, so connections already wait in the backlog; but a stop before the
@@ -101,17 +107,19 @@ void OnlinePeer::InstallHttpsRoutes() {
         response.status = seen.status;
         Record(seen);
     });
-    m_https->Get(R"(/packages/([A-Za-z0-9._-]+))", [this](const httplib::Request& request, httplib::Response& response) {
-        Seen seen = MakeSeen(request);
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            auto found = m_packages.find(request.matches[1].str());
-            seen.status = found == m_packages.end() ? 404 : 200;
-            if (found != m_packages.end()) response.set_content(found->second, "application/zip");
-        }
-        response.status = seen.status;
-        Record(seen);
-    });
+    m_https->Get(R"(/packages/([A-Za-z0-9._-]+))",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                     Seen seen = MakeSeen(request);
+                     {
+                         std::lock_guard<std::mutex> lock(mMutex);
+                         auto found = m_packages.find(request.matches[1].str());
+                         seen.status = found == m_packages.end() ? 404 : 200;
+                         if (found != m_packages.end())
+                             response.set_content(found->second, "application/zip");
+                     }
+                     response.status = seen.status;
+                     Record(seen);
+                 });
     m_https->Post("/2/httpapi", [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
         {
@@ -142,9 +150,11 @@ void OnlinePeer::InstallS3Routes() {
         signedRequest.method = request.method;
         signedRequest.path = PathOf(request.target);
         signedRequest.query = QueryOf(request.target);
-        for (const auto& [name, value] : request.headers) signedRequest.headers.emplace_back(name, value);
+        for (const auto& [name, value] : request.headers)
+            signedRequest.headers.emplace_back(name, value);
         signedRequest.payloadHash = request.get_header_value("x-amz-content-sha256");
-        if (signedRequest.payloadHash.empty()) signedRequest.payloadHash = Sha256Hex(request.body);
+        if (signedRequest.payloadHash.empty())
+            signedRequest.payloadHash = Sha256Hex(request.body);
         const std::string refusal =
             VerifySignature(signedRequest, request.get_header_value("Authorization"),
                             request.get_header_value("x-amz-date"), m_options.s3AccessKeyId, m_options.s3SecretKey);
@@ -217,7 +227,8 @@ std::vector<OnlinePeer::Seen> OnlinePeer::Requests(const std::string& pathPrefix
     std::lock_guard<std::mutex> lock(mMutex);
     std::vector<Seen> found;
     for (const Seen& seen : m_seen) {
-        if (seen.path.compare(0, pathPrefix.size(), pathPrefix) == 0) found.push_back(seen);
+        if (seen.path.compare(0, pathPrefix.size(), pathPrefix) == 0)
+            found.push_back(seen);
     }
     return found;
 }
@@ -225,7 +236,8 @@ std::vector<OnlinePeer::Seen> OnlinePeer::Requests(const std::string& pathPrefix
 std::vector<std::string> OnlinePeer::AnalyticsBodies(bool acceptedOnly) const {
     std::vector<std::string> bodies;
     for (const Seen& seen : Requests("/2/httpapi")) {
-        if (!acceptedOnly || seen.status == 200) bodies.push_back(seen.body);
+        if (!acceptedOnly || seen.status == 200)
+            bodies.push_back(seen.body);
     }
     return bodies;
 }
@@ -235,7 +247,8 @@ bool OnlinePeer::WaitForRequests(const std::string& pathPrefix, size_t count, st
     return m_changed.wait_for(lock, timeout, [&] {
         size_t seen = 0;
         for (const Seen& request : m_seen) {
-            if (request.path.compare(0, pathPrefix.size(), pathPrefix) == 0) ++seen;
+            if (request.path.compare(0, pathPrefix.size(), pathPrefix) == 0)
+                ++seen;
         }
         return seen >= count;
     });

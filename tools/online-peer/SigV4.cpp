@@ -38,23 +38,27 @@ std::string Lower(std::string text) {
 
 std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     const size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
 
 std::string CanonicalQuery(const std::string& query) {
-    if (query.empty()) return {};
+    if (query.empty())
+        return {};
     std::vector<std::string> parts;
     std::stringstream stream(query);
     std::string part;
     while (std::getline(stream, part, '&')) {
-        if (part.find('=') == std::string::npos) part += "=";
+        if (part.find('=') == std::string::npos)
+            part += "=";
         parts.push_back(part);
     }
     std::sort(parts.begin(), parts.end());
     std::string text;
-    for (const std::string& p : parts) text += (text.empty() ? "" : "&") + p;
+    for (const std::string& p : parts)
+        text += (text.empty() ? "" : "&") + p;
     return text;
 }
 
@@ -68,28 +72,33 @@ std::string Sha256Hex(const std::string& data) {
 
 bool ParseAuthorization(const std::string& header, SigV4Authorization& authorization) {
     const std::string prefix = "AWS4-HMAC-SHA256 ";
-    if (header.compare(0, prefix.size(), prefix) != 0) return false;
+    if (header.compare(0, prefix.size(), prefix) != 0)
+        return false;
     std::map<std::string, std::string> fields;
     std::stringstream stream(header.substr(prefix.size()));
     std::string field;
     while (std::getline(stream, field, ',')) {
         field = Trim(field);
         const size_t equals = field.find('=');
-        if (equals == std::string::npos) return false;
+        if (equals == std::string::npos)
+            return false;
         fields[field.substr(0, equals)] = field.substr(equals + 1);
     }
     std::vector<std::string> scope;
     std::stringstream credential(fields["Credential"]);
     std::string item;
-    while (std::getline(credential, item, '/')) scope.push_back(item);
-    if (scope.size() != 5 || scope[4] != "aws4_request") return false;
+    while (std::getline(credential, item, '/'))
+        scope.push_back(item);
+    if (scope.size() != 5 || scope[4] != "aws4_request")
+        return false;
     authorization.accessKeyId = scope[0];
     authorization.date = scope[1];
     authorization.region = scope[2];
     authorization.service = scope[3];
     authorization.signedHeaders.clear();
     std::stringstream names(fields["SignedHeaders"]);
-    while (std::getline(names, item, ';')) authorization.signedHeaders.push_back(item);
+    while (std::getline(names, item, ';'))
+        authorization.signedHeaders.push_back(item);
     authorization.signature = fields["Signature"];
     return !authorization.signedHeaders.empty() && !authorization.signature.empty();
 }
@@ -116,9 +125,9 @@ std::string ComputeSignature(const SigV4Request& request, const SigV4Authorizati
     const std::string scope =
         authorization.date + "/" + authorization.region + "/" + authorization.service + "/aws4_request";
     const std::string toSign = "AWS4-HMAC-SHA256\n" + amzDate + "\n" + scope + "\n" + Sha256Hex(canonical);
-    const std::string key = Hmac(Hmac(Hmac(Hmac("AWS4" + secretKey, authorization.date), authorization.region),
-                                      authorization.service),
-                                 "aws4_request");
+    const std::string key =
+        Hmac(Hmac(Hmac(Hmac("AWS4" + secretKey, authorization.date), authorization.region), authorization.service),
+             "aws4_request");
     const std::string signature = Hmac(key, toSign);
     return Hex(reinterpret_cast<const unsigned char*>(signature.data()), signature.size());
 }
@@ -126,9 +135,12 @@ std::string ComputeSignature(const SigV4Request& request, const SigV4Authorizati
 std::string VerifySignature(const SigV4Request& request, const std::string& authorizationHeader,
                             const std::string& amzDate, const std::string& accessKeyId, const std::string& secretKey) {
     SigV4Authorization authorization;
-    if (!ParseAuthorization(authorizationHeader, authorization)) return "malformed authorization";
-    if (authorization.accessKeyId != accessKeyId) return "unknown access key";
-    if (amzDate.compare(0, 8, authorization.date) != 0) return "date outside the scope";
+    if (!ParseAuthorization(authorizationHeader, authorization))
+        return "malformed authorization";
+    if (authorization.accessKeyId != accessKeyId)
+        return "unknown access key";
+    if (amzDate.compare(0, 8, authorization.date) != 0)
+        return "date outside the scope";
     if (std::find(authorization.signedHeaders.begin(), authorization.signedHeaders.end(), "host") ==
         authorization.signedHeaders.end()) {
         return "host not signed";

@@ -9,15 +9,15 @@ namespace corvane::peer {
 // AWS Signature Version 4, as a receiving service recomputes it.
 struct SigV4Request {
     std::string method;
-    std::string path;   // as sent
-    std::string query;  // raw, without "?"
+    std::string path;                                          // as sent
+    std::string query;                                         // raw, without "?"
     std::vector<std::pair<std::string, std::string>> headers;  // as received
-    std::string payloadHash;  // the x-amz-content-sha256 value (or the body's SHA-256)
+    std::string payloadHash;                                   // the x-amz-content-sha256 value (or the body's SHA-256)
 };
 
 struct SigV4Authorization {
     std::string accessKeyId;
-    std::string date;     // yyyymmdd
+    std::string date;  // yyyymmdd
     std::string region;
     std::string service;
     std::vector<std::string> signedHeaders;

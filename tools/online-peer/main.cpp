@@ -7,19 +7,21 @@
 
 #include "tools/online-peer/OnlinePeer.h"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void OnSignal(int) { stopRequested = 1; }
+void OnSignal(int) {
+    stopRequested = 1;
+}
 
 int Usage() {
     std::fprintf(stderr,
@@ -38,17 +40,25 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> packages;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i + 1 >= argc) return Usage();
+        if (i + 1 >= argc)
+            return Usage();
         const std::string value = argv[++i];
-        if (arg == "--cert") options.certificateFile = value;
-        else if (arg == "--key") options.privateKeyFile = value;
-        else if (arg == "--s3-key-id") options.s3AccessKeyId = value;
-        else if (arg == "--s3-secret") options.s3SecretKey = value;
-        else if (arg == "--updates") updates = value;
-        else if (arg == "--beta") beta = value;
+        if (arg == "--cert")
+            options.certificateFile = value;
+        else if (arg == "--key")
+            options.privateKeyFile = value;
+        else if (arg == "--s3-key-id")
+            options.s3AccessKeyId = value;
+        else if (arg == "--s3-secret")
+            options.s3SecretKey = value;
+        else if (arg == "--updates")
+            updates = value;
+        else if (arg == "--beta")
+            beta = value;
         else if (arg == "--package") {
             const size_t equals = value.find('=');
-            if (equals == std::string::npos) return Usage();
+            if (equals == std::string::npos)
+                return Usage();
             std::ifstream file(value.substr(equals + 1), std::ios::binary);
             std::stringstream bytes;
             bytes << file.rdbuf();
@@ -57,18 +67,23 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (options.certificateFile.empty() || options.privateKeyFile.empty()) return Usage();
+    if (options.certificateFile.empty() || options.privateKeyFile.empty())
+        return Usage();
 
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     try {
         corvane::peer::OnlinePeer peer(options);
-        if (!updates.empty()) peer.SetUpdateAnswer(200, updates);
-        if (!beta.empty()) peer.SetBetaAnswer(200, beta);
-        for (const auto& [name, bytes] : packages) peer.SetPackage(name, bytes);
+        if (!updates.empty())
+            peer.SetUpdateAnswer(200, updates);
+        if (!beta.empty())
+            peer.SetBetaAnswer(200, beta);
+        for (const auto& [name, bytes] : packages)
+            peer.SetPackage(name, bytes);
         std::printf("https port %d\ns3 port %d\nready\n", peer.HttpsPort(), peer.S3Port());
         std::fflush(stdout);
-        while (!stopRequested) ::pause();
+        while (!stopRequested)
+            ::pause();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "corvane-online-peer: %s\n", error.what());
         return 1;

@@ -11,10 +11,10 @@
 // qir-pair wrote into the folder. A bridge that speaks the version 2 API is
 // read through its resource API, any other through version 1. The keys are
 // never printed.
-#include "qirstream/model/AppSettings.h"
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/QirStreamData.h"
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
@@ -35,25 +35,23 @@
 
 namespace {
 
-using qirstream::Bridge;
 using corvane::tools::BridgeToolOptions;
+using qirstream::Bridge;
 using support::JSONNode;
 
 std::atomic<bool> interrupted{false};
 
-void Usage()
-{
+void Usage() {
     std::cerr << "usage: qir-config --ip <addr[:port]> --data <folder> [--root <pem file>] [--storage-key <text>]"
                  " [--timeout <seconds>] [--watch]\n";
 }
 
 // The stored bridge at the address (with its port when one is given), else the active one.
-std::shared_ptr<Bridge> LoadBridge(const BridgeToolOptions& options)
-{
+std::shared_ptr<Bridge> LoadBridge(const BridgeToolOptions& options) {
     auto settings = std::make_shared<qirstream::AppSettings>();
     settings->SetStorageEncryptionKey(options.StorageKey());
     qirstream::BridgeFileStorageAccessor storage(options.BridgeFilePath(*settings), settings,
-        std::make_shared<qirstream::BridgeSettings>());
+                                                 std::make_shared<qirstream::BridgeSettings>());
     std::shared_ptr<qirstream::QirStreamData> data;
     storage.Load([&](qirstream::OperationResult result, std::shared_ptr<qirstream::QirStreamData> stored) {
         if (result == qirstream::OPERATION_SUCCESS) {
@@ -85,8 +83,7 @@ std::shared_ptr<Bridge> LoadBridge(const BridgeToolOptions& options)
     return found;
 }
 
-JSONNode Position(const qirstream::Location& location)
-{
+JSONNode Position(const qirstream::Location& location) {
     JSONNode position = JSONNode::make_array("position");
     position.push_back(JSONNode::make_number("", location.GetX()));
     position.push_back(JSONNode::make_number("", location.GetY()));
@@ -94,8 +91,7 @@ JSONNode Position(const qirstream::Location& location)
     return position;
 }
 
-JSONNode LightSummary(const qirstream::Light& light, bool withPosition)
-{
+JSONNode LightSummary(const qirstream::Light& light, bool withPosition) {
     JSONNode node = JSONNode::make_object();
     node.push_back(JSONNode::make_string("id", light.GetId()));
     node.push_back(JSONNode::make_string("name", light.GetName()));
@@ -105,8 +101,7 @@ JSONNode LightSummary(const qirstream::Light& light, bool withPosition)
     return node;
 }
 
-JSONNode BridgeNode(const Bridge& bridge)
-{
+JSONNode BridgeNode(const Bridge& bridge) {
     JSONNode node = JSONNode::make_object("bridge");
     node.push_back(JSONNode::make_string("id", bridge.GetId()));
     node.push_back(JSONNode::make_string("name", bridge.GetName()));
@@ -119,8 +114,7 @@ JSONNode BridgeNode(const Bridge& bridge)
     return node;
 }
 
-JSONNode GroupNode(const qirstream::Group& group)
-{
+JSONNode GroupNode(const qirstream::Group& group) {
     JSONNode node = JSONNode::make_object();
     node.push_back(JSONNode::make_string("id", group.GetId()));
     node.push_back(JSONNode::make_string("name", group.GetName()));
@@ -153,8 +147,7 @@ JSONNode GroupNode(const qirstream::Group& group)
     return node;
 }
 
-JSONNode ZoneNode(const qirstream::Zone& zone)
-{
+JSONNode ZoneNode(const qirstream::Zone& zone) {
     JSONNode node = JSONNode::make_object();
     node.push_back(JSONNode::make_string("id", zone.GetId()));
     node.push_back(JSONNode::make_string("name", zone.GetName()));
@@ -178,8 +171,7 @@ JSONNode ZoneNode(const qirstream::Zone& zone)
     return node;
 }
 
-void AddLight(JSONNode& lights, std::set<std::string>& seen, const qirstream::Light& light)
-{
+void AddLight(JSONNode& lights, std::set<std::string>& seen, const qirstream::Light& light) {
     if (!seen.insert(light.GetId()).second) {
         return;
     }
@@ -193,8 +185,7 @@ void AddLight(JSONNode& lights, std::set<std::string>& seen, const qirstream::Li
     lights.push_back(node);
 }
 
-JSONNode Describe(const Bridge& bridge)
-{
+JSONNode Describe(const Bridge& bridge) {
     JSONNode root = JSONNode::make_object();
     root.push_back(BridgeNode(bridge));
     JSONNode groups = JSONNode::make_array("entertainmentConfigurations");
@@ -228,8 +219,7 @@ JSONNode Describe(const Bridge& bridge)
 }
 
 // Prints every value that differs between two descriptions, as "path: old -> new".
-void PrintChanges(const JSONNode& before, const JSONNode& after, const std::string& path)
-{
+void PrintChanges(const JSONNode& before, const JSONNode& after, const std::string& path) {
     if (before.is_container() && after.type() == before.type()) {
         std::set<std::string> seen;
         const std::size_t count = std::max(before.size(), after.size());
@@ -237,7 +227,7 @@ void PrintChanges(const JSONNode& before, const JSONNode& after, const std::stri
             if (before.is_array()) {
                 const std::string at = path + "[" + std::to_string(index) + "]";
                 PrintChanges(index < before.size() ? before.at(index) : JSONNode(),
-                    index < after.size() ? after.at(index) : JSONNode(), at);
+                             index < after.size() ? after.at(index) : JSONNode(), at);
                 continue;
             }
             for (const JSONNode* side : {&before, &after}) {
@@ -245,7 +235,8 @@ void PrintChanges(const JSONNode& before, const JSONNode& after, const std::stri
                     const std::string& name = side->at(index).name();
                     const JSONNode* old = before.find(name);
                     const JSONNode* now = after.find(name);
-                    PrintChanges(old ? *old : JSONNode(), now ? *now : JSONNode(), path.empty() ? name : path + "." + name);
+                    PrintChanges(old ? *old : JSONNode(), now ? *now : JSONNode(),
+                                 path.empty() ? name : path + "." + name);
                 }
             }
         }
@@ -259,8 +250,7 @@ void PrintChanges(const JSONNode& before, const JSONNode& after, const std::stri
 
 // Prints each feedback message and what changed with it, until interrupted or the stream fails.
 int Watch(std::deque<qirstream::FeedbackMessage::Id>& queue, std::mutex& mutex, std::condition_variable& arrived,
-    const std::shared_ptr<Bridge>& bridge)
-{
+          const std::shared_ptr<Bridge>& bridge) {
     JSONNode last = Describe(*bridge);
     std::cout << "watching the event stream; interrupt to stop" << std::endl;
     while (!interrupted) {
@@ -270,7 +260,8 @@ int Watch(std::deque<qirstream::FeedbackMessage::Id>& queue, std::mutex& mutex, 
             const auto id = queue.front();
             queue.pop_front();
             lock.unlock();
-            std::cout << "feedback " << static_cast<int>(id) << " " << qirstream::FeedbackMessage::IdName(id) << std::endl;
+            std::cout << "feedback " << static_cast<int>(id) << " " << qirstream::FeedbackMessage::IdName(id)
+                      << std::endl;
             const JSONNode now = Describe(*bridge);
             PrintChanges(last, now, "");
             last = now;
@@ -284,10 +275,9 @@ int Watch(std::deque<qirstream::FeedbackMessage::Id>& queue, std::mutex& mutex, 
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int Run(int argc, char** argv)
-{
+int Run(int argc, char** argv) {
     BridgeToolOptions options(30);
     bool watch = false;
     options.AddFlag("--watch", watch);
@@ -335,7 +325,8 @@ int Run(int argc, char** argv)
                 changed.notify_all();
             });
         std::unique_lock<std::mutex> lock(mutex);
-        if (!started || !done.wait_for(lock, std::chrono::seconds(options.TimeoutSeconds()), [&] { return finished; })) {
+        if (!started ||
+            !done.wait_for(lock, std::chrono::seconds(options.TimeoutSeconds()), [&] { return finished; })) {
             std::cerr << "qir-config: no configuration from " << options.Ip() << " in time" << std::endl;
             status = 1;
         } else if (outcome != qirstream::OPERATION_SUCCESS) {
@@ -356,8 +347,7 @@ int Run(int argc, char** argv)
     return status;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int status = Run(argc, argv);
     // Ends the HTTP layer's worker and frees its TLS state before the process exits.
     support::HttpRequest::set_default_http_client(nullptr);

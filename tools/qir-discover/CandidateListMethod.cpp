@@ -5,7 +5,8 @@
 namespace qirdiscover {
 
 void CandidateListTask::execute(std::function<void()> done) {
-    auto check = create_job<qirsdk::BridgeDiscoveryCheckIpArrayTask>(ips, qirsdk::BridgeDiscoveryCheckIpArrayTask::ResultCallback());
+    auto check = create_job<qirsdk::BridgeDiscoveryCheckIpArrayTask>(
+        ips, qirsdk::BridgeDiscoveryCheckIpArrayTask::ResultCallback());
     check->run([this, done](qirsdk::BridgeDiscoveryCheckIpArrayTask* finished) {
         for (const auto& found : finished->get_result()) {
             results.push_back(std::make_shared<qirsdk::BridgeDiscoveryResult>(

@@ -25,7 +25,9 @@ class CandidateListMethod : public qirsdk::BridgeDiscoveryMethodBase<CandidateLi
 public:
     explicit CandidateListMethod(std::vector<std::string> ips) : ips(std::move(ips)) {}
 
-    qirsdk::BridgeDiscoveryClassType get_class_type() const override { return qirsdk::BridgeDiscoveryClassType::IPSCAN; }
+    qirsdk::BridgeDiscoveryClassType get_class_type() const override {
+        return qirsdk::BridgeDiscoveryClassType::IPSCAN;
+    }
 
 protected:
     bool method_search(const ResultsReady& results_ready) override;

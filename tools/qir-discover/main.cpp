@@ -26,10 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,18 +73,19 @@ std::optional<std::string> read_text_file(const std::string& path) {
 }
 
 void usage(FILE* out) {
-    std::fprintf(out,
-                 "Usage: qir-discover [--ip ADDRESS]... [--method mdns|ipscan|upnp|nupnp]... [--listen SECONDS]\n"
-                 "                    [--discovery-url URL] [--discovery-ca FILE] [--timeout SECONDS] [--verbose]\n"
-                 "Runs one bridge search and prints each verified bridge (id, address, model, API version), the\n"
-                 "result code and the time the search took. Without --ip and --method the default search runs\n"
-                 "(mDNS, then the cloud discovery service).\n"
-                 "  --ip ADDRESS        verify this IPv4 address (optional :PORT) instead of scanning the subnet\n"
-                 "  --method NAME       add a discovery method: mdns, ipscan (subnet scan), upnp (SSDP), nupnp (cloud)\n"
-                 "  --listen SECONDS    how long mDNS browses and SSDP listens (1-60; default 8)\n"
-                 "  --discovery-url URL the cloud discovery service (https://...)\n"
-                 "  --discovery-ca FILE PEM roots the service's certificate must chain to\n"
-                 "  --timeout SECONDS   stop the search after this long (1-3600; default 60)\n");
+    std::fprintf(
+        out,
+        "Usage: qir-discover [--ip ADDRESS]... [--method mdns|ipscan|upnp|nupnp]... [--listen SECONDS]\n"
+        "                    [--discovery-url URL] [--discovery-ca FILE] [--timeout SECONDS] [--verbose]\n"
+        "Runs one bridge search and prints each verified bridge (id, address, model, API version), the\n"
+        "result code and the time the search took. Without --ip and --method the default search runs\n"
+        "(mDNS, then the cloud discovery service).\n"
+        "  --ip ADDRESS        verify this IPv4 address (optional :PORT) instead of scanning the subnet\n"
+        "  --method NAME       add a discovery method: mdns, ipscan (subnet scan), upnp (SSDP), nupnp (cloud)\n"
+        "  --listen SECONDS    how long mDNS browses and SSDP listens (1-60; default 8)\n"
+        "  --discovery-url URL the cloud discovery service (https://...)\n"
+        "  --discovery-ca FILE PEM roots the service's certificate must chain to\n"
+        "  --timeout SECONDS   stop the search after this long (1-3600; default 60)\n");
 }
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -154,7 +155,8 @@ int main(int argc, char** argv) {
 
     if (!arguments->discovery_ca.empty()) {
         const auto text = read_text_file(arguments->discovery_ca);
-        const std::vector<std::string> roots = text ? support::pem_certificate_blocks(*text) : std::vector<std::string>();
+        const std::vector<std::string> roots =
+            text ? support::pem_certificate_blocks(*text) : std::vector<std::string>();
         if (roots.empty()) {
             std::fprintf(stderr, "qir-discover: %s holds no PEM certificate\n", arguments->discovery_ca.c_str());
             return 2;
@@ -200,7 +202,8 @@ int main(int argc, char** argv) {
     discovery.search(arguments->options, on_result);
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!finished.wait_for(lock, std::chrono::seconds(arguments->timeout_seconds), [&] { return code.has_value(); })) {
+        if (!finished.wait_for(lock, std::chrono::seconds(arguments->timeout_seconds),
+                               [&] { return code.has_value(); })) {
             lock.unlock();
             discovery.stop();
             lock.lock();

@@ -33,8 +33,8 @@ struct Arguments {
 };
 
 const char* code_name(support::HttpRequestError::ErrorCode code) {
-    static const char* const names[] = {"SUCCESS", "UNDEFINED", "CANCELED", "COULD_NOT_RESOLVE_HOST",
-                                        "COULD_NOT_CONNECT", "TIMEOUT", "EMPTY_RESPONSE", "SSL_ERROR"};
+    static const char* const names[] = {"SUCCESS",           "UNDEFINED", "CANCELED",       "COULD_NOT_RESOLVE_HOST",
+                                        "COULD_NOT_CONNECT", "TIMEOUT",   "EMPTY_RESPONSE", "SSL_ERROR"};
     const int index = static_cast<int>(code);
     return index >= 0 && index < 8 ? names[index] : "?";
 }
@@ -57,20 +57,26 @@ bool parse(int argc, char** argv, Arguments& arguments) {
         };
         std::string text;
         if (option == "-d" || option == "--body") {
-            if (!value(arguments.body)) return false;
+            if (!value(arguments.body))
+                return false;
         } else if (option == "-c" || option == "--cacert") {
-            if (!value(arguments.certificate_file)) return false;
+            if (!value(arguments.certificate_file))
+                return false;
         } else if (option == "-n" || option == "--common-name") {
-            if (!value(arguments.common_name)) return false;
+            if (!value(arguments.common_name))
+                return false;
         } else if (option == "-H" || option == "--header") {
-            if (!value(text)) return false;
+            if (!value(text))
+                return false;
             const size_t colon = text.find(':');
-            if (colon == std::string::npos) return false;
+            if (colon == std::string::npos)
+                return false;
             const size_t start = text.find_first_not_of(' ', colon + 1);
             arguments.headers.emplace_back(text.substr(0, colon),
                                            start == std::string::npos ? std::string() : text.substr(start));
         } else if (option == "-t" || option == "--timeout") {
-            if (!value(text)) return false;
+            if (!value(text))
+                return false;
             arguments.timeout = std::atoi(text.c_str());
         } else if (option == "-k" || option == "--insecure") {
             arguments.insecure = true;

@@ -19,10 +19,14 @@ namespace {
 
 const char* kind_text(int type) {
     switch (type) {
-        case support::WIRED: return "wired";
-        case support::WIFI: return "wifi";
-        case support::CELLULAR: return "cellular";
-        default: return "unknown";
+    case support::WIRED:
+        return "wired";
+    case support::WIFI:
+        return "wifi";
+    case support::CELLULAR:
+        return "cellular";
+    default:
+        return "unknown";
     }
 }
 
@@ -35,14 +39,11 @@ const char* family_text(const support::NetworkInterface& record) {
 
 // The discovery's choice: in Wi-Fi-first order, the IPv4 addresses of real interfaces that are
 // up and not loopback qualify; the first private one wins, else the first one.
-std::optional<support::NetworkInterface> discovery_choice(
-    const std::vector<support::NetworkInterface>& records) {
+std::optional<support::NetworkInterface> discovery_choice(const std::vector<support::NetworkInterface>& records) {
     std::optional<support::NetworkInterface> choice;
     for (const support::NetworkInterface& record : support::sort_connected_wifi_first(records)) {
-        const bool qualifies = record.get_inet_type() == support::IPV4 && !record.is_loopback() &&
-                               record.is_up() &&
-                               support::InterfaceClassifier::is_candidate(record.get_name(),
-                                                                          record.get_type());
+        const bool qualifies = record.get_inet_type() == support::IPV4 && !record.is_loopback() && record.is_up() &&
+                               support::InterfaceClassifier::is_candidate(record.get_name(), record.get_type());
         if (!qualifies) {
             continue;
         }
@@ -69,18 +70,15 @@ int main(int argc, char** argv) {
         return help ? 0 : 2;
     }
     const std::vector<support::NetworkInterface> records = support::get_network_interfaces();
-    std::printf("%-16s %-5s %-40s %-8s %-3s %s\n", "NAME", "FAM", "ADDRESS", "KIND", "UP",
-                "CONNECTED");
+    std::printf("%-16s %-5s %-40s %-8s %-3s %s\n", "NAME", "FAM", "ADDRESS", "KIND", "UP", "CONNECTED");
     for (const support::NetworkInterface& record : records) {
-        std::printf("%-16s %-5s %-40s %-8s %-3s %s\n", record.get_name().c_str(),
-                    family_text(record), record.get_ip().empty() ? "-" : record.get_ip().c_str(),
-                    kind_text(record.get_type()), record.is_up() ? "yes" : "no",
-                    record.is_connected() ? "yes" : "no");
+        std::printf("%-16s %-5s %-40s %-8s %-3s %s\n", record.get_name().c_str(), family_text(record),
+                    record.get_ip().empty() ? "-" : record.get_ip().c_str(), kind_text(record.get_type()),
+                    record.is_up() ? "yes" : "no", record.is_connected() ? "yes" : "no");
     }
     const std::optional<support::NetworkInterface> choice = discovery_choice(records);
     if (choice) {
-        std::printf("discovery would use: %s %s\n", choice->get_name().c_str(),
-                    choice->get_ip().c_str());
+        std::printf("discovery would use: %s %s\n", choice->get_name().c_str(), choice->get_ip().c_str());
     } else {
         std::printf("discovery would use: none (no IPv4 address on a real wired or Wi-Fi interface)\n");
     }

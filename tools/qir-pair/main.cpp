@@ -8,16 +8,16 @@
 //   --timeout <seconds>   how long to wait for the link button (default 60)
 //
 // Prints the bridge id and "paired" on success; the keys are never printed.
-#include "qirstream/model/AppSettings.h"
 #include "qirstream/bridge/Authenticator.h"
 #include "qirstream/bridge/BridgeFileStorageAccessor.h"
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"
+#include "qirstream/model/AppSettings.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "qirstream/model/QirStreamData.h"
-#include "support/json/JSONNode.h"
 #include "support/http/HttpRequest.h"
+#include "support/json/JSONNode.h"
 #include "tools/common/BridgeToolOptions.h"
 
 #include <stdlib.h>
@@ -204,14 +204,14 @@ int Run(int argc, char** argv) {
         }
         qirstream::Authenticator authenticator(client);
         switch (Pair(authenticator, bridge, settings, options.TimeoutSeconds())) {
-            case PairResult::Paired:
-                break;
-            case PairResult::NoAnswer:
-                std::cerr << "qir-pair: the bridge stopped answering (or its certificate did not verify)" << std::endl;
-                return 1;
-            case PairResult::TimedOut:
-                std::cerr << "qir-pair: the link button was not pressed in time" << std::endl;
-                return 1;
+        case PairResult::Paired:
+            break;
+        case PairResult::NoAnswer:
+            std::cerr << "qir-pair: the bridge stopped answering (or its certificate did not verify)" << std::endl;
+            return 1;
+        case PairResult::TimedOut:
+            std::cerr << "qir-pair: the link button was not pressed in time" << std::endl;
+            return 1;
         }
         if (!storage.Save(bridge)) {
             status = 1;

@@ -51,8 +51,7 @@ struct Options {
     std::string group = "1a8d99cc-967b-44f2-9202-43f976c0fa6b";
 };
 
-void Usage()
-{
+void Usage() {
     std::cerr << "usage: qir-stream-send [--address A] [--port P] (--identity ID --key HEX32 | --udp)\n"
                  "                       [--frames N] [--channels C] [--protocol 1|2] [--rate HZ]\n"
                  "                       [--group ID] [--max-timeout MS]\n"
@@ -61,28 +60,25 @@ void Usage()
 
 // The whole text is the address of one host: nothing after it is dropped, and neither the
 // unspecified nor the broadcast address passes.
-bool IsIpv4Literal(const std::string& address)
-{
+bool IsIpv4Literal(const std::string& address) {
     in_addr parsed{};
     return address.find('\0') == std::string::npos && ::inet_pton(AF_INET, address.c_str(), &parsed) == 1 &&
            parsed.s_addr != htonl(INADDR_ANY) && parsed.s_addr != htonl(INADDR_BROADCAST);
 }
 
 // The pre-shared key: 16 bytes as 32 hexadecimal digits.
-bool IsHexKey(const std::string& key)
-{
+bool IsHexKey(const std::string& key) {
     return key.size() == 32 && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
-{
-    std::map<std::string, std::string*> texts = {
-        {"--address", &options.address}, {"--identity", &options.identity},
-        {"--key", &options.key},         {"--group", &options.group}};
-    std::map<std::string, int*> numbers = {
-        {"--port", &options.port},         {"--frames", &options.frames},
-        {"--channels", &options.channels}, {"--protocol", &options.protocol},
-        {"--rate", &options.rate},         {"--max-timeout", &options.maxTimeoutMs}};
+bool ParseOptions(int argc, char** argv, Options& options) {
+    std::map<std::string, std::string*> texts = {{"--address", &options.address},
+                                                 {"--identity", &options.identity},
+                                                 {"--key", &options.key},
+                                                 {"--group", &options.group}};
+    std::map<std::string, int*> numbers = {{"--port", &options.port},         {"--frames", &options.frames},
+                                           {"--channels", &options.channels}, {"--protocol", &options.protocol},
+                                           {"--rate", &options.rate},         {"--max-timeout", &options.maxTimeoutMs}};
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (name == "--udp") {
@@ -110,8 +106,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
 
 class PrintingNotifier : public IClientNotifier {
 public:
-    void OnHandshakeFailed() override
-    {
+    void OnHandshakeFailed() override {
         std::fputs(DtlsConnector::HandshakeFailedText, stdout);
         std::fflush(stdout);
     }
@@ -121,8 +116,7 @@ public:
 // One way of carrying the messages: a DTLS client with chosen handshake bounds or a UDP connector.
 class Sender {
 public:
-    explicit Sender(const Options& options) : mOptions(options)
-    {
+    explicit Sender(const Options& options) : mOptions(options) {
         if (options.udp) {
             udp_ = std::make_unique<UdpConnector>();
             return;
@@ -134,8 +128,7 @@ public:
                                              DTLSClient::DefaultMinimumTimeoutMs, &notifier_);
     }
 
-    bool Open()
-    {
+    bool Open() {
         if (udp_) {
             auto bridge = std::make_shared<Bridge>("", mOptions.address, true, std::make_shared<BridgeSettings>());
             return udp_->Connect(bridge, static_cast<std::uint16_t>(mOptions.port));
@@ -144,16 +137,14 @@ public:
         return dtls_->Connect(mOptions.address.c_str(), std::to_string(mOptions.port).c_str(), &key);
     }
 
-    bool Send(const std::vector<std::uint8_t>& message)
-    {
+    bool Send(const std::vector<std::uint8_t>& message) {
         if (udp_) {
             return udp_->Send(message.data(), static_cast<std::uint32_t>(message.size()));
         }
         return dtls_->Send(message.data(), static_cast<std::uint32_t>(message.size())) > 0;
     }
 
-    void Close()
-    {
+    void Close() {
         if (udp_) {
             udp_->Disconnect();
         } else {
@@ -169,8 +160,7 @@ private:
 };
 
 // A rainbow that runs around the channels, one step per frame.
-void PaintPattern(Group& group, int frame)
-{
+void PaintPattern(Group& group, int frame) {
     const auto& lights = *group.GetLights();
     for (std::size_t i = 0; i < lights.size(); ++i) {
         const double phase = (frame + static_cast<double>(i) * 10.0) / 60.0 * 2.0 * M_PI;
@@ -181,8 +171,7 @@ void PaintPattern(Group& group, int frame)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         Usage();

@@ -8,11 +8,9 @@ namespace qirstream_demo {
 
 using namespace qirstream;
 
-AreaSweepEffect::AreaSweepEffect(
-    const std::string& name, uint32_t layer, const Color& color, double periodMs, double bandWidth)
-    : AreaEffect(name, layer, false)
-    , halfWidth_(bandWidth / 2.0)
-{
+AreaSweepEffect::AreaSweepEffect(const std::string& name, uint32_t layer, const Color& color, double periodMs,
+                                 double bandWidth)
+    : AreaEffect(name, layer, false), halfWidth_(bandWidth / 2.0) {
     SetFixedColor(color);
     SetFixedOpacity(1.0);
     // The band starts just outside the left edge and leaves just past the right one, so every
@@ -24,13 +22,11 @@ AreaSweepEffect::AreaSweepEffect(
     RenderUpdate();
 }
 
-std::string AreaSweepEffect::GetTypeName() const
-{
+std::string AreaSweepEffect::GetTypeName() const {
     return "qirstream_demo.AreaSweepEffect";
 }
 
-AnimationListPtr AreaSweepEffect::GetAnimations()
-{
+AnimationListPtr AreaSweepEffect::GetAnimations() {
     auto animations = AreaEffect::GetAnimations();
     animations->push_back(Position);
     return animations;
@@ -38,8 +34,7 @@ AnimationListPtr AreaSweepEffect::GetAnimations()
 
 // The band is moved in place, so that a frame allocates nothing; it is made anew only when
 // the area list no longer holds it (after the effect was read from a file, for example).
-void AreaSweepEffect::RenderUpdate()
-{
+void AreaSweepEffect::RenderUpdate() {
     const double centre = GetPosition();
     const Location topLeft(centre - halfWidth_, 1.0, 0.0);
     const Location bottomRight(centre + halfWidth_, -1.0, 0.0);
@@ -53,9 +48,8 @@ void AreaSweepEffect::RenderUpdate()
     band_->SetBottomRight(bottomRight);
 }
 
-double AreaSweepEffect::GetPosition() const
-{
+double AreaSweepEffect::GetPosition() const {
     return Position->GetValue();
 }
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

@@ -16,7 +16,7 @@ public:
     // periodMs: time for one pass from the left edge to the right edge; bandWidth in room units
     // (the room spans -1..1 on the X axis).
     AreaSweepEffect(const std::string& name, uint32_t layer, const qirstream::Color& color, double periodMs,
-        double bandWidth);
+                    double bandWidth);
 
     std::string GetTypeName() const override;
     qirstream::AnimationListPtr GetAnimations() override;
@@ -31,4 +31,4 @@ private:
     std::shared_ptr<qirstream::Area> band_;  // the one entry of the area list while it holds it
 };
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

@@ -10,8 +10,7 @@ namespace qirstream_demo {
 
 namespace {
 
-bool ReadNumber(const std::string& text, int minimum, int maximum, int& value)
-{
+bool ReadNumber(const std::string& text, int minimum, int maximum, int& value) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
@@ -23,14 +22,12 @@ bool ReadNumber(const std::string& text, int minimum, int maximum, int& value)
     return true;
 }
 
-bool IsDirectory(const std::string& path)
-{
+bool IsDirectory(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsReadableFile(const std::string& path)
-{
+bool IsReadableFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -38,8 +35,7 @@ bool IsReadableFile(const std::string& path)
 using corvane::tools::BridgeToolOptions;
 
 bool ReadEffect(const std::string& kind, const BridgeToolOptions::NextArgument& next, DemoOptions& options,
-                std::string& error)
-{
+                std::string& error) {
     if (kind == "area-sweep") {
         options.effect = DemoOptions::EffectKind::AreaSweep;
     } else if (kind == "explosion") {
@@ -59,10 +55,9 @@ bool ReadEffect(const std::string& kind, const BridgeToolOptions::NextArgument& 
 
 // A whole-number option from `minimum` to `maximum`; `range` completes the refusal "<option> expects ...".
 BridgeToolOptions::OptionReader NumberReader(const std::string& option, int minimum, int maximum,
-                                             const std::string& range, int& target)
-{
-    return [option, minimum, maximum, range, &target](const std::string& value,
-                                                      const BridgeToolOptions::NextArgument&, std::string& error) {
+                                             const std::string& range, int& target) {
+    return [option, minimum, maximum, range, &target](const std::string& value, const BridgeToolOptions::NextArgument&,
+                                                      std::string& error) {
         if (!ReadNumber(value, minimum, maximum, target)) {
             error = option + " expects " + range + ", got '" + value + "'";
             return false;
@@ -71,8 +66,7 @@ BridgeToolOptions::OptionReader NumberReader(const std::string& option, int mini
     };
 }
 
-bool CheckComplete(const DemoOptions& options, std::string& error)
-{
+bool CheckComplete(const DemoOptions& options, std::string& error) {
     if (!IsDirectory(options.dataFolder)) {
         error = "the data folder '" + options.dataFolder + "' does not exist";
     } else if (options.effect == DemoOptions::EffectKind::Script && !IsReadableFile(options.scriptFile)) {
@@ -83,10 +77,9 @@ bool CheckComplete(const DemoOptions& options, std::string& error)
     return error.empty();
 }
 
-} // namespace
+}  // namespace
 
-std::string DemoOptions::Usage()
-{
+std::string DemoOptions::Usage() {
     return "usage: qirstream-demo --ip <addr[:port]> --data <folder>\n"
            "                      [--effect area-sweep|explosion|script <file>] [--area <name>]\n"
            "                      [--seconds <n>] [--root <pem file>] [--stream-port <port>]\n"
@@ -98,17 +91,18 @@ std::string DemoOptions::Usage()
            "  --link-timeout how long to wait for the link button (default 60)\n";
 }
 
-bool DemoOptions::Parse(int argc, char** argv, DemoOptions& options, std::string& error)
-{
+bool DemoOptions::Parse(int argc, char** argv, DemoOptions& options, std::string& error) {
     BridgeToolOptions common;
     common.AddOption("--effect", [&options](const std::string& kind, const BridgeToolOptions::NextArgument& next,
                                             std::string& reason) { return ReadEffect(kind, next, options, reason); });
     common.AddValue("--area", options.area);
-    common.AddOption("--seconds", NumberReader("--seconds", 1, 86400, "a whole number from 1 to 86400", options.seconds));
+    common.AddOption("--seconds",
+                     NumberReader("--seconds", 1, 86400, "a whole number from 1 to 86400", options.seconds));
     common.AddOption("--stream-port",
                      NumberReader("--stream-port", 1, 65535, "a port from 1 to 65535", options.streamPort));
-    common.AddOption("--link-timeout", NumberReader("--link-timeout", 1, 3600, "a whole number of seconds from 1 to 3600",
-                                                    options.linkTimeoutSeconds));
+    common.AddOption("--link-timeout",
+                     NumberReader("--link-timeout", 1, 3600, "a whole number of seconds from 1 to 3600",
+                                  options.linkTimeoutSeconds));
     if (!common.Parse(argc, argv)) {
         error = common.Error();
         return false;
@@ -119,4 +113,4 @@ bool DemoOptions::Parse(int argc, char** argv, DemoOptions& options, std::string
     return CheckComplete(options, error);
 }
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

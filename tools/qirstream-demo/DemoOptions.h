@@ -14,8 +14,8 @@ struct DemoOptions {
     std::string scriptFile;  // --effect script <file>
     std::string area;        // --area: entertainment area by name; empty: the first one
     int seconds = 10;
-    std::string rootFile;    // --root: PEM file with extra bridge roots to trust
-    int streamPort = 2100;   // --stream-port: the bridge's entertainment stream port
+    std::string rootFile;   // --root: PEM file with extra bridge roots to trust
+    int streamPort = 2100;  // --stream-port: the bridge's entertainment stream port
     int linkTimeoutSeconds = 60;
 
     static std::string Usage();
@@ -23,4 +23,4 @@ struct DemoOptions {
     static bool Parse(int argc, char** argv, DemoOptions& options, std::string& error);
 };
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

@@ -39,7 +39,7 @@ private:
     bool Connect();
     // Runs one request and waits for the end of its procedure.
     bool RunProcedure(qirstream::FeedbackMessage::RequestType type, const std::function<void()>& request,
-        std::chrono::milliseconds timeout);
+                      std::chrono::milliseconds timeout);
     int SelectArea();
     bool Activate();
     void StreamFor(int seconds);
@@ -54,4 +54,4 @@ private:
     Summary summary_;
 };
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

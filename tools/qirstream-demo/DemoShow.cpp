@@ -22,15 +22,11 @@ constexpr double SweepBandWidth = 0.8;
 constexpr auto ExplosionInterval = std::chrono::milliseconds(1500);
 constexpr double ExplosionDurationMs = 1000.0;
 
-} // namespace
+}  // namespace
 
-DemoShow::DemoShow(DemoOptions::EffectKind kind)
-    : kind_(kind)
-{
-}
+DemoShow::DemoShow(DemoOptions::EffectKind kind) : kind_(kind) {}
 
-bool DemoShow::LoadScript(const std::string& path, std::string& error)
-{
+bool DemoShow::LoadScript(const std::string& path, std::string& error) {
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
@@ -43,12 +39,11 @@ bool DemoShow::LoadScript(const std::string& path, std::string& error)
     return true;
 }
 
-void DemoShow::Install(IQirStream& stream)
-{
+void DemoShow::Install(IQirStream& stream) {
     switch (kind_) {
     case DemoOptions::EffectKind::AreaSweep: {
-        auto sweep = std::make_shared<AreaSweepEffect>("area-sweep", 1, Color(0.0, 0.6, 1.0), SweepPeriodMs,
-            SweepBandWidth);
+        auto sweep =
+            std::make_shared<AreaSweepEffect>("area-sweep", 1, Color(0.0, 0.6, 1.0), SweepPeriodMs, SweepBandWidth);
         sweep->Enable();
         stream.AcquireMixerLock();
         stream.AddEffect(sweep);
@@ -68,22 +63,19 @@ void DemoShow::Install(IQirStream& stream)
     }
 }
 
-void DemoShow::Tick(IQirStream& stream)
-{
+void DemoShow::Tick(IQirStream& stream) {
     if (kind_ == DemoOptions::EffectKind::Explosion && std::chrono::steady_clock::now() >= nextExplosion_) {
         Explode(stream);
     }
 }
 
-std::chrono::steady_clock::time_point DemoShow::NextTick() const
-{
+std::chrono::steady_clock::time_point DemoShow::NextTick() const {
     return kind_ == DemoOptions::EffectKind::Explosion ? nextExplosion_ : std::chrono::steady_clock::time_point::max();
 }
 
 // A new flash each time, alternately on the left and the right of the room; the mixer drops
 // the finished one at its next render.
-void DemoShow::Explode(IQirStream& stream)
-{
+void DemoShow::Explode(IQirStream& stream) {
     auto explosion = std::make_shared<ExplosionEffect>("explosion", 1);
     const Location where(leftSide_ ? -0.6 : 0.6, 0.5, 0.0);
     explosion->PrepareEffect(Color(1.0, 0.45, 0.0), where, ExplosionDurationMs, 1.5, 200.0, 100.0);
@@ -99,4 +91,4 @@ void DemoShow::Explode(IQirStream& stream)
     nextExplosion_ = std::chrono::steady_clock::now() + ExplosionInterval;
 }
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

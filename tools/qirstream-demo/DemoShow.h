@@ -38,4 +38,4 @@ private:
     bool leftSide_ = true;
 };
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

@@ -41,4 +41,4 @@ private:
     std::vector<Entry> mEntries;
 };
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

@@ -6,18 +6,16 @@ namespace qirstream_demo {
 
 namespace {
 
-double ToMs(const timeval& time)
-{
+double ToMs(const timeval& time) {
     return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_usec) / 1000.0;
 }
 
-} // namespace
+}  // namespace
 
-double ProcessCpuClock::NowMs()
-{
-    rusage usage {};
+double ProcessCpuClock::NowMs() {
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return ToMs(usage.ru_utime) + ToMs(usage.ru_stime);
 }
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

@@ -8,4 +8,4 @@ public:
     static double NowMs();
 };
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

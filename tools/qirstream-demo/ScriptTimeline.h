@@ -23,4 +23,4 @@ private:
     int64_t length_;
 };
 
-} // namespace qirstream_demo
+}  // namespace qirstream_demo

@@ -20,8 +20,7 @@ namespace {
 // HTTP layer's shared delivery thread, holding the last reference to its request and so to the
 // HTTP client. That thread runs its jobs in order: once a job queued now has run, the delivery is
 // over and the client is released here, on the main thread, not during the process's exit.
-void WaitForHttpDeliveries()
-{
+void WaitForHttpDeliveries() {
     auto reached = std::make_shared<std::promise<void>>();
     auto done = reached->get_future();
     support::QueueDispatcher dispatcher(true);
@@ -29,10 +28,9 @@ void WaitForHttpDeliveries()
     done.wait();
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {

@@ -19,52 +19,48 @@ using Audio::Log;
 namespace {
 
 // A descriptor that becomes readable when the process ends; -1 when it is already gone.
-int OpenProcess(int pid)
-{
+int OpenProcess(int pid) {
     return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
 }
 
 }  // namespace
 
 AudioSyncWatchDog::AudioSyncWatchDog(std::string stateFile)
-    : connectionName(QStringLiteral("corvane-audio-watchdog")), bus(connectionName), keeper(std::move(stateFile)),
+    : connectionName(QStringLiteral("corvane-audio-watchdog")),
+      bus(connectionName),
+      keeper(std::move(stateFile)),
       startReceiver([this](const QDBusMessage& message) { OnStartAudioSync(message); }),
-      stopReceiver([this](const QDBusMessage& message) { OnStopAudioSync(message); })
-{
-}
+      stopReceiver([this](const QDBusMessage& message) { OnStopAudioSync(message); }) {}
 
-AudioSyncWatchDog::~AudioSyncWatchDog()
-{
+AudioSyncWatchDog::~AudioSyncWatchDog() {
     Unwatch();
     QDBusConnection::disconnectFromBus(connectionName);
 }
 
-bool AudioSyncWatchDog::Start()
-{
+bool AudioSyncWatchDog::Start() {
     bus = AudioSyncBus::Connect(connectionName);
     if (!bus.isConnected()) {
         Log("No session bus.\n");
         return false;
     }
-    const auto claimed = bus.interface()->registerService(AudioSyncBus::kWatchDogName,
-                                                          QDBusConnectionInterface::DontQueueService,
-                                                          QDBusConnectionInterface::DontAllowReplacement);
+    const auto claimed =
+        bus.interface()->registerService(AudioSyncBus::kWatchDogName, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (!claimed.isValid() || claimed.value() != QDBusConnectionInterface::ServiceRegistered) {
         Log("Another watchdog is running.\n");
         return false;
     }
-    bus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStartAudioSync,
-                &startReceiver, SLOT(OnSignal(QDBusMessage)));
-    bus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStopAudioSync,
-                &stopReceiver, SLOT(OnSignal(QDBusMessage)));
+    bus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStartAudioSync, &startReceiver,
+                SLOT(OnSignal(QDBusMessage)));
+    bus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStopAudioSync, &stopReceiver,
+                SLOT(OnSignal(QDBusMessage)));
     programWatcher.setConnection(bus);
     programWatcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(&programWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this](const QString& name) {
-                if (name == programBusName) {
-                    ProgramGone("bus connection");
-                }
-            });
+    connect(&programWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
+        if (name == programBusName) {
+            ProgramGone("bus connection");
+        }
+    });
     connect(&busCheck, &QTimer::timeout, this, [this] {
         if (!bus.isConnected()) {
             busCheck.stop();
@@ -77,14 +73,12 @@ bool AudioSyncWatchDog::Start()
     return true;
 }
 
-void AudioSyncWatchDog::Shutdown()
-{
+void AudioSyncWatchDog::Shutdown() {
     Unwatch();
     keeper.Restore();
 }
 
-void AudioSyncWatchDog::ResumeSavedSync()
-{
+void AudioSyncWatchDog::ResumeSavedSync() {
     const auto saved = keeper.Load();
     if (!saved) {
         return;
@@ -102,8 +96,7 @@ void AudioSyncWatchDog::ResumeSavedSync()
     Watch(QString::fromStdString(program.busName), program.pid);
 }
 
-void AudioSyncWatchDog::OnStartAudioSync(const QDBusMessage& message)
-{
+void AudioSyncWatchDog::OnStartAudioSync(const QDBusMessage& message) {
     const QList<QVariant> arguments = message.arguments();
     if (arguments.isEmpty()) {
         return;
@@ -125,8 +118,7 @@ void AudioSyncWatchDog::OnStartAudioSync(const QDBusMessage& message)
     }
 }
 
-void AudioSyncWatchDog::OnStopAudioSync(const QDBusMessage& message)
-{
+void AudioSyncWatchDog::OnStopAudioSync(const QDBusMessage& message) {
     if (!programBusName.isEmpty() && message.service() != programBusName) {
         return;  // another program's end is not this sync's
     }
@@ -134,8 +126,7 @@ void AudioSyncWatchDog::OnStopAudioSync(const QDBusMessage& message)
     keeper.Restore();
 }
 
-void AudioSyncWatchDog::Watch(const QString& busName, int pid)
-{
+void AudioSyncWatchDog::Watch(const QString& busName, int pid) {
     if (busName == programBusName && pid == programProcess && processNotifier) {
         return;
     }
@@ -154,8 +145,7 @@ void AudioSyncWatchDog::Watch(const QString& busName, int pid)
     }
 }
 
-void AudioSyncWatchDog::Unwatch()
-{
+void AudioSyncWatchDog::Unwatch() {
     programWatcher.setWatchedServices({});
     programBusName.clear();
     programProcess = -1;
@@ -168,8 +158,7 @@ void AudioSyncWatchDog::Unwatch()
     }
 }
 
-void AudioSyncWatchDog::ProgramGone(const char* what)
-{
+void AudioSyncWatchDog::ProgramGone(const char* what) {
     if (programBusName.isEmpty()) {
         return;
     }

@@ -16,8 +16,7 @@ using Audio::Log;
 
 DefaultOutputKeeper::DefaultOutputKeeper(std::string stateFile) : stateFile(std::move(stateFile)) {}
 
-bool DefaultOutputKeeper::Connected()
-{
+bool DefaultOutputKeeper::Connected() {
     if (connection && connection->IsReady()) {
         return true;
     }
@@ -30,8 +29,7 @@ bool DefaultOutputKeeper::Connected()
     return true;
 }
 
-bool DefaultOutputKeeper::Force(std::uint32_t output, std::uint32_t loopback, const Program& program)
-{
+bool DefaultOutputKeeper::Force(std::uint32_t output, std::uint32_t loopback, const Program& program) {
     if (!Connected()) {
         return false;
     }
@@ -66,8 +64,7 @@ bool DefaultOutputKeeper::Force(std::uint32_t output, std::uint32_t loopback, co
     return true;
 }
 
-void DefaultOutputKeeper::Restore()
-{
+void DefaultOutputKeeper::Restore() {
     const auto state = Load();
     if (!state || !Connected()) {
         return;
@@ -97,8 +94,8 @@ void DefaultOutputKeeper::Restore()
             Log("Failed to make %s the default output again.\n", target.c_str());
         }
     }
-    const auto loopback = std::find_if(sinks->begin(), sinks->end(),
-                                       [&](const auto& sink) { return sink.name == state->loopback; });
+    const auto loopback =
+        std::find_if(sinks->begin(), sinks->end(), [&](const auto& sink) { return sink.name == state->loopback; });
     for (const auto& input : *inputs) {
         if (loopback != sinks->end() && input.sink == loopback->index && !target.empty() &&
             !connection->MoveSinkInput(input.index, target)) {
@@ -109,8 +106,7 @@ void DefaultOutputKeeper::Restore()
     Forget();
 }
 
-std::optional<DefaultOutputKeeper::State> DefaultOutputKeeper::Load() const
-{
+std::optional<DefaultOutputKeeper::State> DefaultOutputKeeper::Load() const {
     std::ifstream file(stateFile);
     State state;
     std::string line;
@@ -139,8 +135,7 @@ std::optional<DefaultOutputKeeper::State> DefaultOutputKeeper::Load() const
     return state;
 }
 
-bool DefaultOutputKeeper::Save(const State& state) const
-{
+bool DefaultOutputKeeper::Save(const State& state) const {
     std::ostringstream text;
     text << "remembered=" << state.remembered << "\nloopback=" << state.loopback
          << "\nprogram=" << state.program.busName << "\npid=" << state.program.pid
@@ -154,13 +149,11 @@ bool DefaultOutputKeeper::Save(const State& state) const
     return true;
 }
 
-void DefaultOutputKeeper::Forget() const
-{
+void DefaultOutputKeeper::Forget() const {
     QFile::remove(QString::fromStdString(stateFile));
 }
 
-unsigned long long DefaultOutputKeeper::ProcessStartTime(int pid)
-{
+unsigned long long DefaultOutputKeeper::ProcessStartTime(int pid) {
     if (pid <= 0) {
         return 0;
     }

@@ -13,8 +13,7 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     // The system log, and the terminal when it is started by hand.
     Audio::SetLogReceiver([](const std::string& line) {

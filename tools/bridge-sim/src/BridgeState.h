@@ -16,51 +16,51 @@ namespace bridgesim {
 // The live bridge: the model behind one lock, the link button, and the events that every change
 // sends to the event streams (on bridges that serve the version 2 API).
 class BridgeState {
- public:
-  struct LightChange {
-    std::optional<std::string> name;
-    std::optional<bool> on;
-    std::optional<double> brightness;
-    std::optional<XY> xy;
-    std::optional<std::vector<XY>> gradient;
-    std::optional<bool> reachable;
-  };
+public:
+    struct LightChange {
+        std::optional<std::string> name;
+        std::optional<bool> on;
+        std::optional<double> brightness;
+        std::optional<XY> xy;
+        std::optional<std::vector<XY>> gradient;
+        std::optional<bool> reachable;
+    };
 
-  enum class StreamResult { Ok, UnknownArea, Busy };
+    enum class StreamResult { Ok, UnknownArea, Busy };
 
-  explicit BridgeState(EventHub& hub);
+    explicit BridgeState(EventHub& hub);
 
-  void reset(const BridgeModel& model);
-  void setPageSize(int pageSize);
-  BridgeModel snapshot() const;
-  // Changes the model under the lock, without events (zones and scenes written over version 2).
-  void edit(const std::function<void(BridgeModel&)>& change);
+    void reset(const BridgeModel& model);
+    void setPageSize(int pageSize);
+    BridgeModel snapshot() const;
+    // Changes the model under the lock, without events (zones and scenes written over version 2).
+    void edit(const std::function<void(BridgeModel&)>& change);
 
-  void pressLinkButton(std::chrono::seconds window);
-  void releaseLinkButton();
-  bool linkButtonPressed() const;
+    void pressLinkButton(std::chrono::seconds window);
+    void releaseLinkButton();
+    bool linkButtonPressed() const;
 
-  // Registers a new application; nullopt while the link button is not pressed.
-  std::optional<Application> registerApplication(const std::string& deviceType);
+    // Registers a new application; nullopt while the link button is not pressed.
+    std::optional<Application> registerApplication(const std::string& deviceType);
 
-  // Applies changes to lights and sends one update event; false when a light is unknown.
-  bool changeLights(const std::vector<std::pair<std::string, LightChange>>& changes);
+    // Applies changes to lights and sends one update event; false when a light is unknown.
+    bool changeLights(const std::vector<std::pair<std::string, LightChange>>& changes);
 
-  // Starts or stops streaming of an area for an application (by username). A start fails with
-  // Busy when another application streams the area or every streaming session is taken.
-  StreamResult startStream(const std::string& areaId, const std::string& username);
-  StreamResult stopStream(const std::string& areaId);
-  // Sets the owner without the session checks (control API: another application takes over).
-  StreamResult setAreaOwner(const std::string& areaId, const std::string& owner);
+    // Starts or stops streaming of an area for an application (by username). A start fails with
+    // Busy when another application streams the area or every streaming session is taken.
+    StreamResult startStream(const std::string& areaId, const std::string& username);
+    StreamResult stopStream(const std::string& areaId);
+    // Sets the owner without the session checks (control API: another application takes over).
+    StreamResult setAreaOwner(const std::string& areaId, const std::string& owner);
 
- private:
-  void publish(std::vector<std::string> events);
-  bool linkButtonPressedLocked() const;
+private:
+    void publish(std::vector<std::string> events);
+    bool linkButtonPressedLocked() const;
 
-  EventHub& hub_;
-  mutable std::mutex mMutex;
-  BridgeModel model_;
-  std::chrono::steady_clock::time_point linkButtonUntil_{};
+    EventHub& hub_;
+    mutable std::mutex mMutex;
+    BridgeModel model_;
+    std::chrono::steady_clock::time_point linkButtonUntil_{};
 };
 
 }  // namespace bridgesim

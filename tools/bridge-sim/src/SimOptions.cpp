@@ -11,106 +11,108 @@ namespace {
 
 // Loopback always; any address only where nothing but a test's own network can be reached.
 bool isAllowedHost(const std::string& host) {
-  return NetAddress::isLoopback(host) || corvane::peer::insidePrivateNetworkNamespace();
+    return NetAddress::isLoopback(host) || corvane::peer::insidePrivateNetworkNamespace();
 }
 
 bool readListener(const std::string& value, SimOptions::Listener& listener, std::string& error) {
-  if (value == "off") {
-    listener.enabled = false;
+    if (value == "off") {
+        listener.enabled = false;
+        return true;
+    }
+    if (!NetAddress::splitHostPort(value, listener.host, listener.port)) {
+        error = "expected HOST:PORT, got " + value;
+        return false;
+    }
+    if (!isAllowedHost(listener.host)) {
+        error = "the simulator listens on loopback addresses only (or any inside a private network namespace), not " +
+                listener.host;
+        return false;
+    }
+    listener.enabled = true;
     return true;
-  }
-  if (!NetAddress::splitHostPort(value, listener.host, listener.port)) {
-    error = "expected HOST:PORT, got " + value;
-    return false;
-  }
-  if (!isAllowedHost(listener.host)) {
-    error = "the simulator listens on loopback addresses only (or any inside a private network namespace), not " +
-            listener.host;
-    return false;
-  }
-  listener.enabled = true;
-  return true;
 }
 
 bool readNumber(const std::string& value, int minimum, int& out, std::string& error) {
-  if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos ||
-      std::stoi(value) < minimum) {
-    error = "expected a number of at least " + std::to_string(minimum) + ", got " + value;
-    return false;
-  }
-  out = std::stoi(value);
-  return true;
+    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(value) < minimum) {
+        error = "expected a number of at least " + std::to_string(minimum) + ", got " + value;
+        return false;
+    }
+    out = std::stoi(value);
+    return true;
 }
 
 }  // namespace
 
 bool SimOptions::parse(int argc, char** argv, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--help" || option == "-h") {
-      help = true;
-      continue;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            help = true;
+            continue;
+        }
+        if (option == "--link-pressed") {
+            linkPressed = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = "option " + option + " needs a value (see --help)";
+            return false;
+        }
+        const std::string value = argv[++i];
+        bool good = true;
+        if (option == "--fixture") {
+            fixture = value;
+        } else if (option == "--https") {
+            good = readListener(value, https, error);
+        } else if (option == "--control") {
+            good = readListener(value, control, error);
+        } else if (option == "--dtls") {
+            good = readListener(value, dtls, error);
+        } else if (option == "--udp") {
+            good = readListener(value, udp, error);
+        } else if (option == "--discovery") {
+            in_addr parsed{};
+            if (inet_pton(AF_INET, value.c_str(), &parsed) != 1 || !isAllowedHost(value)) {
+                error =
+                    "--discovery takes an IPv4 address of this host inside a private network namespace, not " + value;
+                return false;
+            }
+            discoveryHost = value;
+        } else if (option == "--pki") {
+            pkiDir = value;
+        } else if (option == "--cert") {
+            certFile = value;
+        } else if (option == "--key") {
+            keyFile = value;
+        } else if (option == "--frame-trace") {
+            frameTrace = value;
+        } else if (option == "--link-window") {
+            good = readNumber(value, 1, linkWindowSeconds, error);
+        } else if (option == "--page-size") {
+            int size = 0;
+            good = readNumber(value, 0, size, error);
+            pageSize = size;
+        } else {
+            error = "unknown option " + option + " (see --help)";
+            return false;
+        }
+        if (!good)
+            return false;
     }
-    if (option == "--link-pressed") {
-      linkPressed = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      error = "option " + option + " needs a value (see --help)";
-      return false;
-    }
-    const std::string value = argv[++i];
-    bool good = true;
-    if (option == "--fixture") {
-      fixture = value;
-    } else if (option == "--https") {
-      good = readListener(value, https, error);
-    } else if (option == "--control") {
-      good = readListener(value, control, error);
-    } else if (option == "--dtls") {
-      good = readListener(value, dtls, error);
-    } else if (option == "--udp") {
-      good = readListener(value, udp, error);
-    } else if (option == "--discovery") {
-      in_addr parsed{};
-      if (inet_pton(AF_INET, value.c_str(), &parsed) != 1 || !isAllowedHost(value)) {
-        error = "--discovery takes an IPv4 address of this host inside a private network namespace, not " + value;
+    if (certFile.empty() != keyFile.empty()) {
+        error = "--cert and --key go together";
         return false;
-      }
-      discoveryHost = value;
-    } else if (option == "--pki") {
-      pkiDir = value;
-    } else if (option == "--cert") {
-      certFile = value;
-    } else if (option == "--key") {
-      keyFile = value;
-    } else if (option == "--frame-trace") {
-      frameTrace = value;
-    } else if (option == "--link-window") {
-      good = readNumber(value, 1, linkWindowSeconds, error);
-    } else if (option == "--page-size") {
-      int size = 0;
-      good = readNumber(value, 0, size, error);
-      pageSize = size;
-    } else {
-      error = "unknown option " + option + " (see --help)";
-      return false;
     }
-    if (!good) return false;
-  }
-  if (certFile.empty() != keyFile.empty()) {
-    error = "--cert and --key go together";
-    return false;
-  }
-  if (!control.enabled) {
-    error = "the control API cannot be switched off";
-    return false;
-  }
-  return true;
+    if (!control.enabled) {
+        error = "the control API cannot be switched off";
+        return false;
+    }
+    return true;
 }
 
 std::string SimOptions::usage() {
-  return R"(Usage: qir-bridge-sim [options]
+    return R"(Usage: qir-bridge-sim [options]
 
 A Qir Bridge on loopback for tests and for the program's simulator mode. It prints one line per
 listener ("<name> listening on HOST:PORT"), then "ready", and serves until SIGTERM or SIGINT.

@@ -24,36 +24,36 @@ namespace bridgesim {
 
 // The whole bridge: its state and every listener the options ask for.
 class Simulator {
- public:
-  explicit Simulator(SimOptions options);
-  ~Simulator();
+public:
+    explicit Simulator(SimOptions options);
+    ~Simulator();
 
-  // Loads the fixture, picks the certificate and binds every listener. On success prints one
-  // line per listener ("<name> listening on HOST:PORT").
-  bool open(std::string& error);
-  void start();
-  void stop();
+    // Loads the fixture, picks the certificate and binds every listener. On success prints one
+    // line per listener ("<name> listening on HOST:PORT").
+    bool open(std::string& error);
+    void start();
+    void stop();
 
- private:
-  bool loadModel(BridgeModel& model, std::string& error) const;
-  bool reset(std::string& error);
-  bool bindListener(const std::string& name, const SimOptions::Listener& listener, int port, std::string& error);
+private:
+    bool loadModel(BridgeModel& model, std::string& error) const;
+    bool reset(std::string& error);
+    bool bindListener(const std::string& name, const SimOptions::Listener& listener, int port, std::string& error);
 
-  SimOptions mOptions;
-  EventHub hub_;
-  BridgeState mState{hub_};
-  RequestLog requests_;
-  FaultInjector faults_;
-  FrameLog frames_;
-  StopSignal stopSignal_;
-  StreamReceiver receiver_{mState, frames_};
-  std::unique_ptr<CertificateStore> certificates_;
-  std::unique_ptr<HttpsFrontend> https_;
-  std::unique_ptr<DtlsEndpoint> dtls_;
-  std::unique_ptr<UdpEndpoint> udp_;
-  std::unique_ptr<ControlApi> control_;
-  std::unique_ptr<DiscoveryPeer> discovery_;
-  std::mutex resetMutex_;
+    SimOptions mOptions;
+    EventHub hub_;
+    BridgeState mState{hub_};
+    RequestLog requests_;
+    FaultInjector faults_;
+    FrameLog frames_;
+    StopSignal stopSignal_;
+    StreamReceiver receiver_{mState, frames_};
+    std::unique_ptr<CertificateStore> certificates_;
+    std::unique_ptr<HttpsFrontend> https_;
+    std::unique_ptr<DtlsEndpoint> dtls_;
+    std::unique_ptr<UdpEndpoint> udp_;
+    std::unique_ptr<ControlApi> control_;
+    std::unique_ptr<DiscoveryPeer> discovery_;
+    std::mutex resetMutex_;
 };
 
 }  // namespace bridgesim

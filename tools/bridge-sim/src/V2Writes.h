@@ -13,23 +13,23 @@ namespace bridgesim {
 // changing, recalling and deleting scenes. Every request also lands in the request log, so tests
 // read what reached the bridge.
 class V2Writes {
- public:
-  explicit V2Writes(BridgeState& state);
+public:
+    explicit V2Writes(BridgeState& state);
 
-  // nullopt when the method and resource type are not one of these writes.
-  std::optional<HttpReply> handle(const std::string& method, const std::string& type, const std::string& id,
-                                  const std::string& body);
+    // nullopt when the method and resource type are not one of these writes.
+    std::optional<HttpReply> handle(const std::string& method, const std::string& type, const std::string& id,
+                                    const std::string& body);
 
- private:
-  HttpReply putGroupedLight(const std::string& id, const std::string& body);
-  HttpReply postZone(const std::string& body);
-  HttpReply putZone(const std::string& id, const std::string& body);
-  HttpReply deleteZone(const std::string& id);
-  HttpReply postScene(const std::string& body);
-  HttpReply putScene(const std::string& id, const std::string& body);
-  HttpReply deleteScene(const std::string& id);
+private:
+    HttpReply putGroupedLight(const std::string& id, const std::string& body);
+    HttpReply postZone(const std::string& body);
+    HttpReply putZone(const std::string& id, const std::string& body);
+    HttpReply deleteZone(const std::string& id);
+    HttpReply postScene(const std::string& body);
+    HttpReply putScene(const std::string& id, const std::string& body);
+    HttpReply deleteScene(const std::string& id);
 
-  BridgeState& mState;
+    BridgeState& mState;
 };
 
 }  // namespace bridgesim
