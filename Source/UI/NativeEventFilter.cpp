@@ -1,7 +1,7 @@
 #include "Source/UI/NativeEventFilter.h"
 
-#include "Source/Light/ISessionEventSource.h"
-#include "Source/Light/LogindSessionSource.h"
+#include "Source/Light/Monitors/ISessionEventSource.h"
+#include "Source/Light/Monitors/LogindSessionSource.h"
 #include "Source/Platform/GraphicsDeviceMonitor.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/SingleInstance.h"

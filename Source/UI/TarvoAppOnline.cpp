@@ -2,7 +2,7 @@
 
 #include "Source/Analytics/AnalyticsClient.h"
 #include "Source/Config/Configuration.h"
-#include "Source/Light/NetworkMonitor.h"
+#include "Source/Light/Monitors/NetworkMonitor.h"
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Installation.h"

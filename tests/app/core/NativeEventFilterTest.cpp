@@ -1,4 +1,4 @@
-#include "Source/Light/ISessionEventSource.h"
+#include "Source/Light/Monitors/ISessionEventSource.h"
 #include "Source/UI/NativeEventFilter.h"
 #include "tests/common/qt/GuiApplication.h"
 

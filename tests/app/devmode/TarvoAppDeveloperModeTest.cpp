@@ -6,7 +6,7 @@
 #include "Source/Audio/IMusicAnalyser.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
-#include "Source/Light/IAudioLightSynchronizer.h"
+#include "Source/Light/Sync/IAudioLightSynchronizer.h"
 #include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
 #include "Source/UI/AudioDebug.h"
 #include "Source/UI/AudioDebugClient.h"

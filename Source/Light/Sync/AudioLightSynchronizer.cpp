@@ -1,11 +1,11 @@
-#include "Source/Light/AudioLightSynchronizer.h"
+#include "Source/Light/Sync/AudioLightSynchronizer.h"
 
 #include "Source/Audio/MusicAnalyser.h"
 #include "Source/AudioCapture/IAudioCapturer.h"
 #include "Source/Config/CoreConfig.h"
 #include "Source/Config/ICoreConfigProvider.h"
 #include "Source/Light/IQirAPI.h"
-#include "Source/Light/MixerLock.h"
+#include "Source/Light/Sync/MixerLock.h"
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Source/Light/INetworkPathSource.h"
-#include "Source/Light/NetworkMonitor.h"
-#include "Source/Light/ReachabilityProbe.h"
+#include "Source/Light/Monitors/INetworkPathSource.h"
+#include "Source/Light/Monitors/NetworkMonitor.h"
+#include "Source/Light/Monitors/ReachabilityProbe.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,12 +3,12 @@
 #include "Source/Audio/IMusicAnalyser.h"
 #include "Source/AudioCapture/IAudioCaptureSink.h"
 #include "Source/Graphics/AnalysisTypes.h"
-#include "Source/Light/ColorConversion.h"
-#include "Source/Light/IAudioLightSynchronizer.h"
-#include "Source/Light/IMusicConfig.h"
-#include "Source/Light/MusicColorPicks.h"
-#include "Source/Light/PacedLoop.h"
-#include "Source/Light/SyncLoopStatistics.h"
+#include "Source/Light/Sync/ColorConversion.h"
+#include "Source/Light/Sync/IAudioLightSynchronizer.h"
+#include "Source/Light/Sync/IMusicConfig.h"
+#include "Source/Light/Sync/MusicColorPicks.h"
+#include "Source/Light/Sync/PacedLoop.h"
+#include "Source/Light/Sync/SyncLoopStatistics.h"
 
 #include <atomic>
 #include <chrono>

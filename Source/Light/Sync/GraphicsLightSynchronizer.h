@@ -3,10 +3,10 @@
 #include "Source/Audio/IAudioAnalyser.h"
 #include "Source/AudioCapture/IAudioCaptureSink.h"
 #include "Source/Graphics/AnalysisTypes.h"
-#include "Source/Light/GraphicsAreaColorPipeline.h"
-#include "Source/Light/IGraphicsLightSynchronizer.h"
-#include "Source/Light/PacedLoop.h"
-#include "Source/Light/SyncLoopStatistics.h"
+#include "Source/Light/Sync/GraphicsAreaColorPipeline.h"
+#include "Source/Light/Sync/IGraphicsLightSynchronizer.h"
+#include "Source/Light/Sync/PacedLoop.h"
+#include "Source/Light/Sync/SyncLoopStatistics.h"
 #include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
 
 #include <array>

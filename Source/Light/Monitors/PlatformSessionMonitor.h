@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Source/Light/ISessionEventSource.h"
-#include "Source/Light/SessionMonitor.h"
+#include "Source/Light/Monitors/ISessionEventSource.h"
+#include "Source/Light/Monitors/SessionMonitor.h"
 
 #include <memory>
 #include <mutex>

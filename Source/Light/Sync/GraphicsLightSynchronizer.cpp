@@ -1,4 +1,4 @@
-#include "Source/Light/GraphicsLightSynchronizer.h"
+#include "Source/Light/Sync/GraphicsLightSynchronizer.h"
 
 #include "Source/Audio/AudioAnalyser.h"
 #include "Source/AudioCapture/IAudioCapturer.h"
@@ -6,7 +6,7 @@
 #include "Source/Config/ICoreConfigProvider.h"
 #include "Source/Graphics/MultiBitmapAnalyzer.h"
 #include "Source/Light/IQirAPI.h"
-#include "Source/Light/MixerLock.h"
+#include "Source/Light/Sync/MixerLock.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/ICoreAccess.h"

@@ -1,4 +1,4 @@
-#include "Source/Light/PacedLoop.h"
+#include "Source/Light/Sync/PacedLoop.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source/Light/ISessionEventSource.h"
+#include "Source/Light/Monitors/ISessionEventSource.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Source/Light/NetworkMonitor.h"
+#include "Source/Light/Monitors/NetworkMonitor.h"
 
 namespace Qir {
 

@@ -1,4 +1,4 @@
-#include "Source/Light/MusicColorPicks.h"
+#include "Source/Light/Sync/MusicColorPicks.h"
 
 #include <cmath>
 #include <mutex>

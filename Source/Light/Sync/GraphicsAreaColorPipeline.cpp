@@ -1,6 +1,6 @@
-#include "Source/Light/GraphicsAreaColorPipeline.h"
+#include "Source/Light/Sync/GraphicsAreaColorPipeline.h"
 
-#include "Source/Light/GamutCorrection.h"
+#include "Source/Light/Sync/GamutCorrection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Source/Light/PlatformSessionMonitor.h"
+#include "Source/Light/Monitors/PlatformSessionMonitor.h"
 
-#include "Source/Light/LogindSessionSource.h"
+#include "Source/Light/Monitors/LogindSessionSource.h"
 #include "Source/Platform/Log.h"
 
 #include <utility>

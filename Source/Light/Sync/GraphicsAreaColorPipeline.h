@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Source/Graphics/AnalysisTypes.h"
-#include "Source/Light/ColorConversion.h"
+#include "Source/Light/Sync/ColorConversion.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Source/Light/SyncLoopStatistics.h"
+#include "Source/Light/Sync/SyncLoopStatistics.h"
 
 namespace Qir {
 

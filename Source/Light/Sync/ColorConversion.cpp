@@ -1,4 +1,4 @@
-#include "Source/Light/ColorConversion.h"
+#include "Source/Light/Sync/ColorConversion.h"
 
 #include <algorithm>
 #include <cmath>

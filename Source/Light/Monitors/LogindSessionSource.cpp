@@ -1,6 +1,6 @@
-#include "Source/Light/LogindSessionSource.h"
+#include "Source/Light/Monitors/LogindSessionSource.h"
 
-#include "Source/Light/LogindSignalReceiver.h"
+#include "Source/Light/Monitors/LogindSignalReceiver.h"
 #include "Source/Platform/Log.h"
 
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "Source/Light/ReachabilityProbe.h"
+#include "Source/Light/Monitors/ReachabilityProbe.h"
 
 #include <curl/curl.h>
 

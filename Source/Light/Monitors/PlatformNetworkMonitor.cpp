@@ -1,6 +1,6 @@
-#include "Source/Light/PlatformNetworkMonitor.h"
+#include "Source/Light/Monitors/PlatformNetworkMonitor.h"
 
-#include "Source/Light/NetlinkPathSource.h"
+#include "Source/Light/Monitors/NetlinkPathSource.h"
 #include "Source/Platform/Log.h"
 
 #include <utility>

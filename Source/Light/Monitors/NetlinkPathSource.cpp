@@ -1,4 +1,4 @@
-#include "Source/Light/NetlinkPathSource.h"
+#include "Source/Light/Monitors/NetlinkPathSource.h"
 
 #include "Source/Platform/Installation.h"
 #include "support/network/InterfaceClassifier.h"

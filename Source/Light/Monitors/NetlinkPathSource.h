@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source/Light/INetworkPathSource.h"
+#include "Source/Light/Monitors/INetworkPathSource.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "Source/Light/GamutCorrection.h"
+#include "Source/Light/Sync/GamutCorrection.h"
 
-#include "Source/Light/ColorConversion.h"
+#include "Source/Light/Sync/ColorConversion.h"
 
 #include <algorithm>
 #include <cmath>
