@@ -7,7 +7,7 @@
 #include "Source/Light/Sync/IGraphicsLightSynchronizer.h"
 #include "Source/Platform/CoreServiceMakers.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
-#include "Source/UI/TarvoAppEnvironment.h"
+#include "Source/UI/App/TarvoAppEnvironment.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/FeedbackMessage.h"
 
