@@ -13,15 +13,19 @@ function(corvane_include_roots out)
 endfunction()
 
 # corvane_check_includes(<target> <folder dir> <folder name> TEST <test> LABEL <label>
-#                        CHECKED <include roots...> ALLOWED <include prefixes...>)
+#                        CHECKED <include roots...> ALLOWED <include prefixes...> [ROOMS <folders...>])
+# ROOMS: the folders (relative to the repository) that hold a library of their own inside a checked
+# folder, such as Source/Light/Sync inside Source/Light. Their files are not the outer folder's, and
+# an include of one is allowed only when the room itself is.
 function(corvane_check_includes target dir name)
-  cmake_parse_arguments(ARG "" "TEST;LABEL" "CHECKED;ALLOWED" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST;LABEL" "CHECKED;ALLOWED;ROOMS" ${ARGN})
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckFolderIncludes.cmake)
   string(REPLACE ";" "," checked "${ARG_CHECKED}")
   string(REPLACE ";" "," allowed "${ARG_ALLOWED}")
+  string(REPLACE ";" "," rooms "${ARG_ROOMS}")
   set(check_args -DFOLDER_DIR=${dir} -DFOLDER=${name} -DREPOSITORY=${CMAKE_SOURCE_DIR}
-                 -DCHECKED=${checked} -DALLOWED=${allowed})
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.cpp)
+                 -DCHECKED=${checked} -DALLOWED=${allowed} -DROOMS=${rooms})
+  corvane_own_files(files ${dir} *.h *.cpp)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layering/${target}.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} ${check_args} -DSTAMP=${stamp} -P ${script}
@@ -73,29 +77,43 @@ function(corvane_linked_folders out target)
   set(${out} ${folders} PARENT_SCOPE)
 endfunction()
 
+# corvane_area_names(<area> <target out> <test suffix out>): Light/Sync is the library
+# corvane_light_sync with the ctest app_layering_Light_Sync.
+function(corvane_area_names area target_out suffix_out)
+  string(REPLACE "/" "_" suffix ${area})
+  string(TOLOWER ${suffix} lower)
+  set(${target_out} corvane_${lower} PARENT_SCOPE)
+  set(${suffix_out} ${suffix} PARENT_SCOPE)
+endfunction()
+
 # corvane_check_area_includes(<areas...>): the program's areas (Source/<Area>/, library
-# corvane_<area>), lowest floor first. An area may link only the areas listed before it, and include
-# only the folders it links; each area gets the check and a ctest app_layering_<Area>.
+# corvane_<area>), lowest floor first. An area split in rooms lists each room as an area of its own
+# (Light/Monitors, Light, Light/Sync: library corvane_light_monitors, ...), and the outer folder's
+# files are then only those outside its rooms. An area may link only the areas listed before it, and
+# include only the folders it links; each area gets the check and a ctest app_layering_<Area>.
 function(corvane_check_area_includes)
   corvane_include_roots(roots)
+  set(rooms ${ARGN})
+  list(FILTER rooms INCLUDE REGEX "/")
+  list(TRANSFORM rooms PREPEND Source/)
+  set_property(GLOBAL PROPERTY CORVANE_AREA_ROOMS ${rooms})
   set(below)
   foreach(area IN LISTS ARGN)
-    string(TOLOWER ${area} lower)
-    set(target corvane_${lower})
+    corvane_area_names(${area} target suffix)
     if(NOT TARGET ${target})
       message(FATAL_ERROR "Source/${area} declares no library ${target}")
     endif()
     corvane_linked_folders(allowed ${target})
     foreach(folder IN LISTS allowed)
-      if(folder MATCHES "^Source/([^/]+)$" AND NOT CMAKE_MATCH_1 STREQUAL area
+      if(folder MATCHES "^Source/(.+)$" AND NOT CMAKE_MATCH_1 STREQUAL area
          AND NOT CMAKE_MATCH_1 IN_LIST below)
         message(FATAL_ERROR "Source/${area} links Source/${CMAKE_MATCH_1}, which is not on a floor below "
                             "it: list the areas in Source/CMakeLists.txt lowest first, without cycles")
       endif()
     endforeach()
-    set_property(GLOBAL PROPERTY CORVANE_AREA_INCLUDES_${area} ${allowed})
+    set_property(GLOBAL PROPERTY CORVANE_AREA_INCLUDES_${suffix} ${allowed})
     corvane_check_includes(${target} ${CMAKE_SOURCE_DIR}/Source/${area} Source/${area}
-      TEST app_layering_${area} LABEL app CHECKED ${roots} ALLOWED ${allowed})
+      TEST app_layering_${suffix} LABEL app CHECKED ${roots} ALLOWED ${allowed} ROOMS ${rooms})
     list(APPEND below ${area})
   endforeach()
 endfunction()
@@ -106,15 +124,18 @@ endfunction()
 function(corvane_include_check_fails test dir)
   cmake_parse_arguments(ARG "" "AS;EXPECT;UNREPORTED" "" ${ARGN})
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckFolderIncludes.cmake)
-  get_property(allowed GLOBAL PROPERTY CORVANE_AREA_INCLUDES_${ARG_AS})
+  corvane_area_names(${ARG_AS} target suffix)
+  get_property(allowed GLOBAL PROPERTY CORVANE_AREA_INCLUDES_${suffix})
   if(NOT allowed)
     message(FATAL_ERROR "${test}: no area ${ARG_AS} has been checked yet")
   endif()
+  get_property(rooms GLOBAL PROPERTY CORVANE_AREA_ROOMS)
   corvane_include_roots(roots)
   string(REPLACE ";" "," checked "${roots}")
   string(REPLACE ";" "," allowed "${allowed}")
+  string(REPLACE ";" "," rooms "${rooms}")
   add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} -DFOLDER_DIR=${dir} -DFOLDER=Source/${ARG_AS}
-    -DREPOSITORY=${CMAKE_SOURCE_DIR} -DCHECKED=${checked} -DALLOWED=${allowed} -P ${script})
+    -DREPOSITORY=${CMAKE_SOURCE_DIR} -DCHECKED=${checked} -DALLOWED=${allowed} -DROOMS=${rooms} -P ${script})
   # The check's exit code alone would also pass on a broken script: the report must name the include.
   set_tests_properties(${test} PROPERTIES LABELS app TIMEOUT 60 PASS_REGULAR_EXPRESSION "${ARG_EXPECT}")
   if(ARG_UNREPORTED)

@@ -62,10 +62,24 @@ endfunction()
 # than it runs, and the libraries under test keep the build type's flags.
 set(CORVANE_TEST_CODE_OPTIONS -O1 -g1)
 
+# corvane_own_files(<out> <folder> <patterns...>): the folder's files that match the patterns, in it
+# and in its sub-folders, except those of a sub-folder with a CMakeLists.txt of its own (a library
+# of its own, such as a room of an area).
+function(corvane_own_files out folder)
+  list(TRANSFORM ARGN PREPEND ${folder}/ OUTPUT_VARIABLE globs)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${globs})
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
+  foreach(list_file IN LISTS own_lists)
+    get_filename_component(sub_folder ${list_file} DIRECTORY)
+    list(FILTER files EXCLUDE REGEX "^${sub_folder}/")
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
 # corvane_library(<name> <folder> [DEPENDS <targets>...])
 function(corvane_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  corvane_own_files(sources ${folder} *.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)

@@ -2,7 +2,6 @@
 
 #include "Source/Light/EntertainmentArea.h"
 #include "Source/Light/IQirMessageHandler.h"
-#include "Source/Light/QirMessageHandler.h"
 #include "Source/Light/SceneLightStates.h"
 #include "qirstream/facade/QirStream.h"
 #include "qirstream/model/Group.h"

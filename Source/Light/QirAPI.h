@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Source/Light/IQirAPI.h"
-#include "Source/Light/NetworkMonitor.h"
+#include "Source/Light/Monitors/NetworkMonitor.h"
+#include "Source/Light/Monitors/SessionMonitor.h"
 #include "Source/Light/QirGroupLightController.h"
-#include "Source/Light/SessionMonitor.h"
+#include "Source/Light/QirMessageHandler.h"
 
 #include <atomic>
 #include <chrono>

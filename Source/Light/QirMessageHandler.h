@@ -3,16 +3,9 @@
 #include "Source/Light/IQirMessageHandler.h"
 #include "qirstream/model/FeedbackMessage.h"
 
-#include <bitset>
-#include <functional>
 #include <memory>
 
 namespace Qir {
-
-using FeedbackIdMask = std::bitset<64>;
-using RequestTypeMask = std::bitset<32>;
-using FeedbackTypeMask = std::bitset<2>;
-using FeedbackCallback = std::function<void(const qirstream::FeedbackMessage&)>;
 
 class QirAPI;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source/Light/GamutCorrection.h"
+#include "Source/Light/Sync/GamutCorrection.h"
 
 #include <functional>
 #include <memory>

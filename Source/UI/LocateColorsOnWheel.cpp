@@ -1,6 +1,6 @@
 #include "Source/UI/LocateColorsOnWheel.h"
 
-#include "Source/Light/ColorConversion.h"
+#include "Source/Light/Sync/ColorConversion.h"
 
 #include <algorithm>
 #include <limits>

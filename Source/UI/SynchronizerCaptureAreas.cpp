@@ -1,7 +1,7 @@
 #include "Source/UI/SynchronizerCaptureAreas.h"
 
 #include "Source/Graphics/AnalysisTypes.h"
-#include "Source/Light/IGraphicsLightSynchronizer.h"
+#include "Source/Light/Sync/IGraphicsLightSynchronizer.h"
 
 namespace Corvane {
 

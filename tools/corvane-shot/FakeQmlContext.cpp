@@ -1,7 +1,7 @@
 #include "tools/corvane-shot/FakeQmlContext.h"
-#include "Source/UI/CustomQuickWindow.h"
-#include "Source/UI/SoftwareGlow.h"
-#include "Source/UI/SoftwarePlate.h"
+#include "Source/UI/Quick/CustomQuickWindow.h"
+#include "Source/UI/Quick/SoftwareGlow.h"
+#include "Source/UI/Quick/SoftwarePlate.h"
 #include "tools/corvane-shot/FakeWheelPlacement.h"
 
 #include <QtQml/qqml.h>

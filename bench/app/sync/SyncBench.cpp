@@ -23,7 +23,7 @@ inline const std::string& SourceDir() {
 #include "bench/common/AllocationCounter.h"
 #include "../capture/Percentiles.h"
 
-#include "Source/Light/GraphicsLightSynchronizer.h"
+#include "Source/Light/Sync/GraphicsLightSynchronizer.h"
 #include "Source/Platform/Displays.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "Source/UI/SoftwareGlow.h"
+#include "Source/UI/Quick/SoftwareGlow.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "Source/UI/SoftwarePlate.h"
+#include "Source/UI/Quick/SoftwarePlate.h"
 
 namespace {
 

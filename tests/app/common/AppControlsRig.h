@@ -4,7 +4,7 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
-#include "Source/UI/TarvoApp.h"
+#include "Source/UI/App/TarvoApp.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"
 

@@ -3,11 +3,11 @@
 #include "Source/Backend/ICrashDumpClient.h"
 #include "Source/Backend/IOnlineServices.h"
 #include "Source/Backend/IUpdateClient.h"
-#include "Source/Light/IGraphicsLightSynchronizer.h"
 #include "Source/Light/IQirAPI.h"
+#include "Source/Light/Sync/IGraphicsLightSynchronizer.h"
 #include "Source/Platform/CoreServiceMakers.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
-#include "Source/UI/TarvoAppEnvironment.h"
+#include "Source/UI/App/TarvoAppEnvironment.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/FeedbackMessage.h"
 

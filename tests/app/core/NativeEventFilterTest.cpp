@@ -1,5 +1,5 @@
-#include "Source/Light/ISessionEventSource.h"
-#include "Source/UI/NativeEventFilter.h"
+#include "Source/Light/Monitors/ISessionEventSource.h"
+#include "Source/UI/App/NativeEventFilter.h"
 #include "tests/common/qt/GuiApplication.h"
 
 #include <gtest/gtest.h>

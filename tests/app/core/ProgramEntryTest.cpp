@@ -1,5 +1,5 @@
-#include "Source/UI/Application.h"
-#include "Source/UI/ProgramEntry.h"
+#include "Source/UI/App/Application.h"
+#include "Source/UI/App/ProgramEntry.h"
 #include "Source/UI/SharedTexts.h"
 #include "Source/UI/UIType.h"
 

@@ -1,6 +1,6 @@
+#include "Source/UI/App/MakeBitmask.h"
 #include "Source/UI/CaptureErrorActions.h"
 #include "Source/UI/ConnectionFeedbackRoute.h"
-#include "Source/UI/MakeBitmask.h"
 #include "Source/UI/StartupSync.h"
 #include "Source/UI/UIType.h"
 #include "qirstream/model/FeedbackMessage.h"

@@ -2,10 +2,10 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
+#include "Source/UI/App/PlatformAppHelpers.h"
+#include "Source/UI/App/TarvoApp.h"
 #include "Source/UI/AppUtil.h"
 #include "Source/UI/GeneralPreferences.h"
-#include "Source/UI/PlatformAppHelpers.h"
-#include "Source/UI/TarvoApp.h"
 #include "Source/UI/UserMessageManager.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/files/ScratchFolder.h"

@@ -2,8 +2,8 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
+#include "Source/UI/App/TarvoApp.h"
 #include "Source/UI/AppUtil.h"
-#include "Source/UI/TarvoApp.h"
 #include "tests/app/capture/GuiOnXvfb.h"
 #include "tests/app/common/FakeTray.h"
 #include "tests/common/qt/EventLoop.h"

@@ -4,9 +4,9 @@
 #include "Source/Config/CoreConfig.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Config/ICoreConfigProvider.h"
-#include "Source/Light/NetworkMonitor.h"
+#include "Source/Light/Monitors/NetworkMonitor.h"
+#include "Source/Light/Monitors/SessionMonitor.h"
 #include "Source/Light/QirAPI.h"
-#include "Source/Light/SessionMonitor.h"
 #include "Source/Platform/CoreAccess.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Source/Light/MixerLock.h"
+#include "Source/Light/Sync/MixerLock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Source/Light/NetlinkPathSource.h"
-#include "Source/Light/PlatformNetworkMonitor.h"
+#include "Source/Light/Monitors/NetlinkPathSource.h"
+#include "Source/Light/Monitors/PlatformNetworkMonitor.h"
 #include "app/common/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 #include "LightSimRig.h"

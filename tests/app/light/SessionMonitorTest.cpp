@@ -1,5 +1,5 @@
-#include "Source/Light/LogindSessionSource.h"
-#include "Source/Light/PlatformSessionMonitor.h"
+#include "Source/Light/Monitors/LogindSessionSource.h"
+#include "Source/Light/Monitors/PlatformSessionMonitor.h"
 #include "common/logind/FakeLogind.h"
 #include "common/qt/EventLoop.h"
 

@@ -3,7 +3,7 @@
 #include "Source/Config/ConfigHash.h"
 #include "Source/Platform/CrashReport.h"
 #include "Source/Platform/CrashReporting.h"
-#include "Source/UI/ProgramEntry.h"
+#include "Source/UI/App/ProgramEntry.h"
 #include "app/online/OnlinePeerFixture.h"
 #include "common/sim/ChildProcess.h"
 

@@ -3,7 +3,7 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-#include "Source/UI/CustomQuickWindow.h"
+#include "Source/UI/Quick/CustomQuickWindow.h"
 #include "tools/corvane-shot/FakeQmlContext.h"
 
 class QmlTestSetup : public QObject {

@@ -6,7 +6,7 @@
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Tracker/AppLogWhitelist.h"
-#include "Source/UI/TarvoApp.h"
+#include "Source/UI/App/TarvoApp.h"
 #include "common/files/ScratchFolder.h"
 #include "tests/app/tracker/TrackerFakes.h"
 #include "tests/common/qt/EventLoop.h"

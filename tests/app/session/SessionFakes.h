@@ -1,10 +1,10 @@
 #pragma once
 
 #include "../core/AppFakes.h"
-#include "Source/AudioCapture/IAudioCapturer.h"
-#include "Source/Light/IAudioLightSynchronizer.h"
 #include "Source/Audio/AudioDevice.h"
 #include "Source/Audio/IAudioService.h"
+#include "Source/AudioCapture/IAudioCapturer.h"
+#include "Source/Light/Sync/IAudioLightSynchronizer.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/FeedbackMessage.h"
 

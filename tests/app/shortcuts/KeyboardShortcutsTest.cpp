@@ -1,6 +1,6 @@
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
-#include "Source/UI/KeyboardShortcuts.h"
+#include "Source/UI/App/KeyboardShortcuts.h"
 
 #include <gtest/gtest.h>
 

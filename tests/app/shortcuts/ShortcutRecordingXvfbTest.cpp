@@ -1,7 +1,7 @@
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Platform/KeyboardHook.h"
-#include "Source/UI/KeyboardShortcuts.h"
+#include "Source/UI/App/KeyboardShortcuts.h"
 #include "tests/common/display/XvfbDisplay.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/QtThreadHandOffs.h"

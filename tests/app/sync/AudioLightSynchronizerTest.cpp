@@ -4,7 +4,7 @@
 
 #include "../capture/TestFrames.h"
 #include "Source/Config/Palette.h"
-#include "Source/Light/AudioLightSynchronizer.h"
+#include "Source/Light/Sync/AudioLightSynchronizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Source/Light/ColorConversion.h"
-#include "Source/Light/GamutCorrection.h"
+#include "Source/Light/Sync/ColorConversion.h"
+#include "Source/Light/Sync/GamutCorrection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Source/Light/GraphicsAreaColorPipeline.h"
+#include "Source/Light/Sync/GraphicsAreaColorPipeline.h"
 
 #include <gtest/gtest.h>
 

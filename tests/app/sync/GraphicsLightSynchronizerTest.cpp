@@ -3,7 +3,7 @@
 #include "ThreadNames.h"
 
 #include "../capture/TestFrames.h"
-#include "Source/Light/GraphicsLightSynchronizer.h"
+#include "Source/Light/Sync/GraphicsLightSynchronizer.h"
 #include "Source/Platform/Executor.h"
 #include "qirstream/effects/AreaEffect.h"
 

@@ -1,7 +1,7 @@
 #include "SyncSimRig.h"
 
 #include "../capture/XTestPattern.h"
-#include "Source/Light/GraphicsLightSynchronizer.h"
+#include "Source/Light/Sync/GraphicsLightSynchronizer.h"
 #include "Source/Platform/Displays.h"
 #include "tests/common/display/XvfbDisplay.h"
 

@@ -1,5 +1,5 @@
-#include "Source/Light/AudioLightSynchronizer.h"
-#include "Source/Light/MusicColorPicks.h"
+#include "Source/Light/Sync/AudioLightSynchronizer.h"
+#include "Source/Light/Sync/MusicColorPicks.h"
 
 #include <gtest/gtest.h>
 

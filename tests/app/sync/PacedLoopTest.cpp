@@ -1,6 +1,6 @@
 #include "SteppedLoopClock.h"
 
-#include "Source/Light/PacedLoop.h"
+#include "Source/Light/Sync/PacedLoop.h"
 
 #include <gtest/gtest.h>
 

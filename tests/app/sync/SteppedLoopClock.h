@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source/Light/PacedLoop.h"
+#include "Source/Light/Sync/PacedLoop.h"
 
 #include <chrono>
 #include <condition_variable>

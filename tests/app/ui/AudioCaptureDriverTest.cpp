@@ -1,4 +1,4 @@
-#include "Source/UI/TarvoApp.h"
+#include "Source/UI/App/TarvoApp.h"
 #include "common/pulse/PulseServer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Source/UI/AppUtil.h"
-#include "Source/UI/CustomQuickWindow.h"
+#include "Source/UI/Quick/CustomQuickWindow.h"
 #include "tests/common/display/XvfbDisplay.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"

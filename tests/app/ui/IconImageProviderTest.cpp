@@ -1,4 +1,4 @@
-#include "Source/UI/IconImageProvider.h"
+#include "Source/UI/Quick/IconImageProvider.h"
 #include "tests/common/qt/GuiApplication.h"
 
 #include <gtest/gtest.h>

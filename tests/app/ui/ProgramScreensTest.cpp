@@ -6,8 +6,8 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
-#include "Source/UI/CustomQuickWindow.h"
-#include "Source/UI/TarvoApp.h"
+#include "Source/UI/App/TarvoApp.h"
+#include "Source/UI/Quick/CustomQuickWindow.h"
 #include "Source/UI/TranslationLoader.h"
 #include "Source/UI/UIType.h"
 #include "tests/app/capture/GuiOnXvfb.h"

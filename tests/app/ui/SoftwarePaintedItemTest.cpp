@@ -6,7 +6,7 @@
 #include <QSGRendererInterface>
 #include <QtTest/QTest>
 
-#include "Source/UI/SoftwareGlow.h"
+#include "Source/UI/Quick/SoftwareGlow.h"
 #include "tests/common/qt/GuiApplication.h"
 
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
-#include "Source/UI/TarvoApp.h"
+#include "Source/UI/App/TarvoApp.h"
 #include "Source/UI/UIType.h"
 #include "tests/app/core/AppFakes.h"
 #include "tests/common/qt/GuiApplication.h"

@@ -1,1 +1,0 @@
-#include "Source/Light/LogindSignalReceiver.h"

@@ -1,0 +1,1 @@
+#include "Source/Light/Monitors/LogindSignalReceiver.h"

@@ -1,0 +1,138 @@
+#include "Source/UI/App/NativeEventFilter.h"
+
+#include "Source/Light/Monitors/ISessionEventSource.h"
+#include "Source/Light/Monitors/LogindSessionSource.h"
+#include "Source/Platform/GraphicsDeviceMonitor.h"
+#include "Source/Platform/Log.h"
+#include "Source/Platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace UI {
+
+namespace {
+
+// How long the system's sleep waits for the GUI thread's suspend work; logind lets a delay
+// inhibitor hold the sleep back for 5 seconds by default.
+constexpr std::chrono::seconds kSuspendWaitLimit{5};
+
+}  // namespace
+
+// A suspend handed to the GUI thread; the source's thread waits until it has run or the filter goes.
+struct PlatformNativeEventFilter::SuspendHandOff {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+
+    void Finish() {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_all();
+    }
+};
+
+PlatformNativeEventFilter::PlatformNativeEventFilter(std::weak_ptr<INativeEventHandler> handler,
+                                                     std::unique_ptr<Qir::ISessionEventSource> source)
+    : handler(std::move(handler)), source(std::move(source)) {}
+
+PlatformNativeEventFilter::~PlatformNativeEventFilter() {
+    if (source && started) {
+        {
+            std::lock_guard<std::mutex> lock(handOffMutex);
+            if (pendingSuspend) {
+                pendingSuspend->Finish();
+            }
+        }
+        source->Stop();
+    }
+}
+
+void PlatformNativeEventFilter::Start() {
+    const std::weak_ptr<INativeEventHandler> target = handler;
+    if (!activation) {
+        activation = std::make_unique<Util::InstanceActivationService>([target] {
+            if (const auto locked = target.lock()) {
+                locked->OnAppActivate();
+            }
+        });
+    }
+    if (!deviceMonitor) {
+        deviceMonitor = std::make_unique<Util::GraphicsDeviceMonitor>([target](const std::string& devicePath) {
+            Util::Log("Graphics devices changed (%s)\n", devicePath.c_str());
+            if (const auto locked = target.lock()) {
+                locked->OnDeviceChange();
+            }
+        });
+    }
+    if (started || !source) {
+        return;
+    }
+    using Event = Qir::ISessionEventSource::SessionEvent;
+    source->SetSessionHandler([this](Event event) {
+        switch (event) {
+        case Event::PowerOff:
+            Post(&INativeEventHandler::OnPowerOff);
+            break;
+        case Event::Lock:
+            Post(&INativeEventHandler::OnSessionLock);
+            break;
+        case Event::Unlock:
+            Post(&INativeEventHandler::OnSessionUnlock);
+            break;
+        }
+    });
+    started =
+        source->Start([this](bool sleeping) { sleeping ? SuspendAndWait() : Post(&INativeEventHandler::OnResume); });
+}
+
+void PlatformNativeEventFilter::Post(void (INativeEventHandler::*operation)()) {
+    // Called on the source's thread: the handler runs on the GUI thread, when it still exists.
+    const std::weak_ptr<INativeEventHandler> target = handler;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target, operation] {
+            if (const auto locked = target.lock()) {
+                (locked.get()->*operation)();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void PlatformNativeEventFilter::SuspendAndWait() {
+    // The source lets the system sleep when this returns: only after the GUI thread has stopped
+    // the session (and with it released the area), or after the limit.
+    const auto handOff = std::make_shared<SuspendHandOff>();
+    {
+        std::lock_guard<std::mutex> lock(handOffMutex);
+        pendingSuspend = handOff;
+    }
+    const std::weak_ptr<INativeEventHandler> target = handler;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target, handOff] {
+            if (const auto locked = target.lock()) {
+                locked->OnSuspend();
+            }
+            handOff->Finish();
+        },
+        Qt::QueuedConnection);
+    {
+        std::unique_lock<std::mutex> lock(handOff->mutex);
+        handOff->finished.wait_for(lock, kSuspendWaitLimit, [&] { return handOff->done; });
+    }
+    std::lock_guard<std::mutex> lock(handOffMutex);
+    pendingSuspend.reset();
+}
+
+void PlatformNativeEventFilter::NotifyRunningInstance() {
+    if (!Util::ActivateRunningInstance()) {
+        Util::Log("The running instance did not answer the activation\n");
+    }
+}
+
+std::shared_ptr<NativeEventFilter> CreateNativeEventFilter(const std::weak_ptr<INativeEventHandler>& handler) {
+    return std::make_shared<PlatformNativeEventFilter>(handler, std::make_unique<Qir::LogindSessionSource>());
+}
+
+}  // namespace UI

@@ -1,0 +1,181 @@
+#include "Source/UI/App/ProgramEntry.h"
+
+#include "Source/Analytics/CrashMarker.h"
+#include "Source/Config/ConfigHash.h"
+#include "Source/Config/Configuration.h"
+#include "Source/Config/DefaultConfiguration.h"
+#include "Source/Config/SecureConfiguration.h"
+#include "Source/Platform/CrashReporting.h"
+#include "Source/Platform/DisplayProbe.h"
+#include "Source/Platform/Installation.h"
+#include "Source/Platform/Log.h"
+#include "Source/Platform/MachineInfo.h"
+#include "Source/Platform/QuitSignalHandler.h"
+#include "Source/Platform/ServiceFactories.h"
+#include "Source/UI/App/Application.h"
+#include "Source/UI/App/NativeEventFilter.h"
+#include "Source/UI/App/TarvoApp.h"
+#include "Source/UI/SharedTexts.h"
+#include "Source/UI/TranslationLoader.h"
+#include "support/log/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace Corvane {
+
+namespace {
+
+constexpr const char* organisationDomain = "corvane.local";
+
+uint64_t SignatureHash(const char* data, size_t length) {
+    return Config::ConfigHash(data, length);
+}
+
+[[noreturn]] void AbortWithReason(const std::string& reason, const char* format, const char* what) {
+    Util::Log(format, what);
+    Util::SetCrashReason(reason.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+int CrashCallback(char** symbolLines, int count, uint64_t signatureHash, int signalNumber, void*,
+                  const char* crashReason, const char* extra) {
+    Analytics::CallCrashHook(symbolLines, static_cast<size_t>(count), signatureHash, signalNumber, 0,
+                             crashReason != nullptr ? crashReason : "", extra != nullptr ? extra : "");
+    return 0;
+}
+
+void StartCrashReporting() {
+    Util::SetCrashSignatureHash(&SignatureHash);
+    Util::StartCrashReporter(&CrashCallback);
+}
+
+ProgramSwitches ParseProgramSwitches(const std::vector<std::string>& arguments) {
+    ProgramSwitches switches;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "-silent") {
+            switches.silent = true;
+        } else if (arguments[i] == "-swr") {
+            switches.softwareRendering = true;
+        } else if (arguments[i] == "-test") {
+            switches.testMode = true;
+        }
+    }
+    return switches;
+}
+
+std::vector<std::pair<std::string, std::string>> RenderingEnvironment(const ProgramSwitches& switches,
+                                                                      int processorCount) {
+    std::vector<std::pair<std::string, std::string>> variables;
+    if (switches.softwareRendering) {
+        variables.emplace_back("QSG_RHI_PREFER_SOFTWARE_RENDERER", "1");
+#ifdef __linux__
+        // With OpenGL there is no software adapter to prefer, so the variable above alone changes
+        // nothing here: software rendering means Qt Quick's software scene graph.
+        variables.emplace_back("QT_QUICK_BACKEND", "software");
+#endif
+    }
+    if (processorCount <= 4) {
+        variables.emplace_back("QSG_RENDER_LOOP", "basic");
+    }
+    variables.emplace_back("QML_DISABLE_DISK_CACHE", "1");
+    return variables;
+}
+
+bool CheckAccessibilityTrust(bool) {
+    return true;
+}
+
+int RunProgram(int argc, char** argv) {
+    // Without a display Qt would abort the process, and the abort would be reported as a crash.
+    if (!Util::CanReachDisplay()) {
+        std::fputs(
+            "Corvane: no display could be opened. Start Corvane in a desktop session, or set DISPLAY "
+            "to a running X server.\n",
+            stderr);
+        return kExitNoDisplay;
+    }
+    // The SDK's own console and file loggers print what they are given as it is; in the program
+    // its statements reach the application log only through the light API's redacting sink.
+    support::log::Log::instance.configure_console(0, 0);
+    support::log::Log::instance.configure_file(0, 0);
+    if (!CheckAccessibilityTrust(true)) {
+        return 1;
+    }
+    Analytics::InstallCrashHandler();
+
+    std::shared_ptr<Config::Configuration> configuration = Config::CreateDefaultConfiguration();
+    // Whether to log is a setting of the file being read: what reading it reports waits for the answer.
+    Util::KeepLogUntilEnabled();
+    configuration->Load();
+    Util::EnableLogging(configuration->GetCoreConfig().GetLoggingEnabled());
+    Util::Log("Corvane version: %ls\n", Util::GetAppVersion().c_str());
+    if (!Util::IsLoggingEnabled()) {
+        // The kept report is dropped with the log off: why a file was moved aside still reaches the user.
+        configuration->LogKeptAside();
+    }
+    std::shared_ptr<Config::SecureConfiguration> secureConfiguration = Config::CreateSecureConfiguration();
+    secureConfiguration->Load();
+
+    TranslationLoader translations;
+    translations.Load(GetLanguageCode(configuration->GetAppConfig().GetLanguage()));
+
+    StartCrashReporting();
+
+    std::vector<std::string> arguments(argv, argv + argc);
+    const ProgramSwitches switches = ParseProgramSwitches(arguments);
+
+    int exitCode = 0;
+    std::unique_ptr<Application> application;
+    try {
+        for (const auto& [name, value] : RenderingEnvironment(switches, Util::GetProcessorCount())) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        int qtArgumentCount = 1;
+        application = std::make_unique<Application>(qtArgumentCount, argv);
+        translations.Install();
+        QCoreApplication::setOrganizationName("Kestrom");
+        QCoreApplication::setOrganizationDomain(organisationDomain);
+        QCoreApplication::setApplicationName("corvane");
+
+        if (!Util::PlatformCanStart(QCoreApplication::translate("Corvane::TarvoApp", "L-Corvane").toStdWString())) {
+            Util::Log("App is already running, exiting...\n");
+            UI::CreateNativeEventFilter({})->NotifyRunningInstance();
+            return -1;
+        }
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        // SIGINT and SIGTERM end the program the ordinary way, through the shut-down.
+        Util::QuitSignalHandler::Install([] { QCoreApplication::quit(); });
+
+        auto app = std::make_shared<TarvoApp>();
+        QObject::connect(
+            application.get(), &QCoreApplication::aboutToQuit, application.get(),
+            [&app] {
+                if (app) {
+                    app->Shutdown();
+                    app.reset();
+                }
+                Util::PlatformOnExit();
+            },
+            Qt::DirectConnection);
+        if (app->PreInit(configuration, secureConfiguration, switches.silent, switches.testMode)) {
+            exitCode = QCoreApplication::exec();
+        }
+        app.reset();
+        Util::QuitSignalHandler::Uninstall();
+        application.reset();
+    } catch (const std::exception& error) {
+        application.reset();
+        AbortWithReason(error.what(), "Unexpected exception: %s\n", error.what());
+    } catch (...) {
+        application.reset();
+        AbortWithReason("Unknown exception", "%s", "Unknown exception!\n");
+    }
+    return exitCode;
+}
+
+}  // namespace Corvane

@@ -1,5 +1,0 @@
-#include "Source/UI/ProgramEntry.h"
-
-int main(int argc, char** argv) {
-    return Corvane::RunProgram(argc, argv);
-}
