@@ -9,7 +9,7 @@
 #include "Source/Tracker/AIModelFile.h"
 #include "Source/Tracker/ModelInputBitmap.h"
 #include "Source/Tracker/OpenCvInference.h"
-#include "tests/app/tracker/TrackerFakes.h"
+#include "tests/common/app/TrackerFakes.h"
 #include "tests/common/display/XvfbDisplay.h"
 
 #include <benchmark/benchmark.h>

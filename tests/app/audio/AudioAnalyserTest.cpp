@@ -1,4 +1,4 @@
-#include "AudioLogRecorder.h"
+#include "common/app/AudioLogRecorder.h"
 #include "SignalGenerator.h"
 
 #include "Source/Audio/AudioAnalyser.h"

@@ -1,5 +1,5 @@
-#include "AudioLogRecorder.h"
-#include "MainThreadList.h"
+#include "common/app/AudioLogRecorder.h"
+#include "common/app/MainThreadList.h"
 
 #include "Source/Audio/AudioService.h"
 

@@ -1,6 +1,6 @@
-#include "AudioLogRecorder.h"
-#include "CaptureRecorder.h"
-#include "MainThreadList.h"
+#include "common/app/AudioLogRecorder.h"
+#include "common/app/CaptureRecorder.h"
+#include "common/app/MainThreadList.h"
 
 #include "common/pulse/PulseServer.h"
 #include "common/wait/Eventually.h"

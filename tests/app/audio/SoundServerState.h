@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../audio/CaptureRecorder.h"
+#include "common/app/CaptureRecorder.h"
 
 #include "common/files/ScratchFolder.h"
 #include "common/pulse/PulseServer.h"

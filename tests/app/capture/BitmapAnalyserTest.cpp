@@ -1,4 +1,4 @@
-#include "TestFrames.h"
+#include "common/app/TestFrames.h"
 
 #include "Source/Graphics/BitmapAnalyser.h"
 #include "Source/Graphics/IPixelFilter.h"

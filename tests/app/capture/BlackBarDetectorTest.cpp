@@ -1,4 +1,4 @@
-#include "TestFrames.h"
+#include "common/app/TestFrames.h"
 
 #include "Source/Graphics/BlackBarDetector.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestFrames.h"
+#include "common/app/TestFrames.h"
 
 #include "Source/ScreenCapture/IScreenCaptureMethod.h"
 

@@ -1,5 +1,5 @@
-#include "GuiOnXvfb.h"
-#include "TestFrames.h"
+#include "common/app/GuiOnXvfb.h"
+#include "common/app/TestFrames.h"
 
 #include "Source/Graphics/OpenGLGraphics.h"
 #include "Source/Graphics/OpenGLRenderTarget.h"

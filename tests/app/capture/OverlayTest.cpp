@@ -1,7 +1,7 @@
-#include "GuiOnXvfb.h"
-#include "TestFrames.h"
-#include "X11CaptureProbes.h"
-#include "XTestPattern.h"
+#include "common/app/GuiOnXvfb.h"
+#include "common/app/TestFrames.h"
+#include "common/app/X11CaptureProbes.h"
+#include "common/app/XTestPattern.h"
 
 #include "Source/Graphics/GraphicsDriver.h"
 #include "Source/Graphics/IBitmap.h"

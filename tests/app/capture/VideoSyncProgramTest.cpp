@@ -3,8 +3,8 @@
 // follow a change, with one grab thread per display while the session syncs and none after it
 // stops.
 
-#include "X11CaptureProbes.h"
-#include "XTestPattern.h"
+#include "common/app/X11CaptureProbes.h"
+#include "common/app/XTestPattern.h"
 
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"

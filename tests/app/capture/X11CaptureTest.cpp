@@ -1,6 +1,6 @@
-#include "TestFrames.h"
-#include "X11CaptureProbes.h"
-#include "XTestPattern.h"
+#include "common/app/TestFrames.h"
+#include "common/app/X11CaptureProbes.h"
+#include "common/app/XTestPattern.h"
 
 #include "Source/Graphics/IBitmap.h"
 #include "Source/ScreenCapture/MultiScreenCapturer.h"

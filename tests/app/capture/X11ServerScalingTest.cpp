@@ -1,8 +1,8 @@
 // The X11 capture's downsizing in the X server (RENDER) against the exact area mean and the CPU
 // downsizer: the frames the analysers get must have the same size and the same colours over areas.
-#include "TestFrames.h"
-#include "X11CaptureProbes.h"
-#include "XTestPattern.h"
+#include "common/app/TestFrames.h"
+#include "common/app/X11CaptureProbes.h"
+#include "common/app/XTestPattern.h"
 
 #include "Source/Graphics/IBitmap.h"
 #include "Source/Graphics/PixelBuffer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/app/core/AppFakes.h"
+#include "tests/common/app/AppFakes.h"
 
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"

@@ -2,7 +2,7 @@
 // named at the analytics peer, the login manager's sleep, power-off, lock and unlock, a second
 // start, all on build/bin/Corvane (see ProgramRig.h for the rig).
 
-#include "app/online/ProgramAnalyticsPeer.h"
+#include "common/app/ProgramAnalyticsPeer.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 #include "common/sim/ChildProcess.h"

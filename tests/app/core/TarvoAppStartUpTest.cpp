@@ -1,4 +1,4 @@
-#include "AppFakes.h"
+#include "common/app/AppFakes.h"
 
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"

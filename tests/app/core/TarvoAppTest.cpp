@@ -1,11 +1,11 @@
-#include "AppFakes.h"
+#include "common/app/AppFakes.h"
 
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Platform/CoreAccess.h"
 #include "Source/UI/AppUtil.h"
 #include "Source/UI/TarvoApp.h"
-#include "tests/app/capture/GuiOnXvfb.h"
+#include "tests/common/app/GuiOnXvfb.h"
 #include "tests/common/files/ScratchFolder.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"

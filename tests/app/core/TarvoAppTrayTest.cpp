@@ -1,10 +1,10 @@
-#include "AppFakes.h"
+#include "common/app/AppFakes.h"
 
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/UI/AppUtil.h"
 #include "Source/UI/TarvoApp.h"
-#include "tests/app/capture/GuiOnXvfb.h"
+#include "tests/common/app/GuiOnXvfb.h"
 #include "tests/app/common/FakeTray.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"

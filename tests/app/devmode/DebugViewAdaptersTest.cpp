@@ -15,7 +15,7 @@
 #include "Source/UI/CaptureDebugImage.h"
 #include "Source/UI/CaptureFrameBitmap.h"
 #include "Source/UI/SynchronizerCaptureAreas.h"
-#include "tests/app/core/AppFakes.h"
+#include "tests/common/app/AppFakes.h"
 #include "tests/app/common/DebugStreamServer.h"
 #include "tests/app/devmode/SolidFrame.h"
 #include "tests/common/qt/GuiApplication.h"

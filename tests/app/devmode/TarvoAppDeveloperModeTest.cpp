@@ -1,6 +1,6 @@
 // Developer mode on the application object: switching it on attaches the debug views to the
 // capture and the analysis, switching it off detaches them; the debug windows open from the tray.
-#include "tests/app/core/AppFakes.h"
+#include "tests/common/app/AppFakes.h"
 
 #include "Source/Audio/IAudioAnalyser.h"
 #include "Source/Audio/IMusicAnalyser.h"
@@ -12,7 +12,7 @@
 #include "Source/UI/AudioDebugClient.h"
 #include "Source/UI/CaptureDebugImage.h"
 #include "Source/UI/TarvoApp.h"
-#include "tests/app/capture/GuiOnXvfb.h"
+#include "tests/common/app/GuiOnXvfb.h"
 #include "tests/app/common/FakeTray.h"
 #include "tests/app/common/DebugStreamServer.h"
 #include "tests/app/devmode/SolidFrame.h"

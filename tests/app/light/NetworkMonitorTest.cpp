@@ -1,6 +1,6 @@
 #include "Source/Light/NetlinkPathSource.h"
 #include "Source/Light/PlatformNetworkMonitor.h"
-#include "app/common/AppLogSession.h"
+#include "common/app/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 #include "LightSimRig.h"
 #include "Source/Platform/Folders.h"

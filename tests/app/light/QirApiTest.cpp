@@ -1,4 +1,4 @@
-#include "LightApiRig.h"
+#include "common/app/LightApiRig.h"
 #include "LightSimRig.h"
 #include "Source/Light/SecureBridgeFileStorageAccessor.h"
 #include "qirstream/model/QirStreamData.h"

@@ -1,5 +1,5 @@
-#include "LightApiRig.h"
-#include "app/common/AppLogSession.h"
+#include "common/app/LightApiRig.h"
+#include "common/app/AppLogSession.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
 #include "support/log/Log.h"

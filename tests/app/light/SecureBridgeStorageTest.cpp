@@ -1,4 +1,4 @@
-#include "app/common/AppLogSession.h"
+#include "common/app/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 #include "Source/Light/BridgeKeyCipher.h"
 #include "Source/Light/BridgeKeyStore.h"

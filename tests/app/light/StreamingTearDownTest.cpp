@@ -1,4 +1,4 @@
-#include "LightApiRig.h"
+#include "common/app/LightApiRig.h"
 #include "LightSimRig.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LoopbackFixture.h"
+#include "common/app/LoopbackFixture.h"
 
 #include <unistd.h>
 

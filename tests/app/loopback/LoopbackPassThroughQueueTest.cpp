@@ -1,4 +1,4 @@
-#include "../audio/AudioLogRecorder.h"
+#include "common/app/AudioLogRecorder.h"
 
 #include "Source/AudioCapture/LoopbackPassThroughQueue.h"
 

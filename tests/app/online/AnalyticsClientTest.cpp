@@ -1,6 +1,6 @@
 #include "Source/Analytics/AnalyticsClient.h"
 #include "Source/Analytics/CrashMarker.h"
-#include "app/online/OnlinePeerFixture.h"
+#include "common/app/OnlinePeerFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "Source/Config/SecureConfiguration.h"
 #include "Source/UI/AppAnalyticsProperties.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
-#include "app/online/OnlinePeerFixture.h"
-#include "app/tracker/TrackerFakes.h"
+#include "common/app/OnlinePeerFixture.h"
+#include "common/app/TrackerFakes.h"
 
 #include <gtest/gtest.h>
 

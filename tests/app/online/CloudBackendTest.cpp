@@ -2,7 +2,7 @@
 #include "Source/Backend/NullBackend.h"
 #include "Source/Backend/OnlineServices.h"
 #include "Source/Backend/ReleaseNotesMarkup.h"
-#include "app/online/OnlinePeerFixture.h"
+#include "common/app/OnlinePeerFixture.h"
 
 #include <gtest/gtest.h>
 

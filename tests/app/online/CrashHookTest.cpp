@@ -4,7 +4,7 @@
 #include "Source/Platform/CrashReport.h"
 #include "Source/Platform/CrashReporting.h"
 #include "Source/UI/ProgramEntry.h"
-#include "app/online/OnlinePeerFixture.h"
+#include "common/app/OnlinePeerFixture.h"
 #include "common/sim/ChildProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The previous run's crash report and the user's consent, in the running program: the report is
 // sent to the (loopback) S3 bucket only once the terms are accepted.
 
-#include "app/online/OnlinePeerFixture.h"
+#include "common/app/OnlinePeerFixture.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 

@@ -6,7 +6,7 @@
 #include "Source/UI/GeneralPreferences.h"
 #include "Source/UI/Settings.h"
 #include "Source/UI/TarvoApp.h"
-#include "app/core/AppFakes.h"
+#include "common/app/AppFakes.h"
 #include "common/files/ScratchFolder.h"
 #include "common/qt/EventLoop.h"
 #include "common/qt/GuiApplication.h"

@@ -3,7 +3,7 @@
 #include "Source/Backend/OnlineServices.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/TextConversions.h"
-#include "app/online/OnlinePeerFixture.h"
+#include "common/app/OnlinePeerFixture.h"
 #include "tools/online-peer/SigV4.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Source/Platform/Files.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/UpdateArchive.h"
-#include "app/online/OnlinePeerFixture.h"
+#include "common/app/OnlinePeerFixture.h"
 #include "common/wait/Eventually.h"
 
 #include <gtest/gtest.h>

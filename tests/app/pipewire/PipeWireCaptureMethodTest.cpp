@@ -1,7 +1,7 @@
 #include "PortalTestSupport.h"
 #include "tests/common/qt/QtThreadHandOffs.h"
 
-#include "../capture/TestFrames.h"
+#include "common/app/TestFrames.h"
 #include "Source/Graphics/IBitmap.h"
 #include "Source/ScreenCapture/PipeWireCaptureMethod.h"
 #include "Source/ScreenCapture/ScreenCastSession.h"

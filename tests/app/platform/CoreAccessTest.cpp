@@ -2,7 +2,7 @@
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
-#include "app/common/AppLogSession.h"
+#include "common/app/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Source/Platform/Executor.h"
-#include "app/common/AppLogSession.h"
+#include "common/app/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>

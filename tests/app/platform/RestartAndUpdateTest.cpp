@@ -2,7 +2,7 @@
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/UpdateArchive.h"
-#include "app/common/AppLogSession.h"
+#include "common/app/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 #include "common/wait/Eventually.h"
 #include "tests/common/sim/ChildProcess.h"

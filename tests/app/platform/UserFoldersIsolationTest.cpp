@@ -1,4 +1,4 @@
-#include "tests/app/common/IsolatedUserFolders.h"
+#include "tests/common/app/IsolatedUserFolders.h"
 
 #include "Source/Config/ConfigPlatform.h"
 #include "Source/Platform/Folders.h"

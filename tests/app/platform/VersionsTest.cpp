@@ -3,7 +3,7 @@
 #include "Source/Platform/Log.h"
 #include "Source/Platform/TextConversions.h"
 #include "Source/Platform/Versions.h"
-#include "app/common/AppLogSession.h"
+#include "common/app/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Source/Platform/X11VirtualKeys.h"
 #include "tests/common/display/XvfbDisplay.h"
 #include "tests/common/files/ScratchFolder.h"
-#include "app/common/AppLogSession.h"
+#include "common/app/AppLogSession.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "Source/Tracker/AppLogWhitelist.h"
 #include "Source/UI/TarvoApp.h"
 #include "common/files/ScratchFolder.h"
-#include "tests/app/tracker/TrackerFakes.h"
+#include "tests/common/app/TrackerFakes.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../core/AppFakes.h"
+#include "common/app/AppFakes.h"
 #include "Source/AudioCapture/IAudioCapturer.h"
 #include "Source/Light/IAudioLightSynchronizer.h"
 #include "Source/Audio/AudioDevice.h"

@@ -1,6 +1,6 @@
 #include "SessionFakes.h"
 
-#include "../common/AppLogSession.h"
+#include "common/app/AppLogSession.h"
 #include "Source/Platform/Log.h"
 #include "tests/qirstream/bridge/BridgeSimSupport.h"
 

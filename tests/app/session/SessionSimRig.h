@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../capture/XTestPattern.h"
-#include "../light/LightApiRig.h"
+#include "common/app/XTestPattern.h"
+#include "common/app/LightApiRig.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Light/QirAPI.h"

@@ -1,6 +1,6 @@
 #include "SessionSimRig.h"
 
-#include "../common/AppLogSession.h"
+#include "common/app/AppLogSession.h"
 #include "Source/Light/IQirAPI.h"
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/Log.h"

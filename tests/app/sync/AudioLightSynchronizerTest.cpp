@@ -2,7 +2,7 @@
 #include "SyncSimRig.h"
 #include "ThreadNames.h"
 
-#include "../capture/TestFrames.h"
+#include "common/app/TestFrames.h"
 #include "Source/Config/Palette.h"
 #include "Source/Light/AudioLightSynchronizer.h"
 

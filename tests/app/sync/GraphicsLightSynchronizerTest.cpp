@@ -2,7 +2,7 @@
 #include "SyncSimRig.h"
 #include "ThreadNames.h"
 
-#include "../capture/TestFrames.h"
+#include "common/app/TestFrames.h"
 #include "Source/Light/GraphicsLightSynchronizer.h"
 #include "Source/Platform/Executor.h"
 #include "qirstream/effects/AreaEffect.h"

@@ -1,6 +1,6 @@
 #include "SyncSimRig.h"
 
-#include "../capture/XTestPattern.h"
+#include "common/app/XTestPattern.h"
 #include "Source/Light/GraphicsLightSynchronizer.h"
 #include "Source/Platform/Displays.h"
 #include "tests/common/display/XvfbDisplay.h"

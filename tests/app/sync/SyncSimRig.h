@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../light/LightApiRig.h"
+#include "common/app/LightApiRig.h"
 #include "Source/Config/CaptureOption.h"
 #include "Source/Graphics/GraphicsDriver.h"
 #include "Source/Light/SecureBridgeFileStorageAccessor.h"

@@ -1,5 +1,5 @@
 #include "Source/Tracker/AIDebugImage.h"
-#include "app/capture/TestFrames.h"
+#include "common/app/TestFrames.h"
 #include "tests/common/qt/GuiApplication.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Source/Tracker/AIExplosionEffect.h"
 #include "Source/Tracker/AIExplosionEffectHelper.h"
 #include "Source/UI/AppUtil.h"
-#include "app/capture/TestFrames.h"
+#include "common/app/TestFrames.h"
 #include "common/files/ScratchFolder.h"
 #include "common/wait/Eventually.h"
 #include "qirstream/effects/AreaEffect.h"

@@ -2,8 +2,8 @@
 #include "Source/Tracker/ModelInputBitmap.h"
 #include "Source/Tracker/OnnxInputDescription.h"
 #include "Source/Tracker/OpenCvInference.h"
-#include "app/capture/TestFrames.h"
-#include "app/common/AppLogSession.h"
+#include "common/app/TestFrames.h"
+#include "common/app/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 #include "app/tracker/AIModelTestFiles.h"
 

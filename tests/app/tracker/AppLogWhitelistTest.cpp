@@ -1,7 +1,7 @@
 #include "Source/Tracker/AppLogWhitelist.h"
 #include "Source/Tracker/ApplicationFilter.h"
 #include "Source/Tracker/HostedGameRules.h"
-#include "app/tracker/TrackerFakes.h"
+#include "common/app/TrackerFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "Source/Tracker/ProcessTracker.h"
 #include "common/files/ScratchFolder.h"
 #include "Source/UI/AppUtil.h"
-#include "app/core/AppFakes.h"
-#include "app/tracker/TrackerFakes.h"
+#include "common/app/AppFakes.h"
+#include "common/app/TrackerFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Source/Tracker/ProcessTracker.h"
 #include "common/files/ScratchFolder.h"
 #include "app/tracker/GameWindow.h"
-#include "app/tracker/TrackerFakes.h"
+#include "common/app/TrackerFakes.h"
 #include "common/sim/ChildProcess.h"
 #include "tests/common/display/XvfbDisplay.h"
 

@@ -2,7 +2,7 @@
 // simulator (see ProgramRig), with test-window programs standing in for games, and the user's
 // clicks on its Game preferences screen.
 
-#include "app/online/ProgramAnalyticsPeer.h"
+#include "common/app/ProgramAnalyticsPeer.h"
 #include "app/tracker/GameWindow.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"

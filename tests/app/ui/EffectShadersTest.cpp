@@ -8,7 +8,7 @@
 #include <QQuickWindow>
 #include <QtTest/QTest>
 
-#include "tests/app/capture/GuiOnXvfb.h"
+#include "tests/common/app/GuiOnXvfb.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"
 
 #include <memory>

@@ -1,5 +1,5 @@
 #include "Source/UI/NotificationClient.h"
-#include "tests/app/capture/GuiOnXvfb.h"
+#include "tests/common/app/GuiOnXvfb.h"
 #include "tests/app/common/FakeTray.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"

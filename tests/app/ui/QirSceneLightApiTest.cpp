@@ -1,7 +1,7 @@
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/UI/QirSceneLightApi.h"
 #include "Source/UI/SceneCardData.h"
-#include "tests/app/core/AppFakes.h"
+#include "tests/common/app/AppFakes.h"
 
 #include <gtest/gtest.h>
 

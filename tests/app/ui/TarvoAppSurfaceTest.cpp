@@ -2,7 +2,7 @@
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/UI/TarvoApp.h"
 #include "Source/UI/UIType.h"
-#include "tests/app/core/AppFakes.h"
+#include "tests/common/app/AppFakes.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/SignalRecorder.h"
 

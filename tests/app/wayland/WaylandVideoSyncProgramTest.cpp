@@ -1,6 +1,6 @@
 #include "WaylandDesktopSupport.h"
 
-#include "tests/app/capture/X11CaptureProbes.h"
+#include "tests/common/app/X11CaptureProbes.h"
 
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"

@@ -1,6 +1,6 @@
-#include "app/online/ProgramAnalyticsPeer.h"
+#include "ProgramAnalyticsPeer.h"
 
-#include "app/online/OnlinePeerFixture.h"
+#include "OnlinePeerFixture.h"
 #include "common/program/ProgramRig.h"
 #include "tools/online-peer/OnlinePeer.h"
 

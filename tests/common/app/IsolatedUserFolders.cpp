@@ -1,4 +1,4 @@
-#include "tests/app/common/IsolatedUserFolders.h"
+#include "IsolatedUserFolders.h"
 
 #include "common/files/ScratchFolder.h"
 

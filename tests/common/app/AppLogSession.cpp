@@ -1,4 +1,4 @@
-#include "app/common/AppLogSession.h"
+#include "AppLogSession.h"
 
 #include <gtest/gtest.h>
 

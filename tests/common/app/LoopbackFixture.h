@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../audio/AudioLogRecorder.h"
-#include "../audio/CaptureRecorder.h"
-#include "../audio/MainThreadList.h"
+#include "AudioLogRecorder.h"
+#include "CaptureRecorder.h"
+#include "MainThreadList.h"
 
 #include "common/pulse/PulseServer.h"
 #include "common/wait/Eventually.h"

@@ -4,7 +4,7 @@
 #include "Source/Graphics/PixelBuffer.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
-#include "app/common/AppLogSession.h"
+#include "AppLogSession.h"
 #include "common/files/ScratchFolder.h"
 
 #include <algorithm>
