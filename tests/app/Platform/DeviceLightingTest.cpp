@@ -1,6 +1,6 @@
 #include "Source/Platform/DeviceLightingClient.h"
 #include "Source/Platform/Executor.h"
-#include "app/platform2/FakeCueService.h"
+#include "FakeCueService.h"
 #include "common/wait/Eventually.h"
 
 #include <gtest/gtest.h>
