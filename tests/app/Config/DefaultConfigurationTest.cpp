@@ -14,7 +14,7 @@ using namespace Core::Config;
 using namespace Corvane::Config;
 using corvane::test::ScratchFolder;
 
-const std::string kGoldenPath = std::string(CORVANE_SOURCE_DIR) + "/tests/app/config/golden/default_config.json";
+const std::string kGoldenPath = std::string(CORVANE_SOURCE_DIR) + "/tests/app/Config/golden/default_config.json";
 
 // The golden copy holds the version of the program that wrote it; compare the rest byte for byte.
 std::string WithVersion(std::string text, const std::string& version) {
@@ -79,7 +79,7 @@ TEST_F(DefaultConfiguration, TheIndependentReferenceHashesItAlike) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 not available";
     }
-    const std::string script = std::string(CORVANE_SOURCE_DIR) + "/tests/app/config/config_hash_reference.py";
+    const std::string script = std::string(CORVANE_SOURCE_DIR) + "/tests/app/Config/config_hash_reference.py";
     const std::string printed = RunCommand("python3 " + script + " " + kGoldenPath);
     EXPECT_EQ(printed, std::to_string(ConfigHash(ScratchFolder::read(kGoldenPath))) + "\n");
 }

@@ -22,7 +22,7 @@ struct HashVector {
     uint64_t hash;
 };
 
-// Computed by tests/app/config/config_hash_reference.py --vectors, an independent reading of the
+// Computed by tests/app/Config/config_hash_reference.py --vectors, an independent reading of the
 // hash: one or more lengths from every length class, including both edges of each.
 const std::vector<HashVector> kVectors = {
     {0, 11160318154034397263ULL},     {1, 7168197233717364691ULL},      {2, 46789414399924592ULL},
