@@ -1,6 +1,6 @@
 #include "common/app/LoopbackFixture.h"
 
-#include "../audio/SoundServerState.h"
+#include "SoundServerState.h"
 #include "common/pulse/PulseStreamsClient.h"
 
 #include <cmath>
