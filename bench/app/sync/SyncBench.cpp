@@ -28,7 +28,7 @@ inline const std::string& SourceDir() {
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
 #include "tests/common/app/TestFrames.h"
-#include "tests/app/sync/SyncSimRig.h"
+#include "tests/app/Light/SyncSimRig.h"
 #include "tests/common/display/XvfbDisplay.h"
 
 // The test painter is one source file of the test binary; the benchmark builds it in as well.
