@@ -5,7 +5,7 @@
 #include "common/app/TestFrames.h"
 #include "common/app/AppLogSession.h"
 #include "common/files/ScratchFolder.h"
-#include "app/tracker/AIModelTestFiles.h"
+#include "AIModelTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // clicks on its Game preferences screen.
 
 #include "common/app/ProgramAnalyticsPeer.h"
-#include "app/tracker/GameWindow.h"
+#include "GameWindow.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 #include "tools/online-peer/OnlinePeer.h"

@@ -3,7 +3,7 @@
 #include "Source/Tracker/GameCardDataObject.h"
 #include "Source/Tracker/ProcessTracker.h"
 #include "common/files/ScratchFolder.h"
-#include "app/tracker/GameWindow.h"
+#include "GameWindow.h"
 #include "common/app/TrackerFakes.h"
 #include "common/sim/ChildProcess.h"
 #include "tests/common/display/XvfbDisplay.h"

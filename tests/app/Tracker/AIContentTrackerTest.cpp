@@ -9,7 +9,7 @@
 #include "common/app/TestFrames.h"
 #include "common/files/ScratchFolder.h"
 #include "common/wait/Eventually.h"
-#include "app/tracker/AIModelTestFiles.h"
+#include "AIModelTestFiles.h"
 #include "common/app/TrackerFakes.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "qirstream/effects/Action.h"

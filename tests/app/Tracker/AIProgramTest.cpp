@@ -4,7 +4,7 @@
 // folder of its own, next to the generated detector enciphered as the build expects it.
 
 #include "Source/Tracker/AIModelSettings.h"
-#include "app/tracker/AIModelTestFiles.h"
+#include "AIModelTestFiles.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 

@@ -23,7 +23,7 @@ inline void RunOpenCvOnCallingThreadUnderSanitizer() {
 #endif
 }
 
-// The models that the build generates for the AI tests (tests/app/tracker/make_test_models.py).
+// The models that the build generates for the AI tests (tests/app/Tracker/make_test_models.py).
 inline std::string AIModelPath(const std::string& name) {
     return std::string(CORVANE_BINARY_DIR) + "/ai-test-models/" + name;
 }
