@@ -7,7 +7,7 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/UI/Settings.h"
-#include "tests/app/ui/UiFakes.h"
+#include "UiFakes.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/SignalRecorder.h"
 

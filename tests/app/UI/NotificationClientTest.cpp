@@ -1,6 +1,6 @@
 #include "Source/UI/NotificationClient.h"
 #include "tests/common/app/GuiOnXvfb.h"
-#include "tests/app/common/FakeTray.h"
+#include "FakeTray.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"
 

@@ -1,4 +1,4 @@
-#include "tests/app/common/AppControlsRig.h"
+#include "AppControlsRig.h"
 
 #include "tests/common/display/XvfbDisplay.h"
 #include "tests/common/qt/QtThreadHandOffs.h"

@@ -7,7 +7,7 @@
 #include <QtTest/QTest>
 
 #include "Source/UI/UserMessageManager.h"
-#include "tests/app/ui/UiFakes.h"
+#include "UiFakes.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/SignalRecorder.h"

@@ -25,7 +25,7 @@ Rectangle {
         id: maskedIcon
         x: 0; y: 0; width: 24; height: 24
         visible: false
-        Image { id: icon; anchors.fill: parent; source: "../../../UI/Images/DailyUI/ICO_games.png"; visible: false }
+        Image { id: icon; anchors.fill: parent; source: "../../../../UI/Images/DailyUI/ICO_games.png"; visible: false }
         Rectangle { id: ink; anchors.fill: parent; color: "#00ff00"; visible: false }
         ZVOpacityMask { id: mask; anchors.fill: parent; source: ink; maskSource: icon }
     }

@@ -16,8 +16,8 @@
 #include "Source/UI/CaptureFrameBitmap.h"
 #include "Source/UI/SynchronizerCaptureAreas.h"
 #include "tests/common/app/AppFakes.h"
-#include "tests/app/common/DebugStreamServer.h"
-#include "tests/app/devmode/SolidFrame.h"
+#include "DebugStreamServer.h"
+#include "SolidFrame.h"
 #include "tests/common/qt/GuiApplication.h"
 
 namespace Corvane::test {

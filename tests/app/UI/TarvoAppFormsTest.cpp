@@ -1,4 +1,4 @@
-#include "tests/app/common/AppControlsRig.h"
+#include "AppControlsRig.h"
 
 #include "Source/Config/SceneSequence.h"
 #include "Source/UI/BridgeDataObject.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "Source/UI/SceneCardController.h"
-#include "tests/app/ui/UiFakes.h"
+#include "UiFakes.h"
 #include "tests/common/qt/GuiApplication.h"
 
 // The scene lists as the QML screens bind to them: properties of the published rows and the

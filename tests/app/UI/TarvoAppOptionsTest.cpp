@@ -1,4 +1,4 @@
-#include "tests/app/common/AppControlsRig.h"
+#include "AppControlsRig.h"
 
 #include "Source/UI/AppUtil.h"
 #include "Source/UI/IUserMessageHost.h"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "Source/UI/Settings.h"
-#include "tests/app/ui/UiFakes.h"
+#include "UiFakes.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/SignalRecorder.h"
 

@@ -5,7 +5,7 @@
 #include "Source/UI/AppUtil.h"
 #include "Source/UI/TarvoApp.h"
 #include "tests/common/app/GuiOnXvfb.h"
-#include "tests/app/common/FakeTray.h"
+#include "FakeTray.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"
 

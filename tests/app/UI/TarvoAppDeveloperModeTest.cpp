@@ -13,9 +13,9 @@
 #include "Source/UI/CaptureDebugImage.h"
 #include "Source/UI/TarvoApp.h"
 #include "tests/common/app/GuiOnXvfb.h"
-#include "tests/app/common/FakeTray.h"
-#include "tests/app/common/DebugStreamServer.h"
-#include "tests/app/devmode/SolidFrame.h"
+#include "FakeTray.h"
+#include "DebugStreamServer.h"
+#include "SolidFrame.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"
 

@@ -16,8 +16,8 @@
 
 #include "Source/UI/AudioDebug.h"
 #include "Source/UI/AudioDebugClient.h"
-#include "tests/app/common/DebugStreamServer.h"
-#include "tests/app/ui/UiFakes.h"
+#include "DebugStreamServer.h"
+#include "UiFakes.h"
 #include "tests/common/http/RawTcpPeer.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"

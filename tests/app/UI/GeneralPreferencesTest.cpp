@@ -7,7 +7,7 @@
 
 #include "Source/Platform/Autostart.h"
 #include "Source/UI/GeneralPreferences.h"
-#include "tests/app/ui/UiFakes.h"
+#include "UiFakes.h"
 #include "tests/common/qt/SignalRecorder.h"
 
 using Corvane::GeneralPreferences;
