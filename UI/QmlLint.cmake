@@ -74,7 +74,7 @@ set_tests_properties(qml_lint PROPERTIES LABELS app TIMEOUT 120)
 
 # The check itself, on a fixture: declared names and a file's ids inside its components pass, an
 # undeclared name and a declared name that nothing publishes fail.
-set(corvane_qml_lint_fixture ${CMAKE_SOURCE_DIR}/tests/app/ui/qmllint)
+set(corvane_qml_lint_fixture ${CMAKE_SOURCE_DIR}/tests/app/UI/qmllint)
 add_test(NAME qml_lint_fixture
   COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/qmllint/lint_qml.py
           --qmllint $<TARGET_FILE:Qt6::qmllint>

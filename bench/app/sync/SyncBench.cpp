@@ -27,12 +27,12 @@ inline const std::string& SourceDir() {
 #include "Source/Platform/Displays.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/Log.h"
-#include "tests/app/capture/TestFrames.h"
-#include "tests/app/sync/SyncSimRig.h"
+#include "tests/common/app/TestFrames.h"
+#include "tests/app/Light/SyncSimRig.h"
 #include "tests/common/display/XvfbDisplay.h"
 
 // The test painter is one source file of the test binary; the benchmark builds it in as well.
-#include "tests/app/capture/XTestPattern.cpp"
+#include "tests/common/app/XTestPattern.cpp"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "Source/Tracker/AIModelFile.h"
 #include "Source/Tracker/ModelInputBitmap.h"
 #include "Source/Tracker/OpenCvInference.h"
-#include "tests/app/tracker/TrackerFakes.h"
+#include "tests/common/app/TrackerFakes.h"
 #include "tests/common/display/XvfbDisplay.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +27,7 @@
 
 namespace {
 
-// The models the build generates beside the binaries (tests/app/tracker/make_test_models.py).
+// The models the build generates beside the binaries (tests/app/Tracker/make_test_models.py).
 std::string ModelFile(const std::string& name) {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "ai-test-models" / name)
         .string();

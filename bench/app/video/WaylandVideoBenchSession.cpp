@@ -1,6 +1,6 @@
 #include "WaylandVideoBenchSession.h"
 
-#include "app/wayland/WaylandDesktopSupport.h"
+#include "app/ScreenCapture/WaylandDesktopSupport.h"
 
 namespace corvane::test {
 

@@ -1,0 +1,193 @@
+#include "Source/Backend/KestromBackend.h"
+#include "Source/Backend/NullBackend.h"
+#include "Source/Backend/OnlineServices.h"
+#include "Source/Backend/ReleaseNotesMarkup.h"
+#include "common/app/OnlinePeerFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using corvane::test::Inbox;
+using corvane::test::OnlinePeerTest;
+using Updates = std::tuple<bool, bool, std::vector<Backend::UpdateInfo>>;
+using namespace std::chrono_literals;
+
+class CloudBackend : public OnlinePeerTest {
+protected:
+    void SetUp() override {
+        OnlinePeerTest::SetUp();
+        if (HasFatalFailure()) return;
+        backend = std::static_pointer_cast<Backend::KestromBackend>(Backend::CreateBackend(1, nullptr, Settings()));
+    }
+    void TearDown() override {
+        if (backend) backend->Stop();
+    }
+    Backend::IBackend::UpdatesCompletion Collect(Inbox<Updates>& inbox) {
+        return [&inbox](bool ok, bool beta, const std::vector<Backend::UpdateInfo>& list) { inbox.Put({ok, beta, list}); };
+    }
+
+    // The interface's operations (the class also has overloads taking a beta flag).
+    Backend::IBackend& api() { return *backend; }
+
+    std::shared_ptr<Backend::KestromBackend> backend;
+};
+
+TEST_F(CloudBackend, UrlsCarryDeviceTypeAndBuildNumber) {
+    const std::string base = peer->HttpsBase();
+    EXPECT_EQ(backend->MakeUpdateUrl("2.5.0.7", true, false, false),
+              base + "/v1/checkUpdate?deviceTypeId=CorvaneLinux&version=7");
+    EXPECT_EQ(backend->MakeUpdateUrl("2.5.0.7", false, true, true),
+              base + "/deviceupdate/v1/checkUpdate?deviceTypeId=CorvaneLinux-beta&version=6");
+    // Three numbers: build 0, so the notes ask for version -1.
+    EXPECT_EQ(backend->MakeUpdateUrl("2.5.0", true, false, false), base + "/v1/checkUpdate?deviceTypeId=CorvaneLinux&version=0");
+    EXPECT_EQ(backend->MakeUpdateUrl("2.5.0", true, false, true), base + "/v1/checkUpdate?deviceTypeId=CorvaneLinux&version=-1");
+    // The support code cannot add query parameters.
+    EXPECT_EQ(backend->MakeBetaUrl("ab-12&beta=1 x"), base + "/default/lomrBetaWhitelist?supportCode=ab-12%26beta%3D1%20x");
+}
+
+TEST_F(CloudBackend, AnswerElementsWithoutRequiredMembersAreSkipped) {
+    peer->SetUpdateAnswer(200, R"({"updates":[{"version":"3","versionName":"a","binaryUrl":"u"},)"
+                               R"({"version":4,"versionName":"b"},)"
+                               R"({"version":5,"versionName":"c","binaryUrl":"u5","md5":"ab","fileSize":12,"releaseNotes":"n"},)"
+                               R"(7,{"version":6,"versionName":"d","binaryUrl":"u6","md5":1}]})");
+    Inbox<Updates> inbox;
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", Collect(inbox)));
+    ASSERT_TRUE(inbox.WaitFor(1));
+    const auto [ok, beta, list] = inbox.Values()[0];
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(beta);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].index, 0);
+    EXPECT_EQ(list[0].version, 5u);
+    EXPECT_EQ(list[0].md5, "ab");
+    EXPECT_EQ(list[0].fileSize, 12u);
+    EXPECT_EQ(list[0].releaseNotes, "n");
+    EXPECT_EQ(list[1].index, 1);
+    EXPECT_EQ(list[1].binaryUrl, "u6");
+    EXPECT_EQ(list[1].md5, "");
+}
+
+TEST_F(CloudBackend, FailedOrMalformedAnswersReportFailureOnce) {
+    const std::vector<std::pair<int, std::string>> answers = {
+        {404, R"({"updates":[{"version":1,"versionName":"a","binaryUrl":"u"}]})"},
+        {200, R"({"updates":{"version":1}})"},
+        {200, "not json"},
+    };
+    for (const auto& [status, body] : answers) {
+        peer->SetUpdateAnswer(status, body);
+        Inbox<Updates> inbox;
+        ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", Collect(inbox)));
+        ASSERT_TRUE(inbox.WaitFor(1));
+        EXPECT_FALSE(inbox.WaitFor(2, 100ms));
+        EXPECT_FALSE(std::get<0>(inbox.Values()[0]));
+        EXPECT_TRUE(std::get<2>(inbox.Values()[0]).empty());
+    }
+}
+
+TEST_F(CloudBackend, BetaUserGetsTheBetaDeviceTypeAndIsAskedOnlyOnce) {
+    peer->SetBetaAnswer(200, R"({"beta":true})");
+    Inbox<Updates> inbox;
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-1", Collect(inbox)));
+    ASSERT_TRUE(inbox.WaitFor(1));
+    EXPECT_TRUE(std::get<1>(inbox.Values()[0]));
+    const auto beta = peer->Requests("/default/lomrBetaWhitelist");
+    ASSERT_EQ(beta.size(), 1u);
+    EXPECT_EQ(beta[0].target, "/default/lomrBetaWhitelist?supportCode=code-1");
+    EXPECT_EQ(beta[0].header("Content-Type"), "application/json");
+    ASSERT_EQ(peer->Requests("/v1/checkUpdate").size(), 1u);
+    EXPECT_NE(peer->Requests("/v1/checkUpdate")[0].target.find("deviceTypeId=CorvaneLinux-beta&"), std::string::npos);
+
+    Inbox<Updates> second;
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-1", Collect(second)));
+    ASSERT_TRUE(second.WaitFor(1));
+    EXPECT_EQ(peer->Requests("/default/lomrBetaWhitelist").size(), 1u);
+}
+
+TEST_F(CloudBackend, BetaAnswerOfTheWrongTypeReportsFailureThenTheCheck) {
+    peer->SetBetaAnswer(200, R"({"beta":"true"})");
+    peer->SetUpdateAnswer(200, R"({"updates":[{"version":1,"versionName":"a","binaryUrl":"u"}]})");
+    Inbox<Updates> inbox;
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-2", Collect(inbox)));
+    ASSERT_TRUE(inbox.WaitFor(2));
+    const auto values = inbox.Values();
+    EXPECT_FALSE(std::get<0>(values[0]));
+    EXPECT_TRUE(std::get<2>(values[0]).empty());
+    EXPECT_TRUE(std::get<0>(values[1]));
+    EXPECT_EQ(std::get<2>(values[1]).size(), 1u);
+    EXPECT_NE(peer->Requests("/v1/checkUpdate")[0].target.find("deviceTypeId=CorvaneLinux&"), std::string::npos);
+}
+
+TEST_F(CloudBackend, ReleaseNotesComeFromTheRunningBuildsEntry) {
+    peer->SetUpdateAnswer(200, R"({"updates":[{"version":3,"releaseNotes":"three"},{"version":999999999,"releaseNotes":"any"},)"
+                               R"({"version":4,"releaseNotes":"four"}]})");
+    Inbox<std::pair<bool, std::string>> inbox;
+    auto collect = [&](bool ok, const std::string& notes) { inbox.Put({ok, notes}); };
+    ASSERT_TRUE(api().GetReleaseNotes("1.0.0.4", true, "", collect));
+    ASSERT_TRUE(api().GetReleaseNotes("1.0.0.5", true, "", collect));  // replaces the first request
+    ASSERT_TRUE(inbox.WaitFor(1));
+    EXPECT_FALSE(inbox.WaitFor(2, 200ms)) << "a replaced request must not answer";
+    EXPECT_EQ(inbox.Values()[0], std::make_pair(true, std::string("any")));
+    EXPECT_NE(peer->Requests("/v1/checkUpdate").back().target.find("version=4"), std::string::npos);
+}
+
+TEST_F(CloudBackend, StoppedBackendStartsNothing) {
+    backend->Stop();
+    Inbox<Updates> inbox;
+    EXPECT_FALSE(api().GetUpdates("1.0.0.1", true, "", Collect(inbox)));
+    EXPECT_FALSE(api().GetReleaseNotes("1.0.0.1", true, "", [](bool, const std::string&) {}));
+    bool called = false;
+    backend->DownloadFile(peer->HttpsBase() + "/packages/x", true, scratch / "x", "", 0,
+                          [&](bool) { called = true; }, [&](uint32_t) { called = true; });
+    EXPECT_FALSE(peer->WaitForRequests("/", 1, 200ms));
+    EXPECT_FALSE(called);
+}
+
+TEST(ReleaseNotesMarkup, MarkersAndLanguages) {
+    struct Case {
+        std::string field;
+        bool mandatory;
+        std::string version, json;
+    };
+    const std::vector<Case> cases = {
+        {R"(\m\\12.0\\{"release_notes":{"en":"E"}}\)", true, "12.0", R"({"release_notes":{"en":"E"}})"},
+        {R"(\11.0\\{"a":1}\)", false, "11.0", R"({"a":1})"},
+        {R"(\m\)", true, "", ""},
+        {"plain notes", false, "", ""},
+        {R"(\{"release_notes":{}}\)", false, "", R"({"release_notes":{}})"},
+    };
+    for (const Case& c : cases) {
+        const auto markup = Backend::ReleaseNotesMarkup::Parse(c.field);
+        EXPECT_EQ(markup.mandatory, c.mandatory) << c.field;
+        EXPECT_EQ(markup.minimumSystemVersion, c.version) << c.field;
+        EXPECT_EQ(markup.notesJson, c.json) << c.field;
+    }
+    using Backend::ReleaseNotesMarkup;
+    EXPECT_EQ(ReleaseNotesMarkup::NotesFor(R"({"release_notes":{"en":"E","fr":"F"}})", "fr"), "F");
+    EXPECT_EQ(ReleaseNotesMarkup::NotesFor(R"({"release_notes":{"en":"E","fr":"F"}})", "de"), "E");
+    EXPECT_EQ(ReleaseNotesMarkup::NotesFor(R"({"release_notes":{"en":"E","fr":3}})", "fr"), "");
+    EXPECT_EQ(ReleaseNotesMarkup::NotesFor(R"({"release_notes":"E"})", "en"), "");
+    EXPECT_EQ(ReleaseNotesMarkup::NotesFor("{", "en"), "");
+}
+
+TEST(OnlineServicesFacade, MissingKeysFallBackToOneSharedNullBackend) {
+    for (int kind : {2, 7, -1}) {
+        EXPECT_EQ(Backend::CreateBackend(kind, nullptr)->GetBackendType(), -1);
+    }
+    auto services = Backend::OnlineServices::Create({});
+    ASSERT_TRUE(services->GetCrashDumpClient());
+    auto messaging = std::dynamic_pointer_cast<Backend::MessagingClient>(services->GetMessagingClient());
+    ASSERT_TRUE(messaging);
+    EXPECT_EQ(messaging->GetBackend()->GetBackendType(), -1);
+    bool called = false;
+    EXPECT_FALSE(services->GetUpdateClient()->CheckForUpdate([&](bool, const std::string&, bool) { called = true; }, ""));
+    EXPECT_TRUE(messaging->CheckForNotifications([&](bool, uint32_t) { called = true; }));
+    Inbox<bool> done;
+    services->GetUpdateClient()->DownloadUpdate([&](bool ok, const std::string&) { done.Put(ok); }, nullptr);
+    ASSERT_TRUE(done.WaitFor(1, 0ms));
+    EXPECT_FALSE(done.Values()[0]);
+    services->Stop();
+    EXPECT_FALSE(called);
+}
+
+}  // namespace

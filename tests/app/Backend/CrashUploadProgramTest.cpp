@@ -1,0 +1,91 @@
+// The previous run's crash report and the user's consent, in the running program: the report is
+// sent to the (loopback) S3 bucket only once the terms are accepted.
+
+#include "common/app/OnlinePeerFixture.h"
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
+
+#include <csignal>
+#include <filesystem>
+
+namespace {
+
+using namespace corvane::test;
+using namespace std::chrono_literals;
+
+class CrashUploadProgramTest : public ProgramWithoutBusesTest {
+protected:
+    static constexpr const char* kKeyId = "AKIDTESTONLY";
+    static constexpr const char* kSecret = "test-only-secret";
+
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the sanitizer runtime owns the crash signals";
+#endif
+        ProgramWithoutBusesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const std::string pki = OnlinePkiDir();
+        ASSERT_FALSE(pki.empty()) << "the test PKI could not be made";
+        // Made inside the test's network namespace, where the program reaches it.
+        peer = MakeOnlinePeer(pki, kKeyId, kSecret);
+        SetEnv("CORVANE_S3_ENDPOINT", "http://127.0.0.1:" + std::to_string(peer->S3Port()));
+        SetEnv("CORVANE_S3_ACCESS_KEY_ID", kKeyId);
+        SetEnv("CORVANE_S3_SECRET_ACCESS_KEY", kSecret);
+    }
+
+    // Starts the program and waits for the end of its main initialisation (the remote control
+    // listens then).
+    void Run(bool accepted) {
+        termsAccepted = accepted;
+        ASSERT_TRUE(StartProgram());
+        RemoteClient client;
+        ASSERT_TRUE(Connect(client)) << ProgramOutput();
+    }
+
+    void EditConfiguration(rapidjson::Document& config) override {
+        config["App"]["Agreement"].SetBool(termsAccepted);
+    }
+
+    std::vector<std::string> PendingReports() const {
+        std::vector<std::string> reports;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(DataFolder() + "/crashes/pending", error)) {
+            reports.push_back(entry.path().filename().string());
+        }
+        return reports;
+    }
+
+    std::unique_ptr<corvane::peer::OnlinePeer> peer;
+    bool termsAccepted = true;
+};
+
+}  // namespace
+
+TEST_F(CrashUploadProgramTest, ReportWaitsForTheTermsAndIsUploadedOnceTheyAreAccepted) {
+    // A run that crashes before the terms were accepted.
+    Run(false);
+    ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
+
+    // The next run, still without consent: the report is kept, and nothing reaches the bucket.
+    Run(false);
+    ASSERT_TRUE(TestQt::RunEventsUntil(
+        [&] { return ProgramLog().find("Crash dump upload waits for the terms to be accepted") != std::string::npos; },
+        30s))
+        << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+    EXPECT_TRUE(peer->Requests("/").empty()) << peer->Requests("/").front().target;
+    ASSERT_EQ(PendingReports().size(), 1u);
+
+    // Accepted: the report held back is uploaded, then removed.
+    Run(true);
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return ProgramLog().find("Crash dump uploaded: 1") != std::string::npos; },
+                                       60s))
+        << ProgramOutput() << "\nS3 refusal: " << peer->LastS3Refusal();
+    const auto objects = peer->Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_NE(objects[0].key.find(".zip"), std::string::npos) << objects[0].key;
+    EXPECT_EQ(objects[0].body.compare(0, 2, "PK"), 0) << "the report is sent as a zip archive";
+    // The program logs the upload first and removes the reports right after.
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return PendingReports().empty(); }, 10s));
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}

@@ -1,0 +1,55 @@
+#include "common/app/LightApiRig.h"
+#include "LightSimRig.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace Qir {
+namespace {
+
+using corvane::test::BridgeSimProcess;
+using qirstream::FeedbackMessage;
+
+std::vector<int> DrainIds(QirAPI& api) {
+    std::vector<int> ids;
+    auto handle = api.AddFeedbackListener([&](const FeedbackMessage& m) { ids.push_back(m.GetId()); }, {}, {}, {});
+    while (api.ProcessFeedback()) {
+    }
+    return ids;
+}
+
+// A streaming session over DTLS with the simulator, ended by the loss of every network link.
+TEST(StreamingTearDownTest, NetworkLossWhileStreamingQueuesStreamingThenBridgeDisconnected) {
+    corvane::test::SimBridge::Get("one-area.json");  // trusts the simulator's roots
+    BridgeSimProcess sim{corvane::test::bridge_sim_binary(), corvane::test::PkiDir(),
+                         {"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--link-pressed"},
+                         BridgeSimProcess::Dtls::on};
+    ASSERT_TRUE(sim.started());
+    Qir::test::LightApiRig rig;
+    const auto sdk = rig.api->GetSdk();
+    sdk->GetConfig()->GetStreamSettings()->SetStreamingPort(sim.port("dtls"));
+    sdk->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
+    ASSERT_TRUE(sdk->IsBridgeReady()) << sdk->GetBridgeStatus();
+    rig.api->Activate(false);
+    ASSERT_TRUE(sdk->IsBridgeStreaming()) << sdk->GetBridgeStatus();
+    ASSERT_TRUE(corvane::test::AreaActive(sim));
+    DrainIds(*rig.api);
+
+    const auto start = std::chrono::steady_clock::now();
+    rig.networkMonitor->NotifyDisconnected(false, false);
+    rig.api->WaitForRecovery();
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("tear-down after network loss while streaming: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(took).count());
+    EXPECT_LT(took, std::chrono::seconds(10));
+
+    EXPECT_NE(rig.api->GetSdk(), sdk);
+    EXPECT_FALSE(corvane::test::AreaActive(sim));
+    EXPECT_EQ(DrainIds(*rig.api), (std::vector<int>{FeedbackMessage::ID_STREAMING_DISCONNECTED,
+                                                    FeedbackMessage::ID_BRIDGE_DISCONNECTED}));
+}
+
+}  // namespace
+}  // namespace Qir

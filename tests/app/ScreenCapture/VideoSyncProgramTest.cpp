@@ -1,0 +1,129 @@
+// Video sync in the running program (build/bin/Corvane) on X11, whose grab runs on threads of its
+// own: the lamps at the bridge simulator take the colours of the screen under their areas and
+// follow a change, with one grab thread per display while the session syncs and none after it
+// stops.
+
+#include "common/app/X11CaptureProbes.h"
+#include "common/app/XTestPattern.h"
+
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <optional>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+constexpr int kWidth = 1920, kHeight = 1080;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// The colours of the left lamp (channel 0) and the right lamp (channel 1) in the last stream
+// message the simulator received.
+std::optional<std::pair<Rgb, Rgb>> LampColours(BridgeSimProcess& simulator)
+{
+    rapidjson::Document frames;
+    frames.Parse(simulator.control("GET", "/control/frames?last=1").body.c_str());
+    if (frames.HasParseError() || !frames.IsArray() || frames.Empty() || !frames[0].HasMember("channels")) {
+        return std::nullopt;
+    }
+    std::optional<Rgb> left, right;
+    for (const auto& channel : frames[0]["channels"].GetArray()) {
+        const Rgb colour{channel["r"].GetInt(), channel["g"].GetInt(), channel["b"].GetInt()};
+        if (channel["id"].GetInt() == 0) {
+            left = colour;
+        } else if (channel["id"].GetInt() == 1) {
+            right = colour;
+        }
+    }
+    if (!left || !right) {
+        return std::nullopt;
+    }
+    return std::make_pair(*left, *right);
+}
+
+// A lamp shows the primary when its channel is bright and the other two together stay under a quarter of it.
+bool Shows(const Rgb& c, std::uint32_t primary)
+{
+    const int main = primary == kRed ? c.r : primary == kGreen ? c.g : c.b;
+    const int others = c.r + c.g + c.b - main;
+    return main > 20000 && others * 4 < main;
+}
+
+class VideoSyncProgramTest : public ProgramRigTest {
+protected:
+    // Every display is captured when there is no automatic display and no preferred one.
+    void EditConfiguration(rapidjson::Document& config) override
+    {
+        if (everyDisplay) {
+            config["Core"]["AutomaticDisplay"].SetBool(false);
+            config["App"]["PreferredMonitor"].SetArray();
+        }
+    }
+
+    // Paints the left and right halves of the screen and waits until the lamps show them.
+    bool LampsFollow(XTestPattern& pattern, std::uint32_t left, std::uint32_t right)
+    {
+        pattern.paint({{0, 0, kWidth / 2, kHeight, left}, {kWidth / 2, 0, kWidth / 2, kHeight, right}});
+        return TestQt::RunEventsUntil(
+            [&] {
+                const auto lamps = LampColours(*simulator);
+                return lamps && Shows(lamps->first, left) && Shows(lamps->second, right);
+            },
+            20s);
+    }
+
+    std::string LastLamps()
+    {
+        return simulator->control("GET", "/control/frames?last=1").body;
+    }
+
+    void SyncFollowsTheScreen(int displays)
+    {
+        ASSERT_TRUE(StartProgram()) << ProgramOutput();
+        ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
+        // Over the program's window: the pattern raises itself at every paint.
+        XTestPattern pattern(display.name());
+        ASSERT_TRUE(pattern.ok());
+        RemoteClient client;
+        size_t next = 0;
+        ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
+
+        EXPECT_TRUE(LampsFollow(pattern, kRed, kBlue)) << LastLamps() << ProgramLog();
+        EXPECT_TRUE(LampsFollow(pattern, kGreen, kRed)) << LastLamps() << ProgramLog();
+        EXPECT_EQ(ThreadsNamedSettled("X11Capture", displays, program.Pid()), displays) << "one grab thread per display";
+        EXPECT_EQ(ThreadsNamedSettled("MultiScreenCapt", 1, program.Pid()), 1) << "the passes leave the GUI thread";
+
+        client.Send(R"({"command":"stop_sync"})");
+        ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
+            << ProgramOutput();
+        EXPECT_EQ(ThreadsNamedSettled("X11Capture", 0, program.Pid()), 0) << "the stop ends the grab threads";
+        EXPECT_EQ(ThreadsNamedSettled("MultiScreenCapt", 0, program.Pid()), 0);
+    }
+
+    bool everyDisplay = false;
+};
+
+TEST_F(VideoSyncProgramTest, LampsTakeTheScreensColoursFromTheGrabThread)
+{
+    SyncFollowsTheScreen(1);
+}
+
+TEST_F(VideoSyncProgramTest, LampsTakeTheColoursOfTwoMonitorsEachGrabbedOnItsOwnThread)
+{
+    ASSERT_TRUE(display.setMonitors({{"LEFT", 0, 0, kWidth / 2, kHeight}, {"RIGHT", kWidth / 2, 0, kWidth / 2, kHeight}}));
+    everyDisplay = true;
+    SyncFollowsTheScreen(2);
+}
+
+}  // namespace
+}  // namespace corvane::test

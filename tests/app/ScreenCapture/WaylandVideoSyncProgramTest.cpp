@@ -1,0 +1,160 @@
+#include "WaylandDesktopSupport.h"
+
+#include "tests/common/app/X11CaptureProbes.h"
+
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Corvane on the headless Wayland desktop, where the screen can only be read through the desktop
+// portal: the X11 grab of Xwayland's root window does not see Wayland clients such as the picture.
+class WaylandVideoSyncProgram : public ProgramRigTest {
+protected:
+    void SetUp() override {
+        if (const auto reason = WaylandDesktopSkipReason(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        ProgramRigTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(desktop.Start(WaylandDesktopOptions(640, 360, pictureLeft, pictureRight)))
+            << desktop.Error() << "\n" << desktop.Logs();
+        for (const auto& [name, value] : desktop.ClientEnvironment()) {
+            SetEnv(name, value);
+        }
+        // As on a user's desktop with Qt's Wayland platform installed.
+        SetEnv("QT_QPA_PLATFORM", "wayland");
+    }
+
+    void EditConfiguration(rapidjson::Document& config) override {
+        // Any value but 1 lets the session choose: the PipeWire stream on Wayland.
+        config["Core"]["ScreenCaptureMode"].SetUint(0);
+    }
+
+    // The 16-bit colours of the left and the right lamp (stream channels 0 and 1) in the last
+    // message the simulator received.
+    std::array<std::array<int, 3>, 2> LampColours() const {
+        std::array<std::array<int, 3>, 2> lamps{};
+        rapidjson::Document frames;
+        frames.Parse(simulator->control("GET", "/control/frames?last=1").body.c_str());
+        if (frames.HasParseError() || !frames.IsArray() || frames.Empty()) {
+            return lamps;
+        }
+        for (const auto& channel : frames[0]["channels"].GetArray()) {
+            const int id = channel["id"].GetInt();
+            if (id == 0 || id == 1) {
+                lamps[id] = {channel["r"].GetInt(), channel["g"].GetInt(), channel["b"].GetInt()};
+            }
+        }
+        return lamps;
+    }
+
+    // Whether the colour is clearly the primary (0 red, 1 green, 2 blue): bright, and the other
+    // two channels far below it.
+    static bool Shows(const std::array<int, 3>& colour, int primary) {
+        const int level = colour[primary];
+        for (int other = 0; other < 3; ++other) {
+            if (other != primary && colour[other] * 8 > level) {
+                return false;
+            }
+        }
+        return level >= 16000;
+    }
+
+    // Changes the picture and keeps its colours for RedrawPicture.
+    bool ShowPicture(std::uint32_t left, std::uint32_t right) {
+        pictureLeft = left;
+        pictureRight = right;
+        return desktop.ShowPicture(left, right);
+    }
+
+    // Waits until the lamps show the primaries. The compositor copies its output for the portal only
+    // when something on it was drawn, so the picture is drawn again, unchanged, while waiting, as a
+    // desktop's clock or cursor would be.
+    bool LampsShow(int left, int right, std::string& seen) {
+        auto lastDrawn = std::chrono::steady_clock::now();
+        const bool shown = TestQt::RunEventsUntil(
+            [&] {
+                const auto lamps = LampColours();
+                if (Shows(lamps[0], left) && Shows(lamps[1], right)) {
+                    return true;
+                }
+                if (std::chrono::steady_clock::now() - lastDrawn > 250ms) {
+                    desktop.ShowPicture(pictureLeft, pictureRight);
+                    lastDrawn = std::chrono::steady_clock::now();
+                }
+                return false;
+            },
+            20s);
+        const auto lamps = LampColours();
+        seen = "left " + std::to_string(lamps[0][0]) + "," + std::to_string(lamps[0][1]) + "," +
+               std::to_string(lamps[0][2]) + " right " + std::to_string(lamps[1][0]) + "," +
+               std::to_string(lamps[1][1]) + "," + std::to_string(lamps[1][2]);
+        return shown;
+    }
+
+    HeadlessWaylandDesktop desktop;
+    std::uint32_t pictureLeft = 0xFF0000;
+    std::uint32_t pictureRight = 0x0000FF;
+};
+
+// Video sync reads the picture through the portal's screen cast, the lamps follow a change, and
+// they still do after the output changed its size under the running cast (the stream is
+// negotiated again).
+TEST_F(WaylandVideoSyncProgram, TheLampsShowThePictureAndFollowItsChanges) {
+    ASSERT_TRUE(StartProgram());
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput() << "\n" << desktop.Logs();
+    std::string seen;
+    EXPECT_TRUE(LampsShow(0, 2, seen)) << "red | blue expected, " << seen << "\n" << ProgramOutput();
+    EXPECT_EQ(ThreadsNamedSettled("MultiScreenCapt", 1, program.Pid()), 1)
+        << "the passes follow the cast's frames on a thread of their own, off the GUI thread";
+
+    ASSERT_TRUE(ShowPicture(0x00FF00, 0xFF0000));
+    EXPECT_TRUE(LampsShow(1, 0, seen)) << "green | red expected, " << seen << "\n" << ProgramOutput();
+
+    ASSERT_TRUE(desktop.SwayCommand("output HEADLESS-1 resolution 1280x720"));
+    ASSERT_TRUE(ShowPicture(0x0000FF, 0x00FF00));
+    EXPECT_TRUE(LampsShow(2, 1, seen)) << "blue | green expected after the resize, " << seen << "\n"
+                                       << ProgramOutput() << "\n" << desktop.Logs();
+    EXPECT_TRUE(program.Running());
+}
+
+// The permission the portal granted is kept (its restore token in the settings) and offered at the
+// next start, where the portal restores the shared output from it.
+TEST_F(WaylandVideoSyncProgram, TheNextStartRestoresTheGrantedScreenCast) {
+    ASSERT_TRUE(StartProgram());
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput() << "\n" << desktop.Logs();
+    EXPECT_EQ(program.Stop(), 0);
+    const std::string configuration = ScratchFolder::read(scratch / "data/Corvane/config.json");
+    EXPECT_EQ(configuration.find("\"ScreenCastRestoreToken\": \"\""), std::string::npos) << configuration;
+    EXPECT_EQ(desktop.PartOutput("portal-wlr").find("restore data available"), std::string::npos);
+
+    // Started again as the user would, with the settings it saved.
+    ASSERT_TRUE(program.Start({ProgramBinary()}, scratch / "corvane.out"));
+    RemoteClient again;
+    next = 0;
+    ASSERT_TRUE(StartVideoSession(again, next)) << ProgramOutput() << "\n" << desktop.Logs();
+    EXPECT_NE(desktop.PartOutput("portal-wlr").find("restore data available"), std::string::npos) << desktop.Logs();
+    std::string seen;
+    EXPECT_TRUE(LampsShow(0, 2, seen)) << "red | blue expected, " << seen << "\n" << ProgramOutput();
+}
+
+}  // namespace
+}  // namespace corvane::test

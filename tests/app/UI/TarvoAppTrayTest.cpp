@@ -1,0 +1,115 @@
+#include "common/app/AppFakes.h"
+
+#include "Source/Config/Configuration.h"
+#include "Source/Config/DefaultConfiguration.h"
+#include "Source/UI/AppUtil.h"
+#include "Source/UI/App/TarvoApp.h"
+#include "tests/common/app/GuiOnXvfb.h"
+#include "FakeTray.h"
+#include "tests/common/qt/EventLoop.h"
+#include "tests/common/qt/ProcessOfItsOwn.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace Corvane {
+namespace {
+
+// The program on a desktop with a notification area: closing the window keeps it in the tray.
+class TarvoAppTrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (TestQt::RanInAChildProcess()) {
+            return;
+        }
+        if (corvane::test::GuiOnXvfb({1280, 800, 24, {}}) == nullptr) {
+            GTEST_SKIP() << "needs its own process with an X server";
+        }
+        tray = std::make_unique<corvane::test::FakeTray>();
+        ASSERT_TRUE(tray->owned);
+        ASSERT_TRUE(TestQt::RunEventsUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+        folder = std::filesystem::temp_directory_path() /
+                 ("corvane-tray-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        configuration = Config::CreateDefaultConfiguration(folder.string());
+        auto environment = fakes.Make();
+        environment.isSystemTrayAvailable = [] { return true; };
+        app = std::make_shared<TarvoApp>(std::move(environment));
+        ASSERT_TRUE(app->PreInit(configuration, nullptr, true, false));
+        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return app->IsInitialized(); }));
+    }
+
+    void TearDown() override {
+        if (app) {
+            app->Shutdown();
+        }
+        app.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    void ShowAndClose() {
+        ASSERT_TRUE(QMetaObject::invokeMethod(app.get(), "ShowMainWindow", Qt::DirectConnection));
+        ASSERT_TRUE(app->GetMainWindow()->isVisible());
+        app->GetMainWindow()->close();
+        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !app->GetMainWindow()->isVisible(); }));
+    }
+
+    std::unique_ptr<corvane::test::FakeTray> tray;
+    std::filesystem::path folder;
+    std::shared_ptr<Config::Configuration> configuration;
+    test::FakeEnvironment fakes;
+    std::shared_ptr<TarvoApp> app;
+};
+
+TEST_F(TarvoAppTrayTest, TheFirstCloseExplainsTheTrayOnceAndTheProgramKeepsRunning) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
+    configuration->GetAppConfig().SetShowFirstTimeNotifTray(true);
+    QSignalSpy notifications(&AppUtil::Instance(),
+                             qOverload<QString, QString, int32_t, OSNotificationType, UIType::SettingsSection>(
+                                 &AppUtil::ShowOSNotification));
+    bool quit = false;
+    const auto connection =
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { quit = true; });
+
+    ShowAndClose();
+    ASSERT_EQ(notifications.count(), 1);
+    EXPECT_EQ(notifications.at(0).at(2).toInt(), 5000);
+    EXPECT_EQ(notifications.at(0).at(4).value<UIType::SettingsSection>(), UIType::Messaging);
+    EXPECT_FALSE(configuration->GetAppConfig().GetShowFirstTimeNotifTray());
+    EXPECT_EQ(app->GetApplicationActive(), 0);
+
+    ShowAndClose();
+    EXPECT_EQ(notifications.count(), 1) << "said once";
+    TestQt::RunEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(quit);
+    EXPECT_FALSE(app->IsQuitting());
+    QObject::disconnect(connection);
+}
+
+TEST_F(TarvoAppTrayTest, WithCloseButtonTerminateTheTrayIconGoesAndTheProgramQuits) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
+    configuration->GetAppConfig().SetCloseButtonTerminate(true);
+    auto* icon = app->findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(icon->isVisible());
+    ASSERT_TRUE(QMetaObject::invokeMethod(app.get(), "ShowMainWindow", Qt::DirectConnection));
+    QTimer::singleShot(0, [&] { app->GetMainWindow()->close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(icon->isVisible());
+}
+
+}  // namespace
+}  // namespace Corvane
