@@ -13,11 +13,54 @@ endif()
 # GoogleTest) are parsed and their templates instantiated once per batch instead of once per file.
 # A source that cannot share a batch (names that clash with another file's) is marked with
 # corvane_alone().
+# The batch sizes follow the build profile. A developer's build ("developer") compiles the program's
+# areas a file at a time, so touching one source recompiles that file only. A build from scratch ("ci",
+# what .ci/run builds) takes large batches: each batch parses the common headers once and emits the
+# common template instances once, which is what a cold build spends most of its time on.
 option(CORVANE_UNITY_BUILD "Compile the libraries, test binaries and tools in batches of sources" ON)
-set(CORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+set(CORVANE_BUILD_PROFILE developer CACHE STRING "developer (small batches, quick rebuilds) or ci (large batches, quick cold builds)")
+set_property(CACHE CORVANE_BUILD_PROFILE PROPERTY STRINGS developer ci)
+if(CORVANE_BUILD_PROFILE STREQUAL "ci")
+  set(CORVANE_UNITY_BATCH_SIZE 32)        # libraries, tools and test binaries
+  set(CORVANE_APP_UNITY_BATCH_SIZE 32)    # the program's areas
+  set(CORVANE_APP_TESTS_BATCH_SIZE 16)    # the program's test files
+elseif(CORVANE_BUILD_PROFILE STREQUAL "developer")
+  set(CORVANE_UNITY_BATCH_SIZE 8)
+  set(CORVANE_APP_UNITY_BATCH_SIZE 1)
+  set(CORVANE_APP_TESTS_BATCH_SIZE 4)
+else()
+  message(FATAL_ERROR "CORVANE_BUILD_PROFILE is developer or ci, not '${CORVANE_BUILD_PROFILE}'")
+endif()
+# Sources whose file-local names clash with those of another file of their target once they share a
+# large batch: compiled on their own in the ci profile.
+set(CORVANE_LARGE_BATCH_LONERS
+  support/http/HttpRequestExecutor.cpp qirstream/model/CuboidArea.cpp qirstream/bridge/StreamStarter.cpp
+  Source/Platform/Installation.cpp Source/Platform/Log.cpp Source/Platform/NetworkInfo.cpp
+  Source/Platform/QuitSignalHandler.cpp Source/Tracker/ProcessTracker.cpp tools/bridge-sim/src/V2Api.cpp
+  tests/common/pipewire/PipeWireTestServer.cpp tests/support/threads/OperationTest.cpp
+  tests/support/threads/SignalTest.cpp tests/support/json/JSONReaderTest.cpp
+  tests/support/json/JSONWriterTest.cpp tests/qirstream/bridge/StreamStarterTest.cpp
+  tests/qirsdk/upnp/SsdpReplyTest.cpp tests/app/Platform/FilesTest.cpp tests/app/Audio/MusicAnalyserTest.cpp)
+# corvane_unity(<target> [<batch size>])
 function(corvane_unity target)
-  if(CORVANE_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH_SIZE})
+  set(size ${CORVANE_UNITY_BATCH_SIZE})
+  if(ARGC GREATER 1)
+    set(size ${ARGV1})
+  endif()
+  if(NOT CORVANE_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  if(CORVANE_BUILD_PROFILE STREQUAL "ci")
+    get_target_property(sources ${target} SOURCES)
+    foreach(loner ${CORVANE_LARGE_BATCH_LONERS})
+      list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${loner}$")
+    endforeach()
+    get_target_property(all_sources ${target} SOURCES)
+    list(REMOVE_ITEM all_sources ${sources})
+    if(all_sources)
+      set_source_files_properties(${all_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
   endif()
 endfunction()
 
@@ -146,5 +189,11 @@ endfunction()
 function(corvane_app_library name folder)
   corvane_library(${name} ${folder} ${ARGN})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  get_target_property(unity ${name} UNITY_BUILD)
+  if(unity AND CORVANE_APP_UNITY_BATCH_SIZE GREATER 1)
+    corvane_unity(${name} ${CORVANE_APP_UNITY_BATCH_SIZE})
+  elseif(unity)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  endif()
   set_property(GLOBAL APPEND PROPERTY CORVANE_APP_LIBRARIES ${name})
 endfunction()

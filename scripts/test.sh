@@ -12,6 +12,12 @@ case "$preset" in
   default) build_dir=build ;;
   *) build_dir="build-$preset" ;;
 esac
+# The longest tests start first: ctest orders them by the times of the previous run, and a new build
+# folder starts from the times checked in.
+mkdir -p "$build_dir/Testing/Temporary"
+if [ ! -e "$build_dir/Testing/Temporary/CTestCostData.txt" ]; then
+  cp .ci/test-costs.txt "$build_dir/Testing/Temporary/CTestCostData.txt"
+fi
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 ctest --test-dir "$build_dir" --output-on-failure -j "${CORVANE_TEST_JOBS:-$(nproc)}" "$@"
