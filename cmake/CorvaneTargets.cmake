@@ -40,7 +40,9 @@ set(CORVANE_LARGE_BATCH_LONERS
   tests/common/pipewire/PipeWireTestServer.cpp tests/support/threads/OperationTest.cpp
   tests/support/threads/SignalTest.cpp tests/support/json/JSONReaderTest.cpp
   tests/support/json/JSONWriterTest.cpp tests/qirstream/bridge/StreamStarterTest.cpp
-  tests/qirsdk/upnp/SsdpReplyTest.cpp tests/app/Platform/FilesTest.cpp tests/app/Audio/MusicAnalyserTest.cpp)
+  tests/qirsdk/upnp/SsdpReplyTest.cpp tests/app/Platform/FilesTest.cpp tests/app/Audio/MusicAnalyserTest.cpp
+  Source/UI/Settings.cpp tests/app/AudioCapture/PulseAudioTest.cpp tests/app/Graphics/BlackBarDetectorTest.cpp
+  tests/common/app/ProgramAnalyticsPeer.cpp)
 # corvane_unity(<target> [<batch size>])
 function(corvane_unity target)
   set(size ${CORVANE_UNITY_BATCH_SIZE})
