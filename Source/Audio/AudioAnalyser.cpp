@@ -26,46 +26,46 @@ std::shared_ptr<IAudioAnalyser> AudioAnalyser::Create(const std::shared_ptr<Core
     return Create(Clock{});
 }
 
-AudioAnalyser::AudioAnalyser(Clock clock) : clock(clock ? std::move(clock) : Clock(&Util::GetMonotonicTimeMs)) {
+AudioAnalyser::AudioAnalyser(Clock clock) : mClock(clock ? std::move(clock) : Clock(&Util::GetMonotonicTimeMs)) {
     Init();
 }
 
 void AudioAnalyser::Init() {
-    n = kBlockSize;
-    util = AudioUtil::Create(n);
-    firstChannel = std::make_unique<float[]>(n);
-    secondChannel = std::make_unique<float[]>(n);
-    mix = std::make_unique<float[]>(n);
-    energy = std::make_unique<float[]>(n);
-    previousEnergy = std::make_unique<float[]>(n);
+    mN = kBlockSize;
+    mUtil = AudioUtil::Create(mN);
+    mFirstChannel = std::make_unique<float[]>(mN);
+    mSecondChannel = std::make_unique<float[]>(mN);
+    mMix = std::make_unique<float[]>(mN);
+    mEnergy = std::make_unique<float[]>(mN);
+    mPreviousEnergy = std::make_unique<float[]>(mN);
 }
 
 void AudioAnalyser::SetAudioInfo(const AudioInfo& newInfo) {
-    info = newInfo;
-    vocalRemover.Setup(info.sampleRate, 120.0f, 9000.0f, n);
-    channelLevels.resize(info.channels, 0.0f);
+    mInfo = newInfo;
+    mVocalRemover.Setup(mInfo.sampleRate, 120.0f, 9000.0f, mN);
+    mChannelLevels.resize(mInfo.channels, 0.0f);
 }
 
 void AudioAnalyser::SetDebugger(std::weak_ptr<IAudioAnalyserDebugger> newDebugger) {
-    std::lock_guard<std::mutex> lock(debuggerMutex);
-    debugger = std::move(newDebugger);
+    std::lock_guard<std::mutex> lock(mDebuggerMutex);
+    mDebugger = std::move(newDebugger);
 }
 
 std::shared_ptr<IAudioAnalyserDebugger> AudioAnalyser::LockDebugger() {
-    std::lock_guard<std::mutex> lock(debuggerMutex);
-    return debugger.lock();
+    std::lock_guard<std::mutex> lock(mDebuggerMutex);
+    return mDebugger.lock();
 }
 
 void AudioAnalyser::CopyLevels(std::vector<float>& levels) const {
-    const std::size_t count = std::min(levels.size(), channelLevels.size());
-    std::copy_n(channelLevels.begin(), count, levels.begin());
+    const std::size_t count = std::min(levels.size(), mChannelLevels.size());
+    std::copy_n(mChannelLevels.begin(), count, levels.begin());
 }
 
 void AudioAnalyser::Analyse(const AudioData& buffer, const AudioAnalyserOptions& options, std::vector<float>& levels,
                             float fluxThreshold) {
-    if (!levelsFilled) {
-        std::fill(channelLevels.begin(), channelLevels.end(), options.lowLevel);
-        levelsFilled = true;
+    if (!mLevelsFilled) {
+        std::fill(mChannelLevels.begin(), mChannelLevels.end(), options.lowLevel);
+        mLevelsFilled = true;
     }
     CopyLevels(levels);
     std::uint32_t offset = 0;
@@ -73,26 +73,26 @@ void AudioAnalyser::Analyse(const AudioData& buffer, const AudioAnalyserOptions&
         float firstLevel = 0.0f;
         float secondLevel = 0.0f;
         float difference = 0.0f;
-        const int copied = util->CopyChannels(buffer, offset, writePosition, firstChannel, secondChannel, firstLevel,
-                                              secondLevel, difference, info);
-        ++pieces;
+        const int copied = mUtil->CopyChannels(buffer, offset, mWritePosition, mFirstChannel, mSecondChannel,
+                                               firstLevel, secondLevel, difference, mInfo);
+        ++mPieces;
         if (copied < 0) {
             return;
         }
-        const float share = static_cast<float>(copied) / static_cast<float>(n);
-        leftLoudness += firstLevel * share;
-        rightLoudness += secondLevel * share;
+        const float share = static_cast<float>(copied) / static_cast<float>(mN);
+        mLeftLoudness += firstLevel * share;
+        mRightLoudness += secondLevel * share;
         offset += static_cast<std::uint32_t>(copied);
-        if (writePosition < n) {
+        if (mWritePosition < mN) {
             return;
         }
-        leftLoudness /= static_cast<float>(pieces);
-        rightLoudness /= static_cast<float>(pieces);
+        mLeftLoudness /= static_cast<float>(mPieces);
+        mRightLoudness /= static_cast<float>(mPieces);
         AnalyseBlock(options, fluxThreshold, difference);
-        writePosition = 0;
-        pieces = 0;
-        leftLoudness = 0.0f;
-        rightLoudness = 0.0f;
+        mWritePosition = 0;
+        mPieces = 0;
+        mLeftLoudness = 0.0f;
+        mRightLoudness = 0.0f;
         if (offset >= buffer.frames) {
             break;
         }
@@ -101,52 +101,52 @@ void AudioAnalyser::Analyse(const AudioData& buffer, const AudioAnalyserOptions&
 }
 
 void AudioAnalyser::ResetAnalysis() {
-    ultimateEnergy = 0.0f;
-    decayTarget = 0.0f;
-    silenceMs = 0;
-    preheatMs = 0;
-    channelDifference = 0.0f;
-    std::memset(energy.get(), 0, sizeof(float) * n);
-    std::memset(previousEnergy.get(), 0, sizeof(float) * n);
-    writePosition = 0;
+    mUltimateEnergy = 0.0f;
+    mDecayTarget = 0.0f;
+    mSilenceMs = 0;
+    mPreheatMs = 0;
+    mChannelDifference = 0.0f;
+    std::memset(mEnergy.get(), 0, sizeof(float) * mN);
+    std::memset(mPreviousEnergy.get(), 0, sizeof(float) * mN);
+    mWritePosition = 0;
     Log("Haven't got audio since 1 second, so reset...\n");
 }
 
 void AudioAnalyser::AnalyseBlock(const AudioAnalyserOptions& options, float fluxThreshold, float difference) {
-    const auto now = static_cast<std::uint64_t>(clock());
+    const auto now = static_cast<std::uint64_t>(mClock());
     // An out-of-order clock reading counts as no time passed rather than as a huge gap.
-    std::uint64_t dt = now >= lastBlockMs ? now - lastBlockMs : 0;
-    lastBlockMs = now;
+    std::uint64_t dt = now >= mLastBlockMs ? now - mLastBlockMs : 0;
+    mLastBlockMs = now;
     if (dt > options.noAudioResetMs) {
         ResetAnalysis();
         dt = 0;
     }
 
-    if (preheatMs <= kPreheatMs - 1 && decayTarget > kMinimumTarget) {
-        channelDifference += difference;
-        if (preheatMs + dt > kPreheatMs) {
-            decayTarget = std::max(kMinimumTarget, ultimateEnergy * options.decayTargetFactor);
-            preheatMs = kPreheatMs;
+    if (mPreheatMs <= kPreheatMs - 1 && mDecayTarget > kMinimumTarget) {
+        mChannelDifference += difference;
+        if (mPreheatMs + dt > kPreheatMs) {
+            mDecayTarget = std::max(kMinimumTarget, mUltimateEnergy * options.decayTargetFactor);
+            mPreheatMs = kPreheatMs;
         } else {
-            preheatMs += dt;
+            mPreheatMs += dt;
         }
     }
 
-    const float* source = firstChannel.get();
-    if (options.vocalRemoval && std::fabs(channelDifference) > kSameSignalDifference && info.channels >= 2) {
-        vocalRemover.Process(firstChannel, secondChannel, mix, n);
-        source = mix.get();
+    const float* source = mFirstChannel.get();
+    if (options.vocalRemoval && std::fabs(mChannelDifference) > kSameSignalDifference && mInfo.channels >= 2) {
+        mVocalRemover.Process(mFirstChannel, mSecondChannel, mMix, mN);
+        source = mMix.get();
     }
 
     float blockEnergy = 0.0f;
     float flux = 0.0f;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t i = 0; i < mN; ++i) {
         const float e = source[i] * source[i];
-        energy[i] = e;
+        mEnergy[i] = e;
         blockEnergy += e;
-        flux += e - previousEnergy[i];
+        flux += e - mPreviousEnergy[i];
     }
-    std::swap(energy, previousEnergy);
+    std::swap(mEnergy, mPreviousEnergy);
     if (blockEnergy < kFloorValue) {
         blockEnergy = 0.0f;
     }
@@ -155,61 +155,61 @@ void AudioAnalyser::AnalyseBlock(const AudioAnalyserOptions& options, float flux
     }
 
     if (blockEnergy < kSilenceEnergy) {
-        silenceMs += dt;
-        if (silenceMs >= options.silenceDurationMs) {
-            ultimateEnergy = std::max(kMinimumTarget, options.silenceDecay * ultimateEnergy);
-            decayTarget = ultimateEnergy;
-            silenceMs = 0;
-            Log("Silence for 3 sec, decay ultimate energy %f\n", ultimateEnergy);
+        mSilenceMs += dt;
+        if (mSilenceMs >= options.silenceDurationMs) {
+            mUltimateEnergy = std::max(kMinimumTarget, options.silenceDecay * mUltimateEnergy);
+            mDecayTarget = mUltimateEnergy;
+            mSilenceMs = 0;
+            Log("Silence for 3 sec, decay ultimate energy %f\n", mUltimateEnergy);
         }
     } else {
-        silenceMs = 0;
+        mSilenceMs = 0;
     }
 
-    decayTimerMs += dt;
-    ultimateEnergy = options.smoothingAlpha * ultimateEnergy + (1.0f - options.smoothingAlpha) * decayTarget;
-    if (decayTimerMs > kTargetDecayMs) {
-        decayTarget = std::max(kMinimumTarget, decayTarget * 0.75f);
-        decayTimerMs = 0;
+    mDecayTimerMs += dt;
+    mUltimateEnergy = options.smoothingAlpha * mUltimateEnergy + (1.0f - options.smoothingAlpha) * mDecayTarget;
+    if (mDecayTimerMs > kTargetDecayMs) {
+        mDecayTarget = std::max(kMinimumTarget, mDecayTarget * 0.75f);
+        mDecayTimerMs = 0;
     }
 
     float level = options.lowLevel;
-    if (preheatMs >= kPreheatMs && flux > ultimateEnergy * fluxThreshold) {
+    if (mPreheatMs >= kPreheatMs && flux > mUltimateEnergy * fluxThreshold) {
         level = options.highLevel;
-        decayTimerMs = 0;
+        mDecayTimerMs = 0;
     }
-    if (flux > ultimateEnergy) {
-        ultimateEnergy = flux;
-        decayTarget = std::max(kMinimumTarget, options.decayTargetFactor * flux);
-        decayTimerMs = 0;
+    if (flux > mUltimateEnergy) {
+        mUltimateEnergy = flux;
+        mDecayTarget = std::max(kMinimumTarget, options.decayTargetFactor * flux);
+        mDecayTimerMs = 0;
     }
 
     if (auto receiver = LockDebugger()) {
-        receiver->OnEnergyData(flux, ultimateEnergy, decayTarget, fluxThreshold * ultimateEnergy, leftLoudness,
-                               rightLoudness, preheatMs, kPreheatMs,
-                               std::fabs(channelDifference) <= kSameSignalDifference);
+        receiver->OnEnergyData(flux, mUltimateEnergy, mDecayTarget, fluxThreshold * mUltimateEnergy, mLeftLoudness,
+                               mRightLoudness, mPreheatMs, kPreheatMs,
+                               std::fabs(mChannelDifference) <= kSameSignalDifference);
     }
     SetLevels(level, options.localisation);
 }
 
 void AudioAnalyser::SetLevels(float level, bool localise) {
-    if (channelLevels.empty()) {
+    if (mChannelLevels.empty()) {
         return;
     }
-    if (channelLevels.size() >= 2 && info.channels >= 2) {
+    if (mChannelLevels.size() >= 2 && mInfo.channels >= 2) {
         if (localise) {
-            const bool leftLouder = leftLoudness > rightLoudness;
-            const float louder = leftLouder ? leftLoudness : rightLoudness;
-            const float quieter = leftLouder ? rightLoudness : leftLoudness;
-            const float scaled = (leftLoudness == 0.0f || louder == 0.0f) ? 0.0f : level * (quieter / louder);
-            channelLevels[0] = leftLouder ? level : scaled;
-            channelLevels[1] = leftLouder ? scaled : level;
+            const bool leftLouder = mLeftLoudness > mRightLoudness;
+            const float louder = leftLouder ? mLeftLoudness : mRightLoudness;
+            const float quieter = leftLouder ? mRightLoudness : mLeftLoudness;
+            const float scaled = (mLeftLoudness == 0.0f || louder == 0.0f) ? 0.0f : level * (quieter / louder);
+            mChannelLevels[0] = leftLouder ? level : scaled;
+            mChannelLevels[1] = leftLouder ? scaled : level;
         } else {
-            channelLevels[0] = level;
-            channelLevels[1] = level;
+            mChannelLevels[0] = level;
+            mChannelLevels[1] = level;
         }
     } else {
-        channelLevels[0] = level;
+        mChannelLevels[0] = level;
     }
 }
 

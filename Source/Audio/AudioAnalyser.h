@@ -36,10 +36,10 @@ public:
     void SetDebugger(std::weak_ptr<IAudioAnalyserDebugger> debugger) override;
 
     // Read-outs for the debug view and tests.
-    float UltimateEnergy() const { return ultimateEnergy; }
-    float DecayTarget() const { return decayTarget; }
-    std::uint64_t PreheatMs() const { return preheatMs; }
-    std::uint32_t WritePosition() const { return writePosition; }
+    float UltimateEnergy() const { return mUltimateEnergy; }
+    float DecayTarget() const { return mDecayTarget; }
+    std::uint64_t PreheatMs() const { return mPreheatMs; }
+    std::uint32_t WritePosition() const { return mWritePosition; }
 
 private:
     void Init();
@@ -49,31 +49,31 @@ private:
     void SetLevels(float level, bool localise);
     std::shared_ptr<IAudioAnalyserDebugger> LockDebugger();
 
-    Clock clock;
-    AudioInfo info;
-    std::shared_ptr<AudioUtil> util;
-    FloatBlock firstChannel;
-    FloatBlock secondChannel;
-    FloatBlock mix;
-    FloatBlock energy;
-    FloatBlock previousEnergy;
-    std::uint32_t writePosition = 0;
-    std::uint32_t n = kBlockSize;
-    std::uint64_t lastBlockMs = 0;
-    std::uint64_t silenceMs = 0;
-    std::uint64_t decayTimerMs = 0;
-    std::uint64_t preheatMs = 0;
-    float ultimateEnergy = 0.0f;
-    float decayTarget = 0.0f;
-    float channelDifference = 0.0f;
-    float leftLoudness = 0.0f;
-    float rightLoudness = 0.0f;
-    std::uint32_t pieces = 0;
-    bool levelsFilled = false;
-    std::vector<float> channelLevels;
-    VocalRemover vocalRemover;
-    std::mutex debuggerMutex;
-    std::weak_ptr<IAudioAnalyserDebugger> debugger;
+    Clock mClock;
+    AudioInfo mInfo;
+    std::shared_ptr<AudioUtil> mUtil;
+    FloatBlock mFirstChannel;
+    FloatBlock mSecondChannel;
+    FloatBlock mMix;
+    FloatBlock mEnergy;
+    FloatBlock mPreviousEnergy;
+    std::uint32_t mWritePosition = 0;
+    std::uint32_t mN = kBlockSize;
+    std::uint64_t mLastBlockMs = 0;
+    std::uint64_t mSilenceMs = 0;
+    std::uint64_t mDecayTimerMs = 0;
+    std::uint64_t mPreheatMs = 0;
+    float mUltimateEnergy = 0.0f;
+    float mDecayTarget = 0.0f;
+    float mChannelDifference = 0.0f;
+    float mLeftLoudness = 0.0f;
+    float mRightLoudness = 0.0f;
+    std::uint32_t mPieces = 0;
+    bool mLevelsFilled = false;
+    std::vector<float> mChannelLevels;
+    VocalRemover mVocalRemover;
+    std::mutex mDebuggerMutex;
+    std::weak_ptr<IAudioAnalyserDebugger> mDebugger;
 };
 
 }  // namespace Audio

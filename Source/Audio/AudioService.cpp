@@ -7,18 +7,18 @@ namespace Audio {
 void AudioService::GetAudioDevices(std::vector<AudioDevice>&) {}
 
 void AudioService::RegisterAudioNotificationSink(const std::shared_ptr<IAudioNotificationSink>& sink) {
-    std::lock_guard<std::mutex> lock(sinkMutex);
-    for (const auto& entry : sinks) {
+    std::lock_guard<std::mutex> lock(mSinkMutex);
+    for (const auto& entry : mSinks) {
         if (entry.lock() == sink) {
             Log("Trying to register an audio notification sink that is already registered!\n");
             return;
         }
     }
-    sinks.push_back(sink);
+    mSinks.push_back(sink);
 }
 
 std::int32_t AudioService::Init(MainThreadQueue mainThreadQueue) {
-    queue = std::move(mainThreadQueue);
+    mQueue = std::move(mainThreadQueue);
     return 0;
 }
 
@@ -45,7 +45,7 @@ void AudioService::Notify(Kind kind, const AudioDevice& device, std::int32_t cha
         Deliver(kind, device, change);
         return;
     }
-    if (!queue) {
+    if (!mQueue) {
         return;
     }
     // The queued call keeps the service alive until it has been delivered. A service already being
@@ -54,12 +54,12 @@ void AudioService::Notify(Kind kind, const AudioDevice& device, std::int32_t cha
     if (!self) {
         return;
     }
-    queue([self, kind, device, change] { self->Deliver(kind, device, change); });
+    mQueue([self, kind, device, change] { self->Deliver(kind, device, change); });
 }
 
 void AudioService::Deliver(Kind kind, const AudioDevice& device, std::int32_t change) {
-    std::lock_guard<std::mutex> lock(sinkMutex);
-    for (const auto& entry : sinks) {
+    std::lock_guard<std::mutex> lock(mSinkMutex);
+    for (const auto& entry : mSinks) {
         auto sink = entry.lock();
         if (!sink) {
             continue;

@@ -30,9 +30,9 @@ private:
     void Notify(Kind kind, const AudioDevice& device, std::int32_t change);
     void Deliver(Kind kind, const AudioDevice& device, std::int32_t change);
 
-    std::vector<std::weak_ptr<IAudioNotificationSink>> sinks;
-    MainThreadQueue queue;
-    std::mutex sinkMutex;
+    std::vector<std::weak_ptr<IAudioNotificationSink>> mSinks;
+    MainThreadQueue mQueue;
+    std::mutex mSinkMutex;
 };
 
 }  // namespace Audio

@@ -73,26 +73,26 @@ std::shared_ptr<AudioUtil> AudioUtil::Create(std::uint32_t size) {
 }
 
 void AudioUtil::Init(std::uint32_t size) {
-    n = size;
-    twiddles = std::make_unique<std::complex<float>[]>(size / 2);
+    mN = size;
+    mTwiddles = std::make_unique<std::complex<float>[]>(size / 2);
     const double angle = -2.0 * std::numbers::pi / static_cast<double>(size);
-    twiddles[0] = {1.0f, 0.0f};
+    mTwiddles[0] = {1.0f, 0.0f};
     if (size / 2 > 1) {
-        twiddles[1] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+        mTwiddles[1] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
     }
-    hamming = std::make_unique<float[]>(size);
+    mHamming = std::make_unique<float[]>(size);
     for (std::uint32_t i = 0; i < size; ++i) {
-        hamming[i] = 0.53836f - 0.46164f * std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(i) /
-                                                    static_cast<float>(size - 1));
+        mHamming[i] = 0.53836f - 0.46164f * std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(i) /
+                                                     static_cast<float>(size - 1));
     }
 }
 
 std::uint32_t AudioUtil::FramesToCopy(const AudioData& data, std::uint32_t frameOffset,
                                       std::uint32_t writePosition) const {
-    if (frameOffset >= data.frames || writePosition >= n) {
+    if (frameOffset >= data.frames || writePosition >= mN) {
         return 0;
     }
-    return std::min(data.frames - frameOffset, n - writePosition);
+    return std::min(data.frames - frameOffset, mN - writePosition);
 }
 
 template <typename Sample, typename Element>
@@ -104,7 +104,7 @@ std::uint32_t AudioUtil::CopyFrames(const AudioData& data, std::uint32_t frameOf
         float value = channels >= 2 ? MeanOfTwo<Sample>(frame[0], frame[1]) : ToFloat<Sample>(frame[0]);
         const std::uint32_t index = writePosition + k;
         if (window) {
-            value *= hamming[index];
+            value *= mHamming[index];
         }
         Store(block[index], value);
     }
@@ -266,21 +266,21 @@ void AudioUtil::FFT(const ComplexBlock& input, std::uint32_t count, ComplexBlock
     for (std::uint32_t i = 0; i < count; ++i) {
         output[i] = stages == 0 ? input[0] : input[ReverseBits(count, i)];
     }
-    if (n >= 8) {
-        const std::complex<double> base(twiddles[1].real(), twiddles[1].imag());
-        for (std::uint32_t i = 2; i < n / 2; ++i) {
+    if (mN >= 8) {
+        const std::complex<double> base(mTwiddles[1].real(), mTwiddles[1].imag());
+        for (std::uint32_t i = 2; i < mN / 2; ++i) {
             const std::complex<double> power = std::pow(base, static_cast<double>(i));
-            twiddles[i] = {static_cast<float>(power.real()), static_cast<float>(power.imag())};
+            mTwiddles[i] = {static_cast<float>(power.real()), static_cast<float>(power.imag())};
         }
     }
     std::uint32_t span = 1;
-    std::uint32_t stride = n / 2;
+    std::uint32_t stride = mN / 2;
     for (std::uint32_t stage = 0; stage < stages; ++stage) {
         for (std::uint32_t j = 0; j < count; ++j) {
             if ((j & span) != 0) {
                 continue;
             }
-            const std::complex<float> t = twiddles[(j * stride) % (span * stride)] * output[j + span];
+            const std::complex<float> t = mTwiddles[(j * stride) % (span * stride)] * output[j + span];
             const std::complex<float> top = output[j];
             output[j] = top + t;
             output[j + span] = top - t;
@@ -291,7 +291,7 @@ void AudioUtil::FFT(const ComplexBlock& input, std::uint32_t count, ComplexBlock
 }
 
 float AudioUtil::GetBinMagnitude(const ComplexBlock& block, std::uint32_t index) const {
-    const float scale = static_cast<float>(n) / 2.0f;
+    const float scale = static_cast<float>(mN) / 2.0f;
     return std::hypot(block[index].real() / scale, block[index].imag() / scale);
 }
 
@@ -310,7 +310,7 @@ void AudioUtil::GetPeakAndRmsMagnitude(const ComplexBlock& block, std::uint32_t 
     if (count == 0) {
         return;
     }
-    const float scale = static_cast<float>(n) / 2.0f;
+    const float scale = static_cast<float>(mN) / 2.0f;
     double sum = 0.0;
     for (std::uint32_t i = first; i < first + count; ++i) {
         const float re = block[i].real() / scale;

@@ -26,7 +26,7 @@ public:
 
     // size must be a power of two and at least 4.
     void Init(std::uint32_t size);
-    std::uint32_t Size() const { return n; }
+    std::uint32_t Size() const { return mN; }
 
     // Copies frames from frameOffset on into block from writePosition on (a stereo or wider frame becomes
     // the mean of its first two samples), optionally Hamming-windowed. Returns the frames copied, or -1.
@@ -71,9 +71,9 @@ private:
                               float& firstSum, float& secondSum, float& difference) const;
     std::uint32_t FramesToCopy(const AudioData& data, std::uint32_t frameOffset, std::uint32_t writePosition) const;
 
-    std::uint32_t n = 0;
-    std::unique_ptr<std::complex<float>[]> twiddles;
-    std::unique_ptr<float[]> hamming;
+    std::uint32_t mN = 0;
+    std::unique_ptr<std::complex<float>[]> mTwiddles;
+    std::unique_ptr<float[]> mHamming;
 };
 
 }  // namespace Audio

@@ -47,24 +47,24 @@ std::shared_ptr<IMusicAnalyser> MusicAnalyser::Create(const std::shared_ptr<Core
 }
 
 MusicAnalyser::MusicAnalyser(const MusicAnalyserOptions& newOptions, Clock newClock)
-    : clock(newClock ? std::move(newClock) : Clock(&Util::GetMonotonicTimeMs)),
-      options(newOptions),
-      util(AudioUtil::Create(kBlockSize)),
-      random(std::random_device{}()) {}
+    : mClock(newClock ? std::move(newClock) : Clock(&Util::GetMonotonicTimeMs)),
+      mOptions(newOptions),
+      mUtil(AudioUtil::Create(kBlockSize)),
+      mRandom(std::random_device{}()) {}
 
 MusicAnalyser::~MusicAnalyser() {
-    stop = true;
-    thread.reset();
+    mStop = true;
+    mThread.reset();
 }
 
 void MusicAnalyser::StartThread() {
-    thread = std::make_unique<support::Thread>(kThreadName, [this] { RunLoop(); });
+    mThread = std::make_unique<support::Thread>(kThreadName, [this] { RunLoop(); });
 }
 
 void MusicAnalyser::RunLoop() {
-    while (!stop) {
+    while (!mStop) {
         const auto start = std::chrono::steady_clock::now();
-        const double work = Interpolate(loopRate.load());
+        const double work = Interpolate(mLoopRate.load());
         const double workMs = work * 1000.0;
         if (workMs < kPassBudgetMs) {
             const auto sleepMs = static_cast<long>(kPassBudgetMs - workMs);
@@ -77,7 +77,7 @@ void MusicAnalyser::RunLoop() {
         }
         const double passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (passSeconds > 0.0) {
-            loopRate = 1.0 / passSeconds;
+            mLoopRate = 1.0 / passSeconds;
         }
     }
 }
@@ -89,71 +89,71 @@ double MusicAnalyser::Interpolate(double rate) {
     float reportProgress = 0.0f;
     std::uint32_t reportChannels = 0;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         const float k = static_cast<float>(kTickRate / (rate > 0.0 ? rate : kTickRate));
 
-        peakFollower -= (1.0f - Weight(fallRate, k)) * peakFollowerStart;
-        peakFollower = std::clamp(peakFollower, 0.0f, std::max(gainCap, 0.0f));
+        mPeakFollower -= (1.0f - Weight(mFallRate, k)) * mPeakFollowerStart;
+        mPeakFollower = std::clamp(mPeakFollower, 0.0f, std::max(mGainCap, 0.0f));
 
-        const float cutoffAlpha = lastBassMedian > options.FFCompressionThreshold ? options.FFCompressionAlphaDown
-                                                                                  : options.FFCompressionAlphaUp;
-        MoveTowards(bassCutoff, bassCutoffTarget, Weight(cutoffAlpha, k));
+        const float cutoffAlpha = mLastBassMedian > mOptions.FFCompressionThreshold ? mOptions.FFCompressionAlphaDown
+                                                                                    : mOptions.FFCompressionAlphaUp;
+        MoveTowards(mBassCutoff, mBassCutoffTarget, Weight(cutoffAlpha, k));
 
-        const float minorAlpha =
-            minorTarget < minorThreshold ? options.MinorEventThresholdAlphaDown : options.MinorEventThresholdAlphaUp;
-        MoveTowards(minorThreshold, minorTarget, Weight(minorAlpha, k));
+        const float minorAlpha = mMinorTarget < mMinorThreshold ? mOptions.MinorEventThresholdAlphaDown
+                                                                : mOptions.MinorEventThresholdAlphaUp;
+        MoveTowards(mMinorThreshold, mMinorTarget, Weight(minorAlpha, k));
 
-        float majorAlpha = options.MajorEventThresholdAlphaDown;
-        if (majorTarget >= majorThreshold) {
-            const double reduction = options.MajorEventThresholdAlphaUpReductionTime;
-            const double share = reduction > 0.0 ? sinceMajorMs / reduction : 1.0;
-            majorAlpha = static_cast<float>(options.MajorEventThresholdAlphaUpScaleMin +
-                                            (static_cast<double>(options.MajorEventThresholdAlphaUpScaleMax) -
-                                             options.MajorEventThresholdAlphaUpScaleMin) *
+        float majorAlpha = mOptions.MajorEventThresholdAlphaDown;
+        if (mMajorTarget >= mMajorThreshold) {
+            const double reduction = mOptions.MajorEventThresholdAlphaUpReductionTime;
+            const double share = reduction > 0.0 ? mSinceMajorMs / reduction : 1.0;
+            majorAlpha = static_cast<float>(mOptions.MajorEventThresholdAlphaUpScaleMin +
+                                            (static_cast<double>(mOptions.MajorEventThresholdAlphaUpScaleMax) -
+                                             mOptions.MajorEventThresholdAlphaUpScaleMin) *
                                                 share);
         }
-        MoveTowards(majorThreshold, majorTarget, Weight(majorAlpha, k));
+        MoveTowards(mMajorThreshold, mMajorTarget, Weight(majorAlpha, k));
 
-        for (std::uint32_t b = 0; b < bandCount; ++b) {
-            const float alpha = smoothedLevels[b] < levels[b] ? params.ChannelAlphaUp : params.ChannelAlphaDown;
-            MoveTowards(smoothedLevels[b], levels[b], Weight(alpha, k));
+        for (std::uint32_t b = 0; b < mBandCount; ++b) {
+            const float alpha = mSmoothedLevels[b] < mLevels[b] ? mParams.ChannelAlphaUp : mParams.ChannelAlphaDown;
+            MoveTowards(mSmoothedLevels[b], mLevels[b], Weight(alpha, k));
         }
 
-        if (shuffling) {
-            const float weight = Weight(params.ChannelShuffleAlpha, k);
-            shuffleProgress = weight * shuffleProgress + (1.0f - weight);
-            if (shuffleProgress >= 0.99f) {
-                shuffleProgress = 0.0f;
-                shuffling = false;
-                currentMapping = targetMapping;
+        if (mShuffling) {
+            const float weight = Weight(mParams.ChannelShuffleAlpha, k);
+            mShuffleProgress = weight * mShuffleProgress + (1.0f - weight);
+            if (mShuffleProgress >= 0.99f) {
+                mShuffleProgress = 0.0f;
+                mShuffling = false;
+                mCurrentMapping = mTargetMapping;
             }
         }
 
-        for (std::uint32_t i = 0; i < channelCount; ++i) {
-            outputs[i] = (1.0f - shuffleProgress) * smoothedLevels[currentMapping[i] + 1] +
-                         shuffleProgress * smoothedLevels[targetMapping[i] + 1];
+        for (std::uint32_t i = 0; i < mChannelCount; ++i) {
+            mOutputs[i] = (1.0f - mShuffleProgress) * mSmoothedLevels[mCurrentMapping[i] + 1] +
+                          mShuffleProgress * mSmoothedLevels[mTargetMapping[i] + 1];
         }
 
-        if (LockDebugger() && !outputs.empty()) {
-            reportCurrent.assign(currentMapping.begin(), currentMapping.end());
-            reportTarget.assign(targetMapping.begin(), targetMapping.end());
-            reportSmoothed.assign(smoothedLevels.begin(), smoothedLevels.end());
-            reportOutputs.assign(outputs.begin(), outputs.end());
-            reportPeak = peakFollower;
-            reportProgress = shuffleProgress;
-            reportChannels = bandCount > 0 ? bandCount - 1 : 0;
+        if (LockDebugger() && !mOutputs.empty()) {
+            mReportCurrent.assign(mCurrentMapping.begin(), mCurrentMapping.end());
+            mReportTarget.assign(mTargetMapping.begin(), mTargetMapping.end());
+            mReportSmoothed.assign(mSmoothedLevels.begin(), mSmoothedLevels.end());
+            mReportOutputs.assign(mOutputs.begin(), mOutputs.end());
+            reportPeak = mPeakFollower;
+            reportProgress = mShuffleProgress;
+            reportChannels = mBandCount > 0 ? mBandCount - 1 : 0;
             report = true;
         }
     }
     const double work = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        sinceMajorMs = std::min(sinceMajorMs + work * 1000.0,
-                                static_cast<double>(options.MajorEventThresholdAlphaUpReductionTime));
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSinceMajorMs = std::min(mSinceMajorMs + work * 1000.0,
+                                 static_cast<double>(mOptions.MajorEventThresholdAlphaUpReductionTime));
     }
     if (report) {
         if (auto receiver = LockDebugger()) {
-            receiver->OnChannelOutput(reportChannels, reportCurrent, reportTarget, reportSmoothed, reportOutputs,
+            receiver->OnChannelOutput(reportChannels, mReportCurrent, mReportTarget, mReportSmoothed, mReportOutputs,
                                       reportPeak, reportProgress, work);
         }
     }
@@ -161,137 +161,137 @@ double MusicAnalyser::Interpolate(double rate) {
 }
 
 std::shared_ptr<IMusicAnalyserDebugger> MusicAnalyser::LockDebugger() const {
-    std::lock_guard<std::mutex> lock(debuggerMutex);
-    return debugger.lock();
+    std::lock_guard<std::mutex> lock(mDebuggerMutex);
+    return mDebugger.lock();
 }
 
 void MusicAnalyser::SetDebugger(std::weak_ptr<IMusicAnalyserDebugger> newDebugger) {
-    std::lock_guard<std::mutex> lock(debuggerMutex);
-    debugger = std::move(newDebugger);
+    std::lock_guard<std::mutex> lock(mDebuggerMutex);
+    mDebugger = std::move(newDebugger);
 }
 
 void MusicAnalyser::ResizeHistory(std::uint32_t sampleRate) {
-    const auto ringLength = static_cast<std::uint32_t>(static_cast<double>(sampleRate) * 2.5 / n);
+    const auto ringLength = static_cast<std::uint32_t>(static_cast<double>(sampleRate) * 2.5 / mN);
     // The median window reads the ring; a history setting longer than the ring is cut to the ring.
     const std::uint32_t window = std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(options.LPFPeakValueHistorySize) * sampleRate / n, ringLength);
-    bassMaxima.assign(ringLength, 0.0f);
-    bassMinima.assign(ringLength, 0.0f);
-    medianWindow.assign(window, 0.0f);
-    ringIndex = 0;
+        static_cast<std::uint64_t>(mOptions.LPFPeakValueHistorySize) * sampleRate / mN, ringLength);
+    mBassMaxima.assign(ringLength, 0.0f);
+    mBassMinima.assign(ringLength, 0.0f);
+    mMedianWindow.assign(window, 0.0f);
+    mRingIndex = 0;
 }
 
 void MusicAnalyser::SetAudioInfo(const AudioInfo& newInfo, bool force) {
-    const bool same = newInfo.bitsPerSample == info.bitsPerSample && newInfo.sampleRate == info.sampleRate &&
-                      newInfo.channels == info.channels && newInfo.format == info.format;
+    const bool same = newInfo.bitsPerSample == mInfo.bitsPerSample && newInfo.sampleRate == mInfo.sampleRate &&
+                      newInfo.channels == mInfo.channels && newInfo.format == mInfo.format;
     if (same && !force) {
-        std::fill(bassMaxima.begin(), bassMaxima.end(), 0.0f);
-        std::fill(bassMinima.begin(), bassMinima.end(), 0.0f);
-        std::fill(medianWindow.begin(), medianWindow.end(), 0.0f);
+        std::fill(mBassMaxima.begin(), mBassMaxima.end(), 0.0f);
+        std::fill(mBassMinima.begin(), mBassMinima.end(), 0.0f);
+        std::fill(mMedianWindow.begin(), mMedianWindow.end(), 0.0f);
     } else {
         ResizeHistory(newInfo.sampleRate);
     }
-    info = newInfo;
+    mInfo = newInfo;
     if (auto receiver = LockDebugger()) {
-        receiver->OnAnalyserSettings(options.MinFF, options.MaxFF, options.AnchorPitch, info.bufferDurationMs);
+        receiver->OnAnalyserSettings(mOptions.MinFF, mOptions.MaxFF, mOptions.AnchorPitch, mInfo.bufferDurationMs);
     }
 }
 
 void MusicAnalyser::SetOptions(const MusicAnalyserOptions& newOptions) {
-    std::lock_guard<std::mutex> lock(mutex);
-    options = newOptions;
-    SetAudioInfo(info, true);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOptions = newOptions;
+    SetAudioInfo(mInfo, true);
 }
 
 void MusicAnalyser::Reset() {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (bandCount != 0) {
-        RebuildBands(channelCount);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mBandCount != 0) {
+        RebuildBands(mChannelCount);
     }
 }
 
 void MusicAnalyser::RebuildBands(std::uint32_t channels) {
-    channelCount = channels;
-    bandCount = channels + 1;
-    filters.clear();
-    bandBlocks.clear();
-    for (std::uint32_t b = 0; b < bandCount; ++b) {
+    mChannelCount = channels;
+    mBandCount = channels + 1;
+    mFilters.clear();
+    mBandBlocks.clear();
+    for (std::uint32_t b = 0; b < mBandCount; ++b) {
         if (b == 0) {
-            filters.push_back(std::make_shared<BiQuadFilter>(BiQuadFilter::Type::LowPass));
-        } else if (b == bandCount - 1 && bandCount > 2) {
-            filters.push_back(std::make_shared<BiQuadFilter>(BiQuadFilter::Type::HighPass));
+            mFilters.push_back(std::make_shared<BiQuadFilter>(BiQuadFilter::Type::LowPass));
+        } else if (b == mBandCount - 1 && mBandCount > 2) {
+            mFilters.push_back(std::make_shared<BiQuadFilter>(BiQuadFilter::Type::HighPass));
         } else {
-            filters.push_back(std::make_shared<ResonFilter>());
+            mFilters.push_back(std::make_shared<ResonFilter>());
         }
-        bandBlocks.push_back(std::make_unique<float[]>(n));
+        mBandBlocks.push_back(std::make_unique<float[]>(mN));
     }
-    centres.assign(bandCount, 0.0f);
-    levels.assign(bandCount, 0.0f);
-    smoothedLevels.assign(bandCount, 0.0f);
-    outputs.assign(channels, 0.0f);
-    currentMapping.resize(channels);
-    std::iota(currentMapping.begin(), currentMapping.end(), 0);
-    targetMapping = currentMapping;
-    shuffleProgress = 0.0f;
-    shuffling = false;
-    reportCurrent.reserve(channels);
-    reportTarget.reserve(channels);
-    reportSmoothed.reserve(bandCount);
-    reportOutputs.reserve(channels);
+    mCentres.assign(mBandCount, 0.0f);
+    mLevels.assign(mBandCount, 0.0f);
+    mSmoothedLevels.assign(mBandCount, 0.0f);
+    mOutputs.assign(channels, 0.0f);
+    mCurrentMapping.resize(channels);
+    std::iota(mCurrentMapping.begin(), mCurrentMapping.end(), 0);
+    mTargetMapping = mCurrentMapping;
+    mShuffleProgress = 0.0f;
+    mShuffling = false;
+    mReportCurrent.reserve(channels);
+    mReportTarget.reserve(channels);
+    mReportSmoothed.reserve(mBandCount);
+    mReportOutputs.reserve(channels);
 }
 
 void MusicAnalyser::Analyse(const AudioData& buffer, const MusicAnalyserParams& newParams, std::uint32_t channels,
                             bool& minor, bool& major, std::vector<float>& callerOutputs) {
-    const std::int64_t now = clock();
+    const std::int64_t now = mClock();
     // An out-of-order clock reading counts as no time passed.
-    const double dt = now >= lastAnalyseMs ? static_cast<double>(now - lastAnalyseMs) : 0.0;
-    lastAnalyseMs = now;
-    const std::uint32_t blocks = buffer.frames >= n ? buffer.frames / n : 1;
+    const double dt = now >= mLastAnalyseMs ? static_cast<double>(now - mLastAnalyseMs) : 0.0;
+    mLastAnalyseMs = now;
+    const std::uint32_t blocks = buffer.frames >= mN ? buffer.frames / mN : 1;
     minor = false;
     major = false;
 
-    std::lock_guard<std::mutex> lock(mutex);
-    params = newParams;
-    gainCap = buffer.gain;
-    if (bandCount != channels + 1) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mParams = newParams;
+    mGainCap = buffer.gain;
+    if (mBandCount != channels + 1) {
         RebuildBands(channels);
     }
     if (dt > 1000.0) {
-        peakFollower = 0.0f;
-        peakFollowerStart = 0.0f;
-        sinceMajorMs = 0.0;
+        mPeakFollower = 0.0f;
+        mPeakFollowerStart = 0.0f;
+        mSinceMajorMs = 0.0;
     }
     const auto receiver = LockDebugger();
     std::uint32_t offset = 0;
     while (true) {
-        const int copied = util->CopyAudioData(buffer, offset, writePosition, bandBlocks[0], info, false);
+        const int copied = mUtil->CopyAudioData(buffer, offset, mWritePosition, mBandBlocks[0], mInfo, false);
         if (copied < 0) {
             break;
         }
         offset += static_cast<std::uint32_t>(copied);
-        if (writePosition < n) {
+        if (mWritePosition < mN) {
             break;
         }
         AnalyseBlock(dt / blocks, buffer.noiseFloor, buffer.fromInputDevice, minor, major, receiver.get());
-        writePosition = 0;
+        mWritePosition = 0;
         if (offset >= buffer.frames) {
             break;
         }
     }
-    const std::size_t count = std::min<std::size_t>(channelCount, callerOutputs.size());
-    std::copy_n(outputs.begin(), count, callerOutputs.begin());
+    const std::size_t count = std::min<std::size_t>(mChannelCount, callerOutputs.size());
+    std::copy_n(mOutputs.begin(), count, callerOutputs.begin());
 }
 
 void MusicAnalyser::AnalyseBlock(double blockMs, float noiseFloor, bool fromInputDevice, bool& minor, bool& major,
                                  IMusicAnalyserDebugger* receiver) {
-    if (info.sampleRate == 0) {
+    if (mInfo.sampleRate == 0) {
         // No format yet: filters cannot be designed without a sample rate.
         return;
     }
-    const float rawPeak = util->GetPeakAmplitudeLevelTD(bandBlocks[0], n, 0);
+    const float rawPeak = mUtil->GetPeakAmplitudeLevelTD(mBandBlocks[0], mN, 0);
     const float peak = Normalise(rawPeak, blockMs, noiseFloor, fromInputDevice);
-    for (std::uint32_t b = 1; b < bandCount; ++b) {
-        std::copy_n(bandBlocks[0].get(), n, bandBlocks[b].get());
+    for (std::uint32_t b = 1; b < mBandCount; ++b) {
+        std::copy_n(mBandBlocks[0].get(), mN, mBandBlocks[b].get());
     }
     if (receiver) {
         receiver->OnPeakLevel(rawPeak, peak);
@@ -299,12 +299,12 @@ void MusicAnalyser::AnalyseBlock(double blockMs, float noiseFloor, bool fromInpu
     DetectEvents(peak, blockMs, minor, major, receiver);
     UpdateBassCutoff(blockMs);
     SetUpFilters(receiver);
-    for (std::uint32_t b = 0; b < bandCount; ++b) {
-        filters[b]->Process(bandBlocks[b], n);
+    for (std::uint32_t b = 0; b < mBandCount; ++b) {
+        mFilters[b]->Process(mBandBlocks[b], mN);
     }
     MeasureBands(receiver);
     if (receiver) {
-        receiver->OnBandSignals(bandBlocks, n);
+        receiver->OnBandSignals(mBandBlocks, mN);
     }
     ArmShuffle(blockMs, minor);
 }
@@ -314,23 +314,23 @@ float MusicAnalyser::Normalise(float rawPeak, double blockMs, float noiseFloor, 
     const float m0 = fromInputDevice ? 1.0f : 2.0f;
     float peak = rawPeak;
     if (peak <= noiseFloor) {
-        if (quietMs >= 1000.0) {
-            peakFollower = 0.0f;
-            peakFollowerStart = 0.0f;
+        if (mQuietMs >= 1000.0) {
+            mPeakFollower = 0.0f;
+            mPeakFollowerStart = 0.0f;
             peak = 0.0f;
         }
-        quietMs += blockMs;
+        mQuietMs += blockMs;
     } else {
-        quietMs = blockMs;
+        mQuietMs = blockMs;
     }
-    if (peak > peakFollower) {
-        peakFollower = (peakFollower == 0.0f || peak > 1.5f * peakFollower) ? k * peak : peak;
-        peakFollowerStart = peakFollower;
+    if (peak > mPeakFollower) {
+        mPeakFollower = (mPeakFollower == 0.0f || peak > 1.5f * mPeakFollower) ? k * peak : peak;
+        mPeakFollowerStart = mPeakFollower;
     }
 
     float fall = 0.0f;
-    if (peakFollower > noiseFloor) {
-        const float r = peak / peakFollower;
+    if (mPeakFollower > noiseFloor) {
+        const float r = peak / mPeakFollower;
         double delayMs = -1.0;
         float value = 0.0f;
         if (r < 0.1f) {
@@ -347,24 +347,24 @@ float MusicAnalyser::Normalise(float rawPeak, double blockMs, float noiseFloor, 
             value = (r - 0.75f) / (-0.14999998f) * 0.15f + 0.15f;
         }
         if (delayMs >= 0.0) {
-            fall = decayDelayMs >= delayMs ? value : 0.0f;
-            decayDelayMs += blockMs;
+            fall = mDecayDelayMs >= delayMs ? value : 0.0f;
+            mDecayDelayMs += blockMs;
         } else {
-            decayDelayMs = 0.0;
+            mDecayDelayMs = 0.0;
         }
     } else {
-        decayDelayMs = 0.0;
+        mDecayDelayMs = 0.0;
     }
-    fallRate = fall * options.VolumeNormalizationAlphaDown;
+    mFallRate = fall * mOptions.VolumeNormalizationAlphaDown;
 
     float gain = 1.0f;
-    if (peakFollower > noiseFloor) {
-        gain = 1.0f / peakFollower;
+    if (mPeakFollower > noiseFloor) {
+        gain = 1.0f / mPeakFollower;
     } else if (fromInputDevice) {
         gain = 0.0f;
     }
-    float* block = bandBlocks[0].get();
-    for (std::uint32_t i = 0; i < n; ++i) {
+    float* block = mBandBlocks[0].get();
+    for (std::uint32_t i = 0; i < mN; ++i) {
         block[i] *= gain;
     }
     return peak * gain;
@@ -372,81 +372,82 @@ float MusicAnalyser::Normalise(float rawPeak, double blockMs, float noiseFloor, 
 
 void MusicAnalyser::DetectEvents(float peak, double blockMs, bool& minor, bool& major,
                                  IMusicAnalyserDebugger* receiver) {
-    minorTarget = ((options.MinorEventThresholdScaleMax - options.MinorEventThresholdScaleMin) * minorThreshold +
-                   options.MinorEventThresholdScaleMin) *
-                  peak;
-    majorTarget = ((options.MajorEventThresholdScaleMax - options.MajorEventThresholdScaleMin) * majorThreshold +
-                   options.MajorEventThresholdScaleMin) *
-                  peak;
-    eventWindowMs += blockMs;
-    pendingMinor = pendingMinor || peak > minorThreshold;
-    pendingMajor = pendingMajor || peak > majorThreshold;
-    if (eventWindowMs >= 200.0) {
-        eventWindowMs = 0.0;
-        minor = minor || pendingMinor;
-        major = major || pendingMajor;
-        if (pendingMajor) {
-            sinceMajorMs = 0.0;
+    mMinorTarget = ((mOptions.MinorEventThresholdScaleMax - mOptions.MinorEventThresholdScaleMin) * mMinorThreshold +
+                    mOptions.MinorEventThresholdScaleMin) *
+                   peak;
+    mMajorTarget = ((mOptions.MajorEventThresholdScaleMax - mOptions.MajorEventThresholdScaleMin) * mMajorThreshold +
+                    mOptions.MajorEventThresholdScaleMin) *
+                   peak;
+    mEventWindowMs += blockMs;
+    mPendingMinor = mPendingMinor || peak > mMinorThreshold;
+    mPendingMajor = mPendingMajor || peak > mMajorThreshold;
+    if (mEventWindowMs >= 200.0) {
+        mEventWindowMs = 0.0;
+        minor = minor || mPendingMinor;
+        major = major || mPendingMajor;
+        if (mPendingMajor) {
+            mSinceMajorMs = 0.0;
         }
-        pendingMinor = false;
-        pendingMajor = false;
+        mPendingMinor = false;
+        mPendingMajor = false;
         if (receiver) {
-            receiver->OnEvents(minor, major, minorThreshold, majorThreshold);
+            receiver->OnEvents(minor, major, mMinorThreshold, mMajorThreshold);
         }
     }
 }
 
 void MusicAnalyser::UpdateBassCutoff(double blockMs) {
-    const auto ringLength = static_cast<std::uint32_t>(bassMaxima.size());
-    const auto window = static_cast<std::uint32_t>(medianWindow.size());
+    const auto ringLength = static_cast<std::uint32_t>(mBassMaxima.size());
+    const auto window = static_cast<std::uint32_t>(mMedianWindow.size());
     for (std::uint32_t i = 0; i < window; ++i) {
         // The `window` newest entries, oldest first; the write index points at the oldest entry.
-        medianWindow[i] = bassMaxima[(ringIndex + ringLength - window + i) % ringLength];
+        mMedianWindow[i] = mBassMaxima[(mRingIndex + ringLength - window + i) % ringLength];
     }
-    medianMs += blockMs;
-    if (medianMs < 100.0) {
+    mMedianMs += blockMs;
+    if (mMedianMs < 100.0) {
         return;
     }
-    medianMs = 0.0;
+    mMedianMs = 0.0;
     float median = 0.0f;
     if (window > 0) {
-        std::sort(medianWindow.begin(), medianWindow.end());
-        median = window % 2 == 1 ? medianWindow[window / 2]
-                                 : 0.5f * (medianWindow[window / 2 - 1] + medianWindow[window / 2]);
+        std::sort(mMedianWindow.begin(), mMedianWindow.end());
+        median = window % 2 == 1 ? mMedianWindow[window / 2]
+                                 : 0.5f * (mMedianWindow[window / 2 - 1] + mMedianWindow[window / 2]);
     }
-    const float threshold = options.FFCompressionThreshold;
+    const float threshold = mOptions.FFCompressionThreshold;
     if (median > threshold) {
-        bassCutoffTarget = lastBassMedian > threshold ? bassCutoffTarget - 1.0f : bassCutoff - 1.0f;
+        mBassCutoffTarget = mLastBassMedian > threshold ? mBassCutoffTarget - 1.0f : mBassCutoff - 1.0f;
     } else {
-        bassCutoffTarget = lastBassMedian > threshold ? bassCutoff + 1.0f : bassCutoffTarget + 1.0f;
+        mBassCutoffTarget = mLastBassMedian > threshold ? mBassCutoff + 1.0f : mBassCutoffTarget + 1.0f;
     }
     // Bounds given in the wrong order still give a range.
-    const float lowest = std::min(options.MinFF, options.MaxFF);
-    const float highest = std::max(options.MinFF, options.MaxFF);
-    bassCutoffTarget = std::clamp(bassCutoffTarget, lowest, highest);
-    lastBassMedian = median;
+    const float lowest = std::min(mOptions.MinFF, mOptions.MaxFF);
+    const float highest = std::max(mOptions.MinFF, mOptions.MaxFF);
+    mBassCutoffTarget = std::clamp(mBassCutoffTarget, lowest, highest);
+    mLastBassMedian = median;
 }
 
 void MusicAnalyser::SetUpFilters(IMusicAnalyserDebugger* receiver) {
     // Filters above the Nyquist frequency are unstable: every centre stays below 0.45 × the rate.
-    const float highestCentre = kHighestCentreShare * static_cast<float>(info.sampleRate);
-    const float bands = static_cast<float>(bandCount);
-    centres[0] = std::min(NoteToFrequency(bassCutoff), highestCentre);
-    for (std::uint32_t b = 1; b < bandCount; ++b) {
-        const float note = std::round(bassCutoff + (options.AnchorPitch - bassCutoff) * static_cast<float>(b) / bands);
-        centres[b] = std::min(NoteToFrequency(note), highestCentre);
+    const float highestCentre = kHighestCentreShare * static_cast<float>(mInfo.sampleRate);
+    const float bands = static_cast<float>(mBandCount);
+    mCentres[0] = std::min(NoteToFrequency(mBassCutoff), highestCentre);
+    for (std::uint32_t b = 1; b < mBandCount; ++b) {
+        const float note =
+            std::round(mBassCutoff + (mOptions.AnchorPitch - mBassCutoff) * static_cast<float>(b) / bands);
+        mCentres[b] = std::min(NoteToFrequency(note), highestCentre);
     }
     if (receiver) {
-        receiver->OnBandFrequencies(centres);
+        receiver->OnBandFrequencies(mCentres);
     }
-    const float edgeQ = 2.0f * options.LHPFQScaler;
-    const float bandQ = 6.0f * options.BPFQScaler;
-    filters[0]->SetParameters(info.sampleRate, centres[0], edgeQ, 0.0f);
-    for (std::uint32_t b = 1; b < bandCount; ++b) {
-        if (b == bandCount - 1 && bandCount > 2) {
-            filters[b]->SetParameters(info.sampleRate, centres[b], edgeQ, 0.0f);
+    const float edgeQ = 2.0f * mOptions.LHPFQScaler;
+    const float bandQ = 6.0f * mOptions.BPFQScaler;
+    mFilters[0]->SetParameters(mInfo.sampleRate, mCentres[0], edgeQ, 0.0f);
+    for (std::uint32_t b = 1; b < mBandCount; ++b) {
+        if (b == mBandCount - 1 && mBandCount > 2) {
+            mFilters[b]->SetParameters(mInfo.sampleRate, mCentres[b], edgeQ, 0.0f);
         } else {
-            filters[b]->SetParameters(info.sampleRate, centres[b], bandQ, options.BPFGain);
+            mFilters[b]->SetParameters(mInfo.sampleRate, mCentres[b], bandQ, mOptions.BPFGain);
         }
     }
 }
@@ -454,95 +455,95 @@ void MusicAnalyser::SetUpFilters(IMusicAnalyserDebugger* receiver) {
 void MusicAnalyser::MeasureBands(IMusicAnalyserDebugger* receiver) {
     float bassMaximum = 0.0f;
     float bassMinimum = 0.0f;
-    util->GetAmplitudeRange(bandBlocks[0], n, bassMaximum, bassMinimum);
-    const auto ringLength = static_cast<std::uint32_t>(bassMaxima.size());
+    mUtil->GetAmplitudeRange(mBandBlocks[0], mN, bassMaximum, bassMinimum);
+    const auto ringLength = static_cast<std::uint32_t>(mBassMaxima.size());
     if (ringLength > 0) {
-        bassMaxima[ringIndex] = bassMaximum;
-        bassMinima[ringIndex] = bassMinimum;
-        ringIndex = (ringIndex + 1) % ringLength;
+        mBassMaxima[mRingIndex] = bassMaximum;
+        mBassMinima[mRingIndex] = bassMinimum;
+        mRingIndex = (mRingIndex + 1) % ringLength;
     }
-    bassPeak = bassMaximum;
-    const float span = options.ExpansionMax - params.ExpansionMin;
-    levels[0] = std::clamp(span * bassPeak + params.ExpansionMin, 0.0f, 10.0f);
-    for (std::uint32_t b = 1; b < bandCount; ++b) {
-        const float bandPeak = util->GetPeakAmplitudeLevelTD(bandBlocks[b], n, 0);
-        levels[b] = std::clamp(span * bandPeak + params.ExpansionMin, 0.0f, 10.0f);
+    mBassPeak = bassMaximum;
+    const float span = mOptions.ExpansionMax - mParams.ExpansionMin;
+    mLevels[0] = std::clamp(span * mBassPeak + mParams.ExpansionMin, 0.0f, 10.0f);
+    for (std::uint32_t b = 1; b < mBandCount; ++b) {
+        const float bandPeak = mUtil->GetPeakAmplitudeLevelTD(mBandBlocks[b], mN, 0);
+        mLevels[b] = std::clamp(span * bandPeak + mParams.ExpansionMin, 0.0f, 10.0f);
     }
 
     float high = 0.0f;
-    for (float value : bassMaxima) {
+    for (float value : mBassMaxima) {
         high = std::max(high, value);
     }
     float low = 1.0f;
-    for (float value : bassMinima) {
+    for (float value : mBassMinima) {
         low = std::min(low, value);
     }
     if (high - low < 0.1f) {
         high = low + 0.1f;
     }
     // Equal cutoff bounds or presets without bass modulation give no modulation rather than a division by 0.
-    const float cutoffSpan = options.MaxFF - options.MinFF;
+    const float cutoffSpan = mOptions.MaxFF - mOptions.MinFF;
     float modulation = 0.0f;
-    if (cutoffSpan != 0.0f && params.MaxBassModLevel != 0.0f) {
+    if (cutoffSpan != 0.0f && mParams.MaxBassModLevel != 0.0f) {
         modulation =
-            (1.0f - (bassCutoff - options.MinFF) / cutoffSpan) * (params.BassModLevel / params.MaxBassModLevel);
+            (1.0f - (mBassCutoff - mOptions.MinFF) / cutoffSpan) * (mParams.BassModLevel / mParams.MaxBassModLevel);
         modulation = std::isfinite(modulation) ? std::clamp(modulation, 0.0f, 1.0f) : 0.0f;
     }
-    const float lowScale =
-        (options.BassScaleMinBassModMax - options.BassScaleMinBassModMin) * modulation + options.BassScaleMinBassModMin;
-    const float highScale =
-        (options.BassScaleMaxBassModMax - options.BassScaleMaxBassModMin) * modulation + options.BassScaleMaxBassModMin;
-    const float factor = (highScale - lowScale) * (bassPeak - low) / (high - low) + lowScale;
-    for (std::uint32_t b = 1; b < bandCount; ++b) {
-        levels[b] *= factor;
+    const float lowScale = (mOptions.BassScaleMinBassModMax - mOptions.BassScaleMinBassModMin) * modulation +
+                           mOptions.BassScaleMinBassModMin;
+    const float highScale = (mOptions.BassScaleMaxBassModMax - mOptions.BassScaleMaxBassModMin) * modulation +
+                            mOptions.BassScaleMaxBassModMin;
+    const float factor = (highScale - lowScale) * (mBassPeak - low) / (high - low) + lowScale;
+    for (std::uint32_t b = 1; b < mBandCount; ++b) {
+        mLevels[b] *= factor;
     }
     if (receiver) {
-        receiver->OnBandLevels(levels, factor);
+        receiver->OnBandLevels(mLevels, factor);
     }
 }
 
 void MusicAnalyser::ArmShuffle(double blockMs, bool minor) {
-    if (!shuffleArmed && !shuffling && minor) {
-        shuffleArmed = true;
-        shuffleDelayMs = 0.0;
+    if (!mShuffleArmed && !mShuffling && minor) {
+        mShuffleArmed = true;
+        mShuffleDelayMs = 0.0;
     }
-    if (!shuffleArmed) {
+    if (!mShuffleArmed) {
         return;
     }
-    shuffleDelayMs += blockMs;
-    if (shuffleDelayMs < params.ShuffleDelay) {
+    mShuffleDelayMs += blockMs;
+    if (mShuffleDelayMs < mParams.ShuffleDelay) {
         return;
     }
-    shuffleArmed = false;
-    shuffleDelayMs = 0.0;
-    if (channelCount > 1) {
-        for (std::uint32_t i = channelCount - 1; i > 0; --i) {
+    mShuffleArmed = false;
+    mShuffleDelayMs = 0.0;
+    if (mChannelCount > 1) {
+        for (std::uint32_t i = mChannelCount - 1; i > 0; --i) {
             std::uniform_int_distribution<std::uint32_t> pick(0, i);
-            std::swap(targetMapping[i], targetMapping[pick(random)]);
+            std::swap(mTargetMapping[i], mTargetMapping[pick(mRandom)]);
         }
     }
-    shuffling = true;
+    mShuffling = true;
 }
 
 MusicAnalyser::Snapshot MusicAnalyser::Read() const {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     Snapshot snapshot;
-    snapshot.peakFollower = peakFollower;
-    snapshot.minorThreshold = minorThreshold;
-    snapshot.majorThreshold = majorThreshold;
-    snapshot.bassCutoff = bassCutoff;
-    snapshot.bassCutoffTarget = bassCutoffTarget;
-    snapshot.gainCap = gainCap;
-    snapshot.shuffleProgress = shuffleProgress;
-    snapshot.shuffling = shuffling;
-    snapshot.ringLength = static_cast<std::uint32_t>(bassMaxima.size());
-    snapshot.medianWindow = static_cast<std::uint32_t>(medianWindow.size());
-    snapshot.centres = centres;
-    snapshot.levels = levels;
-    snapshot.smoothedLevels = smoothedLevels;
-    snapshot.outputs = outputs;
-    snapshot.currentMapping = currentMapping;
-    snapshot.targetMapping = targetMapping;
+    snapshot.peakFollower = mPeakFollower;
+    snapshot.minorThreshold = mMinorThreshold;
+    snapshot.majorThreshold = mMajorThreshold;
+    snapshot.bassCutoff = mBassCutoff;
+    snapshot.bassCutoffTarget = mBassCutoffTarget;
+    snapshot.gainCap = mGainCap;
+    snapshot.shuffleProgress = mShuffleProgress;
+    snapshot.shuffling = mShuffling;
+    snapshot.ringLength = static_cast<std::uint32_t>(mBassMaxima.size());
+    snapshot.medianWindow = static_cast<std::uint32_t>(mMedianWindow.size());
+    snapshot.centres = mCentres;
+    snapshot.levels = mLevels;
+    snapshot.smoothedLevels = mSmoothedLevels;
+    snapshot.outputs = mOutputs;
+    snapshot.currentMapping = mCurrentMapping;
+    snapshot.targetMapping = mTargetMapping;
     return snapshot;
 }
 

@@ -44,7 +44,7 @@ public:
     void SetDebugger(std::weak_ptr<IMusicAnalyserDebugger> debugger) override;
     void SetOptions(const MusicAnalyserOptions& options) override;
     void Reset() override;
-    std::uint32_t GetBlockSize() const override { return n; }
+    std::uint32_t GetBlockSize() const override { return mN; }
 
     // One smoothing pass at the given loop rate (passes per second); returns its work time in seconds.
     double Interpolate(double loopRate);
@@ -69,7 +69,7 @@ public:
         std::vector<int> targetMapping;
     };
     Snapshot Read() const;
-    double LoopRate() const { return loopRate.load(); }
+    double LoopRate() const { return mLoopRate.load(); }
 
 private:
     void StartThread();
@@ -86,69 +86,69 @@ private:
     void ArmShuffle(double blockMs, bool minor);
     std::shared_ptr<IMusicAnalyserDebugger> LockDebugger() const;
 
-    Clock clock;
-    AudioInfo info;
-    MusicAnalyserOptions options;
-    MusicAnalyserParams params;
-    std::shared_ptr<AudioUtil> util;
-    std::uint32_t n = kBlockSize;
-    std::uint32_t writePosition = 0;
+    Clock mClock;
+    AudioInfo mInfo;
+    MusicAnalyserOptions mOptions;
+    MusicAnalyserParams mParams;
+    std::shared_ptr<AudioUtil> mUtil;
+    std::uint32_t mN = kBlockSize;
+    std::uint32_t mWritePosition = 0;
 
-    std::uint32_t channelCount = 0;
-    std::uint32_t bandCount = 0;
-    std::vector<std::shared_ptr<IAudioFilter>> filters;
-    std::vector<std::unique_ptr<float[]>> bandBlocks;
-    std::vector<float> centres;
-    std::vector<float> levels;
-    std::vector<float> smoothedLevels;
-    std::vector<float> outputs;
-    std::vector<int> currentMapping;
-    std::vector<int> targetMapping;
-    float shuffleProgress = 0.0f;
-    bool shuffling = false;
+    std::uint32_t mChannelCount = 0;
+    std::uint32_t mBandCount = 0;
+    std::vector<std::shared_ptr<IAudioFilter>> mFilters;
+    std::vector<std::unique_ptr<float[]>> mBandBlocks;
+    std::vector<float> mCentres;
+    std::vector<float> mLevels;
+    std::vector<float> mSmoothedLevels;
+    std::vector<float> mOutputs;
+    std::vector<int> mCurrentMapping;
+    std::vector<int> mTargetMapping;
+    float mShuffleProgress = 0.0f;
+    bool mShuffling = false;
 
-    float peakFollower = 0.0f;
-    float peakFollowerStart = 0.0f;
-    float fallRate = 0.0f;
-    float minorThreshold = 0.0f;
-    float minorTarget = 0.0f;
-    float majorThreshold = 0.0f;
-    float majorTarget = 0.0f;
-    double sinceMajorMs = 0.0;
-    bool pendingMinor = false;
-    bool pendingMajor = false;
+    float mPeakFollower = 0.0f;
+    float mPeakFollowerStart = 0.0f;
+    float mFallRate = 0.0f;
+    float mMinorThreshold = 0.0f;
+    float mMinorTarget = 0.0f;
+    float mMajorThreshold = 0.0f;
+    float mMajorTarget = 0.0f;
+    double mSinceMajorMs = 0.0;
+    bool mPendingMinor = false;
+    bool mPendingMajor = false;
 
-    float bassCutoff = 50.0f;
-    float bassCutoffTarget = 50.0f;
-    float lastBassMedian = 0.0f;
-    float bassPeak = 0.0f;
-    std::vector<float> bassMaxima;
-    std::vector<float> bassMinima;
-    std::uint32_t ringIndex = 0;
-    std::vector<float> medianWindow;
+    float mBassCutoff = 50.0f;
+    float mBassCutoffTarget = 50.0f;
+    float mLastBassMedian = 0.0f;
+    float mBassPeak = 0.0f;
+    std::vector<float> mBassMaxima;
+    std::vector<float> mBassMinima;
+    std::uint32_t mRingIndex = 0;
+    std::vector<float> mMedianWindow;
 
-    float gainCap = 1.0f;
-    std::int64_t lastAnalyseMs = 0;
-    double quietMs = 0.0;
-    double decayDelayMs = 0.0;
-    double eventWindowMs = 200.0;
-    double medianMs = 100.0;
-    double shuffleDelayMs = 0.0;
-    bool shuffleArmed = false;
-    std::mt19937 random;
+    float mGainCap = 1.0f;
+    std::int64_t mLastAnalyseMs = 0;
+    double mQuietMs = 0.0;
+    double mDecayDelayMs = 0.0;
+    double mEventWindowMs = 200.0;
+    double mMedianMs = 100.0;
+    double mShuffleDelayMs = 0.0;
+    bool mShuffleArmed = false;
+    std::mt19937 mRandom;
 
     // Copies for the debugger's channel report, made under the lock and sent outside it.
-    std::vector<int> reportCurrent;
-    std::vector<int> reportTarget;
-    std::vector<float> reportSmoothed;
-    std::vector<float> reportOutputs;
+    std::vector<int> mReportCurrent;
+    std::vector<int> mReportTarget;
+    std::vector<float> mReportSmoothed;
+    std::vector<float> mReportOutputs;
 
-    mutable std::mutex mutex;
-    mutable std::mutex debuggerMutex;
-    std::weak_ptr<IMusicAnalyserDebugger> debugger;
-    std::atomic<bool> stop{false};
-    std::atomic<double> loopRate{30.0};
-    std::unique_ptr<support::Thread> thread;
+    mutable std::mutex mMutex;
+    mutable std::mutex mDebuggerMutex;
+    std::weak_ptr<IMusicAnalyserDebugger> mDebugger;
+    std::atomic<bool> mStop{false};
+    std::atomic<double> mLoopRate{30.0};
+    std::unique_ptr<support::Thread> mThread;
 };
 
 }  // namespace Audio

@@ -66,25 +66,25 @@ AudioDevice PlatformAudioService::InputEntry() {
 }
 
 std::int32_t PlatformAudioService::Init(MainThreadQueue mainThreadQueue) {
-    std::lock_guard<std::mutex> lock(deviceMutex);
-    if (initialised) {
+    std::lock_guard<std::mutex> lock(mDeviceMutex);
+    if (mInitialised) {
         return 0;
     }
     {
-        std::lock_guard<std::mutex> work(workMutex);
+        std::lock_guard<std::mutex> work(mWorkMutex);
         if (!ConnectLocked()) {
             Log("No sound server, audio sources will appear when it starts\n");
-            connectionLost = true;
+            mConnectionLost = true;
         }
     }
     bool present = false;
     if (ReadDefaultInput(present)) {
-        hasDefaultInput = present;
+        mHasDefaultInput = present;
     } else {
         Log("No default audio input: %d\n", -1);
     }
-    worker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
-    initialised = true;
+    mWorker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
+    mInitialised = true;
     return AudioService::Init(std::move(mainThreadQueue));
 }
 
@@ -98,65 +98,65 @@ bool PlatformAudioService::ConnectLocked() {
             RequestRefresh(facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT, facility != PA_SUBSCRIPTION_EVENT_SINK_INPUT);
         },
         [this] {
-            std::lock_guard<std::mutex> work(workMutex);
-            connectionLost = true;
-            workChanged.notify_all();
+            std::lock_guard<std::mutex> work(mWorkMutex);
+            mConnectionLost = true;
+            mWorkChanged.notify_all();
         });
     if (!fresh) {
         return false;
     }
-    connection = std::move(fresh);
-    connectionLost = false;
+    mConnection = std::move(fresh);
+    mConnectionLost = false;
     return true;
 }
 
 void PlatformAudioService::UnInit() {
     {
-        std::lock_guard<std::mutex> work(workMutex);
-        stopping = true;
-        workChanged.notify_all();
+        std::lock_guard<std::mutex> work(mWorkMutex);
+        mStopping = true;
+        mWorkChanged.notify_all();
     }
-    worker.reset();
-    std::lock_guard<std::mutex> lock(deviceMutex);
+    mWorker.reset();
+    std::lock_guard<std::mutex> lock(mDeviceMutex);
     std::shared_ptr<PulseConnection> closing;
     {
-        std::lock_guard<std::mutex> work(workMutex);
-        closing = std::move(connection);
+        std::lock_guard<std::mutex> work(mWorkMutex);
+        closing = std::move(mConnection);
     }
     closing.reset();
-    initialised = false;
+    mInitialised = false;
 }
 
 void PlatformAudioService::RequestRefresh(bool applications, bool input) {
-    std::lock_guard<std::mutex> work(workMutex);
-    refreshApplications = refreshApplications || applications;
-    refreshInput = refreshInput || input;
-    workChanged.notify_all();
+    std::lock_guard<std::mutex> work(mWorkMutex);
+    mRefreshApplications = mRefreshApplications || applications;
+    mRefreshInput = mRefreshInput || input;
+    mWorkChanged.notify_all();
 }
 
 void PlatformAudioService::RunWorker() {
-    std::unique_lock<std::mutex> work(workMutex);
-    while (!stopping) {
-        if (connectionLost) {
+    std::unique_lock<std::mutex> work(mWorkMutex);
+    while (!mStopping) {
+        if (mConnectionLost) {
             // The old connection is released outside its own loop thread, then a new one is tried.
-            auto lost = std::move(connection);
+            auto lost = std::move(mConnection);
             work.unlock();
             lost.reset();
             work.lock();
             if (!ConnectLocked()) {
-                workChanged.wait_for(work, kReconnectInterval, [this] { return stopping; });
+                mWorkChanged.wait_for(work, kReconnectInterval, [this] { return mStopping; });
                 continue;
             }
-            refreshApplications = true;
-            refreshInput = true;
+            mRefreshApplications = true;
+            mRefreshInput = true;
         }
-        if (!refreshApplications && !refreshInput) {
-            workChanged.wait(work,
-                             [this] { return stopping || connectionLost || refreshApplications || refreshInput; });
+        if (!mRefreshApplications && !mRefreshInput) {
+            mWorkChanged.wait(work,
+                              [this] { return mStopping || mConnectionLost || mRefreshApplications || mRefreshInput; });
             continue;
         }
-        const bool applications = std::exchange(refreshApplications, false);
-        const bool input = std::exchange(refreshInput, false);
+        const bool applications = std::exchange(mRefreshApplications, false);
+        const bool input = std::exchange(mRefreshInput, false);
         work.unlock();
         if (applications) {
             RefreshApplicationList();
@@ -171,8 +171,8 @@ void PlatformAudioService::RunWorker() {
 bool PlatformAudioService::ReadDefaultInput(bool& present) {
     std::shared_ptr<PulseConnection> current;
     {
-        std::lock_guard<std::mutex> work(workMutex);
-        current = connection;
+        std::lock_guard<std::mutex> work(mWorkMutex);
+        current = mConnection;
     }
     if (!current) {
         return false;
@@ -192,8 +192,8 @@ bool PlatformAudioService::ReadDefaultInput(bool& present) {
 bool PlatformAudioService::BuildApplicationList(std::vector<AudioDevice>& applications) {
     std::shared_ptr<PulseConnection> current;
     {
-        std::lock_guard<std::mutex> work(workMutex);
-        current = connection;
+        std::lock_guard<std::mutex> work(mWorkMutex);
+        current = mConnection;
     }
     if (!current) {
         return false;
@@ -217,42 +217,42 @@ bool PlatformAudioService::BuildApplicationList(std::vector<AudioDevice>& applic
 }
 
 void PlatformAudioService::GetAudioDevices(std::vector<AudioDevice>& result) {
-    std::lock_guard<std::mutex> lock(deviceMutex);
-    if (!listBuilt) {
-        listBuilt = true;
-        devices.clear();
-        if (!BuildApplicationList(devices)) {
+    std::lock_guard<std::mutex> lock(mDeviceMutex);
+    if (!mListBuilt) {
+        mListBuilt = true;
+        mDevices.clear();
+        if (!BuildApplicationList(mDevices)) {
             Log("Timeout retrieving audio device list!\n");
         }
-        std::sort(devices.begin(), devices.end(),
+        std::sort(mDevices.begin(), mDevices.end(),
                   [](const AudioDevice& a, const AudioDevice& b) { return a.name < b.name; });
-        if (hasDefaultInput) {
-            devices.insert(devices.begin(), InputEntry());
+        if (mHasDefaultInput) {
+            mDevices.insert(mDevices.begin(), InputEntry());
         }
-        devices.insert(devices.begin(), OutputEntry());
+        mDevices.insert(mDevices.begin(), OutputEntry());
     }
-    result = devices;
+    result = mDevices;
 }
 
 void PlatformAudioService::RefreshApplicationList() {
     // The service's own thread waits for a reader of the list (bounded by its query) rather than
     // dropping the change.
-    std::lock_guard<std::mutex> lock(deviceMutex);
+    std::lock_guard<std::mutex> lock(mDeviceMutex);
     std::vector<AudioDevice> fresh;
     if (!BuildApplicationList(fresh)) {
         Log("Timeout retrieving audio device list!\n");
         return;
     }
     for (const auto& entry : fresh) {
-        if (!Contains(devices, entry.id)) {
-            devices.push_back(entry);
+        if (!Contains(mDevices, entry.id)) {
+            mDevices.push_back(entry);
             OnAudioDeviceAdded(entry);
         }
     }
-    for (auto it = devices.begin(); it != devices.end();) {
+    for (auto it = mDevices.begin(); it != mDevices.end();) {
         if (it->id != kInputDeviceId && it->id != kOutputDeviceId && !Contains(fresh, it->id)) {
             OnAudioDeviceRemoved(*it);
-            it = devices.erase(it);
+            it = mDevices.erase(it);
         } else {
             ++it;
         }
@@ -260,8 +260,8 @@ void PlatformAudioService::RefreshApplicationList() {
 }
 
 std::shared_ptr<PulseConnection> PlatformAudioService::CurrentConnection() {
-    std::lock_guard<std::mutex> work(workMutex);
-    return connection;
+    std::lock_guard<std::mutex> work(mWorkMutex);
+    return mConnection;
 }
 
 std::string PlatformAudioService::FindLoopbackDevice() {
@@ -293,22 +293,22 @@ bool PlatformAudioService::SetApplicationToCapture(const std::string& applicatio
     if (!inputs) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(captureMutex);
-    applicationToCapture = applicationId;
-    capturedConnections = LoopbackDevice::ConnectionsOf(*inputs, sink->index, applicationId);
+    std::lock_guard<std::mutex> lock(mCaptureMutex);
+    mApplicationToCapture = applicationId;
+    mCapturedConnections = LoopbackDevice::ConnectionsOf(*inputs, sink->index, applicationId);
     return true;
 }
 
 std::string PlatformAudioService::GetApplicationToCapture() {
-    std::lock_guard<std::mutex> lock(captureMutex);
-    return applicationToCapture;
+    std::lock_guard<std::mutex> lock(mCaptureMutex);
+    return mApplicationToCapture;
 }
 
 std::vector<std::uint32_t> PlatformAudioService::GetCapturedStreams() {
     std::vector<std::uint32_t> connections;
     {
-        std::lock_guard<std::mutex> lock(captureMutex);
-        connections = capturedConnections;
+        std::lock_guard<std::mutex> lock(mCaptureMutex);
+        connections = mCapturedConnections;
     }
     if (connections.empty()) {
         return {};
@@ -339,19 +339,19 @@ std::int32_t PlatformAudioService::GetDriverVersion() {
 }
 
 void PlatformAudioService::RefreshDefaultInput() {
-    std::lock_guard<std::mutex> lock(deviceMutex);
+    std::lock_guard<std::mutex> lock(mDeviceMutex);
     bool present = false;
     const bool read = ReadDefaultInput(present);
     AudioDevice record;
     record.id = kInputDeviceId;
     if (!read || !present) {
-        if (hasDefaultInput) {
+        if (mHasDefaultInput) {
             Log("No default audio input: %d\n", read ? 0 : -1);
-            hasDefaultInput = false;
+            mHasDefaultInput = false;
             OnAudioDeviceRemoved(record);
         }
-    } else if (!hasDefaultInput) {
-        hasDefaultInput = true;
+    } else if (!mHasDefaultInput) {
+        mHasDefaultInput = true;
         OnAudioDeviceAdded(record);
     }
 }

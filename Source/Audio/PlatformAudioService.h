@@ -68,24 +68,24 @@ private:
     bool ReadDefaultInput(bool& present);
     bool BuildApplicationList(std::vector<AudioDevice>& applications);
 
-    bool initialised = false;
-    bool hasDefaultInput = false;
-    bool listBuilt = false;
-    std::vector<AudioDevice> devices;
-    std::mutex deviceMutex;
+    bool mInitialised = false;
+    bool mHasDefaultInput = false;
+    bool mListBuilt = false;
+    std::vector<AudioDevice> mDevices;
+    std::mutex mDeviceMutex;
 
-    std::shared_ptr<PulseConnection> connection;
-    std::mutex workMutex;
-    std::condition_variable workChanged;
-    bool refreshApplications = false;
-    bool refreshInput = false;
-    bool connectionLost = false;
-    bool stopping = false;
-    std::unique_ptr<support::Thread> worker;
+    std::shared_ptr<PulseConnection> mConnection;
+    std::mutex mWorkMutex;
+    std::condition_variable mWorkChanged;
+    bool mRefreshApplications = false;
+    bool mRefreshInput = false;
+    bool mConnectionLost = false;
+    bool mStopping = false;
+    std::unique_ptr<support::Thread> mWorker;
 
-    std::mutex captureMutex;
-    std::string applicationToCapture;
-    std::vector<std::uint32_t> capturedConnections;
+    std::mutex mCaptureMutex;
+    std::string mApplicationToCapture;
+    std::vector<std::uint32_t> mCapturedConnections;
 };
 
 }  // namespace Audio

@@ -50,29 +50,29 @@ using Holder = std::shared_ptr<Result>;
 }  // namespace
 
 PulseConnection::PulseConnection(std::string clientName, std::string threadName)
-    : clientName(std::move(clientName)), threadName(std::move(threadName)) {}
+    : mClientName(std::move(clientName)), mThreadName(std::move(threadName)) {}
 
 PulseConnection::~PulseConnection() {
-    if (loop == nullptr) {
+    if (mLoop == nullptr) {
         return;
     }
-    pa_threaded_mainloop_lock(loop);
-    if (context != nullptr) {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
+    pa_threaded_mainloop_lock(mLoop);
+    if (mContext != nullptr) {
+        pa_context_set_state_callback(mContext, nullptr, nullptr);
+        pa_context_set_subscribe_callback(mContext, nullptr, nullptr);
+        pa_context_disconnect(mContext);
     }
-    pa_threaded_mainloop_unlock(loop);
-    pa_threaded_mainloop_stop(loop);
-    if (context != nullptr) {
-        pa_context_unref(context);
+    pa_threaded_mainloop_unlock(mLoop);
+    pa_threaded_mainloop_stop(mLoop);
+    if (mContext != nullptr) {
+        pa_context_unref(mContext);
     }
-    pa_threaded_mainloop_free(loop);
+    pa_threaded_mainloop_free(mLoop);
 }
 
 void PulseConnection::SetEventHandler(pa_subscription_mask_t mask, EventHandler handler) {
-    eventMask = mask;
-    eventHandler = std::move(handler);
+    mEventMask = mask;
+    mEventHandler = std::move(handler);
 }
 
 std::shared_ptr<PulseConnection> PulseConnection::Open(std::string threadName, pa_subscription_mask_t mask,
@@ -84,38 +84,38 @@ std::shared_ptr<PulseConnection> PulseConnection::Open(std::string threadName, p
 }
 
 void PulseConnection::SetLostHandler(std::function<void()> handler) {
-    lostHandler = std::move(handler);
+    mLostHandler = std::move(handler);
 }
 
 bool PulseConnection::OnLoopThread() const {
-    return loop != nullptr && pa_threaded_mainloop_in_thread(loop) != 0;
+    return mLoop != nullptr && pa_threaded_mainloop_in_thread(mLoop) != 0;
 }
 
 bool PulseConnection::Connect(std::chrono::milliseconds timeout) {
-    if (loop != nullptr) {
+    if (mLoop != nullptr) {
         return IsReady();
     }
-    loop = pa_threaded_mainloop_new();
-    if (loop == nullptr) {
+    mLoop = pa_threaded_mainloop_new();
+    if (mLoop == nullptr) {
         return false;
     }
-    pa_threaded_mainloop_set_name(loop, threadName.c_str());
+    pa_threaded_mainloop_set_name(mLoop, mThreadName.c_str());
     pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, clientName.c_str());
-    context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), clientName.c_str(), properties);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, mClientName.c_str());
+    mContext = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mLoop), mClientName.c_str(), properties);
     pa_proplist_free(properties);
-    if (context == nullptr) {
+    if (mContext == nullptr) {
         return false;
     }
-    pa_context_set_state_callback(context, &PulseConnection::OnState, this);
-    pa_context_set_subscribe_callback(context, &PulseConnection::OnEvent, this);
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(loop) < 0) {
+    pa_context_set_state_callback(mContext, &PulseConnection::OnState, this);
+    pa_context_set_subscribe_callback(mContext, &PulseConnection::OnEvent, this);
+    if (pa_context_connect(mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        pa_threaded_mainloop_start(mLoop) < 0) {
         return false;
     }
-    std::unique_lock<std::mutex> lock(stateMutex);
-    stateChanged.wait_for(lock, timeout, [this] {
-        const auto current = state.load();
+    std::unique_lock<std::mutex> lock(mStateMutex);
+    mStateChanged.wait_for(lock, timeout, [this] {
+        const auto current = mState.load();
         return current == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(current);
     });
     return IsReady();
@@ -124,27 +124,27 @@ bool PulseConnection::Connect(std::chrono::milliseconds timeout) {
 void PulseConnection::OnState(pa_context* context, void* userdata) {
     auto* self = static_cast<PulseConnection*>(userdata);
     const pa_context_state_t current = pa_context_get_state(context);
-    if (current == PA_CONTEXT_READY && self->eventMask != PA_SUBSCRIPTION_MASK_NULL) {
-        if (pa_operation* operation = pa_context_subscribe(context, self->eventMask, nullptr, nullptr)) {
+    if (current == PA_CONTEXT_READY && self->mEventMask != PA_SUBSCRIPTION_MASK_NULL) {
+        if (pa_operation* operation = pa_context_subscribe(context, self->mEventMask, nullptr, nullptr)) {
             pa_operation_unref(operation);
         }
     }
     {
-        std::lock_guard<std::mutex> lock(self->stateMutex);
-        self->state = current;
-        self->stateChanged.notify_all();
+        std::lock_guard<std::mutex> lock(self->mStateMutex);
+        self->mState = current;
+        self->mStateChanged.notify_all();
     }
     if (current == PA_CONTEXT_READY) {
-        self->wasReady = true;
-    } else if (!PA_CONTEXT_IS_GOOD(current) && self->wasReady.exchange(false) && self->lostHandler) {
-        self->lostHandler();
+        self->mWasReady = true;
+    } else if (!PA_CONTEXT_IS_GOOD(current) && self->mWasReady.exchange(false) && self->mLostHandler) {
+        self->mLostHandler();
     }
 }
 
 void PulseConnection::OnEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* userdata) {
     auto* self = static_cast<PulseConnection*>(userdata);
-    if (self->eventHandler) {
-        self->eventHandler(type, index);
+    if (self->mEventHandler) {
+        self->mEventHandler(type, index);
     }
 }
 
@@ -159,7 +159,7 @@ std::optional<Result> PulseConnection::Run(std::chrono::milliseconds timeout, St
     pa_operation* operation = nullptr;
     {
         Lock lock(*this);
-        operation = start(context, reference);
+        operation = start(mContext, reference);
         if (operation == nullptr) {
             delete reference;
             return std::nullopt;

@@ -70,7 +70,7 @@ public:
 
     // Connects to the server named by the environment (PULSE_SERVER) or the default one.
     bool Connect(std::chrono::milliseconds timeout = kDefaultTimeout);
-    bool IsReady() const { return state.load() == PA_CONTEXT_READY; }
+    bool IsReady() const { return mState.load() == PA_CONTEXT_READY; }
 
     // Handlers are set before Connect.
     void SetEventHandler(pa_subscription_mask_t mask, EventHandler handler);
@@ -96,20 +96,20 @@ public:
                        std::chrono::milliseconds timeout = kDefaultTimeout);
     bool SetSinkMute(std::uint32_t sink, bool mute, std::chrono::milliseconds timeout = kDefaultTimeout);
 
-    pa_threaded_mainloop* Loop() const { return loop; }
-    pa_context* Context() const { return context; }
+    pa_threaded_mainloop* Loop() const { return mLoop; }
+    pa_context* Context() const { return mContext; }
     bool OnLoopThread() const;
 
     // Holds the loop's lock for its scope.
     class Lock {
     public:
-        explicit Lock(const PulseConnection& connection) : loop(connection.loop) { pa_threaded_mainloop_lock(loop); }
-        ~Lock() { pa_threaded_mainloop_unlock(loop); }
+        explicit Lock(const PulseConnection& connection) : mLoop(connection.mLoop) { pa_threaded_mainloop_lock(mLoop); }
+        ~Lock() { pa_threaded_mainloop_unlock(mLoop); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
-        pa_threaded_mainloop* loop;
+        pa_threaded_mainloop* mLoop;
     };
 
 private:
@@ -125,17 +125,17 @@ private:
     static void OnState(pa_context* context, void* self);
     static void OnEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
 
-    std::string clientName;
-    std::string threadName;
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
-    std::atomic<pa_context_state_t> state{PA_CONTEXT_UNCONNECTED};
-    std::atomic<bool> wasReady{false};
-    std::mutex stateMutex;
-    std::condition_variable stateChanged;
-    pa_subscription_mask_t eventMask = PA_SUBSCRIPTION_MASK_NULL;
-    EventHandler eventHandler;
-    std::function<void()> lostHandler;
+    std::string mClientName;
+    std::string mThreadName;
+    pa_threaded_mainloop* mLoop = nullptr;
+    pa_context* mContext = nullptr;
+    std::atomic<pa_context_state_t> mState{PA_CONTEXT_UNCONNECTED};
+    std::atomic<bool> mWasReady{false};
+    std::mutex mStateMutex;
+    std::condition_variable mStateChanged;
+    pa_subscription_mask_t mEventMask = PA_SUBSCRIPTION_MASK_NULL;
+    EventHandler mEventHandler;
+    std::function<void()> mLostHandler;
 };
 
 }  // namespace Audio

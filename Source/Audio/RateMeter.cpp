@@ -3,50 +3,50 @@
 namespace Util {
 
 RateMeter::RateMeter(std::uint64_t window, double expectedIntervalSeconds, std::string name)
-    : window(window),
-      expectedInterval(expectedIntervalSeconds),
-      name(std::move(name)),
-      last(std::chrono::steady_clock::now()) {}
+    : mWindow(window),
+      mExpectedInterval(expectedIntervalSeconds),
+      mName(std::move(name)),
+      mLast(std::chrono::steady_clock::now()) {}
 
 void RateMeter::Reset(Clock::time_point now) {
-    count = 0;
-    total = 0;
-    late = 0;
-    sum = 0.0;
-    last = now;
+    mCount = 0;
+    mTotal = 0;
+    mLate = 0;
+    mSum = 0.0;
+    mLast = now;
 }
 
 void RateMeter::RecordEvent(Clock::time_point now) {
     const double interval =
-        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count()) / 1e9;
-    if (count == 0) {
-        late = 0;
+        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - mLast).count()) / 1e9;
+    if (mCount == 0) {
+        mLate = 0;
     }
-    sum += interval;
-    ++count;
-    ++total;
-    if (interval > expectedInterval) {
-        ++late;
+    mSum += interval;
+    ++mCount;
+    ++mTotal;
+    if (interval > mExpectedInterval) {
+        ++mLate;
     }
-    if (count >= window) {
-        count = 0;
-        sum = 0.0;
+    if (mCount >= mWindow) {
+        mCount = 0;
+        mSum = 0.0;
     }
-    last = now;
+    mLast = now;
 }
 
 double RateMeter::Rate() const {
-    if (count == 0 || sum <= 0.0) {
+    if (mCount == 0 || mSum <= 0.0) {
         return 0.0;
     }
-    return static_cast<double>(count) / sum;
+    return static_cast<double>(mCount) / mSum;
 }
 
 float RateMeter::LateShare() const {
-    if (total == 0) {
+    if (mTotal == 0) {
         return 0.0f;
     }
-    return static_cast<float>(late) / static_cast<float>(total);
+    return static_cast<float>(mLate) / static_cast<float>(mTotal);
 }
 
 }  // namespace Util

@@ -29,24 +29,24 @@ public:
     // Late events of the current window divided by all events since the last reset.
     float LateShare() const;
 
-    const std::string& Name() const { return name; }
-    void SetName(std::string newName) { name = std::move(newName); }
-    std::uint64_t Window() const { return window; }
-    double ExpectedInterval() const { return expectedInterval; }
-    std::uint64_t Total() const { return total; }
-    bool Flag() const { return flag; }
-    void SetFlag(bool value) { flag = value; }
+    const std::string& Name() const { return mName; }
+    void SetName(std::string newName) { mName = std::move(newName); }
+    std::uint64_t Window() const { return mWindow; }
+    double ExpectedInterval() const { return mExpectedInterval; }
+    std::uint64_t Total() const { return mTotal; }
+    bool Flag() const { return mFlag; }
+    void SetFlag(bool value) { mFlag = value; }
 
 private:
-    std::uint64_t window;
-    std::uint64_t count = 0;
-    std::uint64_t total = 0;
-    std::uint64_t late = 0;
-    double sum = 0.0;
-    double expectedInterval;
-    std::string name;
-    bool flag = false;
-    Clock::time_point last;
+    std::uint64_t mWindow;
+    std::uint64_t mCount = 0;
+    std::uint64_t mTotal = 0;
+    std::uint64_t mLate = 0;
+    double mSum = 0.0;
+    double mExpectedInterval;
+    std::string mName;
+    bool mFlag = false;
+    Clock::time_point mLast;
 };
 
 }  // namespace Util

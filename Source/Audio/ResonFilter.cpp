@@ -6,26 +6,26 @@
 namespace Audio {
 
 void ResonFilter::SetParameters(unsigned sampleRate, float newFrequency, float newQ, float newGain) {
-    frequency = newFrequency;
-    q = newQ;
-    gain = newGain;
+    mFrequency = newFrequency;
+    mQ = newQ;
+    mGain = newGain;
     const float rate = static_cast<float>(sampleRate);
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-    r = std::exp(-twoPi * (frequency / q) / rate);
-    inputScale = 1.0f - r;
-    c1 = 2.0f * r * std::cos(twoPi * frequency / rate);
-    c2 = -r * r;
+    mR = std::exp(-twoPi * (mFrequency / mQ) / rate);
+    mInputScale = 1.0f - mR;
+    mC1 = 2.0f * mR * std::cos(twoPi * mFrequency / rate);
+    mC2 = -mR * mR;
 }
 
 void ResonFilter::Process(std::unique_ptr<float[]>& block, unsigned count) {
-    const float s = gain * inputScale;
+    const float s = mGain * mInputScale;
     float* samples = block.get();
     for (unsigned i = 0; i < count; ++i) {
         const float x = std::isnan(samples[i]) ? 0.0f : samples[i];
-        const float y = s * x + z1;
+        const float y = s * x + mZ1;
         samples[i] = y;
-        z1 = c1 * y + z2;
-        z2 = c2 * y - r * s * x;
+        mZ1 = mC1 * y + mZ2;
+        mZ2 = mC2 * y - mR * s * x;
     }
 }
 

@@ -10,20 +10,20 @@ public:
     void SetParameters(unsigned sampleRate, float frequency, float q, float gain) override;
     void Process(std::unique_ptr<float[]>& block, unsigned count) override;
 
-    float Radius() const { return r; }
-    float C1() const { return c1; }
-    float C2() const { return c2; }
+    float Radius() const { return mR; }
+    float C1() const { return mC1; }
+    float C2() const { return mC2; }
 
 private:
-    float r = 0.0f;
-    float c1 = 0.0f;
-    float c2 = 0.0f;
-    float frequency = 0.5f;
-    float q = 0.70710677f;
-    float gain = 0.0f;
-    float inputScale = 1.0f;
-    float z1 = 0.0f;
-    float z2 = 0.0f;
+    float mR = 0.0f;
+    float mC1 = 0.0f;
+    float mC2 = 0.0f;
+    float mFrequency = 0.5f;
+    float mQ = 0.70710677f;
+    float mGain = 0.0f;
+    float mInputScale = 1.0f;
+    float mZ1 = 0.0f;
+    float mZ2 = 0.0f;
 };
 
 }  // namespace Audio

@@ -22,12 +22,12 @@ public:
 private:
     void Allocate(unsigned count);
 
-    std::array<BiQuadFilter, 4> lowPass;
-    std::array<BiQuadFilter, 4> highPass;
-    std::unique_ptr<float[]> low;
-    std::unique_ptr<float[]> high;
-    std::unique_ptr<float[]> difference;
-    unsigned capacity = 0;
+    std::array<BiQuadFilter, 4> mLowPass;
+    std::array<BiQuadFilter, 4> mHighPass;
+    std::unique_ptr<float[]> mLow;
+    std::unique_ptr<float[]> mHigh;
+    std::unique_ptr<float[]> mDifference;
+    unsigned mCapacity = 0;
 };
 
 }  // namespace Audio

@@ -21,10 +21,10 @@ public:
     void Stop();
 
 private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    Bits raised = 0;
-    bool stopping = false;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    Bits mRaised = 0;
+    bool mStopping = false;
 };
 
 }  // namespace Audio

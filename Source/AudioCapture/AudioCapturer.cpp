@@ -70,240 +70,241 @@ std::shared_ptr<AudioCapturer> AudioCapturer::Create(AudioCapturerContext contex
 }
 
 AudioCapturer::~AudioCapturer() {
-    if (captureMethod) {
-        captureMethod->Stop();
-        if (usingDefaultDevice.exchange(false)) {
-            captureMethod->SetAudioDevice(selectedDevice);
+    if (mCaptureMethod) {
+        mCaptureMethod->Stop();
+        if (mUsingDefaultDevice.exchange(false)) {
+            mCaptureMethod->SetAudioDevice(mSelectedDevice);
         }
     }
 }
 
 std::int32_t AudioCapturer::Init(AudioCapturerContext newContext) {
-    context = std::move(newContext);
-    const AudioDeviceSettings settings = context.settings ? context.settings() : AudioDeviceSettings{};
+    mContext = std::move(newContext);
+    const AudioDeviceSettings settings = mContext.settings ? mContext.settings() : AudioDeviceSettings{};
     const std::wstring preferred = Util::ToWide(settings.preferredAudioDevice);
-    if (context.audioService) {
-        context.audioService->GetAudioDevices(devices);
+    if (mContext.audioService) {
+        mContext.audioService->GetAudioDevices(mDevices);
     }
-    if (devices.empty()) {
+    if (mDevices.empty()) {
         Log("Error audio list is empty!");
         return static_cast<std::int32_t>(CaptureError::NoDevice);
     }
     bool useDefault = true;
     if (!settings.automaticAudioDevice) {
-        const auto found = std::find_if(devices.begin(), devices.end(),
+        const auto found = std::find_if(mDevices.begin(), mDevices.end(),
                                         [&](const AudioDevice& device) { return device.id == preferred; });
-        if (found != devices.end()) {
-            selectedDevice = *found;
+        if (found != mDevices.end()) {
+            mSelectedDevice = *found;
             useDefault = false;
         }
     }
     const auto fallback =
-        std::find_if(devices.begin(), devices.end(), [](const AudioDevice& device) { return device.isDefault; });
-    if (fallback == devices.end()) {
+        std::find_if(mDevices.begin(), mDevices.end(), [](const AudioDevice& device) { return device.isDefault; });
+    if (fallback == mDevices.end()) {
         Log("Warning no default audio device is found!\n");
         return static_cast<std::int32_t>(CaptureError::NoDevice);
     }
-    defaultDevice = *fallback;
+    mDefaultDevice = *fallback;
     if (useDefault) {
-        selectedDevice = defaultDevice;
+        mSelectedDevice = mDefaultDevice;
     }
-    captureMethod = context.createCaptureMethod ? context.createCaptureMethod(*this) : nullptr;
-    if (!captureMethod) {
+    mCaptureMethod = mContext.createCaptureMethod ? mContext.createCaptureMethod(*this) : nullptr;
+    if (!mCaptureMethod) {
         return static_cast<std::int32_t>(CaptureError::NoDevice);
     }
     UpdateCapturedKind();
-    const std::int32_t result = captureMethod->Init(selectedDevice, weak_from_this());
+    const std::int32_t result = mCaptureMethod->Init(mSelectedDevice, weak_from_this());
     if (result != 0) {
         return result;
     }
-    if (context.audioService) {
-        context.audioService->RegisterAudioNotificationSink(shared_from_this());
+    if (mContext.audioService) {
+        mContext.audioService->RegisterAudioNotificationSink(shared_from_this());
     }
     return 0;
 }
 
 void AudioCapturer::UpdateCapturedKind() {
-    const AudioDevice& captured = usingDefaultDevice ? defaultDevice : selectedDevice;
-    capturingInput = !captured.isOutput;
+    const AudioDevice& captured = mUsingDefaultDevice ? mDefaultDevice : mSelectedDevice;
+    mCapturingInput = !captured.isOutput;
 }
 
 void AudioCapturer::SetAudioDevice(const AudioDevice& device) {
-    const bool changed = device.id != selectedDevice.id;
-    selectedDevice = device;
-    if (changed && !usingDefaultDevice && captureMethod) {
+    const bool changed = device.id != mSelectedDevice.id;
+    mSelectedDevice = device;
+    if (changed && !mUsingDefaultDevice && mCaptureMethod) {
         UpdateCapturedKind();
-        captureMethod->SetAudioDevice(device);
+        mCaptureMethod->SetAudioDevice(device);
     }
 }
 
 void AudioCapturer::AddSink(std::weak_ptr<IAudioCaptureSink> sink) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     const auto added = sink.lock();
-    for (const auto& entry : sinks) {
+    for (const auto& entry : mSinks) {
         if (auto existing = entry.lock(); existing && existing == added) {
             Log("Trying to register an audio capture sink that is already registered!\n");
             return;
         }
     }
-    sinks.push_back(std::move(sink));
+    mSinks.push_back(std::move(sink));
 }
 
 void AudioCapturer::RemoveSink(const IAudioCaptureSink* sink) {
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto found = std::find_if(sinks.begin(), sinks.end(), [&](const std::weak_ptr<IAudioCaptureSink>& entry) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = std::find_if(mSinks.begin(), mSinks.end(), [&](const std::weak_ptr<IAudioCaptureSink>& entry) {
         return entry.lock().get() == sink;
     });
-    if (found == sinks.end()) {
+    if (found == mSinks.end()) {
         Log("Could not find audio capture sink to unregister!\n");
         return;
     }
-    sinks.erase(found);
+    mSinks.erase(found);
 }
 
 void AudioCapturer::Start(bool keepSelectedDevice) {
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        rateMeter.Reset();
-        rateMeter.SetName("AC");
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRateMeter.Reset();
+        mRateMeter.SetName("AC");
     }
-    if (!captureMethod) {
+    if (!mCaptureMethod) {
         return;
     }
-    if (!keepSelectedDevice && !selectedDevice.isOutput && defaultDevice.isOutput) {
-        usingDefaultDevice = true;
+    if (!keepSelectedDevice && !mSelectedDevice.isOutput && mDefaultDevice.isOutput) {
+        mUsingDefaultDevice = true;
         UpdateCapturedKind();
-        captureMethod->SetAudioDevice(defaultDevice);
+        mCaptureMethod->SetAudioDevice(mDefaultDevice);
     }
-    captureMethod->Start();
+    mCaptureMethod->Start();
 }
 
 void AudioCapturer::Stop() {
-    if (!captureMethod) {
+    if (!mCaptureMethod) {
         return;
     }
-    captureMethod->Stop();
-    if (usingDefaultDevice.exchange(false)) {
+    mCaptureMethod->Stop();
+    if (mUsingDefaultDevice.exchange(false)) {
         UpdateCapturedKind();
-        captureMethod->SetAudioDevice(selectedDevice);
+        mCaptureMethod->SetAudioDevice(mSelectedDevice);
     }
 }
 
 double AudioCapturer::GetCaptureRate() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return rateMeter.Rate();
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRateMeter.Rate();
 }
 
 float AudioCapturer::GetOverrunRatio() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return rateMeter.LateShare();
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRateMeter.LateShare();
 }
 
 Audio::AudioInfo AudioCapturer::GetAudioInfo() {
     Audio::AudioInfo info;
-    if (captureMethod) {
-        captureMethod->GetAudioInfo(info.bitsPerSample, info.sampleRate, info.channels, info.format,
-                                    info.bufferDurationMs);
+    if (mCaptureMethod) {
+        mCaptureMethod->GetAudioInfo(info.bitsPerSample, info.sampleRate, info.channels, info.format,
+                                     info.bufferDurationMs);
     }
     return info;
 }
 
 void AudioCapturer::OnAudioDeviceAdded(const AudioDevice& device) {
-    if (std::none_of(devices.begin(), devices.end(), [&](const AudioDevice& entry) { return entry.id == device.id; })) {
-        devices.push_back(device);
+    if (std::none_of(mDevices.begin(), mDevices.end(),
+                     [&](const AudioDevice& entry) { return entry.id == device.id; })) {
+        mDevices.push_back(device);
     }
 }
 
 void AudioCapturer::OnAudioDeviceRemoved(const AudioDevice& device) {
     const auto found =
-        std::find_if(devices.begin(), devices.end(), [&](const AudioDevice& entry) { return entry.id == device.id; });
-    if (found != devices.end()) {
-        devices.erase(found);
+        std::find_if(mDevices.begin(), mDevices.end(), [&](const AudioDevice& entry) { return entry.id == device.id; });
+    if (found != mDevices.end()) {
+        mDevices.erase(found);
     }
-    if (devices.empty()) {
+    if (mDevices.empty()) {
         return;
     }
-    if (device.id == defaultDevice.id) {
+    if (device.id == mDefaultDevice.id) {
         const auto fallback =
-            std::find_if(devices.begin(), devices.end(), [](const AudioDevice& entry) { return entry.isDefault; });
-        if (fallback == devices.end()) {
+            std::find_if(mDevices.begin(), mDevices.end(), [](const AudioDevice& entry) { return entry.isDefault; });
+        if (fallback == mDevices.end()) {
             Log("Warning no default audio device is found!\n");
-            defaultDevice = devices.front();
+            mDefaultDevice = mDevices.front();
         } else {
-            defaultDevice = *fallback;
+            mDefaultDevice = *fallback;
         }
-        if (usingDefaultDevice && captureMethod) {
+        if (mUsingDefaultDevice && mCaptureMethod) {
             UpdateCapturedKind();
-            captureMethod->SetAudioDevice(defaultDevice);
+            mCaptureMethod->SetAudioDevice(mDefaultDevice);
         }
     }
-    if (device.id == selectedDevice.id) {
-        SetAudioDevice(defaultDevice);
+    if (device.id == mSelectedDevice.id) {
+        SetAudioDevice(mDefaultDevice);
     }
 }
 
 void AudioCapturer::OnDefaultAudioDeviceChanged(const AudioDevice& device) {
-    for (auto& entry : devices) {
+    for (auto& entry : mDevices) {
         entry.isDefault = entry.id == device.id;
     }
-    defaultDevice = device;
-    if (usingDefaultDevice && captureMethod) {
+    mDefaultDevice = device;
+    if (mUsingDefaultDevice && mCaptureMethod) {
         UpdateCapturedKind();
-        captureMethod->SetAudioDevice(defaultDevice);
+        mCaptureMethod->SetAudioDevice(mDefaultDevice);
     }
-    if (context.settings && context.settings().automaticAudioDevice) {
+    if (mContext.settings && mContext.settings().automaticAudioDevice) {
         SetAudioDevice(device);
     }
 }
 
 void AudioCapturer::OnAudioDeviceChanged(const AudioDevice& device, std::int32_t) {
     const auto found =
-        std::find_if(devices.begin(), devices.end(), [&](const AudioDevice& entry) { return entry.id == device.id; });
-    if (found != devices.end()) {
+        std::find_if(mDevices.begin(), mDevices.end(), [&](const AudioDevice& entry) { return entry.id == device.id; });
+    if (found != mDevices.end()) {
         *found = device;
     }
-    if (selectedDevice.id == device.id) {
-        selectedDevice = device;
+    if (mSelectedDevice.id == device.id) {
+        mSelectedDevice = device;
     }
-    if (defaultDevice.id == device.id) {
-        defaultDevice = device;
+    if (mDefaultDevice.id == device.id) {
+        mDefaultDevice = device;
     }
 }
 
 void AudioCapturer::OnAudioInfo(std::uint32_t bitsPerSample, std::uint32_t sampleRate, std::uint32_t channels,
                                 Audio::AudioSampleFormat format, double bufferDurationMs) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     const Audio::AudioInfo info{bitsPerSample, sampleRate, channels, format, bufferDurationMs};
-    for (const auto& entry : sinks) {
+    for (const auto& entry : mSinks) {
         if (auto sink = entry.lock()) {
             sink->OnAudioInfo(info);
         }
     }
-    rateMeter = Util::RateMeter(Util::RateMeter::kUnlimitedWindow, bufferDurationMs / 1000.0, std::string());
+    mRateMeter = Util::RateMeter(Util::RateMeter::kUnlimitedWindow, bufferDurationMs / 1000.0, std::string());
 }
 
 void AudioCapturer::OnAudioData(const void* samples, std::uint32_t frames, float noiseFloor, float gain) {
-    std::lock_guard<std::mutex> lock(mutex);
-    const Audio::AudioData data{samples, frames, noiseFloor, capturingInput.load(), gain};
-    for (const auto& entry : sinks) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    const Audio::AudioData data{samples, frames, noiseFloor, mCapturingInput.load(), gain};
+    for (const auto& entry : mSinks) {
         if (auto sink = entry.lock()) {
             sink->OnAudioData(data);
         }
     }
-    rateMeter.RecordEvent();
+    mRateMeter.RecordEvent();
 }
 
 void AudioCapturer::OnAudioDataError(CaptureError error) {
     std::vector<std::weak_ptr<IAudioCaptureSink>> copied;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        copied = sinks;
+        std::lock_guard<std::mutex> lock(mMutex);
+        copied = mSinks;
     }
-    if (!context.mainThreadQueue) {
+    if (!mContext.mainThreadQueue) {
         return;
     }
-    auto report = context.reportAudioError;
-    context.mainThreadQueue([error, copied = std::move(copied), report] {
+    auto report = mContext.reportAudioError;
+    mContext.mainThreadQueue([error, copied = std::move(copied), report] {
         for (const auto& entry : copied) {
             if (auto sink = entry.lock()) {
                 sink->OnAudioDataError(error);

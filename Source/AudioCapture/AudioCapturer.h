@@ -41,7 +41,7 @@ public:
     std::int32_t Init(AudioCapturerContext context);
 
     void SetAudioDevice(const Audio::AudioDevice& device) override;
-    const Audio::AudioDevice& GetAudioDevice() const override { return selectedDevice; }
+    const Audio::AudioDevice& GetAudioDevice() const override { return mSelectedDevice; }
     void AddSink(std::weak_ptr<IAudioCaptureSink> sink) override;
     void RemoveSink(const IAudioCaptureSink* sink) override;
     void Start(bool keepSelectedDevice) override;
@@ -60,23 +60,23 @@ public:
     void OnAudioData(const void* samples, std::uint32_t frames, float noiseFloor, float gain) override;
     void OnAudioDataError(CaptureError error) override;
 
-    const Audio::AudioDevice& GetDefaultDevice() const { return defaultDevice; }
-    const std::vector<Audio::AudioDevice>& GetDevices() const { return devices; }
+    const Audio::AudioDevice& GetDefaultDevice() const { return mDefaultDevice; }
+    const std::vector<Audio::AudioDevice>& GetDevices() const { return mDevices; }
 
 private:
     void UpdateCapturedKind();
 
-    AudioCapturerContext context;
-    std::shared_ptr<IAudioCaptureMethod> captureMethod;
-    std::vector<std::weak_ptr<IAudioCaptureSink>> sinks;
-    std::vector<Audio::AudioDevice> devices;
-    std::mutex mutex;
-    std::atomic<bool> usingDefaultDevice{false};
+    AudioCapturerContext mContext;
+    std::shared_ptr<IAudioCaptureMethod> mCaptureMethod;
+    std::vector<std::weak_ptr<IAudioCaptureSink>> mSinks;
+    std::vector<Audio::AudioDevice> mDevices;
+    std::mutex mMutex;
+    std::atomic<bool> mUsingDefaultDevice{false};
     // Whether the device being captured is an input device, read on the capture thread.
-    std::atomic<bool> capturingInput{false};
-    Util::RateMeter rateMeter;
-    Audio::AudioDevice selectedDevice;
-    Audio::AudioDevice defaultDevice;
+    std::atomic<bool> mCapturingInput{false};
+    Util::RateMeter mRateMeter;
+    Audio::AudioDevice mSelectedDevice;
+    Audio::AudioDevice mDefaultDevice;
 };
 
 }  // namespace AudioCapture

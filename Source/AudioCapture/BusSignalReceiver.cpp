@@ -4,10 +4,10 @@
 
 namespace AudioCapture {
 
-BusSignalReceiver::BusSignalReceiver(std::function<void(const QDBusMessage&)> handler) : handler(std::move(handler)) {}
+BusSignalReceiver::BusSignalReceiver(std::function<void(const QDBusMessage&)> handler) : mHandler(std::move(handler)) {}
 
 void BusSignalReceiver::OnSignal(const QDBusMessage& message) {
-    handler(message);
+    mHandler(message);
 }
 
 }  // namespace AudioCapture

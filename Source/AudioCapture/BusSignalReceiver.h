@@ -18,7 +18,7 @@ public slots:
     void OnSignal(const QDBusMessage& message);
 
 private:
-    std::function<void(const QDBusMessage&)> handler;
+    std::function<void(const QDBusMessage&)> mHandler;
 };
 
 }  // namespace AudioCapture

@@ -5,12 +5,12 @@
 namespace AudioCapture {
 
 void CaptureHandlerLink::Set(std::weak_ptr<IAudioCaptureMethodHandler> newHandler) {
-    handler = std::move(newHandler);
-    handlerPointer = handler.lock().get();
+    mHandler = std::move(newHandler);
+    mHandlerPointer = mHandler.lock().get();
 }
 
 IAudioCaptureMethodHandler* CaptureHandlerLink::Live() const {
-    return handler.expired() ? nullptr : handlerPointer;
+    return mHandler.expired() ? nullptr : mHandlerPointer;
 }
 
 void CaptureHandlerLink::ReportError(CaptureError error) const {

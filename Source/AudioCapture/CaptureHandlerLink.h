@@ -15,14 +15,14 @@ namespace AudioCapture {
 class CaptureHandlerLink {
 public:
     void Set(std::weak_ptr<IAudioCaptureMethodHandler> handler);
-    const std::weak_ptr<IAudioCaptureMethodHandler>& Handler() const { return handler; }
+    const std::weak_ptr<IAudioCaptureMethodHandler>& Handler() const { return mHandler; }
     // The handler, or nullptr once it is gone.
     IAudioCaptureMethodHandler* Live() const;
     void ReportError(CaptureError error) const;
 
 private:
-    std::weak_ptr<IAudioCaptureMethodHandler> handler;
-    IAudioCaptureMethodHandler* handlerPointer = nullptr;
+    std::weak_ptr<IAudioCaptureMethodHandler> mHandler;
+    IAudioCaptureMethodHandler* mHandlerPointer = nullptr;
 };
 
 }  // namespace AudioCapture

@@ -31,22 +31,22 @@ std::size_t BufferBytes(std::uint32_t channels) {
 }  // namespace
 
 LoopbackCaptureMethod::LoopbackCaptureMethod(std::shared_ptr<Audio::PlatformAudioService> service)
-    : service(std::move(service)) {
-    loopback.index = PA_INVALID_INDEX;
-    for (auto& gain : passThroughGain) {
+    : mService(std::move(service)) {
+    mLoopback.index = PA_INVALID_INDEX;
+    for (auto& gain : mPassThroughGain) {
         gain = 1.0f;
     }
 }
 
 LoopbackCaptureMethod::~LoopbackCaptureMethod() {
-    wakeUps.Stop();
-    worker.reset();
-    std::lock_guard<std::mutex> control(controlMutex);
+    mWakeUps.Stop();
+    mWorker.reset();
+    std::lock_guard<std::mutex> control(mControlMutex);
     StopLocked();
     // Its thread only signals the work above, never waits for the control lock.
-    watchDog.reset();
-    inputMethod.reset();
-    connection.reset();
+    mWatchDog.reset();
+    mInputMethod.reset();
+    mConnection.reset();
 }
 
 std::int32_t LoopbackCaptureMethod::Init(const Audio::AudioDevice& newDevice,
@@ -54,108 +54,108 @@ std::int32_t LoopbackCaptureMethod::Init(const Audio::AudioDevice& newDevice,
     SetAudioDevice(newDevice);
     std::int32_t code = 0;
     {
-        std::lock_guard<std::mutex> control(controlMutex);
-        handler.Set(std::move(newHandler));
-        initialised = true;
+        std::lock_guard<std::mutex> control(mControlMutex);
+        mHandler.Set(std::move(newHandler));
+        mInitialised = true;
         if (!ValidLocked()) {
-            code = device.isOutput ? static_cast<std::int32_t>(CaptureError::LoopbackMissing)
-                                   : static_cast<std::int32_t>(CaptureError::NoDevice);
-        } else if (device.isOutput && DriverVersionLocked() != LoopbackDevice::kDriverVersion) {
+            code = mDevice.isOutput ? static_cast<std::int32_t>(CaptureError::LoopbackMissing)
+                                    : static_cast<std::int32_t>(CaptureError::NoDevice);
+        } else if (mDevice.isOutput && DriverVersionLocked() != LoopbackDevice::kDriverVersion) {
             code = static_cast<std::int32_t>(CaptureError::WrongDriver);
-        } else if (!device.isOutput) {
+        } else if (!mDevice.isOutput) {
             PrepareInputMethodLocked();
         }
     }
     if (code != 0) {
         return code;
     }
-    if (!watchDog) {
-        watchDog = std::make_unique<WatchDogClient>([this] { wakeUps.Raise(kWatchDogAnnounced); });
-        watchDog->Start();
+    if (!mWatchDog) {
+        mWatchDog = std::make_unique<WatchDogClient>([this] { mWakeUps.Raise(kWatchDogAnnounced); });
+        mWatchDog->Start();
     }
-    if (!worker) {
-        worker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
+    if (!mWorker) {
+        mWorker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
     }
-    if (device.isOutput) {
+    if (mDevice.isOutput) {
         ReportInfo();
     }
     return 0;
 }
 
 bool LoopbackCaptureMethod::ConnectLocked() {
-    if (connection && connection->IsReady()) {
+    if (mConnection && mConnection->IsReady()) {
         return true;
     }
-    connection = Audio::PulseConnection::Open(
+    mConnection = Audio::PulseConnection::Open(
         "LoopbackLp",
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
                                             PA_SUBSCRIPTION_MASK_SINK_INPUT),
-        [this](pa_subscription_event_type_t, std::uint32_t) { Wake(); }, [this] { wakeUps.Raise(kConnectionLost); });
-    return connection != nullptr;
+        [this](pa_subscription_event_type_t, std::uint32_t) { Wake(); }, [this] { mWakeUps.Raise(kConnectionLost); });
+    return mConnection != nullptr;
 }
 
 bool LoopbackCaptureMethod::RefreshLoopbackLocked() {
-    const auto found = ConnectLocked() ? LoopbackDevice::Find(*connection) : std::nullopt;
+    const auto found = ConnectLocked() ? LoopbackDevice::Find(*mConnection) : std::nullopt;
     if (found) {
-        loopback = *found;
+        mLoopback = *found;
     } else {
-        loopback = PulseSinkInfo{};
-        loopback.index = PA_INVALID_INDEX;
+        mLoopback = PulseSinkInfo{};
+        mLoopback.index = PA_INVALID_INDEX;
     }
     return found.has_value();
 }
 
 bool LoopbackCaptureMethod::ValidLocked() const {
-    if (device.isOutput) {
-        return loopback.index != PA_INVALID_INDEX;
+    if (mDevice.isOutput) {
+        return mLoopback.index != PA_INVALID_INDEX;
     }
-    return connection && connection->IsReady();
+    return mConnection && mConnection->IsReady();
 }
 
 std::int32_t LoopbackCaptureMethod::DriverVersionLocked() {
-    return service ? service->GetDriverVersion() : -1;
+    return mService ? mService->GetDriverVersion() : -1;
 }
 
 void LoopbackCaptureMethod::Start() {
-    std::lock_guard<std::mutex> control(controlMutex);
+    std::lock_guard<std::mutex> control(mControlMutex);
     StartLocked();
 }
 
 void LoopbackCaptureMethod::Stop() {
-    std::lock_guard<std::mutex> control(controlMutex);
+    std::lock_guard<std::mutex> control(mControlMutex);
     StopLocked();
 }
 
 void LoopbackCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice) {
-    std::lock_guard<std::mutex> control(controlMutex);
-    if (newDevice.id == device.id && initialised) {
+    std::lock_guard<std::mutex> control(mControlMutex);
+    if (newDevice.id == mDevice.id && mInitialised) {
         return;
     }
-    const bool wasStarted = started;
+    const bool wasStarted = mStarted;
     StopLocked();
-    device = newDevice;
-    if (device.isOutput) {
-        inputMethod.reset();
+    mDevice = newDevice;
+    if (mDevice.isOutput) {
+        mInputMethod.reset();
         RefreshLoopbackLocked();
         ChooseApplicationLocked();
     } else {
-        applicationToCapture.clear();
+        mApplicationToCapture.clear();
         ConnectLocked();
-        if (initialised) {
+        if (mInitialised) {
             PrepareInputMethodLocked();
         }
     }
     if (!ValidLocked()) {
         if (wasStarted) {
-            handler.ReportError(CaptureError::CaptureFailed);
+            mHandler.ReportError(CaptureError::CaptureFailed);
         }
-    } else if (device.isOutput) {
+    } else if (mDevice.isOutput) {
         if (DriverVersionLocked() == LoopbackDevice::kDriverVersion) {
             if (wasStarted) {
                 StartLocked();
             }
-        } else if (initialised) {
-            handler.ReportError(CaptureError::WrongDriver);
+        } else if (mInitialised) {
+            mHandler.ReportError(CaptureError::WrongDriver);
         }
     } else if (wasStarted) {
         StartLocked();
@@ -163,20 +163,20 @@ void LoopbackCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice) 
 }
 
 void LoopbackCaptureMethod::ChooseApplicationLocked() {
-    const std::string wanted = device.isApplication ? Util::ToUtf8(device.id) : std::string();
-    if (service && loopback.index != PA_INVALID_INDEX && service->SetApplicationToCapture(wanted)) {
-        applicationToCapture = wanted;
+    const std::string wanted = mDevice.isApplication ? Util::ToUtf8(mDevice.id) : std::string();
+    if (mService && mLoopback.index != PA_INVALID_INDEX && mService->SetApplicationToCapture(wanted)) {
+        mApplicationToCapture = wanted;
     } else {
         Log("Failed to set/reset app to capture audio from: %d\n", -1);
     }
 }
 
 void LoopbackCaptureMethod::PrepareInputMethodLocked() {
-    if (!inputMethod) {
-        inputMethod = std::make_shared<PulseCaptureMethod>();
-        inputMethod->Init(device, handler.Handler());
+    if (!mInputMethod) {
+        mInputMethod = std::make_shared<PulseCaptureMethod>();
+        mInputMethod->Init(mDevice, mHandler.Handler());
     } else {
-        inputMethod->SetAudioDevice(device);
+        mInputMethod->SetAudioDevice(mDevice);
     }
 }
 
@@ -184,14 +184,14 @@ void LoopbackCaptureMethod::GetAudioInfo(std::uint32_t& bitsPerSample, std::uint
                                          std::uint32_t& channelCount, Audio::AudioSampleFormat& format,
                                          double& bufferDurationMs) {
     {
-        std::lock_guard<std::mutex> control(controlMutex);
-        if (inputMethod && !device.isOutput) {
-            inputMethod->GetAudioInfo(bitsPerSample, sampleRate, channelCount, format, bufferDurationMs);
+        std::lock_guard<std::mutex> control(mControlMutex);
+        if (mInputMethod && !mDevice.isOutput) {
+            mInputMethod->GetAudioInfo(bitsPerSample, sampleRate, channelCount, format, bufferDurationMs);
             return;
         }
     }
-    sampleRate = rate.load();
-    channelCount = channels.load();
+    sampleRate = mRate.load();
+    channelCount = mChannels.load();
     const bool known = sampleRate != 0 && channelCount != 0;
     bitsPerSample = known ? 32 : 0;
     format = known ? Audio::AudioSampleFormat::Float32 : Audio::AudioSampleFormat::Unknown;
@@ -199,71 +199,71 @@ void LoopbackCaptureMethod::GetAudioInfo(std::uint32_t& bitsPerSample, std::uint
 }
 
 std::string LoopbackCaptureMethod::OutputDevice() {
-    std::lock_guard<std::mutex> control(controlMutex);
-    return playback ? outputSink : std::string();
+    std::lock_guard<std::mutex> control(mControlMutex);
+    return mPlayback ? mOutputSink : std::string();
 }
 
 void LoopbackCaptureMethod::StartLocked() {
-    if (started) {
+    if (mStarted) {
         return;
     }
-    if (device.isOutput) {
+    if (mDevice.isOutput) {
         RefreshLoopbackLocked();
     }
     if (!ValidLocked()) {
         Log("Cannot start audio capture without proper audio device.\n");
-        handler.ReportError(CaptureError::CaptureFailed);
+        mHandler.ReportError(CaptureError::CaptureFailed);
         return;
     }
-    if (!device.isOutput) {
+    if (!mDevice.isOutput) {
         PrepareInputMethodLocked();
-        inputMethod->Start();
-        started = true;
+        mInputMethod->Start();
+        mStarted = true;
         return;
     }
     if (DriverVersionLocked() != LoopbackDevice::kDriverVersion) {
         Log("Cannot start audio capture, wrong driver version.\n");
-        handler.ReportError(CaptureError::CaptureFailed);
+        mHandler.ReportError(CaptureError::CaptureFailed);
         return;
     }
-    const auto server = connection->ServerInfo();
-    const auto sinks = connection->Sinks();
+    const auto server = mConnection->ServerInfo();
+    const auto sinks = mConnection->Sinks();
     if (!server || !sinks) {
         Log("Failed to get default output device: %d\n", -1);
-        handler.ReportError(CaptureError::CaptureFailed);
+        mHandler.ReportError(CaptureError::CaptureFailed);
         return;
     }
-    knownSinks.clear();
+    mKnownSinks.clear();
     for (const auto& sink : *sinks) {
-        knownSinks.insert(sink.index);
+        mKnownSinks.insert(sink.index);
     }
     std::string target = server->defaultSink;
-    if (target == loopback.name || target.empty()) {
+    if (target == mLoopback.name || target.empty()) {
         if (!target.empty()) {
             Log("Corvane already selected, reverting to system built-in.\n");
         }
         target = FallbackOutputLocked(*sinks);
         if (target.empty()) {
             Log("Failed to determine default device.\n");
-            handler.ReportError(CaptureError::CaptureFailed);
+            mHandler.ReportError(CaptureError::CaptureFailed);
             return;
         }
     }
-    started = true;
-    failureReported = false;
-    lastDefaultSink = server->defaultSink;
-    skipNextDefaultOutputChange = false;
+    mStarted = true;
+    mFailureReported = false;
+    mLastDefaultSink = server->defaultSink;
+    mSkipNextDefaultOutputChange = false;
     SetOutputLocked(target);
 }
 
 void LoopbackCaptureMethod::StopLocked() {
-    if (inputMethod) {
-        inputMethod->Stop();
+    if (mInputMethod) {
+        mInputMethod->Stop();
     }
-    started = false;
+    mStarted = false;
     CloseStreamsLocked();
-    outputSink.clear();
-    outputIndex = PA_INVALID_INDEX;
+    mOutputSink.clear();
+    mOutputIndex = PA_INVALID_INDEX;
     AnnounceOutputLocked(PA_INVALID_INDEX);
 }
 
@@ -271,7 +271,7 @@ std::string LoopbackCaptureMethod::FallbackOutputLocked(const std::vector<PulseS
     // The real output with the lowest index: the one present longest, usually the built-in device.
     const PulseSinkInfo* best = nullptr;
     for (const auto& sink : sinks) {
-        if (sink.index != loopback.index && sink.description != LoopbackDevice::kDescription &&
+        if (sink.index != mLoopback.index && sink.description != LoopbackDevice::kDescription &&
             (best == nullptr || sink.index < best->index)) {
             best = &sink;
         }
@@ -284,47 +284,47 @@ std::string LoopbackCaptureMethod::FallbackOutputLocked(const std::vector<PulseS
 }
 
 void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName) {
-    if (sinkName == outputSink && playback != nullptr && mixStream != nullptr && !streamFailed) {
+    if (sinkName == mOutputSink && mPlayback != nullptr && mMixStream != nullptr && !mStreamFailed) {
         return;
     }
     CloseStreamsLocked();
-    outputSink = sinkName;
-    outputIndex = PA_INVALID_INDEX;
-    if (sinkName.empty() || sinkName == loopback.name) {
-        outputSink.clear();
+    mOutputSink = sinkName;
+    mOutputIndex = PA_INVALID_INDEX;
+    if (sinkName.empty() || sinkName == mLoopback.name) {
+        mOutputSink.clear();
         return;
     }
-    const auto output = connection->SinkInfo(sinkName);
+    const auto output = mConnection->SinkInfo(sinkName);
     if (!output || output->channels == 0) {
         Log("Failed to get format for device %s: %d\n", sinkName.c_str(), -1);
-        handler.ReportError(CaptureError::CaptureFailed);
+        mHandler.ReportError(CaptureError::CaptureFailed);
         return;
     }
-    outputIndex = output->index;
+    mOutputIndex = output->index;
     const std::uint8_t width = std::min(output->channels, kMaxChannels);
-    if (rate != output->sampleRate || channels != width) {
-        rate = output->sampleRate;
-        channels = width;
-        mixStaging = std::make_unique<float[]>(kFramesPerBuffer * width);
-        passThroughStaging = std::make_unique<float[]>(kFramesPerBuffer * width);
-        applicationMix = std::make_unique<float[]>(kFramesPerBuffer * width);
-        silence = std::make_unique<float[]>(kFramesPerBuffer * width);
-        queue.Reset(BufferBytes(width));
+    if (mRate != output->sampleRate || mChannels != width) {
+        mRate = output->sampleRate;
+        mChannels = width;
+        mMixStaging = std::make_unique<float[]>(kFramesPerBuffer * width);
+        mPassThroughStaging = std::make_unique<float[]>(kFramesPerBuffer * width);
+        mApplicationMix = std::make_unique<float[]>(kFramesPerBuffer * width);
+        mSilence = std::make_unique<float[]>(kFramesPerBuffer * width);
+        mQueue.Reset(BufferBytes(width));
     }
-    Log("Setting format to %fHz (%luch).\n", static_cast<double>(rate.load()), static_cast<unsigned long>(width));
+    Log("Setting format to %fHz (%luch).\n", static_cast<double>(mRate.load()), static_cast<unsigned long>(width));
     ReportInfo();
     if (!OpenCaptureLocked()) {
         Log("Failed to create input IO proc: %d\n", -1);
-        handler.ReportError(CaptureError::CaptureFailed);
+        mHandler.ReportError(CaptureError::CaptureFailed);
         AnnounceOutputLocked(PA_INVALID_INDEX);
         return;
     }
-    if (output->index != announcedOutput) {
+    if (output->index != mAnnouncedOutput) {
         CopyOutputVolumeLocked(*output);
     }
     if (!OpenPlaybackLocked()) {
         Log("Failed to create output IO proc: %d\n", -1);
-        handler.ReportError(CaptureError::CaptureFailed);
+        mHandler.ReportError(CaptureError::CaptureFailed);
         AnnounceOutputLocked(PA_INVALID_INDEX);
         return;
     }
@@ -332,15 +332,15 @@ void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName) {
 }
 
 void LoopbackCaptureMethod::AnnounceOutputLocked(std::uint32_t output) {
-    if (output == announcedOutput) {
+    if (output == mAnnouncedOutput) {
         return;
     }
-    if (watchDog && announcedOutput != PA_INVALID_INDEX) {
-        watchDog->PostStopAudioSync();
+    if (mWatchDog && mAnnouncedOutput != PA_INVALID_INDEX) {
+        mWatchDog->PostStopAudioSync();
     }
-    announcedOutput = output;
-    if (watchDog && output != PA_INVALID_INDEX) {
-        watchDog->PostStartAudioSync(output, loopback.index);
+    mAnnouncedOutput = output;
+    if (mWatchDog && output != PA_INVALID_INDEX) {
+        mWatchDog->PostStartAudioSync(output, mLoopback.index);
     }
 }
 
@@ -348,7 +348,7 @@ void LoopbackCaptureMethod::CopyOutputVolumeLocked(const PulseSinkInfo& output) 
     // The loopback device starts with the output's settings, channel by channel; a channel the output
     // lacks takes its master volume.
     const pa_volume_t master = output.volume.channels > 0 ? pa_cvolume_max(&output.volume) : PA_VOLUME_NORM / 2;
-    pa_cvolume volume = loopback.volume;
+    pa_cvolume volume = mLoopback.volume;
     for (std::uint8_t channel = 0; channel < volume.channels; ++channel) {
         if (channel < output.volume.channels) {
             volume.values[channel] = output.volume.values[channel];
@@ -357,17 +357,17 @@ void LoopbackCaptureMethod::CopyOutputVolumeLocked(const PulseSinkInfo& output) 
             volume.values[channel] = master;
         }
     }
-    if (volume.channels > 0 && !connection->SetSinkVolume(loopback.index, volume)) {
+    if (volume.channels > 0 && !mConnection->SetSinkVolume(mLoopback.index, volume)) {
         for (std::uint8_t channel = 0; channel < volume.channels; ++channel) {
             Log("Failed to set output volume for channel %d.\n", channel + 1);
         }
     }
-    if (!connection->SetSinkMute(loopback.index, output.muted)) {
+    if (!mConnection->SetSinkMute(mLoopback.index, output.muted)) {
         Log("Failed to set output mute for channel %d.\n", 0);
     }
     UndoDeviceVolumeLocked(volume);
-    mirroredVolume = volume;
-    mirroredMute = output.muted;
+    mMirroredVolume = volume;
+    mMirroredMute = output.muted;
 }
 
 void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>& sinks) {
@@ -376,9 +376,9 @@ void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>&
             std::find_if(sinks.begin(), sinks.end(), [index](const auto& sink) { return sink.index == index; });
         return found != sinks.end() ? &*found : nullptr;
     };
-    const PulseSinkInfo* device = find(loopback.index);
-    const PulseSinkInfo* output = find(outputIndex);
-    if (!started || playback == nullptr || device == nullptr || output == nullptr) {
+    const PulseSinkInfo* device = find(mLoopback.index);
+    const PulseSinkInfo* output = find(mOutputIndex);
+    if (!mStarted || mPlayback == nullptr || device == nullptr || output == nullptr) {
         return;
     }
     // Each channel the user changed on the loopback device is set on the same channel of the output;
@@ -386,7 +386,7 @@ void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>&
     pa_cvolume volume = output->volume;
     std::vector<std::uint8_t> changed;
     for (std::uint8_t channel = 0; channel < device->volume.channels; ++channel) {
-        if (channel < mirroredVolume.channels && device->volume.values[channel] == mirroredVolume.values[channel]) {
+        if (channel < mMirroredVolume.channels && device->volume.values[channel] == mMirroredVolume.values[channel]) {
             continue;
         }
         changed.push_back(channel);
@@ -396,23 +396,23 @@ void LoopbackCaptureMethod::MirrorVolumeLocked(const std::vector<PulseSinkInfo>&
     }
     const bool perChannel =
         std::all_of(changed.begin(), changed.end(), [&](std::uint8_t c) { return c < volume.channels; });
-    if (!changed.empty() && (!perChannel || !connection->SetSinkVolume(output->index, volume))) {
+    if (!changed.empty() && (!perChannel || !mConnection->SetSinkVolume(output->index, volume))) {
         for (const std::uint8_t channel : changed) {
             Log("Failed to set output volume for channel %d, retrying on master.\n", channel + 1);
             pa_cvolume master = output->volume;
             pa_cvolume_scale(&master, device->volume.values[channel]);
-            if (!connection->SetSinkVolume(output->index, master)) {
+            if (!mConnection->SetSinkVolume(output->index, master)) {
                 Log("Failed to set output volume for channel 0.\n");
                 break;
             }
         }
     }
-    if (device->muted != mirroredMute && !connection->SetSinkMute(output->index, device->muted)) {
+    if (device->muted != mMirroredMute && !mConnection->SetSinkMute(output->index, device->muted)) {
         Log("Failed to set output mute for channel 0.\n");
     }
     UndoDeviceVolumeLocked(device->volume);
-    mirroredVolume = device->volume;
-    mirroredMute = device->muted;
+    mMirroredVolume = device->volume;
+    mMirroredMute = device->muted;
 }
 
 void LoopbackCaptureMethod::UndoDeviceVolumeLocked(const pa_cvolume& deviceVolume) {
@@ -421,7 +421,7 @@ void LoopbackCaptureMethod::UndoDeviceVolumeLocked(const pa_cvolume& deviceVolum
                                    : deviceVolume.channels > 0     ? pa_cvolume_max(&deviceVolume)
                                                                    : PA_VOLUME_NORM;
         const double linear = pa_sw_volume_to_linear(volume);
-        passThroughGain[channel] = linear > 0.0 ? static_cast<float>(1.0 / linear) : 0.0f;
+        mPassThroughGain[channel] = linear > 0.0 ? static_cast<float>(1.0 / linear) : 0.0f;
     }
 }
 
@@ -430,28 +430,28 @@ pa_stream* LoopbackCaptureMethod::NewRecordStream(const char* name, std::uint32_
                                                   void* userdata) {
     Audio::RecordStreamSetup setup;
     setup.name = name;
-    setup.rate = rate.load();
-    setup.channels = static_cast<std::uint8_t>(channels.load());
-    setup.source = loopback.monitorSource;
+    setup.rate = mRate.load();
+    setup.channels = static_cast<std::uint8_t>(mChannels.load());
+    setup.source = mLoopback.monitorSource;
     setup.monitoredInput = monitoredInput;
-    setup.fragmentBytes = static_cast<std::uint32_t>(BufferBytes(channels.load()));
+    setup.fragmentBytes = static_cast<std::uint32_t>(BufferBytes(mChannels.load()));
     setup.onState = onState;
     setup.onRead = onRead;
     setup.userdata = userdata;
-    return Audio::OpenRecordStream(connection->Context(), setup);
+    return Audio::OpenRecordStream(mConnection->Context(), setup);
 }
 
 bool LoopbackCaptureMethod::OpenCaptureLocked() {
     const std::vector<std::uint32_t> chosen =
-        service && !applicationToCapture.empty() ? service->GetCapturedStreams() : std::vector<std::uint32_t>();
-    Audio::PulseConnection::Lock lock(*connection);
-    streamFailed = false;
-    mixFrames = 0;
-    filtered = !applicationToCapture.empty();
-    std::fill_n(silence.get(), kFramesPerBuffer * channels.load(), 0.0f);
-    mixStream = NewRecordStream("Corvane loopback", PA_INVALID_INDEX, &LoopbackCaptureMethod::OnStreamState,
-                                &LoopbackCaptureMethod::OnMixRead, this);
-    if (mixStream == nullptr) {
+        mService && !mApplicationToCapture.empty() ? mService->GetCapturedStreams() : std::vector<std::uint32_t>();
+    Audio::PulseConnection::Lock lock(*mConnection);
+    mStreamFailed = false;
+    mMixFrames = 0;
+    mFiltered = !mApplicationToCapture.empty();
+    std::fill_n(mSilence.get(), kFramesPerBuffer * mChannels.load(), 0.0f);
+    mMixStream = NewRecordStream("Corvane loopback", PA_INVALID_INDEX, &LoopbackCaptureMethod::OnStreamState,
+                                 &LoopbackCaptureMethod::OnMixRead, this);
+    if (mMixStream == nullptr) {
         return false;
     }
     OpenApplicationStreamsLocked(chosen);
@@ -459,37 +459,37 @@ bool LoopbackCaptureMethod::OpenCaptureLocked() {
 }
 
 void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::uint32_t>& inputs) {
-    for (auto& entry : applicationStreams) {
+    for (auto& entry : mApplicationStreams) {
         Audio::CloseStream(entry->stream);
     }
-    applicationStreams.clear();
+    mApplicationStreams.clear();
     for (const std::uint32_t input : inputs) {
         auto entry = std::make_unique<ApplicationStream>();
         entry->owner = this;
         entry->input = input;
-        entry->staging = std::make_unique<float[]>(kFramesPerBuffer * channels.load());
-        entry->pending = std::make_unique<float[]>(kStreamLead * kFramesPerBuffer * channels.load());
+        entry->staging = std::make_unique<float[]>(kFramesPerBuffer * mChannels.load());
+        entry->pending = std::make_unique<float[]>(kStreamLead * kFramesPerBuffer * mChannels.load());
         entry->stream =
             NewRecordStream("Corvane application loopback", input, &LoopbackCaptureMethod::OnApplicationStreamState,
                             &LoopbackCaptureMethod::OnApplicationRead, entry.get());
         if (entry->stream == nullptr) {
-            Log("Failed to capture stream %u of %s\n", input, applicationToCapture.c_str());
+            Log("Failed to capture stream %u of %s\n", input, mApplicationToCapture.c_str());
             continue;
         }
-        applicationStreams.push_back(std::move(entry));
+        mApplicationStreams.push_back(std::move(entry));
     }
 }
 
 void LoopbackCaptureMethod::FollowApplicationLocked() {
-    if (!started || !filtered || mixStream == nullptr || !service) {
+    if (!mStarted || !mFiltered || mMixStream == nullptr || !mService) {
         return;
     }
     // The chosen processes opened or closed streams: capture exactly the ones they play now.
-    const std::vector<std::uint32_t> wanted = service->GetCapturedStreams();
+    const std::vector<std::uint32_t> wanted = mService->GetCapturedStreams();
     std::vector<std::uint32_t> open;
     {
-        Audio::PulseConnection::Lock lock(*connection);
-        for (const auto& entry : applicationStreams) {
+        Audio::PulseConnection::Lock lock(*mConnection);
+        for (const auto& entry : mApplicationStreams) {
             if (!entry->ended) {
                 open.push_back(entry->input);
             }
@@ -501,11 +501,11 @@ void LoopbackCaptureMethod::FollowApplicationLocked() {
 }
 
 bool LoopbackCaptureMethod::OpenPlaybackLocked() {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate.load(), static_cast<std::uint8_t>(channels.load())};
-    Audio::PulseConnection::Lock lock(*connection);
-    queue.Clear();
-    playback = pa_stream_new(connection->Context(), "Corvane pass-through", &spec, nullptr);
-    if (playback == nullptr) {
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, mRate.load(), static_cast<std::uint8_t>(mChannels.load())};
+    Audio::PulseConnection::Lock lock(*mConnection);
+    mQueue.Clear();
+    mPlayback = pa_stream_new(mConnection->Context(), "Corvane pass-through", &spec, nullptr);
+    if (mPlayback == nullptr) {
         return false;
     }
     // The delay is the queue's (10 buffers once playing) plus the four buffers the server holds, which
@@ -515,67 +515,67 @@ bool LoopbackCaptureMethod::OpenPlaybackLocked() {
     // so every late cycle would add its length to the delay for good, up to the queue's limit.
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(4 * BufferBytes(channels.load()));
+    attributes.tlength = static_cast<std::uint32_t>(4 * BufferBytes(mChannels.load()));
     attributes.prebuf = 0;
     attributes.minreq = static_cast<std::uint32_t>(-1);
-    pa_stream_set_state_callback(playback, &LoopbackCaptureMethod::OnStreamState, this);
-    pa_stream_set_write_callback(playback, &LoopbackCaptureMethod::OnWrite, this);
+    pa_stream_set_state_callback(mPlayback, &LoopbackCaptureMethod::OnStreamState, this);
+    pa_stream_set_write_callback(mPlayback, &LoopbackCaptureMethod::OnWrite, this);
     // Never moved: a removed output would otherwise be replaced by the default sink, which can be the
     // loopback device itself.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_playback(playback, outputSink.c_str(), &attributes, flags, nullptr, nullptr) < 0) {
-        Audio::CloseStream(playback);
+    if (pa_stream_connect_playback(mPlayback, mOutputSink.c_str(), &attributes, flags, nullptr, nullptr) < 0) {
+        Audio::CloseStream(mPlayback);
         return false;
     }
     return true;
 }
 
 void LoopbackCaptureMethod::CloseStreamsLocked() {
-    if (!connection) {
-        mixStream = nullptr;
-        playback = nullptr;
-        applicationStreams.clear();
+    if (!mConnection) {
+        mMixStream = nullptr;
+        mPlayback = nullptr;
+        mApplicationStreams.clear();
         return;
     }
     // Callbacks run under the loop's lock: once it is released here none is running or will run.
-    Audio::PulseConnection::Lock lock(*connection);
-    Audio::CloseStream(playback);
-    Audio::CloseStream(mixStream);
-    for (auto& entry : applicationStreams) {
+    Audio::PulseConnection::Lock lock(*mConnection);
+    Audio::CloseStream(mPlayback);
+    Audio::CloseStream(mMixStream);
+    for (auto& entry : mApplicationStreams) {
         Audio::CloseStream(entry->stream);
     }
-    applicationStreams.clear();
-    queue.Clear();
-    mixFrames = 0;
+    mApplicationStreams.clear();
+    mQueue.Clear();
+    mMixFrames = 0;
 }
 
 void LoopbackCaptureMethod::Wake() {
-    wakeUps.Raise(kServerEvent);
+    mWakeUps.Raise(kServerEvent);
 }
 
 void LoopbackCaptureMethod::RunWorker() {
-    while (const auto raised = wakeUps.Take(kRetryInterval)) {
+    while (const auto raised = mWakeUps.Take(kRetryInterval)) {
         bool event = (*raised & kServerEvent) != 0;
         const bool lost = (*raised & kConnectionLost) != 0;
         const bool announced = (*raised & kWatchDogAnnounced) != 0;
-        std::lock_guard<std::mutex> control(controlMutex);
-        if (announced && started && announcedOutput != PA_INVALID_INDEX) {
+        std::lock_guard<std::mutex> control(mControlMutex);
+        if (announced && mStarted && mAnnouncedOutput != PA_INVALID_INDEX) {
             // A watchdog that started again must hear which devices are in use.
-            watchDog->PostStartAudioSync(announcedOutput, loopback.index);
+            mWatchDog->PostStartAudioSync(mAnnouncedOutput, mLoopback.index);
         }
-        if (!device.isOutput) {
+        if (!mDevice.isOutput) {
             continue;  // the input road is the sound-server method's
         }
         if (lost) {
             Log("Sound server connection lost\n");
             CloseStreamsLocked();
-            connection.reset();
+            mConnection.reset();
         }
-        if (!connection || !connection->IsReady()) {
-            connection.reset();
+        if (!mConnection || !mConnection->IsReady()) {
+            mConnection.reset();
             if (!ConnectLocked()) {
-                if (started && !std::exchange(failureReported, true)) {
-                    handler.ReportError(CaptureError::CaptureFailed);
+                if (mStarted && !std::exchange(mFailureReported, true)) {
+                    mHandler.ReportError(CaptureError::CaptureFailed);
                 }
                 continue;
             }
@@ -585,19 +585,19 @@ void LoopbackCaptureMethod::RunWorker() {
             FollowDevicesLocked();
             FollowApplicationLocked();
         }
-        if (started && (streamFailed || mixStream == nullptr || playback == nullptr)) {
+        if (mStarted && (mStreamFailed || mMixStream == nullptr || mPlayback == nullptr)) {
             RecoverLocked();
         }
     }
 }
 
 void LoopbackCaptureMethod::FollowDevicesLocked() {
-    const auto server = connection->ServerInfo();
-    const auto sinks = connection->Sinks();
+    const auto server = mConnection->ServerInfo();
+    const auto sinks = mConnection->Sinks();
     if (!server || !sinks) {
         Log("Failed to get new default output device: %d\n", -1);
-        if (started) {
-            handler.ReportError(CaptureError::CaptureFailed);
+        if (mStarted) {
+            mHandler.ReportError(CaptureError::CaptureFailed);
         }
         return;
     }
@@ -607,89 +607,89 @@ void LoopbackCaptureMethod::FollowDevicesLocked() {
     bool outputPresent = false;
     for (const auto& sink : *sinks) {
         present.insert(sink.index);
-        outputPresent = outputPresent || sink.index == outputIndex;
-        if (attached.empty() && !knownSinks.contains(sink.index) && sink.index != loopback.index &&
-            sink.description != LoopbackDevice::kDescription && started) {
+        outputPresent = outputPresent || sink.index == mOutputIndex;
+        if (attached.empty() && !mKnownSinks.contains(sink.index) && sink.index != mLoopback.index &&
+            sink.description != LoopbackDevice::kDescription && mStarted) {
             Log("Using device 0x%08x for output: %s\n", sink.index, sink.description.c_str());
             attached = sink.name;
         }
     }
-    knownSinks = std::move(present);
+    mKnownSinks = std::move(present);
     MirrorVolumeLocked(*sinks);
-    if (started && !attached.empty()) {
-        skipNextDefaultOutputChange = true;
+    if (mStarted && !attached.empty()) {
+        mSkipNextDefaultOutputChange = true;
         SetOutputLocked(attached);
-    } else if (started && outputIndex != PA_INVALID_INDEX && !outputPresent) {
+    } else if (mStarted && mOutputIndex != PA_INVALID_INDEX && !outputPresent) {
         const std::string fallback = FallbackOutputLocked(*sinks);
         if (fallback.empty()) {
             Log("Failed to determine default device.\n");
-            handler.ReportError(CaptureError::CaptureFailed);
+            mHandler.ReportError(CaptureError::CaptureFailed);
             CloseStreamsLocked();
-            outputSink.clear();
-            outputIndex = PA_INVALID_INDEX;
+            mOutputSink.clear();
+            mOutputIndex = PA_INVALID_INDEX;
             AnnounceOutputLocked(PA_INVALID_INDEX);
         } else {
             SetOutputLocked(fallback);
         }
     }
-    if (server->defaultSink != lastDefaultSink) {
-        lastDefaultSink = server->defaultSink;
+    if (server->defaultSink != mLastDefaultSink) {
+        mLastDefaultSink = server->defaultSink;
         DefaultOutputChangedLocked(server->defaultSink);
     }
 }
 
 void LoopbackCaptureMethod::DefaultOutputChangedLocked(const std::string& newDefault) {
-    if (std::exchange(skipNextDefaultOutputChange, false)) {
+    if (std::exchange(mSkipNextDefaultOutputChange, false)) {
         return;
     }
-    if (newDefault.empty() || newDefault == loopback.name) {
+    if (newDefault.empty() || newDefault == mLoopback.name) {
         return;
     }
-    if (!started) {
+    if (!mStarted) {
         return;
     }
-    if (newDefault != outputSink) {
+    if (newDefault != mOutputSink) {
         SetOutputLocked(newDefault);
         return;
     }
     // The user chose the pass-through's own output as default: applications must keep playing into
     // the loopback device, or capture would hear nothing.
-    if (loopback.index == PA_INVALID_INDEX || !connection->SetDefaultSink(loopback.name)) {
+    if (mLoopback.index == PA_INVALID_INDEX || !mConnection->SetDefaultSink(mLoopback.name)) {
         Log("Unable to force back Corvane audio plugin as default output device: %d\n", -1);
-        handler.ReportError(CaptureError::CaptureFailed);
+        mHandler.ReportError(CaptureError::CaptureFailed);
     }
 }
 
 void LoopbackCaptureMethod::RecoverLocked() {
-    std::string target = outputSink;
+    std::string target = mOutputSink;
     if (!RefreshLoopbackLocked()) {
         CloseStreamsLocked();
         AnnounceOutputLocked(PA_INVALID_INDEX);
-        if (!failureReported) {
-            failureReported = true;
+        if (!mFailureReported) {
+            mFailureReported = true;
             Log("Cannot start audio capture without proper audio device.\n");
-            handler.ReportError(CaptureError::CaptureFailed);
+            mHandler.ReportError(CaptureError::CaptureFailed);
         }
         return;
     }
-    if (target.empty() || target == loopback.name) {
-        const auto sinks = connection->Sinks();
+    if (target.empty() || target == mLoopback.name) {
+        const auto sinks = mConnection->Sinks();
         target = sinks ? FallbackOutputLocked(*sinks) : std::string();
     }
-    outputSink.clear();
+    mOutputSink.clear();
     SetOutputLocked(target);
-    if (mixStream != nullptr && playback != nullptr) {
-        failureReported = false;
-    } else if (!failureReported) {
-        failureReported = true;
-        handler.ReportError(CaptureError::CaptureFailed);
+    if (mMixStream != nullptr && mPlayback != nullptr) {
+        mFailureReported = false;
+    } else if (!mFailureReported) {
+        mFailureReported = true;
+        mHandler.ReportError(CaptureError::CaptureFailed);
     }
 }
 
 void LoopbackCaptureMethod::ReportInfo() {
-    if (auto* receiver = handler.Live()) {
-        const std::uint32_t sampleRate = rate.load();
-        const std::uint32_t channelCount = channels.load();
+    if (auto* receiver = mHandler.Live()) {
+        const std::uint32_t sampleRate = mRate.load();
+        const std::uint32_t channelCount = mChannels.load();
         const bool known = sampleRate != 0 && channelCount != 0;
         receiver->OnAudioInfo(known ? 32 : 0, sampleRate, channelCount,
                               known ? Audio::AudioSampleFormat::Float32 : Audio::AudioSampleFormat::Unknown,
@@ -701,7 +701,7 @@ void LoopbackCaptureMethod::OnStreamState(pa_stream* stream, void* userdata) {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-        self->streamFailed = true;
+        self->mStreamFailed = true;
         self->Wake();
     }
 }
@@ -718,44 +718,44 @@ void LoopbackCaptureMethod::OnApplicationStreamState(pa_stream* stream, void* us
 
 void LoopbackCaptureMethod::OnMixRead(pa_stream* stream, std::size_t, void* userdata) {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
-    Audio::StageReadable(stream, self->mixStaging.get(), self->mixFrames, kFramesPerBuffer, self->channels.load(),
+    Audio::StageReadable(stream, self->mMixStaging.get(), self->mMixFrames, kFramesPerBuffer, self->mChannels.load(),
                          [self] { self->MixBufferCaptured(); });
 }
 
 void LoopbackCaptureMethod::OnApplicationRead(pa_stream* stream, std::size_t, void* userdata) {
     auto* entry = static_cast<ApplicationStream*>(userdata);
     auto* self = entry->owner;
-    Audio::StageReadable(stream, entry->staging.get(), entry->stagedFrames, kFramesPerBuffer, self->channels.load(),
+    Audio::StageReadable(stream, entry->staging.get(), entry->stagedFrames, kFramesPerBuffer, self->mChannels.load(),
                          [self, entry] { self->ApplicationBufferCaptured(*entry); });
 }
 
 void LoopbackCaptureMethod::MixBufferCaptured() {
-    if (playback != nullptr) {
-        const std::uint32_t width = channels.load();
+    if (mPlayback != nullptr) {
+        const std::uint32_t width = mChannels.load();
         for (std::size_t sample = 0; sample < static_cast<std::size_t>(kFramesPerBuffer) * width; ++sample) {
-            passThroughStaging[sample] =
-                mixStaging[sample] * passThroughGain[sample % width].load(std::memory_order_relaxed);
+            mPassThroughStaging[sample] =
+                mMixStaging[sample] * mPassThroughGain[sample % width].load(std::memory_order_relaxed);
         }
-        queue.Push(passThroughStaging.get(), BufferBytes(width));
+        mQueue.Push(mPassThroughStaging.get(), BufferBytes(width));
     }
-    auto* receiver = handler.Live();
+    auto* receiver = mHandler.Live();
     if (receiver == nullptr) {
         return;
     }
-    if (!filtered) {
-        receiver->OnAudioData(mixStaging.get(), kFramesPerBuffer, kNoiseFloor, 1.0f);
+    if (!mFiltered) {
+        receiver->OnAudioData(mMixStaging.get(), kFramesPerBuffer, kNoiseFloor, 1.0f);
         return;
     }
     // The chosen application plays nothing into the device: its stream is silence at the device's pace.
-    const bool anyLive = std::any_of(applicationStreams.begin(), applicationStreams.end(),
+    const bool anyLive = std::any_of(mApplicationStreams.begin(), mApplicationStreams.end(),
                                      [](const auto& entry) { return !entry->ended; });
     if (!anyLive) {
-        receiver->OnAudioData(silence.get(), kFramesPerBuffer, kNoiseFloor, 1.0f);
+        receiver->OnAudioData(mSilence.get(), kFramesPerBuffer, kNoiseFloor, 1.0f);
     }
 }
 
 void LoopbackCaptureMethod::ApplicationBufferCaptured(ApplicationStream& entry) {
-    const std::size_t samples = static_cast<std::size_t>(kFramesPerBuffer) * channels.load();
+    const std::size_t samples = static_cast<std::size_t>(kFramesPerBuffer) * mChannels.load();
     if (entry.waiting == kStreamLead) {
         // Another stream is late by the whole lead: mix without it.
         DeliverApplicationMix();
@@ -770,7 +770,7 @@ void LoopbackCaptureMethod::DeliverApplicationMixes() {
     // A mix is complete when every live stream has its part of it.
     const auto complete = [this] {
         bool any = false;
-        for (const auto& entry : applicationStreams) {
+        for (const auto& entry : mApplicationStreams) {
             if (entry->waiting > 0) {
                 any = true;
             } else if (!entry->ended) {
@@ -785,10 +785,10 @@ void LoopbackCaptureMethod::DeliverApplicationMixes() {
 }
 
 void LoopbackCaptureMethod::DeliverApplicationMix() {
-    const std::size_t samples = static_cast<std::size_t>(kFramesPerBuffer) * channels.load();
-    float* mix = applicationMix.get();
+    const std::size_t samples = static_cast<std::size_t>(kFramesPerBuffer) * mChannels.load();
+    float* mix = mApplicationMix.get();
     std::fill_n(mix, samples, 0.0f);
-    for (auto& entry : applicationStreams) {
+    for (auto& entry : mApplicationStreams) {
         if (entry->waiting == 0) {
             continue;
         }
@@ -799,7 +799,7 @@ void LoopbackCaptureMethod::DeliverApplicationMix() {
         entry->first = (entry->first + 1) % kStreamLead;
         --entry->waiting;
     }
-    if (auto* receiver = handler.Live()) {
+    if (auto* receiver = mHandler.Live()) {
         receiver->OnAudioData(mix, kFramesPerBuffer, kNoiseFloor, 1.0f);
     }
 }
@@ -811,7 +811,7 @@ void LoopbackCaptureMethod::OnWrite(pa_stream* stream, std::size_t bytes, void* 
     if (pa_stream_begin_write(stream, &data, &size) < 0 || data == nullptr) {
         return;
     }
-    self->queue.Fill(data, size);
+    self->mQueue.Fill(data, size);
     pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
 }
 

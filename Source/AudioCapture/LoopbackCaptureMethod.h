@@ -117,47 +117,47 @@ private:
     void DeliverApplicationMix();
 
     // Serialises every change of device, connection and streams (callers and the worker).
-    std::mutex controlMutex;
-    std::shared_ptr<Audio::PlatformAudioService> service;
-    Audio::AudioDevice device;
-    CaptureHandlerLink handler;
-    bool initialised = false;
-    std::shared_ptr<PulseCaptureMethod> inputMethod;
+    std::mutex mControlMutex;
+    std::shared_ptr<Audio::PlatformAudioService> mService;
+    Audio::AudioDevice mDevice;
+    CaptureHandlerLink mHandler;
+    bool mInitialised = false;
+    std::shared_ptr<PulseCaptureMethod> mInputMethod;
 
-    std::shared_ptr<Audio::PulseConnection> connection;
-    Audio::PulseSinkInfo loopback;  // index PA_INVALID_INDEX while the device is missing
-    std::string applicationToCapture;
-    bool started = false;
-    std::string outputSink;
-    std::uint32_t outputIndex = PA_INVALID_INDEX;
-    std::set<std::uint32_t> knownSinks;
-    std::string lastDefaultSink;
-    bool skipNextDefaultOutputChange = false;
-    bool failureReported = false;
-    std::unique_ptr<WatchDogClient> watchDog;
-    std::uint32_t announcedOutput = PA_INVALID_INDEX;
+    std::shared_ptr<Audio::PulseConnection> mConnection;
+    Audio::PulseSinkInfo mLoopback;  // index PA_INVALID_INDEX while the device is missing
+    std::string mApplicationToCapture;
+    bool mStarted = false;
+    std::string mOutputSink;
+    std::uint32_t mOutputIndex = PA_INVALID_INDEX;
+    std::set<std::uint32_t> mKnownSinks;
+    std::string mLastDefaultSink;
+    bool mSkipNextDefaultOutputChange = false;
+    bool mFailureReported = false;
+    std::unique_ptr<WatchDogClient> mWatchDog;
+    std::uint32_t mAnnouncedOutput = PA_INVALID_INDEX;
     // The loopback device's volume and mute as last mirrored onto the output.
-    pa_cvolume mirroredVolume{};
-    bool mirroredMute = false;
-    std::atomic<std::uint32_t> rate{0};
-    std::atomic<std::uint32_t> channels{0};
+    pa_cvolume mMirroredVolume{};
+    bool mMirroredMute = false;
+    std::atomic<std::uint32_t> mRate{0};
+    std::atomic<std::uint32_t> mChannels{0};
 
     // Streams and buffers, used on the loop's thread while the streams exist.
-    pa_stream* mixStream = nullptr;
-    pa_stream* playback = nullptr;
-    std::vector<std::unique_ptr<ApplicationStream>> applicationStreams;
-    bool filtered = false;
-    std::unique_ptr<float[]> mixStaging;
-    std::unique_ptr<float[]> passThroughStaging;
-    std::array<std::atomic<float>, kMaxChannels> passThroughGain{};
-    std::uint32_t mixFrames = 0;
-    std::unique_ptr<float[]> applicationMix;
-    std::unique_ptr<float[]> silence;
-    LoopbackPassThroughQueue queue;
-    std::atomic<bool> streamFailed{false};
+    pa_stream* mMixStream = nullptr;
+    pa_stream* mPlayback = nullptr;
+    std::vector<std::unique_ptr<ApplicationStream>> mApplicationStreams;
+    bool mFiltered = false;
+    std::unique_ptr<float[]> mMixStaging;
+    std::unique_ptr<float[]> mPassThroughStaging;
+    std::array<std::atomic<float>, kMaxChannels> mPassThroughGain{};
+    std::uint32_t mMixFrames = 0;
+    std::unique_ptr<float[]> mApplicationMix;
+    std::unique_ptr<float[]> mSilence;
+    LoopbackPassThroughQueue mQueue;
+    std::atomic<bool> mStreamFailed{false};
 
-    Audio::WorkerSignals wakeUps;
-    std::unique_ptr<support::Thread> worker;
+    Audio::WorkerSignals mWakeUps;
+    std::unique_ptr<support::Thread> mWorker;
 };
 
 }  // namespace AudioCapture

@@ -27,8 +27,8 @@ public:
     // Fills one output buffer with queued bytes, or with silence while buffering.
     void Fill(void* out, std::size_t size);
 
-    std::size_t Queued() const { return count; }
-    bool Buffering() const { return buffering; }
+    std::size_t Queued() const { return mCount; }
+    bool Buffering() const { return mBuffering; }
 
 private:
     struct Slot {
@@ -37,14 +37,14 @@ private:
     };
 
     void DropOldest();
-    std::uint8_t* SlotBytes(std::size_t slot) { return storage.data() + slot * slotBytes; }
+    std::uint8_t* SlotBytes(std::size_t slot) { return mStorage.data() + slot * mSlotBytes; }
 
-    std::vector<std::uint8_t> storage;
-    std::size_t slotBytes = 0;
-    std::array<Slot, kCapacity> slotRecords{};
-    std::size_t head = 0;
-    std::size_t count = 0;
-    bool buffering = true;
+    std::vector<std::uint8_t> mStorage;
+    std::size_t mSlotBytes = 0;
+    std::array<Slot, kCapacity> mSlotRecords{};
+    std::size_t mHead = 0;
+    std::size_t mCount = 0;
+    bool mBuffering = true;
 };
 
 }  // namespace AudioCapture

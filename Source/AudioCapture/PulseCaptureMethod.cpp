@@ -25,37 +25,37 @@ constexpr float kInputNoiseFloor = 0.05f;
 
 }  // namespace
 
-PulseCaptureMethod::PulseCaptureMethod() : staging(std::make_unique<float[]>(kFramesPerBuffer * kChannels)) {}
+PulseCaptureMethod::PulseCaptureMethod() : mStaging(std::make_unique<float[]>(kFramesPerBuffer * kChannels)) {}
 
 PulseCaptureMethod::~PulseCaptureMethod() {
-    wakeUps.Stop();
-    worker.reset();
-    std::lock_guard<std::mutex> control(controlMutex);
-    started = false;
+    mWakeUps.Stop();
+    mWorker.reset();
+    std::lock_guard<std::mutex> control(mControlMutex);
+    mStarted = false;
     CloseStreamLocked();
-    connection.reset();
+    mConnection.reset();
 }
 
 std::int32_t PulseCaptureMethod::Init(const Audio::AudioDevice& newDevice,
                                       std::weak_ptr<IAudioCaptureMethodHandler> newHandler) {
     {
-        std::lock_guard<std::mutex> control(controlMutex);
-        handler.Set(std::move(newHandler));
-        device = newDevice;
+        std::lock_guard<std::mutex> control(mControlMutex);
+        mHandler.Set(std::move(newHandler));
+        mDevice = newDevice;
         if (!ConnectLocked()) {
             Log("Sound server not reachable, capture starts when it is\n");
         }
     }
-    worker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
+    mWorker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
     ReportInfo();
     return 0;
 }
 
 bool PulseCaptureMethod::ConnectLocked() {
-    if (connection && connection->IsReady()) {
+    if (mConnection && mConnection->IsReady()) {
         return true;
     }
-    connection = Audio::PulseConnection::Open(
+    mConnection = Audio::PulseConnection::Open(
         "AudioCaptureLp",
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER |
                                             PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK),
@@ -65,20 +65,20 @@ bool PulseCaptureMethod::ConnectLocked() {
                      (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE,
                  facility == PA_SUBSCRIPTION_EVENT_SOURCE);
         },
-        [this] { wakeUps.Raise(kConnectionLost); });
-    return connection != nullptr;
+        [this] { mWakeUps.Raise(kConnectionLost); });
+    return mConnection != nullptr;
 }
 
 void PulseCaptureMethod::Wake(bool retarget, bool volume) {
-    wakeUps.Raise((retarget ? kRetarget : 0) | (volume ? kVolume : 0));
+    mWakeUps.Raise((retarget ? kRetarget : 0) | (volume ? kVolume : 0));
 }
 
 void PulseCaptureMethod::Start() {
-    std::lock_guard<std::mutex> control(controlMutex);
-    if (started) {
+    std::lock_guard<std::mutex> control(mControlMutex);
+    if (mStarted) {
         return;
     }
-    started = true;
+    mStarted = true;
     if (ConnectLocked()) {
         RetargetLocked();
     }
@@ -86,17 +86,17 @@ void PulseCaptureMethod::Start() {
 }
 
 void PulseCaptureMethod::Stop() {
-    std::lock_guard<std::mutex> control(controlMutex);
-    started = false;
+    std::lock_guard<std::mutex> control(mControlMutex);
+    mStarted = false;
     CloseStreamLocked();
-    outage = false;
-    outageReported = false;
+    mOutage = false;
+    mOutageReported = false;
 }
 
 void PulseCaptureMethod::SetAudioDevice(const Audio::AudioDevice& newDevice) {
-    std::lock_guard<std::mutex> control(controlMutex);
-    device = newDevice;
-    if (started && connection && connection->IsReady()) {
+    std::lock_guard<std::mutex> control(mControlMutex);
+    mDevice = newDevice;
+    if (mStarted && mConnection && mConnection->IsReady()) {
         RetargetLocked();
     }
 }
@@ -111,12 +111,12 @@ void PulseCaptureMethod::GetAudioInfo(std::uint32_t& bitsPerSample, std::uint32_
 }
 
 std::string PulseCaptureMethod::CapturedSource() {
-    std::lock_guard<std::mutex> control(controlMutex);
-    return stream ? current.source : std::string();
+    std::lock_guard<std::mutex> control(mControlMutex);
+    return mStream ? mCurrent.source : std::string();
 }
 
 void PulseCaptureMethod::ReportInfo() {
-    if (auto* receiver = handler.Live()) {
+    if (auto* receiver = mHandler.Live()) {
         std::uint32_t bits = 0;
         std::uint32_t rate = 0;
         std::uint32_t channels = 0;
@@ -128,21 +128,21 @@ void PulseCaptureMethod::ReportInfo() {
 }
 
 bool PulseCaptureMethod::FindTargetLocked(Target& target) {
-    const auto server = connection->ServerInfo();
+    const auto server = mConnection->ServerInfo();
     if (!server) {
         return false;
     }
-    if (!device.isOutput) {
+    if (!mDevice.isOutput) {
         // Without a real input the server falls back to a monitor: that is played audio, not an input.
         const auto source =
-            server->defaultSource.empty() ? std::nullopt : connection->SourceInfo(server->defaultSource);
+            server->defaultSource.empty() ? std::nullopt : mConnection->SourceInfo(server->defaultSource);
         if (!source || source->isMonitor) {
             return false;
         }
         target.source = source->name;
         return true;
     }
-    const auto sinks = connection->Sinks();
+    const auto sinks = mConnection->Sinks();
     if (!sinks) {
         return false;
     }
@@ -154,9 +154,9 @@ bool PulseCaptureMethod::FindTargetLocked(Target& target) {
         }
         return {};
     };
-    if (device.isApplication) {
-        const std::string id = Util::ToUtf8(device.id);
-        if (const auto inputs = connection->SinkInputs()) {
+    if (mDevice.isApplication) {
+        const std::string id = Util::ToUtf8(mDevice.id);
+        if (const auto inputs = mConnection->SinkInputs()) {
             const int ownProcess = static_cast<int>(getpid());
             for (const auto& input : *inputs) {
                 if (input.applicationId == id && input.processId != ownProcess) {
@@ -177,20 +177,20 @@ void PulseCaptureMethod::RetargetLocked() {
         CloseStreamLocked();
         return;
     }
-    if (device.isApplication && target.monitoredInput == PA_INVALID_INDEX && !(current == target && stream)) {
+    if (mDevice.isApplication && target.monitoredInput == PA_INVALID_INDEX && !(mCurrent == target && mStream)) {
         Log("ASCKCaptureMethodInternal: unable to find app with id %s, capturing desktop audio instead.\n",
-            Util::ToUtf8(device.id).c_str());
+            Util::ToUtf8(mDevice.id).c_str());
     }
-    if (stream && !streamFailed && target == current) {
+    if (mStream && !mStreamFailed && target == mCurrent) {
         return;
     }
     CloseStreamLocked();
     if (OpenStreamLocked(target)) {
-        if (!device.isOutput) {
+        if (!mDevice.isOutput) {
             RefreshVolumeLocked();
         } else {
-            gain = 1.0f;
-            noiseFloor = kPlayedNoiseFloor;
+            mGain = 1.0f;
+            mNoiseFloor = kPlayedNoiseFloor;
         }
         ReportInfo();
     }
@@ -207,36 +207,36 @@ bool PulseCaptureMethod::OpenStreamLocked(const Target& target) {
     setup.onState = &PulseCaptureMethod::OnStreamState;
     setup.onRead = &PulseCaptureMethod::OnRead;
     setup.userdata = this;
-    Audio::PulseConnection::Lock lock(*connection);
-    streamFailed = false;
-    stagedFrames = 0;
-    stream = Audio::OpenRecordStream(connection->Context(), setup);
-    if (stream == nullptr) {
+    Audio::PulseConnection::Lock lock(*mConnection);
+    mStreamFailed = false;
+    mStagedFrames = 0;
+    mStream = Audio::OpenRecordStream(mConnection->Context(), setup);
+    if (mStream == nullptr) {
         Log("Failed to start capture of %s: %s\n", target.source.c_str(),
-            pa_strerror(pa_context_errno(connection->Context())));
+            pa_strerror(pa_context_errno(mConnection->Context())));
         return false;
     }
-    current = target;
+    mCurrent = target;
     return true;
 }
 
 void PulseCaptureMethod::CloseStreamLocked() {
-    if (stream == nullptr) {
+    if (mStream == nullptr) {
         return;
     }
     {
-        Audio::PulseConnection::Lock lock(*connection);
-        Audio::CloseStream(stream);
+        Audio::PulseConnection::Lock lock(*mConnection);
+        Audio::CloseStream(mStream);
     }
-    current = Target{};
-    stagedFrames = 0;
+    mCurrent = Target{};
+    mStagedFrames = 0;
 }
 
 void PulseCaptureMethod::RefreshVolumeLocked() {
-    const auto source = current.source.empty() ? std::nullopt : connection->SourceInfo(current.source);
+    const auto source = mCurrent.source.empty() ? std::nullopt : mConnection->SourceInfo(mCurrent.source);
     if (!source) {
-        gain = 1.0f;
-        noiseFloor = kInputNoiseFloor;
+        mGain = 1.0f;
+        mNoiseFloor = kInputNoiseFloor;
         return;
     }
     // A source turned down by D dB is amplified by 10^(D/20) and its silence threshold lowered alike.
@@ -244,55 +244,55 @@ void PulseCaptureMethod::RefreshVolumeLocked() {
     const double volumeDb = std::isfinite(source->volumeDb) ? source->volumeDb : -100.0;
     const float x = std::pow(10.0f, static_cast<float>(std::fabs(maximumDb - volumeDb)) / 10.0f);
     const float correction = std::sqrt(x);
-    gain = correction;
-    noiseFloor = kInputNoiseFloor / correction;
+    mGain = correction;
+    mNoiseFloor = kInputNoiseFloor / correction;
 }
 
 bool PulseCaptureMethod::HealthyLocked() {
-    if (!started) {
+    if (!mStarted) {
         return true;
     }
-    return connection && connection->IsReady() && stream != nullptr && !streamFailed;
+    return mConnection && mConnection->IsReady() && mStream != nullptr && !mStreamFailed;
 }
 
 void PulseCaptureMethod::RunWorker() {
-    while (const auto raised = wakeUps.Take(kRetryInterval)) {
+    while (const auto raised = mWakeUps.Take(kRetryInterval)) {
         bool retarget = (*raised & kRetarget) != 0;
         const bool volume = (*raised & kVolume) != 0;
         const bool lost = (*raised & kConnectionLost) != 0;
-        std::lock_guard<std::mutex> control(controlMutex);
+        std::lock_guard<std::mutex> control(mControlMutex);
         if (lost) {
             Log("Sound server connection lost\n");
             CloseStreamLocked();
-            connection.reset();
+            mConnection.reset();
         }
-        if (!connection || !connection->IsReady()) {
-            connection.reset();
+        if (!mConnection || !mConnection->IsReady()) {
+            mConnection.reset();
             if (!ConnectLocked()) {
                 retarget = false;
             } else {
                 retarget = true;
             }
         }
-        if (started && (retarget || !HealthyLocked()) && connection) {
+        if (mStarted && (retarget || !HealthyLocked()) && mConnection) {
             RetargetLocked();
         }
-        if (volume && started && !device.isOutput && connection) {
+        if (volume && mStarted && !mDevice.isOutput && mConnection) {
             RefreshVolumeLocked();
         }
         if (HealthyLocked()) {
-            outage = false;
-            outageReported = false;
+            mOutage = false;
+            mOutageReported = false;
             continue;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (!outage) {
-            outage = true;
-            outageSince = now;
-        } else if (!outageReported && now - outageSince >= kRecoveryTime) {
-            outageReported = true;
+        if (!mOutage) {
+            mOutage = true;
+            mOutageSince = now;
+        } else if (!mOutageReported && now - mOutageSince >= kRecoveryTime) {
+            mOutageReported = true;
             Log("[ASCKCaptureMethod.OnAudioDataError] Timeout, failed to recover from stream was stopped no source.\n");
-            handler.ReportError(CaptureError::SourceLost);
+            mHandler.ReportError(CaptureError::SourceLost);
         }
     }
 }
@@ -301,16 +301,16 @@ void PulseCaptureMethod::OnStreamState(pa_stream* stream, void* userdata) {
     auto* self = static_cast<PulseCaptureMethod*>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-        self->streamFailed = true;
+        self->mStreamFailed = true;
         self->Wake(true, false);
     }
 }
 
 void PulseCaptureMethod::OnRead(pa_stream* stream, std::size_t, void* userdata) {
     auto* self = static_cast<PulseCaptureMethod*>(userdata);
-    Audio::StageReadable(stream, self->staging.get(), self->stagedFrames, kFramesPerBuffer, kChannels, [self] {
-        if (auto* receiver = self->handler.Live()) {
-            receiver->OnAudioData(self->staging.get(), kFramesPerBuffer, self->noiseFloor.load(), self->gain.load());
+    Audio::StageReadable(stream, self->mStaging.get(), self->mStagedFrames, kFramesPerBuffer, kChannels, [self] {
+        if (auto* receiver = self->mHandler.Live()) {
+            receiver->OnAudioData(self->mStaging.get(), kFramesPerBuffer, self->mNoiseFloor.load(), self->mGain.load());
         }
     });
 }

@@ -62,27 +62,27 @@ private:
     static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
 
     // Serialises every change of connection, stream and device (main thread and the worker).
-    std::mutex controlMutex;
-    Audio::AudioDevice device;
-    CaptureHandlerLink handler;
-    std::shared_ptr<Audio::PulseConnection> connection;
-    pa_stream* stream = nullptr;
-    Target current;
-    bool started = false;
+    std::mutex mControlMutex;
+    Audio::AudioDevice mDevice;
+    CaptureHandlerLink mHandler;
+    std::shared_ptr<Audio::PulseConnection> mConnection;
+    pa_stream* mStream = nullptr;
+    Target mCurrent;
+    bool mStarted = false;
 
     // Touched on the loop's thread while the stream exists.
-    std::unique_ptr<float[]> staging;
-    std::uint32_t stagedFrames = 0;
-    std::atomic<float> gain{1.0f};
-    std::atomic<float> noiseFloor{0.003f};
-    std::atomic<bool> streamFailed{false};
+    std::unique_ptr<float[]> mStaging;
+    std::uint32_t mStagedFrames = 0;
+    std::atomic<float> mGain{1.0f};
+    std::atomic<float> mNoiseFloor{0.003f};
+    std::atomic<bool> mStreamFailed{false};
 
     // Whether capture is down since `outageSince`, and whether the handler has heard of it.
-    bool outage = false;
-    bool outageReported = false;
-    std::chrono::steady_clock::time_point outageSince;
-    Audio::WorkerSignals wakeUps;
-    std::unique_ptr<support::Thread> worker;
+    bool mOutage = false;
+    bool mOutageReported = false;
+    std::chrono::steady_clock::time_point mOutageSince;
+    Audio::WorkerSignals mWakeUps;
+    std::unique_ptr<support::Thread> mWorker;
 };
 
 }  // namespace AudioCapture

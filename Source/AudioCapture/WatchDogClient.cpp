@@ -52,60 +52,60 @@ std::atomic<unsigned> connectionCount{0};
 // The thread that owns the bus connection, observes the watchdog's announcement and runs the check.
 class WatchDogClient::Worker : public QThread {
 public:
-    explicit Worker(WatchDogClient& owner) : owner(owner) {}
+    explicit Worker(WatchDogClient& owner) : mOwner(owner) {}
 
-    std::future<bool> Ready() { return connected.get_future(); }
+    std::future<bool> Ready() { return mConnected.get_future(); }
 
 protected:
     void run() override {
-        QDBusConnection bus = AudioSyncBus::Connect(owner.connectionName);
-        BusSignalReceiver receiver([this](const QDBusMessage&) { owner.onWatchDogStarted(); });
+        QDBusConnection bus = AudioSyncBus::Connect(mOwner.mConnectionName);
+        BusSignalReceiver receiver([this](const QDBusMessage&) { mOwner.mOnWatchDogStarted(); });
         const bool ok =
             bus.isConnected() && bus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface,
                                              AudioSyncBus::kWatchDogStarted, &receiver, SLOT(OnSignal(QDBusMessage)));
-        connected.set_value(ok);
+        mConnected.set_value(ok);
         if (ok) {
-            if (!owner.WatchDogIsRunning()) {
-                owner.LaunchWatchDog();
+            if (!mOwner.WatchDogIsRunning()) {
+                mOwner.LaunchWatchDog();
             }
             QTimer check;
-            QObject::connect(&check, &QTimer::timeout, [this] { owner.CheckWatchDog(); });
+            QObject::connect(&check, &QTimer::timeout, [this] { mOwner.CheckWatchDog(); });
             check.start(kCheckIntervalMs);
             exec();
         }
-        QDBusConnection::disconnectFromBus(owner.connectionName);
+        QDBusConnection::disconnectFromBus(mOwner.mConnectionName);
     }
 
 private:
-    WatchDogClient& owner;
-    std::promise<bool> connected;
+    WatchDogClient& mOwner;
+    std::promise<bool> mConnected;
 };
 
 WatchDogClient::WatchDogClient(std::function<void()> onWatchDogStarted)
-    : connectionName(QStringLiteral("corvane-audio-sync-%1").arg(connectionCount++)),
-      onWatchDogStarted(std::move(onWatchDogStarted)) {}
+    : mConnectionName(QStringLiteral("corvane-audio-sync-%1").arg(connectionCount++)),
+      mOnWatchDogStarted(std::move(onWatchDogStarted)) {}
 
 WatchDogClient::~WatchDogClient() {
-    if (worker) {
-        worker->quit();
-        worker->wait();
+    if (mWorker) {
+        mWorker->quit();
+        mWorker->wait();
     }
 }
 
 bool WatchDogClient::Start() {
-    if (worker) {
-        return connected;
+    if (mWorker) {
+        return mConnected;
     }
     if (QCoreApplication::instance() == nullptr || AudioSyncBus::Address().empty()) {
         Audio::Log("No session bus: the watchdog is not started and the default output is left alone.\n");
         return false;
     }
-    worker = std::make_unique<Worker>(*this);
-    std::future<bool> ready = worker->Ready();
-    worker->start();
+    mWorker = std::make_unique<Worker>(*this);
+    std::future<bool> ready = mWorker->Ready();
+    mWorker->start();
     const bool ok = ready.get();
-    std::lock_guard<std::mutex> lock(postMutex);
-    connected = ok;
+    std::lock_guard<std::mutex> lock(mPostMutex);
+    mConnected = ok;
     if (!ok) {
         Audio::Log("Could not connect to the session bus: the watchdog is not started.\n");
     }
@@ -113,23 +113,23 @@ bool WatchDogClient::Start() {
 }
 
 void WatchDogClient::PostStartAudioSync(std::uint32_t outputDevice, std::uint32_t inputDevice) {
-    std::lock_guard<std::mutex> lock(postMutex);
-    if (!connected) {
+    std::lock_guard<std::mutex> lock(mPostMutex);
+    if (!mConnected) {
         return;
     }
-    QDBusConnection(connectionName).send(AudioSyncBus::StartAudioSync(outputDevice, inputDevice));
+    QDBusConnection(mConnectionName).send(AudioSyncBus::StartAudioSync(outputDevice, inputDevice));
 }
 
 void WatchDogClient::PostStopAudioSync() {
-    std::lock_guard<std::mutex> lock(postMutex);
-    if (!connected) {
+    std::lock_guard<std::mutex> lock(mPostMutex);
+    if (!mConnected) {
         return;
     }
-    QDBusConnection(connectionName).send(AudioSyncBus::Signal(AudioSyncBus::kStopAudioSync));
+    QDBusConnection(mConnectionName).send(AudioSyncBus::Signal(AudioSyncBus::kStopAudioSync));
 }
 
 bool WatchDogClient::WatchDogIsRunning() {
-    const int pid = AudioSyncBus::ProcessOf(QDBusConnection(connectionName), AudioSyncBus::kWatchDogName);
+    const int pid = AudioSyncBus::ProcessOf(QDBusConnection(mConnectionName), AudioSyncBus::kWatchDogName);
     return pid > 0 && ExecutableName(pid) == AudioSyncBus::kWatchDogExecutable;
 }
 

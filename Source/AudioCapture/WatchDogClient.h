@@ -44,11 +44,11 @@ public:
 private:
     class Worker;
 
-    QString connectionName;
-    std::function<void()> onWatchDogStarted;
-    std::unique_ptr<Worker> worker;
-    std::mutex postMutex;
-    bool connected = false;
+    QString mConnectionName;
+    std::function<void()> mOnWatchDogStarted;
+    std::unique_ptr<Worker> mWorker;
+    std::mutex mPostMutex;
+    bool mConnected = false;
 };
 
 }  // namespace AudioCapture

@@ -12,17 +12,17 @@ bool IsMergeable(const std::string& method) {
 }  // namespace
 
 void BridgeCommandQueue::Push(BridgeCommand command) {
-    commands.push_back(std::move(command));
+    mCommands.push_back(std::move(command));
 }
 
 BridgeCommand BridgeCommandQueue::TakeNext() {
-    BridgeCommand taken = std::move(commands.front());
-    commands.pop_front();
+    BridgeCommand taken = std::move(mCommands.front());
+    mCommands.pop_front();
     if (!IsMergeable(taken.Method)) {
         return taken;
     }
     std::shared_ptr<support::JSONNode> merged;
-    for (auto it = commands.begin(); it != commands.end();) {
+    for (auto it = mCommands.begin(); it != mCommands.end();) {
         if (it->Url != taken.Url) {
             ++it;
             continue;
@@ -36,7 +36,7 @@ BridgeCommand BridgeCommandQueue::TakeNext() {
         if (it->Body) {
             MergeMembers(*merged, *it->Body);
         }
-        it = commands.erase(it);
+        it = mCommands.erase(it);
     }
     if (merged) {
         taken.Body = std::move(merged);

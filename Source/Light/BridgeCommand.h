@@ -19,9 +19,9 @@ struct BridgeCommand {
 class BridgeCommandQueue {
 public:
     void Push(BridgeCommand command);
-    bool Empty() const { return commands.empty(); }
-    std::size_t Size() const { return commands.size(); }
-    void Clear() { commands.clear(); }
+    bool Empty() const { return mCommands.empty(); }
+    std::size_t Size() const { return mCommands.size(); }
+    void Clear() { mCommands.clear(); }
 
     // Removes the oldest command together with every later one that it can absorb, and returns
     // the merged command. A later command for the same URL and the same method (PUT or DELETE) is
@@ -36,7 +36,7 @@ public:
     static void MergeMembers(support::JSONNode& older, const support::JSONNode& newer);
 
 private:
-    std::list<BridgeCommand> commands;
+    std::list<BridgeCommand> mCommands;
 };
 
 }  // namespace Qir

@@ -53,11 +53,11 @@ bool Crypt(int mode, const unsigned char* key, const unsigned char* iv, const st
 BridgeKeyCipher::BridgeKeyCipher(const KeyWords& w) {
     const uint32_t keyOrder[8] = {w[0], w[4], w[1], w[5], w[2], w[6], w[3], w[7]};
     for (int i = 0; i < 8; ++i) {
-        PutWord(key.data() + 4 * i, keyOrder[i]);
+        PutWord(mKey.data() + 4 * i, keyOrder[i]);
     }
     const uint32_t vectorWords[4] = {w[0] ^ w[8], w[1] ^ w[7], w[2] ^ w[6], w[3] ^ w[5]};
     for (int i = 0; i < 4; ++i) {
-        PutWord(vector.data() + 4 * i, vectorWords[i]);
+        PutWord(mVector.data() + 4 * i, vectorWords[i]);
     }
 }
 
@@ -103,7 +103,7 @@ std::string BridgeKeyCipher::EncipherText(const std::string& value) const {
     }
     block[PackedSize(n)] = static_cast<char>(n);
     std::string cipher;
-    if (!Crypt(MBEDTLS_AES_ENCRYPT, key.data(), vector.data(), block, cipher)) {
+    if (!Crypt(MBEDTLS_AES_ENCRYPT, mKey.data(), mVector.data(), block, cipher)) {
         return {};
     }
     std::string text = support::Base64::encode(cipher);
@@ -121,7 +121,7 @@ std::string BridgeKeyCipher::DecipherText(const std::string& stored) const {
     }
     const std::string cipher = support::Base64::decode(text);
     std::string plain;
-    if (!Crypt(MBEDTLS_AES_DECRYPT, key.data(), vector.data(), cipher, plain)) {
+    if (!Crypt(MBEDTLS_AES_DECRYPT, mKey.data(), mVector.data(), cipher, plain)) {
         return {};
     }
     std::size_t last = plain.size();

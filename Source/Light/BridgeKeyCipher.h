@@ -32,8 +32,8 @@ public:
     static std::string Restore(const std::string& reordered);
 
 private:
-    std::array<unsigned char, 32> key{};
-    std::array<unsigned char, 16> vector{};
+    std::array<unsigned char, 32> mKey{};
+    std::array<unsigned char, 16> mVector{};
 };
 
 }  // namespace Qir

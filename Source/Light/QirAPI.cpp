@@ -51,7 +51,7 @@ FeedbackIdMask Ids(std::initializer_list<int> ids) {
 static const pthread_t mainThread = pthread_self();
 
 QirAPI::QirStreamCustom::QirStreamCustom(std::shared_ptr<qirstream::Config> config, QirGroupLightController* controller)
-    : qirstream::QirStream(std::move(config)), groupLightController(controller ? controller : lastMadeController) {
+    : qirstream::QirStream(std::move(config)), mGroupLightController(controller ? controller : lastMadeController) {
     lastMadeController = nullptr;
 }
 
@@ -77,38 +77,38 @@ void QirAPI::Release(const std::shared_ptr<QirAPI>& api) {
 
 QirAPI::QirAPI() : QirAPI(Options{}) {}
 
-QirAPI::QirAPI(Options opts) : options(std::move(opts)), recovery(std::make_unique<Util::Executor>()) {}
+QirAPI::QirAPI(Options opts) : mOptions(std::move(opts)), mRecovery(std::make_unique<Util::Executor>()) {}
 
 QirAPI::~QirAPI() {
     Reset();
-    recovery.reset();  // waits for a recovery job that is running
+    mRecovery.reset();  // waits for a recovery job that is running
 }
 
 std::string QirAPI::BridgeFilePath() const {
-    const std::string folder = options.dataFolder.empty() ? Util::GetAppDataFolder() : options.dataFolder;
+    const std::string folder = mOptions.dataFolder.empty() ? Util::GetAppDataFolder() : mOptions.dataFolder;
     return folder + "/" + "bridge.json";
 }
 
 void QirAPI::Init(const std::shared_ptr<Core::ICoreAccess>& access, const std::shared_ptr<NetworkMonitor>& monitor) {
-    if (initialised) {
+    if (mInitialised) {
         return;
     }
-    coreAccess = access;
-    networkMonitor = monitor ? monitor : PlatformNetworkMonitor::Create();
+    mCoreAccess = access;
+    mNetworkMonitor = monitor ? monitor : PlatformNetworkMonitor::Create();
     if (access) {
-        configuration = access->GetConfiguration();
+        mConfiguration = access->GetConfiguration();
     }
-    if (configuration) {
-        const Core::Config::CoreConfig& core = configuration->GetCoreConfig();
-        useSimulator = core.GetUseSimulator();
-        wasUsingSimulator = core.GetWasUsingSimulator();
+    if (mConfiguration) {
+        const Core::Config::CoreConfig& core = mConfiguration->GetCoreConfig();
+        mUseSimulator = core.GetUseSimulator();
+        mWasUsingSimulator = core.GetWasUsingSimulator();
     }
 
     InitStreamingSdk();
 
-    ownRegistrations.push_back(AddFeedbackListener(
+    mOwnRegistrations.push_back(AddFeedbackListener(
         [this](const qirstream::FeedbackMessage&) {
-            if (areasReady) {
+            if (mAreasReady) {
                 RefreshAreas(false);
                 SyncLinkedZones();
             }
@@ -118,26 +118,26 @@ void QirAPI::Init(const std::shared_ptr<Core::ICoreAccess>& access, const std::s
              qirstream::FeedbackMessage::ID_GROUPLIST_UPDATED, qirstream::FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED,
              qirstream::FeedbackMessage::ID_ZONELIST_UPDATED}),
         {}, {}));
-    ownRegistrations.push_back(AddFeedbackListener(
+    mOwnRegistrations.push_back(AddFeedbackListener(
         [this](const qirstream::FeedbackMessage& message) {
             if (IsConnectRequest(message.GetRequestType())) {
                 RebuildAreas();
             }
         },
         Ids({qirstream::FeedbackMessage::ID_USERPROCEDURE_FINISHED}), {}, {}));
-    ownRegistrations.push_back(AddFeedbackListener(
+    mOwnRegistrations.push_back(AddFeedbackListener(
         [this](const qirstream::FeedbackMessage& message) {
             if (IsConnectRequest(message.GetRequestType())) {
-                areasReady = false;
+                mAreasReady = false;
             }
         },
         Ids({qirstream::FeedbackMessage::ID_USERPROCEDURE_STARTED}), {}, {}));
 
-    if (!useSimulator && wasUsingSimulator) {
+    if (!mUseSimulator && mWasUsingSimulator) {
         if (auto current = GetSdk()) {
             current->ResetBridge();
         }
-        configuration->GetCoreConfig().SetWasUsingSimulator(false);
+        mConfiguration->GetCoreConfig().SetWasUsingSimulator(false);
     }
 
     support::log::Log::instance.set_sink([](const std::string& message, support::log::LogLevel level) {
@@ -150,7 +150,7 @@ void QirAPI::Init(const std::shared_ptr<Core::ICoreAccess>& access, const std::s
     // The network monitor may outlive this object (the application shares it): its callbacks hold
     // this object weakly.
     const std::weak_ptr<QirAPI> self = weak_from_this();
-    networkMonitor->AddCallbacks(
+    mNetworkMonitor->AddCallbacks(
         [self](bool, bool) {
             if (const auto api = self.lock()) {
                 api->OnNetworkConnected();
@@ -162,11 +162,11 @@ void QirAPI::Init(const std::shared_ptr<Core::ICoreAccess>& access, const std::s
             }
         });
 
-    sessionMonitor = options.makeSessionMonitor ? options.makeSessionMonitor() : PlatformSessionMonitor::Create();
-    if (sessionMonitor) {
-        sessionMonitor->SetCallbacks([this] { OnSessionSuspend(); }, [this] { OnSessionResume(); });
+    mSessionMonitor = mOptions.makeSessionMonitor ? mOptions.makeSessionMonitor() : PlatformSessionMonitor::Create();
+    if (mSessionMonitor) {
+        mSessionMonitor->SetCallbacks([this] { OnSessionSuspend(); }, [this] { OnSessionResume(); });
     }
-    initialised = true;
+    mInitialised = true;
 }
 
 void QirAPI::InitStreamingSdk() {
@@ -177,10 +177,10 @@ void QirAPI::InitStreamingSdk() {
     const std::string storageKey = words ? BridgeKeyStore::StorageKeyText(*words) : std::string();
 
     auto config = std::make_shared<qirstream::Config>(productName, Util::GetComputerName(), storageKey, "en", "US");
-    if (useSimulator) {
-        if (configuration) {
-            configuration->GetCoreConfig().SetWasUsingSimulator(true);
-            support::set_http2_enabled(configuration->GetCoreConfig().GetSimulatorUseVornV2());
+    if (mUseSimulator) {
+        if (mConfiguration) {
+            mConfiguration->GetCoreConfig().SetWasUsingSimulator(true);
+            support::set_http2_enabled(mConfiguration->GetCoreConfig().GetSimulatorUseVornV2());
         }
         config->SetStreamingMode(qirstream::Config::StreamingModeUdp);
     } else {
@@ -193,7 +193,7 @@ void QirAPI::InitStreamingSdk() {
     appSettings->SetBridgeFileName(fileName);
 
     qirstream::BridgeStorageAccessorFactory::set(&SecureBridgeFileStorageAccessor::Create);
-    const std::weak_ptr<Core::ICoreAccess> access = coreAccess;
+    const std::weak_ptr<Core::ICoreAccess> access = mCoreAccess;
     qirstream::BasicGroupLightControllerFactory::set([access](std::shared_ptr<qirstream::IBridgeHttpClient> client)
                                                          -> std::unique_ptr<qirstream::IBasicGroupLightController> {
         std::weak_ptr<Core::ICoreHandler> handler;
@@ -217,14 +217,14 @@ void QirAPI::InitStreamingSdk() {
             qirstream::FeedbackMessage(message.GetRequestType(), message.GetId(), bridge, message.GetBridgeList()));
     });
     {
-        std::lock_guard<std::mutex> lock(sdkMutex);
-        sdk = created;
-        feedbackGate = gate;
+        std::lock_guard<std::mutex> lock(mSdkMutex);
+        mSdk = created;
+        mFeedbackGate = gate;
     }
     std::vector<StreamListener> listenersCopy;
     {
-        std::lock_guard<std::mutex> lock(streamListenerMutex);
-        listenersCopy = streamListeners;
+        std::lock_guard<std::mutex> lock(mStreamListenerMutex);
+        listenersCopy = mStreamListeners;
     }
     for (const auto& listener : listenersCopy) {
         listener(created);
@@ -232,8 +232,8 @@ void QirAPI::InitStreamingSdk() {
 }
 
 std::shared_ptr<QirAPI::QirStreamCustom> QirAPI::GetSdk() const {
-    std::lock_guard<std::mutex> lock(sdkMutex);
-    return sdk;
+    std::lock_guard<std::mutex> lock(mSdkMutex);
+    return mSdk;
 }
 
 std::shared_ptr<QirGroupLightController> QirAPI::GetController() const {
@@ -246,14 +246,14 @@ std::shared_ptr<QirGroupLightController> QirAPI::GetController() const {
 
 void QirAPI::StopSdk(const std::shared_ptr<QirStreamCustom>& current, bool withDeadline) {
     {
-        std::lock_guard<std::mutex> lock(sdkMutex);
-        if (current == sdk && feedbackGate) {
-            feedbackGate->open = false;
+        std::lock_guard<std::mutex> lock(mSdkMutex);
+        if (current == mSdk && mFeedbackGate) {
+            mFeedbackGate->open = false;
         }
     }
     if (auto* controller = current->GetGroupLightController()) {
         if (withDeadline) {
-            controller->StopWithin(options.teardownSendLimit);
+            controller->StopWithin(mOptions.teardownSendLimit);
         } else {
             controller->Stop();
         }
@@ -263,16 +263,16 @@ void QirAPI::StopSdk(const std::shared_ptr<QirStreamCustom>& current, bool withD
 }
 
 void QirAPI::Reset() {
-    if (!initialised.exchange(false)) {
+    if (!mInitialised.exchange(false)) {
         return;
     }
-    for (auto& registration : ownRegistrations) {
+    for (auto& registration : mOwnRegistrations) {
         registration.reset();
     }
-    if (recovery) {
+    if (mRecovery) {
         WaitForRecovery();
     }
-    std::lock_guard<std::mutex> handlerLock(handlerMutex);
+    std::lock_guard<std::mutex> handlerLock(mHandlerMutex);
     if (const auto current = GetSdk()) {
         StopSdk(current, false);
     }
@@ -283,7 +283,7 @@ void QirAPI::UpdateConfig() {
         WriteAreasToConfig();
         return;
     }
-    const auto access = coreAccess.lock();
+    const auto access = mCoreAccess.lock();
     const auto executor = access ? access->GetExecutor() : nullptr;
     if (!executor) {
         return;
@@ -291,7 +291,7 @@ void QirAPI::UpdateConfig() {
     const std::weak_ptr<QirAPI> self = weak_from_this();
     executor->QueueTask([self] {
         if (const auto api = self.lock()) {
-            std::lock_guard<std::mutex> lock(api->areaMutex);
+            std::lock_guard<std::mutex> lock(api->mAreaMutex);
             api->WriteAreasToConfig();
         }
     });
@@ -301,10 +301,10 @@ void QirAPI::UpdateConfig() {
 
 void QirAPI::PostRecovery(std::function<void()> job) {
     const std::weak_ptr<QirAPI> self = weak_from_this();
-    recovery->QueueAsyncTask([self, job = std::move(job)] {
+    mRecovery->QueueAsyncTask([self, job = std::move(job)] {
         if (const auto api = self.lock()) {
-            std::lock_guard<std::mutex> lock(api->handlerMutex);
-            if (api->initialised) {
+            std::lock_guard<std::mutex> lock(api->mHandlerMutex);
+            if (api->mInitialised) {
                 job();
             }
         }
@@ -314,7 +314,7 @@ void QirAPI::PostRecovery(std::function<void()> job) {
 void QirAPI::WaitForRecovery() {
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
-    recovery->QueueAsyncTask([done] { done->set_value(); });
+    mRecovery->QueueAsyncTask([done] { done->set_value(); });
     future.wait();
 }
 
@@ -328,7 +328,7 @@ void QirAPI::OnNetworkDisconnected(bool wired, bool wireless) {
 
 void QirAPI::OnSessionSuspend() {
     Util::Print("[QirAPI.OnSessionSuspend]\n");
-    if (!initialised) {
+    if (!mInitialised) {
         return;
     }
     auto done = std::make_shared<std::promise<void>>();
@@ -339,7 +339,7 @@ void QirAPI::OnSessionSuspend() {
     });
     // The sleep waits for the tear-down (the source holds the system until this returns), but
     // never for longer than the limit.
-    future.wait_for(options.suspendWaitLimit);
+    future.wait_for(mOptions.suspendWaitLimit);
 }
 
 void QirAPI::OnNetworkConnected() {
@@ -362,7 +362,7 @@ void QirAPI::TearDown(const char* /*origin*/) {
     const bool wasStreaming = current->IsBridgeStreaming();
     StopSdk(current, true);
     support::HttpRequest::reset_default_http_client();
-    areasReady = false;
+    mAreasReady = false;
     auto emptyBridge = std::make_shared<qirstream::Bridge>(std::make_shared<qirstream::BridgeSettings>());
     if (wasStreaming) {
         EnqueueFeedback(qirstream::FeedbackMessage(qirstream::FeedbackMessage::REQUEST_TYPE_INTERNAL,
@@ -386,34 +386,34 @@ void QirAPI::Rebuild(const char* /*origin*/) {
     }
     StopSdk(current, true);
     InitStreamingSdk();
-    std::this_thread::sleep_for(options.reconnectDelay);
+    std::this_thread::sleep_for(mOptions.reconnectDelay);
     Connect(true);
 }
 
 // ---- feedback ----
 
 void QirAPI::EnqueueFeedback(const qirstream::FeedbackMessage& message) {
-    std::lock_guard<std::mutex> lock(feedbackMutex);
-    feedbackQueue.push_back(message);
+    std::lock_guard<std::mutex> lock(mFeedbackMutex);
+    mFeedbackQueue.push_back(message);
 }
 
 bool QirAPI::ProcessFeedback() {
-    std::unique_lock<std::mutex> lock(feedbackMutex);
-    if (feedbackQueue.empty()) {
+    std::unique_lock<std::mutex> lock(mFeedbackMutex);
+    if (mFeedbackQueue.empty()) {
         return false;
     }
-    const qirstream::FeedbackMessage message = std::move(feedbackQueue.front());
-    feedbackQueue.pop_front();
+    const qirstream::FeedbackMessage message = std::move(mFeedbackQueue.front());
+    mFeedbackQueue.pop_front();
     lock.unlock();
 
     std::vector<std::shared_ptr<QirMessageHandler>> live;
-    live.reserve(listeners.size());
-    for (auto it = listeners.begin(); it != listeners.end();) {
+    live.reserve(mListeners.size());
+    for (auto it = mListeners.begin(); it != mListeners.end();) {
         if (auto handler = it->lock()) {
             live.push_back(std::move(handler));
             ++it;
         } else {
-            it = listeners.erase(it);
+            it = mListeners.erase(it);
         }
     }
     for (const auto& handler : live) {
@@ -427,17 +427,17 @@ std::shared_ptr<IQirMessageHandler> QirAPI::AddFeedbackListener(const FeedbackCa
                                                                 const RequestTypeMask& requestTypes,
                                                                 const FeedbackTypeMask& feedbackTypes) {
     auto handler = std::make_shared<QirMessageHandler>(weak_from_this(), ids, requestTypes, feedbackTypes, callback);
-    listeners.push_back(handler);
+    mListeners.push_back(handler);
     return handler;
 }
 
 void QirAPI::RemoveFeedbackListener(const QirMessageHandler* handler) {
-    for (auto it = listeners.begin(); it != listeners.end();) {
+    for (auto it = mListeners.begin(); it != mListeners.end();) {
         const auto locked = it->lock();
         if (!locked) {
-            it = listeners.erase(it);
+            it = mListeners.erase(it);
         } else if (locked.get() == handler) {
-            listeners.erase(it);
+            mListeners.erase(it);
             return;
         } else {
             ++it;
@@ -446,12 +446,12 @@ void QirAPI::RemoveFeedbackListener(const QirMessageHandler* handler) {
 }
 
 void QirAPI::AddAreaListener(const std::function<void()>& listener) {
-    areaListeners.push_back(listener);
+    mAreaListeners.push_back(listener);
 }
 
 void QirAPI::AddStreamListener(const StreamListener& listener) {
-    std::lock_guard<std::mutex> lock(streamListenerMutex);
-    streamListeners.push_back(listener);
+    std::lock_guard<std::mutex> lock(mStreamListenerMutex);
+    mStreamListeners.push_back(listener);
 }
 
 }  // namespace Qir

@@ -60,10 +60,10 @@ public:
         QirStreamCustom(std::shared_ptr<qirstream::Config> config, QirGroupLightController* controller);
         ~QirStreamCustom() override;
         // Owned by the facade; valid while the facade lives. Null when the SDK made another kind.
-        QirGroupLightController* GetGroupLightController() const { return groupLightController; }
+        QirGroupLightController* GetGroupLightController() const { return mGroupLightController; }
 
     private:
-        QirGroupLightController* groupLightController;
+        QirGroupLightController* mGroupLightController;
     };
 
     using Options = QirAPIOptions;
@@ -100,7 +100,7 @@ public:
     void SetAreaBrightnessState(const std::string& groupId, double brightnessState);
     void SetAreaOnState(const std::string& groupId, bool onState);
     void SetAreaLightState(const std::string& groupId, bool onState, double brightnessState);
-    bool AreAreasReady() const { return areasReady; }
+    bool AreAreasReady() const { return mAreasReady; }
 
     // IQirAPI
     void Connect(bool async) override;
@@ -187,35 +187,35 @@ private:
     bool IsValidIndex(int32_t index) const;
     std::string BridgeFilePath() const;
 
-    Options options;
-    std::atomic<bool> initialised{false};
-    std::weak_ptr<Core::ICoreAccess> coreAccess;
+    Options mOptions;
+    std::atomic<bool> mInitialised{false};
+    std::weak_ptr<Core::ICoreAccess> mCoreAccess;
 
-    mutable std::mutex sdkMutex;
-    std::shared_ptr<QirStreamCustom> sdk;
-    std::shared_ptr<FeedbackGate> feedbackGate;
+    mutable std::mutex mSdkMutex;
+    std::shared_ptr<QirStreamCustom> mSdk;
+    std::shared_ptr<FeedbackGate> mFeedbackGate;
 
-    std::vector<EntertainmentArea> areas;
-    std::deque<qirstream::FeedbackMessage> feedbackQueue;
-    std::mutex feedbackMutex;
-    mutable std::mutex areaMutex;
-    std::list<std::weak_ptr<QirMessageHandler>> listeners;
-    std::vector<std::shared_ptr<IQirMessageHandler>> ownRegistrations;
-    std::shared_ptr<Core::Config::ICoreConfigProvider> configuration;
-    std::atomic<int32_t> selectedIndex{-1};
-    bool useSimulator = false;
-    bool wasUsingSimulator = false;
-    std::atomic<bool> areasReady{false};
-    EntertainmentArea emptyArea;
-    std::vector<std::function<void()>> areaListeners;
-    std::mutex streamListenerMutex;
-    std::vector<StreamListener> streamListeners;
-    std::shared_ptr<SessionMonitor> sessionMonitor;
-    std::shared_ptr<NetworkMonitor> networkMonitor;
+    std::vector<EntertainmentArea> mAreas;
+    std::deque<qirstream::FeedbackMessage> mFeedbackQueue;
+    std::mutex mFeedbackMutex;
+    mutable std::mutex mAreaMutex;
+    std::list<std::weak_ptr<QirMessageHandler>> mListeners;
+    std::vector<std::shared_ptr<IQirMessageHandler>> mOwnRegistrations;
+    std::shared_ptr<Core::Config::ICoreConfigProvider> mConfiguration;
+    std::atomic<int32_t> mSelectedIndex{-1};
+    bool mUseSimulator = false;
+    bool mWasUsingSimulator = false;
+    std::atomic<bool> mAreasReady{false};
+    EntertainmentArea mEmptyArea;
+    std::vector<std::function<void()>> mAreaListeners;
+    std::mutex mStreamListenerMutex;
+    std::vector<StreamListener> mStreamListeners;
+    std::shared_ptr<SessionMonitor> mSessionMonitor;
+    std::shared_ptr<NetworkMonitor> mNetworkMonitor;
 
     // Serialises the four recovery handlers; their jobs run on `recovery`, one after the other.
-    std::mutex handlerMutex;
-    std::unique_ptr<Util::Executor> recovery;
+    std::mutex mHandlerMutex;
+    std::unique_ptr<Util::Executor> mRecovery;
 };
 
 }  // namespace Qir

@@ -30,18 +30,18 @@ qirstream::BridgePtr QirAPI::ActiveBridge() const {
 }
 
 bool QirAPI::IsValidIndex(int32_t index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < areas.size();
+    return index >= 0 && static_cast<std::size_t>(index) < mAreas.size();
 }
 
 void QirAPI::RebuildAreas() {
-    if (!configuration) {
+    if (!mConfiguration) {
         return;
     }
-    areasReady = true;
+    mAreasReady = true;
     {
-        std::lock_guard<std::mutex> lock(areaMutex);
-        areas.clear();
-        auto& entries = configuration->GetCoreConfig().GetEntertainmentGroups();
+        std::lock_guard<std::mutex> lock(mAreaMutex);
+        mAreas.clear();
+        auto& entries = mConfiguration->GetCoreConfig().GetEntertainmentGroups();
         const auto bridge = ActiveBridge();
         const std::string bridgeId = bridge ? bridge->GetId() : std::string();
         for (std::size_t i = 0; i < entries.Size(); ++i) {
@@ -53,7 +53,7 @@ void QirAPI::RebuildAreas() {
             area.Id = entry.GetId();
             area.Brightness = entry.GetBrightness();
             area.LinkedZoneId = entry.GetLinkedZoneId();
-            areas.push_back(area);
+            mAreas.push_back(area);
         }
     }
     RefreshAreas(true);
@@ -63,24 +63,24 @@ void QirAPI::RebuildAreas() {
 void QirAPI::RefreshAreas(bool notify) {
     bool changed = false;
     {
-        std::lock_guard<std::mutex> lock(areaMutex);
+        std::lock_guard<std::mutex> lock(mAreaMutex);
         const auto bridge = ActiveBridge();
-        if (!bridge || !configuration) {
+        if (!bridge || !mConfiguration) {
             return;
         }
         const qirstream::GroupListPtr groups = bridge->GetGroups();
         const std::string selectedGroup = bridge->GetSelectedGroup();
-        auto& entries = configuration->GetCoreConfig().GetEntertainmentGroups();
-        selectedIndex = -1;
+        auto& entries = mConfiguration->GetCoreConfig().GetEntertainmentGroups();
+        mSelectedIndex = -1;
 
         const qirstream::GroupList groupList = groups ? *groups : qirstream::GroupList{};
         for (const auto& group : groupList) {
             if (!group) {
                 continue;
             }
-            auto found = std::find_if(areas.begin(), areas.end(),
+            auto found = std::find_if(mAreas.begin(), mAreas.end(),
                                       [&](const EntertainmentArea& area) { return area.Id == group->GetId(); });
-            if (found != areas.end()) {
+            if (found != mAreas.end()) {
                 CopyGroupInto(*group, *found);
                 if (!found->LinkedZoneId.empty() && !bridge->FindZone(found->LinkedZoneId)) {
                     found->LinkedZoneId.clear();
@@ -96,30 +96,30 @@ void QirAPI::RefreshAreas(bool notify) {
                     break;
                 }
             }
-            areas.push_back(area);
+            mAreas.push_back(area);
             changed = true;
         }
-        const auto removed = std::remove_if(areas.begin(), areas.end(), [&](const EntertainmentArea& area) {
+        const auto removed = std::remove_if(mAreas.begin(), mAreas.end(), [&](const EntertainmentArea& area) {
             return std::none_of(groupList.begin(), groupList.end(),
                                 [&](const qirstream::GroupPtr& group) { return group && group->GetId() == area.Id; });
         });
-        if (removed != areas.end()) {
+        if (removed != mAreas.end()) {
             changed = true;
-            areas.erase(removed, areas.end());
+            mAreas.erase(removed, mAreas.end());
         }
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-            if (areas[i].Id == selectedGroup) {
-                selectedIndex = static_cast<int32_t>(i);
+        for (std::size_t i = 0; i < mAreas.size(); ++i) {
+            if (mAreas[i].Id == selectedGroup) {
+                mSelectedIndex = static_cast<int32_t>(i);
                 break;
             }
         }
-        if (selectedIndex < 0) {
+        if (mSelectedIndex < 0) {
             Util::Print("Current entertainment is invalid!\n");
         }
         UpdateConfig();
     }
     if (changed || notify) {
-        for (const auto& listener : areaListeners) {
+        for (const auto& listener : mAreaListeners) {
             listener();
         }
     }
@@ -134,8 +134,8 @@ void QirAPI::SyncLinkedZones() {
     }
     std::vector<EntertainmentArea> linked;
     {
-        std::lock_guard<std::mutex> lock(areaMutex);
-        for (const auto& area : areas) {
+        std::lock_guard<std::mutex> lock(mAreaMutex);
+        for (const auto& area : mAreas) {
             if (!area.LinkedZoneId.empty()) {
                 linked.push_back(area);
             }
@@ -185,10 +185,10 @@ void QirAPI::SyncLinkedZones() {
 }
 
 void QirAPI::WriteAreasToConfig() {
-    if (!configuration) {
+    if (!mConfiguration) {
         return;
     }
-    auto& entries = configuration->GetCoreConfig().GetEntertainmentGroups();
+    auto& entries = mConfiguration->GetCoreConfig().GetEntertainmentGroups();
     const auto bridge = ActiveBridge();
     const std::string bridgeId = bridge ? bridge->GetId() : std::string();
     for (std::size_t i = entries.Size(); i > 0; --i) {
@@ -197,7 +197,7 @@ void QirAPI::WriteAreasToConfig() {
             entries.Remove(i - 1);
         }
     }
-    for (const auto& area : areas) {
+    for (const auto& area : mAreas) {
         entries.Add(Core::Config::EntertainmentGroup(area.Id, area.LinkedZoneId, bridgeId, area.Brightness.load()));
     }
 }
@@ -205,20 +205,20 @@ void QirAPI::WriteAreasToConfig() {
 qirstream::GroupPtr QirAPI::GetSelectedAreaGroup() {
     std::string groupId;
     {
-        std::lock_guard<std::mutex> lock(areaMutex);
-        const int32_t index = selectedIndex;
+        std::lock_guard<std::mutex> lock(mAreaMutex);
+        const int32_t index = mSelectedIndex;
         if (!IsValidIndex(index)) {
             return nullptr;
         }
-        groupId = areas[static_cast<std::size_t>(index)].Id;
+        groupId = mAreas[static_cast<std::size_t>(index)].Id;
     }
     const auto bridge = ActiveBridge();
     return bridge ? bridge->FindGroup(groupId) : nullptr;
 }
 
 void QirAPI::SetAreaBrightnessState(const std::string& groupId, double brightnessState) {
-    std::lock_guard<std::mutex> lock(areaMutex);
-    for (auto& area : areas) {
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    for (auto& area : mAreas) {
         if (area.Id == groupId) {
             area.BrightnessState = brightnessState;
             return;
@@ -227,8 +227,8 @@ void QirAPI::SetAreaBrightnessState(const std::string& groupId, double brightnes
 }
 
 void QirAPI::SetAreaOnState(const std::string& groupId, bool onState) {
-    std::lock_guard<std::mutex> lock(areaMutex);
-    for (auto& area : areas) {
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    for (auto& area : mAreas) {
         if (area.Id == groupId) {
             area.OnState = onState;
             return;
@@ -237,8 +237,8 @@ void QirAPI::SetAreaOnState(const std::string& groupId, bool onState) {
 }
 
 void QirAPI::SetAreaLightState(const std::string& groupId, bool onState, double brightnessState) {
-    std::lock_guard<std::mutex> lock(areaMutex);
-    for (auto& area : areas) {
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    for (auto& area : mAreas) {
         if (area.Id == groupId) {
             area.OnState = onState;
             area.BrightnessState = brightnessState;
@@ -248,43 +248,43 @@ void QirAPI::SetAreaLightState(const std::string& groupId, bool onState, double 
 }
 
 int32_t QirAPI::GetAreaCount() {
-    std::lock_guard<std::mutex> lock(areaMutex);
-    return static_cast<int32_t>(areas.size());
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    return static_cast<int32_t>(mAreas.size());
 }
 
 void QirAPI::GetAreas(int32_t& selected, std::vector<EntertainmentArea>& out) {
-    std::lock_guard<std::mutex> lock(areaMutex);
-    selected = selectedIndex;
-    out = areas;
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    selected = mSelectedIndex;
+    out = mAreas;
 }
 
 int32_t QirAPI::GetSelectedAreaIndex() {
-    return selectedIndex;
+    return mSelectedIndex;
 }
 
 int32_t QirAPI::GetCurrentAreaIndex() {
-    return selectedIndex;
+    return mSelectedIndex;
 }
 
 EntertainmentArea QirAPI::GetSelectedArea() {
-    std::lock_guard<std::mutex> lock(areaMutex);
-    const int32_t index = selectedIndex;
-    return IsValidIndex(index) ? areas[static_cast<std::size_t>(index)] : emptyArea;
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    const int32_t index = mSelectedIndex;
+    return IsValidIndex(index) ? mAreas[static_cast<std::size_t>(index)] : mEmptyArea;
 }
 
 bool QirAPI::GetArea(int32_t index, EntertainmentArea& area) {
-    std::lock_guard<std::mutex> lock(areaMutex);
+    std::lock_guard<std::mutex> lock(mAreaMutex);
     if (!IsValidIndex(index)) {
         return false;
     }
-    area = areas[static_cast<std::size_t>(index)];
+    area = mAreas[static_cast<std::size_t>(index)];
     return true;
 }
 
 int32_t QirAPI::GetAreaIndex(const std::string& groupId) {
-    std::lock_guard<std::mutex> lock(areaMutex);
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-        if (areas[i].Id == groupId) {
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    for (std::size_t i = 0; i < mAreas.size(); ++i) {
+        if (mAreas[i].Id == groupId) {
             return static_cast<int32_t>(i);
         }
     }
@@ -292,18 +292,18 @@ int32_t QirAPI::GetAreaIndex(const std::string& groupId) {
 }
 
 void QirAPI::SetSelectedAreaBrightness(float brightness) {
-    std::lock_guard<std::mutex> lock(areaMutex);
-    const int32_t index = selectedIndex;
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    const int32_t index = mSelectedIndex;
     if (IsValidIndex(index)) {
-        areas[static_cast<std::size_t>(index)].Brightness = brightness;
+        mAreas[static_cast<std::size_t>(index)].Brightness = brightness;
         UpdateConfig();
     }
 }
 
 std::string QirAPI::SelectedZoneId() {
-    std::lock_guard<std::mutex> lock(areaMutex);
-    const int32_t index = selectedIndex;
-    return IsValidIndex(index) ? areas[static_cast<std::size_t>(index)].LinkedZoneId : std::string();
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    const int32_t index = mSelectedIndex;
+    return IsValidIndex(index) ? mAreas[static_cast<std::size_t>(index)].LinkedZoneId : std::string();
 }
 
 }  // namespace Qir

@@ -23,7 +23,7 @@ void QirAPI::Connect(bool async) {
     if (!current) {
         return;
     }
-    if (useSimulator && !wasUsingSimulator) {
+    if (mUseSimulator && !mWasUsingSimulator) {
         async ? current->ConnectToBridgeWithIpAsync(simulatorAddress)
               : current->ConnectToBridgeWithIp(simulatorAddress);
     } else {
@@ -36,7 +36,7 @@ void QirAPI::ConnectToNewBridge() {
     if (!current) {
         return;
     }
-    if (useSimulator) {
+    if (mUseSimulator) {
         current->ConnectToBridgeWithIpAsync(simulatorAddress);
     } else {
         current->ConnectToNewBridgeAsync();
@@ -113,12 +113,12 @@ bool QirAPI::IsActiveBridgeVornV2() {
 bool QirAPI::SelectArea(int32_t index, bool async) {
     std::string groupId;
     {
-        std::lock_guard<std::mutex> lock(areaMutex);
-        selectedIndex = index;
+        std::lock_guard<std::mutex> lock(mAreaMutex);
+        mSelectedIndex = index;
         if (!IsValidIndex(index)) {
             return false;
         }
-        groupId = areas[static_cast<std::size_t>(index)].Id;
+        groupId = mAreas[static_cast<std::size_t>(index)].Id;
     }
     // The selection may wait for the bridge: without the area lock, so the light synchronisers
     // keep reading the selected area meanwhile.
@@ -167,11 +167,11 @@ bool QirAPI::HasDynamicLights(const std::string& groupId) {
 void QirAPI::LinkAreaToZone(int32_t index, const std::string& zoneId) {
     std::string areaId;
     {
-        std::lock_guard<std::mutex> lock(areaMutex);
-        if (!IsValidIndex(index) || !areas[static_cast<std::size_t>(index)].LinkedZoneId.empty()) {
+        std::lock_guard<std::mutex> lock(mAreaMutex);
+        if (!IsValidIndex(index) || !mAreas[static_cast<std::size_t>(index)].LinkedZoneId.empty()) {
             return;
         }
-        areaId = areas[static_cast<std::size_t>(index)].Id;
+        areaId = mAreas[static_cast<std::size_t>(index)].Id;
     }
     std::string linked = zoneId;
     if (linked.empty()) {
@@ -182,9 +182,9 @@ void QirAPI::LinkAreaToZone(int32_t index, const std::string& zoneId) {
             linked = controller->CreateZone(bridge->FindGroup(areaId));
         }
     }
-    std::lock_guard<std::mutex> lock(areaMutex);
+    std::lock_guard<std::mutex> lock(mAreaMutex);
     // The list may have been rebuilt meanwhile: store into the same area, found again by its id.
-    for (auto& area : areas) {
+    for (auto& area : mAreas) {
         if (area.Id == areaId && area.LinkedZoneId.empty()) {
             area.LinkedZoneId = linked;
             break;
@@ -196,11 +196,11 @@ void QirAPI::LinkAreaToZone(int32_t index, const std::string& zoneId) {
 void QirAPI::DeleteAreaZone(int32_t index) {
     std::string zoneId;
     {
-        std::lock_guard<std::mutex> lock(areaMutex);
+        std::lock_guard<std::mutex> lock(mAreaMutex);
         if (!IsValidIndex(index)) {
             return;
         }
-        zoneId = areas[static_cast<std::size_t>(index)].LinkedZoneId;
+        zoneId = mAreas[static_cast<std::size_t>(index)].LinkedZoneId;
     }
     if (const auto controller = GetController()) {
         controller->DeleteZone(zoneId, false);
@@ -211,11 +211,11 @@ std::string QirAPI::FindAreaZone(int32_t index) {
     const auto current = GetSdk();
     std::string areaId;
     {
-        std::lock_guard<std::mutex> lock(areaMutex);
+        std::lock_guard<std::mutex> lock(mAreaMutex);
         if (!current || !IsValidIndex(index)) {
             return {};
         }
-        areaId = areas[static_cast<std::size_t>(index)].Id;
+        areaId = mAreas[static_cast<std::size_t>(index)].Id;
     }
     const std::string selectedZone = SelectedZoneId();
     if (!selectedZone.empty()) {

@@ -104,9 +104,9 @@ bool IsBridgeConnectable(const qirstream::Bridge& bridge) {
 QirGroupLightController::QirGroupLightController(std::shared_ptr<qirstream::IBridgeHttpClient> client,
                                                  std::weak_ptr<Core::ICoreHandler> handler)
     : qirstream::BasicGroupLightController(client),
-      httpClient(std::move(client)),
-      coreHandler(std::move(handler)),
-      sender([this] { SendCommand(); }) {}
+      mHttpClient(std::move(client)),
+      mCoreHandler(std::move(handler)),
+      mSender([this] { SendCommand(); }) {}
 
 QirGroupLightController::~QirGroupLightController() {
     Stop();
@@ -114,13 +114,13 @@ QirGroupLightController::~QirGroupLightController() {
 
 void QirGroupLightController::SetActiveBridge(std::shared_ptr<qirstream::Bridge> bridge) {
     qirstream::BasicGroupLightController::SetActiveBridge(bridge);
-    std::lock_guard<std::mutex> lock(bridgeMutex);
-    activeBridge = std::move(bridge);
+    std::lock_guard<std::mutex> lock(mBridgeMutex);
+    mActiveBridge = std::move(bridge);
 }
 
 std::shared_ptr<qirstream::Bridge> QirGroupLightController::GetActiveBridgeCopy() {
-    std::lock_guard<std::mutex> lock(bridgeMutex);
-    return activeBridge;
+    std::lock_guard<std::mutex> lock(mBridgeMutex);
+    return mActiveBridge;
 }
 
 std::shared_ptr<qirstream::Bridge> QirGroupLightController::ReadyBridge() {
@@ -142,29 +142,29 @@ std::string QirGroupLightController::ResourceRoot(const qirstream::Bridge& bridg
 
 void QirGroupLightController::QueueCommand(const std::string& method, const std::string& url, const JSONNode& body) {
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        queue.Push({method, url, std::make_shared<const JSONNode>(body)});
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        mQueue.Push({method, url, std::make_shared<const JSONNode>(body)});
     }
-    queueChanged.notify_one();
+    mQueueChanged.notify_one();
 }
 
 void QirGroupLightController::Stop() {
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        running = false;
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        mRunning = false;
     }
-    queueChanged.notify_all();
-    if (sender.joinable() && sender.get_id() != std::this_thread::get_id()) {
-        sender.join();
+    mQueueChanged.notify_all();
+    if (mSender.joinable() && mSender.get_id() != std::this_thread::get_id()) {
+        mSender.join();
     }
 }
 
 void QirGroupLightController::StopWithin(std::chrono::milliseconds limit) {
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
+        std::lock_guard<std::mutex> lock(mQueueMutex);
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        if (!dropDeadline || deadline < *dropDeadline) {
-            dropDeadline = deadline;
+        if (!mDropDeadline || deadline < *mDropDeadline) {
+            mDropDeadline = deadline;
         }
     }
     Stop();
@@ -172,18 +172,18 @@ void QirGroupLightController::StopWithin(std::chrono::milliseconds limit) {
 
 void QirGroupLightController::SendCommand() {
     Util::SetThreadName(nullptr, "CommandSender");
-    std::unique_lock<std::mutex> lock(queueMutex);
+    std::unique_lock<std::mutex> lock(mQueueMutex);
     while (true) {
-        queueChanged.wait(lock, [this] { return !queue.Empty() || !running; });
-        if (queue.Empty()) {
+        mQueueChanged.wait(lock, [this] { return !mQueue.Empty() || !mRunning; });
+        if (mQueue.Empty()) {
             return;
         }
-        if (!running && dropDeadline && std::chrono::steady_clock::now() >= *dropDeadline) {
-            Util::Print("[QirGroupLightController.SendCommand] Dropped %zu commands at stop\n", queue.Size());
-            queue.Clear();
+        if (!mRunning && mDropDeadline && std::chrono::steady_clock::now() >= *mDropDeadline) {
+            Util::Print("[QirGroupLightController.SendCommand] Dropped %zu commands at stop\n", mQueue.Size());
+            mQueue.Clear();
             return;
         }
-        const BridgeCommand command = queue.TakeNext();
+        const BridgeCommand command = mQueue.TakeNext();
         lock.unlock();
         SendOne(command);
         lock.lock();
@@ -207,11 +207,11 @@ std::shared_ptr<qirstream::HttpRequestInfo> QirGroupLightController::Execute(
     if (!bridge) {
         return nullptr;
     }
-    return httpClient->ExecuteHttpRequest(bridge, method, url, body, false,
-                                          [](const std::shared_ptr<qirstream::HttpRequestInfo>& request) {
-                                              request->SetConnectTimeout(commandConnectTimeoutSeconds);
-                                              request->SetRequestTimeout(commandRequestTimeoutSeconds);
-                                          });
+    return mHttpClient->ExecuteHttpRequest(bridge, method, url, body, false,
+                                           [](const std::shared_ptr<qirstream::HttpRequestInfo>& request) {
+                                               request->SetConnectTimeout(commandConnectTimeoutSeconds);
+                                               request->SetRequestTimeout(commandRequestTimeoutSeconds);
+                                           });
 }
 
 // ---- the selected entertainment group ----
@@ -322,13 +322,13 @@ void QirGroupLightController::SetScene(const std::string& sceneId) {
     if (!bridge) {
         return;
     }
-    if (sceneColors.empty()) {
-        if (auto handler = coreHandler.lock()) {
-            handler->GetSceneLightData(sceneColors);
+    if (mSceneColors.empty()) {
+        if (auto handler = mCoreHandler.lock()) {
+            handler->GetSceneLightData(mSceneColors);
         }
     }
-    const auto scene = sceneColors.find(sceneId);
-    if (scene != sceneColors.end()) {
+    const auto scene = mSceneColors.find(sceneId);
+    if (scene != mSceneColors.end()) {
         ApplySceneColors(scene->second);
         return;
     }
@@ -341,17 +341,17 @@ void QirGroupLightController::SetScene(const std::string& sceneId) {
 }
 
 std::string QirGroupLightController::GetLightsUrl() {
-    std::lock_guard<std::mutex> lock(bridgeMutex);
-    if (!activeBridge || !IsBridgeUsable(*activeBridge) || !activeBridge->FindSelectedGroup()) {
+    std::lock_guard<std::mutex> lock(mBridgeMutex);
+    if (!mActiveBridge || !IsBridgeUsable(*mActiveBridge) || !mActiveBridge->FindSelectedGroup()) {
         return {};
     }
-    if (activeBridge->IsVornV2()) {
-        return ResourceRoot(*activeBridge);
+    if (mActiveBridge->IsVornV2()) {
+        return ResourceRoot(*mActiveBridge);
     }
-    if (!qirstream::BridgeAddress::UrlAuthority(activeBridge->GetIpAddress(), activeBridge->GetSslPort())) {
+    if (!qirstream::BridgeAddress::UrlAuthority(mActiveBridge->GetIpAddress(), mActiveBridge->GetSslPort())) {
         return {};
     }
-    return activeBridge->GetApiUrl(false, false) + "lights/";
+    return mActiveBridge->GetApiUrl(false, false) + "lights/";
 }
 
 void QirGroupLightController::ApplySceneColors(const std::vector<Core::SceneLightColour>& colors) {

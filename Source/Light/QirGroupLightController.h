@@ -106,18 +106,18 @@ private:
     void UpdateGroupedLight(const qirstream::Zone& zone, const support::JSONNode& member);
     void QueueLightCommand(const std::string& lightId, const support::JSONNode& body);
 
-    std::shared_ptr<qirstream::IBridgeHttpClient> httpClient;
-    std::mutex bridgeMutex;
-    std::shared_ptr<qirstream::Bridge> activeBridge;
-    std::weak_ptr<Core::ICoreHandler> coreHandler;
-    Core::SceneLightData sceneColors;
+    std::shared_ptr<qirstream::IBridgeHttpClient> mHttpClient;
+    std::mutex mBridgeMutex;
+    std::shared_ptr<qirstream::Bridge> mActiveBridge;
+    std::weak_ptr<Core::ICoreHandler> mCoreHandler;
+    Core::SceneLightData mSceneColors;
 
-    std::mutex queueMutex;
-    std::condition_variable queueChanged;
-    BridgeCommandQueue queue;
-    bool running = true;
-    std::optional<std::chrono::steady_clock::time_point> dropDeadline;
-    std::thread sender;
+    std::mutex mQueueMutex;
+    std::condition_variable mQueueChanged;
+    BridgeCommandQueue mQueue;
+    bool mRunning = true;
+    std::optional<std::chrono::steady_clock::time_point> mDropDeadline;
+    std::thread mSender;
 };
 
 // Whether a bridge record is complete enough to be talked to: address, id and user set,

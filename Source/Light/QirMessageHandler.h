@@ -21,11 +21,11 @@ public:
     void OnMessage(const qirstream::FeedbackMessage& message) const;
 
 private:
-    std::weak_ptr<QirAPI> lightApi;
-    FeedbackIdMask ids;
-    RequestTypeMask requestTypes;
-    FeedbackTypeMask feedbackTypes;
-    FeedbackCallback callback;
+    std::weak_ptr<QirAPI> mLightApi;
+    FeedbackIdMask mIds;
+    RequestTypeMask mRequestTypes;
+    FeedbackTypeMask mFeedbackTypes;
+    FeedbackCallback mCallback;
 };
 
 }  // namespace Qir

@@ -20,10 +20,10 @@ std::unique_ptr<qirstream::IBridgeStorageAccessor> SecureBridgeFileStorageAccess
 
 SecureBridgeFileStorageAccessor::SecureBridgeFileStorageAccessor(std::string name,
                                                                  std::shared_ptr<qirstream::BridgeSettings> settings)
-    : fileName(std::move(name)), bridgeSettings(std::move(settings)) {}
+    : mFileName(std::move(name)), mBridgeSettings(std::move(settings)) {}
 
 std::optional<BridgeKeyCipher> SecureBridgeFileStorageAccessor::Cipher() const {
-    const auto words = BridgeKeyStore::LoadOrCreate(BridgeKeyStore::KeyPathFor(fileName));
+    const auto words = BridgeKeyStore::LoadOrCreate(BridgeKeyStore::KeyPathFor(mFileName));
     if (!words) {
         return std::nullopt;
     }
@@ -33,7 +33,7 @@ std::optional<BridgeKeyCipher> SecureBridgeFileStorageAccessor::Cipher() const {
 SecureBridgeFileStorageAccessor::Content SecureBridgeFileStorageAccessor::Read(support::JSONNode& document,
                                                                                std::string& problem) const {
     std::string text;
-    switch (qirstream::BridgeFile::ReadText(fileName, text)) {
+    switch (qirstream::BridgeFile::ReadText(mFileName, text)) {
     case qirstream::BridgeFile::LoadResult::Missing:
         return Content::Missing;
     case qirstream::BridgeFile::LoadResult::TooLarge:
@@ -56,18 +56,19 @@ SecureBridgeFileStorageAccessor::Content SecureBridgeFileStorageAccessor::Read(s
 }
 
 bool SecureBridgeFileStorageAccessor::KeepDamagedFile(const std::string& problem) const {
-    const std::string kept = support::keep_damaged_file(fileName);
+    const std::string kept = support::keep_damaged_file(mFileName);
     if (kept.empty()) {
-        Util::Log("[SecureBridgeFileStorageAccessor] %s %s and cannot be kept aside\n", fileName.c_str(),
+        Util::Log("[SecureBridgeFileStorageAccessor] %s %s and cannot be kept aside\n", mFileName.c_str(),
                   problem.c_str());
         return false;
     }
-    Util::Log("[SecureBridgeFileStorageAccessor] %s %s; kept as %s\n", fileName.c_str(), problem.c_str(), kept.c_str());
+    Util::Log("[SecureBridgeFileStorageAccessor] %s %s; kept as %s\n", mFileName.c_str(), problem.c_str(),
+              kept.c_str());
     return true;
 }
 
 void SecureBridgeFileStorageAccessor::Load(LoadCallback callback) {
-    auto data = std::make_shared<qirstream::QirStreamData>(bridgeSettings);
+    auto data = std::make_shared<qirstream::QirStreamData>(mBridgeSettings);
     support::JSONNode document;
     std::string problem;
     switch (Read(document, problem)) {
@@ -123,7 +124,7 @@ void SecureBridgeFileStorageAccessor::Save(std::shared_ptr<qirstream::QirStreamD
             }
         }
     }
-    const bool written = qirstream::BridgeFile::WriteText(fileName, root.write_formatted());
+    const bool written = qirstream::BridgeFile::WriteText(mFileName, root.write_formatted());
     callback(written ? qirstream::OPERATION_SUCCESS : qirstream::OPERATION_FAILED);
 }
 

@@ -44,8 +44,8 @@ private:
     bool KeepDamagedFile(const std::string& problem) const;
     std::optional<BridgeKeyCipher> Cipher() const;
 
-    std::string fileName;
-    std::shared_ptr<qirstream::BridgeSettings> bridgeSettings;
+    std::string mFileName;
+    std::shared_ptr<qirstream::BridgeSettings> mBridgeSettings;
 };
 
 }  // namespace Qir

@@ -19,27 +19,27 @@ constexpr int audioErrorNoService = 1;
 
 }  // namespace
 
-CoreAccess::CoreAccess(CoreServiceMakers makers) : makers(std::move(makers)) {}
+CoreAccess::CoreAccess(CoreServiceMakers makers) : mMakers(std::move(makers)) {}
 
 CoreAccess::~CoreAccess() = default;
 
 void CoreAccess::PreInit(const std::shared_ptr<ICoreHandler>& handler,
                          const std::shared_ptr<Core::Config::ICoreConfigProvider>& configurationProvider) {
-    coreHandler = handler;
+    mCoreHandler = handler;
     const std::shared_ptr<CoreAccess> self = shared_from_this();
 
-    executor = std::make_shared<Util::Executor>();
-    configuration = configurationProvider;
+    mExecutor = std::make_shared<Util::Executor>();
+    mConfiguration = configurationProvider;
 
     Util::Log("Initializing graphics...\n");
-    if (makers.makeGraphicsDriver) {
-        graphicsDriver = makers.makeGraphicsDriver(self);
+    if (mMakers.makeGraphicsDriver) {
+        mGraphicsDriver = mMakers.makeGraphicsDriver(self);
     }
 
     Util::Log("Initializing audio...\n");
-    if (makers.makeAudioService) {
-        auto [service, code] = makers.makeAudioService(this);
-        audioService = std::move(service);
+    if (mMakers.makeAudioService) {
+        auto [service, code] = mMakers.makeAudioService(this);
+        mAudioService = std::move(service);
         audioServiceStartupCode = code;
     }
 }
@@ -47,25 +47,25 @@ void CoreAccess::PreInit(const std::shared_ptr<ICoreHandler>& handler,
 bool CoreAccess::Init(const std::shared_ptr<Qir::NetworkMonitor>& networkMonitor) {
     const std::shared_ptr<CoreAccess> self = shared_from_this();
 
-    if (makers.makeLightApi) {
-        lightApi = makers.makeLightApi(self, networkMonitor);
+    if (mMakers.makeLightApi) {
+        mLightApi = mMakers.makeLightApi(self, networkMonitor);
     }
-    if (makers.makeProcessExplorer) {
-        processExplorer = makers.makeProcessExplorer();
+    if (mMakers.makeProcessExplorer) {
+        mProcessExplorer = mMakers.makeProcessExplorer();
     }
-    if (makers.makeScreenCapturer) {
-        screenCapturer = makers.makeScreenCapturer(self);
+    if (mMakers.makeScreenCapturer) {
+        mScreenCapturer = mMakers.makeScreenCapturer(self);
     }
 
-    if (!audioService) {
+    if (!mAudioService) {
         ReportAudioError(audioServiceStartupCode == 1 ? audioErrorWrongDriver : audioErrorNoService);
         return false;
     }
     int code = audioErrorNoService;
-    if (makers.makeAudioCapturer) {
+    if (mMakers.makeAudioCapturer) {
         code = 0;
-        std::shared_ptr<AudioCapture::IAudioCapturer> capturer = makers.makeAudioCapturer(self, code);
-        audioCapturer = code == 0 ? std::move(capturer) : nullptr;
+        std::shared_ptr<AudioCapture::IAudioCapturer> capturer = mMakers.makeAudioCapturer(self, code);
+        mAudioCapturer = code == 0 ? std::move(capturer) : nullptr;
     }
     if (code != 0) {
         ReportAudioError(code);
@@ -75,66 +75,66 @@ bool CoreAccess::Init(const std::shared_ptr<Qir::NetworkMonitor>& networkMonitor
 }
 
 void CoreAccess::UnInit() {
-    const std::shared_ptr<Qir::IQirAPI> lightApiCopy = lightApi;
-    if (makers.releaseLightApi) {
-        makers.releaseLightApi(lightApiCopy);
+    const std::shared_ptr<Qir::IQirAPI> lightApiCopy = mLightApi;
+    if (mMakers.releaseLightApi) {
+        mMakers.releaseLightApi(lightApiCopy);
     }
-    const std::shared_ptr<Audio::IAudioService> audioServiceCopy = audioService;
-    if (makers.releaseAudioService && audioServiceCopy) {
-        makers.releaseAudioService(audioServiceCopy);
+    const std::shared_ptr<Audio::IAudioService> audioServiceCopy = mAudioService;
+    if (mMakers.releaseAudioService && audioServiceCopy) {
+        mMakers.releaseAudioService(audioServiceCopy);
     }
 }
 
 void CoreAccess::Update() {
-    if (lightApi && makers.processNextFeedback) {
-        while (makers.processNextFeedback(*lightApi)) {
+    if (mLightApi && mMakers.processNextFeedback) {
+        while (mMakers.processNextFeedback(*mLightApi)) {
         }
     }
-    if (executor) {
-        executor->RunMainThreadTasks();
+    if (mExecutor) {
+        mExecutor->RunMainThreadTasks();
     }
 }
 
 void CoreAccess::ReportAudioError(int code) {
-    if (const std::shared_ptr<ICoreHandler> handler = coreHandler.lock()) {
+    if (const std::shared_ptr<ICoreHandler> handler = mCoreHandler.lock()) {
         handler->OnAudioError(code);
     }
 }
 
 std::weak_ptr<ICoreHandler> CoreAccess::GetCoreHandler() {
-    return coreHandler;
+    return mCoreHandler;
 }
 
 std::shared_ptr<Util::IProcessExplorer> CoreAccess::GetProcessExplorer() {
-    return processExplorer;
+    return mProcessExplorer;
 }
 
 std::shared_ptr<ScreenCapture::IMultiScreenCapturer> CoreAccess::GetScreenCapturer() {
-    return screenCapturer;
+    return mScreenCapturer;
 }
 
 std::shared_ptr<Graphics::IGraphicsDriver> CoreAccess::GetGraphicsDriver() {
-    return graphicsDriver;
+    return mGraphicsDriver;
 }
 
 std::shared_ptr<AudioCapture::IAudioCapturer> CoreAccess::GetAudioCapturer() {
-    return audioCapturer;
+    return mAudioCapturer;
 }
 
 std::shared_ptr<Core::Config::ICoreConfigProvider> CoreAccess::GetConfiguration() {
-    return configuration;
+    return mConfiguration;
 }
 
 std::shared_ptr<Qir::IQirAPI> CoreAccess::GetQirAPI() {
-    return lightApi;
+    return mLightApi;
 }
 
 std::shared_ptr<Util::Executor> CoreAccess::GetExecutor() {
-    return executor;
+    return mExecutor;
 }
 
 std::shared_ptr<Audio::IAudioService> CoreAccess::GetAudioService() {
-    return audioService;
+    return mAudioService;
 }
 
 int CoreAccess::GetAudioServiceStartupCode() {

@@ -48,17 +48,17 @@ public:
 private:
     void ReportAudioError(int code);
 
-    CoreServiceMakers makers;
+    CoreServiceMakers mMakers;
     // Destroyed in the reverse of this order: audio service first, core handler last.
-    std::weak_ptr<ICoreHandler> coreHandler;
-    std::shared_ptr<Util::IProcessExplorer> processExplorer;
-    std::shared_ptr<ScreenCapture::IMultiScreenCapturer> screenCapturer;
-    std::shared_ptr<Graphics::IGraphicsDriver> graphicsDriver;
-    std::shared_ptr<AudioCapture::IAudioCapturer> audioCapturer;
-    std::shared_ptr<Core::Config::ICoreConfigProvider> configuration;
-    std::shared_ptr<Qir::IQirAPI> lightApi;
-    std::shared_ptr<Util::Executor> executor;
-    std::shared_ptr<Audio::IAudioService> audioService;
+    std::weak_ptr<ICoreHandler> mCoreHandler;
+    std::shared_ptr<Util::IProcessExplorer> mProcessExplorer;
+    std::shared_ptr<ScreenCapture::IMultiScreenCapturer> mScreenCapturer;
+    std::shared_ptr<Graphics::IGraphicsDriver> mGraphicsDriver;
+    std::shared_ptr<AudioCapture::IAudioCapturer> mAudioCapturer;
+    std::shared_ptr<Core::Config::ICoreConfigProvider> mConfiguration;
+    std::shared_ptr<Qir::IQirAPI> mLightApi;
+    std::shared_ptr<Util::Executor> mExecutor;
+    std::shared_ptr<Audio::IAudioService> mAudioService;
 };
 
 }  // namespace Core

@@ -10,54 +10,54 @@
 namespace Util {
 
 Executor::Executor()
-    : workerQueue(std::make_shared<WorkerQueue>()), worker([queue = workerQueue] { RunWorker(queue); }) {}
+    : mWorkerQueue(std::make_shared<WorkerQueue>()), mWorker([queue = mWorkerQueue] { RunWorker(queue); }) {}
 
 Executor::~Executor() {
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard<std::mutex> lock(workerQueue->mutex);
-        workerQueue->stopping = true;
-        dropped.swap(workerQueue->tasks);
-        workerQueue->signal.notify_all();
+        std::lock_guard<std::mutex> lock(mWorkerQueue->mutex);
+        mWorkerQueue->stopping = true;
+        dropped.swap(mWorkerQueue->tasks);
+        mWorkerQueue->signal.notify_all();
     }
-    if (!worker.joinable()) {
+    if (!mWorker.joinable()) {
         return;
     }
-    if (worker.get_id() == std::this_thread::get_id()) {
+    if (mWorker.get_id() == std::this_thread::get_id()) {
         // Joining here would wait for the function we are inside of. The worker touches nothing of
         // this object any more: it returns from that function into its loop, sees the stop request
         // and ends, releasing the queue it shares with us.
-        worker.detach();
+        mWorker.detach();
     } else {
-        worker.join();
+        mWorker.join();
     }
     // The dropped functions are released here, outside the lock: their captures may queue work or
     // release other executors.
 }
 
 void Executor::QueueExecute(const std::shared_ptr<IExecute>& action) {
-    std::lock_guard<std::mutex> lock(listMutex);
-    deferredActions.push_back(action);
+    std::lock_guard<std::mutex> lock(mListMutex);
+    mDeferredActions.push_back(action);
 }
 
 void Executor::QueueTask(const std::function<void()>& task) {
-    std::lock_guard<std::mutex> lock(listMutex);
-    deferredFunctions.push_back(task);
+    std::lock_guard<std::mutex> lock(mListMutex);
+    mDeferredFunctions.push_back(task);
 }
 
 void Executor::QueueAsyncTask(const std::function<void()>& task) {
-    std::lock_guard<std::mutex> lock(workerQueue->mutex);
-    workerQueue->tasks.push_back(task);
-    workerQueue->signal.notify_all();
+    std::lock_guard<std::mutex> lock(mWorkerQueue->mutex);
+    mWorkerQueue->tasks.push_back(task);
+    mWorkerQueue->signal.notify_all();
 }
 
 void Executor::RunMainThreadTasks() {
     std::vector<std::shared_ptr<IExecute>> actions;
     std::vector<std::function<void()>> functions;
     {
-        std::lock_guard<std::mutex> lock(listMutex);
-        actions.swap(deferredActions);
-        functions.swap(deferredFunctions);
+        std::lock_guard<std::mutex> lock(mListMutex);
+        actions.swap(mDeferredActions);
+        functions.swap(mDeferredFunctions);
     }
     for (const std::shared_ptr<IExecute>& action : actions) {
         action->Execute();

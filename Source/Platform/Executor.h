@@ -52,13 +52,13 @@ private:
     static void RunWorker(const std::shared_ptr<WorkerQueue>& queue);
     static void RunGuarded(const std::function<void()>& task);
 
-    std::vector<std::shared_ptr<IExecute>> deferredActions;
-    std::vector<std::function<void()>> deferredFunctions;
-    std::mutex listMutex;
+    std::vector<std::shared_ptr<IExecute>> mDeferredActions;
+    std::vector<std::function<void()>> mDeferredFunctions;
+    std::mutex mListMutex;
 
-    std::shared_ptr<WorkerQueue> workerQueue;
+    std::shared_ptr<WorkerQueue> mWorkerQueue;
     // Declared last: it starts once every member above exists.
-    std::thread worker;
+    std::thread mWorker;
 };
 
 }  // namespace Util

@@ -22,30 +22,30 @@ constexpr size_t kMessageLimit = 8192;
 
 }  // namespace
 
-GraphicsDeviceMonitor::GraphicsDeviceMonitor(Callback onChange) : callback(std::move(onChange)) {
-    socket = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
-    if (socket < 0) {
+GraphicsDeviceMonitor::GraphicsDeviceMonitor(Callback onChange) : mCallback(std::move(onChange)) {
+    mSocket = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
+    if (mSocket < 0) {
         return;
     }
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
     address.nl_groups = kKernelEventGroup;
     const int on = 1;
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::setsockopt(socket, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+    if (::bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::setsockopt(mSocket, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
         Log("Graphics device changes are not watched: %s\n", std::strerror(errno));
-        ::close(socket);
-        socket = -1;
+        ::close(mSocket);
+        mSocket = -1;
         return;
     }
-    notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { ReadEvents(); });
+    mNotifier = std::make_unique<QSocketNotifier>(mSocket, QSocketNotifier::Read);
+    QObject::connect(mNotifier.get(), &QSocketNotifier::activated, [this] { ReadEvents(); });
 }
 
 GraphicsDeviceMonitor::~GraphicsDeviceMonitor() {
-    notifier.reset();
-    if (socket >= 0) {
-        ::close(socket);
+    mNotifier.reset();
+    if (mSocket >= 0) {
+        ::close(mSocket);
     }
 }
 
@@ -79,7 +79,7 @@ void GraphicsDeviceMonitor::ReadEvents() {
         message.msg_iovlen = 1;
         message.msg_control = control.data();
         message.msg_controllen = control.size();
-        const ssize_t length = ::recvmsg(socket, &message, 0);
+        const ssize_t length = ::recvmsg(mSocket, &message, 0);
         if (length <= 0) {
             return;
         }
@@ -92,7 +92,7 @@ void GraphicsDeviceMonitor::ReadEvents() {
         }
         const std::string devicePath = GraphicsDevicePath(buffer.data(), static_cast<size_t>(length));
         if (!devicePath.empty()) {
-            callback(devicePath);
+            mCallback(devicePath);
         }
     }
 }

@@ -23,7 +23,7 @@ public:
     GraphicsDeviceMonitor& operator=(const GraphicsDeviceMonitor&) = delete;
 
     // False when the kernel's events cannot be watched here.
-    bool watching() const { return socket >= 0; }
+    bool watching() const { return mSocket >= 0; }
 
     // The device path when the uevent message is about a graphics device; empty otherwise.
     static std::string GraphicsDevicePath(const char* message, size_t length);
@@ -31,9 +31,9 @@ public:
 private:
     void ReadEvents();
 
-    Callback callback;
-    int socket = -1;
-    std::unique_ptr<QSocketNotifier> notifier;
+    Callback mCallback;
+    int mSocket = -1;
+    std::unique_ptr<QSocketNotifier> mNotifier;
 };
 
 }  // namespace Util

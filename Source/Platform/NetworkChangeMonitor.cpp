@@ -50,37 +50,37 @@ bool DrainMessages(int socketFd) {
 
 }  // namespace
 
-NetworkChangeMonitor::NetworkChangeMonitor(std::function<void()> callback) : callback(std::move(callback)) {
-    socketFd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-    if (socketFd < 0) {
+NetworkChangeMonitor::NetworkChangeMonitor(std::function<void()> callback) : mCallback(std::move(callback)) {
+    mSocketFd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (mSocketFd < 0) {
         return;
     }
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
     address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE;
-    if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        close(socketFd);
-        socketFd = -1;
+    if (bind(mSocketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(mSocketFd);
+        mSocketFd = -1;
         return;
     }
-    notifier = std::make_unique<QSocketNotifier>(socketFd, QSocketNotifier::Read);
-    connect(notifier.get(), &QSocketNotifier::activated, this, &NetworkChangeMonitor::OnReadable);
+    mNotifier = std::make_unique<QSocketNotifier>(mSocketFd, QSocketNotifier::Read);
+    connect(mNotifier.get(), &QSocketNotifier::activated, this, &NetworkChangeMonitor::OnReadable);
 }
 
 NetworkChangeMonitor::~NetworkChangeMonitor() {
-    notifier.reset();
-    if (socketFd >= 0) {
-        close(socketFd);
+    mNotifier.reset();
+    if (mSocketFd >= 0) {
+        close(mSocketFd);
     }
 }
 
 bool NetworkChangeMonitor::IsWatching() const {
-    return socketFd >= 0;
+    return mSocketFd >= 0;
 }
 
 void NetworkChangeMonitor::OnReadable() {
-    if (DrainMessages(socketFd) && callback) {
-        callback();
+    if (DrainMessages(mSocketFd) && mCallback) {
+        mCallback();
     }
 }
 

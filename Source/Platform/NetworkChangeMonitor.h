@@ -25,9 +25,9 @@ public:
 private:
     void OnReadable();
 
-    std::function<void()> callback;
-    int socketFd = -1;
-    std::unique_ptr<QSocketNotifier> notifier;
+    std::function<void()> mCallback;
+    int mSocketFd = -1;
+    std::unique_ptr<QSocketNotifier> mNotifier;
 };
 
 // Calls `callback` on the GUI thread whenever the IPv4 state of any network interface changes.

@@ -50,7 +50,7 @@ bool ActivateRunningInstance() {
 // The object at kInstanceObjectPath: answers Activate and nothing else.
 class InstanceActivationService::Object : public QDBusVirtualObject {
 public:
-    explicit Object(std::function<void()> onActivate) : onActivate(std::move(onActivate)) {}
+    explicit Object(std::function<void()> onActivate) : mOnActivate(std::move(onActivate)) {}
 
     QString introspect(const QString&) const override {
         return QStringLiteral(
@@ -65,24 +65,24 @@ public:
                 message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("Only Activate is offered")));
             return true;
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), onActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), mOnActivate, Qt::QueuedConnection);
         connection.send(message.createReply());
         return true;
     }
 
 private:
-    std::function<void()> onActivate;
+    std::function<void()> mOnActivate;
 };
 
 InstanceActivationService::InstanceActivationService(std::function<void()> onActivate)
-    : object(std::make_unique<Object>(std::move(onActivate))) {
+    : mObject(std::make_unique<Object>(std::move(onActivate))) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    isRegistered =
-        bus.isConnected() && bus.registerVirtualObject(QString::fromLatin1(kInstanceObjectPath), object.get());
+    mIsRegistered =
+        bus.isConnected() && bus.registerVirtualObject(QString::fromLatin1(kInstanceObjectPath), mObject.get());
 }
 
 InstanceActivationService::~InstanceActivationService() {
-    if (isRegistered) {
+    if (mIsRegistered) {
         QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(kInstanceObjectPath));
     }
 }

@@ -31,12 +31,12 @@ public:
     InstanceActivationService& operator=(const InstanceActivationService&) = delete;
 
     // False when the object could not be registered (no session bus).
-    bool registered() const { return isRegistered; }
+    bool registered() const { return mIsRegistered; }
 
 private:
     class Object;
-    std::unique_ptr<Object> object;
-    bool isRegistered = false;
+    std::unique_ptr<Object> mObject;
+    bool mIsRegistered = false;
 };
 
 }  // namespace Util

@@ -10,12 +10,12 @@
 
 namespace Corvane {
 
-AIBrightnessFilter::AIBrightnessFilter(float lowScale, float highScale) : lowScale(lowScale), highScale(highScale) {}
+AIBrightnessFilter::AIBrightnessFilter(float lowScale, float highScale) : mLowScale(lowScale), mHighScale(highScale) {}
 
 void AIBrightnessFilter::Init(const std::shared_ptr<Graphics::IBitmap>& bitmap, const Graphics::AnalyzedArea& area,
                               uint32_t maxSamples) {
-    low = 0;
-    high = 255;
+    mLow = 0;
+    mHigh = 255;
     std::uint32_t stride = 0;
     int width = 0;
     int height = 0;
@@ -67,13 +67,13 @@ void AIBrightnessFilter::Init(const std::shared_ptr<Graphics::IBitmap>& bitmap, 
         return;
     }
     const float range = static_cast<float>(greatest - least);
-    low = static_cast<uint32_t>(static_cast<float>(least) + lowScale * range);
-    high = static_cast<uint32_t>(static_cast<float>(least) + highScale * range);
+    mLow = static_cast<uint32_t>(static_cast<float>(least) + mLowScale * range);
+    mHigh = static_cast<uint32_t>(static_cast<float>(least) + mHighScale * range);
 }
 
 bool AIBrightnessFilter::Reject(unsigned red, unsigned green, unsigned blue) {
     const uint32_t brightness = (static_cast<uint32_t>(red) + green + blue) / 3;
-    return low <= brightness && brightness <= high;
+    return mLow <= brightness && brightness <= mHigh;
 }
 
 }  // namespace Corvane

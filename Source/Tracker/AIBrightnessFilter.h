@@ -25,14 +25,14 @@ public:
     // True (left out) when the pixel's brightness lies inside the band.
     bool Reject(unsigned red, unsigned green, unsigned blue) override;
 
-    uint32_t GetLow() const { return low; }
-    uint32_t GetHigh() const { return high; }
+    uint32_t GetLow() const { return mLow; }
+    uint32_t GetHigh() const { return mHigh; }
 
 private:
-    float lowScale;
-    float highScale;
-    uint32_t low = 0;
-    uint32_t high = 255;
+    float mLowScale;
+    float mHighScale;
+    uint32_t mLow = 0;
+    uint32_t mHigh = 255;
 };
 
 }  // namespace Corvane

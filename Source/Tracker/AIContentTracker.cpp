@@ -57,11 +57,11 @@ AIContentTracker::AIContentTracker(std::shared_ptr<Core::ICoreAccess> aCoreAcces
                                    std::shared_ptr<Config::Configuration> aConfiguration,
                                    AIModelSettings aModelSettings, EngineFactory aEngineFactory,
                                    EffectFactory aEffectFactory)
-    : coreAccess(aCoreAccess),
-      configuration(std::move(aConfiguration)),
-      modelSettings(std::move(aModelSettings)),
-      engineFactory(std::move(aEngineFactory)),
-      effectFactory(std::move(aEffectFactory)) {}
+    : mCoreAccess(aCoreAccess),
+      mConfiguration(std::move(aConfiguration)),
+      mModelSettings(std::move(aModelSettings)),
+      mEngineFactory(std::move(aEngineFactory)),
+      mEffectFactory(std::move(aEffectFactory)) {}
 
 AIContentTracker::~AIContentTracker() {
     Deinit(true);
@@ -69,11 +69,11 @@ AIContentTracker::~AIContentTracker() {
 
 bool AIContentTracker::TryLock() {
     uint8_t expected = 0;
-    return busy.compare_exchange_strong(expected, 1, std::memory_order_acquire);
+    return mBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire);
 }
 
 void AIContentTracker::Unlock() {
-    busy.store(0, std::memory_order_release);
+    mBusy.store(0, std::memory_order_release);
 }
 
 void AIContentTracker::LockWaiting() {
@@ -83,13 +83,13 @@ void AIContentTracker::LockWaiting() {
 }
 
 void AIContentTracker::WaitForPendingInference() {
-    if (pendingInference.valid()) {
-        pendingInference.wait();
+    if (mPendingInference.valid()) {
+        mPendingInference.wait();
     }
 }
 
 void AIContentTracker::QueueOnGuiThread(std::function<void(AIContentTracker&)> task) {
-    const auto core = coreAccess.lock();
+    const auto core = mCoreAccess.lock();
     const auto executor = core ? core->GetExecutor() : nullptr;
     if (!executor) {
         return;
@@ -102,45 +102,45 @@ void AIContentTracker::QueueOnGuiThread(std::function<void(AIContentTracker&)> t
 }
 
 std::string AIContentTracker::GetModelPath() const {
-    return modelSettings.modelPath.empty() ? AIModelFile::GetDefaultModelPath() : modelSettings.modelPath;
+    return mModelSettings.modelPath.empty() ? AIModelFile::GetDefaultModelPath() : mModelSettings.modelPath;
 }
 
 unsigned AIContentTracker::GetCurrentAdapter() const {
-    const auto current = engine;
+    const auto current = mEngine;
     return current ? current->GetAdapter() : 0;
 }
 
 unsigned AIContentTracker::GetDefaultAdapter() const {
-    const auto current = engine;
+    const auto current = mEngine;
     return current ? current->GetDefaultAdapter() : 0;
 }
 
 std::shared_ptr<IAIEffect> AIContentTracker::GetEffect() const {
-    std::lock_guard<std::mutex> lock(effectMutex);
-    return effect;
+    std::lock_guard<std::mutex> lock(mEffectMutex);
+    return mEffect;
 }
 
 void AIContentTracker::SetEnabled(bool value) {
-    std::lock_guard<std::mutex> lock(effectMutex);
-    enabled = value;
-    if (effect) {
-        effect->SetEnabled(value);
+    std::lock_guard<std::mutex> lock(mEffectMutex);
+    mEnabled = value;
+    if (mEffect) {
+        mEffect->SetEnabled(value);
     }
 }
 
 void AIContentTracker::SetEffectIntensity(int32_t intensity) {
-    std::lock_guard<std::mutex> lock(effectMutex);
-    effectIntensity = intensity;
-    if (effect) {
-        effect->SetIntensity(intensity);
+    std::lock_guard<std::mutex> lock(mEffectMutex);
+    mEffectIntensity = intensity;
+    if (mEffect) {
+        mEffect->SetIntensity(intensity);
     }
 }
 
 void AIContentTracker::PreInit(unsigned adapter) {
-    if (initialised || !TryLock()) {
+    if (mInitialised || !TryLock()) {
         return;
     }
-    const auto core = coreAccess.lock();
+    const auto core = mCoreAccess.lock();
     const auto executor = core ? core->GetExecutor() : nullptr;
     if (!executor) {
         Util::Log("[AIContentTracker.PreInit] Error, core access is null!\n");
@@ -162,13 +162,13 @@ void AIContentTracker::InitInternal(unsigned adapter) {
     }
     // Queued once the busy lock is free, so that the task (which only tries the lock) is not lost
     // to the end of the initialisation.
-    if (ready && debugViewAttached) {
+    if (ready && mDebugViewAttached) {
         QueueOnGuiThread([path = GetModelPath()](AIContentTracker& self) { self.ShowModelInDebugView(path); });
     }
 }
 
 bool AIContentTracker::LoadAndJoinCapture(unsigned adapter) {
-    const auto core = coreAccess.lock();
+    const auto core = mCoreAccess.lock();
     if (!core) {
         Util::Log("[AIContentTracker.PreInit] Error, core access is null!\n");
         return false;
@@ -180,55 +180,55 @@ bool AIContentTracker::LoadAndJoinCapture(unsigned adapter) {
     }
     Util::Log("[AIContentTracker.Init] Loading %s\n", path.c_str());
     const auto enciphered = AIModelFile::ReadFile(path);
-    const auto plain = enciphered ? AIModelFile::DecryptModel(*enciphered, modelSettings) : nullptr;
+    const auto plain = enciphered ? AIModelFile::DecryptModel(*enciphered, mModelSettings) : nullptr;
     if (!plain) {
         Util::Log("[AIContentTracker.Init] Model data is null!\n");
         return false;
     }
-    engine = engineFactory();
-    const bool loaded = engine && engine->Init(plain->data(), plain->size(), adapter);
+    mEngine = mEngineFactory();
+    const bool loaded = mEngine && mEngine->Init(plain->data(), plain->size(), adapter);
     mbedtls_platform_zeroize(plain->data(), plain->size());
     if (!loaded) {
         Util::Log("[AIContentTracker.Init] Can't initialize inference engine!\n");
         return false;
     }
     InitMapping();
-    if (effectFactory) {
-        std::lock_guard<std::mutex> lock(effectMutex);
-        effect = effectFactory();
-        if (effect) {
-            const int32_t chosen = effectIntensity;
-            effect->SetIntensity(
+    if (mEffectFactory) {
+        std::lock_guard<std::mutex> lock(mEffectMutex);
+        mEffect = mEffectFactory();
+        if (mEffect) {
+            const int32_t chosen = mEffectIntensity;
+            mEffect->SetIntensity(
                 chosen >= 0 ? chosen
-                            : static_cast<int32_t>(configuration->GetAppConfig().GetAI().GetEffectIntensity()));
-            effect->SetEnabled(enabled);
+                            : static_cast<int32_t>(mConfiguration->GetAppConfig().GetAI().GetEffectIntensity()));
+            mEffect->SetEnabled(mEnabled);
         }
     }
     if (const auto capturer = core->GetScreenCapturer()) {
         capturer->AddSink(shared_from_this());
     }
-    initialised = true;
+    mInitialised = true;
     return true;
 }
 
 void AIContentTracker::Deinit(bool fromDestructor) {
     LockWaiting();
     WaitForPendingInference();
-    pendingInference = {};
+    mPendingInference = {};
     if (!fromDestructor) {
-        const auto core = coreAccess.lock();
+        const auto core = mCoreAccess.lock();
         if (const auto capturer = core ? core->GetScreenCapturer() : nullptr) {
             capturer->RemoveSink(shared_from_this());
         }
     }
-    engine.reset();
-    initialised = false;
-    aiErrorReported = false;
+    mEngine.reset();
+    mInitialised = false;
+    mAiErrorReported = false;
     Unlock();
 }
 
 void AIContentTracker::OnCaptureData(const ScreenCapture::FrameSet& frames) {
-    if (!enabled) {
+    if (!mEnabled) {
         return;
     }
     ApplyAreaBrightness();
@@ -236,8 +236,8 @@ void AIContentTracker::OnCaptureData(const ScreenCapture::FrameSet& frames) {
         return;
     }
     if (frames.size() >= 2) {
-        if (multipleDisplays) {
-            multipleDisplays();
+        if (mMultipleDisplays) {
+            mMultipleDisplays();
         }
         return;
     }
@@ -250,18 +250,18 @@ void AIContentTracker::OnCaptureData(const ScreenCapture::FrameSet& frames) {
     } release{*this};
 
     const std::shared_ptr<Graphics::IBitmap>& frame = std::get<1>(frames.front());
-    if (pendingInference.valid()) {
-        if (pendingInference.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (mPendingInference.valid()) {
+        if (mPendingInference.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             return;  // the detector is busy: this frame is dropped
         }
         TakeFinishedResult(frame);
     }
-    if (!initialised || !engine || !frame) {
+    if (!mInitialised || !mEngine || !frame) {
         return;
     }
-    const unsigned detectFps = configuration->GetAppConfig().GetAI().GetDetectFPS();
-    const auto now = clock();
-    if (detectFps == 0 || now - lastInferenceStart < std::chrono::duration<double>(1.0 / detectFps)) {
+    const unsigned detectFps = mConfiguration->GetAppConfig().GetAI().GetDetectFPS();
+    const auto now = mClock();
+    if (detectFps == 0 || now - mLastInferenceStart < std::chrono::duration<double>(1.0 / detectFps)) {
         return;
     }
     const auto preparing = std::chrono::steady_clock::now();
@@ -270,8 +270,8 @@ void AIContentTracker::OnCaptureData(const ScreenCapture::FrameSet& frames) {
     }
     const double inputMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - preparing).count();
-    lastInferenceStart = now;
-    pendingInference = std::async(std::launch::async, [runner = engine, inputMs] {
+    mLastInferenceStart = now;
+    mPendingInference = std::async(std::launch::async, [runner = mEngine, inputMs] {
         AIResult result = runner->Run();
         result.inputMs = inputMs;
         return result;
@@ -279,23 +279,23 @@ void AIContentTracker::OnCaptureData(const ScreenCapture::FrameSet& frames) {
 }
 
 void AIContentTracker::SetDebugView(AIDebugImage* view) {
-    debugView = view;
-    debugViewAttached = view != nullptr;
+    mDebugView = view;
+    mDebugViewAttached = view != nullptr;
 }
 
 void AIContentTracker::ShowModelInDebugView(const std::string& modelPath) {
-    if (!debugView || !TryLock()) {
+    if (!mDebugView || !TryLock()) {
         return;
     }
-    if (const auto current = engine) {
-        debugView->setWidth(current->GetModelInputWidth());
-        debugView->setHeight(current->GetModelInputHeight());
-        debugView->setProperty("modelPath", QString::fromStdString(modelPath));
-        debugView->setProperty("modelFloat16", current->ModelInputTypeIsFloat16());
-        debugView->setProperty("gpuFloat16", current->IsGpuFloat16());
-        debugView->setProperty("adapterDesc", QString::fromStdWString(current->GetAdapterDescription()));
+    if (const auto current = mEngine) {
+        mDebugView->setWidth(current->GetModelInputWidth());
+        mDebugView->setHeight(current->GetModelInputHeight());
+        mDebugView->setProperty("modelPath", QString::fromStdString(modelPath));
+        mDebugView->setProperty("modelFloat16", current->ModelInputTypeIsFloat16());
+        mDebugView->setProperty("gpuFloat16", current->IsGpuFloat16());
+        mDebugView->setProperty("adapterDesc", QString::fromStdWString(current->GetAdapterDescription()));
         if (const auto currentEffect = GetEffect()) {
-            debugView->setProperty("explosionEnabled", currentEffect->IsEnabled());
+            mDebugView->setProperty("explosionEnabled", currentEffect->IsEnabled());
         }
     }
     Unlock();
@@ -303,17 +303,17 @@ void AIContentTracker::ShowModelInDebugView(const std::string& modelPath) {
 
 void AIContentTracker::ShowResultInDebugView(AIResult result, const std::shared_ptr<Graphics::IBitmap>& image) {
     FillLabels(result);
-    debugView->setProperty("fullGpuPipeline", engine && engine->GetNativeInputKind() == kCapturedFrameKind);
-    debugView->Update(image, result);
+    mDebugView->setProperty("fullGpuPipeline", mEngine && mEngine->GetNativeInputKind() == kCapturedFrameKind);
+    mDebugView->Update(image, result);
 }
 
 void AIContentTracker::OnSyncStateChanged(const IAppControl* application) {
-    if (!initialised || application == nullptr || application->IsStreaming()) {
+    if (!mInitialised || application == nullptr || application->IsStreaming()) {
         return;
     }
     LockWaiting();
     WaitForPendingInference();
-    for (auto& [key, entry] : mappedLightScripts) {
+    for (auto& [key, entry] : mMappedLightScripts) {
         // The script's actions all follow its timeline; when a player drives that timeline, bring
         // it up to the present so the script does not resume from where the sync left it.
         const auto player = entry.lightScript
@@ -327,75 +327,75 @@ void AIContentTracker::OnSyncStateChanged(const IAppControl* application) {
 }
 
 void AIContentTracker::ApplyAreaBrightness() {
-    if (!areaBrightness) {
+    if (!mAreaBrightness) {
         return;
     }
-    const double brightness = areaBrightness();
-    if (brightness == lastAreaBrightness) {
+    const double brightness = mAreaBrightness();
+    if (brightness == mLastAreaBrightness) {
         return;
     }
-    for (auto& [key, entry] : mappedEffects) {
+    for (auto& [key, entry] : mMappedEffects) {
         if (entry.effect) {
             entry.effect->SetIntensity(brightness);
         }
     }
-    for (auto& [key, entry] : mappedLightScripts) {
+    for (auto& [key, entry] : mMappedLightScripts) {
         if (entry.lightScript) {
             entry.lightScript->SetIntensity(brightness);
         }
     }
-    lastAreaBrightness = brightness;
+    mLastAreaBrightness = brightness;
 }
 
 bool AIContentTracker::PrepareInput(Graphics::IBitmap& frame) {
-    const int width = static_cast<int>(engine->GetModelInputWidth());
-    const int height = static_cast<int>(engine->GetModelInputHeight());
+    const int width = static_cast<int>(mEngine->GetModelInputWidth());
+    const int height = static_cast<int>(mEngine->GetModelInputHeight());
     int x = 0;
     int y = 0;
     int currentWidth = 0;
     int currentHeight = 0;
-    if (input) {
-        input->GetRect(x, y, currentWidth, currentHeight, false);
+    if (mInput) {
+        mInput->GetRect(x, y, currentWidth, currentHeight, false);
     }
-    if (!input || currentWidth != width || currentHeight != height) {
-        input = std::make_shared<ModelInputBitmap>(width, height);
-        inputBoundTo.reset();
+    if (!mInput || currentWidth != width || currentHeight != height) {
+        mInput = std::make_shared<ModelInputBitmap>(width, height);
+        mInputBoundTo.reset();
     }
-    if (inputBoundTo != engine) {
-        engine->SetInput(input);
-        inputBoundTo = engine;
+    if (mInputBoundTo != mEngine) {
+        mEngine->SetInput(mInput);
+        mInputBoundTo = mEngine;
     }
-    return input->DrawFrom(frame);
+    return mInput->DrawFrom(frame);
 }
 
 void AIContentTracker::TakeFinishedResult(const std::shared_ptr<Graphics::IBitmap>& /*frame*/) {
-    AIResult result = pendingInference.get();
+    AIResult result = mPendingInference.get();
     if (result.error) {
-        if (!aiErrorReported) {
-            aiErrorReported = true;
-            if (errorHandler) {
-                errorHandler();
+        if (!mAiErrorReported) {
+            mAiErrorReported = true;
+            if (mErrorHandler) {
+                mErrorHandler();
             }
         }
         return;
     }
-    if (debugView && lastFrameKind != kCapturedFrameKind) {
-        QMetaObject::invokeMethod(debugView, "resetMinMaxValues", Qt::AutoConnection);
-        lastFrameKind = kCapturedFrameKind;
+    if (mDebugView && mLastFrameKind != kCapturedFrameKind) {
+        QMetaObject::invokeMethod(mDebugView, "resetMinMaxValues", Qt::AutoConnection);
+        mLastFrameKind = kCapturedFrameKind;
     }
-    const std::shared_ptr<Graphics::IBitmap> image = input;
+    const std::shared_ptr<Graphics::IBitmap> image = mInput;
     if (!image) {
         return;
     }
     if (const auto current = GetEffect()) {
         current->Apply(result, image);
     }
-    if (debugView && debugView->isVisible()) {
+    if (mDebugView && mDebugView->isVisible()) {
         ShowResultInDebugView(result, image);
     }
-    if (resultObserver) {
+    if (mResultObserver) {
         FillLabels(result);
-        resultObserver(result, image);
+        mResultObserver(result, image);
     }
 }
 
@@ -404,26 +404,26 @@ void AIContentTracker::InitMapping() {
 }
 
 void AIContentTracker::InitMappingFromText(const std::string& text) {
-    mapping = support::JSONNode::parse(text);
-    const bool parsed = !mapping.is_null();
+    mMapping = support::JSONNode::parse(text);
+    const bool parsed = !mMapping.is_null();
     if (!parsed) {
         Util::Log("[AIContentTracker.InitMapping] Error parsing json file!\n");
     }
-    if (debugViewAttached) {
-        if (!coreAccess.lock()) {
+    if (mDebugViewAttached) {
+        if (!mCoreAccess.lock()) {
             Util::Log("[AIContentTracker.InitMapping] Error, core access is null!\n");
             return;
         }
         QueueOnGuiThread([](AIContentTracker& self) {
-            if (self.debugView) {
-                self.debugView->setProperty("mappingPath", QString());
+            if (self.mDebugView) {
+                self.mDebugView->setProperty("mappingPath", QString());
             }
         });
     }
     if (!parsed) {
         return;
     }
-    const support::JSONNode* classes = mapping.find("Mapping");
+    const support::JSONNode* classes = mMapping.find("Mapping");
     if (classes == nullptr || !classes->is_object()) {
         return;
     }
@@ -443,21 +443,21 @@ void AIContentTracker::InitMappingFromText(const std::string& text) {
         if (type == "qirstream.ExplosionEffect") {
             auto explosion = std::make_shared<qirstream::ExplosionEffect>("", 0);
             explosion->Deserialize(effectNode);
-            mappedEffects[entry.name()] = {explosion, nullptr, priority};
+            mMappedEffects[entry.name()] = {explosion, nullptr, priority};
         } else if (type == qirstream::LightScript::TypeName) {
             if (auto script = std::dynamic_pointer_cast<qirstream::LightScript>(
                     qirstream::Serializable::DeserializeObject(effectNode))) {
-                mappedLightScripts[entry.name()] = {nullptr, script, priority};
+                mMappedLightScripts[entry.name()] = {nullptr, script, priority};
             }
         } else if (auto built = std::dynamic_pointer_cast<qirstream::Effect>(
                        qirstream::Serializable::DeserializeObject(effectNode))) {
-            mappedEffects[entry.name()] = {built, nullptr, priority};
+            mMappedEffects[entry.name()] = {built, nullptr, priority};
         }
     }
 }
 
 void AIContentTracker::FillLabels(AIResult& result) const {
-    const support::JSONNode* classes = mapping.is_null() ? nullptr : mapping.find("Mapping");
+    const support::JSONNode* classes = mMapping.is_null() ? nullptr : mMapping.find("Mapping");
     if (classes == nullptr || !classes->is_object()) {
         return;
     }

@@ -71,15 +71,15 @@ public:
 
     // Paces the inferences by `clock` instead of the steady clock (a test's clock that it moves
     // itself). Set before the first capture.
-    void SetClock(Clock clock) { this->clock = std::move(clock); }
+    void SetClock(Clock clock) { this->mClock = std::move(clock); }
     void SetEnabled(bool enabled);
     // The effect's intensity from now on, also for an effect made by a later initialisation (which
     // otherwise takes "EffectIntensity").
     void SetEffectIntensity(int32_t intensity);
-    bool IsEnabled() const { return enabled; }
-    bool IsInitialised() const { return initialised; }
+    bool IsEnabled() const { return mEnabled; }
+    bool IsInitialised() const { return mInitialised; }
     std::shared_ptr<IAIEffect> GetEffect() const;
-    std::shared_ptr<IInference> GetEngine() const { return engine; }
+    std::shared_ptr<IInference> GetEngine() const { return mEngine; }
     unsigned GetCurrentAdapter() const;
     unsigned GetDefaultAdapter() const;
     std::string GetModelPath() const;
@@ -88,33 +88,33 @@ public:
     void InitMapping();
     // The mapping from the given text (the resource's content).
     void InitMappingFromText(const std::string& text);
-    const support::JSONNode& GetMapping() const { return mapping; }
-    const std::map<std::string, MappedEntry>& GetMappedEffects() const { return mappedEffects; }
-    const std::map<std::string, MappedEntry>& GetMappedLightScripts() const { return mappedLightScripts; }
+    const support::JSONNode& GetMapping() const { return mMapping; }
+    const std::map<std::string, MappedEntry>& GetMappedEffects() const { return mMappedEffects; }
+    const std::map<std::string, MappedEntry>& GetMappedLightScripts() const { return mMappedLightScripts; }
     // Names and thresholds from the mapping, for display (never seen by the effect).
     void FillLabels(AIResult& result) const;
 
     // Called when the capture delivers more than one display (the detector works on one): the
     // application raises its warning and switches to the automatic display.
-    void SetMultipleDisplaysHandler(std::function<void()> handler) { multipleDisplays = std::move(handler); }
+    void SetMultipleDisplaysHandler(std::function<void()> handler) { mMultipleDisplays = std::move(handler); }
     // The selected entertainment area's brightness (light API); every capture callback passes a
     // changed value on to the mapped effects and light scripts as their intensity.
-    void SetAreaBrightnessSource(std::function<double()> source) { areaBrightness = std::move(source); }
+    void SetAreaBrightnessSource(std::function<double()> source) { mAreaBrightness = std::move(source); }
     // The developer debug view (GUI thread; null detaches it). While one is attached, each
     // initialisation shows the model's description on it, and every applied result is drawn on it
     // with the mapping's class names and thresholds while it is visible.
     void SetDebugView(AIDebugImage* view);
-    AIDebugImage* GetDebugView() const { return debugView; }
+    AIDebugImage* GetDebugView() const { return mDebugView; }
     // The sync state changed (GUI thread). When the application reports that sync has ended, the
     // mapped light scripts' players are brought up to date once the running inference is done.
     // Nothing happens while the tracker is not initialised or without an application.
     void OnSyncStateChanged(const IAppControl* application);
 
     // Called once per initialisation when a result reports an engine error.
-    void SetErrorHandler(std::function<void()> handler) { errorHandler = std::move(handler); }
+    void SetErrorHandler(std::function<void()> handler) { mErrorHandler = std::move(handler); }
     // Called on the GUI thread with every result after it was applied, and the model-input image.
     void SetResultObserver(std::function<void(const AIResult&, const std::shared_ptr<Graphics::IBitmap>&)> observer) {
-        resultObserver = std::move(observer);
+        mResultObserver = std::move(observer);
     }
 
 private:
@@ -135,44 +135,44 @@ private:
     void ShowModelInDebugView(const std::string& modelPath);
     void ShowResultInDebugView(AIResult result, const std::shared_ptr<Graphics::IBitmap>& image);
 
-    std::weak_ptr<Core::ICoreAccess> coreAccess;
-    std::shared_ptr<Config::Configuration> configuration;
-    AIModelSettings modelSettings;
-    EngineFactory engineFactory;
-    EffectFactory effectFactory;
+    std::weak_ptr<Core::ICoreAccess> mCoreAccess;
+    std::shared_ptr<Config::Configuration> mConfiguration;
+    AIModelSettings mModelSettings;
+    EngineFactory mEngineFactory;
+    EffectFactory mEffectFactory;
 
-    std::atomic<uint8_t> busy{0};
-    std::atomic<bool> initialised{false};
-    std::atomic<bool> enabled{false};
-    bool aiErrorReported = false;
-    std::shared_ptr<IInference> engine;
-    std::shared_ptr<ModelInputBitmap> input;
-    std::shared_ptr<IInference> inputBoundTo;
-    std::future<AIResult> pendingInference;
-    Clock clock = [] { return std::chrono::steady_clock::now(); };
-    std::chrono::steady_clock::time_point lastInferenceStart{};
+    std::atomic<uint8_t> mBusy{0};
+    std::atomic<bool> mInitialised{false};
+    std::atomic<bool> mEnabled{false};
+    bool mAiErrorReported = false;
+    std::shared_ptr<IInference> mEngine;
+    std::shared_ptr<ModelInputBitmap> mInput;
+    std::shared_ptr<IInference> mInputBoundTo;
+    std::future<AIResult> mPendingInference;
+    Clock mClock = [] { return std::chrono::steady_clock::now(); };
+    std::chrono::steady_clock::time_point mLastInferenceStart{};
     // The effect is replaced by each initialisation (executor thread) while the GUI thread steers
     // it: the pointer and every call that configures it are made under this lock.
-    mutable std::mutex effectMutex;
-    std::shared_ptr<IAIEffect> effect;
-    std::atomic<int32_t> effectIntensity{-1};
+    mutable std::mutex mEffectMutex;
+    std::shared_ptr<IAIEffect> mEffect;
+    std::atomic<int32_t> mEffectIntensity{-1};
 
-    support::JSONNode mapping;
-    std::map<std::string, MappedEntry> mappedEffects;
-    std::map<std::string, MappedEntry> mappedLightScripts;
+    support::JSONNode mMapping;
+    std::map<std::string, MappedEntry> mMappedEffects;
+    std::map<std::string, MappedEntry> mMappedLightScripts;
 
     void ApplyAreaBrightness();
 
     // Set and read on the GUI thread; the flag tells the executor's thread whether one is attached.
-    QPointer<AIDebugImage> debugView;
-    std::atomic<bool> debugViewAttached{false};
-    int lastFrameKind = -1;
+    QPointer<AIDebugImage> mDebugView;
+    std::atomic<bool> mDebugViewAttached{false};
+    int mLastFrameKind = -1;
 
-    std::function<double()> areaBrightness;
-    double lastAreaBrightness = std::numeric_limits<double>::min();
-    std::function<void()> multipleDisplays;
-    std::function<void()> errorHandler;
-    std::function<void(const AIResult&, const std::shared_ptr<Graphics::IBitmap>&)> resultObserver;
+    std::function<double()> mAreaBrightness;
+    double mLastAreaBrightness = std::numeric_limits<double>::min();
+    std::function<void()> mMultipleDisplays;
+    std::function<void()> mErrorHandler;
+    std::function<void(const AIResult&, const std::shared_ptr<Graphics::IBitmap>&)> mResultObserver;
 };
 
 }  // namespace Corvane

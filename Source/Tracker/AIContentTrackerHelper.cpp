@@ -19,18 +19,18 @@ AIContentTrackerHelper::AIContentTrackerHelper(QObject* parent, std::weak_ptr<AI
                                                IAppControl* aApplication, ProcessTracker* processTracker,
                                                std::shared_ptr<Config::Configuration> aConfiguration)
     : QObject(parent),
-      tracker(std::move(aTracker)),
-      application(aApplication),
-      configuration(std::move(aConfiguration)) {
+      mTracker(std::move(aTracker)),
+      mApplication(aApplication),
+      mConfiguration(std::move(aConfiguration)) {
     if (processTracker != nullptr) {
         connect(processTracker, &ProcessTracker::AutoStartSync, this, &AIContentTrackerHelper::OnAutoStartSync);
         connect(processTracker, &ProcessTracker::AutoStopSync, this, &AIContentTrackerHelper::OnAutoStopSync);
     }
-    if (auto locked = tracker.lock()) {
+    if (auto locked = mTracker.lock()) {
         locked->SetErrorHandler([this] { emit AIError(); });
     }
-    if (application != nullptr) {
-        warningIndex = application->AddWarningMessage(
+    if (mApplication != nullptr) {
+        mWarningIndex = mApplication->AddWarningMessage(
             tr("L-Switching to default display since a.i. enhanced light effects only work when you sync with a single "
                "display."));
     }
@@ -38,27 +38,27 @@ AIContentTrackerHelper::AIContentTrackerHelper(QObject* parent, std::weak_ptr<AI
 }
 
 std::shared_ptr<AIContentTracker> AIContentTrackerHelper::InitialisedTracker() const {
-    auto locked = tracker.lock();
+    auto locked = mTracker.lock();
     return locked && locked->IsInitialised() ? locked : nullptr;
 }
 
 void AIContentTrackerHelper::UpdateEnabledFromSettings() {
-    const auto locked = tracker.lock();
-    if (!locked || !configuration) {
+    const auto locked = mTracker.lock();
+    if (!locked || !mConfiguration) {
         return;
     }
-    const bool games = application != nullptr && application->GetAppMode() == kGamesMode;
-    locked->SetEnabled(games && configuration->GetAppConfig().GetAI().GetDetectGameEventsEnabled());
+    const bool games = mApplication != nullptr && mApplication->GetAppMode() == kGamesMode;
+    locked->SetEnabled(games && mConfiguration->GetAppConfig().GetAI().GetDetectGameEventsEnabled());
 }
 
 void AIContentTrackerHelper::UpdateEnabledFromGame(bool enabled) {
-    if (const auto locked = tracker.lock()) {
+    if (const auto locked = mTracker.lock()) {
         locked->SetEnabled(enabled);
     }
 }
 
 void AIContentTrackerHelper::RestartOn(unsigned adapter) {
-    if (const auto locked = tracker.lock()) {
+    if (const auto locked = mTracker.lock()) {
         locked->Deinit(false);
         locked->PreInit(adapter);
     }
@@ -66,10 +66,10 @@ void AIContentTrackerHelper::RestartOn(unsigned adapter) {
 
 void AIContentTrackerHelper::ApplySettingsAdapter() {
     const auto locked = InitialisedTracker();
-    if (!locked || enabledForAutoSync) {
+    if (!locked || mEnabledForAutoSync) {
         return;
     }
-    const unsigned preferred = configuration->GetAppConfig().GetAI().GetPreferedAdapter();
+    const unsigned preferred = mConfiguration->GetAppConfig().GetAI().GetPreferedAdapter();
     const unsigned current =
         locked->GetCurrentAdapter() == 0 ? locked->GetDefaultAdapter() : locked->GetCurrentAdapter();
     const unsigned wanted = preferred == 0 ? locked->GetDefaultAdapter() : preferred;
@@ -80,11 +80,11 @@ void AIContentTrackerHelper::ApplySettingsAdapter() {
 
 void AIContentTrackerHelper::ApplySettingsIntensity() {
     // Applied also while a restart for the adapter runs: the new effect takes it then.
-    const auto locked = tracker.lock();
-    if (!locked || enabledForAutoSync) {
+    const auto locked = mTracker.lock();
+    if (!locked || mEnabledForAutoSync) {
         return;
     }
-    locked->SetEffectIntensity(static_cast<int32_t>(configuration->GetAppConfig().GetAI().GetEffectIntensity()));
+    locked->SetEffectIntensity(static_cast<int32_t>(mConfiguration->GetAppConfig().GetAI().GetEffectIntensity()));
 }
 
 void AIContentTrackerHelper::ApplyGameAdapter(const GameCardDataObject& card) {
@@ -103,7 +103,7 @@ void AIContentTrackerHelper::ApplyGameAdapter(const GameCardDataObject& card) {
 
 void AIContentTrackerHelper::ApplyGameIntensity(const GameCardDataObject& card) {
     // Applied also while a restart for the card's adapter runs: the new effect takes it then.
-    const auto locked = tracker.lock();
+    const auto locked = mTracker.lock();
     if (!locked || card.GetAIEffectIntensity() < 0) {
         return;
     }
@@ -123,27 +123,27 @@ void AIContentTrackerHelper::OnSyncingChanged(bool aIsOn) {
     if (!locked) {
         return;
     }
-    locked->OnSyncStateChanged(application);
-    if (aIsOn && !enabledForAutoSync) {
+    locked->OnSyncStateChanged(mApplication);
+    if (aIsOn && !mEnabledForAutoSync) {
         ApplySettingsAdapter();
         ApplySettingsIntensity();
     }
 }
 
 void AIContentTrackerHelper::OnAppModeChanged() {
-    if (!enabledForAutoSync) {
+    if (!mEnabledForAutoSync) {
         UpdateEnabledFromSettings();
     }
 }
 
 void AIContentTrackerHelper::OnAIDetectGameEventsEnabledChanged() {
-    if (!enabledForAutoSync) {
+    if (!mEnabledForAutoSync) {
         UpdateEnabledFromSettings();
     }
 }
 
 void AIContentTrackerHelper::ForgetGame() {
-    for (auto& connection : gameConnections) {
+    for (auto& connection : mGameConnections) {
         disconnect(connection);
         connection = {};
     }
@@ -156,20 +156,20 @@ void AIContentTrackerHelper::OnAutoStartSync(GameCardDataObject* aGameCard) {
         UpdateEnabledFromGame(false);
         return;
     }
-    gameConnections = {connect(aGameCard, &GameCardDataObject::AIDetectGameEventsEnabledChanged, this,
-                               &AIContentTrackerHelper::OnTrackedGameAIDetectGameEventsEnabledChanged),
-                       connect(aGameCard, &GameCardDataObject::AISelectedAdapterChanged, this,
-                               &AIContentTrackerHelper::OnTrackedGameAISelectedAdapterChanged),
-                       connect(aGameCard, &GameCardDataObject::AIEffectIntensityChanged, this,
-                               &AIContentTrackerHelper::OnTrackedGameAIIntensityChanged)};
+    mGameConnections = {connect(aGameCard, &GameCardDataObject::AIDetectGameEventsEnabledChanged, this,
+                                &AIContentTrackerHelper::OnTrackedGameAIDetectGameEventsEnabledChanged),
+                        connect(aGameCard, &GameCardDataObject::AISelectedAdapterChanged, this,
+                                &AIContentTrackerHelper::OnTrackedGameAISelectedAdapterChanged),
+                        connect(aGameCard, &GameCardDataObject::AIEffectIntensityChanged, this,
+                                &AIContentTrackerHelper::OnTrackedGameAIIntensityChanged)};
     const bool aiOn = aGameCard->GetAIDetectGameEventsEnabled();
     if (aiOn) {
         ApplyGameAdapter(*aGameCard);
         ApplyGameIntensity(*aGameCard);
     }
     UpdateEnabledFromGame(aiOn);
-    if (!enabledForAutoSync && aiOn) {
-        enabledForAutoSync = true;
+    if (!mEnabledForAutoSync && aiOn) {
+        mEnabledForAutoSync = true;
         emit EnabledForSyncChanged();
     }
 }
@@ -177,8 +177,8 @@ void AIContentTrackerHelper::OnAutoStartSync(GameCardDataObject* aGameCard) {
 void AIContentTrackerHelper::OnAutoStopSync() {
     ForgetGame();
     UpdateEnabledFromSettings();
-    if (enabledForAutoSync) {
-        enabledForAutoSync = false;
+    if (mEnabledForAutoSync) {
+        mEnabledForAutoSync = false;
         emit EnabledForSyncChanged();
     }
 }
@@ -202,14 +202,14 @@ void AIContentTrackerHelper::OnTrackedGameAIIntensityChanged() {
 }
 
 void AIContentTrackerHelper::setModelFilePath(QString aPath) {
-    if (configuration) {
-        configuration->GetAppConfig().GetAI().SetModel(aPath.toStdString());
+    if (mConfiguration) {
+        mConfiguration->GetAppConfig().GetAI().SetModel(aPath.toStdString());
     }
 }
 
 void AIContentTrackerHelper::setMappingFilePath(QString aPath) {
-    if (configuration) {
-        configuration->GetAppConfig().GetAI().SetMapping(aPath.toStdString());
+    if (mConfiguration) {
+        mConfiguration->GetAppConfig().GetAI().SetMapping(aPath.toStdString());
     }
     if (const auto locked = InitialisedTracker()) {
         locked->InitMapping();

@@ -33,10 +33,10 @@ public:
     AIContentTrackerHelper(QObject* parent, std::weak_ptr<AIContentTracker> tracker, IAppControl* application,
                            ProcessTracker* processTracker, std::shared_ptr<Config::Configuration> configuration);
 
-    bool IsEnabledForAutoSync() const { return enabledForAutoSync; }
+    bool IsEnabledForAutoSync() const { return mEnabledForAutoSync; }
     // The warning to raise while the capture delivers more than one display; -1 when none was
     // registered.
-    int GetWarningIndex() const { return warningIndex; }
+    int GetWarningIndex() const { return mWarningIndex; }
 
     Q_INVOKABLE void setModelFilePath(QString aPath);
     Q_INVOKABLE void setMappingFilePath(QString aPath);
@@ -69,12 +69,12 @@ private:
     void RestartOn(unsigned adapter);
     void ForgetGame();
 
-    std::weak_ptr<AIContentTracker> tracker;
-    IAppControl* application;
-    std::shared_ptr<Config::Configuration> configuration;
-    std::array<QMetaObject::Connection, 3> gameConnections;
-    int warningIndex = -1;
-    bool enabledForAutoSync = false;
+    std::weak_ptr<AIContentTracker> mTracker;
+    IAppControl* mApplication;
+    std::shared_ptr<Config::Configuration> mConfiguration;
+    std::array<QMetaObject::Connection, 3> mGameConnections;
+    int mWarningIndex = -1;
+    bool mEnabledForAutoSync = false;
 };
 
 }  // namespace Corvane

@@ -17,23 +17,23 @@ namespace Corvane {
 AIDebugImage::AIDebugImage(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
 void AIDebugImage::SetExecutor(std::shared_ptr<Util::Executor> aExecutor) {
-    executor = std::move(aExecutor);
+    mExecutor = std::move(aExecutor);
 }
 
 bool AIDebugImage::TryTake() {
     uint8_t expected = 0;
-    return busy.compare_exchange_strong(expected, 1, std::memory_order_acquire);
+    return mBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire);
 }
 
 void AIDebugImage::Release() {
-    busy.store(0, std::memory_order_release);
+    mBusy.store(0, std::memory_order_release);
 }
 
 void AIDebugImage::Update(const std::shared_ptr<Graphics::IBitmap>& bitmap, const AIResult& aResult) {
     if (!TryTake()) {
         return;
     }
-    result = aResult;
+    mResult = aResult;
     const bool lockedHere = bitmap && !bitmap->IsLocked();
     if (!bitmap || (lockedHere && !bitmap->Lock())) {
         Util::Log("[AIDebugImage.Update] Unable to read texture!");
@@ -48,28 +48,28 @@ void AIDebugImage::Update(const std::shared_ptr<Graphics::IBitmap>& bitmap, cons
     const std::uint8_t* data = bitmap->GetPixels(stride, width, height, format, bytesPerPixel);
     if (data != nullptr && width > 0 && height > 0 && bytesPerPixel > 0) {
         const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
-        pixels.assign(rowBytes * static_cast<std::size_t>(height), 0);
+        mPixels.assign(rowBytes * static_cast<std::size_t>(height), 0);
         if (stride == rowBytes) {
-            std::memcpy(pixels.data(), data, pixels.size());
+            std::memcpy(mPixels.data(), data, mPixels.size());
         } else {
             for (int y = 0; y < height; ++y) {
-                std::memcpy(pixels.data() + rowBytes * static_cast<std::size_t>(y),
+                std::memcpy(mPixels.data() + rowBytes * static_cast<std::size_t>(y),
                             data + static_cast<std::size_t>(y) * stride, rowBytes);
             }
         }
         // Blue-first pixels are a 32-bit ARGB word on this little-endian machine.
         const QImage::Format imageFormat =
             format == Graphics::PixelFormat::RGBA ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
-        image = QImage(pixels.data(), width, height, static_cast<qsizetype>(rowBytes), imageFormat);
+        mImage = QImage(mPixels.data(), width, height, static_cast<qsizetype>(rowBytes), imageFormat);
     }
     if (lockedHere) {
         bitmap->Unlock();
     }
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
         update();
-    } else if (executor) {
+    } else if (mExecutor) {
         QPointer<AIDebugImage> self(this);
-        executor->QueueTask([self] {
+        mExecutor->QueueTask([self] {
             if (self) {
                 self->update();
             }
@@ -83,12 +83,12 @@ void AIDebugImage::paint(QPainter* painter) {
     while (!TryTake()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (image.width() > 0) {
-        painter->drawImage(0, 0, image);
+    if (mImage.width() > 0) {
+        painter->drawImage(0, 0, mImage);
     }
     QString accuracy;
     QString classes;
-    for (const AIDetection& detection : result.detections) {
+    for (const AIDetection& detection : mResult.detections) {
         const bool shown = detection.score >= detection.threshold;
         if (shown) {
             painter->setPen(detection.unassigned ? Qt::red : Qt::green);
@@ -104,11 +104,11 @@ void AIDebugImage::paint(QPainter* painter) {
             painter->drawText(detection.left, detection.top - 5, label);
         }
     }
-    setProperty("infDuration", result.inferenceMs);
-    setProperty("ppDuration", result.preProcessMs);
+    setProperty("infDuration", mResult.inferenceMs);
+    setProperty("ppDuration", mResult.preProcessMs);
     setProperty("detectedClass", classes);
     setProperty("accuracy", accuracy);
-    setProperty("rcDuration", result.inputMs);
+    setProperty("rcDuration", mResult.inputMs);
     Release();
 }
 

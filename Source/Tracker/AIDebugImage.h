@@ -38,11 +38,11 @@ private:
     bool TryTake();
     void Release();
 
-    QImage image;
-    std::vector<uint8_t> pixels;
-    AIResult result;
-    std::atomic<uint8_t> busy{0};
-    std::shared_ptr<Util::Executor> executor;
+    QImage mImage;
+    std::vector<uint8_t> mPixels;
+    AIResult mResult;
+    std::atomic<uint8_t> mBusy{0};
+    std::shared_ptr<Util::Executor> mExecutor;
 };
 
 }  // namespace Corvane

@@ -40,17 +40,17 @@ AIExplosionEffect::AIExplosionEffect(std::shared_ptr<IExplosionLightTarget> aTar
                                      std::shared_ptr<Config::Configuration> aConfiguration,
                                      std::shared_ptr<Graphics::IBitmapAnalyser> aAnalyser,
                                      AIColourConversions aConversions, std::shared_ptr<Util::Executor> aExecutor)
-    : target(std::move(aTarget)),
-      configuration(std::move(aConfiguration)),
-      analyser(std::move(aAnalyser)),
-      conversions(std::move(aConversions)),
-      executor(std::move(aExecutor)) {
-    if (!conversions.rgbToLab || !conversions.xyzToRgb) {
-        conversions = AIColourConversions{};
+    : mTarget(std::move(aTarget)),
+      mConfiguration(std::move(aConfiguration)),
+      mAnalyser(std::move(aAnalyser)),
+      mConversions(std::move(aConversions)),
+      mExecutor(std::move(aExecutor)) {
+    if (!mConversions.rgbToLab || !mConversions.xyzToRgb) {
+        mConversions = AIColourConversions{};
     }
-    rate = configuration->GetCoreConfig().GetInterpolationFPS();
-    if (!(rate > 0.0f)) {
-        rate = 60.0f;
+    mRate = mConfiguration->GetCoreConfig().GetInterpolationFPS();
+    if (!(mRate > 0.0f)) {
+        mRate = 60.0f;
     }
 }
 
@@ -68,8 +68,8 @@ std::shared_ptr<AIExplosionEffect> AIExplosionEffect::Create(const std::shared_p
                 if (!self) {
                     return;
                 }
-                std::lock_guard<std::mutex> lock(self->helperMutex);
-                self->helper = new AIExplosionEffectHelper(nullptr, weak, syncSource.data());
+                std::lock_guard<std::mutex> lock(self->mHelperMutex);
+                self->mHelper = new AIExplosionEffectHelper(nullptr, weak, syncSource.data());
             });
     }
     return effect;
@@ -77,39 +77,39 @@ std::shared_ptr<AIExplosionEffect> AIExplosionEffect::Create(const std::shared_p
 
 AIExplosionEffect::~AIExplosionEffect() {
     {
-        std::lock_guard<std::mutex> lock(helperMutex);
-        if (helper) {
-            helper->deleteLater();
+        std::lock_guard<std::mutex> lock(mHelperMutex);
+        if (mHelper) {
+            mHelper->deleteLater();
         }
     }
     StopWorker();
-    MixerLock lock(target);
-    for (auto& area : areas) {
+    MixerLock lock(mTarget);
+    for (auto& area : mAreas) {
         area.effect->Finish();
     }
 }
 
 std::vector<AIExplosionEffect::ExplosionArea> AIExplosionEffect::GetAreas() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return areas;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mAreas;
 }
 
 void AIExplosionEffect::StartWorker() {
-    std::lock_guard<std::mutex> control(workerControl);
-    if (stopFlag) {
-        if (worker.joinable()) {
-            worker.join();
+    std::lock_guard<std::mutex> control(mWorkerControl);
+    if (mStopFlag) {
+        if (mWorker.joinable()) {
+            mWorker.join();
         }
-        stopFlag = false;
-        worker = std::thread(&AIExplosionEffect::ThreadMethod, this);
+        mStopFlag = false;
+        mWorker = std::thread(&AIExplosionEffect::ThreadMethod, this);
     }
 }
 
 void AIExplosionEffect::StopWorker() {
-    std::lock_guard<std::mutex> control(workerControl);
-    stopFlag = true;
-    if (worker.joinable()) {
-        worker.join();
+    std::lock_guard<std::mutex> control(mWorkerControl);
+    mStopFlag = true;
+    if (mWorker.joinable()) {
+        mWorker.join();
     }
 }
 
@@ -117,11 +117,11 @@ void AIExplosionEffect::OnStreamingChanged(bool isOn) {
     if (isOn) {
         return;
     }
-    if (!executor) {
+    if (!mExecutor) {
         StopWorker();
         return;
     }
-    executor->QueueAsyncTask([weak = weak_from_this()] {
+    mExecutor->QueueAsyncTask([weak = weak_from_this()] {
         if (auto self = weak.lock()) {
             self->StopWorker();
         }
@@ -129,17 +129,17 @@ void AIExplosionEffect::OnStreamingChanged(bool isOn) {
 }
 
 void AIExplosionEffect::SetEnabled(bool value) {
-    if (value == enabled) {
+    if (value == mEnabled) {
         return;
     }
     if (!value) {
         StopWorker();
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    enabled = value;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mEnabled = value;
     if (!value) {
-        MixerLock mixer(target);
-        for (auto& area : areas) {
+        MixerLock mixer(mTarget);
+        for (auto& area : mAreas) {
             area.effect->Disable();
         }
     }
@@ -147,35 +147,35 @@ void AIExplosionEffect::SetEnabled(bool value) {
 
 void AIExplosionEffect::InitEffect() {
     StopWorker();
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     {
-        MixerLock mixer(target);
-        for (auto& area : areas) {
+        MixerLock mixer(mTarget);
+        for (auto& area : mAreas) {
             area.effect->Finish();
         }
     }
-    areas.clear();
-    const auto& ai = configuration->GetAppConfig().GetAI();
+    mAreas.clear();
+    const auto& ai = mConfiguration->GetAppConfig().GetAI();
     const auto& explosions = ai.GetExplosions();
-    const std::size_t index = intensity >= 0 && static_cast<std::size_t>(intensity) < explosions.Size()
-                                  ? static_cast<std::size_t>(intensity)
+    const std::size_t index = mIntensity >= 0 && static_cast<std::size_t>(mIntensity) < explosions.Size()
+                                  ? static_cast<std::size_t>(mIntensity)
                                   : 0;
     const auto& tuning = explosions[index];
-    useAverage = ai.GetEffectUseAverage();
-    alphaDecay = tuning.GetAlphaDecay();
-    alphaAB = tuning.GetAlpha_AB();
-    alphaL = tuning.GetAlpha_L();
-    relativeSizeThreshold = tuning.GetRelativeSizeThreshold();
-    inclusionAreaThreshold = tuning.GetInclusionAreaThreshold();
-    logisticL = tuning.GetAlphaLogistic().GetL();
-    logisticK = tuning.GetAlphaLogistic().Getk();
-    logisticX0 = tuning.GetAlphaLogistic().Getx0();
+    mUseAverage = ai.GetEffectUseAverage();
+    mAlphaDecay = tuning.GetAlphaDecay();
+    mAlphaAb = tuning.GetAlpha_AB();
+    mAlphaL = tuning.GetAlpha_L();
+    mRelativeSizeThreshold = tuning.GetRelativeSizeThreshold();
+    mInclusionAreaThreshold = tuning.GetInclusionAreaThreshold();
+    mLogisticL = tuning.GetAlphaLogistic().GetL();
+    mLogisticK = tuning.GetAlphaLogistic().Getk();
+    mLogisticX0 = tuning.GetAlphaLogistic().Getx0();
 
     const auto* chosen = &tuning.GetAreas();
     const int check = tuning.GetAreasIdxToCheckForEmpty();
     if (check >= 0 && static_cast<std::size_t>(check) < chosen->Size()) {
         const qirstream::CuboidArea box = RoomBox((*chosen)[static_cast<std::size_t>(check)].GetQirArea());
-        const auto group = target->GetActiveGroup();
+        const auto group = mTarget->GetActiveGroup();
         bool lit = false;
         if (group && group->GetLights()) {
             for (const auto& light : *group->GetLights()) {
@@ -187,7 +187,7 @@ void AIExplosionEffect::InitEffect() {
             chosen = &tuning.GetAlternateAreas();
         }
     }
-    MixerLock mixer(target);
+    MixerLock mixer(mTarget);
     for (std::size_t areaIndex = 0; areaIndex < chosen->Size(); ++areaIndex) {
         const auto& configured = (*chosen)[areaIndex];
         ExplosionArea area;
@@ -201,30 +201,30 @@ void AIExplosionEffect::InitEffect() {
         area.filter = std::make_shared<AIBrightnessFilter>(tuning.GetLowBrightnessThresholdScale(),
                                                            tuning.GetHighBrightnessThresholdScale());
         area.analysed[0].pixelFilter = area.filter;
-        target->AddEffect(area.effect);
-        areas.push_back(std::move(area));
+        mTarget->AddEffect(area.effect);
+        mAreas.push_back(std::move(area));
     }
 }
 
 void AIExplosionEffect::Apply(AIResult& result, const std::shared_ptr<Graphics::IBitmap>& bitmap) {
-    if (!enabled || !bitmap) {
+    if (!mEnabled || !bitmap) {
         return;
     }
-    const auto group = target->GetActiveGroup();
+    const auto group = mTarget->GetActiveGroup();
     const std::string groupId = group ? group->GetId() : std::string();
-    const int32_t currentIntensity = intensity;
+    const int32_t currentIntensity = mIntensity;
     bool empty = false;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        empty = areas.empty();
+        std::lock_guard<std::mutex> lock(mMutex);
+        empty = mAreas.empty();
     }
-    if (currentIntensity != builtIntensity || groupId != builtGroupId || empty) {
-        builtIntensity = currentIntensity;
-        builtGroupId = groupId;
+    if (currentIntensity != mBuiltIntensity || groupId != mBuiltGroupId || empty) {
+        mBuiltIntensity = currentIntensity;
+        mBuiltGroupId = groupId;
         InitEffect();
     }
     StartWorker();
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     int x = 0;
     int y = 0;
     int w = 0;
@@ -233,7 +233,7 @@ void AIExplosionEffect::Apply(AIResult& result, const std::shared_ptr<Graphics::
     if (w <= 0 || h <= 0) {
         return;
     }
-    for (auto& area : areas) {
+    for (auto& area : mAreas) {
         area.active = false;
         area.bestSize = 0;
     }
@@ -247,15 +247,15 @@ void AIExplosionEffect::Apply(AIResult& result, const std::shared_ptr<Graphics::
         const float right = std::clamp(static_cast<float>(detection.right) / static_cast<float>(w), 0.0f, 1.0f);
         const float bottom = std::clamp(static_cast<float>(detection.bottom) / static_cast<float>(h), 0.0f, 1.0f);
         const float size = (bottom - top) * (right - left);
-        for (auto& area : areas) {
+        for (auto& area : mAreas) {
             if (!(left <= area.x1 && area.x0 <= right && top <= area.y1 && area.y0 <= bottom)) {
                 continue;
             }
             const float intersection = (std::min(area.x1, right) - std::max(area.x0, left)) *
                                        (std::min(area.y1, bottom) - std::max(area.y0, top));
             const float areaSize = (area.y1 - area.y0) * (area.x1 - area.x0);
-            if (size != 0.0f && intersection / size >= inclusionAreaThreshold && std::fabs(size) > area.bestSize &&
-                areaSize != 0.0f && std::fabs(size / areaSize) > relativeSizeThreshold) {
+            if (size != 0.0f && intersection / size >= mInclusionAreaThreshold && std::fabs(size) > area.bestSize &&
+                areaSize != 0.0f && std::fabs(size / areaSize) > mRelativeSizeThreshold) {
                 detection.unassigned = false;
                 area.analysed[0].rect = {left, top, right, bottom};
                 area.bestSize = std::fabs(size);
@@ -269,14 +269,14 @@ void AIExplosionEffect::Apply(AIResult& result, const std::shared_ptr<Graphics::
         Util::Log("[AIExplosionEffect.Apply] Unable to read texture!");
         return;
     }
-    for (auto& area : areas) {
+    for (auto& area : mAreas) {
         if (!area.active) {
             continue;
         }
-        area.filter->Init(bitmap, area.analysed[0], static_cast<uint32_t>(std::max(0, analyser->GetMaxSamples())));
-        analyser->Analyze(bitmap, area.analysed, Graphics::TrimeanOptions{false, false});
-        area.target = useAverage ? area.analysed[0].meanColor : area.analysed[0].trimeanColor;
-        MixerLock mixer(target);
+        area.filter->Init(bitmap, area.analysed[0], static_cast<uint32_t>(std::max(0, mAnalyser->GetMaxSamples())));
+        mAnalyser->Analyze(bitmap, area.analysed, Graphics::TrimeanOptions{false, false});
+        area.target = mUseAverage ? area.analysed[0].meanColor : area.analysed[0].trimeanColor;
+        MixerLock mixer(mTarget);
         if (!area.effect->IsEnabled()) {
             area.effect->SetFixedColor(qirstream::Color(0, 0, 0));
             area.n = 0;
@@ -293,18 +293,18 @@ void AIExplosionEffect::Apply(AIResult& result, const std::shared_ptr<Graphics::
 void AIExplosionEffect::AnimateArea(ExplosionArea& area, float wL, float wAB, float keep) {
     if (area.active) {
         float Lt = 0, at = 0, bt = 0;
-        conversions.rgbToLab(area.target, Lt, at, bt);
+        mConversions.rgbToLab(area.target, Lt, at, bt);
         area.L = area.L * (1 - wL) + Lt * wL;
         area.a = area.a * (1 - wAB) + at * wAB;
         area.b = area.b * (1 - wAB) + bt * wAB;
         float X = 0, Y = 0, Z = 0;
         Qir::ColorConversion::LabToXyz(Qir::LabColor{area.L, area.a, area.b}, X, Y, Z);
         float red = 0, green = 0, blue = 0;
-        conversions.xyzToRgb(X, Y, Z, GamutCorrectionIpt, red, green, blue);
-        area.opacity = logisticL / (1.0f + std::exp(-logisticK * (static_cast<float>(area.n) - logisticX0)));
+        mConversions.xyzToRgb(X, Y, Z, GamutCorrectionIpt, red, green, blue);
+        area.opacity = mLogisticL / (1.0f + std::exp(-mLogisticK * (static_cast<float>(area.n) - mLogisticX0)));
         area.effect->SetFixedColor(qirstream::Color(red, green, blue, 1.0));
         area.effect->SetFixedOpacity(area.opacity);
-        area.n = static_cast<int32_t>(std::min(2.0f * logisticX0, static_cast<float>(area.n + 1)));
+        area.n = static_cast<int32_t>(std::min(2.0f * mLogisticX0, static_cast<float>(area.n + 1)));
     } else if (area.opacity > 0.01f) {
         area.opacity *= keep;
         area.effect->SetFixedOpacity(area.opacity);
@@ -312,8 +312,8 @@ void AIExplosionEffect::AnimateArea(ExplosionArea& area, float wL, float wAB, fl
         // resumes from here; guarded for opacities at 1 and a flat curve.
         const float clamped = std::clamp(area.opacity, 0.01f, 0.99f);
         const float step =
-            logisticK != 0.0f ? std::ceil(logisticX0 - std::log((1 - clamped) / clamped) / logisticK) : 0.0f;
-        area.n = static_cast<int32_t>(std::clamp(step, 0.0f, std::max(0.0f, 2.0f * logisticX0)));
+            mLogisticK != 0.0f ? std::ceil(mLogisticX0 - std::log((1 - clamped) / clamped) / mLogisticK) : 0.0f;
+        area.n = static_cast<int32_t>(std::clamp(step, 0.0f, std::max(0.0f, 2.0f * mLogisticX0)));
     } else {
         area.effect->Disable();
     }
@@ -322,17 +322,17 @@ void AIExplosionEffect::AnimateArea(ExplosionArea& area, float wL, float wAB, fl
 void AIExplosionEffect::ThreadMethod() {
     // Named, so that it can be told apart among the program's threads.
     Util::SetThreadName(nullptr, "AIExplosion");
-    const float exponent = 30.0f / rate;
-    const float wL = 1.0f - std::pow(1.0f - alphaL, exponent);
-    const float wAB = 1.0f - std::pow(1.0f - alphaAB, exponent);
-    const float keep = std::pow(1.0f - alphaDecay, exponent);
-    const auto period = std::chrono::duration<double>(1.0 / rate);
-    while (!stopFlag) {
+    const float exponent = 30.0f / mRate;
+    const float wL = 1.0f - std::pow(1.0f - mAlphaL, exponent);
+    const float wAB = 1.0f - std::pow(1.0f - mAlphaAb, exponent);
+    const float keep = std::pow(1.0f - mAlphaDecay, exponent);
+    const auto period = std::chrono::duration<double>(1.0 / mRate);
+    while (!mStopFlag) {
         const auto start = std::chrono::steady_clock::now();
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            MixerLock mixer(target);
-            for (auto& area : areas) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            MixerLock mixer(mTarget);
+            for (auto& area : mAreas) {
                 AnimateArea(area, wL, wAB, keep);
             }
         }

@@ -76,15 +76,15 @@ public:
 
     void Apply(AIResult& result, const std::shared_ptr<Graphics::IBitmap>& bitmap) override;
     void SetEnabled(bool enabled) override;
-    bool IsEnabled() const override { return enabled; }
-    void ToggleEnabled() { SetEnabled(!enabled); }
-    void SetIntensity(int32_t intensity) override { this->intensity = intensity; }
+    bool IsEnabled() const override { return mEnabled; }
+    void ToggleEnabled() { SetEnabled(!mEnabled); }
+    void SetIntensity(int32_t intensity) override { this->mIntensity = intensity; }
 
     // The sync session started or stopped: a stop ends the worker (on the executor's worker
     // thread); the next result starts it again.
     void OnStreamingChanged(bool isOn);
 
-    bool IsWorkerRunning() const { return !stopFlag; }
+    bool IsWorkerRunning() const { return !mStopFlag; }
     // A copy of the areas' state, for inspection.
     std::vector<ExplosionArea> GetAreas();
 
@@ -95,28 +95,28 @@ private:
     void ThreadMethod();
     void AnimateArea(ExplosionArea& area, float wL, float wAB, float keep);
 
-    std::shared_ptr<IExplosionLightTarget> target;
-    std::shared_ptr<Config::Configuration> configuration;
-    std::shared_ptr<Graphics::IBitmapAnalyser> analyser;
-    AIColourConversions conversions;
-    std::shared_ptr<Util::Executor> executor;
+    std::shared_ptr<IExplosionLightTarget> mTarget;
+    std::shared_ptr<Config::Configuration> mConfiguration;
+    std::shared_ptr<Graphics::IBitmapAnalyser> mAnalyser;
+    AIColourConversions mConversions;
+    std::shared_ptr<Util::Executor> mExecutor;
 
-    std::atomic<bool> enabled{true};
-    bool useAverage = true;
-    std::atomic<bool> stopFlag{true};
-    std::atomic<int32_t> intensity{0};
-    std::mutex workerControl;  // serialises starting and stopping the worker
-    std::thread worker;
-    std::mutex mutex;
-    std::vector<ExplosionArea> areas;
-    float rate = 60.0f;
-    float alphaDecay = 0, alphaAB = 0, alphaL = 0, relativeSizeThreshold = 0, inclusionAreaThreshold = 0;
-    float logisticL = 1, logisticK = 1, logisticX0 = 5;
-    int32_t builtIntensity = -1;
-    std::string builtGroupId;
+    std::atomic<bool> mEnabled{true};
+    bool mUseAverage = true;
+    std::atomic<bool> mStopFlag{true};
+    std::atomic<int32_t> mIntensity{0};
+    std::mutex mWorkerControl;  // serialises starting and stopping the worker
+    std::thread mWorker;
+    std::mutex mMutex;
+    std::vector<ExplosionArea> mAreas;
+    float mRate = 60.0f;
+    float mAlphaDecay = 0, mAlphaAb = 0, mAlphaL = 0, mRelativeSizeThreshold = 0, mInclusionAreaThreshold = 0;
+    float mLogisticL = 1, mLogisticK = 1, mLogisticX0 = 5;
+    int32_t mBuiltIntensity = -1;
+    std::string mBuiltGroupId;
     // Made on the GUI thread after the effect; deleted there when the effect goes.
-    std::mutex helperMutex;
-    QPointer<AIExplosionEffectHelper> helper;
+    std::mutex mHelperMutex;
+    QPointer<AIExplosionEffectHelper> mHelper;
 };
 
 }  // namespace Corvane

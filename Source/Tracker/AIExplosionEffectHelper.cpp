@@ -7,7 +7,7 @@ namespace Corvane {
 
 AIExplosionEffectHelper::AIExplosionEffectHelper(QObject* parent, std::weak_ptr<AIExplosionEffect> aEffect,
                                                  QObject* syncState)
-    : QObject(parent), effect(std::move(aEffect)) {
+    : QObject(parent), mEffect(std::move(aEffect)) {
     // By signature: the program-wide hub belongs to the user interface, built on top of the trackers.
     if (syncState != nullptr &&
         !connect(syncState, SIGNAL(StreamingChanged(bool)), this, SLOT(OnStreamingChanged(bool)))) {
@@ -16,7 +16,7 @@ AIExplosionEffectHelper::AIExplosionEffectHelper(QObject* parent, std::weak_ptr<
 }
 
 void AIExplosionEffectHelper::OnStreamingChanged(bool aIsOn) {
-    if (const auto locked = effect.lock()) {
+    if (const auto locked = mEffect.lock()) {
         locked->OnStreamingChanged(aIsOn);
     }
 }

@@ -21,7 +21,7 @@ public slots:
     void OnStreamingChanged(bool aIsOn);
 
 private:
-    std::weak_ptr<AIExplosionEffect> effect;
+    std::weak_ptr<AIExplosionEffect> mEffect;
 };
 
 }  // namespace Corvane

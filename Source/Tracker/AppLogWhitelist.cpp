@@ -55,7 +55,7 @@ void AppLogWhitelist::LoadFilters(const std::string& text) {
             line.pop_back();
         }
         if (auto filter = TextPattern::Compile(line, TextPattern::Grammar::PosixExtended)) {
-            filters.push_back(std::move(*filter));
+            mFilters.push_back(std::move(*filter));
         } else {
             Util::Log("[AppLogWhitelist] Filter line does not compile: %s\n", line.c_str());
         }
@@ -99,7 +99,7 @@ void AppLogWhitelist::LoadEntries(const std::string& json) {
         entry.type = StringMember(element, "type");
         const auto drm = element.FindMember("drm");
         entry.drm = drm != element.MemberEnd() && drm->value.IsTrue();
-        entries.push_back(std::move(entry));
+        mEntries.push_back(std::move(entry));
     }
 }
 
@@ -114,7 +114,7 @@ bool AppLogWhitelist::IsFiltered(const Util::Process& process, std::string& proc
     }
     const std::size_t slash = path.find_last_of(L'/');
     processName = Util::ToUtf8(slash == std::wstring::npos ? path : path.substr(slash + 1));
-    for (const TextPattern& filter : filters) {
+    for (const TextPattern& filter : mFilters) {
         if (filter.IsFoundIn(processName)) {
             return true;
         }
@@ -123,8 +123,8 @@ bool AppLogWhitelist::IsFiltered(const Util::Process& process, std::string& proc
 }
 
 int AppLogWhitelist::FindFirst(const std::string& processName, const std::string& title) const {
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        if (entries[index].Matches(processName, title)) {
+    for (std::size_t index = 0; index < mEntries.size(); ++index) {
+        if (mEntries[index].Matches(processName, title)) {
             return static_cast<int>(index);
         }
     }
@@ -137,24 +137,24 @@ AppLogWhitelist::Entry AppLogWhitelist::FirstMatch(const Util::Process& process)
         return Entry{};
     }
     const int index = FindFirst(processName, Util::ToUtf8(process.title));
-    return index < 0 ? Entry{} : entries[static_cast<std::size_t>(index)];
+    return index < 0 ? Entry{} : mEntries[static_cast<std::size_t>(index)];
 }
 
 void AppLogWhitelist::AddHit(int index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < entries.size()) {
-        ++entries[static_cast<std::size_t>(index)].hitCount;
+    if (index >= 0 && static_cast<std::size_t>(index) < mEntries.size()) {
+        ++mEntries[static_cast<std::size_t>(index)].hitCount;
     }
 }
 
 AppLogWhitelist::Entry AppLogWhitelist::SessionChoice(int32_t unmatchedSamples) {
     Entry choice;
     choice.hitCount = unmatchedSamples;
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : mEntries) {
         if (entry.hitCount > choice.hitCount) {
             choice = entry;
         }
     }
-    for (Entry& entry : entries) {
+    for (Entry& entry : mEntries) {
         entry.hitCount = 0;
     }
     return choice;

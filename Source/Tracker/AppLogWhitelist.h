@@ -50,15 +50,15 @@ public:
     // unless one was seen more often than nothing was recognised; then every count returns to 0.
     Entry SessionChoice(int32_t unmatchedSamples);
 
-    const std::vector<Entry>& GetEntries() const { return entries; }
-    const std::vector<TextPattern>& GetFilters() const { return filters; }
+    const std::vector<Entry>& GetEntries() const { return mEntries; }
+    const std::vector<TextPattern>& GetFilters() const { return mFilters; }
 
 private:
     void LoadFilters(const std::string& text);
     void LoadEntries(const std::string& json);
 
-    std::vector<TextPattern> filters;
-    std::vector<Entry> entries;
+    std::vector<TextPattern> mFilters;
+    std::vector<Entry> mEntries;
 };
 
 }  // namespace Corvane

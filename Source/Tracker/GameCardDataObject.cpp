@@ -6,79 +6,79 @@
 namespace Corvane {
 
 GameCardDataObject::GameCardDataObject(std::shared_ptr<ProcessToTrack> record, QQmlContext* context)
-    : record(std::move(record)), context(context) {}
+    : mRecord(std::move(record)), mContext(context) {}
 
 QString GameCardDataObject::GetIconSource() const {
-    return QString::fromStdString(record->iconSource);
+    return QString::fromStdString(mRecord->iconSource);
 }
 
 QString GameCardDataObject::GetGameTitle() const {
-    return QString::fromStdString(record->gameTitle);
+    return QString::fromStdString(mRecord->gameTitle);
 }
 
 void GameCardDataObject::SetGameTitle(const QString& value) {
     const std::string text = value.toStdString();
-    if (text != record->gameTitle) {
-        record->gameTitle = text;
+    if (text != mRecord->gameTitle) {
+        mRecord->gameTitle = text;
         emit GameTitleChanged();
     }
 }
 
 void GameCardDataObject::SetEnabled(bool value) {
-    if (value != record->enabled) {
-        record->enabled = value;
+    if (value != mRecord->enabled) {
+        mRecord->enabled = value;
         emit EnabledChanged();
     }
 }
 
 void GameCardDataObject::SetPreset(int value) {
-    if (value != record->preset) {
-        record->preset = value;
+    if (value != mRecord->preset) {
+        mRecord->preset = value;
         emit PresetChanged();
     }
 }
 
 void GameCardDataObject::SetGamePreset(int value) {
-    if (value != record->gamePreset) {
-        record->gamePreset = value;
+    if (value != mRecord->gamePreset) {
+        mRecord->gamePreset = value;
         emit GamePresetChanged();
     }
 }
 
 void GameCardDataObject::SetAudioEnabled(bool value) {
-    if (value != record->audioEnabled) {
-        record->audioEnabled = value;
+    if (value != mRecord->audioEnabled) {
+        mRecord->audioEnabled = value;
         emit AudioEnabledChanged();
     }
 }
 
 void GameCardDataObject::SetDisableFullScreenOptimization(bool value) {
-    if (value != record->disableFullScreenOptimization) {
-        record->disableFullScreenOptimization = value;
+    if (value != mRecord->disableFullScreenOptimization) {
+        mRecord->disableFullScreenOptimization = value;
         emit DisableFullScreenOptimizationChanged();
     }
 }
 
 void GameCardDataObject::SetEntertainmentAreaIdx(int value) {
-    if (value != record->entertainmentAreaIdx) {
-        record->entertainmentAreaIdx = value;
+    if (value != mRecord->entertainmentAreaIdx) {
+        mRecord->entertainmentAreaIdx = value;
         emit EntertainmentAreaIdxChanged();
     }
 }
 
 void GameCardDataObject::SetAIDetectGameEventsEnabled(bool value) {
-    if (value != record->aiDetectGameEventsEnabled) {
-        record->aiDetectGameEventsEnabled = value;
+    if (value != mRecord->aiDetectGameEventsEnabled) {
+        mRecord->aiDetectGameEventsEnabled = value;
         emit AIDetectGameEventsEnabledChanged();
     }
 }
 
 std::vector<std::optional<uint64_t>> GameCardDataObject::AdapterIdsByPosition() const {
     std::vector<std::optional<uint64_t>> ids;
-    if (context == nullptr) {
+    if (mContext == nullptr) {
         return ids;
     }
-    const QVariant list = context->contextProperty("modelAdapterList");
+    const QVariant list = mContext->contextProperty("modelAdapterList");
     if (!list.isValid() || list.isNull() || !list.canConvert<QVariantList>()) {
         return ids;
     }
@@ -93,7 +93,7 @@ std::vector<std::optional<uint64_t>> GameCardDataObject::AdapterIdsByPosition() 
 int GameCardDataObject::GetAISelectedAdapter() const {
     const auto ids = AdapterIdsByPosition();
     for (size_t position = 0; position < ids.size(); ++position) {
-        if (ids[position] == record->aiSelectedAdapter) {
+        if (ids[position] == mRecord->aiSelectedAdapter) {
             return static_cast<int>(position);
         }
     }
@@ -106,15 +106,15 @@ void GameCardDataObject::SetAISelectedAdapter(int position) {
     if (position < 0 || static_cast<size_t>(position) >= ids.size() || !ids[position].has_value()) {
         return;
     }
-    if (*ids[position] != record->aiSelectedAdapter) {
-        record->aiSelectedAdapter = *ids[position];
+    if (*ids[position] != mRecord->aiSelectedAdapter) {
+        mRecord->aiSelectedAdapter = *ids[position];
         emit AISelectedAdapterChanged();
     }
 }
 
 void GameCardDataObject::SetAIEffectIntensity(int value) {
-    if (value != record->aiEffectIntensity) {
-        record->aiEffectIntensity = value;
+    if (value != mRecord->aiEffectIntensity) {
+        mRecord->aiEffectIntensity = value;
         emit AIEffectIntensityChanged();
     }
 }

@@ -39,31 +39,31 @@ class GameCardDataObject : public QObject {
 public:
     GameCardDataObject(std::shared_ptr<ProcessToTrack> record, QQmlContext* context);
 
-    const std::shared_ptr<ProcessToTrack>& GetRecord() const { return record; }
+    const std::shared_ptr<ProcessToTrack>& GetRecord() const { return mRecord; }
 
     QString GetIconSource() const;
     QString GetGameTitle() const;
     void SetGameTitle(const QString& value);
-    bool GetEnabled() const { return record->enabled; }
+    bool GetEnabled() const { return mRecord->enabled; }
     void SetEnabled(bool value);
-    int GetPreset() const { return record->preset; }
+    int GetPreset() const { return mRecord->preset; }
     void SetPreset(int value);
-    int GetCardId() const { return static_cast<int>(record->cardId); }
-    int GetGamePreset() const { return record->gamePreset; }
+    int GetCardId() const { return static_cast<int>(mRecord->cardId); }
+    int GetGamePreset() const { return mRecord->gamePreset; }
     void SetGamePreset(int value);
-    bool GetAudioEnabled() const { return record->audioEnabled; }
+    bool GetAudioEnabled() const { return mRecord->audioEnabled; }
     void SetAudioEnabled(bool value);
-    bool GetDisableFullScreenOptimization() const { return record->disableFullScreenOptimization; }
+    bool GetDisableFullScreenOptimization() const { return mRecord->disableFullScreenOptimization; }
     void SetDisableFullScreenOptimization(bool value);
-    bool GetIsSandboxedGame() const { return record->isSandboxedGame; }
-    int GetEntertainmentAreaIdx() const { return record->entertainmentAreaIdx; }
+    bool GetIsSandboxedGame() const { return mRecord->isSandboxedGame; }
+    int GetEntertainmentAreaIdx() const { return mRecord->entertainmentAreaIdx; }
     void SetEntertainmentAreaIdx(int value);
-    bool GetAIDetectGameEventsEnabled() const { return record->aiDetectGameEventsEnabled; }
+    bool GetAIDetectGameEventsEnabled() const { return mRecord->aiDetectGameEventsEnabled; }
     void SetAIDetectGameEventsEnabled(bool value);
     // A position in the context list "modelAdapterList"; the record keeps the adapter's id.
     int GetAISelectedAdapter() const;
     void SetAISelectedAdapter(int position);
-    int GetAIEffectIntensity() const { return record->aiEffectIntensity; }
+    int GetAIEffectIntensity() const { return mRecord->aiEffectIntensity; }
     void SetAIEffectIntensity(int value);
 
 signals:
@@ -86,8 +86,8 @@ private:
     // no object has none. Empty when there is no context or the list cannot be read.
     std::vector<std::optional<uint64_t>> AdapterIdsByPosition() const;
 
-    std::shared_ptr<ProcessToTrack> record;
-    QQmlContext* context;
+    std::shared_ptr<ProcessToTrack> mRecord;
+    QQmlContext* mContext;
 };
 
 }  // namespace Corvane

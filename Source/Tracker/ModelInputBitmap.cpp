@@ -53,10 +53,10 @@ void ScaleSquare(const std::uint8_t* source, std::uint32_t sourceStride, int sid
 }  // namespace
 
 ModelInputBitmap::ModelInputBitmap(int width, int height)
-    : width(width),
-      height(height),
-      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0),
-      view{0, 0, width, height} {}
+    : mWidth(width),
+      mHeight(height),
+      mPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0),
+      mView{0, 0, width, height} {}
 
 void ModelInputBitmap::CentredSquare(int regionWidth, int regionHeight, int& x, int& y, int& side) {
     side = std::min(regionWidth, regionHeight);
@@ -83,7 +83,7 @@ bool ModelInputBitmap::DrawFrom(Graphics::IBitmap& frame) {
         int side = 0;
         CentredSquare(frameWidth, frameHeight, x, y, side);
         ScaleSquare(data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, stride, side,
-                    pixels.data(), width, height, format == Graphics::PixelFormat::RGBA);
+                    mPixels.data(), mWidth, mHeight, format == Graphics::PixelFormat::RGBA);
     }
     if (lockedHere) {
         frame.Unlock();
@@ -92,50 +92,50 @@ bool ModelInputBitmap::DrawFrom(Graphics::IBitmap& frame) {
 }
 
 bool ModelInputBitmap::Lock() {
-    locked = true;
+    mLocked = true;
     return true;
 }
 
 void ModelInputBitmap::Unlock() {
-    locked = false;
+    mLocked = false;
 }
 
 const std::uint8_t* ModelInputBitmap::GetPixels(std::uint32_t& stride, int& outWidth, int& outHeight,
                                                 Graphics::PixelFormat& format, int& bytesPerPixel) {
-    stride = static_cast<std::uint32_t>(width) * 4;
-    outWidth = view.Width();
-    outHeight = view.Height();
+    stride = static_cast<std::uint32_t>(mWidth) * 4;
+    outWidth = mView.Width();
+    outHeight = mView.Height();
     format = Graphics::PixelFormat::BGRA;
     bytesPerPixel = 4;
-    if (!locked) {
+    if (!mLocked) {
         return nullptr;
     }
-    return pixels.data() + static_cast<std::size_t>(view.y1) * stride + static_cast<std::size_t>(view.x1) * 4;
+    return mPixels.data() + static_cast<std::size_t>(mView.y1) * stride + static_cast<std::size_t>(mView.x1) * 4;
 }
 
 void ModelInputBitmap::GetRect(int& x, int& y, int& outWidth, int& outHeight, bool ofView) {
     if (ofView) {
-        x = view.x1;
-        y = view.y1;
-        outWidth = view.Width();
-        outHeight = view.Height();
+        x = mView.x1;
+        y = mView.y1;
+        outWidth = mView.Width();
+        outHeight = mView.Height();
     } else {
         x = 0;
         y = 0;
-        outWidth = width;
-        outHeight = height;
+        outWidth = mWidth;
+        outHeight = mHeight;
     }
 }
 
 void ModelInputBitmap::SetView(const Util::TRect<int>& proposed) {
-    view.x1 = std::clamp(proposed.x1, 0, width);
-    view.y1 = std::clamp(proposed.y1, 0, height);
-    view.x2 = std::clamp(proposed.x2, view.x1, width);
-    view.y2 = std::clamp(proposed.y2, view.y1, height);
+    mView.x1 = std::clamp(proposed.x1, 0, mWidth);
+    mView.y1 = std::clamp(proposed.y1, 0, mHeight);
+    mView.x2 = std::clamp(proposed.x2, mView.x1, mWidth);
+    mView.y2 = std::clamp(proposed.y2, mView.y1, mHeight);
 }
 
 void ModelInputBitmap::ResetView() {
-    view = {0, 0, width, height};
+    mView = {0, 0, mWidth, mHeight};
 }
 
 }  // namespace Corvane

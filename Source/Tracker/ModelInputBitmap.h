@@ -27,23 +27,23 @@ public:
     Graphics::PixelFormat GetPixelFormat() override { return Graphics::PixelFormat::BGRA; }
     bool QueryFlag() override { return false; }
     void SetView(const Util::TRect<int>& view) override;
-    Util::TRect<int> GetView() override { return view; }
+    Util::TRect<int> GetView() override { return mView; }
     void ResetView() override;
     bool IsValid() override { return true; }
-    bool IsLocked() override { return locked; }
+    bool IsLocked() override { return mLocked; }
 
     // The whole image, for readers that own it for the moment (the inference engine).
-    const std::vector<std::uint8_t>& Pixels() const { return pixels; }
+    const std::vector<std::uint8_t>& Pixels() const { return mPixels; }
 
     // The centred square of a width x height region as (x, y, side).
     static void CentredSquare(int width, int height, int& x, int& y, int& side);
 
 private:
-    int width;
-    int height;
-    std::vector<std::uint8_t> pixels;
-    Util::TRect<int> view;
-    bool locked = false;
+    int mWidth;
+    int mHeight;
+    std::vector<std::uint8_t> mPixels;
+    Util::TRect<int> mView;
+    bool mLocked = false;
 };
 
 }  // namespace Corvane

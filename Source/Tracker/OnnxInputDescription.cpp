@@ -8,11 +8,11 @@ namespace {
 // A minimal reader of the protocol-buffer wire format: walks the fields of one message.
 class WireReader {
 public:
-    WireReader(const uint8_t* data, std::size_t length) : position(data), end(data + length) {}
+    WireReader(const uint8_t* data, std::size_t length) : mPosition(data), mEnd(data + length) {}
 
     // Calls visit(field, wireType, varint, bytes, byteLength) for every field; false on malformed input.
     bool Walk(const std::function<bool(uint32_t, uint32_t, uint64_t, const uint8_t*, std::size_t)>& visit) {
-        while (position < end) {
+        while (mPosition < mEnd) {
             uint64_t key = 0;
             if (!Varint(key)) {
                 return false;
@@ -28,21 +28,21 @@ public:
                     return false;
                 break;
             case 1:
-                if (end - position < 8)
+                if (mEnd - mPosition < 8)
                     return false;
-                position += 8;
+                mPosition += 8;
                 break;
             case 2:
-                if (!Varint(value) || value > static_cast<uint64_t>(end - position))
+                if (!Varint(value) || value > static_cast<uint64_t>(mEnd - mPosition))
                     return false;
-                bytes = position;
+                bytes = mPosition;
                 byteLength = static_cast<std::size_t>(value);
-                position += byteLength;
+                mPosition += byteLength;
                 break;
             case 5:
-                if (end - position < 4)
+                if (mEnd - mPosition < 4)
                     return false;
-                position += 4;
+                mPosition += 4;
                 break;
             default:
                 return false;
@@ -57,8 +57,8 @@ public:
 private:
     bool Varint(uint64_t& value) {
         value = 0;
-        for (int shift = 0; shift < 64 && position < end; shift += 7) {
-            const uint8_t byte = *position++;
+        for (int shift = 0; shift < 64 && mPosition < mEnd; shift += 7) {
+            const uint8_t byte = *mPosition++;
             value |= static_cast<uint64_t>(byte & 0x7f) << shift;
             if ((byte & 0x80) == 0) {
                 return true;
@@ -67,8 +67,8 @@ private:
         return false;
     }
 
-    const uint8_t* position;
-    const uint8_t* end;
+    const uint8_t* mPosition;
+    const uint8_t* mEnd;
 };
 
 // Field numbers of the ONNX messages used here.

@@ -16,22 +16,22 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 bool OpenCvInference::Init(const uint8_t* model, std::size_t length, unsigned aAdapter) {
-    adapter = aAdapter;
-    loaded = false;
+    mAdapter = aAdapter;
+    mLoaded = false;
     // OpenCV reports what it cannot do (a layer it does not know, memory it cannot have) by
     // throwing; the model is then refused and the program goes on without the detector.
     try {
-        loaded = Load(model, length);
+        mLoaded = Load(model, length);
     } catch (const std::exception& error) {
         Util::Log("[OpenCvInference.LoadModel] Error loading model from memory: %s\n", error.what());
-        loaded = false;
+        mLoaded = false;
     }
-    if (!loaded) {
-        net = cv::dnn::Net();
-        blob.release();
-        modelCopy.clear();
+    if (!mLoaded) {
+        mNet = cv::dnn::Net();
+        mBlob.release();
+        mModelCopy.clear();
     }
-    return loaded;
+    return mLoaded;
 }
 
 bool OpenCvInference::Load(const uint8_t* model, std::size_t length) {
@@ -56,25 +56,25 @@ bool OpenCvInference::Load(const uint8_t* model, std::size_t length) {
                   kMaximumInputSide);
         return false;
     }
-    channels = static_cast<unsigned>(dims[1]);
-    width = static_cast<unsigned>(dims[2]);
-    height = static_cast<unsigned>(dims[3]);
-    float16 = description.elementType == OnnxInputDescription::kFloat16;
-    modelCopy.assign(model, model + length);
-    net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(modelCopy.data()), modelCopy.size());
-    if (net.empty()) {
+    mChannels = static_cast<unsigned>(dims[1]);
+    mWidth = static_cast<unsigned>(dims[2]);
+    mHeight = static_cast<unsigned>(dims[3]);
+    mFloat16 = description.elementType == OnnxInputDescription::kFloat16;
+    mModelCopy.assign(model, model + length);
+    mNet = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(mModelCopy.data()), mModelCopy.size());
+    if (mNet.empty()) {
         Util::Log("[OpenCvInference.LoadModel] Error loading model from memory: empty network\n");
         return false;
     }
-    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    const int shape[] = {1, 3, static_cast<int>(height), static_cast<int>(width)};
-    blob.create(4, shape, CV_32F);
+    mNet.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    mNet.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    const int shape[] = {1, 3, static_cast<int>(mHeight), static_cast<int>(mWidth)};
+    mBlob.create(4, shape, CV_32F);
     return true;
 }
 
 void OpenCvInference::SetInput(std::shared_ptr<Graphics::IBitmap> aInput) {
-    input = std::move(aInput);
+    mInput = std::move(aInput);
 }
 
 std::wstring OpenCvInference::GetAdapterDescription() const {
@@ -82,33 +82,33 @@ std::wstring OpenCvInference::GetAdapterDescription() const {
 }
 
 void OpenCvInference::FillBlob() {
-    const bool lockedHere = !input->IsLocked();
+    const bool lockedHere = !mInput->IsLocked();
     if (lockedHere) {
-        input->Lock();
+        mInput->Lock();
     }
     std::uint32_t stride = 0;
     int imageWidth = 0;
     int imageHeight = 0;
     Graphics::PixelFormat format = Graphics::PixelFormat::BGRA;
     int bytesPerPixel = 0;
-    const std::uint8_t* pixels = input->GetPixels(stride, imageWidth, imageHeight, format, bytesPerPixel);
-    const std::size_t plane = static_cast<std::size_t>(width) * height;
-    float* red = blob.ptr<float>();
+    const std::uint8_t* pixels = mInput->GetPixels(stride, imageWidth, imageHeight, format, bytesPerPixel);
+    const std::size_t plane = static_cast<std::size_t>(mWidth) * mHeight;
+    float* red = mBlob.ptr<float>();
     float* green = red + plane;
     float* blue = green + plane;
-    const bool usable = pixels != nullptr && bytesPerPixel == 4 && imageWidth == static_cast<int>(width) &&
-                        imageHeight == static_cast<int>(height);
+    const bool usable = pixels != nullptr && bytesPerPixel == 4 && imageWidth == static_cast<int>(mWidth) &&
+                        imageHeight == static_cast<int>(mHeight);
     if (!usable) {
-        blob.setTo(0);
+        mBlob.setTo(0);
     } else {
         // BGRA keeps blue in byte 0, RGBA keeps red there.
         const int redByte = format == Graphics::PixelFormat::RGBA ? 0 : 2;
         const int blueByte = 2 - redByte;
         constexpr float scale = 1.0f / 255.0f;
-        for (unsigned y = 0; y < height; ++y) {
+        for (unsigned y = 0; y < mHeight; ++y) {
             const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
-            const std::size_t offset = static_cast<std::size_t>(y) * width;
-            for (unsigned x = 0; x < width; ++x) {
+            const std::size_t offset = static_cast<std::size_t>(y) * mWidth;
+            for (unsigned x = 0; x < mWidth; ++x) {
                 const std::uint8_t* pixel = row + 4 * x;
                 red[offset + x] = pixel[redByte] * scale;
                 green[offset + x] = pixel[1] * scale;
@@ -117,13 +117,13 @@ void OpenCvInference::FillBlob() {
         }
     }
     if (lockedHere) {
-        input->Unlock();
+        mInput->Unlock();
     }
 }
 
 AIResult OpenCvInference::Run() {
     AIResult result;
-    if (!loaded || !input) {
+    if (!mLoaded || !mInput) {
         return result;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -131,13 +131,13 @@ AIResult OpenCvInference::Run() {
     result.preProcessMs = MillisecondsSince(start);
     const auto inferenceStart = std::chrono::steady_clock::now();
     try {
-        net.setInput(blob, "input");
+        mNet.setInput(mBlob, "input");
         std::vector<cv::Mat> outputs;
-        net.forward(outputs, std::vector<cv::String>{"confidence", "coordinates"});
+        mNet.forward(outputs, std::vector<cv::String>{"confidence", "coordinates"});
         if (outputs.size() == 2 && outputs[0].type() == CV_32F && outputs[1].type() == CV_32F &&
             outputs[0].isContinuous() && outputs[1].isContinuous()) {
-            if (!Decode(outputs[0].ptr<float>(), outputs[0].total(), outputs[1].ptr<float>(), outputs[1].total(), width,
-                        height, result.detections)) {
+            if (!Decode(outputs[0].ptr<float>(), outputs[0].total(), outputs[1].ptr<float>(), outputs[1].total(),
+                        mWidth, mHeight, result.detections)) {
                 Util::Log("[OpenCvInference.DoInference] Result error!\n");
             }
         } else {

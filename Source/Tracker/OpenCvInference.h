@@ -24,15 +24,15 @@ public:
     bool Init(const uint8_t* model, std::size_t length, unsigned adapter) override;
     void SetInput(std::shared_ptr<Graphics::IBitmap> input) override;
     AIResult Run() override;
-    unsigned GetModelInputWidth() const override { return width; }
-    unsigned GetModelInputHeight() const override { return height; }
-    unsigned GetModelChannelCount() const override { return channels; }
-    bool ModelInputTypeIsFloat16() const override { return float16; }
+    unsigned GetModelInputWidth() const override { return mWidth; }
+    unsigned GetModelInputHeight() const override { return mHeight; }
+    unsigned GetModelChannelCount() const override { return mChannels; }
+    bool ModelInputTypeIsFloat16() const override { return mFloat16; }
     bool IsGpuFloat16() const override { return false; }
     int GetNativeInputKind() const override { return 0; }
     std::wstring GetAdapterDescription() const override;
     unsigned GetDefaultAdapter() const override { return 0; }
-    unsigned GetAdapter() const override { return adapter; }
+    unsigned GetAdapter() const override { return mAdapter; }
 
     // One detection per score: box i from coordinates 4i..4i+3 (centre x, centre y, width,
     // height relative to the input), in pixels of a width x height input. False (no detections)
@@ -45,16 +45,16 @@ private:
     bool Load(const uint8_t* model, std::size_t length);
     void FillBlob();
 
-    cv::dnn::Net net;
-    std::vector<uint8_t> modelCopy;
-    std::shared_ptr<Graphics::IBitmap> input;
-    cv::Mat blob;
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned channels = 0;
-    bool float16 = false;
-    unsigned adapter = 0;
-    bool loaded = false;
+    cv::dnn::Net mNet;
+    std::vector<uint8_t> mModelCopy;
+    std::shared_ptr<Graphics::IBitmap> mInput;
+    cv::Mat mBlob;
+    unsigned mWidth = 0;
+    unsigned mHeight = 0;
+    unsigned mChannels = 0;
+    bool mFloat16 = false;
+    unsigned mAdapter = 0;
+    bool mLoaded = false;
 };
 
 }  // namespace Corvane

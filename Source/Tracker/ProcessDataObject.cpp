@@ -4,12 +4,12 @@ namespace Corvane {
 
 ProcessDataObject::ProcessDataObject(QString title, QString icon, QString path, QString sandboxTarget,
                                      QString sandboxName, int appType)
-    : title(std::move(title)),
-      icon(std::move(icon)),
-      path(std::move(path)),
-      sandboxTarget(std::move(sandboxTarget)),
-      sandboxName(std::move(sandboxName)),
-      appType(appType) {}
+    : mTitle(std::move(title)),
+      mIcon(std::move(icon)),
+      mPath(std::move(path)),
+      mSandboxTarget(std::move(sandboxTarget)),
+      mSandboxName(std::move(sandboxName)),
+      mAppType(appType) {}
 
 int ParseAppType(const std::string& type) {
     if (type == "game")

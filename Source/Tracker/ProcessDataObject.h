@@ -18,13 +18,13 @@ public:
     ProcessDataObject(QString title, QString icon, QString path, QString sandboxTarget, QString sandboxName,
                       int appType);
 
-    QString GetTitle() const { return title; }
-    QString GetIcon() const { return icon; }
-    QString GetPath() const { return path; }
-    QString GetSandboxTarget() const { return sandboxTarget; }
-    QString GetSandboxName() const { return sandboxName; }
+    QString GetTitle() const { return mTitle; }
+    QString GetIcon() const { return mIcon; }
+    QString GetPath() const { return mPath; }
+    QString GetSandboxTarget() const { return mSandboxTarget; }
+    QString GetSandboxName() const { return mSandboxName; }
     // The whitelist's application kind: game 1, music 2, video 3, music-video 4, else 0.
-    int GetAppType() const { return appType; }
+    int GetAppType() const { return mAppType; }
 
 signals:
     void TitleChanged();
@@ -34,12 +34,12 @@ signals:
     void SandboxNameChanged();
 
 private:
-    QString title;
-    QString icon;
-    QString path;
-    QString sandboxTarget;
-    QString sandboxName;
-    int appType;
+    QString mTitle;
+    QString mIcon;
+    QString mPath;
+    QString mSandboxTarget;
+    QString mSandboxName;
+    int mAppType;
 };
 
 // The application kind of a whitelist type text.

@@ -81,31 +81,31 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 }  // namespace
 
 ProcessTracker::ProcessTracker(QObject* parent) : QObject(parent) {
-    connect(&runningProcessCheckTimer, &QTimer::timeout, this, &ProcessTracker::OnCheckForGamesToTrack);
-    connect(&getAppListCheckTimer, &QTimer::timeout, this, &ProcessTracker::OnCheckGetAppList);
+    connect(&mRunningProcessCheckTimer, &QTimer::timeout, this, &ProcessTracker::OnCheckForGamesToTrack);
+    connect(&mGetAppListCheckTimer, &QTimer::timeout, this, &ProcessTracker::OnCheckGetAppList);
 }
 
 ProcessTracker::~ProcessTracker() {
-    qDeleteAll(cards);
-    qDeleteAll(applications);
+    qDeleteAll(mCards);
+    qDeleteAll(mApplications);
 }
 
 void ProcessTracker::Init(QQmlContext* aContext, IAppControl* aApplication,
                           std::shared_ptr<Config::Configuration> aConfiguration,
                           std::shared_ptr<Core::ICoreAccess> aCoreAccess, QObject* applicationObject,
                           QObject* appEvents) {
-    context = aContext;
-    application = aApplication;
-    configuration = std::move(aConfiguration);
-    coreAccess = std::move(aCoreAccess);
+    mContext = aContext;
+    mApplication = aApplication;
+    mConfiguration = std::move(aConfiguration);
+    mCoreAccess = std::move(aCoreAccess);
     BuildGamePresetNames();
-    qDeleteAll(cards);
-    cards.clear();
+    qDeleteAll(mCards);
+    mCards.clear();
     LoadGameCards();
-    qDeleteAll(applications);
-    applications.clear();
+    qDeleteAll(mApplications);
+    mApplications.clear();
     SetContextProperty("processtracker", QVariant::fromValue(static_cast<QObject*>(this)));
-    SetContextProperty("modelProcess", QVariant::fromValue(applications));
+    SetContextProperty("modelProcess", QVariant::fromValue(mApplications));
     ConnectSignalSources(applicationObject, appEvents);
     ListenToAreaChanges();
 }
@@ -130,7 +130,7 @@ void ProcessTracker::ConnectSignalSources(QObject* applicationObject, QObject* a
 }
 
 void ProcessTracker::ListenToAreaChanges() {
-    const auto lightApi = coreAccess ? coreAccess->GetQirAPI() : nullptr;
+    const auto lightApi = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
     if (!lightApi) {
         return;
     }
@@ -151,32 +151,32 @@ void ProcessTracker::ListenToAreaChanges() {
 }
 
 void ProcessTracker::BuildGamePresetNames() {
-    gamePresetNames.clear();
-    defaultGamePresetIndex = -1;
-    const auto& options = configuration->GetCoreConfig().GetCaptureOptions();
+    mGamePresetNames.clear();
+    mDefaultGamePresetIndex = -1;
+    const auto& options = mConfiguration->GetCoreConfig().GetCaptureOptions();
     for (std::size_t index = 0; index < options.Size(); ++index) {
         if (options[index].GetType() != 1) {
             continue;
         }
         const std::string& name = options[index].GetName();
-        if (std::find(gamePresetNames.begin(), gamePresetNames.end(), name) != gamePresetNames.end()) {
+        if (std::find(mGamePresetNames.begin(), mGamePresetNames.end(), name) != mGamePresetNames.end()) {
             continue;
         }
-        gamePresetNames.push_back(name);
-        if (defaultGamePresetIndex == -1 && name == GamesDefaultPreset()) {
-            defaultGamePresetIndex = static_cast<int>(gamePresetNames.size()) - 1;
+        mGamePresetNames.push_back(name);
+        if (mDefaultGamePresetIndex == -1 && name == GamesDefaultPreset()) {
+            mDefaultGamePresetIndex = static_cast<int>(mGamePresetNames.size()) - 1;
         }
     }
-    if (defaultGamePresetIndex == -1) {
-        defaultGamePresetIndex = 0;
+    if (mDefaultGamePresetIndex == -1) {
+        mDefaultGamePresetIndex = 0;
     }
 }
 
 std::string ProcessTracker::GamePresetName(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= gamePresetNames.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= mGamePresetNames.size()) {
         return GamesDefaultPreset();
     }
-    return gamePresetNames[static_cast<std::size_t>(index)];
+    return mGamePresetNames[static_cast<std::size_t>(index)];
 }
 
 QString ProcessTracker::GetAppExtension() const {
@@ -185,21 +185,21 @@ QString ProcessTracker::GetAppExtension() const {
 }
 
 void ProcessTracker::SetContextProperty(const char* name, const QVariant& value) {
-    if (context != nullptr) {
-        context->setContextProperty(QString::fromLatin1(name), value);
+    if (mContext != nullptr) {
+        mContext->setContextProperty(QString::fromLatin1(name), value);
     }
 }
 
 void ProcessTracker::PublishCards() {
-    SetContextProperty("modelGameCard", QVariant::fromValue(cards));
+    SetContextProperty("modelGameCard", QVariant::fromValue(mCards));
 }
 
 void ProcessTracker::OnStartTimer() {
-    runningProcessCheckTimer.start(ScanPeriodMs());
+    mRunningProcessCheckTimer.start(ScanPeriodMs());
 }
 
 void ProcessTracker::OnAppIsAboutToQuit() {
-    context = nullptr;
+    mContext = nullptr;
 }
 
 bool ProcessTracker::isASteamLink(QString aPath) {
@@ -214,26 +214,26 @@ bool ProcessTracker::IsIgnored(const Util::Process& process, std::string& type) 
 // The foreground scan
 
 void ProcessTracker::OnCheckForGamesToTrack() {
-    auto& app = configuration->GetAppConfig();
+    auto& app = mConfiguration->GetAppConfig();
     const bool autoAdd = app.GetAutoAddGamesToSync();
-    const bool suggest = app.GetAutoStartSuggestion() && !autoAdd && trackedGames.empty();
-    const bool connected = application->IsConnected();
-    const bool streaming = application->IsStreaming();
-    if (!scannedOnce) {
-        previousStreaming = streaming;
-        scannedOnce = true;
+    const bool suggest = app.GetAutoStartSuggestion() && !autoAdd && mTrackedGames.empty();
+    const bool connected = mApplication->IsConnected();
+    const bool streaming = mApplication->IsStreaming();
+    if (!mScannedOnce) {
+        mPreviousStreaming = streaming;
+        mScannedOnce = true;
     }
     struct RememberStreaming {
         bool& target;
         bool value;
         ~RememberStreaming() { target = value; }
-    } remember{previousStreaming, streaming};
+    } remember{mPreviousStreaming, streaming};
 
-    if (!autoAdd && trackedGames.empty() && !suggest) {
-        history.clear();
+    if (!autoAdd && mTrackedGames.empty() && !suggest) {
+        mHistory.clear();
         return;
     }
-    const auto explorer = coreAccess ? coreAccess->GetProcessExplorer() : nullptr;
+    const auto explorer = mCoreAccess ? mCoreAccess->GetProcessExplorer() : nullptr;
     if (!explorer) {
         return;
     }
@@ -244,7 +244,7 @@ void ProcessTracker::OnCheckForGamesToTrack() {
 
     bool startedThisPass = false;
     bool gone = false;
-    for (const auto& game : trackedGames) {
+    for (const auto& game : mTrackedGames) {
         const bool nameMatch = game->sandboxName.empty() || game->sandboxName == foreground.name;
         const bool noNameMatch = game->sandboxName.empty() || game->sandboxName != foreground.name;
         const bool pathMatch = foreground.path == game->bundlePath;
@@ -261,38 +261,38 @@ void ProcessTracker::OnCheckForGamesToTrack() {
     }
     if (gone && !startedThisPass) {
         emit AutoStopSync();
-        application->SetStreaming(false, SyncReason::Automatic, true, true);
-        application->SelectCaptureOption(GamesDefaultPreset(), GamesModeName());
+        mApplication->SetStreaming(false, SyncReason::Automatic, true, true);
+        mApplication->SelectCaptureOption(GamesDefaultPreset(), GamesModeName());
     }
 
-    if ((!autoAdd && !suggest) || configuration->GetCoreConfig().GetAppMode().GetDefault() != GamesModeName()) {
-        history.clear();
+    if ((!autoAdd && !suggest) || mConfiguration->GetCoreConfig().GetAppMode().GetDefault() != GamesModeName()) {
+        mHistory.clear();
         return;
     }
     if (accumulate && foreground.pid != 0) {
-        auto sample = std::find_if(history.begin(), history.end(),
+        auto sample = std::find_if(mHistory.begin(), mHistory.end(),
                                    [&](const ForegroundSample& s) { return s.process.pid == foreground.pid; });
-        if (sample != history.end()) {
+        if (sample != mHistory.end()) {
             sample->focusMs += kScanIntervalMs;
         } else if (!foreground.name.empty()) {
-            history.push_back({foreground, 0});
+            mHistory.push_back({foreground, 0});
         }
     }
-    if (previousStreaming && !streaming) {
+    if (mPreviousStreaming && !streaming) {
         EvaluateSession(autoAdd, suggest);
     }
 }
 
 void ProcessTracker::StartGame(ProcessToTrack& game, const Util::Process& foreground) {
-    application->SetAppMode(kGamesMode);
-    application->SetPreset(game.preset);
-    application->SelectCaptureOption(GamePresetName(game.gamePreset), GamesModeName());
-    application->SetWithAudio(game.audioEnabled);
+    mApplication->SetAppMode(kGamesMode);
+    mApplication->SetPreset(game.preset);
+    mApplication->SelectCaptureOption(GamePresetName(game.gamePreset), GamesModeName());
+    mApplication->SetWithAudio(game.audioEnabled);
     if (game.entertainmentAreaIdx != -1) {
-        application->SetSelectedArea(game.entertainmentAreaIdx);
+        mApplication->SetSelectedArea(game.entertainmentAreaIdx);
     }
     emit AutoStartSync(FindCard(game.cardId));
-    application->SetStreaming(true, SyncReason::Automatic, true, true);
+    mApplication->SetStreaming(true, SyncReason::Automatic, true, true);
     if (game.isSandboxedGame) {
         RefreshSandboxTarget(game, foreground.runtimePath);
     }
@@ -301,44 +301,44 @@ void ProcessTracker::StartGame(ProcessToTrack& game, const Util::Process& foregr
 
 void ProcessTracker::EvaluateSession(bool autoAdd, bool suggest) {
     uint64_t total = 0;
-    for (const auto& sample : history) {
+    for (const auto& sample : mHistory) {
         total += sample.focusMs;
     }
-    candidate = ForegroundSample{};
-    for (const auto& sample : history) {
+    mCandidate = ForegroundSample{};
+    for (const auto& sample : mHistory) {
         std::string type;
         if (sample.focusMs >= kMinimumCandidateMs &&
             static_cast<float>(sample.focusMs) / static_cast<float>(total) > 0.5f && !IsIgnored(sample.process, type)) {
-            candidate = sample;
+            mCandidate = sample;
             break;
         }
     }
-    if (candidate.focusMs != 0) {
+    if (mCandidate.focusMs != 0) {
         if (autoAdd) {
             onAcceptNewGameAutoTrack();
         } else if (suggest) {
             SuggestCandidate();
         }
     }
-    history.clear();
+    mHistory.clear();
 }
 
 void ProcessTracker::SuggestCandidate() {
-    if (!application->IsMainWindowVisible()) {
+    if (!mApplication->IsMainWindowVisible()) {
         return;
     }
-    auto& last = configuration->GetAppConfig().GetLastSyncGame();
-    const Util::Process& process = candidate.process;
+    auto& last = mConfiguration->GetAppConfig().GetLastSyncGame();
+    const Util::Process& process = mCandidate.process;
     const bool sameGame =
         last.GetPath() == Util::ToUtf8(process.path) &&
         (process.runtimePath.empty() || (last.GetSandboxTarget() == Util::ToUtf8(process.runtimePath) &&
                                          last.GetSandboxName() == Util::ToUtf8(process.name)));
     if (sameGame) {
-        autoStartSyncingGameName = process.runtimePath.empty()
-                                       ? QString::fromStdWString(Util::GetAppDisplayName(process.path))
-                                       : QString::fromStdWString(process.name);
+        mAutoStartSyncingGameName = process.runtimePath.empty()
+                                        ? QString::fromStdWString(Util::GetAppDisplayName(process.path))
+                                        : QString::fromStdWString(process.name);
         emit AutoStartSyncingGameNameChanged();
-        configuration->GetAppConfig().SetAutoStartSuggestion(false);
+        mConfiguration->GetAppConfig().SetAutoStartSuggestion(false);
         return;
     }
     last.SetPath(Util::ToUtf8(process.path));
@@ -352,19 +352,19 @@ void ProcessTracker::SuggestCandidate() {
 }
 
 void ProcessTracker::onAcceptNewGameAutoTrack() {
-    const Util::Process& process = candidate.process;
-    const auto& preset = configuration->GetCoreConfig().GetAppMode().GetGames();
+    const Util::Process& process = mCandidate.process;
+    const auto& preset = mConfiguration->GetCoreConfig().GetAppMode().GetGames();
     onCreateNewGameAutoTrack(QString::fromStdWString(process.path), QString::fromStdWString(process.runtimePath),
                              QString::fromStdWString(process.name), 0, false, static_cast<int>(preset.GetDefault()), -1,
                              false);
 }
 
 void ProcessTracker::OnStreamingChanged(SyncReason aReason) {
-    if (application->IsStreaming() || aReason == SyncReason::Automatic) {
+    if (mApplication->IsStreaming() || aReason == SyncReason::Automatic) {
         return;
     }
     bool anyStarted = false;
-    for (const auto& game : trackedGames) {
+    for (const auto& game : mTrackedGames) {
         if (game->startedByTracker) {
             game->startedByTracker = false;
             game->enabled = aReason != SyncReason::User;
@@ -372,7 +372,7 @@ void ProcessTracker::OnStreamingChanged(SyncReason aReason) {
         }
     }
     if (anyStarted) {
-        application->SelectCaptureOption(GamesDefaultPreset(), GamesModeName());
+        mApplication->SelectCaptureOption(GamesDefaultPreset(), GamesModeName());
         emit AutoStopSync();
     }
 }
@@ -381,12 +381,12 @@ void ProcessTracker::OnStreamingChanged(SyncReason aReason) {
 // Tracked games and their cards
 
 void ProcessTracker::LoadGameCards() {
-    auto& games = configuration->GetAppConfig().GetTrackingGames();
+    auto& games = mConfiguration->GetAppConfig().GetTrackingGames();
     for (std::size_t index = 0; index < games.Size(); ++index) {
         const auto& entry = games[index];
-        const auto name = std::find(gamePresetNames.begin(), gamePresetNames.end(), entry.GetGamePreset());
-        const int gamePreset =
-            name == gamePresetNames.end() ? defaultGamePresetIndex : static_cast<int>(name - gamePresetNames.begin());
+        const auto name = std::find(mGamePresetNames.begin(), mGamePresetNames.end(), entry.GetGamePreset());
+        const int gamePreset = name == mGamePresetNames.end() ? mDefaultGamePresetIndex
+                                                              : static_cast<int>(name - mGamePresetNames.begin());
         CreateGameCard(entry.GetPath(), entry.GetSandboxTarget(), entry.GetSandboxName(), entry.GetEnabled(),
                        static_cast<int>(entry.GetPreset()), gamePreset, entry.GetAudioEnabled(), entry.GetGameTitle(),
                        entry.GetEntertainmentArea(), entry.GetAIDetectGameEventsEnabled(), entry.GetAISelectedAdapter(),
@@ -405,7 +405,7 @@ GameCardDataObject* ProcessTracker::CreateGameCard(const std::string& path, cons
     record->bundlePath = Util::GetAppBundlePath(Util::ToWide(path));
     record->sandboxBundlePath = Util::GetAppBundlePath(Util::ToWide(sandboxTarget));
     record->disableFullScreenOptimization = Util::IsFullScreenOptimizationDisabled(record->bundlePath);
-    record->entertainmentAreaIdx = areaId.empty() ? -1 : application->GetAreaIndexById(areaId);
+    record->entertainmentAreaIdx = areaId.empty() ? -1 : mApplication->GetAreaIndexById(areaId);
     record->sandboxName = Util::ToWide(sandboxName);
     if (!title.empty()) {
         record->gameTitle = title;
@@ -421,12 +421,12 @@ GameCardDataObject* ProcessTracker::CreateGameCard(const std::string& path, cons
     record->aiDetectGameEventsEnabled = aiEnabled;
     record->aiSelectedAdapter = aiAdapter;
     record->aiEffectIntensity = aiIntensity;
-    record->cardId = cardCounter++;
+    record->cardId = mCardCounter++;
     record->isSandboxedGame = !record->sandboxBundlePath.empty();
-    trackedGames.push_back(record);
+    mTrackedGames.push_back(record);
 
-    auto* card = new GameCardDataObject(record, context);
-    cards.prepend(card);
+    auto* card = new GameCardDataObject(record, mContext);
+    mCards.prepend(card);
     connect(card, &GameCardDataObject::EnabledChanged, this, &ProcessTracker::OnProcessToTrackEnabledChanged);
     connect(card, &GameCardDataObject::PresetChanged, this, &ProcessTracker::OnProcessTotrackPresetChanged);
     connect(card, &GameCardDataObject::GamePresetChanged, this, &ProcessTracker::OnProcessTotrackGamePresetChanged);
@@ -484,7 +484,7 @@ void ProcessTracker::onCreateNewGameAutoTrack(QString aPath, QString aSandboxTar
     if (bundle.empty()) {
         return;
     }
-    for (const auto& record : trackedGames) {
+    for (const auto& record : mTrackedGames) {
         if ((record->bundlePath == bundle || record->sandboxBundlePath == bundle) &&
             (sandboxTarget.empty() || record->sandboxName == sandboxName)) {
             if (record->isSandboxedGame) {
@@ -493,40 +493,40 @@ void ProcessTracker::onCreateNewGameAutoTrack(QString aPath, QString aSandboxTar
             return;
         }
     }
-    const int gamePreset = aGamePreset == -1 ? defaultGamePresetIndex : aGamePreset;
-    const auto& ai = configuration->GetAppConfig().GetAI();
+    const int gamePreset = aGamePreset == -1 ? mDefaultGamePresetIndex : aGamePreset;
+    const auto& ai = mConfiguration->GetAppConfig().GetAI();
     GameCardDataObject* card =
         CreateGameCard(Util::ToUtf8(path), Util::ToUtf8(sandboxTarget), Util::ToUtf8(sandboxName), aEnabled, aPreset,
                        gamePreset, aAudioEnabled, "", "", ai.GetDetectGameEventsEnabled(), ai.GetPreferedAdapter(),
                        static_cast<int>(ai.GetEffectIntensity()));
     PublishCards();
     const auto& record = *card->GetRecord();
-    configuration->GetAppConfig().GetTrackingGames().Add(
+    mConfiguration->GetAppConfig().GetTrackingGames().Add(
         Config::TrackingGame(Util::ToUtf8(path), Util::ToUtf8(sandboxTarget), static_cast<unsigned>(aPreset),
                              GamePresetName(record.gamePreset), aAudioEnabled, aEnabled, Util::ToUtf8(sandboxName), "",
                              "", record.aiDetectGameEventsEnabled, static_cast<unsigned>(record.aiSelectedAdapter),
                              static_cast<unsigned>(record.aiEffectIntensity)));
-    application->TrackEvent(kGameListChangedEvent, {AddMethodWord(aAddGameMethod)});
+    mApplication->TrackEvent(kGameListChangedEvent, {AddMethodWord(aAddGameMethod)});
 }
 
 void ProcessTracker::onRemoveGameAutoTrack(int aCardId) {
     const auto id = static_cast<uint32_t>(aCardId);
     auto record =
-        std::find_if(trackedGames.begin(), trackedGames.end(), [&](const auto& game) { return game->cardId == id; });
-    if (record == trackedGames.end() || (*record)->bundlePath.empty()) {
+        std::find_if(mTrackedGames.begin(), mTrackedGames.end(), [&](const auto& game) { return game->cardId == id; });
+    if (record == mTrackedGames.end() || (*record)->bundlePath.empty()) {
         Util::Log("Warning, trying to remove an unknown game card: %u\n", id);
         return;
     }
     const std::string bundle = Util::ToUtf8((*record)->bundlePath);
     const std::string sandboxName = Util::ToUtf8((*record)->sandboxName);
-    trackedGames.erase(record);
+    mTrackedGames.erase(record);
     if (GameCardDataObject* card = FindCard(id)) {
-        cards.removeOne(card);
+        mCards.removeOne(card);
         PublishCards();
         // The screen usually removes a card from that card's own handler: delete it afterwards.
         card->deleteLater();
     }
-    auto& games = configuration->GetAppConfig().GetTrackingGames();
+    auto& games = mConfiguration->GetAppConfig().GetTrackingGames();
     for (std::size_t index = 0; index < games.Size(); ++index) {
         if (Util::ToUtf8(Util::GetAppBundlePath(Util::ToWide(games[index].GetPath()))) == bundle &&
             games[index].GetSandboxName() == sandboxName) {
@@ -534,11 +534,11 @@ void ProcessTracker::onRemoveGameAutoTrack(int aCardId) {
             break;
         }
     }
-    application->TrackEvent(kGameListChangedEvent, {AddMethodWord(-1)});
+    mApplication->TrackEvent(kGameListChangedEvent, {AddMethodWord(-1)});
 }
 
 GameCardDataObject* ProcessTracker::FindCard(uint32_t cardId) const {
-    for (GameCardDataObject* card : cards) {
+    for (GameCardDataObject* card : mCards) {
         if (card->GetRecord()->cardId == cardId) {
             return card;
         }
@@ -547,7 +547,7 @@ GameCardDataObject* ProcessTracker::FindCard(uint32_t cardId) const {
 }
 
 std::shared_ptr<ProcessToTrack> ProcessTracker::FindRecord(uint32_t cardId) const {
-    for (const auto& record : trackedGames) {
+    for (const auto& record : mTrackedGames) {
         if (record->cardId == cardId) {
             return record;
         }
@@ -561,7 +561,7 @@ std::shared_ptr<ProcessToTrack> ProcessTracker::SenderRecord() const {
 }
 
 Config::TrackingGame* ProcessTracker::FindEntry(const ProcessToTrack& record) const {
-    auto& games = configuration->GetAppConfig().GetTrackingGames();
+    auto& games = mConfiguration->GetAppConfig().GetTrackingGames();
     const std::string bundle = Util::ToUtf8(record.bundlePath);
     const std::string sandboxName = Util::ToUtf8(record.sandboxName);
     for (std::size_t index = 0; index < games.Size(); ++index) {
@@ -574,7 +574,7 @@ Config::TrackingGame* ProcessTracker::FindEntry(const ProcessToTrack& record) co
 }
 
 bool ProcessTracker::GetAIDetectGameEventsEnabled() const {
-    const auto& games = configuration->GetAppConfig().GetTrackingGames();
+    const auto& games = mConfiguration->GetAppConfig().GetTrackingGames();
     for (std::size_t index = 0; index < games.Size(); ++index) {
         if (games[index].GetEnabled() && games[index].GetAIDetectGameEventsEnabled()) {
             return true;
@@ -591,7 +591,7 @@ void ProcessTracker::OnProcessToTrackEnabledChanged() {
     record->startedByTracker = false;
     if (auto* entry = FindEntry(*record)) {
         entry->SetEnabled(record->enabled);
-        application->TrackEvent(kGameAutoStartChangedEvent, {});
+        mApplication->TrackEvent(kGameAutoStartChangedEvent, {});
         emit GameEnabledChanged(FindCard(record->cardId));
     }
 }
@@ -632,7 +632,7 @@ void ProcessTracker::OnProcessToTrackEntertainmentAreaIdxChanged() {
     const auto record = SenderRecord();
     auto* entry = record ? FindEntry(*record) : nullptr;
     std::string areaId;
-    if (entry != nullptr && application->GetAreaIdByIndex(record->entertainmentAreaIdx, areaId)) {
+    if (entry != nullptr && mApplication->GetAreaIdByIndex(record->entertainmentAreaIdx, areaId)) {
         entry->SetEntertainmentArea(areaId);
     }
 }
@@ -665,13 +665,13 @@ void ProcessTracker::OnAIEffectIntensityChanged() {
 }
 
 void ProcessTracker::OnEntertainmentAreasChanged() {
-    for (const auto& record : trackedGames) {
+    for (const auto& record : mTrackedGames) {
         const auto* entry = FindEntry(*record);
         if (entry == nullptr) {
             continue;
         }
         const std::string& areaId = entry->GetEntertainmentArea();
-        const int index = areaId.empty() ? -1 : application->GetAreaIndexById(areaId);
+        const int index = areaId.empty() ? -1 : mApplication->GetAreaIndexById(areaId);
         if (index != record->entertainmentAreaIdx) {
             record->entertainmentAreaIdx = index;
             if (GameCardDataObject* card = FindCard(record->cardId)) {
@@ -701,20 +701,20 @@ void ProcessTracker::onResetEntertainmentAreaIdx(int aCardId) {
 // The running-application list
 
 void ProcessTracker::refreshProcessList() {
-    if (appListRequest) {
+    if (mAppListRequest) {
         return;
     }
-    SetContextProperty("modelProcess", QVariant::fromValue(emptyList));
-    qDeleteAll(applications);
-    applications.clear();
-    const auto explorer = coreAccess ? coreAccess->GetProcessExplorer() : nullptr;
+    SetContextProperty("modelProcess", QVariant::fromValue(mEmptyList));
+    qDeleteAll(mApplications);
+    mApplications.clear();
+    const auto explorer = mCoreAccess ? mCoreAccess->GetProcessExplorer() : nullptr;
     if (!explorer) {
         return;
     }
     auto request = std::make_shared<AppListRequest>();
     auto finished = std::make_shared<std::promise<void>>();
     request->done = finished->get_future();
-    appListRequest = request;
+    mAppListRequest = request;
     // The listing thread keeps the request alive until the explorer has filled it.
     std::thread([request, finished, explorer] {
         std::future<void> listed;
@@ -724,15 +724,15 @@ void ProcessTracker::refreshProcessList() {
         }
         finished->set_value();
     }).detach();
-    getAppListCheckTimer.start(kAppListPollMs);
+    mGetAppListCheckTimer.start(kAppListPollMs);
 }
 
 void ProcessTracker::OnCheckGetAppList() {
-    if (!appListRequest || appListRequest->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (!mAppListRequest || mAppListRequest->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         return;
     }
     QList<ProcessDataObject*> list;
-    for (const Util::Process& process : appListRequest->list) {
+    for (const Util::Process& process : mAppListRequest->list) {
         if (process.path.empty()) {
             continue;
         }
@@ -741,7 +741,7 @@ void ProcessTracker::OnCheckGetAppList() {
         const bool listed = std::any_of(list.begin(), list.end(), [&](const ProcessDataObject* item) {
             return (hosted ? item->GetSandboxTarget() : item->GetPath()) == identity;
         });
-        const bool tracked = std::any_of(trackedGames.begin(), trackedGames.end(), [&](const auto& game) {
+        const bool tracked = std::any_of(mTrackedGames.begin(), mTrackedGames.end(), [&](const auto& game) {
             return hosted ? game->sandboxBundlePath == process.runtimePath : game->bundlePath == process.path;
         });
         std::string type;
@@ -756,10 +756,10 @@ void ProcessTracker::OnCheckGetAppList() {
     }
     std::stable_partition(list.begin(), list.end(),
                           [](const ProcessDataObject* item) { return item->GetAppType() == 1; });
-    applications = list;
-    appListRequest.reset();
-    getAppListCheckTimer.stop();
-    SetContextProperty("modelProcess", QVariant::fromValue(applications));
+    mApplications = list;
+    mAppListRequest.reset();
+    mGetAppListCheckTimer.stop();
+    SetContextProperty("modelProcess", QVariant::fromValue(mApplications));
 }
 
 }  // namespace Corvane

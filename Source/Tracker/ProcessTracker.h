@@ -65,7 +65,7 @@ public:
               QObject* appEvents = nullptr);
 
     QString GetAppExtension() const;
-    QString GetAutoStartSyncingGameName() const { return autoStartSyncingGameName; }
+    QString GetAutoStartSyncingGameName() const { return mAutoStartSyncingGameName; }
     // True when at least one stored game is enabled with AI detection on.
     bool GetAIDetectGameEventsEnabled() const;
 
@@ -81,15 +81,15 @@ public:
     // Called by the light API after it rebuilt its entertainment-area list.
     void OnEntertainmentAreasChanged();
 
-    const std::vector<std::shared_ptr<ProcessToTrack>>& GetTrackedGames() const { return trackedGames; }
-    const QList<GameCardDataObject*>& GetGameCards() const { return cards; }
-    const QList<ProcessDataObject*>& GetApplicationList() const { return applications; }
-    const std::vector<std::string>& GetGamePresetNames() const { return gamePresetNames; }
-    int GetDefaultGamePresetIndex() const { return defaultGamePresetIndex; }
-    const ForegroundSample& GetNewGameCandidate() const { return candidate; }
-    const std::vector<ForegroundSample>& GetForegroundHistory() const { return history; }
-    bool IsAppListPending() const { return appListRequest != nullptr; }
-    QTimer& GetScanTimer() { return runningProcessCheckTimer; }
+    const std::vector<std::shared_ptr<ProcessToTrack>>& GetTrackedGames() const { return mTrackedGames; }
+    const QList<GameCardDataObject*>& GetGameCards() const { return mCards; }
+    const QList<ProcessDataObject*>& GetApplicationList() const { return mApplications; }
+    const std::vector<std::string>& GetGamePresetNames() const { return mGamePresetNames; }
+    int GetDefaultGamePresetIndex() const { return mDefaultGamePresetIndex; }
+    const ForegroundSample& GetNewGameCandidate() const { return mCandidate; }
+    const std::vector<ForegroundSample>& GetForegroundHistory() const { return mHistory; }
+    bool IsAppListPending() const { return mAppListRequest != nullptr; }
+    QTimer& GetScanTimer() { return mRunningProcessCheckTimer; }
 
 signals:
     void AppExtensionChanged();
@@ -149,28 +149,28 @@ private:
     Config::TrackingGame* FindEntry(const ProcessToTrack& record) const;
     std::string GamePresetName(int index) const;
 
-    QQmlContext* context = nullptr;
-    IAppControl* application = nullptr;
-    std::shared_ptr<Config::Configuration> configuration;
-    std::shared_ptr<Core::ICoreAccess> coreAccess;
+    QQmlContext* mContext = nullptr;
+    IAppControl* mApplication = nullptr;
+    std::shared_ptr<Config::Configuration> mConfiguration;
+    std::shared_ptr<Core::ICoreAccess> mCoreAccess;
 
-    QList<GameCardDataObject*> cards;
-    QTimer runningProcessCheckTimer;
-    QTimer getAppListCheckTimer;
-    QList<ProcessDataObject*> applications;
-    std::vector<std::shared_ptr<ProcessToTrack>> trackedGames;
-    uint32_t cardCounter = 0;
-    QString autoStartSyncingGameName;
-    std::vector<ForegroundSample> history;
-    ForegroundSample candidate;
-    std::shared_ptr<AppListRequest> appListRequest;
-    std::vector<std::string> gamePresetNames;
-    int defaultGamePresetIndex = -1;
-    QList<QObject*> emptyList;
+    QList<GameCardDataObject*> mCards;
+    QTimer mRunningProcessCheckTimer;
+    QTimer mGetAppListCheckTimer;
+    QList<ProcessDataObject*> mApplications;
+    std::vector<std::shared_ptr<ProcessToTrack>> mTrackedGames;
+    uint32_t mCardCounter = 0;
+    QString mAutoStartSyncingGameName;
+    std::vector<ForegroundSample> mHistory;
+    ForegroundSample mCandidate;
+    std::shared_ptr<AppListRequest> mAppListRequest;
+    std::vector<std::string> mGamePresetNames;
+    int mDefaultGamePresetIndex = -1;
+    QList<QObject*> mEmptyList;
 
     // The streaming state seen at the end of the previous scan; unset before the first scan.
-    bool previousStreaming = false;
-    bool scannedOnce = false;
+    bool mPreviousStreaming = false;
+    bool mScannedOnce = false;
 };
 
 }  // namespace Corvane

@@ -7,22 +7,22 @@
 namespace Corvane {
 
 StreamExplosionTarget::StreamExplosionTarget(std::shared_ptr<Qir::IQirAPI> aLightApi)
-    : lightApi(std::move(aLightApi)) {}
+    : mLightApi(std::move(aLightApi)) {}
 
 void StreamExplosionTarget::AcquireMixerLock() {
-    auto stream = lightApi ? lightApi->GetStream() : nullptr;
+    auto stream = mLightApi ? mLightApi->GetStream() : nullptr;
     if (stream) {
         stream->AcquireMixerLock();
     }
-    std::lock_guard<std::mutex> lock(lockedStreamMutex);
-    lockedStream = std::move(stream);
+    std::lock_guard<std::mutex> lock(mLockedStreamMutex);
+    mLockedStream = std::move(stream);
 }
 
 void StreamExplosionTarget::ReleaseMixerLock() {
     std::shared_ptr<qirstream::QirStream> stream;
     {
-        std::lock_guard<std::mutex> lock(lockedStreamMutex);
-        stream = std::move(lockedStream);
+        std::lock_guard<std::mutex> lock(mLockedStreamMutex);
+        stream = std::move(mLockedStream);
     }
     if (stream) {
         stream->ReleaseMixerLock();
@@ -30,14 +30,14 @@ void StreamExplosionTarget::ReleaseMixerLock() {
 }
 
 void StreamExplosionTarget::AddEffect(std::shared_ptr<qirstream::Effect> effect) {
-    std::lock_guard<std::mutex> lock(lockedStreamMutex);
-    if (lockedStream) {
-        lockedStream->AddEffect(std::move(effect));
+    std::lock_guard<std::mutex> lock(mLockedStreamMutex);
+    if (mLockedStream) {
+        mLockedStream->AddEffect(std::move(effect));
     }
 }
 
 std::shared_ptr<qirstream::Group> StreamExplosionTarget::GetActiveGroup() {
-    const auto stream = lightApi ? lightApi->GetStream() : nullptr;
+    const auto stream = mLightApi ? mLightApi->GetStream() : nullptr;
     const auto bridge = stream ? stream->GetActiveBridge() : nullptr;
     return bridge ? bridge->FindSelectedGroup() : nullptr;
 }

@@ -26,12 +26,12 @@ public:
     std::shared_ptr<qirstream::Group> GetActiveGroup() override;
 
 private:
-    std::shared_ptr<Qir::IQirAPI> lightApi;
+    std::shared_ptr<Qir::IQirAPI> mLightApi;
     // The stream whose mixer lock is held, so that the lock is released on the stream that
     // granted it. The effect's threads take the mixer lock one at a time, under its own mutex or
     // the worker's frame; this lock only guards the member.
-    std::mutex lockedStreamMutex;
-    std::shared_ptr<qirstream::QirStream> lockedStream;
+    std::mutex mLockedStreamMutex;
+    std::shared_ptr<qirstream::QirStream> mLockedStream;
 };
 
 }  // namespace Corvane

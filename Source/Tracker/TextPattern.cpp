@@ -18,10 +18,10 @@ std::optional<TextPattern> TextPattern::Compile(const std::string& expression, G
     }
 }
 
-TextPattern::TextPattern(std::shared_ptr<const Compiled> compiled) : compiled(std::move(compiled)) {}
+TextPattern::TextPattern(std::shared_ptr<const Compiled> compiled) : mCompiled(std::move(compiled)) {}
 
 bool TextPattern::IsFoundIn(const std::string& text) const {
-    return compiled && std::regex_search(text, compiled->expression);
+    return mCompiled && std::regex_search(text, mCompiled->expression);
 }
 
 }  // namespace Corvane

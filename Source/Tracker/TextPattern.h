@@ -29,7 +29,7 @@ private:
 
     explicit TextPattern(std::shared_ptr<const Compiled> compiled);
 
-    std::shared_ptr<const Compiled> compiled;
+    std::shared_ptr<const Compiled> mCompiled;
 };
 
 }  // namespace Corvane

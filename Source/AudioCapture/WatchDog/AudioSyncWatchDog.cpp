@@ -26,70 +26,70 @@ int OpenProcess(int pid) {
 }  // namespace
 
 AudioSyncWatchDog::AudioSyncWatchDog(std::string stateFile)
-    : connectionName(QStringLiteral("corvane-audio-watchdog")),
-      bus(connectionName),
-      keeper(std::move(stateFile)),
-      startReceiver([this](const QDBusMessage& message) { OnStartAudioSync(message); }),
-      stopReceiver([this](const QDBusMessage& message) { OnStopAudioSync(message); }) {}
+    : mConnectionName(QStringLiteral("corvane-audio-watchdog")),
+      mBus(mConnectionName),
+      mKeeper(std::move(stateFile)),
+      mStartReceiver([this](const QDBusMessage& message) { OnStartAudioSync(message); }),
+      mStopReceiver([this](const QDBusMessage& message) { OnStopAudioSync(message); }) {}
 
 AudioSyncWatchDog::~AudioSyncWatchDog() {
     Unwatch();
-    QDBusConnection::disconnectFromBus(connectionName);
+    QDBusConnection::disconnectFromBus(mConnectionName);
 }
 
 bool AudioSyncWatchDog::Start() {
-    bus = AudioSyncBus::Connect(connectionName);
-    if (!bus.isConnected()) {
+    mBus = AudioSyncBus::Connect(mConnectionName);
+    if (!mBus.isConnected()) {
         Log("No session bus.\n");
         return false;
     }
     const auto claimed =
-        bus.interface()->registerService(AudioSyncBus::kWatchDogName, QDBusConnectionInterface::DontQueueService,
-                                         QDBusConnectionInterface::DontAllowReplacement);
+        mBus.interface()->registerService(AudioSyncBus::kWatchDogName, QDBusConnectionInterface::DontQueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
     if (!claimed.isValid() || claimed.value() != QDBusConnectionInterface::ServiceRegistered) {
         Log("Another watchdog is running.\n");
         return false;
     }
-    bus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStartAudioSync, &startReceiver,
-                SLOT(OnSignal(QDBusMessage)));
-    bus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStopAudioSync, &stopReceiver,
-                SLOT(OnSignal(QDBusMessage)));
-    programWatcher.setConnection(bus);
-    programWatcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(&programWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
-        if (name == programBusName) {
+    mBus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStartAudioSync,
+                 &mStartReceiver, SLOT(OnSignal(QDBusMessage)));
+    mBus.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStopAudioSync, &mStopReceiver,
+                 SLOT(OnSignal(QDBusMessage)));
+    mProgramWatcher.setConnection(mBus);
+    mProgramWatcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(&mProgramWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
+        if (name == mProgramBusName) {
             ProgramGone("bus connection");
         }
     });
-    connect(&busCheck, &QTimer::timeout, this, [this] {
-        if (!bus.isConnected()) {
-            busCheck.stop();
+    connect(&mBusCheck, &QTimer::timeout, this, [this] {
+        if (!mBus.isConnected()) {
+            mBusCheck.stop();
             emit BusLost();
         }
     });
-    busCheck.start(1000);
+    mBusCheck.start(1000);
     ResumeSavedSync();
-    bus.send(AudioSyncBus::Signal(AudioSyncBus::kWatchDogStarted));
+    mBus.send(AudioSyncBus::Signal(AudioSyncBus::kWatchDogStarted));
     return true;
 }
 
 void AudioSyncWatchDog::Shutdown() {
     Unwatch();
-    keeper.Restore();
+    mKeeper.Restore();
 }
 
 void AudioSyncWatchDog::ResumeSavedSync() {
-    const auto saved = keeper.Load();
+    const auto saved = mKeeper.Load();
     if (!saved) {
         return;
     }
     const auto& program = saved->program;
     const bool alive = program.startTime != 0 &&
                        DefaultOutputKeeper::ProcessStartTime(program.pid) == program.startTime &&
-                       bus.interface()->isServiceRegistered(QString::fromStdString(program.busName)).value();
+                       mBus.interface()->isServiceRegistered(QString::fromStdString(program.busName)).value();
     if (!alive) {
         Log("The program that started the sync is gone: giving the output back.\n");
-        keeper.Restore();
+        mKeeper.Restore();
         return;
     }
     Log("Taking up the sync of process %d again, remembered %s.\n", program.pid, saved->remembered.c_str());
@@ -111,60 +111,60 @@ void AudioSyncWatchDog::OnStartAudioSync(const QDBusMessage& message) {
         return;
     }
     const QString sender = message.service();
-    const int pid = AudioSyncBus::ProcessOf(bus, sender);
+    const int pid = AudioSyncBus::ProcessOf(mBus, sender);
     const DefaultOutputKeeper::Program program{sender.toStdString(), pid, DefaultOutputKeeper::ProcessStartTime(pid)};
-    if (keeper.Force(output, input, program)) {
+    if (mKeeper.Force(output, input, program)) {
         Watch(sender, pid);
     }
 }
 
 void AudioSyncWatchDog::OnStopAudioSync(const QDBusMessage& message) {
-    if (!programBusName.isEmpty() && message.service() != programBusName) {
+    if (!mProgramBusName.isEmpty() && message.service() != mProgramBusName) {
         return;  // another program's end is not this sync's
     }
     Unwatch();
-    keeper.Restore();
+    mKeeper.Restore();
 }
 
 void AudioSyncWatchDog::Watch(const QString& busName, int pid) {
-    if (busName == programBusName && pid == programProcess && processNotifier) {
+    if (busName == mProgramBusName && pid == mProgramProcess && mProcessNotifier) {
         return;
     }
     Unwatch();
-    programBusName = busName;
-    programProcess = pid;
-    programWatcher.setWatchedServices({busName});
+    mProgramBusName = busName;
+    mProgramProcess = pid;
+    mProgramWatcher.setWatchedServices({busName});
     const int descriptor = OpenProcess(pid);
     if (descriptor >= 0) {
-        processNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-        connect(processNotifier, &QSocketNotifier::activated, this, [this] { ProgramGone("process"); });
+        mProcessNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(mProcessNotifier, &QSocketNotifier::activated, this, [this] { ProgramGone("process"); });
     }
     // It may have gone before it was watched.
-    if (descriptor < 0 || !bus.interface()->isServiceRegistered(busName).value()) {
+    if (descriptor < 0 || !mBus.interface()->isServiceRegistered(busName).value()) {
         ProgramGone(descriptor < 0 ? "process" : "bus connection");
     }
 }
 
 void AudioSyncWatchDog::Unwatch() {
-    programWatcher.setWatchedServices({});
-    programBusName.clear();
-    programProcess = -1;
-    if (processNotifier) {
+    mProgramWatcher.setWatchedServices({});
+    mProgramBusName.clear();
+    mProgramProcess = -1;
+    if (mProcessNotifier) {
         // This may run inside the notifier's own signal: it goes once that has returned.
-        processNotifier->setEnabled(false);
-        ::close(static_cast<int>(processNotifier->socket()));
-        processNotifier->deleteLater();
-        processNotifier = nullptr;
+        mProcessNotifier->setEnabled(false);
+        ::close(static_cast<int>(mProcessNotifier->socket()));
+        mProcessNotifier->deleteLater();
+        mProcessNotifier = nullptr;
     }
 }
 
 void AudioSyncWatchDog::ProgramGone(const char* what) {
-    if (programBusName.isEmpty()) {
+    if (mProgramBusName.isEmpty()) {
         return;
     }
     Log("The program's %s went away: giving the output back.\n", what);
     Unwatch();
-    keeper.Restore();
+    mKeeper.Restore();
 }
 
 }  // namespace AudioCapture

@@ -44,17 +44,17 @@ private:
     void Unwatch();
     void ProgramGone(const char* what);
 
-    QString connectionName;
-    QDBusConnection bus;
-    DefaultOutputKeeper keeper;
-    BusSignalReceiver startReceiver;
-    BusSignalReceiver stopReceiver;
-    QDBusServiceWatcher programWatcher;
-    QString programBusName;
-    int programProcess = -1;
+    QString mConnectionName;
+    QDBusConnection mBus;
+    DefaultOutputKeeper mKeeper;
+    BusSignalReceiver mStartReceiver;
+    BusSignalReceiver mStopReceiver;
+    QDBusServiceWatcher mProgramWatcher;
+    QString mProgramBusName;
+    int mProgramProcess = -1;
     // A child of this object: one released while its own signal runs goes later, or with this object.
-    QSocketNotifier* processNotifier = nullptr;
-    QTimer busCheck;
+    QSocketNotifier* mProcessNotifier = nullptr;
+    QTimer mBusCheck;
 };
 
 }  // namespace AudioCapture

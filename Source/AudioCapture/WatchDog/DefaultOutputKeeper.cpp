@@ -14,16 +14,16 @@ namespace AudioCapture {
 
 using Audio::Log;
 
-DefaultOutputKeeper::DefaultOutputKeeper(std::string stateFile) : stateFile(std::move(stateFile)) {}
+DefaultOutputKeeper::DefaultOutputKeeper(std::string stateFile) : mStateFile(std::move(stateFile)) {}
 
 bool DefaultOutputKeeper::Connected() {
-    if (connection && connection->IsReady()) {
+    if (mConnection && mConnection->IsReady()) {
         return true;
     }
-    connection = std::make_unique<Audio::PulseConnection>("Corvane watchdog", "WatchDogPulse");
-    if (!connection->Connect()) {
+    mConnection = std::make_unique<Audio::PulseConnection>("Corvane watchdog", "WatchDogPulse");
+    if (!mConnection->Connect()) {
         Log("The sound server cannot be reached.\n");
-        connection.reset();
+        mConnection.reset();
         return false;
     }
     return true;
@@ -33,8 +33,8 @@ bool DefaultOutputKeeper::Force(std::uint32_t output, std::uint32_t loopback, co
     if (!Connected()) {
         return false;
     }
-    const auto sinks = connection->Sinks();
-    const auto inputs = connection->SinkInputs();
+    const auto sinks = mConnection->Sinks();
+    const auto inputs = mConnection->SinkInputs();
     if (!sinks || !inputs) {
         Log("The sinks cannot be listed.\n");
         return false;
@@ -50,13 +50,13 @@ bool DefaultOutputKeeper::Force(std::uint32_t output, std::uint32_t loopback, co
     }
     State state{outputSink->name, loopbackSink->name, program};
     Save(state);
-    if (!connection->SetDefaultSink(state.loopback)) {
+    if (!mConnection->SetDefaultSink(state.loopback)) {
         Log("Failed to make %s the default output.\n", state.loopback.c_str());
     }
     // Streams routed to the output by hand do not follow the default.
     for (const auto& input : *inputs) {
         if (input.sink == output && input.processId != program.pid &&
-            !connection->MoveSinkInput(input.index, state.loopback)) {
+            !mConnection->MoveSinkInput(input.index, state.loopback)) {
             Log("Failed to move stream %u to %s.\n", input.index, state.loopback.c_str());
         }
     }
@@ -69,9 +69,9 @@ void DefaultOutputKeeper::Restore() {
     if (!state || !Connected()) {
         return;
     }
-    const auto server = connection->ServerInfo();
-    const auto sinks = connection->Sinks();
-    const auto inputs = connection->SinkInputs();
+    const auto server = mConnection->ServerInfo();
+    const auto sinks = mConnection->Sinks();
+    const auto inputs = mConnection->SinkInputs();
     if (!server || !sinks || !inputs) {
         Log("The sound server's state cannot be read: the output is not given back.\n");
         return;
@@ -90,7 +90,7 @@ void DefaultOutputKeeper::Restore() {
                                             [&](const auto& sink) { return sink.name != state->loopback; });
             target = other != sinks->end() ? other->name : std::string();
         }
-        if (target.empty() || !connection->SetDefaultSink(target)) {
+        if (target.empty() || !mConnection->SetDefaultSink(target)) {
             Log("Failed to make %s the default output again.\n", target.c_str());
         }
     }
@@ -98,7 +98,7 @@ void DefaultOutputKeeper::Restore() {
         std::find_if(sinks->begin(), sinks->end(), [&](const auto& sink) { return sink.name == state->loopback; });
     for (const auto& input : *inputs) {
         if (loopback != sinks->end() && input.sink == loopback->index && !target.empty() &&
-            !connection->MoveSinkInput(input.index, target)) {
+            !mConnection->MoveSinkInput(input.index, target)) {
             Log("Failed to move stream %u to %s.\n", input.index, target.c_str());
         }
     }
@@ -107,7 +107,7 @@ void DefaultOutputKeeper::Restore() {
 }
 
 std::optional<DefaultOutputKeeper::State> DefaultOutputKeeper::Load() const {
-    std::ifstream file(stateFile);
+    std::ifstream file(mStateFile);
     State state;
     std::string line;
     while (std::getline(file, line)) {
@@ -140,17 +140,17 @@ bool DefaultOutputKeeper::Save(const State& state) const {
     text << "remembered=" << state.remembered << "\nloopback=" << state.loopback
          << "\nprogram=" << state.program.busName << "\npid=" << state.program.pid
          << "\nstarted=" << state.program.startTime << "\n";
-    QSaveFile file(QString::fromStdString(stateFile));
+    QSaveFile file(QString::fromStdString(mStateFile));
     const QByteArray bytes = QByteArray::fromStdString(text.str());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Log("Failed to write %s.\n", stateFile.c_str());
+        Log("Failed to write %s.\n", mStateFile.c_str());
         return false;
     }
     return true;
 }
 
 void DefaultOutputKeeper::Forget() const {
-    QFile::remove(QString::fromStdString(stateFile));
+    QFile::remove(QString::fromStdString(mStateFile));
 }
 
 unsigned long long DefaultOutputKeeper::ProcessStartTime(int pid) {

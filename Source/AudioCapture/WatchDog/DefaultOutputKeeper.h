@@ -47,8 +47,8 @@ private:
     bool Save(const State& state) const;
     void Forget() const;
 
-    std::string stateFile;
-    std::unique_ptr<Audio::PulseConnection> connection;
+    std::string mStateFile;
+    std::unique_ptr<Audio::PulseConnection> mConnection;
 };
 
 }  // namespace AudioCapture

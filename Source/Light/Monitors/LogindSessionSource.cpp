@@ -44,37 +44,37 @@ QString SessionPath(QDBusConnection& bus) {
 class LogindSessionSource::Worker {
 public:
     Worker(std::string address, Handler onSleep, SessionHandler onSessionEvent)
-        : busAddress(std::move(address)), handler(std::move(onSleep)), sessionHandler(std::move(onSessionEvent)) {}
+        : mBusAddress(std::move(address)), mHandler(std::move(onSleep)), mSessionHandler(std::move(onSessionEvent)) {}
 
     ~Worker() { Stop(); }
 
     // False (with the thread ended) when the bus or the login manager cannot be reached.
     bool Start() {
-        std::future<bool> connected = ready.get_future();
-        thread = std::thread([this] { Run(); });
+        std::future<bool> connected = mReady.get_future();
+        mThread = std::thread([this] { Run(); });
         if (!connected.get()) {
-            thread.join();
+            mThread.join();
             return false;
         }
         return true;
     }
 
     void Stop() {
-        if (!thread.joinable()) {
+        if (!mThread.joinable()) {
             return;
         }
         // The loop lives until this call has been taken from its queue.
-        QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
-        thread.join();
+        QMetaObject::invokeMethod(mLoop, "quit", Qt::QueuedConnection);
+        mThread.join();
     }
 
 private:
     void Run() {
         const QString name = QStringLiteral("corvane-logind-%1").arg(reinterpret_cast<quintptr>(this));
         {
-            QDBusConnection bus = busAddress.empty()
+            QDBusConnection bus = mBusAddress.empty()
                                       ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name)
-                                      : QDBusConnection::connectToBus(QString::fromStdString(busAddress), name);
+                                      : QDBusConnection::connectToBus(QString::fromStdString(mBusAddress), name);
             QEventLoop events;
             LogindSignalReceiver receiver([this, &bus](bool sleeping) { OnPrepareForSleep(bus, sleeping); },
                                           [this](bool stopping) { OnPrepareForShutdown(stopping); },
@@ -84,38 +84,38 @@ private:
                                                  &receiver, SLOT(OnPrepareForSleep(bool)));
             if (ok) {
                 TakeInhibitor(bus);
-                if (sessionHandler) {
+                if (mSessionHandler) {
                     WatchSession(bus, receiver);
                 }
             }
-            loop = &events;
-            ready.set_value(ok);
+            mLoop = &events;
+            mReady.set_value(ok);
             if (ok) {
                 events.exec();
             }
-            inhibitor = QDBusUnixFileDescriptor();
+            mInhibitor = QDBusUnixFileDescriptor();
         }
         QDBusConnection::disconnectFromBus(name);
     }
 
     void OnPrepareForSleep(QDBusConnection& bus, bool sleeping) {
         if (sleeping) {
-            handler(true);
-            inhibitor = QDBusUnixFileDescriptor();  // now the system may sleep
+            mHandler(true);
+            mInhibitor = QDBusUnixFileDescriptor();  // now the system may sleep
         } else {
             TakeInhibitor(bus);
-            handler(false);
+            mHandler(false);
         }
     }
 
     void OnPrepareForShutdown(bool stopping) {
         // PrepareForShutdown(false) only says that a shut-down was called off.
         if (stopping) {
-            sessionHandler(SessionEvent::PowerOff);
+            mSessionHandler(SessionEvent::PowerOff);
         }
     }
 
-    void OnLockChanged(bool locked) { sessionHandler(locked ? SessionEvent::Lock : SessionEvent::Unlock); }
+    void OnLockChanged(bool locked) { mSessionHandler(locked ? SessionEvent::Lock : SessionEvent::Unlock); }
 
     void WatchSession(QDBusConnection& bus, LogindSignalReceiver& receiver) {
         bus.connect(service, path, managerInterface, QStringLiteral("PrepareForShutdown"), &receiver,
@@ -133,46 +133,46 @@ private:
              << QStringLiteral("delay");
         const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, 5000);
         if (reply.isValid()) {
-            inhibitor = reply.value();
+            mInhibitor = reply.value();
         } else {
             Util::Print("[LogindSessionSource] No sleep inhibitor: %s\n", reply.error().message().toUtf8().constData());
         }
     }
 
-    std::string busAddress;
-    Handler handler;
-    SessionHandler sessionHandler;
-    std::promise<bool> ready;
-    QEventLoop* loop = nullptr;
-    QDBusUnixFileDescriptor inhibitor;
-    std::thread thread;
+    std::string mBusAddress;
+    Handler mHandler;
+    SessionHandler mSessionHandler;
+    std::promise<bool> mReady;
+    QEventLoop* mLoop = nullptr;
+    QDBusUnixFileDescriptor mInhibitor;
+    std::thread mThread;
 };
 
-LogindSessionSource::LogindSessionSource(std::string address) : busAddress(std::move(address)) {}
+LogindSessionSource::LogindSessionSource(std::string address) : mBusAddress(std::move(address)) {}
 
 LogindSessionSource::~LogindSessionSource() {
     Stop();
 }
 
 bool LogindSessionSource::Start(Handler prepareForSleep) {
-    if (worker) {
+    if (mWorker) {
         return true;
     }
-    worker = std::make_unique<Worker>(busAddress, std::move(prepareForSleep), sessionHandler);
-    if (!worker->Start()) {
+    mWorker = std::make_unique<Worker>(mBusAddress, std::move(prepareForSleep), mSessionHandler);
+    if (!mWorker->Start()) {
         Util::Print("[LogindSessionSource] Sleep and wake are not watched: no login manager on the bus\n");
-        worker.reset();
+        mWorker.reset();
         return false;
     }
     return true;
 }
 
 void LogindSessionSource::SetSessionHandler(SessionHandler handler) {
-    sessionHandler = std::move(handler);
+    mSessionHandler = std::move(handler);
 }
 
 void LogindSessionSource::Stop() {
-    worker.reset();
+    mWorker.reset();
 }
 
 }  // namespace Qir

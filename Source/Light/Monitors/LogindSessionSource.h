@@ -23,9 +23,9 @@ public:
 
 private:
     class Worker;
-    std::string busAddress;
-    SessionHandler sessionHandler;
-    std::unique_ptr<Worker> worker;
+    std::string mBusAddress;
+    SessionHandler mSessionHandler;
+    std::unique_ptr<Worker> mWorker;
 };
 
 }  // namespace Qir

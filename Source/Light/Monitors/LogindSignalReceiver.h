@@ -15,18 +15,18 @@ class LogindSignalReceiver : public QObject {
 public:
     LogindSignalReceiver(std::function<void(bool)> sleepHandler, std::function<void(bool)> shutdownHandler,
                          std::function<void(bool)> lockHandler)
-        : onSleep(std::move(sleepHandler)), onShutdown(std::move(shutdownHandler)), onLock(std::move(lockHandler)) {}
+        : mOnSleep(std::move(sleepHandler)), mOnShutdown(std::move(shutdownHandler)), mOnLock(std::move(lockHandler)) {}
 
 public slots:
-    void OnPrepareForSleep(bool sleeping) { onSleep(sleeping); }
-    void OnPrepareForShutdown(bool stopping) { onShutdown(stopping); }
-    void OnLock() { onLock(true); }
-    void OnUnlock() { onLock(false); }
+    void OnPrepareForSleep(bool sleeping) { mOnSleep(sleeping); }
+    void OnPrepareForShutdown(bool stopping) { mOnShutdown(stopping); }
+    void OnLock() { mOnLock(true); }
+    void OnUnlock() { mOnLock(false); }
 
 private:
-    std::function<void(bool)> onSleep;
-    std::function<void(bool)> onShutdown;
-    std::function<void(bool)> onLock;
+    std::function<void(bool)> mOnSleep;
+    std::function<void(bool)> mOnShutdown;
+    std::function<void(bool)> mOnLock;
 };
 
 }  // namespace Qir

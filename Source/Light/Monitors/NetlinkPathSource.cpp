@@ -39,41 +39,41 @@ NetlinkPathSource::Classifier NetlinkPathSource::DefaultClassifier() {
     };
 }
 
-NetlinkPathSource::NetlinkPathSource(Classifier kindOf) : classifier(std::move(kindOf)) {}
+NetlinkPathSource::NetlinkPathSource(Classifier kindOf) : mClassifier(std::move(kindOf)) {}
 
 NetlinkPathSource::~NetlinkPathSource() {
     Stop();
 }
 
 bool NetlinkPathSource::Start(Update onUpdate) {
-    if (worker.joinable()) {
+    if (mWorker.joinable()) {
         return true;
     }
-    netlinkFd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (netlinkFd < 0) {
+    mNetlinkFd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (mNetlinkFd < 0) {
         return false;
     }
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
     address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
-    if (bind(netlinkFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(netlinkFd);
-        netlinkFd = -1;
+    if (bind(mNetlinkFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(mNetlinkFd);
+        mNetlinkFd = -1;
         return false;
     }
-    wakeFd = eventfd(0, EFD_CLOEXEC);
-    update = std::move(onUpdate);
-    worker = std::thread([this] { Run(); });
+    mWakeFd = eventfd(0, EFD_CLOEXEC);
+    mUpdate = std::move(onUpdate);
+    mWorker = std::thread([this] { Run(); });
     return true;
 }
 
 void NetlinkPathSource::Stop() {
-    if (worker.joinable()) {
+    if (mWorker.joinable()) {
         const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
-        worker.join();
+        [[maybe_unused]] const ssize_t written = write(mWakeFd, &one, sizeof one);
+        mWorker.join();
     }
-    for (int* fd : {&netlinkFd, &wakeFd}) {
+    for (int* fd : {&mNetlinkFd, &mWakeFd}) {
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;
@@ -82,8 +82,8 @@ void NetlinkPathSource::Stop() {
 }
 
 std::vector<std::string> NetlinkPathSource::SatisfiedInterfaces(bool wireless) const {
-    std::lock_guard<std::mutex> lock(interfaceMutex);
-    return wireless ? wirelessInterfaces : wiredInterfaces;
+    std::lock_guard<std::mutex> lock(mInterfaceMutex);
+    return wireless ? mWirelessInterfaces : mWiredInterfaces;
 }
 
 void NetlinkPathSource::Run() {
@@ -91,7 +91,7 @@ void NetlinkPathSource::Run() {
     Report();
     char buffer[16384];
     while (true) {
-        pollfd fds[2] = {{netlinkFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{mNetlinkFd, POLLIN, 0}, {mWakeFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             continue;
         }
@@ -100,7 +100,7 @@ void NetlinkPathSource::Run() {
         }
         if (fds[0].revents != 0) {
             // Drain the burst, then look at the links once.
-            while (recv(netlinkFd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+            while (recv(mNetlinkFd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
             }
             Report();
         }
@@ -128,7 +128,7 @@ void NetlinkPathSource::Report() {
         if (!up || !hasAddress[name]) {
             continue;
         }
-        const int kind = classifier(name);
+        const int kind = mClassifier(name);
         if (kind == kindWired) {
             wired.push_back(name);
         } else if (kind == kindWireless) {
@@ -136,11 +136,11 @@ void NetlinkPathSource::Report() {
         }
     }
     {
-        std::lock_guard<std::mutex> lock(interfaceMutex);
-        wiredInterfaces = wired;
-        wirelessInterfaces = wireless;
+        std::lock_guard<std::mutex> lock(mInterfaceMutex);
+        mWiredInterfaces = wired;
+        mWirelessInterfaces = wireless;
     }
-    update(!wired.empty(), !wireless.empty());
+    mUpdate(!wired.empty(), !wireless.empty());
 }
 
 }  // namespace Qir

@@ -34,14 +34,14 @@ private:
     void Run();
     void Report();
 
-    Classifier classifier;
-    Update update;
-    int netlinkFd = -1;
-    int wakeFd = -1;
-    mutable std::mutex interfaceMutex;
-    std::vector<std::string> wiredInterfaces;
-    std::vector<std::string> wirelessInterfaces;
-    std::thread worker;
+    Classifier mClassifier;
+    Update mUpdate;
+    int mNetlinkFd = -1;
+    int mWakeFd = -1;
+    mutable std::mutex mInterfaceMutex;
+    std::vector<std::string> mWiredInterfaces;
+    std::vector<std::string> mWirelessInterfaces;
+    std::thread mWorker;
 };
 
 }  // namespace Qir

@@ -3,20 +3,20 @@
 namespace Qir {
 
 void NetworkMonitor::AddCallbacks(const Callback& connected, const Callback& disconnected) {
-    std::lock_guard<std::mutex> lock(callbackMutex);
+    std::lock_guard<std::mutex> lock(mCallbackMutex);
     if (connected) {
-        connectedCallbacks.push_back(connected);
+        mConnectedCallbacks.push_back(connected);
     }
     if (disconnected) {
-        disconnectedCallbacks.push_back(disconnected);
+        mDisconnectedCallbacks.push_back(disconnected);
     }
 }
 
 void NetworkMonitor::NotifyConnected(bool wired, bool wireless) {
     std::vector<Callback> callbacks;
     {
-        std::lock_guard<std::mutex> lock(callbackMutex);
-        callbacks = connectedCallbacks;
+        std::lock_guard<std::mutex> lock(mCallbackMutex);
+        callbacks = mConnectedCallbacks;
     }
     for (const auto& callback : callbacks) {
         callback(wired, wireless);
@@ -26,8 +26,8 @@ void NetworkMonitor::NotifyConnected(bool wired, bool wireless) {
 void NetworkMonitor::NotifyDisconnected(bool wired, bool wireless) {
     std::vector<Callback> callbacks;
     {
-        std::lock_guard<std::mutex> lock(callbackMutex);
-        callbacks = disconnectedCallbacks;
+        std::lock_guard<std::mutex> lock(mCallbackMutex);
+        callbacks = mDisconnectedCallbacks;
     }
     for (const auto& callback : callbacks) {
         callback(wired, wireless);

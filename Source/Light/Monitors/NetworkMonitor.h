@@ -24,9 +24,9 @@ protected:
     void NotifyDisconnected(bool wired, bool wireless);
 
 private:
-    std::mutex callbackMutex;
-    std::vector<Callback> connectedCallbacks;
-    std::vector<Callback> disconnectedCallbacks;
+    std::mutex mCallbackMutex;
+    std::vector<Callback> mConnectedCallbacks;
+    std::vector<Callback> mDisconnectedCallbacks;
 };
 
 }  // namespace Qir

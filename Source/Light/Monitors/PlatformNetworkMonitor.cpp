@@ -19,43 +19,43 @@ PlatformNetworkMonitor::PlatformNetworkMonitor(std::shared_ptr<INetworkPathSourc
     : PlatformNetworkMonitor(std::move(pathSource), ProbeSettings{}) {}
 
 PlatformNetworkMonitor::PlatformNetworkMonitor(std::shared_ptr<INetworkPathSource> pathSource, ProbeSettings settings)
-    : source(std::move(pathSource)), probeSettings(std::move(settings)) {}
+    : mSource(std::move(pathSource)), mProbeSettings(std::move(settings)) {}
 
 PlatformNetworkMonitor::~PlatformNetworkMonitor() {
     {
-        std::lock_guard<std::mutex> lock(probeMutex);
-        stopProbing = true;
+        std::lock_guard<std::mutex> lock(mProbeMutex);
+        mStopProbing = true;
     }
-    probeWake.notify_all();
-    if (probeThread.joinable()) {
-        probeThread.join();
+    mProbeWake.notify_all();
+    if (mProbeThread.joinable()) {
+        mProbeThread.join();
     }
-    if (source) {
-        source->Stop();
+    if (mSource) {
+        mSource->Stop();
     }
 }
 
 void PlatformNetworkMonitor::AddCallbacks(const Callback& connected, const Callback& disconnected) {
     NetworkMonitor::AddCallbacks(connected, disconnected);
-    std::lock_guard<std::mutex> lock(startMutex);
-    if (!listening && source) {
-        listening = true;
-        source->Start([this](bool wired, bool wireless) { OnPathUpdate(wired, wireless); });
-        probeThread = std::thread([this] { ProbeLoop(); });
+    std::lock_guard<std::mutex> lock(mStartMutex);
+    if (!mListening && mSource) {
+        mListening = true;
+        mSource->Start([this](bool wired, bool wireless) { OnPathUpdate(wired, wireless); });
+        mProbeThread = std::thread([this] { ProbeLoop(); });
     }
 }
 
 void PlatformNetworkMonitor::ProbeLoop() {
-    std::unique_lock<std::mutex> lock(probeMutex);
-    for (bool first = true; !stopProbing; first = false) {
-        if (!first && probeWake.wait_for(lock, probeSettings.interval, [this] { return stopProbing; })) {
+    std::unique_lock<std::mutex> lock(mProbeMutex);
+    for (bool first = true; !mStopProbing; first = false) {
+        if (!first && mProbeWake.wait_for(lock, mProbeSettings.interval, [this] { return mStopProbing; })) {
             return;
         }
         lock.unlock();
-        if (wirelessConnected) {
+        if (mWirelessConnected) {
             ProbeLink(true);
         }
-        if (wiredConnected) {
+        if (mWiredConnected) {
             ProbeLink(false);
         }
         lock.lock();
@@ -63,10 +63,10 @@ void PlatformNetworkMonitor::ProbeLoop() {
 }
 
 void PlatformNetworkMonitor::ProbeLink(bool wireless) {
-    const auto interfaces = source->SatisfiedInterfaces(wireless);
-    const ReachabilityProbe probe(probeSettings.target);
-    const auto result = probe.Check(interfaces.empty() ? std::string() : interfaces.front(), probeSettings.limit);
-    std::atomic<bool>& flag = wireless ? wirelessInternetIsConnected : wiredInternetIsConnected;
+    const auto interfaces = mSource->SatisfiedInterfaces(wireless);
+    const ReachabilityProbe probe(mProbeSettings.target);
+    const auto result = probe.Check(interfaces.empty() ? std::string() : interfaces.front(), mProbeSettings.limit);
+    std::atomic<bool>& flag = wireless ? mWirelessInternetIsConnected : mWiredInternetIsConnected;
     const bool reached = result == ReachabilityProbe::Result::Reached;
     const bool was = flag.exchange(reached);
     if (was == reached) {
@@ -74,50 +74,50 @@ void PlatformNetworkMonitor::ProbeLink(bool wireless) {
     }
     if (result == ReachabilityProbe::Result::TimedOut) {
         Util::Print("!Timeout! wired: %d wireless: %d wiredInternet: %d, wirelessInternet: %d\n",
-                    wiredConnected.load() ? 1 : 0, wirelessConnected.load() ? 1 : 0,
-                    wiredInternetIsConnected.load() ? 1 : 0, wirelessInternetIsConnected.load() ? 1 : 0);
+                    mWiredConnected.load() ? 1 : 0, mWirelessConnected.load() ? 1 : 0,
+                    mWiredInternetIsConnected.load() ? 1 : 0, mWirelessInternetIsConnected.load() ? 1 : 0);
     } else {
         LogStatus();
     }
 }
 
 void PlatformNetworkMonitor::LogStatus() const {
-    Util::Print("wired: %d wireless: %d wiredInternet: %d, wirelessInternet: %d\n", wiredConnected.load() ? 1 : 0,
-                wirelessConnected.load() ? 1 : 0, wiredInternetIsConnected.load() ? 1 : 0,
-                wirelessInternetIsConnected.load() ? 1 : 0);
+    Util::Print("wired: %d wireless: %d wiredInternet: %d, wirelessInternet: %d\n", mWiredConnected.load() ? 1 : 0,
+                mWirelessConnected.load() ? 1 : 0, mWiredInternetIsConnected.load() ? 1 : 0,
+                mWirelessInternetIsConnected.load() ? 1 : 0);
 }
 
 void PlatformNetworkMonitor::OnPathUpdate(bool wiredSatisfied, bool wirelessSatisfied) {
     // Wi-Fi first, then wired, as two separate path updates.
-    const bool wasWireless = wirelessConnected.exchange(wirelessSatisfied);
+    const bool wasWireless = mWirelessConnected.exchange(wirelessSatisfied);
     if (!wirelessSatisfied) {
-        wirelessInternetIsConnected = false;
+        mWirelessInternetIsConnected = false;
     }
-    if (!wirelessSeen) {
-        wirelessSeen = true;
+    if (!mWirelessSeen) {
+        mWirelessSeen = true;
         LogStatus();
     } else if (wasWireless != wirelessSatisfied) {
         LogStatus();
         if (wirelessSatisfied) {
-            NotifyConnected(wiredConnected, true);
+            NotifyConnected(mWiredConnected, true);
         } else {
-            NotifyDisconnected(wiredConnected, false);
+            NotifyDisconnected(mWiredConnected, false);
         }
     }
 
-    const bool wasWired = wiredConnected.exchange(wiredSatisfied);
+    const bool wasWired = mWiredConnected.exchange(wiredSatisfied);
     if (!wiredSatisfied) {
-        wiredInternetIsConnected = false;
+        mWiredInternetIsConnected = false;
     }
-    if (!wiredSeen) {
-        wiredSeen = true;
+    if (!mWiredSeen) {
+        mWiredSeen = true;
         LogStatus();
     } else if (wasWired != wiredSatisfied) {
         LogStatus();
         if (wiredSatisfied) {
-            NotifyConnected(true, wirelessConnected);
+            NotifyConnected(true, mWirelessConnected);
         } else {
-            NotifyDisconnected(false, wirelessConnected);
+            NotifyDisconnected(false, mWirelessConnected);
         }
     }
 }

@@ -41,22 +41,22 @@ private:
     void ProbeLoop();
     void ProbeLink(bool wireless);
 
-    std::shared_ptr<INetworkPathSource> source;
-    std::mutex startMutex;
-    bool listening = false;
+    std::shared_ptr<INetworkPathSource> mSource;
+    std::mutex mStartMutex;
+    bool mListening = false;
     // Updates come from the source's one thread; the flags are atomic for the log line's readers.
-    std::atomic<bool> wiredConnected{false};
-    std::atomic<bool> wirelessConnected{false};
-    std::atomic<bool> wiredInternetIsConnected{false};
-    std::atomic<bool> wirelessInternetIsConnected{false};
-    bool wiredSeen = false;
-    bool wirelessSeen = false;
+    std::atomic<bool> mWiredConnected{false};
+    std::atomic<bool> mWirelessConnected{false};
+    std::atomic<bool> mWiredInternetIsConnected{false};
+    std::atomic<bool> mWirelessInternetIsConnected{false};
+    bool mWiredSeen = false;
+    bool mWirelessSeen = false;
 
-    ProbeSettings probeSettings;
-    std::mutex probeMutex;
-    std::condition_variable probeWake;
-    bool stopProbing = false;
-    std::thread probeThread;
+    ProbeSettings mProbeSettings;
+    std::mutex mProbeMutex;
+    std::condition_variable mProbeWake;
+    bool mStopProbing = false;
+    std::thread mProbeThread;
 };
 
 }  // namespace Qir

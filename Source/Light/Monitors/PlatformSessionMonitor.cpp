@@ -16,29 +16,29 @@ std::shared_ptr<SessionMonitor> PlatformSessionMonitor::Create(std::shared_ptr<I
 }
 
 PlatformSessionMonitor::PlatformSessionMonitor(std::shared_ptr<ISessionEventSource> eventSource)
-    : source(std::move(eventSource)) {}
+    : mSource(std::move(eventSource)) {}
 
 PlatformSessionMonitor::~PlatformSessionMonitor() {
-    if (source) {
-        source->Stop();
+    if (mSource) {
+        mSource->Stop();
     }
 }
 
 void PlatformSessionMonitor::SetCallbacks(const Callback& suspend, const Callback& resume) {
-    std::lock_guard<std::mutex> lock(mutex);
-    suspendCallback = suspend;
-    resumeCallback = resume;
-    if (!observing && source) {
-        observing = true;
-        source->Start([this](bool sleeping) { OnPrepareForSleep(sleeping); });
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSuspendCallback = suspend;
+    mResumeCallback = resume;
+    if (!mObserving && mSource) {
+        mObserving = true;
+        mSource->Start([this](bool sleeping) { OnPrepareForSleep(sleeping); });
     }
 }
 
 void PlatformSessionMonitor::OnPrepareForSleep(bool sleeping) {
     Callback callback;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        callback = sleeping ? suspendCallback : resumeCallback;
+        std::lock_guard<std::mutex> lock(mMutex);
+        callback = sleeping ? mSuspendCallback : mResumeCallback;
     }
     Util::Print(sleeping ? "[PlatformSessionMonitor.Suspending]\n" : "[PlatformSessionMonitor.Resuming]\n");
     if (callback) {

@@ -24,11 +24,11 @@ public:
 private:
     void OnPrepareForSleep(bool sleeping);
 
-    std::shared_ptr<ISessionEventSource> source;
-    std::mutex mutex;
-    bool observing = false;
-    Callback suspendCallback;
-    Callback resumeCallback;
+    std::shared_ptr<ISessionEventSource> mSource;
+    std::mutex mMutex;
+    bool mObserving = false;
+    Callback mSuspendCallback;
+    Callback mResumeCallback;
 };
 
 }  // namespace Qir

@@ -6,7 +6,7 @@
 
 namespace Qir {
 
-ReachabilityProbe::ReachabilityProbe(Target probeTarget) : target(std::move(probeTarget)) {}
+ReachabilityProbe::ReachabilityProbe(Target probeTarget) : mTarget(std::move(probeTarget)) {}
 
 ReachabilityProbe::Result ReachabilityProbe::Check(const std::string& interfaceName,
                                                    std::chrono::milliseconds limit) const {
@@ -14,11 +14,11 @@ ReachabilityProbe::Result ReachabilityProbe::Check(const std::string& interfaceN
     if (handle == nullptr) {
         return Result::Failed;
     }
-    const std::string url = "https://" + target.host + ":" + std::to_string(target.port) + "/";
+    const std::string url = "https://" + mTarget.host + ":" + std::to_string(mTarget.port) + "/";
     curl_slist* resolve = nullptr;
-    if (!target.resolveTo.empty()) {
-        resolve = curl_slist_append(nullptr,
-                                    (target.host + ":" + std::to_string(target.port) + ":" + target.resolveTo).c_str());
+    if (!mTarget.resolveTo.empty()) {
+        resolve = curl_slist_append(
+            nullptr, (mTarget.host + ":" + std::to_string(mTarget.port) + ":" + mTarget.resolveTo).c_str());
         curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve);
     }
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -32,8 +32,8 @@ ReachabilityProbe::Result ReachabilityProbe::Check(const std::string& interfaceN
     if (!interfaceName.empty()) {
         curl_easy_setopt(handle, CURLOPT_INTERFACE, boundInterface.c_str());
     }
-    if (!target.caFile.empty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, target.caFile.c_str());
+    if (!mTarget.caFile.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, mTarget.caFile.c_str());
     }
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_cleanup(handle);

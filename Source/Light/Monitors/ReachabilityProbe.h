@@ -26,7 +26,7 @@ public:
     Result Check(const std::string& interfaceName, std::chrono::milliseconds limit) const;
 
 private:
-    Target target;
+    Target mTarget;
 };
 
 }  // namespace Qir

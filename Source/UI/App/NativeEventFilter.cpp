@@ -34,42 +34,42 @@ struct PlatformNativeEventFilter::SuspendHandOff {
 
 PlatformNativeEventFilter::PlatformNativeEventFilter(std::weak_ptr<INativeEventHandler> handler,
                                                      std::unique_ptr<Qir::ISessionEventSource> source)
-    : handler(std::move(handler)), source(std::move(source)) {}
+    : mHandler(std::move(handler)), mSource(std::move(source)) {}
 
 PlatformNativeEventFilter::~PlatformNativeEventFilter() {
-    if (source && started) {
+    if (mSource && mStarted) {
         {
-            std::lock_guard<std::mutex> lock(handOffMutex);
-            if (pendingSuspend) {
-                pendingSuspend->Finish();
+            std::lock_guard<std::mutex> lock(mHandOffMutex);
+            if (mPendingSuspend) {
+                mPendingSuspend->Finish();
             }
         }
-        source->Stop();
+        mSource->Stop();
     }
 }
 
 void PlatformNativeEventFilter::Start() {
-    const std::weak_ptr<INativeEventHandler> target = handler;
-    if (!activation) {
-        activation = std::make_unique<Util::InstanceActivationService>([target] {
+    const std::weak_ptr<INativeEventHandler> target = mHandler;
+    if (!mActivation) {
+        mActivation = std::make_unique<Util::InstanceActivationService>([target] {
             if (const auto locked = target.lock()) {
                 locked->OnAppActivate();
             }
         });
     }
-    if (!deviceMonitor) {
-        deviceMonitor = std::make_unique<Util::GraphicsDeviceMonitor>([target](const std::string& devicePath) {
+    if (!mDeviceMonitor) {
+        mDeviceMonitor = std::make_unique<Util::GraphicsDeviceMonitor>([target](const std::string& devicePath) {
             Util::Log("Graphics devices changed (%s)\n", devicePath.c_str());
             if (const auto locked = target.lock()) {
                 locked->OnDeviceChange();
             }
         });
     }
-    if (started || !source) {
+    if (mStarted || !mSource) {
         return;
     }
     using Event = Qir::ISessionEventSource::SessionEvent;
-    source->SetSessionHandler([this](Event event) {
+    mSource->SetSessionHandler([this](Event event) {
         switch (event) {
         case Event::PowerOff:
             Post(&INativeEventHandler::OnPowerOff);
@@ -82,13 +82,13 @@ void PlatformNativeEventFilter::Start() {
             break;
         }
     });
-    started =
-        source->Start([this](bool sleeping) { sleeping ? SuspendAndWait() : Post(&INativeEventHandler::OnResume); });
+    mStarted =
+        mSource->Start([this](bool sleeping) { sleeping ? SuspendAndWait() : Post(&INativeEventHandler::OnResume); });
 }
 
 void PlatformNativeEventFilter::Post(void (INativeEventHandler::*operation)()) {
     // Called on the source's thread: the handler runs on the GUI thread, when it still exists.
-    const std::weak_ptr<INativeEventHandler> target = handler;
+    const std::weak_ptr<INativeEventHandler> target = mHandler;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [target, operation] {
@@ -104,10 +104,10 @@ void PlatformNativeEventFilter::SuspendAndWait() {
     // the session (and with it released the area), or after the limit.
     const auto handOff = std::make_shared<SuspendHandOff>();
     {
-        std::lock_guard<std::mutex> lock(handOffMutex);
-        pendingSuspend = handOff;
+        std::lock_guard<std::mutex> lock(mHandOffMutex);
+        mPendingSuspend = handOff;
     }
-    const std::weak_ptr<INativeEventHandler> target = handler;
+    const std::weak_ptr<INativeEventHandler> target = mHandler;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [target, handOff] {
@@ -121,8 +121,8 @@ void PlatformNativeEventFilter::SuspendAndWait() {
         std::unique_lock<std::mutex> lock(handOff->mutex);
         handOff->finished.wait_for(lock, kSuspendWaitLimit, [&] { return handOff->done; });
     }
-    std::lock_guard<std::mutex> lock(handOffMutex);
-    pendingSuspend.reset();
+    std::lock_guard<std::mutex> lock(mHandOffMutex);
+    mPendingSuspend.reset();
 }
 
 void PlatformNativeEventFilter::NotifyRunningInstance() {

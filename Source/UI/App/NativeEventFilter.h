@@ -53,15 +53,15 @@ private:
     void Post(void (INativeEventHandler::*operation)());
     void SuspendAndWait();
 
-    std::weak_ptr<INativeEventHandler> handler;
-    std::unique_ptr<Qir::ISessionEventSource> source;
+    std::weak_ptr<INativeEventHandler> mHandler;
+    std::unique_ptr<Qir::ISessionEventSource> mSource;
     // Activation from outside (a second start) reaches OnAppActivate through this.
-    std::unique_ptr<Util::InstanceActivationService> activation;
+    std::unique_ptr<Util::InstanceActivationService> mActivation;
     // Graphics devices added or removed reach OnDeviceChange through this.
-    std::unique_ptr<Util::GraphicsDeviceMonitor> deviceMonitor;
-    bool started = false;
-    std::mutex handOffMutex;
-    std::shared_ptr<SuspendHandOff> pendingSuspend;
+    std::unique_ptr<Util::GraphicsDeviceMonitor> mDeviceMonitor;
+    bool mStarted = false;
+    std::mutex mHandOffMutex;
+    std::shared_ptr<SuspendHandOff> mPendingSuspend;
 };
 
 // The filter of the running program, over the system bus's login manager.

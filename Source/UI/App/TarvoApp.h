@@ -96,7 +96,7 @@ class ProcessTracker;
 class PublicControl;
 class RemoteControlledApp;
 class SceneCardController;
-class SceneCardData;
+struct SceneCardData;
 class Settings;
 class TarvoAppHost;
 class UserMessageManager;
