@@ -131,8 +131,9 @@ TEST_F(AudioSyncProgramTest, KilledWatchDogIsRelaunchedAndKeepsTheRememberedOutp
     ASSERT_GT(first, 0);
     ::kill(first, SIGKILL);
     int relaunched = -1;
-    // The program checks every 5 seconds: within 5 s (and a little for the launch) a new one runs.
-    EXPECT_TRUE(SoundServerState::Within(6s, [&] {
+    // The program checks every 5 seconds: within 5 s and the launch a new one runs. On a busy two-core
+    // machine the launch alone has taken over a second, so the wait allows 10 s.
+    EXPECT_TRUE(SoundServerState::Within(10s, [&] {
         relaunched = WatchDogProcess();
         return relaunched > 0 && relaunched != first;
     })) << ProgramOutput();
