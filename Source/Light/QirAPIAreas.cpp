@@ -272,6 +272,12 @@ EntertainmentArea QirAPI::GetSelectedArea() {
     return IsValidIndex(index) ? areas[static_cast<std::size_t>(index)] : emptyArea;
 }
 
+float QirAPI::GetSelectedAreaBrightness() {
+    std::lock_guard<std::mutex> lock(areaMutex);
+    const int32_t index = selectedIndex;
+    return IsValidIndex(index) ? areas[static_cast<std::size_t>(index)].Brightness.load() : emptyArea.Brightness.load();
+}
+
 bool QirAPI::GetArea(int32_t index, EntertainmentArea& area) {
     std::lock_guard<std::mutex> lock(areaMutex);
     if (!IsValidIndex(index)) {
