@@ -295,7 +295,9 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector
             data.descriptor = descriptor;
             SampleInto(mWindows[i].origin, view.stride, mWindows[i].width, mWindows[i].height, mWindows[i].budget,
                        mUseRandomSampling, descriptor, areas[i].pixelFilter.get(), data);
-            return ComputeTrimean(mAreaData[i]);
+            const AnalysisResult result = ComputeTrimean(mAreaData[i]);
+            data.ClearCounts();
+            return result;
         };
         if (mAsync && PaysToSplit(areas.size(), mMaxSamples)) {
             mResults.resize(areas.size());
