@@ -47,39 +47,46 @@ struct SampleTotals {
     std::uint32_t samples = 0;
 };
 
-// Reads the pixels the sampler picks inside one area and counts those the filter keeps into
-// `histogram` and `totals`.
-void CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
-                  std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
-                  std::uint32_t (*histogram)[1024], SampleTotals& totals) {
-    // Held in locals: the histogram's counters could alias a descriptor read through a reference,
-    // which would make the compiler read it again after every count.
+// Reads the pixels the sampler picks inside one area and counts those `reject` keeps into
+// `histogram` and the totals. The masks, shifts and totals are locals and the channels' counters
+// are declared apart, so that the compiler need not assume that a count changes them and keeps
+// them in registers across the samples.
+template <typename Reject>
+SampleTotals CountSamplesWith(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width,
+                              std::uint32_t height, std::uint32_t budget, bool random, const PixelFormatDescriptor& d,
+                              Reject reject, std::uint32_t (*histogram)[1024]) {
+    std::uint32_t* __restrict reds = histogram[0];
+    std::uint32_t* __restrict greens = histogram[1];
+    std::uint32_t* __restrict blues = histogram[2];
     const auto redMask = static_cast<std::uint32_t>(d.redMask);
     const auto greenMask = static_cast<std::uint32_t>(d.greenMask);
     const auto blueMask = static_cast<std::uint32_t>(d.blueMask);
     const auto redShift = static_cast<std::uint32_t>(d.redShift);
     const auto greenShift = static_cast<std::uint32_t>(d.greenShift);
     const auto blueShift = static_cast<std::uint32_t>(d.blueShift);
-    auto pixelAt = [&](unsigned x, unsigned y) {
+    std::uint32_t redSum = 0;
+    std::uint32_t greenSum = 0;
+    std::uint32_t blueSum = 0;
+    std::uint32_t samples = 0;
+    auto pixelAt = [origin, stride](unsigned x, unsigned y) {
         return origin + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
     };
-    SampleTotals counted;
     auto count = [&](unsigned x, unsigned y) {
         std::uint32_t word;
         std::memcpy(&word, pixelAt(x, y), 4);
         const std::uint32_t red = (word & redMask) >> redShift;
         const std::uint32_t green = (word & greenMask) >> greenShift;
         const std::uint32_t blue = (word & blueMask) >> blueShift;
-        if (filter && filter->Reject(red, green, blue)) {
+        if (reject(red, green, blue)) {
             return;
         }
-        ++histogram[0][red & 1023];
-        ++histogram[1][green & 1023];
-        ++histogram[2][blue & 1023];
-        counted.sums[0] += red;
-        counted.sums[1] += green;
-        counted.sums[2] += blue;
-        ++counted.samples;
+        ++reds[red & 1023];
+        ++greens[green & 1023];
+        ++blues[blue & 1023];
+        redSum += red;
+        greenSum += green;
+        blueSum += blue;
+        ++samples;
     };
     PixelSampler sampler;
     sampler.Init(random, width, height, budget);
@@ -97,7 +104,21 @@ void CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_
             count(x, y);
         });
     }
-    totals = counted;
+    return SampleTotals{{redSum, greenSum, blueSum}, samples};
+}
+
+// CountSamplesWith the filter, or without any call per sample when there is none.
+SampleTotals CountSamples(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
+                          std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
+                          std::uint32_t (*histogram)[1024]) {
+    if (filter == nullptr) {
+        return CountSamplesWith(
+            origin, stride, width, height, budget, random, d,
+            [](std::uint32_t, std::uint32_t, std::uint32_t) { return false; }, histogram);
+    }
+    return CountSamplesWith(
+        origin, stride, width, height, budget, random, d,
+        [filter](std::uint32_t r, std::uint32_t g, std::uint32_t b) { return filter->Reject(r, g, b); }, histogram);
 }
 
 // The histogram levels, from 0, that a channel of the format can reach.
@@ -116,8 +137,7 @@ void SampleInto(const std::uint8_t* origin, std::uint32_t stride, std::uint32_t 
                 std::uint32_t budget, bool random, const PixelFormatDescriptor& d, IPixelFilter* filter,
                 TrimeanData& data) {
     data.levelsInUse = std::max(data.levelsInUse, LevelsReached(d));
-    SampleTotals totals;
-    CountSamples(origin, stride, width, height, budget, random, d, filter, data.histogram, totals);
+    const SampleTotals totals = CountSamples(origin, stride, width, height, budget, random, d, filter, data.histogram);
     for (int channel = 0; channel < 3; ++channel) {
         data.sum[channel] += totals.sums[channel];
     }
@@ -295,7 +315,9 @@ void BitmapAnalyser::Analyze(const std::shared_ptr<IBitmap>& bitmap, std::vector
             data.descriptor = descriptor;
             SampleInto(mWindows[i].origin, view.stride, mWindows[i].width, mWindows[i].height, mWindows[i].budget,
                        mUseRandomSampling, descriptor, areas[i].pixelFilter.get(), data);
-            return ComputeTrimean(mAreaData[i]);
+            const AnalysisResult result = ComputeTrimean(mAreaData[i]);
+            data.ClearCounts();
+            return result;
         };
         if (mAsync && PaysToSplit(areas.size(), mMaxSamples)) {
             mResults.resize(areas.size());

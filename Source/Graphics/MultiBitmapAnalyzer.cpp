@@ -191,6 +191,7 @@ void MultiBitmapAnalyzer::Analyze(const std::vector<DisplayFrame>& displays, std
     for (std::size_t a = 0; a < areas.size() && a < mAccumulators.size(); ++a) {
         mAccumulators[a]->descriptor = descriptor;
         analyser->SetResult(areas[a], analyser->ComputeTrimean(mAccumulators[a]));
+        mAccumulators[a]->ClearCounts();
     }
 }
 

@@ -34,4 +34,24 @@ void TrimeanData::Zero() {
     descriptor = {0, 0, 0, 0, 0, 0, 0, 0};
 }
 
+void TrimeanData::ClearCounts() {
+    const std::uint32_t levels = levelsInUse < 1024 ? levelsInUse : 1024;
+    for (auto& channel : histogram) {
+        std::uint32_t left = count;
+        std::uint32_t end = 0;
+        while (left != 0 && end < levels) {
+            const std::uint32_t counted = channel[end++];
+            if (counted > left) {
+                return;  // not the counts of `count` samples: Zero clears every level in use
+            }
+            left -= counted;
+        }
+        if (left != 0) {
+            return;
+        }
+        std::memset(channel, 0, end * sizeof(channel[0]));
+    }
+    levelsInUse = 0;
+}
+
 }  // namespace Graphics

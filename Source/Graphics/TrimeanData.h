@@ -39,6 +39,12 @@ struct TrimeanData {
     void Clear();
     // Zero including the descriptor.
     void Zero();
+    // Zeroes the histogram levels up to the highest one holding a count, found from `count` (every
+    // channel holds one count per sample), and
+    // leaves Zero no levels to clear. Called once the results are taken, while the levels the
+    // samples and the quantile walk touched are still in the cache: the next pass then clears
+    // nothing, instead of writing every level of cache lines that have gone cold meanwhile.
+    void ClearCounts();
 };
 
 }  // namespace Graphics

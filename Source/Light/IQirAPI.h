@@ -41,6 +41,9 @@ public:
     virtual bool SelectArea(int32_t index, bool async) = 0;
     virtual int32_t GetSelectedAreaIndex() = 0;
     virtual EntertainmentArea GetSelectedArea() = 0;
+    // The selected area's brightness, without copying the area (read every frame while syncing);
+    // that of an empty area when none is selected.
+    virtual float GetSelectedAreaBrightness() = 0;
     virtual bool GetArea(int32_t index, EntertainmentArea& area) = 0;
     virtual int32_t GetAreaIndex(const std::string& groupId) = 0;
     virtual void SetSelectedAreaBrightness(float brightness) = 0;

@@ -118,6 +118,7 @@ public:
     bool SelectArea(int32_t index, bool async) override;
     int32_t GetSelectedAreaIndex() override;
     EntertainmentArea GetSelectedArea() override;
+    float GetSelectedAreaBrightness() override;
     bool GetArea(int32_t index, EntertainmentArea& area) override;
     int32_t GetAreaIndex(const std::string& groupId) override;
     void SetSelectedAreaBrightness(float brightness) override;

@@ -272,6 +272,13 @@ EntertainmentArea QirAPI::GetSelectedArea() {
     return IsValidIndex(index) ? mAreas[static_cast<std::size_t>(index)] : mEmptyArea;
 }
 
+float QirAPI::GetSelectedAreaBrightness() {
+    std::lock_guard<std::mutex> lock(mAreaMutex);
+    const int32_t index = mSelectedIndex;
+    return IsValidIndex(index) ? mAreas[static_cast<std::size_t>(index)].Brightness.load()
+                               : mEmptyArea.Brightness.load();
+}
+
 bool QirAPI::GetArea(int32_t index, EntertainmentArea& area) {
     std::lock_guard<std::mutex> lock(mAreaMutex);
     if (!IsValidIndex(index)) {

@@ -456,7 +456,7 @@ std::size_t AudioLightSynchronizer::GetLightEffectCount() {
 
 bool AudioLightSynchronizer::RunInterpolationPass(float loopRate) {
     if (mLightApi->GetCurrentAreaIndex() >= 0) {
-        mBrightness = mLightApi->GetSelectedArea().Brightness.load();
+        mBrightness = mLightApi->GetSelectedAreaBrightness();
     }
     const auto stream = mLightApi->GetStream();
     const auto group = SelectedGroup(stream);

@@ -617,7 +617,7 @@ void GraphicsLightSynchronizer::WarnOfOverruns(std::uint32_t overruns, double pe
 void GraphicsLightSynchronizer::RunInterpolationPass(float loopRate) {
     if (mLightApi->GetCurrentAreaIndex() >= 0) {
         mPreviousBrightness = mBrightness.load();
-        mBrightness = mLightApi->GetSelectedArea().Brightness.load();
+        mBrightness = mLightApi->GetSelectedAreaBrightness();
     }
     {
         std::lock_guard<std::mutex> audio(mAudioLock);

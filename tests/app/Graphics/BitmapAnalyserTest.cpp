@@ -124,6 +124,38 @@ TEST(Trimean, QuantileTable)
     EXPECT_EQ(blackMean, (Color{0, 0, 0, 0, 8}));
 }
 
+// Once the results are taken the counts are cleared, up to the highest level holding one; Zero
+// then clears only the levels still marked in use, so none beyond them may hold a count.
+TEST(Trimean, ClearCountsLeavesNoCountBeyondTheLevelsInUse)
+{
+    struct Case {
+        const char* what;
+        std::shared_ptr<TrimeanData> data;
+        std::uint32_t recount;  // what `count` says instead, when not 0
+    };
+    const Case cases[] = {
+        {"8-bit samples", RedSamples({3, 200, 255, 255}), 0},
+        {"10-bit samples up to the top level", RedSamples({0, 512, 1023}, 10), 0},
+        {"no samples", std::make_shared<TrimeanData>(), 0},
+        {"more counts than samples", RedSamples({10, 20, 30}), 2},
+        {"fewer counts than samples", RedSamples({10, 20}), 3},
+    };
+    for (const auto& c : cases) {
+        if (c.recount != 0) {
+            c.data->count = c.recount;
+        }
+        c.data->ClearCounts();
+        for (const auto& channel : c.data->histogram) {
+            for (std::uint32_t level = c.data->levelsInUse; level < 1024; ++level) {
+                ASSERT_EQ(channel[level], 0u) << c.what << ", level " << level;
+            }
+        }
+    }
+    auto cleared = RedSamples({7, 99});
+    cleared->ClearCounts();
+    EXPECT_EQ(cleared->levelsInUse, 0u) << "consistent counts leave Zero nothing to clear";
+}
+
 TEST(Trimean, SetResultNormalisesAndShiftsThePreviousColours)
 {
     BitmapAnalyser analyser;

@@ -205,3 +205,30 @@ TEST_F(MultiBitmap, ParallelDisplaysGiveStableResults)
     EXPECT_EQ(areas[7].trimeanColor, (AreaColor{0, 1, 0, 0, 1}));
     EXPECT_EQ(areas[13].trimeanColor, (AreaColor{0, 0, 1, 0, 1}));
 }
+
+// Each pass colours the areas from its own frame alone, whatever the passes before it counted:
+// frames of different levels and bit depths in turn give what a new analyser gives for each.
+TEST_F(MultiBitmap, EveryPassSeesOnlyItsOwnFrame)
+{
+    auto bands = SolidBuffer(192, 108, Bgra(250, 10, 130));
+    FillRect(*bands, 0, 36, 192, 72, Bgra(40, 200, 90));
+    FillRect(*bands, 0, 72, 192, 108, Bgra(120, 60, 255));
+    const std::uint32_t tenBitWord = 100u | (700u << 10) | (50u << 20);
+    const std::shared_ptr<IBitmap> frames[] = {BitmapOf(bands), green,
+                                               BitmapOf(SolidBuffer(192, 108, tenBitWord, PixelFormat::RGB10A2)), left,
+                                               BitmapOf(bands)};
+    const auto display = DisplayAt(0, 0, 1920, 1080, L"a");
+    for (const bool random : {true, false}) {
+        auto analyzer = MakeAnalyzer();
+        auto areas = Areas({{0, 0, 1, 1}, {0, 0, 0.5f, 0.5f}, {0.3f, 0.2f, 0.9f, 1}});
+        for (std::size_t f = 0; f < std::size(frames); ++f) {
+            analyzer->Analyze({{display, frames[f]}}, areas, {random, false});
+            auto fresh = Areas({{0, 0, 1, 1}, {0, 0, 0.5f, 0.5f}, {0.3f, 0.2f, 0.9f, 1}});
+            MakeAnalyzer()->Analyze({{display, frames[f]}}, fresh, {random, false});
+            for (std::size_t a = 0; a < areas.size(); ++a) {
+                EXPECT_EQ(areas[a].trimeanColor, fresh[a].trimeanColor) << "frame " << f << " area " << a;
+                EXPECT_EQ(areas[a].meanColor, fresh[a].meanColor) << "frame " << f << " area " << a;
+            }
+        }
+    }
+}

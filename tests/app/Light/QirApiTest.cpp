@@ -126,9 +126,12 @@ TEST_F(QirApiOnSimulatorTest, ConnectingBuildsTheAreaListAndStoresItPerBridge) {
 
     EXPECT_FALSE(rig.api->SelectArea(1, true));
     EXPECT_EQ(rig.api->GetSelectedArea().Id, "");
+    EXPECT_FLOAT_EQ(rig.api->GetSelectedAreaBrightness(), 0.0f);
     ASSERT_TRUE(rig.api->SelectArea(0, false));
+    EXPECT_FLOAT_EQ(rig.api->GetSelectedAreaBrightness(), 1.0f);
     rig.api->SetSelectedAreaBrightness(0.25f);
     EXPECT_FLOAT_EQ(rig.api->GetSelectedArea().Brightness.load(), 0.25f);
+    EXPECT_FLOAT_EQ(rig.api->GetSelectedAreaBrightness(), 0.25f);
     EXPECT_FLOAT_EQ(rig.configuration->core.GetEntertainmentGroups()[0].GetBrightness(), 0.25f);
 }
 

@@ -136,6 +136,7 @@ public:
     void GetAreas(int32_t&, std::vector<EntertainmentArea>&) override {  }
     std::string GetActiveBridgeName() override { return {}; }
     EntertainmentArea GetSelectedArea() override { return {}; }
+    float GetSelectedAreaBrightness() override { return 0.0f; }
     bool GetArea(int32_t, EntertainmentArea&) override { return false; }
     int32_t GetAreaIndex(const std::string&) override { return 0; }
     void SetSelectedAreaBrightness(float) override {  }
