@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "FixtureLoader.h"
 
@@ -112,6 +114,7 @@ void Simulator::stop() {
         discovery_->stop();
     stopSignal_.stop();
     hub_.endAll(EventHub::Ending::Close);
+    waitForEventStreamsToEnd();
     if (control_)
         control_->stop();
     if (https_)
@@ -120,6 +123,14 @@ void Simulator::stop() {
         dtls_->stop();
     if (udp_)
         udp_->stop();
+}
+
+// The HTTPS server stops writing a chunked response the moment it is told to stop, before the
+// stream's last chunk: the open event streams are given a moment to send it first.
+void Simulator::waitForEventStreamsToEnd() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (hub_.subscriberCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 bool Simulator::reset(std::string& error) {

@@ -37,6 +37,7 @@ public:
 private:
     bool loadModel(BridgeModel& model, std::string& error) const;
     bool reset(std::string& error);
+    void waitForEventStreamsToEnd();
     bool bindListener(const std::string& name, const SimOptions::Listener& listener, int port, std::string& error);
 
     SimOptions mOptions;
