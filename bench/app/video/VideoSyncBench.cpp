@@ -7,7 +7,9 @@
 //  - gaps between stream messages, beside a reference loop that sleeps to 60 Hz deadlines in this
 //    process: a stream gap that the loop shares is the machine's, one it does not is the program's;
 //  - the program's CPU beside a bare X11 grabber doing the same grab and scaling at the same rate,
-//    and the per-thread CPU and run-queue waits of the program.
+//    and the per-thread CPU and run-queue waits of the program; and the whole cost of each, run
+//    alone before (grabber) and after (program) the shared run: its own CPU plus the display
+//    server's above the picture's baseline, since the server does the scaling for both.
 //
 // The program starts with "-silent", as from the autostart entry, so its window stays in the tray
 // while it syncs (as while a video plays), unless CORVANE_VIDEO_BENCH_WINDOW=shown: without a GPU
@@ -60,6 +62,14 @@ std::int64_t MonotonicUs() {
 bool WindowShown() {
     const char* text = std::getenv("CORVANE_VIDEO_BENCH_WINDOW");
     return text != nullptr && std::string(text) == "shown";
+}
+
+// CORVANE_VIDEO_BENCH_PHASE_SECONDS: how long the grabber and the program each run alone for the
+// whole-cost comparison (default 15).
+int PhaseSeconds() {
+    const char* text = std::getenv("CORVANE_VIDEO_BENCH_PHASE_SECONDS");
+    const int seconds = text != nullptr ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 15;
 }
 
 int MeasuredSeconds() {
@@ -124,6 +134,48 @@ void PrintThreads(const std::map<pid_t, ThreadCounters>& before, const std::map<
     }
 }
 
+double SumCpuMs(const std::vector<pid_t>& processes) {
+    double sum = 0.0;
+    for (pid_t process : processes) {
+        sum += ProcessCpuMs(process);
+    }
+    return sum;
+}
+
+// CPU ms per second of one process and of the display server over a stretch of time.
+struct PhaseCpu {
+    double own = 0.0;
+    double server = 0.0;
+};
+
+PhaseCpu MeasurePhase(pid_t process, const std::vector<pid_t>& servers, int seconds) {
+    const std::int64_t fromUs = MonotonicUs();
+    const double ownBefore = process > 0 ? ProcessCpuMs(process) : 0.0;
+    const double serverBefore = SumCpuMs(servers);
+    TestQt::RunEventsUntil([] { return false; }, std::chrono::seconds(seconds));
+    const double elapsed = static_cast<double>(MonotonicUs() - fromUs) / 1e6;
+    PhaseCpu cpu;
+    cpu.own = process > 0 ? (ProcessCpuMs(process) - ownBefore) / elapsed : 0.0;
+    cpu.server = (SumCpuMs(servers) - serverBefore) / elapsed;
+    return cpu;
+}
+
+// What grabbing costs the machine: the process's own CPU and the display server's above the
+// picture's baseline (the RENDER scaling runs in the server, for the grabber and the program
+// alike).
+void PrintWholeCost(const PhaseCpu& baseline, const PhaseCpu& grabber, const PhaseCpu& program, int seconds) {
+    const double grabberServer = grabber.server - baseline.server;
+    const double programServer = program.server - baseline.server;
+    const double grabberWhole = grabber.own + grabberServer;
+    const double programWhole = program.own + programServer;
+    std::printf(
+        "  whole cost, each alone for %d s beside the picture (display server baseline %.2f ms/s):\n"
+        "  %-34s own %6.2f + display server %6.2f = %6.2f ms/s\n"
+        "  %-34s own %6.2f + display server %6.2f = %6.2f ms/s; program/grabber %.2fx\n",
+        seconds, baseline.server, "bare grabber", grabber.own, grabberServer, grabberWhole, "program", program.own,
+        programServer, programWhole, grabberWhole > 0.0 ? programWhole / grabberWhole : 0.0);
+}
+
 enum class GapCause { waitedForCpu, busy, keptPassing, asleepOrBlocked };
 
 // Why the stream thread sent nothing for a gap: it was ready but got no CPU for most of the gap
@@ -148,10 +200,14 @@ GapCause CauseOf(const Gap& gap, const ThreadScheduleSampler::Split& split) {
 
 const char* CauseText(GapCause cause) {
     switch (cause) {
-    case GapCause::waitedForCpu: return "waited for a CPU";
-    case GapCause::busy: return "busy in a pass";
-    case GapCause::keptPassing: return "kept passing";
-    default: return "asleep or blocked";
+    case GapCause::waitedForCpu:
+        return "waited for a CPU";
+    case GapCause::busy:
+        return "busy in a pass";
+    case GapCause::keptPassing:
+        return "kept passing";
+    default:
+        return "asleep or blocked";
     }
 }
 
@@ -202,6 +258,20 @@ void VideoSyncBench::Measure(int displays) {
         SetEnv(name, value);
     }
     ASSERT_TRUE(picture.Start(session->PictureCommand(kFlipSeconds), scratch / "picture.out"));
+    const std::vector<pid_t> servers = session->ServerProcesses();
+    const auto grabberCommand = session->ReferenceGrabberCommand(kCaptureIntervalMs);
+    const int phaseSeconds = PhaseSeconds();
+    TestQt::RunEventsUntil([] { return false; }, 1s);
+    const PhaseCpu baselineAlone = MeasurePhase(0, servers, phaseSeconds);
+    PhaseCpu grabberAlone;
+    if (!grabberCommand.empty()) {
+        ASSERT_TRUE(grabber.Start(grabberCommand, scratch / "grabber-alone.out"));
+        TestQt::RunEventsUntil([] { return false; }, 1s);
+        grabberAlone = MeasurePhase(grabber.Pid(), servers, phaseSeconds);
+        grabber.Stop();
+    }
+    // The link button the rig pressed at the start may have been let go during those phases.
+    simulator->control("POST", "/control/linkbutton");
     const bool windowShown = WindowShown();
     ASSERT_TRUE(StartProgram(windowShown ? std::vector<std::string>{} : std::vector<std::string>{"-silent"}))
         << ProgramOutput();
@@ -212,9 +282,7 @@ void VideoSyncBench::Measure(int displays) {
 
     const int seconds = MeasuredSeconds();
     const pid_t programPid = program.Pid();
-    const std::vector<pid_t> servers = session->ServerProcesses();
     // A session without a bare grabber (Wayland: the compositor's copy is the grab) reports none.
-    const auto grabberCommand = session->ReferenceGrabberCommand(kCaptureIntervalMs);
     if (!grabberCommand.empty()) {
         ASSERT_TRUE(grabber.Start(grabberCommand, scratch / "grabber.out"));
     }
@@ -252,6 +320,9 @@ void VideoSyncBench::Measure(int displays) {
     streamThreadSchedule.Stop();
     ASSERT_TRUE(program.Running()) << ProgramOutput();
     grabber.Stop();
+    TestQt::RunEventsUntil([] { return false; }, 1s);
+    const PhaseCpu programAlone = MeasurePhase(programPid, servers, phaseSeconds);
+    ASSERT_TRUE(program.Running()) << ProgramOutput();
     picture.Stop();
 
     const auto messages = ReadStreamTrace(tracePath);
@@ -269,16 +340,17 @@ void VideoSyncBench::Measure(int displays) {
     Print("screen change -> stream message", Summarise(latencies));
     std::printf("  %-34s %zu of %zu flips\n", "flips without an answer", missed, latencies.size() + missed);
     const Summary latency = Summarise(latencies);
-    std::printf("  %-34s p95 %.2f ms, max %.2f ms (capture every %d ms, stream every %.2f ms);\n"
-                "  %-34s p95/floor p95 %.2f, max/floor max %.2f\n",
-                "two-loop floor", floorP95, floorMax, kCaptureIntervalMs, streamPeriodMs, "", latency.p95 / floorP95,
-                latency.max / floorMax);
+    std::printf(
+        "  %-34s p95 %.2f ms, max %.2f ms (capture every %d ms, stream every %.2f ms);\n"
+        "  %-34s p95/floor p95 %.2f, max/floor max %.2f\n",
+        "two-loop floor", floorP95, floorMax, kCaptureIntervalMs, streamPeriodMs, "", latency.p95 / floorP95,
+        latency.max / floorMax);
     const Summary gaps = Summarise(streamGaps);
     const Summary referenceSummary = Summarise(referenceGaps);
     Print("stream gaps", gaps);
     Print("reference loop gaps (60 Hz)", referenceSummary);
-    std::printf("  %-34s %.1f /s (reference %.1f /s)\n", "stream rate",
-                static_cast<double>(gaps.count) / runSeconds, static_cast<double>(referenceSummary.count) / runSeconds);
+    std::printf("  %-34s %.1f /s (reference %.1f /s)\n", "stream rate", static_cast<double>(gaps.count) / runSeconds,
+                static_cast<double>(referenceSummary.count) / runSeconds);
     if (framesBefore >= 0) {
         std::printf("  %-34s %.1f /s\n", "frames the capture source delivered",
                     static_cast<double>(framesAfter - framesBefore) / runSeconds);
@@ -288,8 +360,9 @@ void VideoSyncBench::Measure(int displays) {
     std::size_t waitedForCpu = 0;
     std::size_t keptPassing = 0;
     std::size_t busy = 0;
-    std::printf("  stream gaps over 40 ms, with the stream thread's time in them (ran / ready but waiting for a CPU /\n"
-                "  asleep or blocked, times put on a CPU):\n");
+    std::printf(
+        "  stream gaps over 40 ms, with the stream thread's time in them (ran / ready but waiting for a CPU /\n"
+        "  asleep or blocked, times put on a CPU):\n");
     for (const auto& gap : streamGaps) {
         if (gap.ms <= kLongestGapMs) {
             continue;
@@ -304,15 +377,16 @@ void VideoSyncBench::Measure(int displays) {
         keptPassing += cause == GapCause::keptPassing ? 1 : 0;
         busy += cause == GapCause::busy ? 1 : 0;
         std::printf("    %6.1f ms at %+8.3f s: %5.1f / %5.1f / %5.1f ms, %2llu x; reference loop %s; %s\n", gap.ms,
-                    static_cast<double>(gap.startUs - fromUs) / 1e6, split.runningMs, split.runQueueMs,
-                    split.offCpuMs, static_cast<unsigned long long>(split.timesOnCpu),
-                    matched ? "stalled as long" : "ran on", CauseText(cause));
+                    static_cast<double>(gap.startUs - fromUs) / 1e6, split.runningMs, split.runQueueMs, split.offCpuMs,
+                    static_cast<unsigned long long>(split.timesOnCpu), matched ? "stalled as long" : "ran on",
+                    CauseText(cause));
     }
     std::printf("  %-34s %zu, %zu not matched by the reference loop; reference max/stream max %.2f\n",
                 "stream gaps over 40 ms", longGaps, unmatched, gaps.max > 0.0 ? referenceSummary.max / gaps.max : 0.0);
-    std::printf("  %-34s %zu the stream thread waited for a CPU, %zu it was busy in a pass, %zu it kept passing\n"
-                "  %-34s (the delay lies after it), %zu it was asleep or blocked\n",
-                "of those", waitedForCpu, busy, keptPassing, "", longGaps - waitedForCpu - busy - keptPassing);
+    std::printf(
+        "  %-34s %zu the stream thread waited for a CPU, %zu it was busy in a pass, %zu it kept passing\n"
+        "  %-34s (the delay lies after it), %zu it was asleep or blocked\n",
+        "of those", waitedForCpu, busy, keptPassing, "", longGaps - waitedForCpu - busy - keptPassing);
     std::printf("  %-34s %.2f ms/s (%.2f %% of a core)\n", "program CPU", programCpu, programCpu / 10.0);
     if (grabberCommand.empty()) {
         std::printf("  %-34s none in this session\n", "bare grabber CPU (same grab+scale)");
@@ -335,6 +409,9 @@ void VideoSyncBench::Measure(int displays) {
     }
     std::printf("  %-34s %.2f ms/s (serves the program, the grabber and the picture)\n", "display server CPU",
                 serverCpu);
+    if (!grabberCommand.empty()) {
+        PrintWholeCost(baselineAlone, grabberAlone, programAlone, phaseSeconds);
+    }
     PrintThreads(threadsBefore, threadsAfter, runSeconds);
     std::fflush(stdout);
 
