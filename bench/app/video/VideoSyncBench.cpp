@@ -8,8 +8,8 @@
 //    process: a stream gap that the loop shares is the machine's, one it does not is the program's;
 //  - the program's CPU beside a bare X11 grabber doing the same grab and scaling at the same rate,
 //    and the per-thread CPU and run-queue waits of the program; and the whole cost of each, run
-//    alone before (grabber) and after (program) the shared run: its own CPU plus the display
-//    server's above the picture's baseline, since the server does the scaling for both.
+//    alone in turns after the shared run: its own CPU plus the display server's above the
+//    picture's baseline, since the server does the scaling for both.
 //
 // The program starts with "-silent", as from the autostart entry, so its window stays in the tray
 // while it syncs (as while a video plays), unless CORVANE_VIDEO_BENCH_WINDOW=shown: without a GPU
@@ -49,6 +49,7 @@ constexpr int kCaptureIntervalMs = 16;
 constexpr double kStreamHertz = 60.0;
 constexpr double kLongestGapMs = 40.0;
 constexpr auto kWarmUp = 5s;
+constexpr int kWholeCostRounds = 3;
 // The program's thread that renders and sends each stream message, as the kernel shortens its name.
 constexpr const char* kStreamThreadName = "GLSInterpolatio";
 
@@ -64,12 +65,12 @@ bool WindowShown() {
     return text != nullptr && std::string(text) == "shown";
 }
 
-// CORVANE_VIDEO_BENCH_PHASE_SECONDS: how long the grabber and the program each run alone for the
-// whole-cost comparison (default 15).
+// CORVANE_VIDEO_BENCH_PHASE_SECONDS: how long the grabber and the program each run alone in a round
+// of the whole-cost comparison (default 10).
 int PhaseSeconds() {
     const char* text = std::getenv("CORVANE_VIDEO_BENCH_PHASE_SECONDS");
     const int seconds = text != nullptr ? std::atoi(text) : 0;
-    return seconds > 0 ? seconds : 15;
+    return seconds > 0 ? seconds : 10;
 }
 
 int MeasuredSeconds() {
@@ -162,18 +163,31 @@ PhaseCpu MeasurePhase(pid_t process, const std::vector<pid_t>& servers, int seco
 
 // What grabbing costs the machine: the process's own CPU and the display server's above the
 // picture's baseline (the RENDER scaling runs in the server, for the grabber and the program
-// alike).
-void PrintWholeCost(const PhaseCpu& baseline, const PhaseCpu& grabber, const PhaseCpu& program, int seconds) {
-    const double grabberServer = grabber.server - baseline.server;
-    const double programServer = program.server - baseline.server;
-    const double grabberWhole = grabber.own + grabberServer;
-    const double programWhole = program.own + programServer;
+// alike), summed over rounds in which the program syncs alone and then the grabber grabs alone
+// (the program's sync stopped), so that a change of the machine's speed over the run falls on both.
+void PrintWholeCost(const PhaseCpu& baseline, const std::vector<PhaseCpu>& program,
+                    const std::vector<PhaseCpu>& grabber, int seconds) {
+    const auto whole = [&](const PhaseCpu& phase) { return phase.own + phase.server - baseline.server; };
     std::printf(
-        "  whole cost, each alone for %d s beside the picture (display server baseline %.2f ms/s):\n"
-        "  %-34s own %6.2f + display server %6.2f = %6.2f ms/s\n"
-        "  %-34s own %6.2f + display server %6.2f = %6.2f ms/s; program/grabber %.2fx\n",
-        seconds, baseline.server, "bare grabber", grabber.own, grabberServer, grabberWhole, "program", program.own,
-        programServer, programWhole, grabberWhole > 0.0 ? programWhole / grabberWhole : 0.0);
+        "  whole cost, %zu rounds of %d s alone each beside the picture (display server baseline %.2f "
+        "ms/s):\n",
+        program.size(), seconds, baseline.server);
+    double programSum = 0.0;
+    double grabberSum = 0.0;
+    for (std::size_t round = 0; round < program.size() && round < grabber.size(); ++round) {
+        const PhaseCpu& p = program[round];
+        const PhaseCpu& g = grabber[round];
+        std::printf(
+            "    round %zu: program own %6.2f + server %6.2f = %6.2f; grabber own %5.2f + server %6.2f = %6.2f "
+            "ms/s; %.2fx\n",
+            round + 1, p.own, p.server - baseline.server, whole(p), g.own, g.server - baseline.server, whole(g),
+            whole(g) > 0.0 ? whole(p) / whole(g) : 0.0);
+        programSum += whole(p);
+        grabberSum += whole(g);
+    }
+    std::printf("  %-34s %.2fx (program %.2f ms/s, grabber %.2f ms/s)\n", "program / bare grabber, all rounds",
+                grabberSum > 0.0 ? programSum / grabberSum : 0.0, programSum / static_cast<double>(program.size()),
+                grabberSum / static_cast<double>(grabber.size()));
 }
 
 enum class GapCause { waitedForCpu, busy, keptPassing, asleepOrBlocked };
@@ -263,15 +277,6 @@ void VideoSyncBench::Measure(int displays) {
     const int phaseSeconds = PhaseSeconds();
     TestQt::RunEventsUntil([] { return false; }, 1s);
     const PhaseCpu baselineAlone = MeasurePhase(0, servers, phaseSeconds);
-    PhaseCpu grabberAlone;
-    if (!grabberCommand.empty()) {
-        ASSERT_TRUE(grabber.Start(grabberCommand, scratch / "grabber-alone.out"));
-        TestQt::RunEventsUntil([] { return false; }, 1s);
-        grabberAlone = MeasurePhase(grabber.Pid(), servers, phaseSeconds);
-        grabber.Stop();
-    }
-    // The link button the rig pressed at the start may have been let go during those phases.
-    simulator->control("POST", "/control/linkbutton");
     const bool windowShown = WindowShown();
     ASSERT_TRUE(StartProgram(windowShown ? std::vector<std::string>{} : std::vector<std::string>{"-silent"}))
         << ProgramOutput();
@@ -320,8 +325,25 @@ void VideoSyncBench::Measure(int displays) {
     streamThreadSchedule.Stop();
     ASSERT_TRUE(program.Running()) << ProgramOutput();
     grabber.Stop();
-    TestQt::RunEventsUntil([] { return false; }, 1s);
-    const PhaseCpu programAlone = MeasurePhase(programPid, servers, phaseSeconds);
+    std::vector<PhaseCpu> programAlone;
+    std::vector<PhaseCpu> grabberAlone;
+    if (!grabberCommand.empty()) {
+        for (int round = 0; round < kWholeCostRounds; ++round) {
+            TestQt::RunEventsUntil([] { return false; }, 2s);
+            programAlone.push_back(MeasurePhase(programPid, servers, phaseSeconds));
+            client.Send(R"({"command":"stop_sync"})");
+            ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) {
+                return s.state == "bridge_connected";
+            })) << ProgramOutput();
+            ASSERT_TRUE(grabber.Start(grabberCommand, scratch / ("grabber-" + std::to_string(round) + ".out")));
+            TestQt::RunEventsUntil([] { return false; }, 1s);
+            grabberAlone.push_back(MeasurePhase(grabber.Pid(), servers, phaseSeconds));
+            grabber.Stop();
+            client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
+            ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }))
+                << ProgramOutput();
+        }
+    }
     ASSERT_TRUE(program.Running()) << ProgramOutput();
     picture.Stop();
 
@@ -410,7 +432,7 @@ void VideoSyncBench::Measure(int displays) {
     std::printf("  %-34s %.2f ms/s (serves the program, the grabber and the picture)\n", "display server CPU",
                 serverCpu);
     if (!grabberCommand.empty()) {
-        PrintWholeCost(baselineAlone, grabberAlone, programAlone, phaseSeconds);
+        PrintWholeCost(baselineAlone, programAlone, grabberAlone, phaseSeconds);
     }
     PrintThreads(threadsBefore, threadsAfter, runSeconds);
     std::fflush(stdout);
