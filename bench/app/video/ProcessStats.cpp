@@ -59,4 +59,11 @@ std::map<pid_t, ThreadCounters> ReadThreads(pid_t pid) {
     return threads;
 }
 
+std::string LoadAverages() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 }  // namespace corvane::test

@@ -23,4 +23,7 @@ struct ThreadCounters {
 
 std::map<pid_t, ThreadCounters> ReadThreads(pid_t pid);
 
+// The machine's load averages over 1, 5 and 15 minutes as /proc/loadavg gives them ("0.52 0.58 0.59").
+std::string LoadAverages();
+
 }  // namespace corvane::test

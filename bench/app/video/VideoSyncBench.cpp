@@ -306,12 +306,14 @@ void VideoSyncBench::Measure(int displays) {
         serverCpuBefore.push_back(ProcessCpuMs(server));
     }
     const auto threadsBefore = ReadThreads(programPid);
+    const std::string loadBefore = LoadAverages();
 
     std::printf("measuring %d s at %d display(s) on %s...\n", seconds, displays, session->Name().c_str());
     std::fflush(stdout);
     TestQt::RunEventsUntil([&] { return !program.Running(); }, std::chrono::seconds(seconds));
 
     const std::int64_t toUs = MonotonicUs();
+    const std::string loadAfter = LoadAverages();
     const double runSeconds = static_cast<double>(toUs - fromUs) / 1e6;
     const double programCpu = (ProcessCpuMs(programPid) - programCpuBefore) / runSeconds;
     const double grabberCpu = (ProcessCpuMs(grabber.Pid()) - grabberCpuBefore) / runSeconds;
@@ -359,6 +361,8 @@ void VideoSyncBench::Measure(int displays) {
 
     std::printf("\n== video road, %d display(s) of 1920x1080, %s, program window %s, %.0f s ==\n", displays,
                 session->Name().c_str(), windowShown ? "shown" : "hidden", runSeconds);
+    std::printf("  %-34s %s at the start, %s at the end\n", "machine load (1/5/15 min)", loadBefore.c_str(),
+                loadAfter.c_str());
     Print("screen change -> stream message", Summarise(latencies));
     std::printf("  %-34s %zu of %zu flips\n", "flips without an answer", missed, latencies.size() + missed);
     const Summary latency = Summarise(latencies);
