@@ -18,7 +18,8 @@
 // Run: build/bin/video_bench (both display counts, 60 s each). CORVANE_VIDEO_BENCH_SECONDS sets the
 // measured seconds (600 for the ten-minute soak), --gtest_filter='*OneDisplay' picks one test,
 // CORVANE_VIDEO_BENCH_SESSION the desktop session ("x11", or "wayland": the tests' headless Wayland
-// desktop, one display).
+// desktop, one display), CORVANE_VIDEO_BENCH_LEVEL the screen analysis's performance level and
+// CORVANE_VIDEO_BENCH_PHASE_SECONDS the length of each whole-cost phase.
 
 #include "ProcessStats.h"
 #include "ReferenceLoop.h"
@@ -45,7 +46,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kFlipSeconds = 0.5;
-constexpr int kCaptureIntervalMs = 16;
 constexpr double kStreamHertz = 60.0;
 constexpr double kLongestGapMs = 40.0;
 constexpr auto kWarmUp = 5s;
@@ -71,6 +71,13 @@ int PhaseSeconds() {
     const char* text = std::getenv("CORVANE_VIDEO_BENCH_PHASE_SECONDS");
     const int seconds = text != nullptr ? std::atoi(text) : 0;
     return seconds > 0 ? seconds : 10;
+}
+
+// CORVANE_VIDEO_BENCH_LEVEL=0, 1 or 2 picks the screen analysis's performance level (its sample
+// budget and capture interval); unset, the program's default level.
+int PerformanceLevel() {
+    const char* text = std::getenv("CORVANE_VIDEO_BENCH_LEVEL");
+    return text != nullptr && *text != '\0' ? std::atoi(text) : -1;
 }
 
 int MeasuredSeconds() {
@@ -254,12 +261,21 @@ protected:
         // Every display is captured.
         config["Core"]["AutomaticDisplay"].SetBool(false);
         config["App"]["PreferredMonitor"].SetArray();
+        if (PerformanceLevel() >= 0) {
+            config["Core"]["TrimeanSamplesDefault"].SetUint(static_cast<unsigned>(PerformanceLevel()));
+        }
+        // The level's capture interval, for the bare grabber and the floor.
+        const unsigned level = config["Core"]["TrimeanSamplesDefault"].GetUint();
+        captureIntervalMs = static_cast<int>(config["App"]["PollingInterval"][level].GetUint());
+        samplesPerArea = static_cast<int>(config["Core"]["TrimeanMaxSamples"][level].GetUint());
         session->EditConfiguration(config);
     }
 
     void Measure(int displays);
 
     std::string tracePath;
+    int captureIntervalMs = 16;
+    int samplesPerArea = 0;
     std::unique_ptr<IVideoBenchSession> session;
     ProgramProcess picture;
     ProgramProcess grabber;
@@ -273,7 +289,6 @@ void VideoSyncBench::Measure(int displays) {
     }
     ASSERT_TRUE(picture.Start(session->PictureCommand(kFlipSeconds), scratch / "picture.out"));
     const std::vector<pid_t> servers = session->ServerProcesses();
-    const auto grabberCommand = session->ReferenceGrabberCommand(kCaptureIntervalMs);
     const int phaseSeconds = PhaseSeconds();
     TestQt::RunEventsUntil([] { return false; }, 1s);
     const PhaseCpu baselineAlone = MeasurePhase(0, servers, phaseSeconds);
@@ -284,6 +299,7 @@ void VideoSyncBench::Measure(int displays) {
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
     TestQt::RunEventsUntil([] { return false; }, kWarmUp);
+    const auto grabberCommand = session->ReferenceGrabberCommand(captureIntervalMs);
 
     const int seconds = MeasuredSeconds();
     const pid_t programPid = program.Pid();
@@ -356,11 +372,13 @@ void VideoSyncBench::Measure(int displays) {
     const auto streamGaps = Gaps(TimesOf(messages), fromUs, toUs);
     const auto referenceGaps = Gaps(reference.WakeTimes(), fromUs, toUs);
     const double streamPeriodMs = 1000.0 / kStreamHertz;
-    const double floorP95 = TwoLoopFloorMs(kCaptureIntervalMs, streamPeriodMs, 0.95);
-    const double floorMax = kCaptureIntervalMs + streamPeriodMs;
+    const double floorP95 = TwoLoopFloorMs(captureIntervalMs, streamPeriodMs, 0.95);
+    const double floorMax = captureIntervalMs + streamPeriodMs;
 
     std::printf("\n== video road, %d display(s) of 1920x1080, %s, program window %s, %.0f s ==\n", displays,
                 session->Name().c_str(), windowShown ? "shown" : "hidden", runSeconds);
+    std::printf("  %-34s capture every %d ms, sample budget %d\n", "performance level", captureIntervalMs,
+                samplesPerArea);
     std::printf("  %-34s %s at the start, %s at the end\n", "machine load (1/5/15 min)", loadBefore.c_str(),
                 loadAfter.c_str());
     Print("screen change -> stream message", Summarise(latencies));
@@ -369,7 +387,7 @@ void VideoSyncBench::Measure(int displays) {
     std::printf(
         "  %-34s p95 %.2f ms, max %.2f ms (capture every %d ms, stream every %.2f ms);\n"
         "  %-34s p95/floor p95 %.2f, max/floor max %.2f\n",
-        "two-loop floor", floorP95, floorMax, kCaptureIntervalMs, streamPeriodMs, "", latency.p95 / floorP95,
+        "two-loop floor", floorP95, floorMax, captureIntervalMs, streamPeriodMs, "", latency.p95 / floorP95,
         latency.max / floorMax);
     const Summary gaps = Summarise(streamGaps);
     const Summary referenceSummary = Summarise(referenceGaps);
