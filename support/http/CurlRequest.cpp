@@ -238,6 +238,8 @@ void CurlRequest::set_tls_options(const HttpClientRequest& request) {
     }
     curl_easy_setopt(_handle, CURLOPT_SSL_CTX_FUNCTION, &CurlRequest::on_ssl_context);
     curl_easy_setopt(_handle, CURLOPT_SSL_CTX_DATA, this);
+    curl_easy_setopt(_handle, CURLOPT_PREREQFUNCTION, &CurlRequest::on_request_ready);
+    curl_easy_setopt(_handle, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(_handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     if (!_verify) {
         curl_easy_setopt(_handle, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -419,10 +421,7 @@ int CurlRequest::verify_certificate(int preverified, X509_STORE_CTX* store_conte
     X509* certificate = X509_STORE_CTX_get_current_cert(store_context);
     const int depth = X509_STORE_CTX_get_error_depth(store_context);
     const std::string pem = certificate != nullptr ? certificate_pem(certificate) : std::string();
-    if (!pem.empty() &&
-        std::find(_server_certificates.begin(), _server_certificates.end(), pem) == _server_certificates.end()) {
-        _server_certificates.push_back(pem);
-    }
+    add_server_certificate(pem);
     bool name_mismatch = false;
     if (_check_name && depth == 0 && certificate != nullptr && !der_has_common_name(certificate, _expected_name)) {
         name_mismatch = true;
@@ -443,6 +442,49 @@ int CurlRequest::verify_certificate(int preverified, X509_STORE_CTX* store_conte
         network_log(Level::Debug) << text << log::endl;
     }
     return 0;
+}
+
+void CurlRequest::add_server_certificate(const std::string& pem) {
+    if (!pem.empty() &&
+        std::find(_server_certificates.begin(), _server_certificates.end(), pem) == _server_certificates.end()) {
+        _server_certificates.push_back(pem);
+    }
+}
+
+int CurlRequest::on_request_ready(void* request, char*, char*, int, int) {
+    static_cast<CurlRequest*>(request)->collect_chain_without_handshake();
+    return CURL_PREREQFUNC_OK;
+}
+
+// A resumed TLS session or a kept connection brings no certificates, so the verification
+// callback does not run; the chain then comes from the session, which keeps the certificates
+// the server presented in its full handshake. It is built against this transfer's trusted
+// certificates as the verification built it, and listed in the same order (the root first).
+void CurlRequest::collect_chain_without_handshake() {
+    if (!_server_certificates.empty()) {
+        return;
+    }
+    const curl_tlssessioninfo* session = nullptr;
+    if (curl_easy_getinfo(_handle, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK || session == nullptr ||
+        session->backend != CURLSSLBACKEND_OPENSSL || session->internals == nullptr) {
+        return;
+    }
+    auto* ssl = static_cast<SSL*>(session->internals);
+    X509* leaf = SSL_get0_peer_certificate(ssl);
+    if (leaf == nullptr) {
+        return;
+    }
+    X509_STORE_CTX* context = X509_STORE_CTX_new();
+    if (context != nullptr &&
+        X509_STORE_CTX_init(context, SSL_CTX_get_cert_store(SSL_get_SSL_CTX(ssl)), leaf, SSL_get_peer_cert_chain(ssl)) == 1) {
+        X509_verify_cert(context);
+        STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(context);
+        for (int index = chain == nullptr ? -1 : sk_X509_num(chain) - 1; index >= 0; --index) {
+            add_server_certificate(certificate_pem(sk_X509_value(chain, index)));
+        }
+    }
+    X509_STORE_CTX_free(context);
+    add_server_certificate(certificate_pem(leaf));
 }
 
 void CurlRequest::log_verification_failure(int depth, int error, const std::string& pem) {

@@ -55,10 +55,13 @@ private:
                            curl_off_t uploaded);
     static CURLcode on_ssl_context(CURL* handle, void* ssl_context, void* request);
     static int on_verify_certificate(int preverified, X509_STORE_CTX* store_context);
+    static int on_request_ready(void* request, char* primary_ip, char* local_ip, int primary_port, int local_port);
 
     size_t append(char* data, size_t length);
     int verify_certificate(int preverified, X509_STORE_CTX* store_context);
     void log_verification_failure(int depth, int error, const std::string& pem);
+    void add_server_certificate(const std::string& pem);
+    void collect_chain_without_handshake();
 
     void set_headers(const HttpClientRequest& request);
     void set_common_options(const HttpClientRequest& request);

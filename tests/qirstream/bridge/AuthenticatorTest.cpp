@@ -4,6 +4,7 @@
 #include "qirstream/bridge/Authenticator.h"
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"
+#include "support/http/CertificateText.h"
 #include "support/http/HttpSwitches.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,41 @@ TEST_F(AuthenticatorTest, MigrationNeverSendsTheKeyToAnUnverifiedCandidate) {
     EXPECT_TRUE(fresh->Requests().empty());
     EXPECT_EQ(candidate->GetUser(), "");
     EXPECT_EQ(authenticator.MigrateBridge(old, std::make_shared<IBridgeAuthenticator::BridgeList>()), nullptr);
+}
+
+// A bridge met before in the same process resumes its TLS session (or keeps its connection), so
+// the handshake of the pairing shows no certificate; the pinned certificate must still come.
+TEST_F(AuthenticatorTest, PairingPinsTheCertificateWhetherOrNotTheBridgeWasMetBefore) {
+    const struct {
+        const char* name;
+        int earlierContacts;
+        bool keepConnections;
+    } rows[] = {
+        {"fresh simulator", 0, false},
+        {"met before, session resumed", 2, false},
+        {"met before, connection kept", 2, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        support::set_connection_reuse_enabled(row.keepConnections);
+        auto fresh = SimBridge::Fresh("one-area.json");
+        ASSERT_TRUE(fresh->Started());
+        auto bridge = corvane::test::PairedBridge(*fresh, true);
+        bridge->SetUser("");
+        bridge->SetClientKey("");
+        bridge->SetIsAuthorized(false);
+        for (int contact = 0; contact < row.earlierContacts; ++contact) {
+            // The link button is not pressed yet: the bridge refuses, the handshake is made.
+            Authenticate(bridge);
+            ASSERT_FALSE(bridge->IsAuthorized());
+            bridge->SetCertificate("");
+        }
+        ASSERT_EQ(fresh->Control("POST", "/control/linkbutton", "{}"), 200);
+        Authenticate(bridge);
+        EXPECT_TRUE(bridge->IsAuthorized());
+        EXPECT_TRUE(support::certificates_equal(bridge->GetCertificate(), fresh->PemOf("leaf-a1b2c3fffe123456.pem")))
+            << "pinned: " << bridge->GetCertificate();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -8,11 +9,13 @@
 
 #include "common/http/ConnectProxy.h"
 #include "common/http/HttpTestPeer.h"
+#include "common/sim/ChildProcess.h"
 #include "support/http/CertificateText.h"
 #include "support/http/CurlHttpClient.h"
 #include "support/http/HttpClientRequest.h"
 #include "tests/support/http/HttpTestSupport.h"
 
+using corvane::test::ChildProcess;
 using corvane::test::ConnectProxy;
 using corvane::test::Deliveries;
 using corvane::test::HttpTestPeer;
@@ -193,4 +196,42 @@ TEST_F(CurlTlsTest, RedirectFromHttpsToPlainHttpIsRefused) {
     const auto delivery = run(record);
     EXPECT_NE(delivery.error.get_code(), HttpRequestError::SUCCESS);
     EXPECT_EQ(plain.hits("/echo"), 0);
+}
+
+// TLS sessions are shared by every transfer, so a second request to a server resumes the first
+// one's session and its handshake carries no certificate; every response still reports the chain.
+TEST_F(CurlTlsTest, EveryRequestReportsTheChainAlsoOnAResumedSession) {
+    const std::string leaf = read_text(pki_file("leaf-bridge-a.pem"));
+    for (const char* protocol : {"-tls1_2", "-tls1_3"}) {
+        SCOPED_TRACE(protocol);
+        ChildProcess server;
+        ASSERT_TRUE(server.start({"openssl", "s_server", protocol, "-accept", "127.0.0.1:0", "-www", "-cert",
+                                  pki_file("leaf-bridge-a.pem"), "-key", pki_file("leaf-bridge-a.key")}));
+        ASSERT_TRUE(server.wait_for_output("ACCEPT 127.0.0.1:", std::chrono::seconds(10)));
+        const std::string output = server.output();
+        const std::string port = output.substr(output.find("ACCEPT 127.0.0.1:") + 17, 5);
+        HttpClientRequest record;
+        record.url = "https://127.0.0.1:" + std::to_string(std::stoi(port)) + "/";
+        record.method = "GET";
+        record.connect_timeout = 5;
+        record.timeout = 20;
+        record.common_name = "bridge-a";
+        record.trusted_certificates = {read_text(pki_file("root-p256.pem"))};
+
+        std::vector<std::string> first_chain;
+        for (int request = 0; request < 3; ++request) {
+            const auto delivery = run(record);
+            ASSERT_EQ(delivery.error.get_code(), HttpRequestError::SUCCESS) << delivery.error.get_message();
+            // The server's status page tells whether it resumed the session.
+            EXPECT_NE(delivery.body.find(request == 0 ? "\nNew, " : "\nReused, "), std::string::npos)
+                << "request " << request << ": " << delivery.body.substr(0, 400);
+            const auto certificates = delivery.response->get_certificates();
+            ASSERT_FALSE(certificates.empty()) << "request " << request;
+            EXPECT_TRUE(support::certificates_equal(certificates.back(), leaf)) << "request " << request;
+            if (request == 0) {
+                first_chain = certificates;
+            }
+            EXPECT_EQ(certificates, first_chain) << "request " << request;
+        }
+    }
 }
