@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <regex>
 #include <vector>
 
 #include <mbedtls/base64.h>
@@ -37,23 +36,57 @@ std::string der_to_pem(const unsigned char* der, size_t length) {
 }
 
 std::string get_pem_body(const std::string& text) {
-    static const std::regex body_pattern(".*?-----BEGIN CERTIFICATE-----?([\\w\\W]*?)-----END CERTIFICATE-----.*?");
+    // A linear scan with the results of a full match of
+    // ".*?-----BEGIN CERTIFICATE-----?([\w\W]*?)-----END CERTIFICATE-----.*?" on the text without
+    // its line feeds ("." does not match a carriage return); a regular expression engine that
+    // backtracks recursively overflows the stack on long input.
+    static const std::string begin_marker = "-----BEGIN CERTIFICATE----";
+    static const std::string end_marker = "-----END CERTIFICATE-----";
     std::string copy = text;
     copy.erase(std::remove(copy.begin(), copy.end(), '\n'), copy.end());
-    std::smatch match;
-    if (!std::regex_match(copy, match, body_pattern)) {
+    const std::size_t begin = copy.find(begin_marker);
+    const std::size_t first_return = copy.find('\r');
+    if (begin == std::string::npos || (first_return != std::string::npos && first_return < begin)) {
         return {};
     }
-    return match[1].str();
+    // Only what follows the last carriage return may stand after the END marker.
+    const std::size_t last_return = copy.rfind('\r');
+    const std::size_t earliest_end =
+        last_return == std::string::npos || last_return < end_marker.size() ? 0 : last_return + 1 - end_marker.size();
+    const std::size_t marker_end = begin + begin_marker.size();
+    const bool fifth_dash = marker_end < copy.size() && copy[marker_end] == '-';
+    const std::size_t body_start = marker_end + (fifth_dash ? 1 : 0);
+    std::size_t end = copy.find(end_marker, std::max(body_start, earliest_end));
+    if (end == std::string::npos && fifth_dash && copy.compare(marker_end, end_marker.size(), end_marker) == 0 &&
+        marker_end >= earliest_end) {
+        // The fifth dash belongs to the END marker: the body is empty.
+        end = marker_end;
+    }
+    if (end == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = std::min(body_start, end);
+    return copy.substr(start, end - start);
 }
 
 std::string get_first_pem(const std::string& text) {
-    static const std::regex block_pattern(".*?(-----BEGIN CERTIFICATE-----[\\w\\W]*?-----END CERTIFICATE-----).*?");
-    std::smatch match;
-    if (!std::regex_search(text, match, block_pattern)) {
+    // A linear scan with the results of a search for
+    // ".*?(-----BEGIN CERTIFICATE-----[\w\W]*?-----END CERTIFICATE-----).*?": the whole match, from
+    // the start of the line of the first BEGIN marker ("." crosses no line feed or carriage
+    // return) through the first END marker after it.
+    static const std::string begin_marker = "-----BEGIN CERTIFICATE-----";
+    static const std::string end_marker = "-----END CERTIFICATE-----";
+    const std::size_t begin = text.find(begin_marker);
+    if (begin == std::string::npos) {
         return {};
     }
-    return match[0].str();
+    const std::size_t end = text.find(end_marker, begin + begin_marker.size());
+    if (end == std::string::npos) {
+        return {};
+    }
+    const std::size_t line_break = begin == 0 ? std::string::npos : text.find_last_of("\r\n", begin - 1);
+    const std::size_t start = line_break == std::string::npos ? 0 : line_break + 1;
+    return text.substr(start, end + end_marker.size() - start);
 }
 
 std::vector<std::string> pem_certificate_blocks(const std::string& text) {

@@ -1,9 +1,10 @@
 #include "support/http/TrustTable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <list>
 #include <mutex>
-#include <regex>
+#include <string>
 #include <utility>
 
 #include "support/http/CloudDomains.h"
@@ -13,29 +14,45 @@ namespace support {
 
 namespace {
 
-using TrustTableEntries = std::vector<std::pair<std::regex, std::vector<std::string>>>;
+// A host pattern of the table: with an empty suffix every host, otherwise every host that ends
+// in a dot followed by the suffix (sub-domains of any depth, not the bare domain). As with the
+// regular expressions ".*" and ".*\\.<domain>", no host that holds a line break matches.
+// Matched by a linear scan, not a regular expression: a backtracking engine overflows the
+// stack on a long host.
+struct HostPattern {
+    std::string suffix;
 
-std::string escape_dots(const std::string& domain) {
-    std::string escaped;
-    for (char c : domain) {
-        if (c == '.') {
-            escaped += '\\';
+    bool matches(const std::string& host) const {
+        if (host.find_first_of("\r\n") != std::string::npos) {
+            return false;
         }
-        escaped += c;
+        if (suffix.empty()) {
+            return true;
+        }
+        const std::string dotted = "." + suffix;
+        return host.size() >= dotted.size() && host.compare(host.size() - dotted.size(), dotted.size(), dotted) == 0;
     }
-    return escaped;
-}
+};
 
-// Every sub-domain of the domain, of any depth; not the bare domain.
-std::regex subdomain_pattern(const char* domain) {
-    return std::regex(".*\\." + escape_dots(domain));
-}
+using TrustTableEntries = std::vector<std::pair<HostPattern, std::vector<std::string>>>;
 
 const TrustTableEntries trust_table{
-    {subdomain_pattern(cloud_domain), trust_data::cloud_certificates()},
-    {subdomain_pattern(api_gateway_domain), trust_data::gateway_certificates()},
-    {std::regex(".*"), trust_data::default_certificates()},
+    {HostPattern{cloud_domain}, trust_data::cloud_certificates()},
+    {HostPattern{api_gateway_domain}, trust_data::gateway_certificates()},
+    {HostPattern{}, trust_data::default_certificates()},
 };
+
+// The host of an HTTPS URL: what follows the lower-case scheme up to the first "/" or ":" or
+// the end, at least one character (as "^https://([^/:]+)" finds it).
+bool url_host(const std::string& url, std::string& host) {
+    static const std::string scheme = "https://";
+    if (url.compare(0, scheme.size(), scheme) != 0) {
+        return false;
+    }
+    const std::size_t end = std::min(url.find_first_of("/:", scheme.size()), url.size());
+    host = url.substr(scheme.size(), end - scheme.size());
+    return !host.empty();
+}
 
 // Bridge root lists are never freed before exit, so that references handed out stay valid
 // when the added roots change.
@@ -50,14 +67,12 @@ BridgeRootLists bridge_roots;
 }  // namespace
 
 std::vector<std::string> get_trusted_certificates_for_url(const std::string& url) {
-    static const std::regex scheme_pattern("^https://([^/:]+)");
-    std::smatch match;
-    if (!std::regex_search(url, match, scheme_pattern)) {
+    std::string host;
+    if (!url_host(url, host)) {
         return {};
     }
-    const std::string host = match[1].str();
     for (const auto& [pattern, certificates] : trust_table) {
-        if (std::regex_match(host, pattern)) {
+        if (pattern.matches(host)) {
             return certificates;
         }
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,4 +107,75 @@ TEST_F(CertificateText, CommonNameMustMatchExactly) {
     EXPECT_FALSE(support::certificate_has_common_name(&chain, "bridge-"));
     EXPECT_FALSE(support::certificate_has_common_name(&chain, "Dravlen Qir")) << "only common names count";
     mbedtls_x509_crt_free(&chain);
+}
+
+namespace {
+
+// The patterns these helpers are defined by, matched by the standard library's engine: the
+// reference for texts short enough for its recursion.
+std::string reference_pem_body(std::string text) {
+    static const std::regex pattern(".*?-----BEGIN CERTIFICATE-----?([\\w\\W]*?)-----END CERTIFICATE-----.*?");
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    std::smatch match;
+    return std::regex_match(text, match, pattern) ? match[1].str() : std::string();
+}
+
+std::string reference_first_pem(const std::string& text) {
+    static const std::regex pattern(".*?(-----BEGIN CERTIFICATE-----[\\w\\W]*?-----END CERTIFICATE-----).*?");
+    std::smatch match;
+    return std::regex_search(text, match, pattern) ? match[0].str() : std::string();
+}
+
+// Texts glued from the pieces that decide a match: markers with four, five and six dashes,
+// line feeds and carriage returns in every place, bodies and titles.
+std::vector<std::string> marker_texts(size_t count) {
+    const std::vector<std::string> pieces{"-----BEGIN CERTIFICATE-----", "-----BEGIN CERTIFICATE----",
+                                          "-----END CERTIFICATE-----",   "-",
+                                          "\n",                          "\r",
+                                          "QUJD",                        "title ",
+                                          "------END CERTIFICATE-----"};
+    std::mt19937 random(62);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < count; ++i) {
+        std::string text;
+        const size_t length = random() % 9;
+        for (size_t j = 0; j < length; ++j) {
+            text += pieces[random() % pieces.size()];
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+}  // namespace
+
+TEST(CertificateTextPatterns, BodyAndFirstBlockGiveWhatTheirPatternsMatch) {
+    for (const std::string& text : marker_texts(20000)) {
+        ASSERT_EQ(support::get_pem_body(text), reference_pem_body(text)) << "text: " << ::testing::PrintToString(text);
+        ASSERT_EQ(support::get_first_pem(text), reference_first_pem(text)) << "text: " << ::testing::PrintToString(text);
+    }
+}
+
+TEST(CertificateTextPatterns, LongTextsEndNormally) {
+    // The standard engine's recursion ends the process on texts of this size.
+    for (const size_t size : {size_t(100 * 1024), size_t(1024 * 1024)}) {
+        const std::string body(size, 'Q');
+        const std::string block = "-----BEGIN CERTIFICATE-----\n" + body + "\n-----END CERTIFICATE-----";
+        const std::string title(size, 't');
+        const struct {
+            std::string text;
+            std::string body;
+            std::string first;
+        } cases[] = {
+            {block + "\n", body, block},
+            {title + "\n" + block + "\r\n", "", block},
+            {title + block + "\n" + block, body, title + block},
+            {"-----BEGIN CERTIFICATE-----\n" + body + "\n", "", ""},
+            {title, "", ""},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(support::get_pem_body(c.text), c.body) << "size " << size;
+            EXPECT_EQ(support::get_first_pem(c.text), c.first) << "size " << size;
+        }
+    }
 }

@@ -35,6 +35,10 @@ TEST(TrustTable, ChoosesTheListByTheHostOfTheUrl) {
         {"HTTPS://api.dravlen.example/", {}},
         {"https://", {}},
         {"https:///path", {}},
+        {"https://.dravlen.example/", data::cloud_certificates()},
+        {"https://a\n.dravlen.example/", {}},
+        {"https://host\r/", {}},
+        {"https://user@api.dravlen.example/", data::cloud_certificates()},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(get_trusted_certificates_for_url(test.url), test.expected) << test.url;
@@ -89,4 +93,22 @@ TEST(HttpSwitches, DefaultsAndChanges) {
     EXPECT_FALSE(support::is_http2_enabled());
     support::set_http2_enabled(true);
     EXPECT_TRUE(support::is_http2_enabled());
+}
+
+TEST(TrustTable, LongHostsAreLookedUpLikeShortOnes) {
+    // A backtracking regular expression engine ends the process on hosts of this size.
+    for (const size_t size : {size_t(100 * 1024), size_t(1024 * 1024)}) {
+        const std::string name(size, 'a');
+        const struct {
+            std::string url;
+            std::vector<std::string> expected;
+        } cases[] = {
+            {"https://" + name + ".dravlen.example/x", data::cloud_certificates()},
+            {"https://" + name + ":443/", data::default_certificates()},
+            {"https://" + name + "\n" + name, {}},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(get_trusted_certificates_for_url(c.url), c.expected) << "size " << size;
+        }
+    }
 }
