@@ -4,6 +4,7 @@
 #include "support/execution/DeleteLater.h"
 #include "support/helpers/StringHelpers.h"
 #include "support/http/HttpRequest.h"
+#include "support/http/HttpResponse.h"
 #include "support/http/TrustTable.h"
 #include "support/log/Log.h"
 
@@ -143,6 +144,8 @@ BridgeStreamingChecker::BridgeStreamingChecker(std::shared_ptr<IConfigRetriever>
 BridgeStreamingChecker::~BridgeStreamingChecker()
 {
     CancelEventStreamRequest();
+    // Joined here unless this is its own thread (the watchdog lets itself end then).
+    firstDataWatchdog.reset();
     if (inCheckerCompletion && executor) {
         // Ended from inside a completion: the executor is let go on another thread.
         support::delete_later(new std::shared_ptr<support::HttpRequestExecutor>(std::move(executor)));
@@ -243,9 +246,62 @@ void BridgeStreamingChecker::OpenEventStream(const std::shared_ptr<Bridge>& brid
     if (cancelNow) {
         httpClient->CancelHttpRequest(id);
     }
-    if (id == -1 && Close(check)) {
-        ReleaseIdle();
+    if (id == -1) {
+        // Refused: no answer will come.
+        if (Close(check)) {
+            Fail("event stream request refused", bridge);
+        }
+        return;
     }
+    WatchFirstData(bridge, check);
+}
+
+void BridgeStreamingChecker::WatchFirstData(const std::shared_ptr<Bridge>& bridge, std::uint64_t check)
+{
+    std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
+    auto watchdog = std::make_unique<StreamWatchdog>(EventStreamSilenceLimit, [weak, bridge, check] {
+        const CompletionScope scope;
+        if (auto self = weak.lock()) {
+            self->OnEventStreamSilent(bridge, check);
+        }
+    });
+    std::unique_ptr<StreamWatchdog> previous;
+    {
+        std::lock_guard<std::mutex> lock(streamMutex);
+        previous = std::move(firstDataWatchdog);
+        firstDataWatchdog = std::move(watchdog);
+    }
+    // The previous check's watchdog has been stopped or has fired; joined outside the lock,
+    // which its own function takes.
+    previous.reset();
+}
+
+void BridgeStreamingChecker::StopWatchingFirstData()
+{
+    std::lock_guard<std::mutex> lock(streamMutex);
+    if (firstDataWatchdog) {
+        firstDataWatchdog->Stop();
+    }
+}
+
+void BridgeStreamingChecker::OnEventStreamSilent(const std::shared_ptr<Bridge>& bridge, std::uint64_t check)
+{
+    // Data that came in time has started the "/auth/v1" request, which gives the verdict.
+    if (openCheck.load() != check || authStarted.exchange(true) || !Close(check)) {
+        return;
+    }
+    support::log::Log::instance << Component::StreamDtls << Level::Warning
+                                << "Check bridge connectivity: the event stream sent nothing within "
+                                << static_cast<long long>(EventStreamSilenceLimit.count()) << " ms."
+                                << support::log::endl;
+    CancelEventStreamRequest();
+    Fail("event stream silent", bridge);
+}
+
+// A check that cannot get an answer ends as a failed request does: the connection is lost.
+void BridgeStreamingChecker::Fail(const std::string& reason, const std::shared_ptr<Bridge>& bridge)
+{
+    HandleCheckResponse(support::HttpResponse(), HttpRequestError(reason, HttpRequestError::UNDEFINED), bridge);
 }
 
 void BridgeStreamingChecker::OnEventStreamData(const HttpRequestError& error, const support::IHttpResponse& response,
@@ -257,6 +313,7 @@ void BridgeStreamingChecker::OnEventStreamData(const HttpRequestError& error, co
         return;
     }
     if (error.get_code() == HttpRequestError::SUCCESS && response.get_status_code() == 200) {
+        StopWatchingFirstData();
         if (!authStarted.exchange(true)) {
             CheckInternal(bridge, check);
         }
@@ -280,6 +337,7 @@ void BridgeStreamingChecker::Conclude(const support::IHttpResponse& response, co
     if (!Close(check)) {
         return;
     }
+    StopWatchingFirstData();
     CancelEventStreamRequest();
     HandleCheckResponse(response, error, bridge);
 }
@@ -311,8 +369,9 @@ void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge
         },
         url.c_str(), nullptr, nullptr);
     if (!queued && Close(check)) {
+        StopWatchingFirstData();
         CancelEventStreamRequest();
-        ReleaseIdle();
+        Fail("auth request refused", bridge);
     }
 }
 

@@ -4,10 +4,13 @@
 #include "qirstream/bridge/IBridgeStreamingChecker.h"
 #include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/retrieval/IConfigRetriever.h"
+#include "qirstream/retrieval/StreamWatchdog.h"
 #include "support/http/HttpRequestExecutor.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +40,10 @@ private:
                            const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
     void CheckInternal(const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
     // Ends a Vorn v2 check once: true for the first caller only.
+    void WatchFirstData(const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
+    void StopWatchingFirstData();
+    void OnEventStreamSilent(const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
+    void Fail(const std::string& reason, const std::shared_ptr<Bridge>& bridge);
     bool Close(std::uint64_t check);
     void Conclude(const support::IHttpResponse& response, const support::HttpRequestError& error,
                   const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
@@ -58,6 +65,9 @@ private:
     int eventStreamRequestId = -1;
     bool streamOpening = false;
     bool cancelWhenOpened = false;
+    // How long an opened event stream may stay silent before the check gives the bridge up.
+    static constexpr std::chrono::milliseconds EventStreamSilenceLimit{5000};
+    std::unique_ptr<StreamWatchdog> firstDataWatchdog;
     // One "/auth/v1" request per check, however many pieces of data the stream delivers.
     std::atomic<bool> authStarted{false};
     // Vorn v2 checks are numbered; the running one is open until its first verdict.

@@ -2,6 +2,8 @@
 
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/flow/BridgeStreamingChecker.h"
+#include "qirstream/flow/ConnectionMonitor.h"
+#include "qirstream/retrieval/ConfigRetriever.h"
 #include "qirstream/bridge/HttpClient.h"
 #include "support/http/HttpSwitches.h"
 #include "support/log/Log.h"
@@ -259,6 +261,85 @@ TEST_F(BridgeStreamingCheckerTest, Version1ReadIsComparedWithTheStoredRecord) {
     retriever->refuse = false;
     checker->Check(bridge);
     EXPECT_EQ(retriever->executions, 4);
+}
+
+// The real bridge HTTP client, noting when each request is asked for; refuses every request
+// (as a closing client does) when told so.
+class NotingBridgeHttpClient : public IBridgeHttpClient {
+public:
+    explicit NotingBridgeHttpClient(bool refuseAll)
+        : refuse(refuseAll) {}
+
+    std::shared_ptr<HttpRequestInfo> ExecuteHttpRequest(std::shared_ptr<Bridge> bridge, const std::string& method,
+                                                        const std::string& url, const std::string& body,
+                                                        bool eventStream, PrepareCallback prepare) override {
+        return inner->ExecuteHttpRequest(std::move(bridge), method, url, body, eventStream, std::move(prepare));
+    }
+    int ExecuteHttpRequestAsync(std::shared_ptr<Bridge> bridge, const std::string& method, const std::string& url,
+                                const std::string& body, ResponseCallback callback, bool eventStream,
+                                PrepareCallback prepare) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            asked.push_back(std::chrono::steady_clock::now());
+        }
+        changed.notify_all();
+        if (refuse) {
+            return -1;
+        }
+        return inner->ExecuteHttpRequestAsync(std::move(bridge), method, url, body, std::move(callback), eventStream,
+                                              std::move(prepare));
+    }
+    void CancelHttpRequest(int requestId) override { inner->CancelHttpRequest(requestId); }
+
+    // The times of the first `count` requests; fewer when they did not come within the limit.
+    std::vector<std::chrono::steady_clock::time_point> WaitForRequests(std::size_t count,
+                                                                       std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, limit, [&] { return asked.size() >= count; });
+        return asked;
+    }
+
+private:
+    const bool refuse;
+    std::shared_ptr<BridgeHttpClient> inner = std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::chrono::steady_clock::time_point> asked;
+};
+
+// Whatever the bridge does with the check's request, the monitor is never stuck: the check ends
+// with a verdict (here the bridge is already marked disconnected, so the verdict says nothing
+// new) and the monitor's next round sends a new request within 6 s.
+TEST_F(BridgeStreamingCheckerTest, MonitorChecksAgainWhateverTheRequestMeets) {
+    const struct {
+        const char* name;
+        const char* fault;
+        bool refuse;
+        bool vornV2;
+    } rows[] = {
+        {"event stream silent", R"({"path":"/eventstream/vorn/v2","first_bytes_ms":-1})", false, true},
+        {"event stream refused by the HTTP client", nullptr, true, true},
+        {"event stream answered with 503", R"({"path":"/eventstream/vorn/v2","status":503})", false, true},
+        {"version 1 read refused by the HTTP client", nullptr, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim.Reset();
+        if (row.fault != nullptr) {
+            ASSERT_EQ(sim.Control("POST", "/control/faults", row.fault), 200);
+        }
+        auto client = std::make_shared<NotingBridgeHttpClient>(row.refuse);
+        auto monitored = std::make_shared<BridgeStreamingChecker>(std::make_shared<ConfigRetriever>(client, false, 1),
+                                                                  client);
+        ConnectionMonitor monitor(monitored);
+        auto bridge = corvane::test::PairedBridge(sim, row.vornV2);
+        bridge->SetIsValidIp(false);
+        monitor.Start(bridge, 250);
+        const auto requests = client->WaitForRequests(2, std::chrono::seconds(12));
+        monitor.Stop();
+        ASSERT_GE(requests.size(), 2u) << "no second check";
+        EXPECT_LT(requests[1] - requests[0], std::chrono::seconds(6));
+    }
 }
 
 struct CompareCase {
