@@ -7,6 +7,7 @@
 #include "qirstream/model/QirStreamData.h"
 #include "support/helpers/DamagedFile.h"
 #include "support/json/JSONNode.h"
+#include "support/json/JSONWriter.h"
 
 #include <utility>
 
@@ -124,7 +125,9 @@ void SecureBridgeFileStorageAccessor::Save(std::shared_ptr<qirstream::QirStreamD
             }
         }
     }
-    const bool written = qirstream::BridgeFile::WriteText(mFileName, root.write_formatted());
+    // The layout and number form of the bridge file, as the SDK's own writer makes it.
+    const std::string text = support::JSONWriter::write_formatted(root, support::NumberForm::SixDecimals);
+    const bool written = qirstream::BridgeFile::WriteText(mFileName, text);
     callback(written ? qirstream::OPERATION_SUCCESS : qirstream::OPERATION_FAILED);
 }
 

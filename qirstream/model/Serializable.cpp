@@ -2,6 +2,7 @@
 
 #include "qirstream/model/ObjectBuilder.h"
 #include "support/json/JSONReader.h"
+#include "support/json/JSONWriter.h"
 
 #include <limits>
 #include <mutex>
@@ -33,7 +34,7 @@ std::string Serializable::SerializeToString() const
 {
     JSONNode root = JSONNode::make_object();
     Serialize(&root);
-    return root.write_formatted();
+    return support::JSONWriter::write_formatted(root, support::NumberForm::SixDecimals);
 }
 
 bool Serializable::DeserializeFromString(const std::string& text)

@@ -115,9 +115,9 @@ void JSONWriter::append_plain(std::string& out, const JSONNode& node, NumberForm
     out += object ? '}' : ']';
 }
 
-void JSONWriter::append_formatted(std::string& out, const JSONNode& node, std::size_t depth) {
+void JSONWriter::append_formatted(std::string& out, const JSONNode& node, std::size_t depth, NumberForm form) {
     if (!node.is_container()) {
-        append_scalar(out, node, NumberForm::Shortest);
+        append_scalar(out, node, form);
         return;
     }
     const bool object = node.is_object();
@@ -139,7 +139,7 @@ void JSONWriter::append_formatted(std::string& out, const JSONNode& node, std::s
             append_escaped_valid(out, child.name());
             out += "\" : ";
         }
-        append_formatted(out, child, depth + 1);
+        append_formatted(out, child, depth + 1, form);
     }
     out += '\n';
     out.append(depth, '\t');
@@ -152,9 +152,9 @@ std::string JSONWriter::write(const JSONNode& node, NumberForm form) {
     return out;
 }
 
-std::string JSONWriter::write_formatted(const JSONNode& node) {
+std::string JSONWriter::write_formatted(const JSONNode& node, NumberForm form) {
     std::string out;
-    append_formatted(out, node, 0);
+    append_formatted(out, node, 0, form);
     return out;
 }
 

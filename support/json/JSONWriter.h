@@ -28,7 +28,7 @@ enum class NumberForm { Shortest, SixDecimals };
 class JSONWriter {
 public:
     static std::string write(const JSONNode& node, NumberForm form = NumberForm::Shortest);
-    static std::string write_formatted(const JSONNode& node);
+    static std::string write_formatted(const JSONNode& node, NumberForm form = NumberForm::Shortest);
 
     static std::string format_double(double value, NumberForm form = NumberForm::Shortest);
     static std::string format_number(const JSONNode& number);
@@ -38,7 +38,7 @@ private:
     static void append_escaped_valid(std::string& out, std::string_view text);
     static void append_scalar(std::string& out, const JSONNode& node, NumberForm form);
     static void append_plain(std::string& out, const JSONNode& node, NumberForm form);
-    static void append_formatted(std::string& out, const JSONNode& node, std::size_t depth);
+    static void append_formatted(std::string& out, const JSONNode& node, std::size_t depth, NumberForm form);
 };
 
 }  // namespace support

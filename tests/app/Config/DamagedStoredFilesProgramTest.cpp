@@ -240,3 +240,60 @@ TEST(DataFolderProgramTest, AFirstStartMakesAPrivateFolderAndEveryFileInItPrivat
 }
 
 }  // namespace
+
+namespace {
+
+// Every number of a JSON text that has more than six decimals or an exponent.
+std::vector<std::string> LongNumbers(const std::string& text) {
+    std::vector<std::string> found;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            continue;
+        }
+        const std::size_t end = text.find_first_of(",\n}] ", i);
+        const std::string number = text.substr(i, end - i);
+        const std::size_t point = number.find('.');
+        if (number.find_first_of("eE") != std::string::npos ||
+            (point != std::string::npos && number.size() - point - 1 > 6)) {
+            found.push_back(number);
+        }
+        i = end == std::string::npos ? text.size() : end;
+    }
+    return found;
+}
+
+}  // namespace
+
+// The bridge file that the program writes after pairing keeps the SDK's number form: at most six
+// decimals, tiny values written as 0 (colours and positions read from the bridge have many more).
+TEST(DataFolderProgramTest, TheBridgeFileWrittenAfterPairingHasAtMostSixDecimals) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
+#endif
+    ProgramRig rig;
+    ASSERT_TRUE(rig.Prepare()) << rig.Problem();
+    std::filesystem::create_directories(rig.DataFolder());
+    ScratchFolder::write(rig.DataFile("config.json"), rig.Configuration(ProgramRig::DemoSettings));
+    ASSERT_TRUE(rig.Start());
+    EXPECT_TRUE(rig.WaitUntil([&] { return !StoredApplicationKey(rig).empty(); })) << rig.ProgramOutput();
+    EXPECT_EQ(rig.program.Stop(), 0) << rig.ProgramOutput();
+
+    const std::string text = ScratchFolder::read(rig.DataFile("bridge.json"));
+    ASSERT_NE(text.find("\"Groups\""), std::string::npos) << text;
+    ASSERT_NE(text.find("\"R\" : "), std::string::npos) << "no colour in the bridge file";
+    EXPECT_EQ(LongNumbers(text), std::vector<std::string>{}) << text;
+}

@@ -164,3 +164,36 @@ TEST_F(BridgeFileTest, AFileLargerThanTheLimitIsNotRead)
     EXPECT_EQ(BridgeFile::ReadText(path_, text), BridgeFile::LoadResult::Loaded);
     EXPECT_EQ(text.size(), BridgeFile::MaximumFileLength);
 }
+
+TEST_F(BridgeFileTest, NumbersHaveAtMostSixDecimalsAndFullPrecisionFilesStillLoad)
+{
+    QirStreamData data(settings_);
+    auto bridge = sample_bridge(settings_, 1);
+    auto group = bridge->GetGroups()->front();
+    group->AddLight(Light("9", Location(0.1234567, 2.0, 0.0000001), "Exact", "LCX004", "strip", true, false, 0));
+    data.SetActiveBridge(bridge);
+    ASSERT_TRUE(BridgeFile::Save(data, path_));
+    const std::string written = Read();
+    const std::string position = "\"X\" : 0.123457,\n" + std::string(9, '\t') + "\"Y\" : 2,\n" +
+                                 std::string(9, '\t') + "\"Z\" : 0\n";
+    EXPECT_NE(written.find(position), std::string::npos) << written;
+    EXPECT_NE(written.find("\"Y\" : -0.333333,"), std::string::npos);
+    EXPECT_EQ(written.find("e-"), std::string::npos);
+    EXPECT_EQ(written.find("0.1234567"), std::string::npos);
+
+    // A file that an earlier build wrote with every digit of the numbers.
+    std::string older = written;
+    older.replace(older.find(position), position.size(),
+                  "\"X\" : 0.12345670000000001,\n\t\t\t\t\t\t\t\t\t\"Y\" : 2,\n\t\t\t\t\t\t\t\t\t\"Z\" : 1e-07\n");
+    Write(older);
+    Serializable::SetObjectBuilder(std::make_shared<ObjectBuilder>(settings_));
+    QirStreamData loaded(settings_);
+    ASSERT_EQ(BridgeFile::Load(loaded, path_), BridgeFile::LoadResult::Loaded);
+    const auto lights = loaded.GetActiveBridge()->GetGroups()->front()->GetLights();
+    ASSERT_FALSE(lights->empty());
+    const Location& read = lights->back()->GetPosition();
+    EXPECT_EQ(read.GetX(), 0.1234567);
+    EXPECT_EQ(read.GetZ(), 0.0000001);
+    ASSERT_TRUE(BridgeFile::Save(loaded, path_));
+    EXPECT_EQ(Read(), written);
+}

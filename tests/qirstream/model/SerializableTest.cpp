@@ -76,6 +76,14 @@ TEST(SerializableTest, WritesTypeFirstAndEveryKindOfValue)
     EXPECT_EQ(node.get("Lights").size(), 1u);
 }
 
+TEST(SerializableTest, TextHasAtMostSixDecimalsAndTinyValuesAsZero)
+{
+    EXPECT_EQ(Location(0.1234567, 2.0, 0.0000001).SerializeToString(),
+              "{\n\t\"type\" : \"qirstream.Location\",\n\t\"X\" : 0.123457,\n\t\"Y\" : 2,\n\t\"Z\" : 0\n}");
+    EXPECT_EQ(Location(-0.5, 0.567 * 100, -0.0000004).SerializeToString(),
+              "{\n\t\"type\" : \"qirstream.Location\",\n\t\"X\" : -0.5,\n\t\"Y\" : 56.7,\n\t\"Z\" : 0\n}");
+}
+
 TEST(SerializableTest, EmptyPointerWritesNothingAndReadsDefault)
 {
     Record record;
