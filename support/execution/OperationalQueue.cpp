@@ -26,7 +26,7 @@ OperationalQueue::~OperationalQueue() {
         state->work_available.notify_all();
         // On the queue's own thread the loop cannot end before the ticket that destroys the
         // queue returns; the loop task keeps the state (and the pool) until then.
-        if (state->processing_thread != std::this_thread::get_id()) {
+        if (!runs_loop_on_this_thread(*state)) {
             state->loop_finished.wait(lock, [this] { return !state->loop_scheduled; });
             // The ending loop task may hold the last reference to the state; the pool must not be
             // released there, on one of its own workers.
@@ -123,7 +123,7 @@ void OperationalQueue::wait_ticket(const Ticket& ticket) {
     if (!descriptor) {
         return;
     }
-    if (s.processing_thread != std::this_thread::get_id()) {
+    if (!runs_loop_on_this_thread(s)) {
         ++s.finish_waiters;
         s.ticket_finished.wait(lock, [&descriptor] { return descriptor->finished; });
         --s.finish_waiters;
@@ -137,6 +137,15 @@ void OperationalQueue::wait_ticket(const Ticket& ticket) {
     process_tickets(s, lock, [&s, awaited](Lock&) { return s.tickets.count(awaited) == 0; });
 }
 
+bool OperationalQueue::is_processing_thread() {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return runs_loop_on_this_thread(*state);
+}
+
+bool OperationalQueue::runs_loop_on_this_thread(const State& state) {
+    return state.processing_thread == std::this_thread::get_id();
+}
+
 bool OperationalQueue::has_ticket(const Ticket& ticket) {
     std::lock_guard<std::mutex> lock(state->mutex);
     return find_ticket(*state, ticket) != nullptr;
@@ -145,7 +154,7 @@ bool OperationalQueue::has_ticket(const Ticket& ticket) {
 bool OperationalQueue::process_until(std::function<bool()> predicate) {
     auto shared_state = state;
     Lock lock(shared_state->mutex);
-    if (shared_state->processing_thread != std::this_thread::get_id()) {
+    if (!runs_loop_on_this_thread(*shared_state)) {
         return false;
     }
     // The caller's predicate runs without the lock: it may well call back into the queue.

@@ -52,6 +52,9 @@ public:
     bool process_until(std::function<bool()> predicate);
     std::size_t ticket_count();
     std::shared_ptr<ThreadPool> get_thread_pool() const;
+    // True on the worker that is running the queue's loop, while it runs it (also while it runs
+    // tickets inline for a waiter on that thread); false on every other thread.
+    bool is_processing_thread();
 
 private:
     // A ticket handle points into its descriptor (shared ownership), so that a ticket costs one
@@ -93,6 +96,7 @@ private:
     // Called with the state's mutex held.
     static Descriptor find_ticket(State& state, const Ticket& ticket);
     static bool is_ticket_running(State& state, const TicketDescriptor& descriptor);
+    static bool runs_loop_on_this_thread(const State& state);
     static void mark_finished(State& state, TicketDescriptor& descriptor);
 
     std::shared_ptr<State> state;

@@ -216,6 +216,32 @@ TEST_F(OperationalQueueTest, ProcessUntilRunsInlineOnlyOnTheQueuesThread) {
     EXPECT_FALSE(third_ran_inline);  // the outer ticket had returned before the third ran
 }
 
+TEST_F(OperationalQueueTest, OnlyTheWorkerRunningTheLoopIsTheProcessingThread) {
+    EXPECT_FALSE(queue->is_processing_thread());
+    std::atomic<bool> in_ticket{false};
+    std::atomic<bool> in_inline_ticket{false};
+    std::atomic<bool> on_other_thread{true};
+    Gate go;
+    auto outer = schedule([&] {
+        go.wait();
+        in_ticket = queue->is_processing_thread();
+        std::thread([&] { on_other_thread = queue->is_processing_thread(); }).join();
+        // A ticket run inline for a waiter on the queue's own thread.
+        queue->wait_ticket(schedule([&] { in_inline_ticket = queue->is_processing_thread(); }));
+    });
+    go.open();
+    queue->wait_ticket(outer);
+    EXPECT_TRUE(in_ticket);
+    EXPECT_TRUE(in_inline_ticket);
+    EXPECT_FALSE(on_other_thread);
+    EXPECT_FALSE(queue->is_processing_thread());
+    // Once the loop has given its worker back, that worker is no longer the queue's.
+    std::atomic<bool> worker_after_loop{true};
+    auto later = pool->add_task([&] { worker_after_loop = queue->is_processing_thread(); });
+    later.wait();
+    EXPECT_FALSE(worker_after_loop);
+}
+
 TEST_F(OperationalQueueTest, AThrowingTicketFinishesAndTheNextOneRuns) {
     auto throwing = schedule([] { throw std::runtime_error("boom"); });
     std::atomic<bool> next_ran{false};
