@@ -147,32 +147,24 @@ Log& endl(Log&) {
 }
 
 Log& operator<<(Log& log, Component component) {
-    const auto entry = log.current_entry();
-    entry->component = component;
-    entry->wanted = log.accepts(entry->component, entry->level);
+    log.current_entry()->component = component;
     return Log::instance;
 }
 
 Log& operator<<(Log& log, Level level) {
-    const auto entry = log.current_entry();
-    entry->level = level;
-    entry->wanted = log.accepts(entry->component, entry->level);
+    log.current_entry()->level = level;
     return Log::instance;
 }
 
 Log& operator<<(Log& log, const char* text) {
-    const auto entry = log.current_entry();
-    if (entry->wanted) {
-        entry->message.append(text != nullptr ? text : null_text);
-    }
+    // Kept even when no output takes the statement as it stands: a statement that is not ended
+    // here may be continued at a level or component that one does take.
+    log.current_entry()->message.append(text != nullptr ? text : null_text);
     return Log::instance;
 }
 
 Log& operator<<(Log& log, const std::string& text) {
-    const auto entry = log.current_entry();
-    if (entry->wanted) {
-        entry->message.append(text);
-    }
+    log.current_entry()->message.append(text);
     return Log::instance;
 }
 

@@ -12,9 +12,6 @@ struct LogEntry {
     Level level = Level::Info;
     std::string message;
     Component component = Component::Unknown;
-    // False once component and level say that no output takes the statement: its text pieces
-    // are then not kept.
-    bool wanted = true;
 };
 
 }  // namespace support::log

@@ -111,6 +111,18 @@ TEST(LogStatement, UnfinishedStatementIsContinuedByTheNextOne) {
     EXPECT_EQ(lines[0].component_bit, 8u);
 }
 
+TEST(LogStatement, TextThatNoOutputTakesYetIsKeptForTheStatementThatContinuesIt) {
+    LogRecorder recorder(1);  // the file logger takes errors only
+    Log::instance.set_sink({});
+    Log::instance << Component::Core << Level::Debug << "first " << std::string("part, ");
+    Log::instance << Component::Network << Level::Error << "second" << endl;
+
+    const auto lines = recorder.file_lines();
+    ASSERT_THAT(lines, SizeIs(1));
+    EXPECT_EQ(lines[0].message, "first part, second");
+    EXPECT_EQ(lines[0].level, LogLevel::Error);
+}
+
 TEST(LogStatement, NestedStatementSharesTheThreadsEntry) {
     LogRecorder recorder;
     Log::instance << Component::Network << Level::Error << "outer " << piece_that_logs() << " rest" << endl;
