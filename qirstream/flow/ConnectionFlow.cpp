@@ -911,12 +911,8 @@ void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)
     // timeout, a late event stream). That says nothing about the credentials, so keep them.
     bridge->SetIsValidIp(false);
     ReportActionRequired();
-    if (ActiveBridge()->IsEmpty()) {
-        // Nothing known was touched (a connect by address that found no bridge): a save would
-        // only store an empty bridge record.
-        FinishFlow();
-        return;
-    }
+    // Also after a connect by address that found no bridge: clients that keep a list of bridges
+    // read it again on the saving messages.
     StartSaving();
 }
 

@@ -416,10 +416,11 @@ TEST_F(ConnectionFlowRetrievalTest, ConnectByAddressChecksTheAddressBeforeAnyReq
         Drain();
         EXPECT_EQ(world->Locked([&] { return world->retrieverCalls.size(); }), 0u);
         EXPECT_EQ(After(ID_FINISH_LOADING_BRIDGE_CONFIGURED),
-            Tail({ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_DONE_ACTION_REQUIRED, ID_NO_BRIDGE_FOUND},
+            Tail({ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_DONE_ACTION_REQUIRED, ID_NO_BRIDGE_FOUND,
+                     ID_START_SAVING, ID_FINISH_SAVING_SAVED},
                 EmptyBridge()));
-        // Nothing was found, so nothing is stored: no empty bridge record.
-        EXPECT_TRUE(world->Locked([&] { return world->saved.empty(); }));
+        // The saving messages tell clients that keep a list of bridges to read it again.
+        EXPECT_EQ(world->Locked([&] { return world->saved.size(); }), 1u);
     }
 }
 
