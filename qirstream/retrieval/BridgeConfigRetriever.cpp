@@ -175,8 +175,6 @@ void BridgeConfigRetriever::OnWhitelist(const HttpRequestError& error, const IHt
                     break;
                 }
             }
-            // An error array without any error holds no whitelist either.
-            failed = failed || !document.contains("whitelist");
         } else if (!document.contains("whitelist")) {
             failed = true;
             unauthorized = true;

@@ -203,6 +203,26 @@ TEST_F(BridgeConfigRetrieverTest, WhitelistObjectCountsWhateverItsStatus)
     EXPECT_EQ(waiter.ResultBridge()->GetAppId(), "");
 }
 
+// Only an element with "error" makes an array a failure: an array without one is an answer
+// without a whitelist, and the run goes on with an empty stored whitelist.
+TEST_F(BridgeConfigRetrieverTest, ErrorFreeArrayCountsAsAWhitelistAnswer)
+{
+    for (const char* body : {"[]", R"([{"success": {"/config": "ok"}}])", R"([{"whitelist": {}}])"}) {
+        SCOPED_TRACE(body);
+        client = std::make_shared<ScriptedBridgeHttpClient>();
+        ScriptFullBridge();
+        client->answers["/api/k1/config"].body = body;
+        retriever = std::make_shared<BridgeConfigRetriever>(client, false);
+        ResultWaiter result;
+        ASSERT_TRUE(retriever->Execute(bridge, result.Callback(), nullptr));
+        ASSERT_TRUE(result.WaitFor(1));
+        EXPECT_EQ(result.Result(), OPERATION_SUCCESS);
+        EXPECT_TRUE(result.ResultBridge()->IsAuthorized());
+        EXPECT_TRUE(result.ResultBridge()->IsValidIp());
+        EXPECT_EQ(client->Requests(), RequestsUpTo("GET /eventstream/vorn/v2"));
+    }
+}
+
 TEST_F(BridgeConfigRetrieverTest, RefusedRequestEndsTheRun)
 {
     client->answers["/vorn/v2/resource/zone"].refuse = true;
