@@ -1,5 +1,6 @@
 #include "qirstream/model/Scene.h"
 
+#include "qirstream/model/CloneList.h"
 #include "qirstream/model/DigitRun.h"
 
 #include <functional>
@@ -139,7 +140,8 @@ bool Scene::HasDynamicLight() const
 Scene* Scene::Clone() const
 {
     auto* copy = new Scene(Id, Tag, Name, AppData, Image);
-    copy->Lights = Lights;
+    copy->Dynamic = Dynamic;
+    copy->Lights = clone_list(Lights);
     return copy;
 }
 

@@ -53,7 +53,7 @@ public:
     bool AreAllLightsDynamic() const;
     bool HasDynamicLight() const;
 
-    // Copies the five texts and shares the light list; Dynamic stays false.
+    // A deep copy: the five texts, Dynamic and copies of the lights.
     Scene* Clone() const;
 
     void Serialize(JSONNode* node) const override;

@@ -56,18 +56,25 @@ TEST(SceneTest, DynamicTestsLookAtTheLampFlag)
     EXPECT_TRUE(scene.HasDynamicLight());
 }
 
-TEST(SceneTest, CloneSharesLightsAndDropsDynamic)
+// A bridge restored from its copy (an aborted procedure) shows its scenes from the copy: the copy
+// keeps Dynamic and has lights of its own.
+TEST(SceneTest, CloneKeepsDynamicAndCopiesTheLights)
 {
     Scene scene("id", "tag", "name", "data", "image");
     scene.SetDynamic(true);
-    scene.GetLights()->push_back(std::make_shared<Light>());
+    auto light = std::make_shared<Light>();
+    light->SetDynamic(true);
+    scene.GetLights()->push_back(light);
     std::unique_ptr<Scene> clone(scene.Clone());
     EXPECT_EQ(clone->GetId(), "id");
     EXPECT_EQ(clone->GetImage(), "image");
-    EXPECT_FALSE(clone->IsDynamic());
-    EXPECT_EQ(clone->GetLights(), scene.GetLights());
+    EXPECT_TRUE(clone->IsDynamic());
+    EXPECT_TRUE(clone->HasDynamicLight());
+    ASSERT_NE(clone->GetLights(), scene.GetLights());
+    ASSERT_EQ(clone->GetLights()->size(), 1u);
+    EXPECT_NE(clone->GetLights()->front(), light);
     clone->GetLights()->push_back(std::make_shared<Light>());
-    EXPECT_EQ(scene.GetLights()->size(), 2u);
+    EXPECT_EQ(scene.GetLights()->size(), 1u);
 }
 
 TEST(SceneTest, PersistsOnlyItsFiveTexts)
