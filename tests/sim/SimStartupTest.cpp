@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "SimUnderTest.h"
+#include "common/files/ScratchFolder.h"
 
 namespace simtest {
 namespace {
@@ -70,9 +71,9 @@ TEST(SimStartup, RefusesAddressesBeyondLoopbackAndUnknownOptions) {
 }
 
 TEST(SimStartup, RefusesABrokenFixture) {
-  const std::string path = std::string(CORVANE_BINARY_DIR) + "/testpki/broken-fixture.json";
-  ChildProcess::run({"sh", "-c", "mkdir -p \"$(dirname \"$1\")\" && printf '{\"lights\":[{\"id\":\"1\"}],\"zones\":"
-              "[{\"id\":\"1\",\"lights\":[\"9\"]}]}' > \"$1\"", "sh", path});
+  const corvane::test::ScratchFolder folder;
+  const std::string path = folder / "broken-fixture.json";
+  corvane::test::ScratchFolder::write(path, R"({"lights":[{"id":"1"}],"zones":[{"id":"1","lights":["9"]}]})");
   const auto run = ChildProcess::run({corvane::test::bridge_sim_binary(), "--fixture", path, "--https", "127.0.0.1:0"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.output.find("unknown light 9"), std::string::npos) << run.output;

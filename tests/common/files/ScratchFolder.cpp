@@ -27,6 +27,11 @@ ScratchFolder::~ScratchFolder() {
     std::filesystem::remove_all(root, error);
 }
 
+const ScratchFolder& ScratchFolder::for_process() {
+    static const ScratchFolder folder;
+    return folder;
+}
+
 std::vector<std::filesystem::path> ScratchFolder::entries() const {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(root)) {

@@ -20,6 +20,9 @@ public:
     // What the folder holds directly, in no particular order.
     std::vector<std::filesystem::path> entries() const;
 
+    // One folder for the whole test process, made on first use and removed when the process ends.
+    static const ScratchFolder& for_process();
+
     static void write(const std::string& path, const std::string& content);
     static std::string read(const std::string& path);
 

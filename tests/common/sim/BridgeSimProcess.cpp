@@ -1,6 +1,7 @@
 #include "BridgeSimProcess.h"
 
 #include "ChildProcess.h"
+#include "../files/ScratchFolder.h"
 
 #include "support/http/HttpRequestTask.h"
 #include "support/jobs/Job.h"
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -209,12 +211,22 @@ int BridgeSimProcess::run_command(const std::vector<std::string>& argv) {
 
 std::string BridgeSimProcess::make_pki(const std::string& source_dir, const std::string& root,
                                        const std::string& bridge_id) {
+    std::string id = bridge_id;
+    for (char& c : id) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    // The build makes the certificates of the usual bridge id below `root`; tests only read them.
+    const std::string built = root + "/sim-" + id;
+    if (::access((built + "/.complete-" + id).c_str(), F_OK) == 0) {
+        return built;
+    }
+    // Any other id gets its certificates in the process's own temporary folder.
     static std::mutex made_mutex;
     static std::set<std::string> made;
-    const std::string dir = root + "/sim-" + bridge_id;
+    const std::string dir = ScratchFolder::for_process() / ("testpki-sim-" + id);
     std::lock_guard<std::mutex> lock(made_mutex);
     if (made.insert(dir).second) {
-        run_command({source_dir + "/tools/testpki/make-test-pki.sh", dir, bridge_id});
+        run_command({source_dir + "/tools/testpki/make-test-pki.sh", dir, id});
     }
     return dir;
 }

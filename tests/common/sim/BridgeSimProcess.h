@@ -47,7 +47,8 @@ public:
 
     // Runs a command to its end; returns its exit code (-1 when it could not run).
     static int run_command(const std::vector<std::string>& argv);
-    // Makes the test PKI for a bridge id below `root` once per process; returns its folder.
+    // The test PKI for a bridge id: the one the build made below `root` when there is one, else one
+    // made once per process in the process's temporary folder; returns its folder.
     static std::string make_pki(const std::string& source_dir, const std::string& root, const std::string& bridge_id);
 
 private:

@@ -1,5 +1,6 @@
 #include "../bridge/BridgeSimSupport.h"
 #include "ResultWaiter.h"
+#include "common/files/ScratchFolder.h"
 
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"
@@ -147,7 +148,7 @@ std::string GradientFixtureForSharedPki()
     for (auto at = text.find("A1B2C3FFFE654321"); at != std::string::npos; at = text.find("A1B2C3FFFE654321")) {
         text.replace(at, 16, corvane::test::simBridgeId);
     }
-    const std::string path = std::string(CORVANE_BINARY_DIR) + "/retrieval-gradient-strip.json";
+    const std::string path = corvane::test::ScratchFolder::for_process() / "retrieval-gradient-strip.json";
     std::ofstream(path) << text;
     return path;
 }

@@ -2,6 +2,7 @@
 #include "qirstream/transport/DtlsTimerProvider.h"
 #include "qirstream/transport/DtlsUdpClient.h"
 
+#include "common/files/ScratchFolder.h"
 #include "support/execution/Factory.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,8 @@ TEST(DtlsEntropyProvider, FillsTheWholeRequestFromTheDevice)
 
 TEST(DtlsEntropyProvider, ShortReadCreditsNothingAndMissingDeviceFails)
 {
-    const std::string path = std::string(CORVANE_BINARY_DIR) + "/dtls-entropy-short.bin";
+    const corvane::test::ScratchFolder folder;
+    const std::string path = folder / "dtls-entropy-short.bin";
     std::ofstream(path, std::ios::binary) << "abc";
     DtlsEntropyProvider shortDevice(path.c_str());
     unsigned char buffer[16];

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/files/ScratchFolder.h"
 #include "common/http/HttpTestPeer.h"
 #include "common/http/RawTcpPeer.h"
 #include "support/http/CurlHttpClient.h"
@@ -338,16 +339,14 @@ TEST_F(CurlHttpClientTest, UploadsOneMultipartPart) {
 class CurlDownloadTest : public CurlHttpClientTest {
 protected:
     void SetUp() override {
-        folder = std::filesystem::path(CORVANE_BINARY_DIR) / "http-download" /
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = scratch.path();
     }
 
     size_t files_in_folder() const {
         return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
     }
 
+    corvane::test::ScratchFolder scratch;
     std::filesystem::path folder;
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 #include "support/http/HttpRequestError.h"
 #include "support/http/HttpResponseCallback.h"
 #include "support/http/IHttpResponse.h"
+#include "common/files/ScratchFolder.h"
 #include "common/log/LogSinkCapture.h"
 #include "support/log/Log.h"
 
@@ -81,10 +83,15 @@ private:
 
 using LogCapture = corvane::test::LogSinkCapture;
 
-// The test PKI in the build tree (generated once per run by the project's script).
+// The test PKI for the common name bridge-a: the one the build made, or else one made once in the
+// process's temporary folder.
 inline std::string test_pki_dir() {
     static const std::string dir = [] {
-        const std::string folder = std::string(CORVANE_BINARY_DIR) + "/testpki-http";
+        const std::string built = std::string(CORVANE_BINARY_DIR) + "/testpki-http";
+        if (std::filesystem::exists(built + "/.complete-bridge-a")) {
+            return built;
+        }
+        const std::string folder = corvane::test::ScratchFolder::for_process() / "testpki-http";
         const std::string command = "bash " + std::string(CORVANE_SOURCE_DIR) +
                                     "/tools/testpki/make-test-pki.sh " + folder + " bridge-a >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) {
