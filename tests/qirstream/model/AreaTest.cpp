@@ -68,6 +68,14 @@ void expect_location(const Location& actual, const Location& expected)
     EXPECT_EQ(actual.GetZ(), expected.GetZ());
 }
 
+// A corner read back from text, which keeps six decimals.
+void expect_location_read_back(const Location& actual, const Location& expected)
+{
+    EXPECT_NEAR(actual.GetX(), expected.GetX(), 5e-7);
+    EXPECT_NEAR(actual.GetY(), expected.GetY(), 5e-7);
+    EXPECT_NEAR(actual.GetZ(), expected.GetZ(), 5e-7);
+}
+
 std::vector<std::string> areas_holding(const Location& point)
 {
     std::vector<std::string> names;
@@ -150,8 +158,10 @@ TEST(AreaTest, JsonFormAndRoundTrip)
     expect_location(read.GetBottomRight(), area.GetBottomRight());
 
     expect_location(round_trip(Area::FrontHalf).GetBottomRight(), Area::FrontHalf.GetBottomRight());
-    // Thirds come back exactly: nothing drifts over repeated saves.
-    expect_location(round_trip(Area::FrontLeft).GetBottomRight(), Area::FrontLeft.GetBottomRight());
+    // Thirds come back with six decimals, and nothing drifts over repeated saves.
+    const Area third = round_trip(Area::FrontLeft);
+    expect_location_read_back(third.GetBottomRight(), Area::FrontLeft.GetBottomRight());
+    EXPECT_EQ(round_trip(third).SerializeToString(), third.SerializeToString());
 }
 
 TEST(AreaTest, ReadingOnlyTheTypeKeepsCornersAndResetsNameAndFlag)
@@ -243,7 +253,7 @@ TEST(CuboidAreaTest, JsonRoundTripAndPartialRead)
     expect_location(all.GetTopFrontLeft(), CuboidArea::All.GetTopFrontLeft());
     expect_location(all.GetBottomBackRight(), CuboidArea::All.GetBottomBackRight());
     expect_location(round_trip(CuboidArea::Front).GetBottomBackRight(), Location(1, 0, -1));
-    expect_location(
+    expect_location_read_back(
         round_trip(CuboidArea::FrontTopLeft).GetBottomBackRight(), CuboidArea::FrontTopLeft.GetBottomBackRight());
     EXPECT_NE(CuboidArea::All.SerializeToString().find("\"TopFrontLeft\" : {\n\t\t\"type\" : \"qirstream.Location\""),
         std::string::npos);

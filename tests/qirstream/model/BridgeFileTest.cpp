@@ -174,17 +174,17 @@ TEST_F(BridgeFileTest, NumbersHaveAtMostSixDecimalsAndFullPrecisionFilesStillLoa
     data.SetActiveBridge(bridge);
     ASSERT_TRUE(BridgeFile::Save(data, path_));
     const std::string written = Read();
-    const std::string position = "\"X\" : 0.123457,\n" + std::string(9, '\t') + "\"Y\" : 2,\n" +
-                                 std::string(9, '\t') + "\"Z\" : 0\n";
+    const std::string position = "\"X\" : 0.123457,\n" + std::string(8, '\t') + "\"Y\" : 2,\n" +
+                                 std::string(8, '\t') + "\"Z\" : 0\n";
     EXPECT_NE(written.find(position), std::string::npos) << written;
-    EXPECT_NE(written.find("\"Y\" : -0.333333,"), std::string::npos);
+    EXPECT_NE(written.find("\"X\" : -0.333333,"), std::string::npos);
     EXPECT_EQ(written.find("e-"), std::string::npos);
     EXPECT_EQ(written.find("0.1234567"), std::string::npos);
 
-    // A file that an earlier build wrote with every digit of the numbers.
+    // A file that an earlier build wrote with the shortest text that reads back to each number.
     std::string older = written;
     older.replace(older.find(position), position.size(),
-                  "\"X\" : 0.12345670000000001,\n\t\t\t\t\t\t\t\t\t\"Y\" : 2,\n\t\t\t\t\t\t\t\t\t\"Z\" : 1e-07\n");
+                  "\"X\" : 0.1234567,\n\t\t\t\t\t\t\t\t\"Y\" : 2,\n\t\t\t\t\t\t\t\t\"Z\" : 1e-07\n");
     Write(older);
     Serializable::SetObjectBuilder(std::make_shared<ObjectBuilder>(settings_));
     QirStreamData loaded(settings_);

@@ -20,15 +20,18 @@ TEST(LocationTest, StoresValuesUnchangedAndReadsMissingAsZero)
     EXPECT_EQ(read.GetX(), 0.0);
 }
 
-TEST(LocationTest, RoundTripKeepsEveryDigit)
+TEST(LocationTest, RoundTripKeepsSixDecimalsAndDoesNotDrift)
 {
     Location a(1.0 / 3.0, -2.0 / 3.0, 1.5);
-    EXPECT_EQ(a.SerializeToString(),
-        "{\n\t\"type\" : \"qirstream.Location\",\n\t\"X\" : 0.3333333333333333,\n\t\"Y\" : -0.6666666666666666,"
+    const std::string text = a.SerializeToString();
+    EXPECT_EQ(text,
+        "{\n\t\"type\" : \"qirstream.Location\",\n\t\"X\" : 0.333333,\n\t\"Y\" : -0.666667,"
         "\n\t\"Z\" : 1.5\n}");
     Location b;
-    b.DeserializeFromString(a.SerializeToString());
-    EXPECT_EQ(b.GetX(), 1.0 / 3.0);
-    EXPECT_EQ(b.GetY(), -2.0 / 3.0);
+    b.DeserializeFromString(text);
+    EXPECT_EQ(b.GetX(), 0.333333);
+    EXPECT_EQ(b.GetY(), -0.666667);
     EXPECT_EQ(b.GetZ(), 1.5);
+    // Saved again, the text stays the same.
+    EXPECT_EQ(b.SerializeToString(), text);
 }

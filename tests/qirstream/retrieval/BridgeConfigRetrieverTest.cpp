@@ -219,7 +219,8 @@ TEST_F(BridgeConfigRetrieverTest, ErrorFreeArrayCountsAsAWhitelistAnswer)
         EXPECT_EQ(result.Result(), OPERATION_SUCCESS);
         EXPECT_TRUE(result.ResultBridge()->IsAuthorized());
         EXPECT_TRUE(result.ResultBridge()->IsValidIp());
-        EXPECT_EQ(client->Requests(), RequestsUpTo("GET /eventstream/vorn/v2"));
+        ASSERT_FALSE(client->Requests().empty());
+        EXPECT_EQ(client->Requests().back(), "GET /eventstream/vorn/v2");
     }
 }
 

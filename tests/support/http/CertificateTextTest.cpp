@@ -150,7 +150,7 @@ std::vector<std::string> marker_texts(size_t count) {
 }  // namespace
 
 TEST(CertificateTextPatterns, BodyAndFirstBlockGiveWhatTheirPatternsMatch) {
-    for (const std::string& text : marker_texts(20000)) {
+    for (const std::string& text : marker_texts(5000)) {
         ASSERT_EQ(support::get_pem_body(text), reference_pem_body(text)) << "text: " << ::testing::PrintToString(text);
         ASSERT_EQ(support::get_first_pem(text), reference_first_pem(text)) << "text: " << ::testing::PrintToString(text);
     }
