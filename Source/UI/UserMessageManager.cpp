@@ -8,6 +8,7 @@
 
 #include <ctime>
 
+#include "Source/Backend/UserMessage.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Platform/Executor.h"
 
@@ -234,7 +235,10 @@ void UserMessageManager::AddTemporaryRecord(const QString& title, const QString&
     json["Message"] = message;
     json["Notification"] = QString();
     const std::string text = QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();
-    auto record = UserMessageRecord::Create(id, title, text, LocalTimeText(std::time(nullptr)), kTemporaryKind);
+    auto record = Backend::UserMessage::Create(id, title.toStdWString(), text, LocalTimeText(std::time(nullptr)),
+                                               kTemporaryKind);
+    record->SetNotificationShown(true);
+    record->SetRead(true);
     if (!Place(record, append, republish)) {
         return;
     }
