@@ -257,7 +257,7 @@ void UserMessageManager::AddTemporaryRecord(const QString& title, const QString&
     mTemporaryRecords.push_back(record);
 }
 
-bool UserMessageManager::Place(const std::shared_ptr<UserMessageRecord>& record, bool append, bool republish) {
+bool UserMessageManager::Place(const std::shared_ptr<Backend::IUserMessage>& record, bool append, bool republish) {
     const double age = std::difftime(std::time(nullptr), record->GetTime());
     ObjectList* list = nullptr;
     if (age <= kWeekSeconds) {

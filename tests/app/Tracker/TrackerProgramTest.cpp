@@ -379,3 +379,74 @@ TEST_F(TrackerProgramTest, SwitchingAGamesAutoStartOnTheGamePreferencesScreenIsS
 }
 
 }  // namespace
+
+namespace {
+
+// DEV: exploration
+class TrackerProgramOnADesktopTest : public TrackerProgramTest {
+protected:
+    TrackerProgramOnADesktopTest() { options.windowManager = true; }
+    void Dump(const std::string& name) {
+        const QImage screen = Screen();
+        const auto geometry = GeometryOf(MainWindow());
+        screen.copy(geometry.x, geometry.y, geometry.width, geometry.height).save(QString::fromStdString("/tmp/screens-dev/" + name + ".png"));
+        std::printf("DUMP %s at %d,%d %dx%d\n", name.c_str(), geometry.x, geometry.y, geometry.width, geometry.height);
+    }
+};
+
+TEST_F(TrackerProgramOnADesktopTest, DevExplore) {
+    std::filesystem::create_directories("/tmp/screens-dev");
+    analyticsPeer = StartAnalyticsPeer(*this);
+    ASSERT_TRUE(analyticsPeer);
+    const std::string gamePath = scratch / "games/spacegame";
+    GameWindow game(gamePath, "Space Game", false);
+    ASSERT_TRUE(game.started) << game.process.output();
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram([](rapidjson::Document& config) {
+        config["App"]["TrackingGames"].SetArray();
+        config["App"]["AutoAddGamesToSync"].SetBool(false);
+        config["App"]["AutoStartCorvaneSuggestion"].SetBool(false);
+    }));
+    ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
+    TestQt::RunEventsUntil([] { return false; }, 2s);
+    Dump("0-main");
+    constexpr PointInWindow kSettingsButton{365, 63};
+    constexpr PointInWindow kGamePreferencesEntry{167, 622};
+    ASSERT_TRUE(ClickInMainWindow(kSettingsButton));
+    TestQt::RunEventsUntil([] { return false; }, 2s);
+    Dump("1-settings");
+    ASSERT_TRUE(ClickInMainWindow(kGamePreferencesEntry));
+    TestQt::RunEventsUntil([] { return false; }, 2s);
+    Dump("2-gameprefs");
+    const char* x = std::getenv("DEV_X");
+    const char* y = std::getenv("DEV_Y");
+    if (x && y) {
+        ASSERT_TRUE(ClickInMainWindow({std::atoi(x), std::atoi(y)}));
+        TestQt::RunEventsUntil([] { return false; }, 2s);
+        Dump("3-popup");
+    }
+    const char* x2 = std::getenv("DEV_X2");
+    const char* y2 = std::getenv("DEV_Y2");
+    if (x2 && y2) {
+        ASSERT_TRUE(ClickInMainWindow({std::atoi(x2), std::atoi(y2)}));
+        TestQt::RunEventsUntil([] { return false; }, 3s);
+        Dump("4-list");
+    }
+    const char* x3 = std::getenv("DEV_X3");
+    const char* y3 = std::getenv("DEV_Y3");
+    if (x3 && y3) {
+        ASSERT_TRUE(ClickInMainWindow({std::atoi(x3), std::atoi(y3)}));
+        TestQt::RunEventsUntil([] { return false; }, 2s);
+        Dump("5-chosen");
+    }
+    const char* x4 = std::getenv("DEV_X4");
+    const char* y4 = std::getenv("DEV_Y4");
+    if (x4 && y4) {
+        ASSERT_TRUE(ClickInMainWindow({std::atoi(x4), std::atoi(y4)}));
+        TestQt::RunEventsUntil([] { return false; }, 3s);
+        Dump("6-added");
+        std::printf("CONFIG %s\n", ScratchFolder::read(scratch / "data/Corvane/config.json").c_str());
+    }
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+}  // namespace
