@@ -364,6 +364,8 @@ namespace {
 class TrackerProgramOnADesktopTest : public TrackerProgramTest {
 protected:
     TrackerProgramOnADesktopTest() { options.windowManager = true; }
+    // The panel's blur and animations take the sanitizer's program far past the test's time.
+    bool RunsUnderThreadSanitizer() const override { return false; }
 };
 
 bool IsWhite(QRgb pixel) { return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240; }

@@ -84,6 +84,7 @@ TEST_F(AudioSourcesProgramTest, PlayerStartedAfterTheProgramIsOfferedAndCanBeCho
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     ASSERT_TRUE(offered) << "no row for the player in the open source list\n" << ProgramOutput();
     EXPECT_LE(waited.count(), 5000);
+    RecordProperty("offered_after_ms", static_cast<int>(waited.count()));
 
     ASSERT_TRUE(ClickInMainWindow(kPlayerRow));
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return SavedPreferredSource() == "org.example.TonePlayer"; }, 10s))
