@@ -22,6 +22,8 @@ packages=(
   libpulse-dev libpipewire-0.3-dev libzip-dev libunwind-dev libopencv-dnn-dev
   # Test fixtures and the demo: a display, a sound server, a session bus
   xvfb x11-xserver-utils xdotool pulseaudio pulseaudio-utils pipewire dbus trayer
+  # A window manager for the tests that click the program's window as a user does
+  openbox
   # The headless Wayland desktop of the screen-cast tests: compositor with Xwayland, portal and its
   # wlroots back end, session manager, Qt's Wayland platform for the test picture, and the Wayland
   # client headers of the portal back end's shim

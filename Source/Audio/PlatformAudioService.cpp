@@ -83,9 +83,11 @@ std::int32_t PlatformAudioService::Init(MainThreadQueue mainThreadQueue) {
     } else {
         Log("No default audio input: %d\n", -1);
     }
+    // The queue is in place before the worker can raise its first event.
+    const std::int32_t code = AudioService::Init(std::move(mainThreadQueue));
     mWorker = std::make_unique<support::Thread>(kThreadName, [this] { RunWorker(); });
     mInitialised = true;
-    return AudioService::Init(std::move(mainThreadQueue));
+    return code;
 }
 
 bool PlatformAudioService::ConnectLocked() {

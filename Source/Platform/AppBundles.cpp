@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* desktopEntryGroup = "[Desktop Entry]";
 constexpr const char* desktopEntrySuffix = ".desktop";
-constexpr const char* defaultIcon = "/usr/share/icons/Adwaita/scalable/mimetypes/application-x-executable.svg";
+constexpr const char* executableIconName = "application-x-executable";
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -81,7 +81,7 @@ std::string ExecProgram(const std::string& exec) {
     return program;
 }
 
-std::vector<std::string> IconFolders() {
+std::vector<std::string> DataFolders() {
     std::vector<std::string> dataFolders;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     dataFolders.push_back(dataHome != nullptr && dataHome[0] == '/' ? dataHome : GetHomeFolder() + "/.local/share");
@@ -92,21 +92,22 @@ std::vector<std::string> IconFolders() {
             dataFolders.push_back(folder);
         }
     }
-    std::vector<std::string> iconFolders;
-    for (const std::string& folder : dataFolders) {
-        for (const char* size : {"scalable", "256x256", "128x128", "96x96", "64x64", "48x48", "32x32"}) {
-            iconFolders.push_back(folder + "/icons/hicolor/" + size + "/apps/");
-        }
-        iconFolders.push_back(folder + "/pixmaps/");
-    }
-    return iconFolders;
+    return dataFolders;
 }
 
-std::string FindIcon(const std::string& icon) {
-    if (icon.front() == '/') {
-        return std::filesystem::exists(icon) ? icon : std::string();
+// The folders of one context ("apps", "mimetypes") of an icon theme, largest icons first.
+std::vector<std::string> ThemeFolders(const std::string& theme, const std::string& context) {
+    std::vector<std::string> folders;
+    for (const std::string& folder : DataFolders()) {
+        for (const char* size : {"scalable", "512x512", "256x256", "128x128", "96x96", "64x64", "48x48", "32x32"}) {
+            folders.push_back(folder + "/icons/" + theme + "/" + size + "/" + context + "/");
+        }
     }
-    for (const std::string& folder : IconFolders()) {
+    return folders;
+}
+
+std::string FindIn(const std::vector<std::string>& folders, const std::string& icon) {
+    for (const std::string& folder : folders) {
         for (const char* extension : {".svg", ".png", ".xpm"}) {
             const std::string candidate = folder + icon + extension;
             if (std::filesystem::exists(candidate)) {
@@ -115,6 +116,17 @@ std::string FindIcon(const std::string& icon) {
         }
     }
     return {};
+}
+
+std::string FindIcon(const std::string& icon) {
+    if (icon.front() == '/') {
+        return std::filesystem::exists(icon) ? icon : std::string();
+    }
+    std::vector<std::string> folders = ThemeFolders("hicolor", "apps");
+    for (const std::string& folder : DataFolders()) {
+        folders.push_back(folder + "/pixmaps/");
+    }
+    return FindIn(folders, icon);
 }
 
 }  // namespace
@@ -176,10 +188,10 @@ std::string GetAppIconPath(const std::wstring& path) {
     }
     const std::optional<AppInfo> info = GetAppInfoDictionary(ToUtf8(path));
     if (!info || info->count("Icon") == 0 || info->at("Icon").empty()) {
-        return defaultIcon;
+        return GetDefaultAppIconPath();
     }
     const std::string found = FindIcon(info->at("Icon"));
-    return found.empty() ? defaultIcon : found;
+    return found.empty() ? GetDefaultAppIconPath() : found;
 }
 
 bool IsSteamLink(const std::string& path) {
@@ -199,7 +211,15 @@ bool IsSteamLink(const std::string& path) {
 }
 
 std::string GetDefaultAppIconPath() {
-    return defaultIcon;
+    // The desktop's own themes draw it; the generic theme has none, but Adwaita (GNOME's, which most
+    // Debian desktops bring) does, in sized folders only.
+    for (const char* theme : {"hicolor", "Adwaita"}) {
+        std::string found = FindIn(ThemeFolders(theme, "mimetypes"), executableIconName);
+        if (!found.empty()) {
+            return found;
+        }
+    }
+    return {};
 }
 
 }  // namespace Util

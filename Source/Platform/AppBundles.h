@@ -26,7 +26,8 @@ std::string GetAppIconPath(const std::wstring& path);
 // the program's file name ends in ".sh" (its first ".sh" is at its end).
 bool IsSteamLink(const std::string& path);
 
-// The icon shown for an application without one of its own.
+// The icon shown for an application without one of its own: the icon themes' generic executable
+// icon; empty when no installed theme has one (the caller then shows one of its own).
 std::string GetDefaultAppIconPath();
 
 }  // namespace Util

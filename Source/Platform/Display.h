@@ -23,7 +23,8 @@ struct Display {
     // Position in the list, from 0.
     int32_t index = 0;
     int32_t reserved2 = 0;
-    // "%u-%u-%u" of the EDID serial, vendor and product numbers ("0-0-0" without EDID).
+    // "%u-%u-%u" of the EDID serial, vendor and product numbers; without an EDID the monitor's
+    // RandR name (for the server's own monitors, the name of the output, e.g. "Virtual-1").
     std::wstring identifier;
 };
 

@@ -58,6 +58,15 @@ std::vector<uint8_t> OutputEdid(xcb_connection_t* connection, xcb_randr_output_t
     return std::vector<uint8_t>(data, data + xcb_randr_get_output_property_data_length(reply.get()));
 }
 
+std::string AtomName(xcb_connection_t* connection, xcb_atom_t atom) {
+    auto reply = Owned(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
+    if (!reply) {
+        return {};
+    }
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+}
+
 Display MakeDisplay(xcb_connection_t* connection, const xcb_randr_monitor_info_t& monitor, xcb_atom_t edidAtom,
                     int32_t index) {
     Display display;
@@ -69,13 +78,17 @@ Display MakeDisplay(xcb_connection_t* connection, const xcb_randr_monitor_info_t
     display.index = index;
 
     Edid edid;
+    bool hasEdid = false;
     const xcb_randr_output_t* outputs = xcb_randr_monitor_info_outputs(&monitor);
     if (xcb_randr_monitor_info_outputs_length(&monitor) > 0) {
-        Edid::Parse(OutputEdid(connection, outputs[0], edidAtom), edid);
+        hasEdid = Edid::Parse(OutputEdid(connection, outputs[0], edidAtom), edid);
     }
     char text[200] = {};
     std::snprintf(text, sizeof(text), "%u-%u-%u", edid.serial, edid.vendor, edid.product);
-    display.identifier = ToWide(text);
+    // Without an EDID every display would read "0-0-0": the monitor's RandR name (its output's name
+    // for the server's own monitors) tells them apart and stays the same across restarts.
+    const std::string monitorName = hasEdid ? std::string() : AtomName(connection, monitor.name);
+    display.identifier = ToWide(monitorName.empty() ? text : monitorName);
     if (edid.productName.empty()) {
         std::snprintf(text, sizeof(text), "%dx%d", display.width, display.height);
         display.name = ToWide(text);

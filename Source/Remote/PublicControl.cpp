@@ -250,7 +250,16 @@ void PublicControl::OnNewConnection() {
     mClients.append(client);
     std::string state;
     BuildStateMessage(state);
-    client->sendTextMessage(QString::fromStdString(state));
+    SendStatus(client, QString::fromStdString(state));
+}
+
+void PublicControl::SendStatus(QWebSocket* client, const QString& status) {
+    QString& last = mLastStatusSent[client];
+    if (last == status) {
+        return;
+    }
+    last = status;
+    client->sendTextMessage(status);
 }
 
 void PublicControl::OnSocketDisconnected() {
@@ -265,6 +274,7 @@ void PublicControl::OnSocketDisconnected() {
 void PublicControl::DropClient(QWebSocket* client) {
     if (mClients.removeAll(client) > 0) {
         mClientLogs.erase(client);
+        mLastStatusSent.erase(client);
         client->deleteLater();
     }
 }
@@ -408,7 +418,7 @@ void PublicControl::BroadcastState() {
     BuildStateMessage(message);
     const QString text = QString::fromStdString(message);
     for (QWebSocket* client : mClients) {
-        client->sendTextMessage(text);
+        SendStatus(client, text);
     }
 }
 

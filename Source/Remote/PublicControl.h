@@ -101,6 +101,7 @@ private:
     void QueueTask(std::function<void(IRemoteControlledApp&)> task);
     void StepBrightness(IRemoteControlledApp& application, double step);
     void DropClient(QWebSocket* client);
+    void SendStatus(QWebSocket* client, const QString& status);
 
     // Accepts the TCP connections and hands those it admits to the WebSocket server.
     QTcpServer* mListener = nullptr;
@@ -108,6 +109,9 @@ private:
     QList<QPointer<QTcpSocket>> mConnections;
     QList<QWebSocket*> mClients;
     std::unordered_map<const QObject*, ClientLog> mClientLogs;
+    // The status each client was last sent: one change that moves several values (a stop also sets
+    // the lights' brightness) reaches a client once.
+    std::unordered_map<const QObject*, QString> mLastStatusSent;
     LogBudget mLogBudget{kAllLogBytes, kAllLogBytesPerSecond};
     std::weak_ptr<IRemoteControlledApp> mApplication;
     std::shared_ptr<Util::Executor> mExecutor;

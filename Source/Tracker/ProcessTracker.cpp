@@ -74,6 +74,9 @@ const std::string& GamesDefaultPreset() {
     return Config::GetDefaultPresetName(1);
 }
 
+// The window's own picture of a game, for applications whose icon no installed theme provides.
+constexpr const char* kShippedGameIcon = "qrc:/UI/Images/DailyUI/ICO_games@2x.png";
+
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -446,7 +449,10 @@ GameCardDataObject* ProcessTracker::CreateGameCard(const std::string& path, cons
 std::string ProcessTracker::MakeIconSource(const std::wstring& target) const {
     std::string iconPath = Util::GetAppIconPath(target);
     std::string source;
-    if (EndsWith(iconPath, ".app")) {
+    if (iconPath.empty()) {
+        // No icon theme on this machine has a generic one: the program's own games icon.
+        source = kShippedGameIcon;
+    } else if (EndsWith(iconPath, ".app")) {
         source = "Image://Icon/0/" + iconPath;
     } else if (EndsWith(iconPath, ".icns")) {
         source = "Image://Icon/" + iconPath;

@@ -66,7 +66,8 @@ void CoreAudioSources::RegisterSink(const std::weak_ptr<IAudioSourceSink>& sink)
         return;
     }
     mSinks.push_back(sink);
-    service->RegisterAudioNotificationSink(std::make_shared<SinkRelay>(sink));
+    mRelays.push_back(std::make_shared<SinkRelay>(sink));
+    service->RegisterAudioNotificationSink(mRelays.back());
 }
 
 }  // namespace Corvane

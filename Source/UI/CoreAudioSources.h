@@ -5,6 +5,10 @@
 #include <memory>
 #include <vector>
 
+namespace Audio {
+class IAudioNotificationSink;
+}
+
 namespace Core {
 class ICoreAccess;
 }
@@ -23,6 +27,8 @@ public:
 private:
     std::weak_ptr<Core::ICoreAccess> mCoreAccess;
     std::vector<std::weak_ptr<IAudioSourceSink>> mSinks;
+    // The audio service keeps its receivers weakly: the relay of each registered sink lives here.
+    std::vector<std::shared_ptr<Audio::IAudioNotificationSink>> mRelays;
 };
 
 }  // namespace Corvane

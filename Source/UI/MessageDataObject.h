@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Source/UI/UserMessageRecord.h"
+#include "Source/Backend/IUserMessage.h"
 
 namespace Corvane {
 
@@ -18,13 +18,13 @@ class MessageDataObject : public QObject {
     Q_PROPERTY(QString date READ GetDate NOTIFY DateChanged)
 
 public:
-    explicit MessageDataObject(std::shared_ptr<UserMessageRecord> record) : mRecord(std::move(record)) {}
+    explicit MessageDataObject(std::shared_ptr<Backend::IUserMessage> record) : mRecord(std::move(record)) {}
 
     QString GetMsgId() const { return QString::fromStdString(mRecord->GetId()); }
-    QString GetTitle() const { return mRecord->GetTitle(); }
-    QString GetDescription() const { return mRecord->GetDescription(); }
-    QString GetDate() const { return QString::fromStdString(mRecord->GetDateText()); }
-    const std::shared_ptr<UserMessageRecord>& GetRecord() const { return mRecord; }
+    QString GetTitle() const { return QString::fromStdWString(mRecord->GetTitle()); }
+    QString GetDescription() const { return QString::fromStdWString(mRecord->GetMessage()); }
+    QString GetDate() const { return QString::fromStdString(mRecord->GetDate()); }
+    const std::shared_ptr<Backend::IUserMessage>& GetRecord() const { return mRecord; }
 
 signals:
     void IdChanged();
@@ -33,7 +33,7 @@ signals:
     void DateChanged();
 
 private:
-    std::shared_ptr<UserMessageRecord> mRecord;
+    std::shared_ptr<Backend::IUserMessage> mRecord;
 };
 
 }  // namespace Corvane

@@ -8,6 +8,7 @@
 
 #include <ctime>
 
+#include "Source/Backend/UserMessage.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Platform/Executor.h"
 
@@ -234,7 +235,10 @@ void UserMessageManager::AddTemporaryRecord(const QString& title, const QString&
     json["Message"] = message;
     json["Notification"] = QString();
     const std::string text = QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();
-    auto record = UserMessageRecord::Create(id, title, text, LocalTimeText(std::time(nullptr)), kTemporaryKind);
+    auto record = Backend::UserMessage::Create(id, title.toStdWString(), text, LocalTimeText(std::time(nullptr)),
+                                               kTemporaryKind);
+    record->SetNotificationShown(true);
+    record->SetRead(true);
     if (!Place(record, append, republish)) {
         return;
     }
@@ -253,7 +257,7 @@ void UserMessageManager::AddTemporaryRecord(const QString& title, const QString&
     mTemporaryRecords.push_back(record);
 }
 
-bool UserMessageManager::Place(const std::shared_ptr<UserMessageRecord>& record, bool append, bool republish) {
+bool UserMessageManager::Place(const std::shared_ptr<Backend::IUserMessage>& record, bool append, bool republish) {
     const double age = std::difftime(std::time(nullptr), record->GetTime());
     ObjectList* list = nullptr;
     if (age <= kWeekSeconds) {

@@ -99,7 +99,7 @@ private:
     using ObjectList = QList<QObject*>;
 
     void AddTemporaryRecord(const QString& title, const QString& message, bool append, bool republish);
-    bool Place(const std::shared_ptr<UserMessageRecord>& record, bool append, bool republish);
+    bool Place(const std::shared_ptr<Backend::IUserMessage>& record, bool append, bool republish);
     void Publish(const char* name, const ObjectList& list);
     const char* ListName(const ObjectList* list) const;
     void RemoveObject(ObjectList& list, int position);
@@ -122,7 +122,7 @@ private:
     int mCheckPeriodSeconds = 0;
     ObjectList mWeekMessages;
     ObjectList mMonthMessages;
-    std::vector<std::shared_ptr<UserMessageRecord>> mTemporaryRecords;
+    std::vector<std::shared_ptr<Backend::IUserMessage>> mTemporaryRecords;
     unsigned long mNextTemporaryId = 0;
     bool mUnreadMessages = false;
     int mUnreadMessagesCount = 0;

@@ -60,7 +60,10 @@ void TarvoApp::FollowAIDisplayRule(int32_t warningIndex) {
             if (!app || app->mSettings == nullptr) {
                 return;
             }
-            if (app->mUserMessageManager != nullptr && warningIndex >= 0) {
+            // Every frame set until the switch takes effect queues one of these: only the one that
+            // switches says so in the log.
+            const bool switching = !app->mSettings->GetAutomaticDisplay();
+            if (switching && app->mUserMessageManager != nullptr && warningIndex >= 0) {
                 Util::Log("[TarvoApp] %s\n",
                           app->mUserMessageManager->GetWarningText(warningIndex).toUtf8().constData());
             }

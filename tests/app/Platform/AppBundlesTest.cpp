@@ -69,6 +69,27 @@ TEST_F(AppBundles, MissingIconsAndEntriesFallBack) {
     EXPECT_FALSE(Util::GetAppInfoDictionary("/usr/bin/true"));
 }
 
+// The generic executable icon comes from the installed themes: Debian 12's Adwaita has it in sized
+// folders only, a scalable one of the generic theme goes first, and without either there is none.
+TEST_F(AppBundles, DefaultIconIsTheThemesExecutableIcon) {
+    const std::string plainProgram = "/usr/bin/true";
+    EXPECT_EQ(Util::GetDefaultAppIconPath(), "") << "no theme in the data folders has one";
+    EXPECT_EQ(Util::GetAppIconPath(std::wstring(plainProgram.begin(), plainProgram.end())), "");
+
+    const std::string adwaita = scratch / "share/icons/Adwaita/48x48/mimetypes/application-x-executable.png";
+    std::filesystem::create_directories(std::filesystem::path(adwaita).parent_path());
+    ScratchFolder::write(adwaita, "png");
+    std::filesystem::create_directories(scratch / "share/icons/Adwaita/512x512/mimetypes");
+    ScratchFolder::write(scratch / "share/icons/Adwaita/512x512/mimetypes/application-x-executable-symbolic.png", "png");
+    EXPECT_EQ(Util::GetDefaultAppIconPath(), adwaita);
+    EXPECT_EQ(Util::GetAppIconPath(std::wstring(plainProgram.begin(), plainProgram.end())), adwaita);
+
+    const std::string generic = scratch / "share/icons/hicolor/scalable/mimetypes/application-x-executable.svg";
+    std::filesystem::create_directories(std::filesystem::path(generic).parent_path());
+    ScratchFolder::write(generic, "<svg/>");
+    EXPECT_EQ(Util::GetDefaultAppIconPath(), generic);
+}
+
 TEST_F(AppBundles, ShellScriptProgramsAreLinks) {
     const std::vector<std::pair<std::string, bool>> execs = {
         {"/home/u/.steam/run.sh", true},

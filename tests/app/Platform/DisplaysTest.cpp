@@ -49,7 +49,6 @@ TEST(Displays, TwoRandRMonitorsOfAnXvfbBecomeTwoDisplays) {
         EXPECT_EQ(shown.width, 1280);
         EXPECT_EQ(shown.height, 1440);
         EXPECT_EQ(shown.name, L"1280x1440") << "no EDID on Xvfb: the size names the display";
-        EXPECT_EQ(shown.identifier, L"0-0-0");
         EXPECT_EQ(shown.localRect, (Util::TRect<int>{0, 0, 1280, 1440}));
         EXPECT_EQ(shown.reserved1, 0);
         EXPECT_EQ(shown.reserved2, 0);
@@ -58,6 +57,9 @@ TEST(Displays, TwoRandRMonitorsOfAnXvfbBecomeTwoDisplays) {
     EXPECT_EQ(displays[0].bounds, (Util::TRect<int>{0, 0, 1280, 1440}));
     EXPECT_EQ(displays[1].bounds, (Util::TRect<int>{1280, 0, 2560, 1440}));
     EXPECT_NE(displays[0].displayId, displays[1].displayId);
+    // Without EDID the monitors' names tell them apart (they are remembered by identifier).
+    EXPECT_EQ(displays[0].identifier, L"LEFT");
+    EXPECT_EQ(displays[1].identifier, L"RIGHT");
 
     Util::Display primary;
     EXPECT_EQ(Util::GetPrimaryDisplay(displays, primary), 0);
@@ -69,6 +71,7 @@ TEST(Displays, TwoRandRMonitorsOfAnXvfbBecomeTwoDisplays) {
     Util::GetDisplays(again);
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[1].displayId, displays[1].displayId);
+    EXPECT_EQ(again[1].identifier, L"RIGHT");
 }
 
 TEST(Displays, NoServerGivesAnEmptyListAMessageAndAClearedPrimary) {
@@ -176,7 +179,7 @@ TEST(Displays, AMonitorWithAnEdidIsNamedAndIdentifiedByIt) {
     EXPECT_EQ(displays[0].name, L"DELL U2415");
     EXPECT_EQ(displays[0].identifier, L"4242-4268-41156");
     EXPECT_EQ(displays[1].name, L"960x1080");
-    EXPECT_EQ(displays[1].identifier, L"0-0-0");
+    EXPECT_EQ(displays[1].identifier, L"RIGHT") << "its EDID-less neighbour goes by its name";
 }
 
 }  // namespace

@@ -343,11 +343,18 @@ TEST_F(PublicControlTest, BroadcastsReachEveryClientAndFollowTheChangeRules) {
     Settle();
     EXPECT_EQ(first.messages.size(), count + 1);
 
+    // A signal that leaves the status as the client has it sends nothing.
+    emit app->GroupBrightnessChanged();
+    Settle();
+    EXPECT_EQ(first.messages.size(), count + 1);
+
     // One client leaving does not disturb the other.
     second.socket.close();
     ASSERT_TRUE(RunUntil([&] { return control->ClientCount() == 1; }));
+    app->groupBrightness = 0.75f;
     emit app->GroupBrightnessChanged();
     ASSERT_TRUE(RunUntil([&] { return first.messages.size() == count + 2; }));
+    EXPECT_EQ(first.messages.back(), Status("bridge_disconnected", "scenes", "none", 75));
 }
 
 TEST_F(PublicControlTest, PortOutsideTheTcpRangeIsRefused) {

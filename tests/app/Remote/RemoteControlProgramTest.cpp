@@ -235,6 +235,12 @@ TEST_F(RemoteControlProgramTest, ClientDrivesSyncModeAndIntensityAndFollowsTheSt
     client.Send(R"({"command":"stop_sync"})");
     ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }));
 
+    // Each status pushed says something new: a stop (which also hands the lights their brightness
+    // back) is one status, not the same one twice.
+    TestQt::RunEventsUntil([] { return false; }, 2s);
+    for (size_t index = 1; index < client.messages.size(); ++index) {
+        EXPECT_NE(client.messages[index], client.messages[index - 1]) << "message " << index;
+    }
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 

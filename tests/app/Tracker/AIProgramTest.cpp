@@ -146,10 +146,10 @@ TEST_F(AIProgramTest, TwoDisplaysRaiseTheWarningAndSwitchToTheDefaultDisplay) {
     ASSERT_NO_FATAL_FAILURE(StartTheProgram());
     ASSERT_NO_FATAL_FAILURE(StartSync());
 
-    EXPECT_TRUE(WaitForLog("Switching to default display because AI-enhanced light effects only work when you sync "
-                           "with a single display.",
-                           30s))
-        << ProgramOutput();
+    const std::string warning =
+        "Switching to default display because AI-enhanced light effects only work when you sync with a single "
+        "display.";
+    EXPECT_TRUE(WaitForLog(warning, 30s)) << ProgramOutput();
     EXPECT_TRUE(TestQt::RunEventsUntil(
         [&] {
             rapidjson::Document config;
@@ -158,6 +158,12 @@ TEST_F(AIProgramTest, TwoDisplaysRaiseTheWarningAndSwitchToTheDefaultDisplay) {
         },
         10s))
         << ProgramOutput();
+    // One switch, one line: the frame sets that arrive before it takes effect repeat the request.
+    TestQt::RunEventsUntil([] { return false; }, 2s);
+    const std::string log = ProgramLog();
+    size_t lines = 0;
+    for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 

@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QUrl>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -266,6 +270,35 @@ TEST_F(ProcessTrackerScan, CardsAreNewestFirstAndPerGameChangesReachTheConfigura
     EXPECT_EQ(configuration->GetAppConfig().GetTrackingGames().Size(), 3u);
     tracker->onRemoveGameAutoTrack(removedId);  // unknown now: only a warning
     EXPECT_EQ(tracker->GetGameCards().size(), 3);
+}
+
+// A game without an icon of its own shows the icon themes' executable icon, and where no theme has
+// one (Debian 12's Adwaita has no scalable one; a bare system has none) the window's own picture.
+TEST_F(ProcessTrackerScan, GameCardsAlwaysHaveAnIconThatExists) {
+    struct DataDirs {
+        explicit DataDirs(const std::string& value) {
+            const char* previous = std::getenv("XDG_DATA_DIRS");
+            hadValue = previous != nullptr;
+            oldValue = hadValue ? previous : "";
+            setenv("XDG_DATA_DIRS", value.c_str(), 1);
+        }
+        ~DataDirs() { hadValue ? setenv("XDG_DATA_DIRS", oldValue.c_str(), 1) : unsetenv("XDG_DATA_DIRS"); }
+        bool hadValue = false;
+        std::string oldValue;
+    } dataDirs(folder / "share");
+    Start();
+    tracker->onCreateNewGameAutoTrack("/opt/plain/plain", "", "", 2);
+    ASSERT_EQ(tracker->GetGameCards().size(), 1);
+    const QString shipped = tracker->GetGameCards()[0]->GetIconSource();
+    EXPECT_TRUE(shipped.startsWith("qrc:/")) << shipped.toStdString();
+    EXPECT_TRUE(QFile::exists(shipped.mid(3))) << shipped.toStdString();
+
+    const std::string themed = folder / "share/icons/Adwaita/48x48/mimetypes/application-x-executable.png";
+    std::filesystem::create_directories(std::filesystem::path(themed).parent_path());
+    corvane::test::ScratchFolder::write(themed, "png");
+    tracker->onCreateNewGameAutoTrack("/opt/other/other", "", "", 2);
+    ASSERT_EQ(tracker->GetGameCards().size(), 2);
+    EXPECT_EQ(tracker->GetGameCards()[0]->GetIconSource(), QUrl::fromLocalFile(QString::fromStdString(themed)).toString());
 }
 
 TEST_F(ProcessTrackerScan, AreaMappingFollowsTheLightApisAreaList) {

@@ -53,13 +53,6 @@ bool IsIdle(const ProgramStatus& status) { return status.state == "bridge_connec
 // The main window's width while it shows no settings.
 constexpr int kWidthWithoutSettings = 472;
 
-// A point in a window, in pixels from its top left corner.
-struct PointInWindow {
-    int x = 0;
-    int y = 0;
-    bool operator==(const PointInWindow&) const = default;
-};
-
 // The green of a switch that is on (the track's colour, drawn opaque).
 bool IsSwitchOnGreen(QRgb pixel) {
     constexpr int kTolerance = 10;
@@ -145,14 +138,6 @@ protected:
         return config;
     }
 
-    // What the screen shows now (empty when it could not be grabbed).
-    QImage Screen() {
-        const std::string picture = scratch / "screen.png";
-        std::filesystem::remove(picture);
-        if (display.run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-screenshot", picture}) != 0) return {};
-        return QImage(QString::fromStdString(picture));
-    }
-
     // The switches that are on in the shown settings screen, right of where the main screen ends.
     // Only a settings screen draws there: the window widens for the settings before it has drawn
     // them, and meanwhile the picture still shows the main screen with its area's switch.
@@ -169,13 +154,6 @@ protected:
         TestQt::RunEventsUntil([] { return false; }, 500ms);
         const std::vector<PointInWindow> after = ShownSwitchesOn();
         return before == after ? after : std::vector<PointInWindow>{};
-    }
-
-    // A left click at a point of the main window, as the user makes it.
-    bool ClickInMainWindow(PointInWindow at) {
-        const std::string window = MainWindow();
-        return !window.empty() && display.run({"xdotool", "mousemove", "--window", window, std::to_string(at.x),
-                                               std::to_string(at.y), "click", "1"}) == 0;
     }
 
     // The tracked game's "Enabled" as the program last saved it (nothing while it has no game).
@@ -375,6 +353,102 @@ TEST_F(TrackerProgramTest, SwitchingAGamesAutoStartOnTheGamePreferencesScreenIsS
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return (reported = AutoStartChangesReported()).size() >= 2; }, 30s))
         << ProgramOutput();
     EXPECT_EQ(reported, (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+}  // namespace
+
+namespace {
+
+// The same program on a desktop with a window manager, where the user clicks through the window.
+class TrackerProgramOnADesktopTest : public TrackerProgramTest {
+protected:
+    TrackerProgramOnADesktopTest() { options.windowManager = true; }
+    // The panel's blur and animations take the sanitizer's program far past the test's time.
+    bool RunsUnderThreadSanitizer() const override { return false; }
+};
+
+bool IsWhite(QRgb pixel) { return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240; }
+bool IsBlack(QRgb pixel) { return qRed(pixel) < 8 && qGreen(pixel) < 8 && qBlue(pixel) < 8; }
+
+// The user adds a running program as a game through the "Add a game" panel: Game preferences, "Add a
+// game", the running-programs list, the program's row, "Add game". The game is saved with its path,
+// and the analytics peer hears that the list grew by the process-list method.
+TEST_F(TrackerProgramOnADesktopTest, GameChosenFromTheRunningProgramsIsAddedSavedAndReported) {
+    analyticsPeer = StartAnalyticsPeer(*this);
+    ASSERT_TRUE(analyticsPeer);
+    const std::string gamePath = scratch / "games/spacegame";
+    GameWindow game(gamePath, "Space Game", false);
+    ASSERT_TRUE(game.started) << game.process.output();
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram([](rapidjson::Document& config) {
+        config["App"]["TrackingGames"].SetArray();
+        config["App"]["AutoAddGamesToSync"].SetBool(false);
+        config["App"]["AutoStartCorvaneSuggestion"].SetBool(false);
+    }));
+    ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
+
+    // Points of the window (1004 by 720 with the settings open): the settings button, the Game
+    // preferences entry, its "Add a game" button (a white pill), and on the panel (black, centred):
+    // a black spot right of the heading, the running-programs list, its first row, and "Add game",
+    // white once a program is chosen.
+    constexpr PointInWindow kSettingsButton{365, 63};
+    constexpr PointInWindow kGamePreferencesEntry{167, 622};
+    constexpr PointInWindow kAddAGameButton{420, 297};
+    constexpr PointInWindow kAddAGameButtonEdge{372, 297};
+    constexpr PointInWindow kPanelSpot{700, 420};
+    constexpr PointInWindow kProgramList{562, 288};
+    constexpr PointInWindow kFirstProgramRow{562, 327};
+    constexpr PointInWindow kFirstProgramRowEnd{670, 318};
+    constexpr PointInWindow kAddGameButton{727, 506};
+    constexpr PointInWindow kAddGameButtonEdge{673, 506};
+
+    ASSERT_TRUE(ClickUntil(kSettingsButton, [&] { return GeometryOf(MainWindow()).width > kWidthWithoutSettings; }))
+        << "the settings did not open\n" << ProgramOutput();
+    ASSERT_TRUE(ClickUntil(kGamePreferencesEntry, [&] { return IsWhite(PixelInMainWindow(kAddAGameButtonEdge)); }))
+        << "no Add a game button on the Game preferences screen";
+    ASSERT_FALSE(IsBlack(PixelInMainWindow(kPanelSpot)));
+    ASSERT_TRUE(ClickUntil(kAddAGameButton, [&] { return IsBlack(PixelInMainWindow(kPanelSpot)); }))
+        << "the Add a game panel did not open";
+    EXPECT_FALSE(IsWhite(PixelInMainWindow(kAddGameButtonEdge))) << "Add game is enabled before a program is chosen";
+    // The list reads the running programs anew each time it opens; a click on a row that is not
+    // there yet closes it, so the user opens it again.
+    ASSERT_TRUE(TestQt::RunEventsUntil(
+        [&] {
+            if (!ClickInMainWindow(kProgramList) ||
+                !TestQt::RunEventsUntil([&] { return !IsBlack(PixelInMainWindow(kFirstProgramRowEnd)); }, 3s)) {
+                return false;
+            }
+            TestQt::RunEventsUntil([] { return false; }, 1s);
+            return ClickInMainWindow(kFirstProgramRow) &&
+                   TestQt::RunEventsUntil([&] { return IsWhite(PixelInMainWindow(kAddGameButtonEdge)); }, 3s);
+        },
+        60s))
+        << "choosing the program in the running-programs list did not enable Add game";
+    ASSERT_TRUE(ClickInMainWindow(kAddGameButton));
+
+    ASSERT_TRUE(TestQt::RunEventsUntil(
+        [&] {
+            const auto config = SavedConfiguration();
+            return config.IsObject() && config["App"]["TrackingGames"].Size() == 1;
+        },
+        10s))
+        << ProgramOutput();
+    const auto config = SavedConfiguration();
+    const auto& added = config["App"]["TrackingGames"][0];
+    EXPECT_EQ(std::string(added["Path"].GetString()), gamePath);
+    EXPECT_TRUE(added["Enabled"].GetBool()) << "a game added by hand starts with auto start on";
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !IsBlack(PixelInMainWindow(kPanelSpot)); }, 5s))
+        << "the panel stayed open";
+
+    std::vector<rapidjson::Document> reported;
+    EXPECT_TRUE(TestQt::RunEventsUntil(
+        [&] { return !(reported = AnalyticsEventsOfType(*analyticsPeer, "gameprefs_list_changed")).empty(); }, 30s))
+        << ProgramOutput();
+    ASSERT_EQ(reported.size(), 1u);
+    ASSERT_TRUE(reported[0].HasMember("event_properties") && reported[0]["event_properties"].IsObject());
+    const auto& properties = reported[0]["event_properties"];
+    ASSERT_TRUE(properties.HasMember("add_method") && properties["add_method"].IsString());
+    EXPECT_EQ(std::string(properties["add_method"].GetString()), "process_list");
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 

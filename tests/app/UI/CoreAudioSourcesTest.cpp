@@ -1,5 +1,4 @@
-#include "Source/Audio/IAudioNotificationSink.h"
-#include "Source/Audio/IAudioService.h"
+#include "Source/Audio/AudioService.h"
 #include "Source/AudioCapture/IAudioCapturer.h"
 #include "Source/Platform/ICoreAccess.h"
 #include "Source/UI/CoreAudioSourceCapture.h"
@@ -13,17 +12,12 @@
 namespace Corvane {
 namespace {
 
-class FakeAudioService : public Audio::IAudioService {
+// The service's own registry of receivers (kept weakly) with a list of sources of the test's.
+class FakeAudioService : public Audio::AudioService {
 public:
     void GetAudioDevices(std::vector<Audio::AudioDevice>& list) override { list = devices; }
-    void RegisterAudioNotificationSink(const std::shared_ptr<Audio::IAudioNotificationSink>& sink) override {
-        sinks.push_back(sink);
-    }
-    std::int32_t Init(Audio::MainThreadQueue) override { return 0; }
-    void UnInit() override {}
 
     std::vector<Audio::AudioDevice> devices;
-    std::vector<std::shared_ptr<Audio::IAudioNotificationSink>> sinks;
 };
 
 class FakeAudioCapturer : public AudioCapture::IAudioCapturer {
@@ -81,17 +75,17 @@ TEST(CoreAudioSources, TheSettingsSeeTheServicesSourcesAndEvents) {
     EXPECT_EQ(list[1].icon, "player.png");
     EXPECT_TRUE(list[1].isApplication);
 
+    // Registered twice, heard once; the events reach the sink through the service itself, which
+    // keeps its receivers weakly (the relay must outlive the registration call).
     auto sink = std::make_shared<RecordingSink>();
     sources.RegisterSink(sink);
     sources.RegisterSink(sink);
-    ASSERT_EQ(core->service->sinks.size(), 1u) << "a sink registers once";
-    auto& relay = *core->service->sinks[0];
-    relay.OnAudioDeviceAdded({L"Mic", L"input", "", false, false, false});
-    relay.OnAudioDeviceChanged({L"Player", L"org.example.player", "", false, false, true}, 2);
+    core->service->OnAudioDeviceAdded({L"Mic", L"input", "", false, false, false});
+    core->service->OnAudioDeviceChanged({L"Player", L"org.example.player", "", false, false, true}, 2);
     EXPECT_EQ(sink->events, (std::vector<std::wstring>{L"added input", L"changed org.example.player 2"}));
 
     sink.reset();
-    relay.OnAudioDeviceRemoved({L"Mic", L"input", "", false, false, false});  // the settings are gone: nothing
+    core->service->OnAudioDeviceRemoved({L"Mic", L"input", "", false, false, false});  // the settings are gone: nothing
 }
 
 TEST(CoreAudioSources, TheChosenSourceGoesToTheCapturer) {

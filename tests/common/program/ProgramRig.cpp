@@ -36,7 +36,16 @@ bool ProgramRig::Prepare(const Options& options) {
     if (!EnterNamespace() || !StartServers(options)) return false;
     MakeFolders();
     PointEnvironment();
-    return true;
+    return !options.windowManager || StartWindowManager();
+}
+
+bool ProgramRig::StartWindowManager() {
+    windowManager = std::make_unique<ChildProcess>();
+    if (!windowManager->start({"openbox", "--sm-disable"})) return Fail("the window manager did not start");
+    // It is managing once it publishes the desktops (an EWMH property only a window manager sets).
+    const bool managing = TestQt::RunEventsUntil(
+        [&] { return display.run({"xdotool", "get_num_desktops"}) == 0; }, std::chrono::seconds(10));
+    return managing || Fail("the window manager did not take the display: " + windowManager->output());
 }
 
 bool ProgramRig::Fail(const std::string& reason) {

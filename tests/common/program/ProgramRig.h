@@ -8,6 +8,7 @@
 #include "common/program/ProgramProcess.h"
 #include "common/pulse/PulseServer.h"
 #include "common/sim/BridgeSimProcess.h"
+#include "common/sim/ChildProcess.h"
 
 #include <rapidjson/document.h>
 
@@ -43,6 +44,9 @@ public:
         bool simulator = true;
         // Appended to the simulator's command line.
         std::vector<std::string> simulatorArguments;
+        // A window manager (openbox) on the display, for tests that click windows as a user does:
+        // it gives windows focus, stacking and the desktop's window list.
+        bool windowManager = false;
     };
 
     // How the program is started: `binary` (the build's when empty) with `arguments`, behind
@@ -110,8 +114,10 @@ public:
     std::unique_ptr<FakeLogind> logind;
     std::unique_ptr<BridgeSimProcess> simulator;
     ProgramProcess program;
+    std::unique_ptr<ChildProcess> windowManager;
 
 private:
+    bool StartWindowManager();
     bool EnterNamespace();
     bool StartServers(const Options& options);
     void MakeFolders();

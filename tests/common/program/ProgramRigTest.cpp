@@ -3,6 +3,7 @@
 #include "common/qt/EventLoop.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 namespace corvane::test {
@@ -99,6 +100,35 @@ std::string ProgramRigTest::MainWindow() const {
         }
     }
     return widest;
+}
+
+QImage ProgramRigTest::Screen() {
+    const std::string picture = scratch / "screen.png";
+    std::filesystem::remove(picture);
+    if (display.run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-screenshot", picture}) != 0) return {};
+    return QImage(QString::fromStdString(picture));
+}
+
+QRgb ProgramRigTest::PixelInMainWindow(PointInWindow at) {
+    const std::string window = MainWindow();
+    if (window.empty()) return qRgb(0, 0, 0);
+    const WindowGeometry geometry = GeometryOf(window);
+    const QImage screen = Screen();
+    const int x = geometry.x + at.x;
+    const int y = geometry.y + at.y;
+    return screen.valid(x, y) ? screen.pixel(x, y) : qRgb(0, 0, 0);
+}
+
+bool ProgramRigTest::ClickInMainWindow(PointInWindow at) {
+    const std::string window = MainWindow();
+    return !window.empty() && display.run({"xdotool", "mousemove", "--window", window, std::to_string(at.x),
+                                           std::to_string(at.y), "click", "1"}) == 0;
+}
+
+bool ProgramRigTest::ClickUntil(PointInWindow at, const std::function<bool()>& done,
+                                std::chrono::milliseconds timeout) {
+    return TestQt::RunEventsUntil(
+        [&] { return ClickInMainWindow(at) && TestQt::RunEventsUntil(done, std::chrono::seconds(3)); }, timeout);
 }
 
 }  // namespace corvane::test

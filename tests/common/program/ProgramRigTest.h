@@ -7,6 +7,8 @@
 
 #include <rapidjson/document.h>
 
+#include <QImage>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -21,6 +23,13 @@ struct WindowGeometry {
     int y = 0;
     int width = 0;
     int height = 0;
+};
+
+// A point in a window, in pixels from its top left corner.
+struct PointInWindow {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PointInWindow&) const = default;
 };
 
 // A test of the running program (see ProgramRig), here with the private buses and the stand-in
@@ -64,6 +73,16 @@ protected:
     // shows none.
     std::string MainWindow() const;
     WindowGeometry GeometryOf(const std::string& window) const;
+
+    // What the screen shows now (empty when it could not be grabbed).
+    QImage Screen();
+    // The colour at a point of the main window as the screen shows it now (black when unseen).
+    QRgb PixelInMainWindow(PointInWindow at);
+    // A left click at a point of the main window, as the user makes it.
+    bool ClickInMainWindow(PointInWindow at);
+    // Clicks `at` until `done` holds (the window may still be busy drawing when a click lands).
+    bool ClickUntil(PointInWindow at, const std::function<bool()>& done,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     Options options;
 };
