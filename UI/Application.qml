@@ -220,16 +220,6 @@ CorvaneWindow {
             fillMode: Image.Stretch
         }
 
-        Loader {
-            id: addGameLoader
-            width: 1004
-            height: 720
-            // Only the game preferences open it: loaded with the settings page.
-            active: applicationWindow.pageIndex === 1 || item !== null
-            source: "POPUP_AddGame.qml"
-            onLoaded: if (item.blurSource !== undefined) item.blurSource = pages // qmllint disable type
-        }
-
         Item {
             id: pages
             anchors.fill: parent
@@ -358,6 +348,16 @@ CorvaneWindow {
 
             // Never shown; the blur effects of the pages need an item here.
             Rectangle { width: 1; height: 1; visible: false }
+        }
+
+        Loader {
+            id: addGameLoader
+            width: 1004
+            height: 720
+            // Only the game preferences open it: loaded with the settings page.
+            active: applicationWindow.pageIndex === 1 || item !== null
+            source: "POPUP_AddGame.qml"
+            onLoaded: if (item.blurSource !== undefined) item.blurSource = pages // qmllint disable type
         }
 
         WINDOW_Header {
