@@ -449,16 +449,14 @@ Item {
                     width: resetLabel.implicitWidth + 44
                     height: 32
                     radius: 16
-                    color: "#ffffff"
-                    opacity: 1
+                    // The pill is white at 10 % (20 % hovered) behind the white label.
+                    color: "transparent"
                     scale: resetMouse.containsMouse ? 1.02 : 1
-                    Rectangle { anchors.fill: parent; radius: 16; color: Qt.rgba(0, 0, 0, 1); opacity: 0 }
                     Rectangle {
                         anchors.fill: parent
                         radius: 16
                         color: "#ffffff"
                         opacity: resetButton.enabled ? (resetMouse.containsMouse ? 0.2 : 0.1) : 0.05
-                        parent: resetButton
                     }
                     Text {
                         id: resetLabel
