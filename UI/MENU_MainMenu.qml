@@ -407,6 +407,7 @@ Item {
             }
         }
         ITEM_Notification_OnAction {
+            objectName: "scenesNotice"
             // Why Scenes cannot be chosen: kept inside the window, its tip over the Scenes button.
             readonly property real scenesCenter: modeButtons.x + scenesButton.x + scenesButton.width / 2
             x: Math.max(8, Math.min(parent.width - width - 8, scenesCenter - width / 2))

@@ -84,12 +84,35 @@ bool HasTapHandler(const QQuickItem* item) {
     return false;
 }
 
-// Whether the item itself takes a left press at the point of its own coordinates.
+bool HasPointerHandler(const QQuickItem* item) {
+    for (const QObject* child : item->children()) {
+        if (child->inherits("QQuickPointerHandler")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the item takes left presses itself. An item with a pointer handler reports every button
+// as accepted (the handlers need the events); a hover handler alone lets presses pass, so there
+// only the items that handle presses of their own count.
+bool TakesPresses(const QQuickItem* item) {
+    if (HasTapHandler(item)) {
+        return true;
+    }
+    if (HasPointerHandler(item)) {
+        return item->inherits("QQuickMouseArea") || IsEditable(item) || item->inherits("QQuickFlickable");
+    }
+    return (item->acceptedMouseButtons() & Qt::LeftButton) != 0;
+}
+
+// Whether the item itself takes a left press at the point of its own coordinates: a text only on
+// a link.
 bool TakesPress(QQuickItem* item, const QPointF& local) {
     if (IsText(item)) {
         return !LinkAt(item, local).isEmpty();
     }
-    return (item->acceptedMouseButtons() & Qt::LeftButton) != 0 || HasTapHandler(item);
+    return TakesPresses(item);
 }
 
 // A control: an item that takes left presses somewhere (texts: on their links).
@@ -97,7 +120,7 @@ bool IsControl(QQuickItem* item) {
     if (IsText(item)) {
         return item->property("text").toString().contains(QLatin1String("<a "), Qt::CaseInsensitive);
     }
-    return (item->acceptedMouseButtons() & Qt::LeftButton) != 0 || HasTapHandler(item);
+    return TakesPresses(item);
 }
 
 // The first point of each distinct link of a text, searched on a grid over the laid-out text.
@@ -137,18 +160,18 @@ void DescribeProperties(const QObject* object, QJsonObject& out) {
     }
 }
 
-// Items whose drawing a shader-effect source hides (popups draw a blurred copy in their place).
-QSet<const QQuickItem*> HiddenSources(QQuickItem* root) {
-    QSet<const QQuickItem*> hidden;
-    for (QQuickItem* item : root->findChildren<QQuickItem*>()) {
-        if (!item->inherits("QQuickShaderEffectSource") || !item->property("hideSource").toBool()) {
-            continue;
-        }
+// Items whose drawing a shader-effect source below `item` hides (popups draw a blurred copy in
+// their place). The visual tree is walked: items declared on the window are not its content
+// item's QObject children.
+void CollectHiddenSources(const QQuickItem* item, QSet<const QQuickItem*>& hidden) {
+    if (item->inherits("QQuickShaderEffectSource") && item->property("hideSource").toBool()) {
         if (auto* source = item->property("sourceItem").value<QQuickItem*>()) {
             hidden.insert(source);
         }
     }
-    return hidden;
+    for (const QQuickItem* child : item->childItems()) {
+        CollectHiddenSources(child, hidden);
+    }
 }
 
 struct Walk {
@@ -304,11 +327,12 @@ void ItemTreeProbe::Dump(const QString& sequence) {
 }
 
 QJsonObject ItemTreeProbe::DescribeWindow(QQuickWindow* window, int number) {
-    const QString picture = QStringLiteral("window-%1.png").arg(number);
+    // Uncompressed: the picture is written after every step of a walk.
+    const QString picture = QStringLiteral("window-%1.bmp").arg(number);
     window->grabWindow().save(mFolder + QLatin1Char('/') + picture);
     Walk walk;
     walk.contentItem = window->contentItem();
-    walk.hiddenSources = HiddenSources(window->contentItem());
+    CollectHiddenSources(window->contentItem(), walk.hiddenSources);
     walk.Visit(window->contentItem(), QString(), 1.0, true, std::nullopt, QString());
     const QRect geometry = window->geometry();
     return QJsonObject{{"title", window->title()},

@@ -13,7 +13,7 @@ namespace Corvane {
 // A test aid, off unless the variable CORVANE_UI_PROBE names a folder: a test that drives the
 // running program with real pointer events asks through that folder what its windows show. When the
 // file "request" appears there (its text a sequence number), the probe removes it and writes, for
-// every visible Qt Quick window, a picture of the window's own rendering ("window-<n>.png") and
+// every visible Qt Quick window, a picture of the window's own rendering ("window-<n>.bmp") and
 // "tree.json": the window's place on the screen and every visible item with its rectangle in the
 // window, effective opacity, clipping, input and texts, and for each item that takes clicks the item
 // a press at its centre reaches. "done" then holds the sequence number.
