@@ -347,7 +347,7 @@ const std::vector<Exemption>& CommonExemptions() {
     return common;
 }
 
-// The walk in two parts, each from the program's start (each part is one ctest test with the
+// The walk in three parts, each from the program's start (each part is one ctest test with the
 // time of one).
 std::vector<Screen> WalkTable(int part) {
     const auto entry = [](int section) { return With("ITEM_ButtonSettings", "settingsId", section); };
@@ -364,7 +364,12 @@ std::vector<Screen> WalkTable(int part) {
          {"App/Feedback"}, false},
         {"SettingsBridges", {Click(Id("settingsButton"))}, panel("SCREEN_QirBridge"), Type("MENU_MainMenu"), {}, {}},
         {"SettingsEntertainmentAreas", {Click(entry(1))}, panel("SCREEN_EntertainmentAreas"), std::nullopt, {}, {}},
-        {"SettingsGeneral", {Click(entry(2))}, panel("SCREEN_GeneralPreferences"), std::nullopt, {}, {}},
+        {"SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false},
+    };
+    if (part == 2) return {
+        {"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}, {}, false},
+        {"SettingsGeneral", {Click(Id("settingsButton")), Click(entry(2))}, panel("SCREEN_GeneralPreferences"),
+         std::nullopt, {}, {}},
         {"SettingsGeneralNotificationsOff", {Click(notifications(true))}, notifications(false), std::nullopt,
          {"App/NotificationEnabled"}, {}, {}, false},
         {"SettingsGeneralNotificationsOn", {Click(notifications(false))}, notifications(true), std::nullopt,
@@ -468,6 +473,7 @@ protected:
     // The located item's control, scrolled into view with the wheel over its list when it lies in
     // one; nothing when it cannot be brought fully into view.
     std::optional<std::pair<ItemTree, std::string>> ControlInView(const Locator& wanted, bool itself, std::string& problem) {
+        double lastPosition = -1;
         for (int turn = 0; turn < 40; ++turn) {
             auto tree = Look();
             if (!tree || FindShown(*tree, wanted) == nullptr) {
@@ -485,8 +491,16 @@ protected:
             }
             const TreeItem* list = tree->Item(control->flickable);
             if (list == nullptr || !control->clip || Inside(control->rect, *control->clip)) {
+                // A press on a list still moving stops the list instead of reaching the control.
+                const double position = list != nullptr ? list->properties.value("contentY").toDouble() : 0;
+                if (list != nullptr && position != lastPosition) {
+                    lastPosition = position;
+                    Pause(200ms);
+                    continue;
+                }
                 return std::make_pair(*tree, control->key);
             }
+            lastPosition = list->properties.value("contentY").toDouble();
             const bool below = control->rect.bottom() > control->clip->bottom();
             if (turn > 0 && list->properties.value(below ? "atYEnd" : "atYBeginning").toBool()) {
                 problem = wanted.Name() + " cannot be scrolled into view: " + tree->Describe(control->key) + " at " +
@@ -523,7 +537,8 @@ protected:
             }
         }
         for (const std::string& listKey : lists) {
-            for (int turn = 0; turn < 30; ++turn) {
+            int standing = 0;
+            for (int turn = 0; turn < 40 && standing < 3; ++turn) {
                 const TreeItem* list = tree.Item(listKey);
                 if (list == nullptr || list->properties.value("atYEnd").toBool()) break;
                 const double before = list->properties.value("contentY").toDouble();
@@ -532,9 +547,12 @@ protected:
                 auto next = Look();
                 ASSERT_TRUE(next) << ProgramOutput();
                 tree = *next;
+                SavePicture(tree, std::string(screen.name) + "-scrolled-" + std::to_string(turn));
                 CheckState(screen, exemptions, tree, seenInView, outOfView, reported);
                 const TreeItem* moved = tree.Item(listKey);
-                if (moved == nullptr || moved->properties.value("contentY").toDouble() == before) break;
+                if (moved == nullptr) break;
+                // A busy machine may not have moved the list yet.
+                standing = moved->properties.value("contentY").toDouble() == before ? standing + 1 : 0;
             }
             walkedLists.insert(listKey);
             const TreeItem* list = tree.Item(listKey);
@@ -718,6 +736,14 @@ protected:
         return true;
     }
 
+    // The picture of the window when CORVANE_SCREENSHOT_DIR names a folder (for looking at it).
+    void SavePicture(const ItemTree& tree, const std::string& name) const {
+        const char* pictures = std::getenv("CORVANE_SCREENSHOT_DIR");
+        if (pictures != nullptr && pictures[0] != '\0') {
+            tree.picture.save(QString::fromStdString(std::string(pictures) + "/walk-" + GetParam().name + "-" + name + ".png"));
+        }
+    }
+
     int lookCount = 0;
     // The scrolling lists already turned from top to end.
     std::set<std::string> walkedLists;
@@ -732,8 +758,10 @@ TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
 
     std::string config;
+    const auto started = std::chrono::steady_clock::now();
     for (const Screen& screen : WalkTable(GetParam().part)) {
         SCOPED_TRACE(screen.name);
+        std::fprintf(stderr, "TIMING %s %.1f s\n", screen.name, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         if (config.empty()) {
             auto first = LookUntil([&](const ItemTree& t) { return FindShown(t, screen.shows) != nullptr; }, 60s);
             ASSERT_TRUE(first) << "the main window never showed " << screen.shows.Name() << "\n" << ProgramOutput();
@@ -751,10 +779,7 @@ TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
                           << (screen.hides ? " and hide " + screen.hides->Name() : std::string());
             break;
         }
-        const char* pictures = std::getenv("CORVANE_SCREENSHOT_DIR");
-        if (pictures != nullptr && pictures[0] != '\0') {
-            tree->picture.save(QString::fromStdString(std::string(pictures) + "/walk-" + GetParam().name + "-" + screen.name + ".png"));
-        }
+        SavePicture(*tree, screen.name);
         // The configuration: the settings the row names change (within a few update passes),
         // nothing else.
         std::string now;
@@ -780,10 +805,10 @@ TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, ScreenWalkProgramTest,
-                         ::testing::Values(Walk{"EnglishMainMenuAndFirstSettings", 0, 1},
-                                           Walk{"EnglishOtherSettingsAndPopups", 0, 2},
-                                           Walk{"GermanMainMenuAndFirstSettings", 2, 1},
-                                           Walk{"GermanOtherSettingsAndPopups", 2, 2}),
+                         ::testing::Values(Walk{"EnglishMainMenuAndBridgeSettings", 0, 1},
+                                           Walk{"EnglishPreferences", 0, 2}, Walk{"EnglishOtherSettingsAndPopups", 0, 3},
+                                           Walk{"GermanMainMenuAndBridgeSettings", 2, 1}, Walk{"GermanPreferences", 2, 2},
+                                           Walk{"GermanOtherSettingsAndPopups", 2, 3}),
                          [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 }  // namespace
