@@ -64,6 +64,8 @@ struct TreeItem {
     QRectF content;
     bool control = false;
     std::string receiver;
+    // A rectangle's fill colour.
+    std::optional<QColor> fill;
     struct Link {
         std::string url;
         QPointF press;
@@ -146,6 +148,7 @@ std::optional<ItemTree> ParseTree(const std::string& folder) {
             item.color = QColor(object.value("color").toString());
             item.content = RectOf(object.value("content"));
             item.control = object.value("control").toBool();
+            if (object.contains("fill")) item.fill = QColor(object.value("fill").toString());
             item.receiver = object.value("receiver").toString().toStdString();
             for (const QJsonValue& link : object.value("links").toArray()) {
                 const QJsonObject l = link.toObject();
@@ -607,6 +610,16 @@ protected:
                 continue;
             }
             seenInView.insert(item.key);
+            if (isText && item.flickable.empty() && !Exempt(exemptions, tree, item, 'b')) {
+                // The panel a text is painted on belongs to it: a notice cut by the window's edge
+                // is cut even where its words still fit.
+                const TreeItem* panel = tree.Item(item.parent);
+                while (panel != nullptr && !(panel->fill && panel->fill->alpha() > 0)) panel = tree.Item(panel->parent);
+                if (panel != nullptr && panel->rect.width() < window.width() && !Inside(panel->rect, window)) {
+                    report(panel->key, "(b) the panel of a text is cut by the window",
+                           tree.Describe(panel->key) + " at " + RectText(panel->rect) + " behind " + tree.Describe(item.key));
+                }
+            }
             if (isControl && !Exempt(exemptions, tree, item, 'a')) CheckHit(tree, item, report);
             if (isText && !Exempt(exemptions, tree, item, 'c')) CheckText(tree, item, report);
         }
@@ -758,10 +771,8 @@ TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
 
     std::string config;
-    const auto started = std::chrono::steady_clock::now();
     for (const Screen& screen : WalkTable(GetParam().part)) {
         SCOPED_TRACE(screen.name);
-        std::fprintf(stderr, "TIMING %s %.1f s\n", screen.name, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         if (config.empty()) {
             auto first = LookUntil([&](const ItemTree& t) { return FindShown(t, screen.shows) != nullptr; }, 60s);
             ASSERT_TRUE(first) << "the main window never showed " << screen.shows.Name() << "\n" << ProgramOutput();
