@@ -27,10 +27,10 @@ namespace {
 constexpr int kPollIntervalMs = 50;
 
 // Properties that name or describe a control, written when an item has them.
-const char* const kDescribingProperties[] = {"settingsId", "appMode",   "checked",     "checkedStart", "state",
-                                             "title",      "primaryText", "isOn",      "currentIndex", "contentY",
-                                             "contentHeight", "atYEnd", "atYBeginning", "truncated", "elide",
-                                             "wrapMode",   "lineCount", "name",        "desc"};
+const char* const kDescribingProperties[] = {"settingsId",    "appMode",     "checked",      "checkedStart", "state",
+                                             "title",         "primaryText", "isOn",         "currentIndex", "contentY",
+                                             "contentHeight", "atYEnd",      "atYBeginning", "truncated",    "elide",
+                                             "wrapMode",      "lineCount",   "name",         "desc"};
 
 QString Key(const QObject* object) {
     return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(object), 0, 16);
@@ -190,15 +190,10 @@ struct Walk {
         const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         const QString key = Key(item);
 
-        QJsonObject entry{{"key", key},
-                          {"parent", parentKey},
-                          {"order", order++},
-                          {"type", TypeName(item)},
-                          {"rect", Rect(rect)},
-                          {"opacity", opacity},
-                          {"shown", shown},
-                          {"enabled", item->isEnabled()},
-                          {"clips", item->clip()}};
+        QJsonObject entry{
+            {"key", key},           {"parent", parentKey}, {"order", order++}, {"type", TypeName(item)},
+            {"rect", Rect(rect)},   {"opacity", opacity},  {"shown", shown},   {"enabled", item->isEnabled()},
+            {"clips", item->clip()}};
         if (!item->objectName().isEmpty()) {
             entry.insert("objectName", item->objectName());
         }
@@ -237,8 +232,8 @@ struct Walk {
                 for (auto&& link : links) {
                     QJsonObject object = link.toObject();
                     const QJsonArray press = object.value("press").toArray();
-                    QQuickItem* receiver = ItemTreeProbe::ReceiverAt(
-                        contentItem, QPointF(press.at(0).toDouble(), press.at(1).toDouble()));
+                    QQuickItem* receiver =
+                        ItemTreeProbe::ReceiverAt(contentItem, QPointF(press.at(0).toDouble(), press.at(1).toDouble()));
                     object.insert("receiver", receiver != nullptr ? Key(receiver) : QString());
                     link = object;
                 }
@@ -316,7 +311,8 @@ void ItemTreeProbe::Dump(const QString& sequence) {
     }
     QSaveFile tree(mFolder + QStringLiteral("/tree.json"));
     if (tree.open(QIODevice::WriteOnly)) {
-        tree.write(QJsonDocument(QJsonObject{{"sequence", sequence}, {"windows", windows}}).toJson(QJsonDocument::Compact));
+        tree.write(
+            QJsonDocument(QJsonObject{{"sequence", sequence}, {"windows", windows}}).toJson(QJsonDocument::Compact));
         tree.commit();
     }
     QSaveFile done(mFolder + QStringLiteral("/done"));

@@ -93,7 +93,8 @@ struct ItemTree {
     }
     bool IsWithin(const TreeItem& item, const std::string& ancestorKey) const {
         for (const TreeItem* at = &item; at != nullptr; at = Item(at->parent)) {
-            if (at->key == ancestorKey) return true;
+            if (at->key == ancestorKey)
+                return true;
         }
         return false;
     }
@@ -104,11 +105,13 @@ struct ItemTree {
         int named = 0;
         for (const TreeItem* at = Item(key); at != nullptr && named < 4; at = Item(at->parent)) {
             std::string name = at->type;
-            if (!at->id.empty()) name += "#" + at->id;
-            if (!at->objectName.empty()) name += "(" + at->objectName + ")";
-            if (at->isText && !at->text.empty()) name += " \"" + at->text.substr(0, 40) + "\"";
-            if (at == Item(key) || name.find_first_of("#(\"") != std::string::npos ||
-                name.rfind("QQuick", 0) != 0) {
+            if (!at->id.empty())
+                name += "#" + at->id;
+            if (!at->objectName.empty())
+                name += "(" + at->objectName + ")";
+            if (at->isText && !at->text.empty())
+                name += " \"" + at->text.substr(0, 40) + "\"";
+            if (at == Item(key) || name.find_first_of("#(\"") != std::string::npos || name.rfind("QQuick", 0) != 0) {
                 path = path.empty() ? name : name + " > " + path;
                 ++named;
             }
@@ -119,14 +122,17 @@ struct ItemTree {
 
 std::optional<ItemTree> ParseTree(const std::string& folder) {
     QFile file(QString::fromStdString(folder + "/tree.json"));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     for (const QJsonValue& windowValue : root.value("windows").toArray()) {
         const QJsonObject window = windowValue.toObject();
-        if (window.value("type").toString() != "Application") continue;
+        if (window.value("type").toString() != "Application")
+            continue;
         ItemTree tree;
         const QJsonArray geometry = window.value("geometry").toArray();
-        tree.geometry = QRect(geometry.at(0).toInt(), geometry.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
+        tree.geometry =
+            QRect(geometry.at(0).toInt(), geometry.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
         tree.picture = QImage(QString::fromStdString(folder) + "/" + window.value("picture").toString())
                            .convertToFormat(QImage::Format_RGB32);
         for (const QJsonValue& value : window.value("items").toArray()) {
@@ -141,14 +147,16 @@ std::optional<ItemTree> ParseTree(const std::string& folder) {
             item.opacity = object.value("opacity").toDouble();
             item.shown = object.value("shown").toBool();
             item.enabled = object.value("enabled").toBool();
-            if (object.contains("clip")) item.clip = RectOf(object.value("clip"));
+            if (object.contains("clip"))
+                item.clip = RectOf(object.value("clip"));
             item.flickable = object.value("flickable").toString().toStdString();
             item.isText = object.contains("text");
             item.text = object.value("text").toString().toStdString();
             item.color = QColor(object.value("color").toString());
             item.content = RectOf(object.value("content"));
             item.control = object.value("control").toBool();
-            if (object.contains("fill")) item.fill = QColor(object.value("fill").toString());
+            if (object.contains("fill"))
+                item.fill = QColor(object.value("fill").toString());
             item.receiver = object.value("receiver").toString().toStdString();
             for (const QJsonValue& link : object.value("links").toArray()) {
                 const QJsonObject l = link.toObject();
@@ -161,7 +169,8 @@ std::optional<ItemTree> ParseTree(const std::string& folder) {
             tree.byKey[item.key] = tree.items.size();
             tree.items.push_back(std::move(item));
         }
-        if (tree.picture.isNull()) return std::nullopt;
+        if (tree.picture.isNull())
+            return std::nullopt;
         return tree;
     }
     return std::nullopt;
@@ -180,29 +189,45 @@ struct Locator {
     std::string inside;
 
     bool Matches(const ItemTree& tree, const TreeItem& item) const {
-        if (!type.empty() && item.type != type) return false;
-        if (!objectName.empty() && item.objectName != objectName) return false;
-        if (!id.empty() && item.id != id) return false;
-        if (!property.empty() && item.properties.value(QString::fromStdString(property)) != value) return false;
+        if (!type.empty() && item.type != type)
+            return false;
+        if (!objectName.empty() && item.objectName != objectName)
+            return false;
+        if (!id.empty() && item.id != id)
+            return false;
+        if (!property.empty() && item.properties.value(QString::fromStdString(property)) != value)
+            return false;
         if (!inside.empty()) {
             const TreeItem* at = tree.Item(item.parent);
-            while (at != nullptr && at->objectName != inside && at->type != inside) at = tree.Item(at->parent);
-            if (at == nullptr) return false;
+            while (at != nullptr && at->objectName != inside && at->type != inside)
+                at = tree.Item(at->parent);
+            if (at == nullptr)
+                return false;
         }
         return true;
     }
     std::string Name() const {
         std::string name = inside.empty() ? type : inside + " > " + type;
-        if (!objectName.empty()) name += "(" + objectName + ")";
-        if (!id.empty()) name += "#" + id;
-        if (!property.empty()) name += "[" + property + "=" + QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString() + "]";
+        if (!objectName.empty())
+            name += "(" + objectName + ")";
+        if (!id.empty())
+            name += "#" + id;
+        if (!property.empty())
+            name += "[" + property + "=" +
+                    QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString() + "]";
         return name;
     }
 };
 
-Locator Type(const std::string& type) { return Locator{type, {}, {}, {}, {}, {}}; }
-Locator Named(const std::string& objectName) { return Locator{{}, objectName, {}, {}, {}, {}}; }
-Locator Id(const std::string& id) { return Locator{{}, {}, id, {}, {}, {}}; }
+Locator Type(const std::string& type) {
+    return Locator{type, {}, {}, {}, {}, {}};
+}
+Locator Named(const std::string& objectName) {
+    return Locator{{}, objectName, {}, {}, {}, {}};
+}
+Locator Id(const std::string& id) {
+    return Locator{{}, {}, id, {}, {}, {}};
+}
 Locator With(const std::string& type, const std::string& property, const QJsonValue& value) {
     return Locator{type, {}, {}, property, value, {}};
 }
@@ -210,7 +235,8 @@ Locator With(const std::string& type, const std::string& property, const QJsonVa
 // The first shown match in paint order.
 const TreeItem* FindShown(const ItemTree& tree, const Locator& locator) {
     for (const TreeItem& item : tree.items) {
-        if (item.shown && locator.Matches(tree, item)) return &item;
+        if (item.shown && locator.Matches(tree, item))
+            return &item;
     }
     return nullptr;
 }
@@ -218,9 +244,11 @@ const TreeItem* FindShown(const ItemTree& tree, const Locator& locator) {
 // The control that a click on the located item reaches: the item itself when it takes clicks,
 // otherwise its first shown control inside it.
 const TreeItem* ControlOf(const ItemTree& tree, const TreeItem& item) {
-    if (item.control) return &item;
+    if (item.control)
+        return &item;
     for (const TreeItem& other : tree.items) {
-        if (other.control && other.shown && other.enabled && tree.IsWithin(other, item.key)) return &other;
+        if (other.control && other.shown && other.enabled && tree.IsWithin(other, item.key))
+            return &other;
     }
     return nullptr;
 }
@@ -247,7 +275,8 @@ std::optional<QColor> BackgroundAround(const QImage& picture, const QRect& text)
     const QRect ring = text.adjusted(-2, -2, 2, 2);
     std::vector<int> red, green, blue;
     const auto take = [&](int x, int y) {
-        if (!picture.rect().contains(x, y)) return;
+        if (!picture.rect().contains(x, y))
+            return;
         const QRgb pixel = picture.pixel(x, y);
         red.push_back(qRed(pixel));
         green.push_back(qGreen(pixel));
@@ -261,7 +290,8 @@ std::optional<QColor> BackgroundAround(const QImage& picture, const QRect& text)
         take(ring.left(), y);
         take(ring.right(), y);
     }
-    if (red.size() < 8) return std::nullopt;
+    if (red.size() < 8)
+        return std::nullopt;
     const auto median = [](std::vector<int>& values) {
         std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
         return values[values.size() / 2];
@@ -314,8 +344,12 @@ struct Step {
     int times = 1;
 };
 
-Step Click(const Locator& target, int times = 1) { return Step{Step::Kind::Click, target, times}; }
-Step Hover(const Locator& target) { return Step{Step::Kind::Hover, target, 1}; }
+Step Click(const Locator& target, int times = 1) {
+    return Step{Step::Kind::Click, target, times};
+}
+Step Hover(const Locator& target) {
+    return Step{Step::Kind::Hover, target, 1};
+}
 
 struct Screen {
     const char* name;
@@ -343,9 +377,12 @@ const std::vector<Exemption>& CommonExemptions() {
         {Id("dragArea"), "a", "the title strip that moves the window, under the pages' controls where they overlap it"},
         // Colours the screens' design fixes below 3:1 (measured: white on #7bcc00 is 2.0:1; the
         // card's line at 50 % over the lights' own colours falls to about 2:1 over warm whites).
-        {Locator{"QQuickText", {}, "label", {}, {}, "ITEM_ButtonSync"}, "c", "white on the green of the sync button (2.0:1), as designed"},
-        {Locator{"QQuickText", {}, "label", {}, {}, "submit"}, "c", "white on the green of the feedback's Submit (2.0:1), as designed"},
-        {Id("statusLine"), "c", "the area card's status line at 50 % over a plate painted in the lights' colours, as designed"},
+        {Locator{"QQuickText", {}, "label", {}, {}, "ITEM_ButtonSync"}, "c",
+         "white on the green of the sync button (2.0:1), as designed"},
+        {Locator{"QQuickText", {}, "label", {}, {}, "submit"}, "c",
+         "white on the green of the feedback's Submit (2.0:1), as designed"},
+        {Id("statusLine"), "c",
+         "the area card's status line at 50 % over a plate painted in the lights' colours, as designed"},
     };
     return common;
 }
@@ -356,44 +393,83 @@ std::vector<Screen> WalkTable(int part) {
     const auto entry = [](int section) { return With("ITEM_ButtonSettings", "settingsId", section); };
     const auto panel = [](const std::string& screen) { return Type(screen); };
     const auto notifications = [](bool on) { return Locator{{}, "notificationsRow", {}, "checkedStart", on, {}}; };
+    // The desktop-notifications switch clicked while it is `from`: it turns and writes its setting.
+    // The start of the second and third parts: the main menu (checked in the first), then the
+    // settings opened on a section.
+    const Screen mainMenu{"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}, {}, false};
+    const auto settingsOpenedAt = [&](const char* name, int section, const std::string& screen) {
+        return Screen{name, {Click(Id("settingsButton")), Click(entry(section))}, panel(screen), std::nullopt, {}, {}};
+    };
+    const auto toggleNotifications = [&](const char* name, bool from) {
+        return Screen{
+            name, {Click(notifications(from))}, notifications(!from), std::nullopt, {"App/NotificationEnabled"}, {}, {},
+            false};
+    };
     // The notice shown (its panel slid in) over the Scenes button.
     const Locator scenesNotice{"ITEM_NoticePanel", {}, {}, "state", QJsonValue(QStringLiteral("In")), "scenesNotice"};
     const Locator closeSettings{"ITEM_Button", {}, "closeButton", {}, {}, {}};
-    if (part == 1) return {
-        {"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}},
-        {"ScenesNoticeWhileSyncing", {Click(Type("ITEM_ButtonSync")), Hover(Id("scenesButton"))}, scenesNotice,
-         std::nullopt, {}, {}, {"App/Feedback"}},
-        {"MainMenuSyncStopped", {Click(Type("ITEM_ButtonSync"))}, Type("MENU_MainMenu"), scenesNotice, {}, {},
-         {"App/Feedback"}, false},
-        {"SettingsBridges", {Click(Id("settingsButton"))}, panel("SCREEN_QirBridge"), Type("MENU_MainMenu"), {}, {}},
-        {"SettingsEntertainmentAreas", {Click(entry(1))}, panel("SCREEN_EntertainmentAreas"), std::nullopt, {}, {}},
-        {"SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false},
-    };
-    if (part == 2) return {
-        {"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}, {}, false},
-        {"SettingsGeneral", {Click(Id("settingsButton")), Click(entry(2))}, panel("SCREEN_GeneralPreferences"),
-         std::nullopt, {}, {}},
-        {"SettingsGeneralNotificationsOff", {Click(notifications(true))}, notifications(false), std::nullopt,
-         {"App/NotificationEnabled"}, {}, {}, false},
-        {"SettingsGeneralNotificationsOn", {Click(notifications(false))}, notifications(true), std::nullopt,
-         {"App/NotificationEnabled"}, {}, {}, false},
-        {"SettingsDisplay", {Click(entry(3))}, panel("SCREEN_DisplayPreferences"), std::nullopt, {}, {}},
-        {"SettingsAudio", {Click(entry(10))}, panel("SCREEN_AudioPreferences"), std::nullopt, {}, {}},
-        {"SettingsKeyboardShortcuts", {Click(entry(4))}, panel("SCREEN_KeyboardShortcuts"), std::nullopt, {}, {}},
-        {"SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false},
-    };
+    if (part == 1)
+        return {
+            {"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}},
+            {"ScenesNoticeWhileSyncing",
+             {Click(Type("ITEM_ButtonSync")), Hover(Id("scenesButton"))},
+             scenesNotice,
+             std::nullopt,
+             {},
+             {},
+             {"App/Feedback"}},
+            {"MainMenuSyncStopped",
+             {Click(Type("ITEM_ButtonSync"))},
+             Type("MENU_MainMenu"),
+             scenesNotice,
+             {},
+             {},
+             {"App/Feedback"},
+             false},
+            {"SettingsBridges",
+             {Click(Id("settingsButton"))},
+             panel("SCREEN_QirBridge"),
+             Type("MENU_MainMenu"),
+             {},
+             {}},
+            {"SettingsEntertainmentAreas", {Click(entry(1))}, panel("SCREEN_EntertainmentAreas"), std::nullopt, {}, {}},
+            {"SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false},
+        };
+    if (part == 2)
+        return {
+            mainMenu,
+            settingsOpenedAt("SettingsGeneral", 2, "SCREEN_GeneralPreferences"),
+            toggleNotifications("SettingsGeneralNotificationsOff", true),
+            toggleNotifications("SettingsGeneralNotificationsOn", false),
+            {"SettingsDisplay", {Click(entry(3))}, panel("SCREEN_DisplayPreferences"), std::nullopt, {}, {}},
+            {"SettingsAudio", {Click(entry(10))}, panel("SCREEN_AudioPreferences"), std::nullopt, {}, {}},
+            {"SettingsKeyboardShortcuts", {Click(entry(4))}, panel("SCREEN_KeyboardShortcuts"), std::nullopt, {}, {}},
+            {"SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false},
+        };
     return {
-        {"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}, {}, false},
-        {"SettingsGames", {Click(Id("settingsButton")), Click(entry(9))}, panel("SCREEN_GamePreferences"), std::nullopt, {}, {}},
+        mainMenu,
+        settingsOpenedAt("SettingsGames", 9, "SCREEN_GamePreferences"),
         {"AddGamePopup", {Click(Named("addGame"))}, Named("addGamePanel"), std::nullopt, {}, {}},
-        {"AddGamePopupClosed", {Click(Locator{"ITEM_ButtonClose", {}, {}, {}, {}, "POPUP_AddGame"})},
-         panel("SCREEN_GamePreferences"), Named("addGamePanel"), {}, {}, {}, false},
+        {"AddGamePopupClosed",
+         {Click(Locator{"ITEM_ButtonClose", {}, {}, {}, {}, "POPUP_AddGame"})},
+         panel("SCREEN_GamePreferences"),
+         Named("addGamePanel"),
+         {},
+         {},
+         {},
+         false},
         {"SettingsCheckForUpdates", {Click(entry(5))}, panel("SCREEN_CheckForUpdates"), std::nullopt, {}, {}},
         {"SettingsMessaging", {Click(entry(7))}, panel("SCREEN_Messaging"), std::nullopt, {}, {}},
         {"SettingsFeedback", {Click(entry(8))}, panel("SCREEN_Feedback"), std::nullopt, {}, {}},
         {"SettingsAbout", {Click(entry(6))}, panel("SCREEN_AboutThisApp"), std::nullopt, {}, {}},
         // Five clicks on the maker's logo turn the developer options on.
-        {"DeveloperOptionsEntry", {Click(Named("aboutLogo"), 5)}, entry(11), std::nullopt, {"App/DeveloperMode"}, {}, {},
+        {"DeveloperOptionsEntry",
+         {Click(Named("aboutLogo"), 5)},
+         entry(11),
+         std::nullopt,
+         {"App/DeveloperMode"},
+         {},
+         {},
          false},
         {"SettingsDeveloperOptions", {Click(entry(11))}, panel("SCREEN_DeveloperOptions"), std::nullopt, {}, {}},
         {"SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false},
@@ -402,10 +478,13 @@ std::vector<Screen> WalkTable(int part) {
 
 bool Exempt(const std::vector<Exemption>& exemptions, const ItemTree& tree, const TreeItem& item, char check) {
     for (const Exemption& exemption : exemptions) {
-        if (exemption.checks.find(check) == std::string::npos) continue;
+        if (exemption.checks.find(check) == std::string::npos)
+            continue;
         for (const TreeItem* at = &item; at != nullptr; at = tree.Item(at->parent)) {
-            if (exemption.control.Matches(tree, *at)) return true;
-            if (!exemption.control.type.empty() && exemption.control.type.rfind("QQuick", 0) == 0) break;
+            if (exemption.control.Matches(tree, *at))
+                return true;
+            if (!exemption.control.type.empty() && exemption.control.type.rfind("QQuick", 0) == 0)
+                break;
         }
     }
     return false;
@@ -419,7 +498,9 @@ struct Walk {
     int part;
 };
 
-void PrintTo(const Walk& walk, std::ostream* out) { *out << walk.name; }
+void PrintTo(const Walk& walk, std::ostream* out) {
+    *out << walk.name;
+}
 
 class ScreenWalkProgramTest : public ProgramRigTest, public ::testing::WithParamInterface<Walk> {
 protected:
@@ -437,9 +518,10 @@ protected:
         const std::string sequence = std::to_string(++lookCount);
         corvane::test::ScratchFolder::write(ProbeFolder() + "/request.part", sequence);
         std::filesystem::rename(ProbeFolder() + "/request.part", ProbeFolder() + "/request");
-        const bool answered = WaitUntil(
-            [&] { return corvane::test::ScratchFolder::read(ProbeFolder() + "/done") == sequence; }, 20s);
-        if (!answered) return std::nullopt;
+        const bool answered =
+            WaitUntil([&] { return corvane::test::ScratchFolder::read(ProbeFolder() + "/done") == sequence; }, 20s);
+        if (!answered)
+            return std::nullopt;
         return ParseTree(ProbeFolder());
     }
 
@@ -460,22 +542,27 @@ protected:
         return std::nullopt;
     }
 
-    void Pause(std::chrono::milliseconds time) { TestQt::RunEventsUntil([] { return false; }, time); }
+    void Pause(std::chrono::milliseconds time) {
+        TestQt::RunEventsUntil([] { return false; }, time);
+    }
 
     bool Pointer(const ItemTree& tree, const QPointF& scene, bool click, int button = 1, int times = 1) {
         const int x = tree.geometry.x() + static_cast<int>(std::lround(scene.x()));
         const int y = tree.geometry.y() + static_cast<int>(std::lround(scene.y()));
         // Without --sync, which waits for ever when the pointer is already there.
-        if (display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}) != 0) return false;
+        if (display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}) != 0)
+            return false;
         Pause(60ms);
-        if (!click) return true;
+        if (!click)
+            return true;
         return display.run({"xdotool", "click", "--repeat", std::to_string(times), "--delay", "80",
                             std::to_string(button)}) == 0;
     }
 
     // The located item's control, scrolled into view with the wheel over its list when it lies in
     // one; nothing when it cannot be brought fully into view.
-    std::optional<std::pair<ItemTree, std::string>> ControlInView(const Locator& wanted, bool itself, std::string& problem) {
+    std::optional<std::pair<ItemTree, std::string>> ControlInView(const Locator& wanted, bool itself,
+                                                                  std::string& problem) {
         double lastPosition = -1;
         for (int turn = 0; turn < 40; ++turn) {
             auto tree = Look();
@@ -543,7 +630,8 @@ protected:
             int standing = 0;
             for (int turn = 0; turn < 40 && standing < 3; ++turn) {
                 const TreeItem* list = tree.Item(listKey);
-                if (list == nullptr || list->properties.value("atYEnd").toBool()) break;
+                if (list == nullptr || list->properties.value("atYEnd").toBool())
+                    break;
                 const double before = list->properties.value("contentY").toDouble();
                 Pointer(tree, list->rect.center(), true, 5, 3);
                 Pause(300ms);
@@ -553,7 +641,8 @@ protected:
                 SavePicture(tree, std::string(screen.name) + "-scrolled-" + std::to_string(turn));
                 CheckState(screen, exemptions, tree, seenInView, outOfView, reported);
                 const TreeItem* moved = tree.Item(listKey);
-                if (moved == nullptr) break;
+                if (moved == nullptr)
+                    break;
                 // A busy machine may not have moved the list yet.
                 standing = moved->properties.value("contentY").toDouble() == before ? standing + 1 : 0;
             }
@@ -584,13 +673,16 @@ protected:
             }
         };
         for (const TreeItem& item : tree.items) {
-            if (!item.shown || item.opacity < 0.05) continue;
+            if (!item.shown || item.opacity < 0.05)
+                continue;
             const bool isControl = item.control && item.enabled;
             const bool isText = item.isText && !QString::fromStdString(item.text).trimmed().isEmpty();
-            if (!isControl && !isText) continue;
+            if (!isControl && !isText)
+                continue;
             // A text is where its laid-out lines are.
             const QRectF region = item.isText ? item.content : item.rect;
-            if (region.isEmpty()) continue;
+            if (region.isEmpty())
+                continue;
             const bool inWindow = Inside(region, window);
             const bool inClip = !item.clip || Inside(region, *item.clip);
             if (!inWindow || !inClip) {
@@ -601,10 +693,12 @@ protected:
                 // earlier screen was checked there).
                 if (Exempt(exemptions, tree, item, 'b')) {
                 } else if (!item.flickable.empty()) {
-                    if (walkedLists.count(item.flickable) == 0) outOfView.emplace(item.key, problem);
+                    if (walkedLists.count(item.flickable) == 0)
+                        outOfView.emplace(item.key, problem);
                 } else {
-                    report(item.key, isControl ? "(b) control not inside the window and its clipping parent"
-                                               : "(b) text cut by the window or its clipping parent",
+                    report(item.key,
+                           isControl ? "(b) control not inside the window and its clipping parent"
+                                     : "(b) text cut by the window or its clipping parent",
                            problem);
                 }
                 continue;
@@ -614,27 +708,33 @@ protected:
                 // The panel a text is painted on belongs to it: a notice cut by the window's edge
                 // is cut even where its words still fit.
                 const TreeItem* panel = tree.Item(item.parent);
-                while (panel != nullptr && !(panel->fill && panel->fill->alpha() > 0)) panel = tree.Item(panel->parent);
+                while (panel != nullptr && !(panel->fill && panel->fill->alpha() > 0))
+                    panel = tree.Item(panel->parent);
                 if (panel != nullptr && panel->rect.width() < window.width() && !Inside(panel->rect, window)) {
                     report(panel->key, "(b) the panel of a text is cut by the window",
-                           tree.Describe(panel->key) + " at " + RectText(panel->rect) + " behind " + tree.Describe(item.key));
+                           tree.Describe(panel->key) + " at " + RectText(panel->rect) + " behind " +
+                               tree.Describe(item.key));
                 }
             }
-            if (isControl && !Exempt(exemptions, tree, item, 'a')) CheckHit(tree, item, report);
-            if (isText && !Exempt(exemptions, tree, item, 'c')) CheckText(tree, item, report);
+            if (isControl && !Exempt(exemptions, tree, item, 'a'))
+                CheckHit(tree, item, report);
+            if (isText && !Exempt(exemptions, tree, item, 'c'))
+                CheckText(tree, item, report);
         }
     }
 
     template <typename Report>
     void CheckHit(const ItemTree& tree, const TreeItem& item, Report& report) {
         const auto reaches = [&](const std::string& receiverKey) {
-            if (receiverKey == item.key) return true;
+            if (receiverKey == item.key)
+                return true;
             const TreeItem* receiver = tree.Item(receiverKey);
             // A shown control inside this one, or drawn on it and smaller (a switch on a card, a
             // popup's card over the backdrop that closes it), takes the click there by design; an
             // item the user does not see never may.
             return receiver != nullptr && receiver->shown &&
-                   (tree.IsWithin(*receiver, item.key) || (Inside(receiver->rect, item.rect) && receiver->rect != item.rect));
+                   (tree.IsWithin(*receiver, item.key) ||
+                    (Inside(receiver->rect, item.rect) && receiver->rect != item.rect));
         };
         if (item.isText) {
             for (const auto& link : item.links) {
@@ -646,21 +746,24 @@ protected:
             return;
         }
         if (!reaches(item.receiver)) {
-            report(item.key, "(a) a press at the control's centre reaches another item",
-                   tree.Describe(item.key) + " -> " + (item.receiver.empty() ? "nothing" : tree.Describe(item.receiver)));
+            report(
+                item.key, "(a) a press at the control's centre reaches another item",
+                tree.Describe(item.key) + " -> " + (item.receiver.empty() ? "nothing" : tree.Describe(item.receiver)));
         }
     }
 
     template <typename Report>
     void CheckText(const ItemTree& tree, const TreeItem& item, Report& report) {
         // Disabled controls may be dim (WCAG leaves inactive parts out).
-        if (!item.enabled) return;
+        if (!item.enabled)
+            return;
         if (item.properties.value("truncated").toBool()) {
             report(item.key, "(c) text cut short", tree.Describe(item.key) + " in " + RectText(item.rect));
         }
         const QRect pixels = item.content.toAlignedRect();
         const auto background = BackgroundAround(tree.picture, pixels);
-        if (!background) return;
+        if (!background)
+            return;
         // A rich text paints its own colours (spans, links): the glyphs' colour is then the pixel
         // that differs most from the background.
         const bool richText = item.text.find('<') != std::string::npos;
@@ -671,7 +774,8 @@ protected:
             std::ostringstream text;
             text << tree.Describe(item.key) << ": "
                  << (richText ? "glyphs " + shown.name().toStdString() : item.color.name(QColor::HexArgb).toStdString())
-                 << " at opacity " << item.opacity << " over " << background->name().toStdString() << " gives " << contrast << ":1";
+                 << " at opacity " << item.opacity << " over " << background->name().toStdString() << " gives "
+                 << contrast << ":1";
             report(item.key, "(c) text not legible", text.str());
         }
     }
@@ -698,7 +802,8 @@ protected:
                 return false;
             }
             Pause(300ms);
-            if (click) PointerAway(tree);
+            if (click)
+                PointerAway(tree);
         }
         return true;
     }
@@ -706,8 +811,9 @@ protected:
     std::string ConfigText() const { return corvane::test::ScratchFolder::read(DataFile("config.json")); }
 
     // Whether the two configurations are equal outside the named settings.
-    static bool SameOutside(const std::string& before, const std::string& after, const std::vector<std::string>& settings,
-                            const std::vector<std::string>& touched, std::string& changed) {
+    static bool SameOutside(const std::string& before, const std::string& after,
+                            const std::vector<std::string>& settings, const std::vector<std::string>& touched,
+                            std::string& changed) {
         QJsonObject a = QJsonDocument::fromJson(QByteArray::fromStdString(before)).object();
         QJsonObject b = QJsonDocument::fromJson(QByteArray::fromStdString(after)).object();
         for (const std::string& setting : settings) {
@@ -740,9 +846,11 @@ protected:
                 const QJsonObject sa = a.value(section).toObject();
                 const QJsonObject sb = b.value(section).toObject();
                 for (const QString& key : sa.keys()) {
-                    if (sa.value(key) != sb.value(key)) changed += (section + "/" + key + " ").toStdString();
+                    if (sa.value(key) != sb.value(key))
+                        changed += (section + "/" + key + " ").toStdString();
                 }
-                if (changed.empty()) changed = section.toStdString();
+                if (changed.empty())
+                    changed = section.toStdString();
                 return false;
             }
         }
@@ -753,7 +861,8 @@ protected:
     void SavePicture(const ItemTree& tree, const std::string& name) const {
         const char* pictures = std::getenv("CORVANE_SCREENSHOT_DIR");
         if (pictures != nullptr && pictures[0] != '\0') {
-            tree.picture.save(QString::fromStdString(std::string(pictures) + "/walk-" + GetParam().name + "-" + name + ".png"));
+            tree.picture.save(
+                QString::fromStdString(std::string(pictures) + "/walk-" + GetParam().name + "-" + name + ".png"));
         }
     }
 
@@ -779,10 +888,12 @@ TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
             Pause(1s);
             config = ConfigText();
         }
-        if (!Perform(screen)) break;
+        if (!Perform(screen))
+            break;
         auto tree = LookUntil(
             [&](const ItemTree& t) {
-                return FindShown(t, screen.shows) != nullptr && (!screen.hides || FindShown(t, *screen.hides) == nullptr);
+                return FindShown(t, screen.shows) != nullptr &&
+                       (!screen.hides || FindShown(t, *screen.hides) == nullptr);
             },
             10s);
         if (!tree) {
@@ -817,9 +928,10 @@ TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, ScreenWalkProgramTest,
                          ::testing::Values(Walk{"EnglishMainMenuAndBridgeSettings", 0, 1},
-                                           Walk{"EnglishPreferences", 0, 2}, Walk{"EnglishOtherSettingsAndPopups", 0, 3},
-                                           Walk{"GermanMainMenuAndBridgeSettings", 2, 1}, Walk{"GermanPreferences", 2, 2},
-                                           Walk{"GermanOtherSettingsAndPopups", 2, 3}),
+                                           Walk{"EnglishPreferences", 0, 2},
+                                           Walk{"EnglishOtherSettingsAndPopups", 0, 3},
+                                           Walk{"GermanMainMenuAndBridgeSettings", 2, 1},
+                                           Walk{"GermanPreferences", 2, 2}, Walk{"GermanOtherSettingsAndPopups", 2, 3}),
                          [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 }  // namespace
