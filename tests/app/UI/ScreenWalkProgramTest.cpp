@@ -506,6 +506,16 @@ class ScreenWalkProgramTest : public ProgramRigTest, public ::testing::WithParam
 protected:
     bool RunsUnderThreadSanitizer() const override { return false; }
 
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        // Every step waits for the program to draw and describe its window: at the address
+        // sanitizer's pace a part no longer fits the time of one test. The program's memory is
+        // checked under the sanitizer by the other program tests.
+        GTEST_SKIP() << "the walk's pace under the address sanitizer";
+#endif
+        ProgramRigTest::SetUp();
+    }
+
     void EditConfiguration(rapidjson::Document& config) override {
         config["App"]["Language"].SetInt(GetParam().language);
         config["App"]["ShowSplash"].SetUint(0);
