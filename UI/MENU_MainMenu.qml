@@ -407,9 +407,11 @@ Item {
             }
         }
         ITEM_Notification_OnAction {
-            // Why Scenes cannot be chosen.
-            anchors.horizontalCenter: modeButtons.left
-            anchors.horizontalCenterOffset: scenesButton.width / 2
+            objectName: "scenesNotice"
+            // Why Scenes cannot be chosen: kept inside the window, its tip over the Scenes button.
+            readonly property real scenesCenter: modeButtons.x + scenesButton.x + scenesButton.width / 2
+            x: Math.max(8, Math.min(parent.width - width - 8, scenesCenter - width / 2))
+            tipX: scenesCenter - x
             anchors.bottom: modeButtons.top
             enabled: scenesButton.notificationEnabled
             warning: true

@@ -55,11 +55,13 @@ Item {
         anchors.top: bar.bottom
         width: 291
         height: 617
-        contentHeight: tarvo.developerMode ? 860 : 800
+        // At least the column's own height, so the last entry can be scrolled into view.
+        contentHeight: Math.max(tarvo.developerMode ? 860 : 800, entries.y + entries.height + 24)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
         Column {
+            id: entries
             x: 40
             y: 24
             spacing: 4

@@ -283,8 +283,10 @@ Item {
                                         }
                                         Text {
                                             anchors.verticalCenter: parent.verticalCenter
-                                            // The buttons have fixed widths; a longer translation ends in an ellipsis.
+                                            // The buttons have fixed widths; a longer translation wraps to a second line.
                                             width: Math.min(implicitWidth, entry.modelData.width - 24 - 8 - 16)
+                                            wrapMode: Text.Wrap
+                                            maximumLineCount: 2
                                             elide: Text.ElideRight
                                             text: entry.modelData.text
                                             color: entry.checked ? "#000000" : "#ffffff"
@@ -347,6 +349,7 @@ Item {
                         onToggled: on => generalPreferences.turnOffLightsAtShutdown = on
                     }
                     SwitchRow {
+                        objectName: "notificationsRow"
                         text: qsTr("L-<font face='%1'>Enable desktop notifications.</font> <span style='color: rgba(255, 255, 255, 0.7)'>Get notified when there is an update available and when an entertainment area starts and stop syncing to content</span>").arg(root.bold)
                         checkedStart: generalPreferences.notificationsEnabled
                         onToggled: on => generalPreferences.notificationsEnabled = on
@@ -449,16 +452,14 @@ Item {
                     width: resetLabel.implicitWidth + 44
                     height: 32
                     radius: 16
-                    color: "#ffffff"
-                    opacity: 1
+                    // The pill is white at 10 % (20 % hovered) behind the white label.
+                    color: "transparent"
                     scale: resetMouse.containsMouse ? 1.02 : 1
-                    Rectangle { anchors.fill: parent; radius: 16; color: Qt.rgba(0, 0, 0, 1); opacity: 0 }
                     Rectangle {
                         anchors.fill: parent
                         radius: 16
                         color: "#ffffff"
                         opacity: resetButton.enabled ? (resetMouse.containsMouse ? 0.2 : 0.1) : 0.05
-                        parent: resetButton
                     }
                     Text {
                         id: resetLabel

@@ -36,6 +36,9 @@ Item {
         Text {
             width: parent.width
             text: root.primaryText
+            // Two lines fit the entry: longer translations wrap rather than end in an ellipsis.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             color: "#ffffff"
             font.family: Fonts.fontBold.zvname
@@ -46,6 +49,8 @@ Item {
             visible: root.secondaryText !== ""
             width: parent.width
             text: root.secondaryText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             color: root.secondaryTextColor
             font.family: Fonts.fontBold.zvname

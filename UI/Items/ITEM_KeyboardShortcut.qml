@@ -18,6 +18,11 @@ Item {
         width: 204
         anchors.verticalCenter: parent.verticalCenter
         text: root.name
+        // Two lines fit the row: a longer translation wraps rather than ending in an ellipsis.
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        lineHeightMode: Text.FixedHeight
+        lineHeight: 14
         elide: Text.ElideRight
         color: "#ffffff"
         font.family: Fonts.fontRegular.zvname

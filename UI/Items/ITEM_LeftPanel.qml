@@ -47,7 +47,8 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        text: Util.anchor(Links.entertainmentSupport, "Get support ›", "#101010")
+        // The connect-new-bridge popup's catalogue entry: a link around the translated words.
+        text: Util.styleLinks(qsTranslate("POPUP_ConnectNewBridge", "L-Get support ›").arg(Links.entertainmentSupport), "#101010")
         textFormat: Text.RichText
         color: "#101010"
         linkColor: "#101010"

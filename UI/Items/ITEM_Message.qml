@@ -41,7 +41,7 @@ Item {
         opacity: 0.7
         font.family: Fonts.fontRegular.zvname
         font.pixelSize: 12
-        onLinkActivated: link => Util.openLink(tarvo, link)
+        onLinkActivated: link => Util.openMessageLink(tarvo, link)
         HoverHandler { cursorShape: descriptionText.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
     }
     Text {

@@ -55,7 +55,7 @@ Item {
                 font.pixelSize: 16
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 20
-                onLinkActivated: link => { if (root.openLinks) Util.openLink(tarvo, link) }
+                onLinkActivated: link => { if (root.openLinks) Util.openMessageLink(tarvo, link) }
                 HoverHandler { cursorShape: root.openLinks && text.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
             }
             ITEM_ButtonClose {

@@ -8,6 +8,8 @@ Item {
     property string title: "[ Title ]"
     property string description: "[ Description ]"
     property bool warning: false
+    // Where the tip under the card points, in the notice's own coordinates.
+    property real tipX: width / 2
     width: card.width
     height: card.height + 8
 
@@ -49,7 +51,7 @@ Item {
         }
         Image {
             anchors.top: card.bottom
-            anchors.horizontalCenter: card.horizontalCenter
+            x: Math.max(card.radius, Math.min(card.width - card.radius - width, root.tipX - width / 2))
             width: 7
             height: 8
             source: "../Images/DailyUI/IMG_tip.png"

@@ -1,10 +1,9 @@
 import QtQuick
 
-// The message manager's current warning; its links are not followed.
+// The message manager's current warning; its links open like the error's.
 ITEM_MessageNotice {
     message: usrmsg.warningMessage
     iconSource: "../Images/DailyUI/ICO_warning.png"
     textFormat: Text.AutoText
-    openLinks: false
     onDismissed: usrmsg.warningMessage = ""
 }

@@ -1,3 +1,4 @@
+.import "Links.js" as Links
 // Imported as "Util" by the screens. Not a shared library: it reads the context list
 // modelEntertainmentArea of the importing screen.
 
@@ -34,6 +35,12 @@ function openLink(app, url) {
         return false
     app.onLinkActivated(String(url).trim())
     return true
+}
+
+// Opens a link of a message of the message registry: their "Get support" links name the maker's
+// support page by the placeholder "%1", which no argument fills.
+function openMessageLink(app, url) {
+    return openLink(app, String(url) === "%1" ? Links.entertainmentSupport : url)
 }
 
 // Escapes a text from outside (area, light or application names) before it goes into rich text.

@@ -52,7 +52,8 @@ double MillisecondsSinceProcessStart() {
 }
 
 // Prints every shown text of the window that is still a source text ("L-..."): such a text has no
-// English entry in the catalogues or is not passed through translation.
+// English entry in the catalogues or is not passed through translation; and every shown text that
+// its room cuts short (an ellipsis or lines beyond its maximum).
 void ReportSourceTexts(const QQuickItem* item) {
     if (item == nullptr || !item->isVisible() || item->opacity() <= 0) {
         return;
@@ -64,6 +65,9 @@ void ReportSourceTexts(const QQuickItem* item) {
         if (sourceText.match(shown).hasMatch()) {
             std::fprintf(stderr, "source text shown: %s\n", qPrintable(shown));
         }
+    }
+    if (item->property("truncated").toBool()) {
+        std::fprintf(stderr, "text cut short: %s\n", qPrintable(text.toString()));
     }
     for (const QQuickItem* child : item->childItems()) {
         ReportSourceTexts(child);

@@ -40,6 +40,7 @@
 #include "Source/UI/QirSceneLightApi.h"
 #include "Source/UI/Quick/CustomQuickWindow.h"
 #include "Source/UI/Quick/IconImageProvider.h"
+#include "Source/UI/Quick/ItemTreeProbe.h"
 #include "Source/UI/Quick/SoftwareGlow.h"
 #include "Source/UI/Quick/SoftwarePlate.h"
 #include "Source/UI/SceneCardController.h"
@@ -441,6 +442,8 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
     mEngine->rootContext()->setContextProperty("audioDebug", mAudioDebug.get());
 
     LoadMainWindows();
+    // A test aid, off unless its variable is set (see ItemTreeProbe).
+    ItemTreeProbe::StartFromEnvironment(this);
 
     if (mConfiguration->GetAppConfig().GetDeveloperMode()) {
         SetDeveloperMode(true);

@@ -14,6 +14,7 @@ Item {
     SCREEN_Messaging { id: messaging }
     ITEM_WhatsNewPopup { id: whatsNew; x: 700 }
     Component { id: notification; ITEM_Notification { transitionTime: 200 } }
+    ITEM_Notification_Warning { id: warningNotice; x: 300; y: 560 }
 
     TestCase {
         name: "Messages"
@@ -68,6 +69,38 @@ Item {
             whatsNew.state = "Opened"
             verify(whatsNew.handleLink("file:///etc/passwd"))
             compare(tarvo.callCount("onLinkActivated"), 1)
+        }
+
+        // The text of a shown item whose rich text holds the words.
+        function textWith(item, words) {
+            if (item.hoveredLink !== undefined && String(item.text).indexOf(words) >= 0)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = textWith(item.children[i], words)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_warningSupportLinkOpensTheSupportPage() {
+            // The registry's texts name the support page by a placeholder that no argument fills.
+            usrmsg.warningMessage = "Dravlen Corvane is trying to capture an application with potentially protected "
+                + "content. Be advised that it might not work. <a href='%1'>Get support</a>"
+            const text = textWith(warningNotice, "Get support")
+            verify(text)
+            tryVerify(() => text.visible && text.width > 0)
+            let at = null
+            for (let y = 2; y < text.height && !at; y += 3)
+                for (let x = 1; x < text.width && !at; x += 3)
+                    if (text.linkAt(x, y) === "%1")
+                        at = Qt.point(x, y)
+            verify(at, "the link is laid out")
+            wait(300)
+            mouseClick(text, at.x, at.y)
+            compare(tarvo.callCount("onLinkActivated"), 1)
+            compare(tarvo.calls[tarvo.calls.length - 1].args[0], "https://www.dravlen.example/support/entertainment")
+            usrmsg.warningMessage = ""
         }
 
         function test_consentCancelledLeavesTheSettingOff() {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QJsonObject;
+class QQuickItem;
+class QQuickWindow;
+
+namespace Corvane {
+
+// A test aid, off unless the variable CORVANE_UI_PROBE names a folder: a test that drives the
+// running program with real pointer events asks through that folder what its windows show. When the
+// file "request" appears there (its text a sequence number), the probe removes it and writes, for
+// every visible Qt Quick window, a picture of the window's own rendering ("window-<n>.bmp") and
+// "tree.json": the window's place on the screen and every visible item with its rectangle in the
+// window, effective opacity, clipping, input and texts, and for each item that takes clicks the item
+// a press at its centre reaches. "done" then holds the sequence number.
+class ItemTreeProbe : public QObject {
+    Q_OBJECT
+
+public:
+    // The probe of the folder named by CORVANE_UI_PROBE, owned by `parent`; null when unset.
+    static ItemTreeProbe* StartFromEnvironment(QObject* parent);
+
+    ItemTreeProbe(const QString& folder, QObject* parent);
+
+    // The item that a left press at `scenePoint` reaches, searched as Qt Quick delivers it: topmost
+    // first in paint order, past invisible and disabled items and outside clipping items, to an
+    // item that takes left presses (a text only on a link); null when none does.
+    static QQuickItem* ReceiverAt(QQuickItem* item, const QPointF& scenePoint);
+
+private:
+    void Poll();
+    void Dump(const QString& sequence);
+    QJsonObject DescribeWindow(QQuickWindow* window, int number);
+
+    QString mFolder;
+    QTimer mTimer;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,947 @@
+// The screen walk: build/bin/Corvane against the bridge simulator on a private Xvfb, reached and
+// clicked as a user does, with real pointer events (xdotool, the XTEST extension) anywhere in the
+// whole window. The program's item-tree probe (CORVANE_UI_PROBE, a test aid) says after every step
+// what the window shows: every item with its rectangle, effective opacity, clipping, texts and, for
+// each item that takes clicks, the item a press at its centre reaches, and a picture of the window's
+// own rendering. On every screen and popup of the table, every shown and enabled control must
+// (a) be the item a press at its centre reaches, (b) lie inside the window and inside its clipping
+// parent (scrolled into view with the mouse wheel where it sits in a scrolling list), and every text
+// must (c) differ from what is painted behind it by at least 3:1 (WCAG, large text) and not be cut
+// short. (d) Each step of the table is a click (or hover) whose effect the table names, and
+// config.json changes in the settings the step names and nowhere else. In English and German.
+
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvane::test::ProgramRigTest;
+
+// WCAG's minimum contrast for large text (and for the parts of controls).
+constexpr double kMinimumContrast = 3.0;
+
+// ---- the probe's picture of the window ----
+
+struct TreeItem {
+    std::string key;
+    std::string parent;
+    std::string type;
+    std::string id;
+    std::string objectName;
+    QRectF rect;
+    double opacity = 1;
+    bool shown = false;
+    bool enabled = true;
+    std::optional<QRectF> clip;
+    std::string flickable;
+    bool isText = false;
+    std::string text;
+    QColor color;
+    QRectF content;
+    bool control = false;
+    std::string receiver;
+    // A rectangle's fill colour.
+    std::optional<QColor> fill;
+    struct Link {
+        std::string url;
+        QPointF press;
+        std::string receiver;
+    };
+    std::vector<Link> links;
+    QJsonObject properties;
+};
+
+QRectF RectOf(const QJsonValue& value) {
+    const QJsonArray array = value.toArray();
+    return QRectF(array.at(0).toDouble(), array.at(1).toDouble(), array.at(2).toDouble(), array.at(3).toDouble());
+}
+
+// The main window as the probe described it.
+struct ItemTree {
+    QRect geometry;
+    QImage picture;
+    std::vector<TreeItem> items;
+    std::map<std::string, size_t> byKey;
+
+    const TreeItem* Item(const std::string& key) const {
+        const auto found = byKey.find(key);
+        return found == byKey.end() ? nullptr : &items[found->second];
+    }
+    bool IsWithin(const TreeItem& item, const std::string& ancestorKey) const {
+        for (const TreeItem* at = &item; at != nullptr; at = Item(at->parent)) {
+            if (at->key == ancestorKey)
+                return true;
+        }
+        return false;
+    }
+    // A short name of an item for messages: its type, id or object name, and the nearest named
+    // ancestors.
+    std::string Describe(const std::string& key) const {
+        std::string path;
+        int named = 0;
+        for (const TreeItem* at = Item(key); at != nullptr && named < 4; at = Item(at->parent)) {
+            std::string name = at->type;
+            if (!at->id.empty())
+                name += "#" + at->id;
+            if (!at->objectName.empty())
+                name += "(" + at->objectName + ")";
+            if (at->isText && !at->text.empty())
+                name += " \"" + at->text.substr(0, 40) + "\"";
+            if (at == Item(key) || name.find_first_of("#(\"") != std::string::npos || name.rfind("QQuick", 0) != 0) {
+                path = path.empty() ? name : name + " > " + path;
+                ++named;
+            }
+        }
+        return path.empty() ? "(gone)" : path;
+    }
+};
+
+std::optional<ItemTree> ParseTree(const std::string& folder) {
+    QFile file(QString::fromStdString(folder + "/tree.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QJsonValue& windowValue : root.value("windows").toArray()) {
+        const QJsonObject window = windowValue.toObject();
+        if (window.value("type").toString() != "Application")
+            continue;
+        ItemTree tree;
+        const QJsonArray geometry = window.value("geometry").toArray();
+        tree.geometry =
+            QRect(geometry.at(0).toInt(), geometry.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
+        tree.picture = QImage(QString::fromStdString(folder) + "/" + window.value("picture").toString())
+                           .convertToFormat(QImage::Format_RGB32);
+        for (const QJsonValue& value : window.value("items").toArray()) {
+            const QJsonObject object = value.toObject();
+            TreeItem item;
+            item.key = object.value("key").toString().toStdString();
+            item.parent = object.value("parent").toString().toStdString();
+            item.type = object.value("type").toString().toStdString();
+            item.id = object.value("id").toString().toStdString();
+            item.objectName = object.value("objectName").toString().toStdString();
+            item.rect = RectOf(object.value("rect"));
+            item.opacity = object.value("opacity").toDouble();
+            item.shown = object.value("shown").toBool();
+            item.enabled = object.value("enabled").toBool();
+            if (object.contains("clip"))
+                item.clip = RectOf(object.value("clip"));
+            item.flickable = object.value("flickable").toString().toStdString();
+            item.isText = object.contains("text");
+            item.text = object.value("text").toString().toStdString();
+            item.color = QColor(object.value("color").toString());
+            item.content = RectOf(object.value("content"));
+            item.control = object.value("control").toBool();
+            if (object.contains("fill"))
+                item.fill = QColor(object.value("fill").toString());
+            item.receiver = object.value("receiver").toString().toStdString();
+            for (const QJsonValue& link : object.value("links").toArray()) {
+                const QJsonObject l = link.toObject();
+                const QJsonArray press = l.value("press").toArray();
+                item.links.push_back({l.value("url").toString().toStdString(),
+                                      QPointF(press.at(0).toDouble(), press.at(1).toDouble()),
+                                      l.value("receiver").toString().toStdString()});
+            }
+            item.properties = object.value("properties").toObject();
+            tree.byKey[item.key] = tree.items.size();
+            tree.items.push_back(std::move(item));
+        }
+        if (tree.picture.isNull())
+            return std::nullopt;
+        return tree;
+    }
+    return std::nullopt;
+}
+
+// ---- finding items ----
+
+// An item of the table: by QML type, object name, id and one property's value (each when given).
+struct Locator {
+    std::string type;
+    std::string objectName;
+    std::string id;
+    std::string property;
+    QJsonValue value;
+    // The object name or type of an item it lies inside.
+    std::string inside;
+
+    bool Matches(const ItemTree& tree, const TreeItem& item) const {
+        if (!type.empty() && item.type != type)
+            return false;
+        if (!objectName.empty() && item.objectName != objectName)
+            return false;
+        if (!id.empty() && item.id != id)
+            return false;
+        if (!property.empty() && item.properties.value(QString::fromStdString(property)) != value)
+            return false;
+        if (!inside.empty()) {
+            const TreeItem* at = tree.Item(item.parent);
+            while (at != nullptr && at->objectName != inside && at->type != inside)
+                at = tree.Item(at->parent);
+            if (at == nullptr)
+                return false;
+        }
+        return true;
+    }
+    std::string Name() const {
+        std::string name = inside.empty() ? type : inside + " > " + type;
+        if (!objectName.empty())
+            name += "(" + objectName + ")";
+        if (!id.empty())
+            name += "#" + id;
+        if (!property.empty())
+            name += "[" + property + "=" +
+                    QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString() + "]";
+        return name;
+    }
+};
+
+Locator Type(const std::string& type) {
+    return Locator{type, {}, {}, {}, {}, {}};
+}
+Locator Named(const std::string& objectName) {
+    return Locator{{}, objectName, {}, {}, {}, {}};
+}
+Locator Id(const std::string& id) {
+    return Locator{{}, {}, id, {}, {}, {}};
+}
+Locator With(const std::string& type, const std::string& property, const QJsonValue& value) {
+    return Locator{type, {}, {}, property, value, {}};
+}
+
+// The first shown match in paint order.
+const TreeItem* FindShown(const ItemTree& tree, const Locator& locator) {
+    for (const TreeItem& item : tree.items) {
+        if (item.shown && locator.Matches(tree, item))
+            return &item;
+    }
+    return nullptr;
+}
+
+// The control that a click on the located item reaches: the item itself when it takes clicks,
+// otherwise its first shown control inside it.
+const TreeItem* ControlOf(const ItemTree& tree, const TreeItem& item) {
+    if (item.control)
+        return &item;
+    for (const TreeItem& other : tree.items) {
+        if (other.control && other.shown && other.enabled && tree.IsWithin(other, item.key))
+            return &other;
+    }
+    return nullptr;
+}
+
+// ---- measuring the rendering ----
+
+double Luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        value /= 255.0;
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What is painted behind a text: the per-channel median of the ring of pixels two pixels outside
+// its laid-out text (glyphs do not reach there; the text's own background does).
+std::optional<QColor> BackgroundAround(const QImage& picture, const QRect& text) {
+    const QRect ring = text.adjusted(-2, -2, 2, 2);
+    std::vector<int> red, green, blue;
+    const auto take = [&](int x, int y) {
+        if (!picture.rect().contains(x, y))
+            return;
+        const QRgb pixel = picture.pixel(x, y);
+        red.push_back(qRed(pixel));
+        green.push_back(qGreen(pixel));
+        blue.push_back(qBlue(pixel));
+    };
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+        take(x, ring.top());
+        take(x, ring.bottom());
+    }
+    for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
+        take(ring.left(), y);
+        take(ring.right(), y);
+    }
+    if (red.size() < 8)
+        return std::nullopt;
+    const auto median = [](std::vector<int>& values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    return QColor(median(red), median(green), median(blue));
+}
+
+// The pixel of the rectangle whose contrast with the colour is highest.
+QColor MostDistinct(const QImage& picture, const QRect& rect, const QColor& background) {
+    QColor best = background;
+    double bestContrast = 1;
+    const QRect inside = rect.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel(picture.pixel(x, y));
+            const double contrast = Contrast(pixel, background);
+            if (contrast > bestContrast) {
+                bestContrast = contrast;
+                best = pixel;
+            }
+        }
+    }
+    return best;
+}
+
+QColor Over(const QColor& top, double alpha, const QColor& below) {
+    const auto mix = [&](int a, int b) { return static_cast<int>(std::lround(a * alpha + b * (1 - alpha))); };
+    return QColor(mix(top.red(), below.red()), mix(top.green(), below.green()), mix(top.blue(), below.blue()));
+}
+
+bool Inside(const QRectF& inner, const QRectF& outer) {
+    return outer.adjusted(-1, -1, 1, 1).contains(inner);
+}
+
+// ---- the table ----
+
+// A control the checks leave out on a screen, with the reason.
+struct Exemption {
+    Locator control;
+    // The checks it is left out of: some of 'a', 'b' and 'c'.
+    std::string checks;
+    const char* why;
+};
+
+// One step of a user: a click (or several, or only a hover) on a located item, which the wheel
+// first scrolls into view when it lies in a scrolling list.
+struct Step {
+    enum class Kind { Click, Hover } kind = Kind::Click;
+    Locator target;
+    int times = 1;
+};
+
+Step Click(const Locator& target, int times = 1) {
+    return Step{Step::Kind::Click, target, times};
+}
+Step Hover(const Locator& target) {
+    return Step{Step::Kind::Hover, target, 1};
+}
+
+struct Screen {
+    const char* name;
+    std::vector<Step> reach;
+    // What the steps bring: shown once they took effect.
+    Locator shows;
+    // What they take away: no longer shown.
+    std::optional<Locator> hides;
+    // The settings of config.json the steps change ("Section/Key"); all others stay byte-identical.
+    std::vector<std::string> settingsChanged;
+    std::vector<Exemption> exemptions;
+    // Settings the steps may change besides: a sync session's counts for the feedback question.
+    std::vector<std::string> settingsTouched{};
+    // Whether the controls and texts of this state are checked (a state reached only to change
+    // something for the next row is not).
+    bool check = true;
+};
+
+// Exemptions that hold on every screen.
+const std::vector<Exemption>& CommonExemptions() {
+    static const std::vector<Exemption> common{
+        // The frameless window's grips and title strip take presses for moving and resizing; the
+        // pages' own controls lie over the strip where they overlap it.
+        {Type("WINDOW_Resizer"), "a", "a resize grip in the window's corner, under the pages where they overlap it"},
+        {Id("dragArea"), "a", "the title strip that moves the window, under the pages' controls where they overlap it"},
+        // Colours the screens' design fixes below 3:1 (measured: white on #7bcc00 is 2.0:1; the
+        // card's line at 50 % over the lights' own colours falls to about 2:1 over warm whites).
+        {Locator{"QQuickText", {}, "label", {}, {}, "ITEM_ButtonSync"}, "c",
+         "white on the green of the sync button (2.0:1), as designed"},
+        {Locator{"QQuickText", {}, "label", {}, {}, "submit"}, "c",
+         "white on the green of the feedback's Submit (2.0:1), as designed"},
+        {Id("statusLine"), "c",
+         "the area card's status line at 50 % over a plate painted in the lights' colours, as designed"},
+    };
+    return common;
+}
+
+// The walk in three parts, each from the program's start (each part is one ctest test with the
+// time of one).
+std::vector<Screen> WalkTable(int part) {
+    const auto entry = [](int section) { return With("ITEM_ButtonSettings", "settingsId", section); };
+    const auto panel = [](const std::string& screen) { return Type(screen); };
+    const auto notifications = [](bool on) { return Locator{{}, "notificationsRow", {}, "checkedStart", on, {}}; };
+    // The desktop-notifications switch clicked while it is `from`: it turns and writes its setting.
+    // The start of the second and third parts: the main menu (checked in the first), then the
+    // settings opened on a section.
+    const Screen mainMenu{"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}, {}, false};
+    const auto settingsOpenedAt = [&](const char* name, int section, const std::string& screen) {
+        return Screen{name, {Click(Id("settingsButton")), Click(entry(section))}, panel(screen), std::nullopt, {}, {}};
+    };
+    const auto toggleNotifications = [&](const char* name, bool from) {
+        return Screen{
+            name, {Click(notifications(from))}, notifications(!from), std::nullopt, {"App/NotificationEnabled"}, {}, {},
+            false};
+    };
+    // The notice shown (its panel slid in) over the Scenes button.
+    const Locator scenesNotice{"ITEM_NoticePanel", {}, {}, "state", QJsonValue(QStringLiteral("In")), "scenesNotice"};
+    const Locator closeSettings{"ITEM_Button", {}, "closeButton", {}, {}, {}};
+    if (part == 1)
+        return {
+            {"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}},
+            {"ScenesNoticeWhileSyncing",
+             {Click(Type("ITEM_ButtonSync")), Hover(Id("scenesButton"))},
+             scenesNotice,
+             std::nullopt,
+             {},
+             {},
+             {"App/Feedback"}},
+            {"MainMenuSyncStopped",
+             {Click(Type("ITEM_ButtonSync"))},
+             Type("MENU_MainMenu"),
+             scenesNotice,
+             {},
+             {},
+             {"App/Feedback"},
+             false},
+            {"SettingsBridges",
+             {Click(Id("settingsButton"))},
+             panel("SCREEN_QirBridge"),
+             Type("MENU_MainMenu"),
+             {},
+             {}},
+            {"SettingsEntertainmentAreas", {Click(entry(1))}, panel("SCREEN_EntertainmentAreas"), std::nullopt, {}, {}},
+            {"SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false},
+        };
+    if (part == 2)
+        return {
+            mainMenu,
+            settingsOpenedAt("SettingsGeneral", 2, "SCREEN_GeneralPreferences"),
+            toggleNotifications("SettingsGeneralNotificationsOff", true),
+            toggleNotifications("SettingsGeneralNotificationsOn", false),
+            {"SettingsDisplay", {Click(entry(3))}, panel("SCREEN_DisplayPreferences"), std::nullopt, {}, {}},
+            {"SettingsAudio", {Click(entry(10))}, panel("SCREEN_AudioPreferences"), std::nullopt, {}, {}},
+            {"SettingsKeyboardShortcuts", {Click(entry(4))}, panel("SCREEN_KeyboardShortcuts"), std::nullopt, {}, {}},
+            {"SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false},
+        };
+    return {
+        mainMenu,
+        settingsOpenedAt("SettingsGames", 9, "SCREEN_GamePreferences"),
+        {"AddGamePopup", {Click(Named("addGame"))}, Named("addGamePanel"), std::nullopt, {}, {}},
+        {"AddGamePopupClosed",
+         {Click(Locator{"ITEM_ButtonClose", {}, {}, {}, {}, "POPUP_AddGame"})},
+         panel("SCREEN_GamePreferences"),
+         Named("addGamePanel"),
+         {},
+         {},
+         {},
+         false},
+        {"SettingsCheckForUpdates", {Click(entry(5))}, panel("SCREEN_CheckForUpdates"), std::nullopt, {}, {}},
+        {"SettingsMessaging", {Click(entry(7))}, panel("SCREEN_Messaging"), std::nullopt, {}, {}},
+        {"SettingsFeedback", {Click(entry(8))}, panel("SCREEN_Feedback"), std::nullopt, {}, {}},
+        {"SettingsAbout", {Click(entry(6))}, panel("SCREEN_AboutThisApp"), std::nullopt, {}, {}},
+        // Five clicks on the maker's logo turn the developer options on.
+        {"DeveloperOptionsEntry",
+         {Click(Named("aboutLogo"), 5)},
+         entry(11),
+         std::nullopt,
+         {"App/DeveloperMode"},
+         {},
+         {},
+         false},
+        {"SettingsDeveloperOptions", {Click(entry(11))}, panel("SCREEN_DeveloperOptions"), std::nullopt, {}, {}},
+        {"SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false},
+    };
+}
+
+bool Exempt(const std::vector<Exemption>& exemptions, const ItemTree& tree, const TreeItem& item, char check) {
+    for (const Exemption& exemption : exemptions) {
+        if (exemption.checks.find(check) == std::string::npos)
+            continue;
+        for (const TreeItem* at = &item; at != nullptr; at = tree.Item(at->parent)) {
+            if (exemption.control.Matches(tree, *at))
+                return true;
+            if (!exemption.control.type.empty() && exemption.control.type.rfind("QQuick", 0) == 0)
+                break;
+        }
+    }
+    return false;
+}
+
+// ---- the walk ----
+
+struct Walk {
+    const char* name;
+    int language;  // App/Language
+    int part;
+};
+
+void PrintTo(const Walk& walk, std::ostream* out) {
+    *out << walk.name;
+}
+
+class ScreenWalkProgramTest : public ProgramRigTest, public ::testing::WithParamInterface<Walk> {
+protected:
+    bool RunsUnderThreadSanitizer() const override { return false; }
+
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        // Every step waits for the program to draw and describe its window: at the address
+        // sanitizer's pace a part no longer fits the time of one test. The program's memory is
+        // checked under the sanitizer by the other program tests.
+        GTEST_SKIP() << "the walk's pace under the address sanitizer";
+#endif
+        ProgramRigTest::SetUp();
+    }
+
+    void EditConfiguration(rapidjson::Document& config) override {
+        config["App"]["Language"].SetInt(GetParam().language);
+        config["App"]["ShowSplash"].SetUint(0);
+    }
+
+    std::string ProbeFolder() const { return scratch / "probe"; }
+
+    // Asks the probe for the window as it is now.
+    std::optional<ItemTree> Look() {
+        const std::string sequence = std::to_string(++lookCount);
+        corvane::test::ScratchFolder::write(ProbeFolder() + "/request.part", sequence);
+        std::filesystem::rename(ProbeFolder() + "/request.part", ProbeFolder() + "/request");
+        const bool answered =
+            WaitUntil([&] { return corvane::test::ScratchFolder::read(ProbeFolder() + "/done") == sequence; }, 20s);
+        if (!answered)
+            return std::nullopt;
+        return ParseTree(ProbeFolder());
+    }
+
+    // Looks until the predicate holds on what the window shows (animations settle meanwhile).
+    std::optional<ItemTree> LookUntil(const std::function<bool(const ItemTree&)>& holds,
+                                      std::chrono::milliseconds timeout = 10s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        std::optional<ItemTree> tree;
+        while (std::chrono::steady_clock::now() < end) {
+            tree = Look();
+            if (tree && holds(*tree)) {
+                // Once more after the animations of the change have run.
+                Pause(450ms);
+                return Look();
+            }
+            Pause(150ms);
+        }
+        return std::nullopt;
+    }
+
+    void Pause(std::chrono::milliseconds time) {
+        TestQt::RunEventsUntil([] { return false; }, time);
+    }
+
+    bool Pointer(const ItemTree& tree, const QPointF& scene, bool click, int button = 1, int times = 1) {
+        const int x = tree.geometry.x() + static_cast<int>(std::lround(scene.x()));
+        const int y = tree.geometry.y() + static_cast<int>(std::lround(scene.y()));
+        // Without --sync, which waits for ever when the pointer is already there.
+        if (display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}) != 0)
+            return false;
+        Pause(60ms);
+        if (!click)
+            return true;
+        return display.run({"xdotool", "click", "--repeat", std::to_string(times), "--delay", "80",
+                            std::to_string(button)}) == 0;
+    }
+
+    // The located item's control, scrolled into view with the wheel over its list when it lies in
+    // one; nothing when it cannot be brought fully into view.
+    std::optional<std::pair<ItemTree, std::string>> ControlInView(const Locator& wanted, bool itself,
+                                                                  std::string& problem) {
+        double lastPosition = -1;
+        for (int turn = 0; turn < 40; ++turn) {
+            auto tree = Look();
+            if (!tree || FindShown(*tree, wanted) == nullptr) {
+                tree = LookUntil([&](const ItemTree& t) { return FindShown(t, wanted) != nullptr; }, 5s);
+            }
+            const TreeItem* target = tree ? FindShown(*tree, wanted) : nullptr;
+            if (target == nullptr) {
+                problem = "nothing shown matches " + wanted.Name();
+                return std::nullopt;
+            }
+            const TreeItem* control = itself ? target : ControlOf(*tree, *target);
+            if (control == nullptr) {
+                problem = wanted.Name() + " has no control to click";
+                return std::nullopt;
+            }
+            const TreeItem* list = tree->Item(control->flickable);
+            if (list == nullptr || !control->clip || Inside(control->rect, *control->clip)) {
+                // A press on a list still moving stops the list instead of reaching the control.
+                const double position = list != nullptr ? list->properties.value("contentY").toDouble() : 0;
+                if (list != nullptr && position != lastPosition) {
+                    lastPosition = position;
+                    Pause(200ms);
+                    continue;
+                }
+                return std::make_pair(*tree, control->key);
+            }
+            lastPosition = list->properties.value("contentY").toDouble();
+            const bool below = control->rect.bottom() > control->clip->bottom();
+            if (turn > 0 && list->properties.value(below ? "atYEnd" : "atYBeginning").toBool()) {
+                problem = wanted.Name() + " cannot be scrolled into view: " + tree->Describe(control->key) + " at " +
+                          RectText(control->rect) + ", its list ends at " + RectText(*control->clip);
+                return std::nullopt;
+            }
+            Pointer(*tree, list->rect.center(), true, below ? 5 : 4, 2);
+            Pause(300ms);
+        }
+        problem = wanted.Name() + " never came into view";
+        return std::nullopt;
+    }
+
+    // The pointer off the window, so that no control stays hovered (hovered controls grow).
+    void PointerAway(const ItemTree& tree) {
+        Pointer(tree, QPointF(tree.geometry.width() + 40, tree.geometry.height() + 40), false);
+    }
+
+    // Turns the wheel over every scrolling list of the screen from its top to its end, checking
+    // what each position shows; back to the top afterwards.
+    void CheckScreen(const Screen& screen, ItemTree tree) {
+        std::vector<Exemption> exemptions = CommonExemptions();
+        exemptions.insert(exemptions.end(), screen.exemptions.begin(), screen.exemptions.end());
+        std::set<std::string> seenInView;
+        std::map<std::string, std::string> outOfView;
+        std::set<std::string> reported;
+        CheckState(screen, exemptions, tree, seenInView, outOfView, reported);
+
+        std::vector<std::string> lists;
+        for (const TreeItem& item : tree.items) {
+            if (item.shown && item.properties.contains("contentY") && walkedLists.count(item.key) == 0 &&
+                item.properties.value("contentHeight").toDouble() > item.rect.height() + 1) {
+                lists.push_back(item.key);
+            }
+        }
+        for (const std::string& listKey : lists) {
+            int standing = 0;
+            for (int turn = 0; turn < 40 && standing < 3; ++turn) {
+                const TreeItem* list = tree.Item(listKey);
+                if (list == nullptr || list->properties.value("atYEnd").toBool())
+                    break;
+                const double before = list->properties.value("contentY").toDouble();
+                Pointer(tree, list->rect.center(), true, 5, 3);
+                Pause(300ms);
+                auto next = Look();
+                ASSERT_TRUE(next) << ProgramOutput();
+                tree = *next;
+                SavePicture(tree, std::string(screen.name) + "-scrolled-" + std::to_string(turn));
+                CheckState(screen, exemptions, tree, seenInView, outOfView, reported);
+                const TreeItem* moved = tree.Item(listKey);
+                if (moved == nullptr)
+                    break;
+                // A busy machine may not have moved the list yet.
+                standing = moved->properties.value("contentY").toDouble() == before ? standing + 1 : 0;
+            }
+            walkedLists.insert(listKey);
+            const TreeItem* list = tree.Item(listKey);
+            if (list != nullptr) {
+                Pointer(tree, list->rect.center(), true, 4, 40);
+                Pause(300ms);
+                auto back = Look();
+                ASSERT_TRUE(back);
+                tree = *back;
+            }
+        }
+        for (const auto& [key, problem] : outOfView) {
+            if (seenInView.count(key) == 0) {
+                ADD_FAILURE() << screen.name << ": (b) never fully in view, even scrolled to the end: " << problem;
+            }
+        }
+    }
+
+    void CheckState(const Screen& screen, const std::vector<Exemption>& exemptions, const ItemTree& tree,
+                    std::set<std::string>& seenInView, std::map<std::string, std::string>& outOfView,
+                    std::set<std::string>& reported) {
+        const QRectF window(0, 0, tree.geometry.width(), tree.geometry.height());
+        const auto report = [&](const std::string& key, const std::string& check, const std::string& text) {
+            if (reported.insert(key + check).second) {
+                ADD_FAILURE() << screen.name << " (" << GetParam().name << "): " << check << ": " << text;
+            }
+        };
+        for (const TreeItem& item : tree.items) {
+            if (!item.shown || item.opacity < 0.05)
+                continue;
+            const bool isControl = item.control && item.enabled;
+            const bool isText = item.isText && !QString::fromStdString(item.text).trimmed().isEmpty();
+            if (!isControl && !isText)
+                continue;
+            // A text is where its laid-out lines are.
+            const QRectF region = item.isText ? item.content : item.rect;
+            if (region.isEmpty())
+                continue;
+            const bool inWindow = Inside(region, window);
+            const bool inClip = !item.clip || Inside(region, *item.clip);
+            if (!inWindow || !inClip) {
+                const std::string problem = tree.Describe(item.key) + " at " + RectText(region) +
+                                            (inWindow ? " outside its clipping parent " + RectText(*item.clip)
+                                                      : " outside the window " + RectText(window));
+                // In a scrolling list it may come into view further down (a list walked on an
+                // earlier screen was checked there).
+                if (Exempt(exemptions, tree, item, 'b')) {
+                } else if (!item.flickable.empty()) {
+                    if (walkedLists.count(item.flickable) == 0)
+                        outOfView.emplace(item.key, problem);
+                } else {
+                    report(item.key,
+                           isControl ? "(b) control not inside the window and its clipping parent"
+                                     : "(b) text cut by the window or its clipping parent",
+                           problem);
+                }
+                continue;
+            }
+            seenInView.insert(item.key);
+            if (isText && item.flickable.empty() && !Exempt(exemptions, tree, item, 'b')) {
+                // The panel a text is painted on belongs to it: a notice cut by the window's edge
+                // is cut even where its words still fit.
+                const TreeItem* panel = tree.Item(item.parent);
+                while (panel != nullptr && !(panel->fill && panel->fill->alpha() > 0))
+                    panel = tree.Item(panel->parent);
+                if (panel != nullptr && panel->rect.width() < window.width() && !Inside(panel->rect, window)) {
+                    report(panel->key, "(b) the panel of a text is cut by the window",
+                           tree.Describe(panel->key) + " at " + RectText(panel->rect) + " behind " +
+                               tree.Describe(item.key));
+                }
+            }
+            if (isControl && !Exempt(exemptions, tree, item, 'a'))
+                CheckHit(tree, item, report);
+            if (isText && !Exempt(exemptions, tree, item, 'c'))
+                CheckText(tree, item, report);
+        }
+    }
+
+    template <typename Report>
+    void CheckHit(const ItemTree& tree, const TreeItem& item, Report& report) {
+        const auto reaches = [&](const std::string& receiverKey) {
+            if (receiverKey == item.key)
+                return true;
+            const TreeItem* receiver = tree.Item(receiverKey);
+            // A shown control inside this one, or drawn on it and smaller (a switch on a card, a
+            // popup's card over the backdrop that closes it), takes the click there by design; an
+            // item the user does not see never may.
+            return receiver != nullptr && receiver->shown &&
+                   (tree.IsWithin(*receiver, item.key) ||
+                    (Inside(receiver->rect, item.rect) && receiver->rect != item.rect));
+        };
+        if (item.isText) {
+            for (const auto& link : item.links) {
+                if (link.receiver != item.key) {
+                    report(item.key + link.url, "(a) a press on the link reaches another item",
+                           tree.Describe(item.key) + " link " + link.url + " -> " + tree.Describe(link.receiver));
+                }
+            }
+            return;
+        }
+        if (!reaches(item.receiver)) {
+            report(
+                item.key, "(a) a press at the control's centre reaches another item",
+                tree.Describe(item.key) + " -> " + (item.receiver.empty() ? "nothing" : tree.Describe(item.receiver)));
+        }
+    }
+
+    template <typename Report>
+    void CheckText(const ItemTree& tree, const TreeItem& item, Report& report) {
+        // Disabled controls may be dim (WCAG leaves inactive parts out).
+        if (!item.enabled)
+            return;
+        if (item.properties.value("truncated").toBool()) {
+            report(item.key, "(c) text cut short", tree.Describe(item.key) + " in " + RectText(item.rect));
+        }
+        const QRect pixels = item.content.toAlignedRect();
+        const auto background = BackgroundAround(tree.picture, pixels);
+        if (!background)
+            return;
+        // A rich text paints its own colours (spans, links): the glyphs' colour is then the pixel
+        // that differs most from the background.
+        const bool richText = item.text.find('<') != std::string::npos;
+        const QColor shown = richText ? MostDistinct(tree.picture, pixels, *background)
+                                      : Over(item.color, item.color.alphaF() * item.opacity, *background);
+        const double contrast = Contrast(shown, *background);
+        if (contrast < kMinimumContrast) {
+            std::ostringstream text;
+            text << tree.Describe(item.key) << ": "
+                 << (richText ? "glyphs " + shown.name().toStdString() : item.color.name(QColor::HexArgb).toStdString())
+                 << " at opacity " << item.opacity << " over " << background->name().toStdString() << " gives "
+                 << contrast << ":1";
+            report(item.key, "(c) text not legible", text.str());
+        }
+    }
+
+    static std::string RectText(const QRectF& rect) {
+        std::ostringstream text;
+        text << "(" << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height() << ")";
+        return text.str();
+    }
+
+    // Runs the steps of a row; false (with a failure) when a step's target is not there.
+    bool Perform(const Screen& screen) {
+        for (const Step& step : screen.reach) {
+            std::string problem;
+            const auto found = ControlInView(step.target, step.kind == Step::Kind::Hover, problem);
+            if (!found) {
+                ADD_FAILURE() << screen.name << " (" << GetParam().name << "): (d) " << problem;
+                return false;
+            }
+            const auto& [tree, key] = *found;
+            const bool click = step.kind == Step::Kind::Click;
+            if (!Pointer(tree, tree.Item(key)->rect.center(), click, 1, step.times)) {
+                ADD_FAILURE() << "xdotool failed";
+                return false;
+            }
+            Pause(300ms);
+            if (click)
+                PointerAway(tree);
+        }
+        return true;
+    }
+
+    std::string ConfigText() const { return corvane::test::ScratchFolder::read(DataFile("config.json")); }
+
+    // Whether the two configurations are equal outside the named settings.
+    static bool SameOutside(const std::string& before, const std::string& after,
+                            const std::vector<std::string>& settings, const std::vector<std::string>& touched,
+                            std::string& changed) {
+        QJsonObject a = QJsonDocument::fromJson(QByteArray::fromStdString(before)).object();
+        QJsonObject b = QJsonDocument::fromJson(QByteArray::fromStdString(after)).object();
+        for (const std::string& setting : settings) {
+            const auto slash = setting.find('/');
+            const QString section = QString::fromStdString(setting.substr(0, slash));
+            const QString key = QString::fromStdString(setting.substr(slash + 1));
+            QJsonObject sa = a.value(section).toObject();
+            QJsonObject sb = b.value(section).toObject();
+            if (sa.value(key) == sb.value(key)) {
+                changed = setting + " did not change";
+                return false;
+            }
+            sa.remove(key);
+            sb.remove(key);
+            a.insert(section, sa);
+            b.insert(section, sb);
+        }
+        for (const std::string& setting : touched) {
+            const auto slash = setting.find('/');
+            const QString section = QString::fromStdString(setting.substr(0, slash));
+            QJsonObject sa = a.value(section).toObject();
+            QJsonObject sb = b.value(section).toObject();
+            sa.remove(QString::fromStdString(setting.substr(slash + 1)));
+            sb.remove(QString::fromStdString(setting.substr(slash + 1)));
+            a.insert(section, sa);
+            b.insert(section, sb);
+        }
+        for (const QString& section : a.keys()) {
+            if (a.value(section) != b.value(section)) {
+                const QJsonObject sa = a.value(section).toObject();
+                const QJsonObject sb = b.value(section).toObject();
+                for (const QString& key : sa.keys()) {
+                    if (sa.value(key) != sb.value(key))
+                        changed += (section + "/" + key + " ").toStdString();
+                }
+                if (changed.empty())
+                    changed = section.toStdString();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The picture of the window when CORVANE_SCREENSHOT_DIR names a folder (for looking at it).
+    void SavePicture(const ItemTree& tree, const std::string& name) const {
+        const char* pictures = std::getenv("CORVANE_SCREENSHOT_DIR");
+        if (pictures != nullptr && pictures[0] != '\0') {
+            tree.picture.save(
+                QString::fromStdString(std::string(pictures) + "/walk-" + GetParam().name + "-" + name + ".png"));
+        }
+    }
+
+    int lookCount = 0;
+    // The scrolling lists already turned from top to end.
+    std::set<std::string> walkedLists;
+};
+
+TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
+    std::filesystem::create_directories(ProbeFolder());
+    SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+    ASSERT_TRUE(StartProgram()) << ProgramOutput();
+    corvane::test::RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
+
+    std::string config;
+    for (const Screen& screen : WalkTable(GetParam().part)) {
+        SCOPED_TRACE(screen.name);
+        if (config.empty()) {
+            auto first = LookUntil([&](const ItemTree& t) { return FindShown(t, screen.shows) != nullptr; }, 60s);
+            ASSERT_TRUE(first) << "the main window never showed " << screen.shows.Name() << "\n" << ProgramOutput();
+            Pause(1s);
+            config = ConfigText();
+        }
+        if (!Perform(screen))
+            break;
+        auto tree = LookUntil(
+            [&](const ItemTree& t) {
+                return FindShown(t, screen.shows) != nullptr &&
+                       (!screen.hides || FindShown(t, *screen.hides) == nullptr);
+            },
+            10s);
+        if (!tree) {
+            ADD_FAILURE() << screen.name << ": (d) the steps did not show " << screen.shows.Name()
+                          << (screen.hides ? " and hide " + screen.hides->Name() : std::string());
+            break;
+        }
+        SavePicture(*tree, screen.name);
+        // The configuration: the settings the row names change (within a few update passes),
+        // nothing else.
+        std::string now;
+        std::string changed;
+        WaitUntil(
+            [&] {
+                now = ConfigText();
+                changed.clear();
+                return SameOutside(config, now, screen.settingsChanged, screen.settingsTouched, changed);
+            },
+            screen.settingsChanged.empty() ? 1s : 5s);
+        EXPECT_TRUE(SameOutside(config, now, screen.settingsChanged, screen.settingsTouched, changed))
+            << screen.name << ": (d) config.json changed outside " << screen.settingsChanged.size()
+            << " named settings: " << changed;
+        if (screen.settingsChanged.empty() && screen.settingsTouched.empty()) {
+            EXPECT_EQ(now, config) << screen.name << ": (d) config.json is not byte-identical";
+        }
+        config = now;
+        if (screen.check) {
+            CheckScreen(screen, *tree);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWalk, ScreenWalkProgramTest,
+                         ::testing::Values(Walk{"EnglishMainMenuAndBridgeSettings", 0, 1},
+                                           Walk{"EnglishPreferences", 0, 2},
+                                           Walk{"EnglishOtherSettingsAndPopups", 0, 3},
+                                           Walk{"GermanMainMenuAndBridgeSettings", 2, 1},
+                                           Walk{"GermanPreferences", 2, 2}, Walk{"GermanOtherSettingsAndPopups", 2, 3}),
+                         [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+
+}  // namespace
