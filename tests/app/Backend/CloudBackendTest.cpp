@@ -180,7 +180,7 @@ TEST(OnlineServicesFacade, MissingKeysFallBackToOneSharedNullBackend) {
     ASSERT_TRUE(messaging);
     EXPECT_EQ(messaging->GetBackend()->GetBackendType(), -1);
     bool called = false;
-    EXPECT_FALSE(services->GetUpdateClient()->CheckForUpdate([&](bool, const std::string&, bool) { called = true; }, ""));
+    EXPECT_FALSE(services->GetUpdateClient()->CheckForUpdate([&](bool, const std::string&, bool, bool) { called = true; }, ""));
     EXPECT_TRUE(messaging->CheckForNotifications([&](bool, uint32_t) { called = true; }));
     Inbox<bool> done;
     services->GetUpdateClient()->DownloadUpdate([&](bool ok, const std::string&) { done.Put(ok); }, nullptr);

@@ -28,7 +28,8 @@ Item {
             tarvo.bridgesFound = 0
             tarvo.manualIP = ""
             connects.clear()
-            findChild(steps, "step1").termsAccepted = false
+            tarvo.termsAccepted = false
+            tarvo.pushLinkTimedOut = false
             findChild(findChild(steps, "step1"), "ipField").clear()
         }
 
