@@ -107,7 +107,8 @@ QImage TintedGlyph(const QImage& glyph, const QColor& color) {
 QIcon OutlinedTrayIcon(const QIcon& mask) {
     QIcon outlined;
     for (const int size : {16, 22, 24, 32, 44, 48}) {
-        const QImage glyph = mask.pixmap(size - 2, size - 2).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage glyph =
+            mask.pixmap(size - 2, size - 2).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (glyph.isNull()) {
             continue;
         }
@@ -406,19 +407,19 @@ void TarvoApp::SetCheckingForUpdate(bool checking) {
     const auto client = mOnlineServices ? mOnlineServices->GetUpdateClient() : nullptr;
     const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
     const auto executor = mCoreAccess ? mCoreAccess->GetExecutor() : nullptr;
-    const bool started = client && executor &&
-                         client->CheckForUpdate(
-                             [weakSelf, executor](bool updateAvailable, const std::string& version, bool mandatory,
-                                                  bool serviceReached) {
-                                 // The client answers on its own thread; the result is handled on the next pump tick.
-                                 executor->QueueTask([weakSelf, updateAvailable, version, mandatory, serviceReached] {
-                                     if (const auto self = weakSelf.lock()) {
-                                         self->OnCheckForUpdateCompleted(updateAvailable, version, mandatory,
-                                                                         serviceReached);
-                                     }
-                                 });
-                             },
-                             betaId);
+    const bool started =
+        client && executor &&
+        client->CheckForUpdate(
+            [weakSelf, executor](bool updateAvailable, const std::string& version, bool mandatory,
+                                 bool serviceReached) {
+                // The client answers on its own thread; the result is handled on the next pump tick.
+                executor->QueueTask([weakSelf, updateAvailable, version, mandatory, serviceReached] {
+                    if (const auto self = weakSelf.lock()) {
+                        self->OnCheckForUpdateCompleted(updateAvailable, version, mandatory, serviceReached);
+                    }
+                });
+            },
+            betaId);
     if (!started) {
         mCheckingForUpdate = false;
         emit CheckingForUpdateChanged();
@@ -959,6 +960,7 @@ void TarvoApp::EndPushLinkWait() {
     }
     // Back to the bridge page without a new search: a search would start pairing again, and a
     // later press of the bridge's button would pair while the page says nothing about it.
+    Util::Log("Onboarding step 1\n");
     mOnboardingStep = 1;
     if (mSearching) {
         mSearching = false;
@@ -987,6 +989,7 @@ void TarvoApp::SetOnboardingStep(int step) {
         if (step == mOnboardingStep) {
             return;
         }
+        Util::Log("Onboarding step %d\n", step);
         mOnboardingStep = step;
         if (step == 2 && mConnected) {
             // Already paired: the push-link step is skipped.

@@ -3,6 +3,7 @@
 #include "common/app/ProgramAnalyticsPeer.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
+#include "common/sim/ChildProcess.h"
 #include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <rapidjson/document.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -24,9 +26,9 @@ struct Point {
     int x;
     int y;
 };
-constexpr Point kSearchForBridge{724, 455};
-constexpr Point kTermsBox{564, 333};
-constexpr Point kConnect{724, 505};
+constexpr Point kSearchForBridge{633, 431};
+constexpr Point kTermsBox{564, 315};
+constexpr Point kConnect{724, 504};
 constexpr int kOnboardingWidth = 1218;
 
 class OnboardingProgramTest : public ProgramRigTest {
@@ -92,6 +94,15 @@ protected:
         return count;
     }
 
+    // The screen as a PNG in the scratch folder, and in CORVANE_TEST_SHOTS when that names a folder.
+    void SaveScreenshot(const std::string& name) {
+        const std::string file = scratch / name;
+        display.run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-screenshot", file});
+        if (const char* folder = std::getenv("CORVANE_TEST_SHOTS")) {
+            ChildProcess::run({"cp", file, std::string(folder) + "/" + name});
+        }
+    }
+
     std::unique_ptr<corvane::peer::OnlinePeer> analytics;
     std::string window;
 };
@@ -101,16 +112,15 @@ TEST_F(OnboardingProgramTest, PairingDuringTheSearchWaitsForTheTermsAndConnectFi
     const size_t registeredBefore = Registrations();
     StartAtTheTerms();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Search") != std::string::npos; }))
+    ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
         << ProgramOutput();
 
     // The search finds the bridge and pairs with it (its button is pressed), the box unticked.
     ASSERT_TRUE(WaitUntil([&] { return Registrations() > registeredBefore; }, 90s))
         << SimulatorControl("GET", "/control/requests").body << ProgramOutput();
-    ASSERT_TRUE(WaitForLog("The onboarding waits for the terms to be accepted", 30s) ||
-                TestQt::RunEventsUntil([] { return false; }, 5s))
-        << ProgramOutput();
-    TestQt::RunEventsUntil([] { return false; }, 3s);
+    // Time to read the bridge and move on, were it to move on by itself.
+    TestQt::RunEventsUntil([] { return false; }, 8s);
+    SaveScreenshot("onboarding-paired-before-the-terms.png");
     EXPECT_FALSE(AgreementStored());
     EXPECT_EQ(GeometryOf(window).width, kOnboardingWidth) << "the onboarding finished without the terms";
     EXPECT_TRUE(analytics->AnalyticsBodies(true).empty()) << "events were sent before the terms were accepted";
@@ -121,6 +131,40 @@ TEST_F(OnboardingProgramTest, PairingDuringTheSearchWaitsForTheTermsAndConnectFi
         << ProgramOutput();
     EXPECT_TRUE(WaitUntil([&] { return AgreementStored(); }, 10s));
     EXPECT_TRUE(WaitUntil([&] { return !AnalyticsEventsOfType(*analytics, "nav_onboard_acceptterms").empty(); }, 30s));
+}
+
+// The requests the simulator received over HTTPS so far.
+size_t RequestCount(const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("\"seq\""); at != std::string::npos; at = log.find("\"seq\"", at + 1)) ++count;
+    return count;
+}
+
+TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutSaysSoAndStopsAskingTheBridge) {
+    StartAtTheTerms();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
+        << ProgramOutput();
+    Click(kTermsBox);
+    // Found: the search has started asking the bridge for a key (its button is not pressed).
+    ASSERT_TRUE(WaitUntil([&] { return SimulatorControl("GET", "/control/requests").body.find("\"POST\"") !=
+                                       std::string::npos; }, 90s))
+        << ProgramOutput();
+    ASSERT_TRUE(ClickUntil(kConnect, [&] { return ProgramLog().find("Onboarding step 2") != std::string::npos; }, 30s))
+        << ProgramOutput();
+
+    ASSERT_TRUE(WaitForLog("The push-link wait ran out", 45s)) << ProgramOutput();
+    TestQt::RunEventsUntil([] { return false; }, 2s);
+    SaveScreenshot("onboarding-push-link-timeout.png");
+    const size_t requestsAtTheEnd = RequestCount(SimulatorControl("GET", "/control/requests").body);
+    // A press now must not pair under a page that says the time ran out.
+    ASSERT_EQ(SimulatorControl("POST", "/control/linkbutton", R"({"seconds":60})").status, 200);
+    const size_t registered = Registrations();
+    TestQt::RunEventsUntil([] { return false; }, 8s);
+    EXPECT_EQ(RequestCount(SimulatorControl("GET", "/control/requests").body), requestsAtTheEnd)
+        << SimulatorControl("GET", "/control/requests").body;
+    EXPECT_EQ(Registrations(), registered);
+    EXPECT_EQ(GeometryOf(window).width, kOnboardingWidth);
 }
 
 }  // namespace

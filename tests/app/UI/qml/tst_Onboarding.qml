@@ -114,6 +114,23 @@ Item {
             compare(connects.count, 1)
         }
 
+        function test_aTimedOutPushLinkSaysSoAndOffersANewSearch() {
+            const page = findChild(steps, "step1")
+            tarvo.bridgesFound = 1
+            tarvo.termsAccepted = true
+            tarvo.pushLinkTimedOut = true
+            verify(findChild(page, "searchStatus").text.indexOf("not pressed within 30 seconds") >= 0)
+            compare(findChild(page, "connectLabel").text, "L-Retry search")
+            verify(page.termsAccepted, "the tick stays")
+            const seen = []
+            const record = () => seen.push(tarvo.onboardingStep)
+            tarvo.onboardingStepChanged.connect(record)
+            mouseClick(findChild(page, "connectButton"))
+            tarvo.onboardingStepChanged.disconnect(record)
+            compare(seen, [99, 1])
+            compare(connects.count, 0, "no pairing is started from the timed-out page")
+        }
+
         function test_agreementIsImpliedInThePopup() {
             tarvo.connectToNewBridge = true
             tarvo.bridgesFound = 1
