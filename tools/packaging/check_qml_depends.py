@@ -65,11 +65,14 @@ def module_files(module_dir, qml_dir):
     return found
 
 
-def owner_package(path):
-    result = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
-    if result.returncode != 0:
-        return None
-    return result.stdout.split(":")[0].strip()
+def owner_packages(paths):
+    """The package that owns each path (None for a path no package owns), in one dpkg call."""
+    result = subprocess.run(["dpkg", "-S"] + list(paths), capture_output=True, text=True)
+    owners = {}
+    for line in result.stdout.splitlines():
+        packages, _, path = line.partition(": ")
+        owners[path.strip()] = packages.split(",")[0].split(":")[0].strip()
+    return {path: owners.get(path) for path in paths}
 
 
 def package_names(field):
@@ -83,7 +86,17 @@ def package_names(field):
 
 
 def depends_closure(roots):
-    """The packages that installing `roots` brings (Depends and Pre-Depends, of what is installed)."""
+    """The packages that installing `roots` brings (Depends and Pre-Depends, of what is installed),
+    from one listing of the installed packages."""
+    listing = subprocess.run(["dpkg-query", "-W", "-f=${Package}\t${Provides}\t${Depends}, ${Pre-Depends}\n"],
+                             capture_output=True, text=True).stdout
+    needs = {}
+    providers = {}
+    for line in listing.splitlines():
+        name, provides, depends = (line.split("\t") + ["", ""])[:3]
+        needs[name] = package_names(depends)
+        for provided in package_names(provides):
+            providers.setdefault(provided, set()).add(name)
     seen = set()
     pending = list(roots)
     while pending:
@@ -91,10 +104,7 @@ def depends_closure(roots):
         if name in seen:
             continue
         seen.add(name)
-        result = subprocess.run(["dpkg-query", "-W", "-f=${Depends}, ${Pre-Depends}", name], capture_output=True,
-                                text=True)
-        if result.returncode == 0:
-            pending.extend(package_names(result.stdout) - seen)
+        pending.extend(needs.get(name, set()) | providers.get(name, set()))
     return seen
 
 
@@ -131,11 +141,11 @@ def main():
 
     own = {module for module, folder in checked.items() if folder is None}
     installed_roots = depends_closure(package_names(arguments.depends))
-    for module in sorted(checked):
+    installed = {module: os.path.join(folder, "qmldir") for module, folder in checked.items() if folder is not None}
+    owners = owner_packages(sorted(installed.values()))
+    for module in sorted(installed):
         folder = checked[module]
-        if folder is None:
-            continue
-        package = owner_package(os.path.join(folder, "qmldir"))
+        package = owners[installed[module]]
         print(f"{module}: {package}")
         if package is None:
             problems.append(f"{module}: no package owns {folder}")
