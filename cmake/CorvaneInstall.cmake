@@ -11,6 +11,13 @@ set(CORVANE_APP_ID com.dravlen.Corvane)
 set(CORVANE_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
 
 install(TARGETS Corvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian's usual hardening of the linked files the package installs: read-only relocations, bound
+# at start.
+foreach(installed Corvane corvane-audio-watchdog Sonvale)
+  if(TARGET ${installed})
+    target_link_options(${installed} PRIVATE -Wl,-z,relro -Wl,-z,now)
+  endif()
+endforeach()
 foreach(helper corvane-audio-watchdog)
   if(TARGET ${helper})
     install(TARGETS ${helper} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/corvane)

@@ -145,13 +145,18 @@ TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutSaysSoAndStopsAskingTheBr
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
         << ProgramOutput();
+    // The page slides in (200 ms) before its box can be hit.
+    TestQt::RunEventsUntil([] { return false; }, 1s);
     Click(kTermsBox);
+    TestQt::RunEventsUntil([] { return false; }, 1s);
+    SaveScreenshot("onboarding-ticked.png");
     // Found: the search has started asking the bridge for a key (its button is not pressed).
     ASSERT_TRUE(WaitUntil([&] { return SimulatorControl("GET", "/control/requests").body.find("\"POST\"") !=
                                        std::string::npos; }, 90s))
         << ProgramOutput();
     ASSERT_TRUE(ClickUntil(kConnect, [&] { return ProgramLog().find("Onboarding step 2") != std::string::npos; }, 30s))
         << ProgramOutput();
+    SaveScreenshot("onboarding-push-link-wait.png");
 
     ASSERT_TRUE(WaitForLog("The push-link wait ran out", 45s)) << ProgramOutput();
     TestQt::RunEventsUntil([] { return false; }, 2s);
