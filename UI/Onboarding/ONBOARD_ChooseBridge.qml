@@ -108,7 +108,8 @@ ONBOARD_Page {
                 objectName: "termsBox"
                 width: 20
                 height: 20
-                color: "transparent"
+                // The checkmark is dark: a ticked box is filled white behind it.
+                color: root.termsAccepted ? "#ffffff" : "transparent"
                 border.width: 2
                 border.color: "#ffffff"
                 radius: 2
