@@ -39,6 +39,8 @@ Item {
         }
         function onOnboardingStepChanged() { if (tarvo.onboardingStep === 0) root.tutorialStep = 0 }
         function onApplicationActiveChanged() { if (root.tutorialStep === 1) root.tutorialStep = -1 }
+        // The tip to play a video belongs to Video sync: another mode ends the tutorial.
+        function onAppModeChanged() { if (root.tutorialStep === 1 && tarvo.appMode !== UIType.Video) root.tutorialStep = -1 }
     }
 
     // The sync handler of the Games, Audio and Video panels.

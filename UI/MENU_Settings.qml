@@ -94,8 +94,9 @@ Item {
                 settingsId: UIType.CheckForUpdates
                 iconPath: "Images/Settings/ICO_checkForUpdates.png"
                 primaryText: qsTr("L-Check for updates")
-                secondaryText: tarvo.appUpdateAvailable ? qsTr("L-Action required") : qsTr("L-Everything looks good")
-                secondaryTextColor: tarvo.appUpdateAvailable ? "#ff9514" : "#7bcc00"
+                secondaryText: tarvo.appUpdateAvailable ? qsTr("L-Action required")
+                                                        : (tarvo.updateCheckFailed ? qsTr("L-Update check failed") : qsTr("L-Everything looks good"))
+                secondaryTextColor: tarvo.appUpdateAvailable ? "#ff9514" : (tarvo.updateCheckFailed ? "#E63535" : "#7bcc00")
                 WarningBadge { visible: tarvo.appUpdateAvailable }
             }
             ITEM_ButtonSettings {

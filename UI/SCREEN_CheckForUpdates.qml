@@ -69,17 +69,31 @@ Item {
             }
             Text {
                 objectName: "updateStatus"
-                text: tarvo.appUpdateAvailable ? qsTr("L-Update available! (%1)").arg(tarvo.appUpdateVersion)
-                                               : qsTr("L-Up to date (%1)").arg(tarvo.appVersion)
+                // "Up to date" only from a check that reached the service.
+                readonly property bool upToDate: !tarvo.appUpdateAvailable && !tarvo.updateCheckFailed
+                                                 && !tarvo.updatesFromPackageManager && tarvo.lastCheckForUpdate >= 0
+                text: {
+                    if (tarvo.appUpdateAvailable)
+                        return qsTr("L-Update available! (%1)").arg(tarvo.appUpdateVersion)
+                    if (tarvo.updatesFromPackageManager)
+                        return qsTr("L-Updated by the system's package manager (%1)").arg(tarvo.appVersion)
+                    if (tarvo.updateCheckFailed)
+                        return qsTr("L-Could not check for updates (%1)").arg(tarvo.appVersion)
+                    if (upToDate)
+                        return qsTr("L-Up to date (%1)").arg(tarvo.appVersion)
+                    return qsTr("L-Not checked yet (%1)").arg(tarvo.appVersion)
+                }
                 textFormat: Text.PlainText
-                color: tarvo.appUpdateAvailable ? "#ff9600" : "#7bcc00"
+                color: tarvo.appUpdateAvailable ? "#ff9600"
+                     : (upToDate || tarvo.updatesFromPackageManager ? "#7bcc00" : "#E63535")
                 font.family: Fonts.fontBold.zvname
                 font.weight: Font.Bold
                 font.pixelSize: 11
             }
             Text {
                 objectName: "lastChecked"
-                text: qsTr("L-Last checked %1 min ago.").arg(root.lastCheckedText(tarvo.lastCheckForUpdate))
+                text: tarvo.lastCheckForUpdate < 0 ? qsTr("L-The update service has not been reached yet.")
+                                                   : qsTr("L-Last checked %1 min ago.").arg(root.lastCheckedText(tarvo.lastCheckForUpdate))
                 color: "#ffffff"
                 opacity: 0.5
                 font.family: Fonts.fontRegular.zvname
@@ -120,8 +134,9 @@ Item {
                 id: actionButton
                 objectName: "updateAction"
                 anchors.right: parent.right
-                visible: !root.busy
-                enabled: !root.busy
+                // A package installation cannot install the program's own updates.
+                visible: !root.busy && !(tarvo.updatesFromPackageManager && tarvo.appUpdateAvailable)
+                enabled: visible
                 text: tarvo.checkingForUpdate ? qsTr("L-Checking...")
                     : (tarvo.appUpdateAvailable ? qsTr("L-Install") : qsTr("L-Check for update"))
                 textSize: 12

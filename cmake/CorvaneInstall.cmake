@@ -11,6 +11,13 @@ set(CORVANE_APP_ID com.dravlen.Corvane)
 set(CORVANE_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
 
 install(TARGETS Corvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian's usual hardening of the linked files the package installs: read-only relocations, bound
+# at start.
+foreach(installed Corvane corvane-audio-watchdog Sonvale)
+  if(TARGET ${installed})
+    target_link_options(${installed} PRIVATE -Wl,-z,relro -Wl,-z,now)
+  endif()
+endforeach()
 foreach(helper corvane-audio-watchdog)
   if(TARGET ${helper})
     install(TARGETS ${helper} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/corvane)
@@ -24,9 +31,8 @@ install(FILES ${CORVANE_PACKAGING_DIR}/resource-folder.txt DESTINATION ${CMAKE_I
 
 if(TARGET Sonvale)
   set(sonvale_destination ${CMAKE_INSTALL_LIBDIR}/corvane/Sonvale.driver)
+  # Only the library: its bundle description and icon are read by the macOS audio server alone.
   install(TARGETS Sonvale LIBRARY DESTINATION ${sonvale_destination})
-  install(FILES ${CMAKE_SOURCE_DIR}/Sonvale/Info.plist DESTINATION ${sonvale_destination})
-  install(FILES ${CMAKE_SOURCE_DIR}/Sonvale/Resources/Corvane.icns DESTINATION ${sonvale_destination}/Resources)
 endif()
 
 install(FILES ${CORVANE_PACKAGING_DIR}/${CORVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -44,6 +50,9 @@ set(corvane_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 configure_file(${CORVANE_PACKAGING_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 find_program(GZIP_PROGRAM gzip REQUIRED)
 execute_process(COMMAND ${GZIP_PROGRAM} -9nf ${CMAKE_BINARY_DIR}/packaging/changelog)
+configure_file(${CORVANE_PACKAGING_DIR}/Corvane.1 ${CMAKE_BINARY_DIR}/packaging/Corvane.1 @ONLY)
+execute_process(COMMAND ${GZIP_PROGRAM} -9nf ${CMAKE_BINARY_DIR}/packaging/Corvane.1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/Corvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(corvane_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/corvane)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${corvane_changelog} DESTINATION ${corvane_doc_dir})
 
@@ -63,8 +72,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the program loads at run time besides the libraries it links: the QML modules its screens
-# import and Qt's X11 platform plug-in.
+# import, those Qt's own modules import in turn (the non-native file dialog reads folders through
+# Qt.labs.folderlistmodel; ctest package_qml_depends checks the list) and Qt's X11 platform plug-in.
+# Qt's Wayland platform plug-in is recommended: without it the program runs through Xwayland.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qtquick-templates, qml6-module-qtquick-dialogs, qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+    "qml6-module-qtqml, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qtqml-models, qml6-module-qtquick-templates, qml6-module-qtquick-dialogs, qml6-module-qtquick-shapes, qml6-module-qt-labs-folderlistmodel, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
 include(CPack)
+
+# Every QML module the program can import at run time must come with the Depends above.
+find_package(Python3 COMPONENTS Interpreter)
+set(corvane_system_qml_dir ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML})
+if(Python3_Interpreter_FOUND AND EXISTS ${corvane_system_qml_dir})
+  add_test(NAME package_qml_depends
+           COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/packaging/check_qml_depends.py
+                   --qml-dir ${corvane_system_qml_dir} --depends "${CPACK_DEBIAN_PACKAGE_DEPENDS}" ${CMAKE_SOURCE_DIR}/UI)
+  set_tests_properties(package_qml_depends PROPERTIES LABELS app TIMEOUT 120)
+endif()

@@ -14,8 +14,9 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
   qml6-module-qttest qt6-qpa-plugins libgl-dev libegl-dev
-  # The file dialog of the add-game panel
-  qml6-module-qtquick-dialogs
+  # The file dialog of the add-game panel; Qt's own (non-native) dialog and the Basic style's files
+  # import these
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-models qml6-module-qtquick-shapes
   # The QML check (qmllint comes with qt6-declarative-dev) reads the QtQml module's types
   qml6-module-qtqml
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev libxcb-render0-dev libxkbcommon-x11-dev

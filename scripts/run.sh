@@ -186,7 +186,9 @@ awk -v c1="$cpu1" -v c2="$cpu2" -v t1="$t1" -v t2="$t2" -v hz="$(getconf CLK_TCK
 # it also draws the moving test picture.
 awk -v c1="$xcpu1" -v c2="$xcpu2" -v t1="$t1" -v t2="$t2" -v hz="$(getconf CLK_TCK)" \
   'BEGIN { printf "Xvfb'"'"'s CPU meanwhile (test picture and capture scaling): %.1f %% of one core\n", 100 * (c2 - c1) / hz / (t2 - t1) }'
-echo "The picture (left and right halves) and the lamps' colours at the simulator:"
+echo "The picture (left and right halves) and the lamps' colours at the simulator (the first two lamps"
+echo "stand left and right and follow those halves; the third, a play bar at the top centre, is listed"
+echo "but not compared):"
 printf '%s\n' "${colours[@]}"
 echo "Corvane exited with $status; entertainment areas still streaming at the simulator: $active"
 echo "Screenshot of the screen: build/demo/corvane-demo.png"

@@ -9,7 +9,10 @@ namespace Backend {
 // The application's entry point for self-updates. Handlers run on backend threads.
 class IUpdateClient {
 public:
-    using CheckHandler = std::function<void(bool updateAvailable, const std::string& versionName, bool mandatory)>;
+    // serviceReached is false when the check failed (no connection, no usable answer): the other
+    // values then say nothing about what the service offers.
+    using CheckHandler =
+        std::function<void(bool updateAvailable, const std::string& versionName, bool mandatory, bool serviceReached)>;
     using DoneHandler = std::function<void(bool success, const std::string& packagePath)>;
     using ProgressHandler = std::function<void(uint32_t percent)>;
     using NotesHandler = std::function<void(const std::string& notes)>;

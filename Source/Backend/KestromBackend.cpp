@@ -190,9 +190,9 @@ bool KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChann
         GetUpdates(appVersion, releaseChannel, mBetaUser.load(), completion);
         return true;
     }
-    return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool answered) {
-        if (!answered)
-            completion(false, self.mBetaUser, {});
+    // An unanswered beta query leaves the user on the release list; the check itself still runs
+    // and answers once.
+    return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool) {
         self.GetUpdates(appVersion, releaseChannel, self.mBetaUser.load(), completion);
     });
 }
@@ -205,9 +205,7 @@ bool KestromBackend::GetReleaseNotes(const std::string& appVersion, bool release
         GetReleaseNotes(appVersion, releaseChannel, mBetaUser.load(), completion);
         return true;
     }
-    return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool answered) {
-        if (!answered)
-            completion(false, std::string());
+    return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool) {
         self.GetReleaseNotes(appVersion, releaseChannel, self.mBetaUser.load(), completion);
     });
 }

@@ -60,7 +60,11 @@ bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& suppo
     Util::Log("Checking for update on %d\n", 2 - (releaseChannel ? 1 : 0));
     return mBackend->GetUpdates(
         AppVersion(), releaseChannel, supportCode,
-        [this, handler](bool, bool betaUser, const std::vector<UpdateInfo>& updates) {
+        [this, handler](bool ok, bool betaUser, const std::vector<UpdateInfo>& updates) {
+            if (!ok) {
+                handler(false, std::string(), false, false);
+                return;
+            }
             {
                 std::lock_guard<std::mutex> lock(mUpdatesMutex);
                 mUpdates = updates;
@@ -68,15 +72,15 @@ bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& suppo
             mBetaUser = betaUser;
             UpdateInfo chosen;
             if (!ChooseOffered(chosen)) {
-                handler(false, std::string(), false);
+                handler(false, std::string(), false, true);
                 return;
             }
             const ReleaseNotesMarkup markup = ReleaseNotesMarkup::Parse(chosen.releaseNotes);
             if (!markup.minimumSystemVersion.empty() && !Util::IsOSVersionAtLeast(markup.minimumSystemVersion)) {
-                handler(false, std::string(), markup.mandatory);
+                handler(false, std::string(), markup.mandatory, true);
                 return;
             }
-            handler(true, chosen.versionName, markup.mandatory);
+            handler(true, chosen.versionName, markup.mandatory, true);
         });
 }
 

@@ -10,17 +10,18 @@ import "../Util/Onboarding.js" as Logic
 ONBOARD_Page {
     id: root
     signal connect()
-    property bool termsAccepted: false
+    // Kept by the application object: the tick survives a new search and a return to this page.
+    readonly property bool termsAccepted: tarvo.termsAccepted
     readonly property bool agreed: termsAccepted || tarvo.connectToNewBridge
     readonly property string fieldText: ipField.ip
     readonly property bool canConnect: Logic.connectEnabled(tarvo.searching, tarvo.connectingManually, tarvo.bridgesFound,
-                                                            fieldText, ipField.valid, agreed)
-    readonly property bool retry: Logic.isRetry(tarvo.bridgesFound, fieldText, tarvo.searching)
+                                                            fieldText, ipField.valid, agreed, tarvo.pushLinkTimedOut)
+    readonly property bool retry: Logic.isRetry(tarvo.bridgesFound, fieldText, tarvo.searching, tarvo.pushLinkTimedOut)
 
     function onConnectClicked() {
         if (!canConnect)
             return
-        switch (Logic.connectAction(tarvo.bridgesFound, fieldText)) {
+        switch (Logic.connectAction(tarvo.bridgesFound, fieldText, tarvo.pushLinkTimedOut)) {
         case "connect":
             root.connect()
             break
@@ -76,6 +77,8 @@ ONBOARD_Page {
                 text: {
                     if (tarvo.searching)
                         return qsTr("L-Searching for Qir bridges...")
+                    if (tarvo.pushLinkTimedOut)
+                        return qsTr("L-The push-link button was not pressed within 30 seconds. Search again to connect.")
                     if (tarvo.bridgesFound === 0)
                         return qsTr("L-No Qir Bridge was found. Make sure your computer and the Qir Bridge are connected to the same network.")
                     if (tarvo.bridgesFound === 1)
@@ -105,13 +108,14 @@ ONBOARD_Page {
                 objectName: "termsBox"
                 width: 20
                 height: 20
-                color: "transparent"
+                // The checkmark is dark: a ticked box is filled white behind it.
+                color: root.termsAccepted ? "#ffffff" : "transparent"
                 border.width: 2
                 border.color: "#ffffff"
                 radius: 2
                 Image { anchors.centerIn: parent; visible: root.termsAccepted; width: 12; height: 10; source: "../Images/Onboarding/ICO_checkmark.png" }
                 Rectangle { anchors.centerIn: parent; visible: root.termsAccepted; width: 10; height: 10; color: "#ffffff"; opacity: 0.01 }
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.termsAccepted = !root.termsAccepted }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: tarvo.termsAccepted = !tarvo.termsAccepted }
             }
             Text {
                 id: terms

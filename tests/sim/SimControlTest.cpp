@@ -93,6 +93,16 @@ TEST_F(SimControl, ResetRestoresTheFixture) {
   EXPECT_EQ(sim.control("GET", "/control/requests").json().Size(), 0u);
 }
 
+TEST_F(SimControl, APostWithoutALengthIsAnsweredAtOnce) {
+  // curl -X POST without data sends neither a body nor its length.
+  const auto result = ChildProcess::run({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "5",
+                                         "-X", "POST",
+                                         "http://127.0.0.1:" + std::to_string(sim.port("control")) + "/control/linkbutton"});
+  EXPECT_EQ(result.exit_code, 0) << "no answer within 5 s";
+  EXPECT_EQ(result.output, "411");
+  EXPECT_FALSE(sim.control("GET", "/control/state").json()["linkbutton"].GetBool());
+}
+
 TEST_F(SimControl, BadControlRequestsAreRefused) {
   EXPECT_EQ(sim.control("POST", "/control/lights/99", "{\"on\":false}").status, 400);
   EXPECT_EQ(sim.control("POST", "/control/lights/1", "[").status, 400);

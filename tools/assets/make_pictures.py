@@ -710,7 +710,10 @@ def write_all(root):
                     glow = Canvas(350, 350, c.factor // SUPERSAMPLE)
                     glow.circle(175, 160, r, fill=(255, 176, 46, a))
                     c.lay_over(glow)
-            draw_logo(Shifted(c, 140, 110, 70), 70, 89, BRAND if lit else (90, 90, 90, 255))
+            else:
+                # The splash window places the maker's logo and its two words over the lit picture
+                # itself; only the update window's dim picture carries the logo.
+                draw_logo(Shifted(c, 140, 110, 70), 70, 89, (90, 90, 90, 255))
         return draw
     out.icon(p + "IMG_splashLoader.png", 350, 350, splash(True))
     out.icon(p + "IMG_splashLoader_noLight.png", 350, 350, splash(False), twin=False)

@@ -12,6 +12,7 @@
 #include "Source/Light/QirAPI.h"
 #include "Source/Light/Sync/AudioLightSynchronizer.h"
 #include "Source/Light/Sync/GraphicsLightSynchronizer.h"
+#include "Source/Platform/Folders.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/PlatformProcessExplorer.h"
 #include "Source/ScreenCapture/MultiScreenCapturer.h"
@@ -41,13 +42,18 @@ Backend::CloudSettings UpdateServiceSettings() {
     return settings;
 }
 
-// In simulator mode the bridge simulator's certificates are signed by a test root. The roots named
-// by CORVANE_SIMULATOR_ROOTS (a PEM file) are then trusted for bridges; outside simulator mode the
-// variable is ignored and only the built-in bridge roots are trusted.
-void TrustSimulatorRoots(const std::shared_ptr<Core::ICoreAccess>& access) {
+// The bridge simulator's certificates are signed by a test root. In simulator mode the roots named
+// by CORVANE_SIMULATOR_ROOTS (a PEM file) are trusted for bridges; outside simulator mode that
+// variable is ignored. CORVANE_BRIDGE_ROOTS names roots trusted in every mode, for a test bridge
+// found on a network of its own. Without them only the built-in bridge roots are trusted.
+void TrustTestBridgeRoots(const std::shared_ptr<Core::ICoreAccess>& access) {
     const auto configuration = access ? access->GetConfiguration() : nullptr;
-    const char* path = std::getenv("CORVANE_SIMULATOR_ROOTS");
-    if (!configuration || !configuration->GetCoreConfig().GetUseSimulator() || path == nullptr || path[0] == '\0') {
+    const bool simulator = configuration && configuration->GetCoreConfig().GetUseSimulator();
+    const char* path = std::getenv(simulator ? "CORVANE_SIMULATOR_ROOTS" : "CORVANE_BRIDGE_ROOTS");
+    if (path == nullptr || path[0] == '\0') {
+        path = std::getenv("CORVANE_BRIDGE_ROOTS");
+    }
+    if (path == nullptr || path[0] == '\0') {
         return;
     }
     std::ifstream file(path);
@@ -77,7 +83,7 @@ TarvoAppEnvironment ProgramEnvironment() {
     };
     makers.makeLightApi = [](const std::shared_ptr<Core::ICoreAccess>& access,
                              const std::shared_ptr<Qir::NetworkMonitor>& monitor) {
-        TrustSimulatorRoots(access);
+        TrustTestBridgeRoots(access);
         return std::shared_ptr<Qir::IQirAPI>(Qir::QirAPI::Create(access, monitor));
     };
     makers.releaseLightApi = [](const std::shared_ptr<Qir::IQirAPI>& api) {
@@ -114,6 +120,10 @@ TarvoAppEnvironment ProgramEnvironment() {
     };
     environment.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     environment.appVersion = [] { return Util::GetAppVersion(); };
+    environment.canUpdateInstallation = [] {
+        std::string refusal;
+        return Util::CanUpdateInstallation(Util::GetExecutableFolder(), refusal);
+    };
     return environment;
 }
 

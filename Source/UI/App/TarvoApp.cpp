@@ -54,6 +54,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
@@ -93,10 +94,49 @@ QIcon LoadTrayIcon(const char* resource) {
     return QIcon(pixmap);
 }
 
+// The glyph of a template (mask) icon in `color`.
+QImage TintedGlyph(const QImage& glyph, const QColor& color) {
+    QImage tinted = glyph;
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), color);
+    return tinted;
+}
+
+// Linux panels are light or dark and, unlike the macOS menu bar, do not tint a template icon: the
+// glyph is drawn light inside a dark outline, which reads on both.
+QIcon OutlinedTrayIcon(const QIcon& mask) {
+    QIcon outlined;
+    for (const int size : {16, 22, 24, 32, 44, 48}) {
+        const QImage glyph =
+            mask.pixmap(size - 2, size - 2).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (glyph.isNull()) {
+            continue;
+        }
+        QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        const QImage outline = TintedGlyph(glyph, QColor(24, 24, 24));
+        for (const QPoint offset : {QPoint(0, 1), QPoint(2, 1), QPoint(1, 0), QPoint(1, 2), QPoint(0, 0), QPoint(2, 2),
+                                    QPoint(0, 2), QPoint(2, 0)}) {
+            painter.drawImage(offset, outline);
+        }
+        painter.drawImage(QPoint(1, 1), TintedGlyph(glyph, QColor(245, 245, 245)));
+        painter.end();
+        outlined.addPixmap(QPixmap::fromImage(picture));
+    }
+    return outlined.isNull() ? mask : outlined;
+}
+
 }  // namespace
 
 TarvoApp::TarvoApp(TarvoAppEnvironment environment)
     : mEnvironment(std::move(environment)), mSyncStartTime(std::chrono::steady_clock::now()) {
+    const bool fromPackageManager = mEnvironment.canUpdateInstallation && !mEnvironment.canUpdateInstallation();
+    if (fromPackageManager != mUpdatesFromPackageManager) {
+        mUpdatesFromPackageManager = fromPackageManager;
+        emit UpdatesFromPackageManagerChanged();
+    }
     const std::wstring version = mEnvironment.appVersion ? mEnvironment.appVersion() : std::wstring();
     mAppVersion = QString::fromStdWString(version);
     mAppUpdateVersion = mAppVersion;
@@ -312,8 +352,7 @@ void TarvoApp::OnInit() {
     }
 
     if (mTrayIcon != nullptr) {
-        mTrayIconImage = LoadTrayIcon(":/UI/Images/Tarvo_TrayIcon_Mac.png");
-        mTrayIconImage.setIsMask(true);
+        mTrayIconImage = OutlinedTrayIcon(LoadTrayIcon(":/UI/Images/Tarvo_TrayIcon_Mac.png"));
         mTrayIconColorImage = LoadTrayIcon(":/UI/Images/Tarvo_TrayIcon.png");
         mTrayIcon->setIcon(mTrayIconImage);
         mTrayIcon->setToolTip(Tr("L-Corvane"));
@@ -335,11 +374,17 @@ void TarvoApp::OnInit() {
     connect(mUpdateTimer, &QTimer::timeout, this, &TarvoApp::OnUpdate);
     mUpdateTimer->start(33);
 
+    const bool fromPackageManager = mEnvironment.canUpdateInstallation && !mEnvironment.canUpdateInstallation();
+    if (fromPackageManager != mUpdatesFromPackageManager) {
+        mUpdatesFromPackageManager = fromPackageManager;
+        emit UpdatesFromPackageManagerChanged();
+    }
     const std::wstring version = mEnvironment.appVersion ? mEnvironment.appVersion() : std::wstring();
     if (version == L"0.0.0.0" && !mTestMode) {
         OnInitMainApp(mInitStartTime);
     } else {
         SetCheckingForUpdate(true);
+        StartUpdateCheckDeadline();
     }
 }
 
@@ -363,17 +408,19 @@ void TarvoApp::SetCheckingForUpdate(bool checking) {
     const auto client = mOnlineServices ? mOnlineServices->GetUpdateClient() : nullptr;
     const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
     const auto executor = mCoreAccess ? mCoreAccess->GetExecutor() : nullptr;
-    const bool started = client && executor &&
-                         client->CheckForUpdate(
-                             [weakSelf, executor](bool updateAvailable, const std::string& version, bool mandatory) {
-                                 // The client answers on its own thread; the result is handled on the next pump tick.
-                                 executor->QueueTask([weakSelf, updateAvailable, version, mandatory] {
-                                     if (const auto self = weakSelf.lock()) {
-                                         self->OnCheckForUpdateCompleted(updateAvailable, version, mandatory);
-                                     }
-                                 });
-                             },
-                             betaId);
+    const bool started =
+        client && executor &&
+        client->CheckForUpdate(
+            [weakSelf, executor](bool updateAvailable, const std::string& version, bool mandatory,
+                                 bool serviceReached) {
+                // The client answers on its own thread; the result is handled on the next pump tick.
+                executor->QueueTask([weakSelf, updateAvailable, version, mandatory, serviceReached] {
+                    if (const auto self = weakSelf.lock()) {
+                        self->OnCheckForUpdateCompleted(updateAvailable, version, mandatory, serviceReached);
+                    }
+                });
+            },
+            betaId);
     if (!started) {
         mCheckingForUpdate = false;
         emit CheckingForUpdateChanged();
@@ -665,7 +712,9 @@ void TarvoApp::OnUpdate() {
 bool TarvoApp::AdvanceOnboarding() {
     switch (mOnboardingStep) {
     case 1:
-        if (mConnected && mUserMessageManager != nullptr) {
+        if (mConnected && !UserHasAgreed()) {
+            mPairedBeforeAgreement = true;
+        } else if (mConnected && !mPairedBeforeAgreement && mUserMessageManager != nullptr) {
             mUserMessageManager->ClearErrorMessage(mErrorCannotConnect);
             mUserMessageManager->ClearErrorMessage(mErrorCannotConnectLocalNetwork);
             SetOnboardingStep(3);
@@ -677,21 +726,18 @@ bool TarvoApp::AdvanceOnboarding() {
             return true;
         }
         // The bridge's link button: 30 seconds, counted down from 1 to 0.
-        float value = mBridgeButtonTimer - static_cast<float>(mUpdateTimer->interval()) / 30000.0f;
+        const float value = mBridgeButtonTimer - static_cast<float>(mUpdateTimer->interval()) / 30000.0f;
         if (value <= 0.0f) {
-            const auto api = mCoreAccess->GetQirAPI();
-            if (const auto stream = api ? api->GetStream() : nullptr) {
-                stream->Abort();
-            }
-            SetOnboardingStep(1);
-            value = 0.0f;
+            SetBridgeButtonTimer(0.0f);
+            EndPushLinkWait();
+            return true;
         }
         SetBridgeButtonTimer(value);
         return true;
     }
     case 3: {
         const auto api = mCoreAccess->GetQirAPI();
-        if (!mNoAreaAvailable && api && api->GetAreaCount() == 1) {
+        if (!mNoAreaAvailable && api && api->GetAreaCount() == 1 && UserHasAgreed()) {
             SetOnboardingStep(-1);
         }
         return true;
@@ -889,16 +935,64 @@ int32_t TarvoApp::AddWarningMessage(const QString& format) {
     return mUserMessageManager != nullptr ? mUserMessageManager->AddWarningMessage(format) : -1;
 }
 
+bool TarvoApp::UserHasAgreed() const {
+    return mTermsAccepted || mConnectToNewBridge || mConfiguration->GetAppConfig().GetAgreement();
+}
+
+void TarvoApp::SetTermsAccepted(bool accepted) {
+    if (accepted == mTermsAccepted) {
+        return;
+    }
+    mTermsAccepted = accepted;
+    emit TermsAcceptedChanged();
+}
+
+void TarvoApp::SetPushLinkTimedOut(bool timedOut) {
+    if (timedOut == mPushLinkTimedOut) {
+        return;
+    }
+    mPushLinkTimedOut = timedOut;
+    emit PushLinkTimedOutChanged();
+}
+
+void TarvoApp::EndPushLinkWait() {
+    Util::Log("The push-link wait ran out; the pairing was stopped\n");
+    const auto api = mCoreAccess->GetQirAPI();
+    if (const auto stream = api ? api->GetStream() : nullptr) {
+        stream->Abort();
+    }
+    // Back to the bridge page without a new search: a search would start pairing again, and a
+    // later press of the bridge's button would pair while the page says nothing about it.
+    Util::Log("Onboarding step 1\n");
+    mOnboardingStep = 1;
+    if (mSearching) {
+        mSearching = false;
+        emit SearchingChanged();
+    }
+    SetPushLinkTimedOut(true);
+    emit OnboardingStepChanged();
+}
+
 void TarvoApp::SetOnboardingStep(int step) {
     const auto track = [this](size_t event) {
         if (mAnalyticsClient) {
             mAnalyticsClient->TrackEvent(event);
         }
     };
+    if (step == -1 && mOnboardingStep >= 0 && !UserHasAgreed()) {
+        // Finishing stores the agreement and sends what needs it: not before the box is ticked.
+        Util::Log("The onboarding waits for the terms to be accepted\n");
+        return;
+    }
+    if (step != mOnboardingStep) {
+        SetPushLinkTimedOut(false);
+        mPairedBeforeAgreement = false;
+    }
     while (true) {
         if (step == mOnboardingStep) {
             return;
         }
+        Util::Log("Onboarding step %d\n", step);
         mOnboardingStep = step;
         if (step == 2 && mConnected) {
             // Already paired: the push-link step is skipped.
@@ -930,7 +1024,7 @@ void TarvoApp::SetOnboardingStep(int step) {
         break;
     case 3: {
         const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
-        if (!mNoAreaAvailable && api && api->GetAreaCount() == 1) {
+        if (!mNoAreaAvailable && api && api->GetAreaCount() == 1 && UserHasAgreed()) {
             SetOnboardingStep(-1);
             return;
         }

@@ -206,6 +206,10 @@ class TarvoApp : public QObject,
     Q_PROPERTY(QString whatsNewText READ GetWhatsNewText NOTIFY OnWhatsNewTextChanged)
     Q_PROPERTY(bool appHasElevatedPrivileges READ GetAppHasElevatedPrivileges NOTIFY AppHasElevatedPrivilegesChanged)
     Q_PROPERTY(bool aiSupported READ GetAISupported NOTIFY AISupportedChanged)
+    Q_PROPERTY(bool termsAccepted READ GetTermsAccepted WRITE SetTermsAccepted NOTIFY TermsAcceptedChanged)
+    Q_PROPERTY(bool pushLinkTimedOut READ GetPushLinkTimedOut NOTIFY PushLinkTimedOutChanged)
+    Q_PROPERTY(bool updateCheckFailed READ GetUpdateCheckFailed NOTIFY UpdateCheckFailedChanged)
+    Q_PROPERTY(bool updatesFromPackageManager READ GetUpdatesFromPackageManager NOTIFY UpdatesFromPackageManagerChanged)
 
 public:
     // The three filters of a feedback listener: message ids, request types, feedback types. An
@@ -377,6 +381,14 @@ public:
     QString GetWhatsNewText() const;
     bool GetAppHasElevatedPrivileges() const;
     bool GetAISupported() const;
+    // The terms box of the first-run bridge page; the onboarding never finishes without it.
+    bool GetTermsAccepted() const { return mTermsAccepted; }
+    void SetTermsAccepted(bool accepted);
+    bool GetPushLinkTimedOut() const { return mPushLinkTimedOut; }
+    // The last update check did not reach the service (or could not read its answer).
+    bool GetUpdateCheckFailed() const { return mUpdateCheckFailed; }
+    // This installation cannot be written by the user: updates come from the package manager.
+    bool GetUpdatesFromPackageManager() const { return mUpdatesFromPackageManager; }
 
     // Core::ICoreHandler
     void OnAudioError(int code) override;
@@ -459,6 +471,10 @@ signals:
     void OnWhatsNewTextChanged();
     void AppHasElevatedPrivilegesChanged();
     void AISupportedChanged();
+    void TermsAcceptedChanged();
+    void PushLinkTimedOutChanged();
+    void UpdateCheckFailedChanged();
+    void UpdatesFromPackageManagerChanged();
 
 private slots:
     void OnScreenCapture();
@@ -551,6 +567,13 @@ private:
     void ShowLiveColors();
     // The update pump's onboarding steps (1 to 3); true while one of them is shown.
     bool AdvanceOnboarding();
+    // Whether the user accepted the terms: ticked now, accepted before, or implied by the
+    // connect-new-bridge popup.
+    bool UserHasAgreed() const;
+    // The push-link wait ran out: the procedure is aborted, the bridge page says so and nothing
+    // searches or pairs until the user asks again.
+    void EndPushLinkWait();
+    void SetPushLinkTimedOut(bool timedOut);
     void ApplyStartupSceneOnce();
 
     // Core callbacks, sync sessions, capture and overlay (TarvoAppSync.cpp).
@@ -583,7 +606,13 @@ private:
 
     // Bridge and area forms, update results (TarvoAppForms.cpp).
     void RefreshBridgeList();
-    void OnCheckForUpdateCompleted(bool available, const std::string& version, bool mandatory);
+    void OnCheckForUpdateCompleted(bool available, const std::string& version, bool mandatory,
+                                   bool serviceReached = true);
+    // A check that did not reach the service: the last real result and its time stay.
+    void OnCheckForUpdateFailed();
+    // At start-up the main initialisation waits for the update check at most this long after the
+    // initialisation began (half the splash's minimum time), so no network lookup delays the window.
+    void StartUpdateCheckDeadline();
     void OnUpdateDownloaded(bool ok, const std::string& path);
     void OnUpdateDownloadProgress(uint32_t percent);
     void NotifyUpdateAvailable(const std::string& version);
@@ -711,6 +740,13 @@ private:
     QString mRequestedBridgeId;
     std::string mRequestedBridgeIp;
     float mBridgeButtonTimer = 1.0f;
+    bool mTermsAccepted = false;
+    bool mPushLinkTimedOut = false;
+    // A bridge paired during the search before the terms were accepted: the onboarding waits for
+    // the user's Connect instead of moving on by itself.
+    bool mPairedBeforeAgreement = false;
+    bool mUpdateCheckFailed = false;
+    bool mUpdatesFromPackageManager = false;
     bool mUsingOpenCL = false;
     bool mOpenSettings = false;
     bool mShowHelp = false;
@@ -729,7 +765,8 @@ private:
     bool mCheckingForUpdate = false;
     QString mAppUpdateVersion;
     bool mInstallingUpdate = false;
-    int32_t mLastCheckForUpdate = 0;
+    // Minutes since the last check that reached the service; -1 before the first one.
+    int32_t mLastCheckForUpdate = -1;
     bool mInstallerRunning = false;
     std::future<void> mInstallerFuture;
     bool mShowAppUpdateWindow = false;

@@ -39,6 +39,9 @@ struct TarvoAppEnvironment {
     std::function<bool()> isSystemTrayAvailable;
     // The program version; "0.0.0.0" (a developer build) skips the start-up update check.
     std::function<std::wstring()> appVersion;
+    // Whether this user can replace the installed program (false for a system package: its
+    // updates come from the package manager).
+    std::function<bool()> canUpdateInstallation;
 };
 
 // The factories of the running program.

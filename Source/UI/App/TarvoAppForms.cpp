@@ -205,9 +205,18 @@ void TarvoApp::SetSearching(bool searching) {
 
 // Update check and download results. The check's result arrives here on the GUI thread.
 
-void TarvoApp::OnCheckForUpdateCompleted(bool available, const std::string& version, bool mandatory) {
+void TarvoApp::OnCheckForUpdateCompleted(bool available, const std::string& version, bool mandatory,
+                                         bool serviceReached) {
     if (mQuitting) {
         return;
+    }
+    if (!serviceReached) {
+        OnCheckForUpdateFailed();
+        return;
+    }
+    if (mUpdateCheckFailed) {
+        mUpdateCheckFailed = false;
+        emit UpdateCheckFailedChanged();
     }
     mAppUpdateAvailable = available;
     emit AppUpdateAvailableChanged();
@@ -251,6 +260,38 @@ void TarvoApp::OnCheckForUpdateCompleted(bool available, const std::string& vers
         NotifyUpdateAvailable(version);
     }
     OnInitMainApp(mInitStartTime);
+}
+
+void TarvoApp::OnCheckForUpdateFailed() {
+    Util::Log("The update check failed; the last check's result stays\n");
+    SetCheckingForUpdate(false);
+    if (!mUpdateCheckFailed) {
+        mUpdateCheckFailed = true;
+        emit UpdateCheckFailedChanged();
+    }
+    if (!mInitialized) {
+        mShowAppUpdateWindow = false;
+        OnInitMainApp(mInitStartTime);
+    }
+}
+
+void TarvoApp::StartUpdateCheckDeadline() {
+    if (mInitialized || !mCheckingForUpdate) {
+        return;
+    }
+    const auto budget = static_cast<uint64_t>(mConfiguration->GetAppConfig().GetShowSplash()) / 2;
+    const auto elapsed = static_cast<uint64_t>(Util::GetMonotonicTimeMs()) - mInitStartTime;
+    auto* deadline = new QTimer(this);
+    deadline->setObjectName("UpdateCheckDeadlineTimer");
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, deadline] {
+        deadline->deleteLater();
+        if (!mInitialized) {
+            Util::Log("The update check has not answered yet; the start-up goes on without it\n");
+            OnInitMainApp(mInitStartTime);
+        }
+    });
+    deadline->start(static_cast<int>(elapsed > budget ? 0 : budget - elapsed));
 }
 
 void TarvoApp::StartUpdateWindowSplash() {

@@ -515,6 +515,9 @@ void TarvoApp::OnSplashEnd() {
 }
 
 void TarvoApp::OnLastCheckForUpdateUpdate() {
+    if (mLastCheckForUpdate < 0) {
+        return;
+    }
     ++mLastCheckForUpdate;
     emit LastCheckForUpdateChanged();
 }

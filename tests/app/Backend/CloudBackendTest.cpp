@@ -104,17 +104,16 @@ TEST_F(CloudBackend, BetaUserGetsTheBetaDeviceTypeAndIsAskedOnlyOnce) {
     EXPECT_EQ(peer->Requests("/default/lomrBetaWhitelist").size(), 1u);
 }
 
-TEST_F(CloudBackend, BetaAnswerOfTheWrongTypeReportsFailureThenTheCheck) {
+TEST_F(CloudBackend, BetaAnswerOfTheWrongTypeLeavesTheReleaseListAndTheCheckAnswersOnce) {
     peer->SetBetaAnswer(200, R"({"beta":"true"})");
     peer->SetUpdateAnswer(200, R"({"updates":[{"version":1,"versionName":"a","binaryUrl":"u"}]})");
     Inbox<Updates> inbox;
     ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-2", Collect(inbox)));
-    ASSERT_TRUE(inbox.WaitFor(2));
+    ASSERT_TRUE(inbox.WaitFor(1));
+    EXPECT_FALSE(inbox.WaitFor(2, 500ms)) << "one check, one answer";
     const auto values = inbox.Values();
-    EXPECT_FALSE(std::get<0>(values[0]));
-    EXPECT_TRUE(std::get<2>(values[0]).empty());
-    EXPECT_TRUE(std::get<0>(values[1]));
-    EXPECT_EQ(std::get<2>(values[1]).size(), 1u);
+    EXPECT_TRUE(std::get<0>(values[0]));
+    EXPECT_EQ(std::get<2>(values[0]).size(), 1u);
     EXPECT_NE(peer->Requests("/v1/checkUpdate")[0].target.find("deviceTypeId=CorvaneLinux&"), std::string::npos);
 }
 
@@ -180,7 +179,7 @@ TEST(OnlineServicesFacade, MissingKeysFallBackToOneSharedNullBackend) {
     ASSERT_TRUE(messaging);
     EXPECT_EQ(messaging->GetBackend()->GetBackendType(), -1);
     bool called = false;
-    EXPECT_FALSE(services->GetUpdateClient()->CheckForUpdate([&](bool, const std::string&, bool) { called = true; }, ""));
+    EXPECT_FALSE(services->GetUpdateClient()->CheckForUpdate([&](bool, const std::string&, bool, bool) { called = true; }, ""));
     EXPECT_TRUE(messaging->CheckForNotifications([&](bool, uint32_t) { called = true; }));
     Inbox<bool> done;
     services->GetUpdateClient()->DownloadUpdate([&](bool ok, const std::string&) { done.Put(ok); }, nullptr);

@@ -152,7 +152,7 @@ TEST_P(FirstUpdateCheck, DecidesBetweenTheMainWindowAndTheUpdateWindow) {
     ASSERT_TRUE(app->PreInit(configuration, nullptr, check.silent, false));
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return bool(fakes->onlineServices->updateClient->pending); }));
 
-    std::thread([&] { fakes->onlineServices->updateClient->pending(check.available, "9.9.9", check.mandatory); }).join();
+    std::thread([&] { fakes->onlineServices->updateClient->pending(check.available, "9.9.9", check.mandatory, true); }).join();
     // The result's task decides at once: it ends the check and runs the main initialisation or not.
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !app->property("checkingForUpdate").toBool(); }));
     QObject::disconnect(connection);

@@ -171,6 +171,7 @@ TEST_F(TarvoAppStartUpTest, ThePushLinkStepIsSkippedWhenPairedAndOneAreaFinishes
     StartAndInitialise();
     fakes.lightApi->connected = true;
     app->SetConnected(true);
+    app->SetTermsAccepted(true);
     QSignalSpy stepChanges(app.get(), &TarvoApp::OnboardingStepChanged);
     app->SetOnboardingStep(2);
     // Paired: step 3, and with exactly one area the onboarding ends at once.
@@ -189,7 +190,11 @@ TEST_F(TarvoAppStartUpTest, ThePreviousRunsCrashReportIsSentOnlyOnceTheTermsAreA
     ASSERT_NE(timer, nullptr);
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !timer->isActive(); }));
     EXPECT_EQ(fakes.onlineServices->crashDumpClient->uploads, 0) << "sent before the terms were accepted";
+    app->SetOnboardingStep(-1);
+    EXPECT_EQ(fakes.onlineServices->crashDumpClient->uploads, 0) << "the onboarding cannot finish unticked";
+    EXPECT_FALSE(configuration->GetAppConfig().GetAgreement());
 
+    app->SetTermsAccepted(true);
     app->SetOnboardingStep(-1);
     EXPECT_EQ(fakes.onlineServices->crashDumpClient->uploads, 1) << "not sent once they were";
     app->SetOnboardingStep(0);

@@ -121,16 +121,33 @@ TEST_F(TarvoAppTest, ADeveloperBuildSkipsTheUpdateCheckUnlessInTestMode) {
 }
 
 TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
+    // Within half the splash's minimum time (1.5 s of the default 3 s) the start-up waits for it.
     auto& fakes = Fakes(UpdateCheck::neverAnswers);
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return fakes.journal.Has("update: CheckForUpdate"); }));
-    ProcessUntil([] { return false; });  // not initialised while the check is pending
+    QElapsedTimer pending;
+    pending.start();
+    while (pending.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     EXPECT_FALSE(app->IsInitialized());
     EXPECT_TRUE(app->GetCheckingForUpdate());
 
     fakes.onlineServices->updateClient->Answer(false);
     ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
     EXPECT_FALSE(app->GetCheckingForUpdate());
+}
+
+TEST_F(TarvoAppTest, AnUnansweredUpdateCheckHoldsTheStartUpAtMostHalfTheSplashTime) {
+    auto& fakes = Fakes(UpdateCheck::neverAnswers);
+    Start(fakes);
+    // Half the default 3 s splash.
+    ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
+    EXPECT_TRUE(app->GetCheckingForUpdate()) << "the check goes on after the start-up";
+    // Its late result still arrives and is shown.
+    fakes.onlineServices->updateClient->Answer(true);
+    ASSERT_TRUE(ProcessUntil([&] { return !app->GetCheckingForUpdate(); }));
+    EXPECT_TRUE(app->GetAppUpdateAvailable());
 }
 
 TEST_F(TarvoAppTest, AnUpdateCheckThatCannotStartStillRunsTheMainInitialisation) {

@@ -13,11 +13,15 @@
 
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QImage>
+#include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <filesystem>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace Corvane {
 namespace {
@@ -94,6 +98,34 @@ TEST_F(TarvoAppTrayTest, TheFirstCloseExplainsTheTrayOnceAndTheProgramKeepsRunni
     EXPECT_FALSE(quit);
     EXPECT_FALSE(app->IsQuitting());
     QObject::disconnect(connection);
+}
+
+// Pixels of the icon, drawn over a panel of the given grey, that stand out from that panel.
+int PixelsStandingOut(const QIcon& icon, int panelGrey) {
+    QImage panel(22, 22, QImage::Format_RGB32);
+    panel.fill(QColor(panelGrey, panelGrey, panelGrey));
+    QPainter painter(&panel);
+    painter.drawPixmap(0, 0, icon.pixmap(22, 22));
+    painter.end();
+    int standingOut = 0;
+    for (int y = 0; y < panel.height(); ++y) {
+        for (int x = 0; x < panel.width(); ++x) {
+            standingOut += std::abs(qGray(panel.pixel(x, y)) - panelGrey) >= 100 ? 1 : 0;
+        }
+    }
+    return standingOut;
+}
+
+TEST_F(TarvoAppTrayTest, TheTrayIconReadsOnDarkAndLightPanels) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
+    auto* icon = app->findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_FALSE(icon->icon().isNull());
+    // A glyph of a few dozen pixels must show on both kinds of panel.
+    EXPECT_GE(PixelsStandingOut(icon->icon(), 0x20), 30) << "dark panel";
+    EXPECT_GE(PixelsStandingOut(icon->icon(), 0xf0), 30) << "light panel";
 }
 
 TEST_F(TarvoAppTrayTest, WithCloseButtonTerminateTheTrayIconGoesAndTheProgramQuits) {

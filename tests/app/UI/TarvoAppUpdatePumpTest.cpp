@@ -64,12 +64,26 @@ TEST_F(TarvoAppUpdatePumpTest, ThePushLinkCountdownFallsEachTickAndEndsTheStepAt
     app->SetBridgeButtonTimer(0.0015f);
     Tick(*app);
     EXPECT_EQ(app->GetOnboardingStep(), 2);
+    const size_t searchesBefore = fakes.journal.Entries().size();
     Tick(*app);
-    EXPECT_EQ(app->GetOnboardingStep(), 1) << "back to the search when nobody pressed the button";
+    EXPECT_EQ(app->GetOnboardingStep(), 1) << "back to the bridge page when nobody pressed the button";
     EXPECT_FLOAT_EQ(app->GetBridgeButtonTimer(), 0.0f);
+    EXPECT_TRUE(app->GetPushLinkTimedOut()) << "the page says why";
+    EXPECT_FALSE(app->GetSearching());
+    // No new search (which would start pairing again): the light API is asked nothing more.
+    const auto entries = fakes.journal.Entries();
+    for (size_t i = searchesBefore; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].find("light: Connect"), std::string::npos) << entries[i];
+    }
+    // Retry search (through the transient step) clears the message and searches.
+    app->SetOnboardingStep(99);
+    app->SetOnboardingStep(1);
+    EXPECT_FALSE(app->GetPushLinkTimedOut());
+    EXPECT_TRUE(app->GetSearching());
 }
 
 TEST_F(TarvoAppUpdatePumpTest, OnceConnectedTheSearchGoesToTheAreaChoiceAndOneAreaFinishes) {
+    app->SetTermsAccepted(true);
     ASSERT_FALSE(fakes.journal.Has("light: Connect async"));
     app->SetOnboardingStep(1);
     // The step's search asks the bridge to connect; its connection procedure has not ended yet.
@@ -92,6 +106,26 @@ TEST_F(TarvoAppUpdatePumpTest, OnceConnectedTheSearchGoesToTheAreaChoiceAndOneAr
     fakes.lightApi->areaCount = 1;
     Tick(*app);
     EXPECT_EQ(app->GetOnboardingStep(), -1);
+    EXPECT_TRUE(configuration->GetAppConfig().GetAgreement());
+}
+
+TEST_F(TarvoAppUpdatePumpTest, APairingDuringTheSearchWaitsForTheTermsAndThenForConnect) {
+    app->SetOnboardingStep(1);
+    fakes.lightApi->areaCount = 1;
+    fakes.lightApi->connected = true;
+    app->SetConnected(true);
+    for (int i = 0; i < 5; ++i) Tick(*app);
+    EXPECT_EQ(app->GetOnboardingStep(), 1) << "paired, but the terms are not accepted";
+    app->SetOnboardingStep(-1);
+    EXPECT_EQ(app->GetOnboardingStep(), 1) << "the onboarding cannot finish without them";
+    EXPECT_FALSE(configuration->GetAppConfig().GetAgreement());
+
+    // Ticking alone does not move on: the pairing happened before it, Connect takes it.
+    app->SetTermsAccepted(true);
+    for (int i = 0; i < 5; ++i) Tick(*app);
+    EXPECT_EQ(app->GetOnboardingStep(), 1);
+    app->SetOnboardingStep(2);
+    EXPECT_EQ(app->GetOnboardingStep(), -1) << "paired, one area: done";
     EXPECT_TRUE(configuration->GetAppConfig().GetAgreement());
 }
 

@@ -268,13 +268,13 @@ public:
         pending = std::move(handler);
         if (behaviour == UpdateCheck::answersNoUpdate) {
             // Answers on a thread of its own, as the real client does.
-            answer = std::thread([this] { pending(false, "", false); });
+            answer = std::thread([this] { pending(false, "", false, true); });
         }
         return true;
     }
     void Answer(bool available) {
         if (answer.joinable()) answer.join();
-        answer = std::thread([this, available] { pending(available, "9.9.9", false); });
+        answer = std::thread([this, available] { pending(available, "9.9.9", false, true); });
     }
     void DownloadUpdate(DoneHandler, ProgressHandler) override {}
     uint32_t GetDownloadProgress() override { return 0; }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
+#include <QCryptographicHash>
 
 #include <chrono>
 #include <condition_variable>
@@ -29,18 +29,10 @@ inline std::string OnlinePkiDir() {
     return dir;
 }
 
+// Through Qt rather than OpenSSL: OpenSSL's headers declare a type UI, which is one of the
+// program's namespaces.
 inline std::string Md5Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-    static const char* const hex = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < size; ++i) {
-        const unsigned char byte = digest[i];
-        text += hex[byte >> 4];
-        text += hex[byte & 15];
-    }
-    return text;
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toHex().toStdString();
 }
 
 // An online peer on loopback with the test PKI's "localhost" certificate and the given S3 credentials.

@@ -33,6 +33,14 @@ NetworkNamespace::NetworkNamespace() {
     maker.join();
 }
 
+NetworkNamespace::NetworkNamespace(const std::string& name) {
+    const std::string path = "/var/run/netns/" + name;
+    namespaceFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (namespaceFd < 0) {
+        reason = "open " + path + ": " + std::strerror(errno);
+    }
+}
+
 NetworkNamespace::~NetworkNamespace() {
     if (namespaceFd >= 0) {
         close(namespaceFd);

@@ -12,6 +12,9 @@ namespace corvane::test {
 class NetworkNamespace {
 public:
     NetworkNamespace();
+    // An existing namespace named by `ip netns` (its file under /var/run/netns); the name's owner
+    // deletes it.
+    explicit NetworkNamespace(const std::string& name);
     ~NetworkNamespace();
     NetworkNamespace(const NetworkNamespace&) = delete;
     NetworkNamespace& operator=(const NetworkNamespace&) = delete;

@@ -33,7 +33,7 @@ ProgramRig::~ProgramRig() {
 
 bool ProgramRig::Prepare(const Options& options) {
     TestQt::EnsureCoreApplication();
-    if (!EnterNamespace() || !StartServers(options)) return false;
+    if (!EnterNamespace(options) || !StartServers(options)) return false;
     MakeFolders();
     PointEnvironment();
     return !options.windowManager || StartWindowManager();
@@ -53,7 +53,16 @@ bool ProgramRig::Fail(const std::string& reason) {
     return false;
 }
 
-bool ProgramRig::EnterNamespace() {
+bool ProgramRig::EnterNamespace(const Options& options) {
+    if (options.bridgeOnLan) {
+        lan = std::make_unique<NetworkNamespacePair>();
+        if (!lan->ready()) return Fail("no LAN namespaces: " + lan->error());
+        lanClient = std::make_unique<NetworkNamespace>(lan->client());
+        lanBridge = std::make_unique<NetworkNamespace>(lan->bridge());
+        if (!lanClient->valid() || !lanBridge->valid()) return Fail("LAN namespace: " + lanClient->error() + lanBridge->error());
+        entered = std::make_unique<NetworkNamespace::Entered>(*lanClient);
+        return entered->ok() ? true : Fail("the LAN namespace could not be entered");
+    }
     if (!networkNamespace.valid()) return Fail("no network namespace: " + networkNamespace.error());
     entered = std::make_unique<NetworkNamespace::Entered>(networkNamespace);
     if (!entered->ok() || !networkNamespace.setLinkUp("lo", true)) {
@@ -73,15 +82,34 @@ bool ProgramRig::StartServers(const Options& options) {
         logind = std::make_unique<FakeLogind>();
         if (!logind->started()) return Fail("login manager: " + logind->error());
     }
-    if (options.simulator) {
-        simulatorPki = bridge_sim_pki(kBridgeId);
-        std::vector<std::string> command{"--fixture", bridge_sim_fixture("one-area.json")};
+    return !options.simulator || StartSimulator(options);
+}
+
+bool ProgramRig::StartSimulator(const Options& options) {
+    simulatorPki = bridge_sim_pki(kBridgeId);
+    std::vector<std::string> command{"--fixture", bridge_sim_fixture("one-area.json")};
+    if (options.bridgeOnLan) {
+        const std::string address = NetworkNamespacePair::bridge_ip;
+        command.insert(command.end(), {"--https", address + ":443", "--discovery", address});
+    } else {
         command.insert(command.end(), {"--https", "127.0.0.1:443", "--udp", "127.0.0.1:2100", "--link-pressed"});
-        command.insert(command.end(), options.simulatorArguments.begin(), options.simulatorArguments.end());
-        simulator = std::make_unique<BridgeSimProcess>(bridge_sim_binary(), simulatorPki, command);
-        if (!simulator->started()) return Fail("simulator: " + simulator->output());
     }
-    return true;
+    command.insert(command.end(), options.simulatorArguments.begin(), options.simulatorArguments.end());
+    // On the LAN the simulator starts in the bridge's namespace (its control API listens there).
+    std::unique_ptr<NetworkNamespace::Entered> inBridge;
+    if (lanBridge) inBridge = std::make_unique<NetworkNamespace::Entered>(*lanBridge);
+    simulator = std::make_unique<BridgeSimProcess>(bridge_sim_binary(), simulatorPki, command);
+    inBridge.reset();
+    return simulator->started() ? true : Fail("simulator: " + simulator->output());
+}
+
+ControlReply ProgramRig::SimulatorControl(const std::string& method, const std::string& target,
+                                          const std::string& body) const {
+    ControlReply reply;
+    if (!simulator) return reply;
+    if (!lanBridge) return simulator->control(method, target, body);
+    lanBridge->runInside([&] { reply = simulator->control(method, target, body); });
+    return reply;
 }
 
 void ProgramRig::MakeFolders() {
@@ -103,7 +131,7 @@ void ProgramRig::PointEnvironment() {
     if (pulse.Running()) SetEnv("PULSE_SERVER", pulse.Address());
     SetEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus ? sessionBus->Address() : "");
     if (logind) SetEnv("DBUS_SYSTEM_BUS_ADDRESS", logind->address());
-    if (simulator) SetEnv("CORVANE_SIMULATOR_ROOTS", simulatorPki + "/roots.pem");
+    if (simulator) SetEnv(lan ? "CORVANE_BRIDGE_ROOTS" : "CORVANE_SIMULATOR_ROOTS", simulatorPki + "/roots.pem");
     // Update checks and analytics go to a loopback port where nothing listens, unless a test
     // points them at a peer.
     SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");

@@ -5,6 +5,7 @@
 #include "common/files/ScratchFolder.h"
 #include "common/logind/FakeLogind.h"
 #include "common/netns/NetworkNamespace.h"
+#include "common/netns/NetworkNamespacePair.h"
 #include "common/program/ProgramProcess.h"
 #include "common/pulse/PulseServer.h"
 #include "common/sim/BridgeSimProcess.h"
@@ -42,6 +43,10 @@ public:
         // them the program has no session bus at all.
         bool privateBuses = false;
         bool simulator = true;
+        // The program's namespace and the simulator's are joined by a veth pair (a wired LAN, see
+        // NetworkNamespacePair): the simulator is found by discovery at 10.77.0.2 and its roots are
+        // trusted outside simulator mode too (CORVANE_BRIDGE_ROOTS).
+        bool bridgeOnLan = false;
         // Appended to the simulator's command line.
         std::vector<std::string> simulatorArguments;
         // A window manager (openbox) on the display, for tests that click windows as a user does:
@@ -102,11 +107,17 @@ public:
     bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout, size_t count = 1) const;
     // What the program printed, then its log, and the frames of a crash when it left one.
     std::string ProgramOutput() const;
+    // A request to the simulator's control API, from its own namespace when it runs on the LAN.
+    ControlReply SimulatorControl(const std::string& method, const std::string& target,
+                                  const std::string& body = "") const;
     // Whether the simulator received a frame within the time.
     bool FramesArrive(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     ScratchFolder scratch;
     NetworkNamespace networkNamespace;
+    std::unique_ptr<NetworkNamespacePair> lan;
+    std::unique_ptr<NetworkNamespace> lanClient;
+    std::unique_ptr<NetworkNamespace> lanBridge;
     std::unique_ptr<NetworkNamespace::Entered> entered;
     XvfbDisplay display;
     PulseServer pulse;
@@ -118,7 +129,8 @@ public:
 
 private:
     bool StartWindowManager();
-    bool EnterNamespace();
+    bool EnterNamespace(const Options& options);
+    bool StartSimulator(const Options& options);
     bool StartServers(const Options& options);
     void MakeFolders();
     void PointEnvironment();

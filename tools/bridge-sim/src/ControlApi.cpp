@@ -43,6 +43,16 @@ ControlApi::ControlApi(Parts parts) : parts_(std::move(parts)) {
     server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
     server_.set_payload_max_length(1024 * 1024);
     server_.set_tcp_nodelay(true);
+    // A POST, PUT or PATCH without a length would be read until the client closes the connection
+    // (so neither side would ever go on): it is answered at once instead.
+    server_.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        const bool carriesBody = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+        if (!carriesBody || request.has_header("Content-Length") || request.has_header("Transfer-Encoding")) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        reply(response, 411, "{\"error\":\"a request body needs a Content-Length (an empty body: curl -d '')\"}");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     routes();
 }
 

@@ -74,6 +74,10 @@ QtObject {
     property string whatsNewText: ""
     property bool appHasElevatedPrivileges: false
     property bool aiSupported: false
+    property bool termsAccepted: false
+    property bool pushLinkTimedOut: false
+    property bool updateCheckFailed: false
+    property bool updatesFromPackageManager: false
 
     signal beforeSceneEditing()
     signal afterSceneEditing()

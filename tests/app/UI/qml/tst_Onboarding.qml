@@ -28,7 +28,8 @@ Item {
             tarvo.bridgesFound = 0
             tarvo.manualIP = ""
             connects.clear()
-            findChild(steps, "step1").termsAccepted = false
+            tarvo.termsAccepted = false
+            tarvo.pushLinkTimedOut = false
             findChild(findChild(steps, "step1"), "ipField").clear()
         }
 
@@ -111,6 +112,23 @@ Item {
             compare(tarvo.manualIP, "192.168.1.20")
             verify(tarvo.connectingManually)
             compare(connects.count, 1)
+        }
+
+        function test_aTimedOutPushLinkSaysSoAndOffersANewSearch() {
+            const page = findChild(steps, "step1")
+            tarvo.bridgesFound = 1
+            tarvo.termsAccepted = true
+            tarvo.pushLinkTimedOut = true
+            verify(findChild(page, "searchStatus").text.indexOf("not pressed within 30 seconds") >= 0)
+            compare(findChild(page, "connectLabel").text, "L-Retry search")
+            verify(page.termsAccepted, "the tick stays")
+            const seen = []
+            const record = () => seen.push(tarvo.onboardingStep)
+            tarvo.onboardingStepChanged.connect(record)
+            mouseClick(findChild(page, "connectButton"))
+            tarvo.onboardingStepChanged.disconnect(record)
+            compare(seen, [99, 1])
+            compare(connects.count, 0, "no pairing is started from the timed-out page")
         }
 
         function test_agreementIsImpliedInThePopup() {

@@ -1,0 +1,176 @@
+// The first start of the real program on a wired LAN: the bridge simulator is found by discovery
+// (no simulator mode), and the terms decide when the onboarding may finish.
+#include "common/app/ProgramAnalyticsPeer.h"
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
+#include "common/sim/ChildProcess.h"
+#include "tools/online-peer/OnlinePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Points of the onboarding window (its content is 1218 by 720; the step pages sit in the centred
+// panel's right 400 by 390 pixels).
+struct Point {
+    int x;
+    int y;
+};
+constexpr Point kSearchForBridge{633, 431};
+constexpr Point kTermsBox{564, 315};
+constexpr Point kConnect{724, 504};
+constexpr int kOnboardingWidth = 1218;
+
+class OnboardingProgramTest : public ProgramRigTest {
+protected:
+    OnboardingProgramTest() {
+        options.privateBuses = false;
+        options.bridgeOnLan = true;
+    }
+
+    void SetUp() override {
+        ProgramRigTest::SetUp();
+        if (HasFatalFailure()) return;
+        analytics = StartAnalyticsPeer(*this);
+        ASSERT_TRUE(analytics) << "the analytics peer's test PKI could not be made";
+    }
+
+    void EditConfiguration(rapidjson::Document& config) override {
+        config["Core"]["UseSimulator"].SetBool(false);
+        config["App"]["Agreement"].SetBool(false);
+        config["App"]["PublicControlEnabled"].SetBool(false);
+    }
+
+    // The program's first start, up to its onboarding window.
+    void StartAtTheTerms() {
+        ASSERT_TRUE(StartProgram()) << ProgramOutput();
+        ASSERT_TRUE(WaitUntil([&] { return GeometryOf(MainWindow()).width == kOnboardingWidth; }, 60s))
+            << "no onboarding window\n" << ProgramOutput();
+        window = MainWindow();
+    }
+
+    // Clicks until `done` holds (the window may still be drawing itself for the first time).
+    bool ClickUntil(Point point, const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+        return TestQt::RunEventsUntil(
+            [&] {
+                display.run({"xdotool", "mousemove", "--window", window, std::to_string(point.x),
+                             std::to_string(point.y), "click", "1"});
+                return TestQt::RunEventsUntil(done, 2s);
+            },
+            timeout);
+    }
+    void Click(Point point) {
+        display.run({"xdotool", "mousemove", "--window", window, std::to_string(point.x), std::to_string(point.y),
+                     "click", "1"});
+    }
+
+    // Whether the stored configuration holds the agreement (the program saves it on its next tick).
+    bool AgreementStored() const {
+        rapidjson::Document config;
+        const std::string text = ScratchFolder::read(DataFile("config.json"));
+        config.Parse(text.c_str());
+        return !config.HasParseError() && config.IsObject() && config.HasMember("App") &&
+               config["App"].HasMember("Agreement") && config["App"]["Agreement"].IsBool() &&
+               config["App"]["Agreement"].GetBool();
+    }
+
+    // The applications registered on the bridge.
+    size_t Registrations() const {
+        const std::string log = SimulatorControl("GET", "/control/state").body;
+        size_t count = 0;
+        for (size_t at = log.find("\"username\""); at != std::string::npos; at = log.find("\"username\"", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    // The screen as a PNG in the scratch folder, and in CORVANE_TEST_SHOTS when that names a folder.
+    void SaveScreenshot(const std::string& name) {
+        const std::string file = scratch / name;
+        display.run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-screenshot", file});
+        if (const char* folder = std::getenv("CORVANE_TEST_SHOTS")) {
+            ChildProcess::run({"cp", file, std::string(folder) + "/" + name});
+        }
+    }
+
+    std::unique_ptr<corvane::peer::OnlinePeer> analytics;
+    std::string window;
+};
+
+TEST_F(OnboardingProgramTest, PairingDuringTheSearchWaitsForTheTermsAndConnectFinishesTheOnboarding) {
+    ASSERT_EQ(SimulatorControl("POST", "/control/linkbutton", R"({"seconds":600})").status, 200);
+    const size_t registeredBefore = Registrations();
+    StartAtTheTerms();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
+        << ProgramOutput();
+
+    // The search finds the bridge and pairs with it (its button is pressed), the box unticked.
+    ASSERT_TRUE(WaitUntil([&] { return Registrations() > registeredBefore; }, 90s))
+        << SimulatorControl("GET", "/control/requests").body << ProgramOutput();
+    // Time to read the bridge and move on, were it to move on by itself.
+    TestQt::RunEventsUntil([] { return false; }, 8s);
+    SaveScreenshot("onboarding-paired-before-the-terms.png");
+    EXPECT_FALSE(AgreementStored());
+    EXPECT_EQ(GeometryOf(window).width, kOnboardingWidth) << "the onboarding finished without the terms";
+    EXPECT_TRUE(analytics->AnalyticsBodies(true).empty()) << "events were sent before the terms were accepted";
+
+    // Ticked, then Connect: the paired bridge is taken and the onboarding ends (one area).
+    Click(kTermsBox);
+    ASSERT_TRUE(ClickUntil(kConnect, [&] { return GeometryOf(window).width < kOnboardingWidth; }, 30s))
+        << ProgramOutput();
+    EXPECT_TRUE(WaitUntil([&] { return AgreementStored(); }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return !AnalyticsEventsOfType(*analytics, "nav_onboard_acceptterms").empty(); }, 30s));
+}
+
+// The requests the simulator received over HTTPS so far.
+size_t RequestCount(const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("\"seq\""); at != std::string::npos; at = log.find("\"seq\"", at + 1)) ++count;
+    return count;
+}
+
+TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutSaysSoAndStopsAskingTheBridge) {
+    StartAtTheTerms();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
+        << ProgramOutput();
+    // The page slides in (200 ms) before its box can be hit.
+    TestQt::RunEventsUntil([] { return false; }, 1s);
+    Click(kTermsBox);
+    TestQt::RunEventsUntil([] { return false; }, 1s);
+    SaveScreenshot("onboarding-ticked.png");
+    // Found: the search has started asking the bridge for a key (its button is not pressed).
+    ASSERT_TRUE(WaitUntil([&] { return SimulatorControl("GET", "/control/requests").body.find("\"POST\"") !=
+                                       std::string::npos; }, 90s))
+        << ProgramOutput();
+    ASSERT_TRUE(ClickUntil(kConnect, [&] { return ProgramLog().find("Onboarding step 2") != std::string::npos; }, 30s))
+        << ProgramOutput();
+    SaveScreenshot("onboarding-push-link-wait.png");
+
+    ASSERT_TRUE(WaitForLog("The push-link wait ran out", 45s)) << ProgramOutput();
+    TestQt::RunEventsUntil([] { return false; }, 2s);
+    SaveScreenshot("onboarding-push-link-timeout.png");
+    const size_t requestsAtTheEnd = RequestCount(SimulatorControl("GET", "/control/requests").body);
+    // A press now must not pair under a page that says the time ran out.
+    ASSERT_EQ(SimulatorControl("POST", "/control/linkbutton", R"({"seconds":60})").status, 200);
+    const size_t registered = Registrations();
+    TestQt::RunEventsUntil([] { return false; }, 8s);
+    EXPECT_EQ(RequestCount(SimulatorControl("GET", "/control/requests").body), requestsAtTheEnd)
+        << SimulatorControl("GET", "/control/requests").body;
+    EXPECT_EQ(Registrations(), registered);
+    EXPECT_EQ(GeometryOf(window).width, kOnboardingWidth);
+}
+
+}  // namespace
+}  // namespace corvane::test
