@@ -196,7 +196,8 @@ TEST_F(PipeWireCaptureMethodTest, EachDisplayCapturesItsMonitorAfterOneGrant)
 
 // A zone in display coordinates is cut from the stream; a large monitor's frames keep its size
 // (the analysis samples them where they are, so downsizing would only cost).
-TEST_F(PipeWireCaptureMethodTest, ZonesAreCutAndFramesKeepTheMonitorsSize) {
+TEST_F(PipeWireCaptureMethodTest, ZonesAreCutAndFramesKeepTheMonitorsSize)
+{
     VideoProducerOptions big;
     big.width = 2560;
     big.height = 1440;

@@ -64,7 +64,8 @@ protected:
 
 // Every format the consumer accepts arrives as the source laid it out, blue first or red first,
 // with its colours exact.
-TEST_F(PipeWireStreamTest, EveryAcceptedFormatArrivesInItsOwnByteOrder) {
+TEST_F(PipeWireStreamTest, EveryAcceptedFormatArrivesInItsOwnByteOrder)
+{
     const struct {
         std::uint32_t source;
         Graphics::PixelFormat frame;
@@ -96,7 +97,8 @@ TEST_F(PipeWireStreamTest, EveryAcceptedFormatArrivesInItsOwnByteOrder) {
 
 // A 1920 x 1080 source arrives whole, at its size; a zone is a view into the same rows (the
 // source's stride), cut with pixel accuracy, also when no newer frame came after the zone changed.
-TEST_F(PipeWireStreamTest, CutsTheZoneOutOfTheBufferWithoutCopying) {
+TEST_F(PipeWireStreamTest, CutsTheZoneOutOfTheBufferWithoutCopying)
+{
     VideoProducerOptions options;
     options.width = 1920;
     options.height = 1080;
@@ -173,7 +175,8 @@ TEST_F(PipeWireStreamTest, KeepsOnlyTheNewestFrame)
 // The source changing its size mid-stream: the consumer follows with the new size, while a frame
 // it held from before keeps its picture, also after the stream is gone (the buffers it lived in
 // were removed, their memory stays mapped while the frame is held).
-TEST_F(PipeWireStreamTest, FollowsAFormatChangeAndHeldFramesOutliveTheirBuffers) {
+TEST_F(PipeWireStreamTest, FollowsAFormatChangeAndHeldFramesOutliveTheirBuffers)
+{
     auto producer = server.AddProducer({});
     ASSERT_TRUE(producer);
     auto stream = Consume(*producer);
