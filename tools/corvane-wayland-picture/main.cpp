@@ -13,7 +13,7 @@
 // being the monotonic clock in microseconds.
 //
 // With --busy the picture never rests: it is drawn again for every frame the compositor shows,
-// with a strip along its bottom edge (an eighth of its height, half as bright) whose shade
+// with a strip along its bottom edge (an eighth of its height, darker) whose shade
 // alternates, so that the screen changes continuously, as while a video plays.
 #include <QGuiApplication>
 #include <QPainter>
@@ -66,7 +66,15 @@ public:
         update();
     }
     void ReportFlips() { reportFlips_ = true; }
-    void KeepBusy() { busy_ = true; }
+    // Asks for a new frame twice per frame of a 60 Hz compositor: the window paints once for each
+    // frame the compositor asks for. A timer, not a request from the last paint: under load the
+    // platform can skip a frame request, which would end the chain.
+    void KeepBusy() {
+        busy_ = true;
+        redraw_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&redraw_, &QTimer::timeout, [this] { update(); });
+        redraw_.start(8);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -79,8 +87,6 @@ protected:
             const int factor = (++framesDrawn_ % 2) == 0 ? 200 : 250;
             painter.fillRect(0, height() - strip, half, strip, QColor::fromRgb(left_).darker(factor));
             painter.fillRect(half, height() - strip, width() - half, strip, QColor::fromRgb(right_).darker(factor));
-            // The next frame is drawn when the compositor asks for one.
-            requestUpdate();
         }
         painter.end();
         // The window's buffer goes to the compositor when this returns.
@@ -106,6 +112,7 @@ private:
     bool reportFlips_ = false;
     bool busy_ = false;
     unsigned framesDrawn_ = 0;
+    QTimer redraw_;
     int pendingChanges_ = 0;
     int changesShown_ = 0;
 };

@@ -180,7 +180,8 @@ protected:
 };
 
 TEST_F(WaylandVideoSyncAtTheLowestLevel, TheCastSendsNoMoreFramesThanTheCaptureTakes) {
-    ASSERT_TRUE(StartProgram());
+    // As from the autostart entry: no window of the program covers the picture.
+    ASSERT_TRUE(StartProgram({"-silent"}));
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput() << "\n" << desktop.Logs();
