@@ -443,6 +443,10 @@ void PipeWireStream::ProcessNewest() {
     if (!newest) {
         return;
     }
+    if (mBufferCount != mLoggedBufferCount) {
+        mLoggedBufferCount = mBufferCount;
+        Util::Log("PipeWireStream: node %u shares %d buffers with its producer\n", mNodeId, mLoggedBufferCount);
+    }
     std::shared_ptr<Delivered> delivered = Accept(newest);
     if (!delivered) {
         pw_stream_queue_buffer(mStream, newest);

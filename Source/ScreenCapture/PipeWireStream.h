@@ -127,6 +127,7 @@ private:
     std::atomic<std::uint64_t> mFramesDelivered{0};
     std::atomic<std::int64_t> mDeliveryCpuNs{0};
     std::atomic<int> mBufferCount{0};
+    int mLoggedBufferCount = 0;  // loop thread
 };
 
 }  // namespace ScreenCapture

@@ -34,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,7 @@ struct RoadRound {
     std::int64_t framesDropped = -1;
     std::vector<double> latenciesMs;
     std::size_t flipsMissed = 0;
+    std::set<std::string> streamNotes;  // the program's log lines about its PipeWire stream
 };
 
 // One road over every round.
@@ -100,8 +103,10 @@ struct RoadTotals {
     std::int64_t framesDropped = -1;
     std::vector<double> latenciesMs;
     std::size_t flipsMissed = 0;
+    std::set<std::string> streamNotes;
 
     void Add(const RoadRound& round) {
+        streamNotes.insert(round.streamNotes.begin(), round.streamNotes.end());
         seconds += round.seconds;
         programCpuMs += round.programCpuMs;
         pipeWireThreadMs += round.pipeWireThreadMs;
@@ -129,6 +134,9 @@ void PrintRoad(const char* what, const RoadTotals& road) {
                     road.seconds > 0.0 ? road.pipeWireThreadMs / road.seconds : 0.0, road.PipeWireMsPerFrame());
     } else {
         std::printf("; frames delivered: not counted (the grab takes one per capture interval)");
+    }
+    for (const auto& note : road.streamNotes) {
+        std::printf("\n  %-9s %s", "", note.c_str());
     }
     std::printf("\n  %-9s flip -> stream p50 %6.2f  p95 %6.2f  max %6.2f ms (%zu flips, %zu without an answer)\n", "",
                 latency.p50, latency.p95, latency.max, latency.count, road.flipsMissed);
@@ -168,7 +176,8 @@ protected:
         const unsigned level = config["Core"]["TrimeanSamplesDefault"].GetUint();
         captureIntervalMs = static_cast<int>(config["App"]["PollingInterval"][level].GetUint());
         samplesPerArea = static_cast<int>(config["Core"]["TrimeanMaxSamples"][level].GetUint());
-        road->EditConfiguration(config);
+        x11->EditConfiguration(config);
+        wayland->EditConfiguration(config);
     }
 
     // The program syncs on the session's desktop for `seconds` after its warm-up; then it quits.
@@ -179,12 +188,11 @@ protected:
     int samplesPerArea = 0;
     std::unique_ptr<IVideoBenchSession> x11;
     std::unique_ptr<IVideoBenchSession> wayland;
-    IVideoBenchSession* road = nullptr;
+    bool configurationWritten = false;
     ProgramProcess picture;
 };
 
 void WaylandCostBench::MeasureRoad(IVideoBenchSession& session, int round, int seconds, RoadRound& figures) {
-    road = &session;
     for (const auto& [name, value] : session.Environment()) {
         SetEnv(name, value);
     }
@@ -195,7 +203,14 @@ void WaylandCostBench::MeasureRoad(IVideoBenchSession& session, int round, int s
     }
     const std::string flipsPath = scratch / ("picture-" + session.Name() + "-" + std::to_string(round) + ".out");
     ASSERT_TRUE(picture.Start(session.PictureCommand(kFlipSeconds, true), flipsPath));
-    ASSERT_TRUE(StartProgram({"-silent"})) << ProgramOutput();
+    // Written once: a later start keeps what the program stored (its pairing among others). Both
+    // desktops' settings are the same: the session picks the capture.
+    if (!configurationWritten) {
+        ASSERT_TRUE(StartProgram({"-silent"})) << ProgramOutput();
+        configurationWritten = true;
+    } else {
+        ASSERT_TRUE(Start(Command{{}, {}, {"-silent"}})) << ProgramOutput();
+    }
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
@@ -218,6 +233,15 @@ void WaylandCostBench::MeasureRoad(IVideoBenchSession& session, int round, int s
     figures.seconds = static_cast<double>(toUs - fromUs) / 1e6;
     ASSERT_TRUE(program.Running()) << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+    // What the stream agreed with the producer (rate, size, buffers), as the program logged it.
+    std::istringstream log(ProgramLog());
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("PipeWireStream: ") != std::string::npos && line.find(" sends ") != std::string::npos) {
+            figures.streamNotes.insert(line.substr(line.find("PipeWireStream: ")));
+        } else if (line.find("PipeWireStream: ") != std::string::npos && line.find(" shares ") != std::string::npos) {
+            figures.streamNotes.insert(line.substr(line.find("PipeWireStream: ")));
+        }
+    }
     picture.Stop();
 
     const auto messages = ReadStreamTrace(tracePath);
