@@ -336,11 +336,11 @@ void PipeWireStream::HandleFormat(const spa_pod* param) {
     std::uint8_t storage[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
     const spa_pod* params[2];
-    // Besides the one the producer fills, the consumer may hold the newest buffer and the one it
-    // analyses: enough that the producer never waits for a buffer.
+    // The consumer holds up to two (the newest and the one it analyses), the producer fills one,
+    // and on a busy machine some wait to go back to it: enough that it does not wait for one.
     params[0] = static_cast<const spa_pod*>(
         spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-                                   SPA_POD_CHOICE_RANGE_Int(5, 4, 8), SPA_PARAM_BUFFERS_dataType,
+                                   SPA_POD_CHOICE_RANGE_Int(6, 4, 8), SPA_PARAM_BUFFERS_dataType,
                                    SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
     params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
