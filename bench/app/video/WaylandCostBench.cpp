@@ -233,13 +233,16 @@ void WaylandCostBench::MeasureRoad(IVideoBenchSession& session, int round, int s
     figures.seconds = static_cast<double>(toUs - fromUs) / 1e6;
     ASSERT_TRUE(program.Running()) << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
-    // What the stream agreed with the producer (rate, size, buffers), as the program logged it.
-    std::istringstream log(ProgramLog());
+    // What the stream agreed with the producer (rate, size, buffers), as this run of the program
+    // logged it (the log file holds every run).
+    const std::string wholeLog = ProgramLog();
+    const auto lastRun = wholeLog.rfind("New log at");
+    std::istringstream log(lastRun == std::string::npos ? wholeLog : wholeLog.substr(lastRun));
     for (std::string line; std::getline(log, line);) {
-        if (line.find("PipeWireStream: ") != std::string::npos && line.find(" sends ") != std::string::npos) {
-            figures.streamNotes.insert(line.substr(line.find("PipeWireStream: ")));
-        } else if (line.find("PipeWireStream: ") != std::string::npos && line.find(" shares ") != std::string::npos) {
-            figures.streamNotes.insert(line.substr(line.find("PipeWireStream: ")));
+        const auto at = line.find("PipeWireStream: ");
+        if (at != std::string::npos &&
+            (line.find(" sends ") != std::string::npos || line.find(" shares ") != std::string::npos)) {
+            figures.streamNotes.insert(line.substr(at));
         }
     }
     picture.Stop();
