@@ -1,5 +1,6 @@
 #include "Source/Platform/SingleInstance.h"
 
+#include "Source/Platform/ApplicationId.h"
 #include "Source/Platform/Log.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 
 namespace Util {
 
-const char* const kInstanceBusName = "com.dravlen.Corvane";
+const char* const kInstanceBusName = kApplicationId;
 const char* const kInstanceObjectPath = "/com/dravlen/Corvane";
 
 namespace {

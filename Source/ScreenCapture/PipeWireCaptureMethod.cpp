@@ -55,6 +55,18 @@ bool PipeWireCaptureMethod::SetFrameListener(std::function<void()> listener) {
     return true;
 }
 
+void PipeWireCaptureMethod::SetFrameInterval(std::chrono::milliseconds interval) {
+    if (interval == mFrameInterval) {
+        return;
+    }
+    mFrameInterval = interval;
+    // The rate is part of the stream's format: a running stream is linked again with the new one.
+    if (mStream) {
+        mStream.reset();
+        EnsureStream();
+    }
+}
+
 void PipeWireCaptureMethod::Start() {
     mRestarting = false;
     mStarted = true;
@@ -114,6 +126,9 @@ void PipeWireCaptureMethod::EnsureStream() {
     }
     const ScreenCastStreamInfo chosen = ChooseStream(streams);
     mStream = std::make_unique<PipeWireStream>(connection, chosen.nodeId);
+    if (mFrameInterval.count() > 0) {
+        mStream->SetMaxFrameRate(1000, static_cast<std::uint32_t>(mFrameInterval.count()));
+    }
     mStream->SetFrameListener(mFrameListener);
     mStreamErrorReported = false;
     mStream->Connect();
@@ -176,7 +191,8 @@ Util::TRect<int> PipeWireCaptureMethod::StreamZone(const Util::TRect<int>& zone)
             scale(zone.x2, videoWidth, displayWidth), scale(zone.y2, videoHeight, displayHeight)};
 }
 
-std::shared_ptr<Graphics::IBitmap> PipeWireCaptureMethod::Capture(int& error, Util::TRect<int> zone, bool downsize) {
+std::shared_ptr<Graphics::IBitmap> PipeWireCaptureMethod::Capture(int& error, Util::TRect<int> zone,
+                                                                  bool /*downsize*/) {
     error = None;
     const int pending = TakePendingError();
     if (pending == SourceLost) {
@@ -202,7 +218,7 @@ std::shared_ptr<Graphics::IBitmap> PipeWireCaptureMethod::Capture(int& error, Ut
     EnsureStream();
     std::shared_ptr<Graphics::PixelBuffer> frame;
     if (mStream) {
-        mStream->SetRequest(StreamZone(zone), downsize);
+        mStream->SetZone(StreamZone(zone));
         frame = mStream->TakeNewestFrame();
     }
     if (!frame) {

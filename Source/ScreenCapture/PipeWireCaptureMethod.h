@@ -18,11 +18,14 @@ class PipeWireStream;
 class ScreenCastSession;
 
 // Captures one display of a Wayland desktop: the shared screen cast (portal session and PipeWire
-// remote) delivers the display's monitor as a PipeWire stream that keeps only its newest frame,
-// already cropped, downsized and in BGRA; a capture hands that frame out in the method's one
-// bitmap. Every wait on the portal is bounded; the portal's answers surface at the next capture:
-// a refusal is error 14, a failure 15, a cast ended by the desktop or the user 17, a monitor that
-// went away 18 after the restart wait. Every new frame is announced to the frame listener.
+// remote) delivers the display's monitor as a PipeWire stream that keeps only its newest frame and
+// asks the producer for no more frames a second than the capture interval takes. A capture hands
+// that frame out in the method's one bitmap without copying it: the stream's own memory, cut to the
+// zone, at the stream's size, since the analysis reads a fixed number of samples whatever the size
+// (scaling a frame down would cost more than the whole analysis). Every wait on the portal is
+// bounded; the portal's answers surface at the next capture: a refusal is error 14, a failure 15,
+// a cast ended by the desktop or the user 17, a monitor that went away 18 after the restart wait.
+// Every new frame is announced to the frame listener.
 class PipeWireCaptureMethod : public IScreenCaptureMethod {
 public:
     PipeWireCaptureMethod(std::shared_ptr<Graphics::IGraphicsAPI> graphicsApi,
@@ -37,6 +40,7 @@ public:
     void Stop() override;
     void Reset() override;
     bool SetFrameListener(std::function<void()> listener) override;
+    void SetFrameInterval(std::chrono::milliseconds interval) override;
 
     // How long the portal is waited for, and a lost monitor for its return (tests shorten them).
     void SetTimeouts(std::chrono::milliseconds portalWait, std::chrono::milliseconds restartTimeout);
@@ -60,6 +64,7 @@ private:
     bool mStreamErrorReported = false;
     bool mRestarting = false;
     std::chrono::steady_clock::time_point mRestartTime;
+    std::chrono::milliseconds mFrameInterval{0};  // the capture interval; 0: not set
     std::chrono::milliseconds mPortalWait{5000};
     std::chrono::milliseconds mRestartTimeout{5000};
 };

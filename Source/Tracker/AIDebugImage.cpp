@@ -1,6 +1,7 @@
 #include "Source/Tracker/AIDebugImage.h"
 
 #include "Source/Graphics/IBitmap.h"
+#include "Source/Graphics/OpaqueCopy.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Log.h"
 
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QThread>
 
-#include <cstring>
 #include <thread>
 
 namespace Corvane {
@@ -46,17 +46,10 @@ void AIDebugImage::Update(const std::shared_ptr<Graphics::IBitmap>& bitmap, cons
     Graphics::PixelFormat format = Graphics::PixelFormat::BGRA;
     int bytesPerPixel = 0;
     const std::uint8_t* data = bitmap->GetPixels(stride, width, height, format, bytesPerPixel);
-    if (data != nullptr && width > 0 && height > 0 && bytesPerPixel > 0) {
+    if (data != nullptr && width > 0 && height > 0 && bytesPerPixel == 4) {
         const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
-        mPixels.assign(rowBytes * static_cast<std::size_t>(height), 0);
-        if (stride == rowBytes) {
-            std::memcpy(mPixels.data(), data, mPixels.size());
-        } else {
-            for (int y = 0; y < height; ++y) {
-                std::memcpy(mPixels.data() + rowBytes * static_cast<std::size_t>(y),
-                            data + static_cast<std::size_t>(y) * stride, rowBytes);
-            }
-        }
+        mPixels.resize(rowBytes * static_cast<std::size_t>(height));
+        Graphics::CopyOpaque(data, stride, width, height, mPixels.data());
         // Blue-first pixels are a 32-bit ARGB word on this little-endian machine.
         const QImage::Format imageFormat =
             format == Graphics::PixelFormat::RGBA ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
+#include "Source/Graphics/OpaqueCopy.h"
 #include "Source/Platform/Executor.h"
 #include "Source/UI/CaptureFrameBitmap.h"
 
@@ -95,11 +95,8 @@ bool CaptureDebugImage::CaptureSinkProxy::CopyFrames(const DebugFrames& frames) 
         const int height = bitmap->Height();
         const size_t rowBytes = static_cast<size_t>(width) * 4;
         entry.pixels.resize(rowBytes * static_cast<size_t>(height));
-        for (int row = 0; row < height; ++row) {
-            std::memcpy(entry.pixels.data() + rowBytes * static_cast<size_t>(row),
-                        bitmap->Pixels() + static_cast<size_t>(bitmap->RowBytes()) * static_cast<size_t>(row),
-                        rowBytes);
-        }
+        Graphics::CopyOpaque(bitmap->Pixels(), static_cast<std::uint32_t>(bitmap->RowBytes()), width, height,
+                             entry.pixels.data());
         entry.image =
             QImage(entry.pixels.data(), width, height, static_cast<qsizetype>(rowBytes), QImage::Format_ARGB32);
         bitmap->Unlock();

@@ -1,4 +1,4 @@
-// corvane-wayland-picture [--colours LEFT RIGHT | --flip SECONDS]
+// corvane-wayland-picture [--colours LEFT RIGHT | --flip SECONDS] [--busy]
 //
 // Shows one full-screen window whose left half and right half each show a solid colour (RRGGBB
 // in hexadecimal, default ff0000 and 0000ff). Meant for QT_QPA_PLATFORM=wayland, where the
@@ -11,6 +11,10 @@
 // longer by up to 17 ms, drawn at random, so that the changes do not keep step with a 60 Hz
 // reader) and prints "flip <us> #rrggbb" once each change is handed to the compositor, <us>
 // being the monotonic clock in microseconds.
+//
+// With --busy the picture never rests: it is drawn again for every frame the compositor shows,
+// with a strip along its bottom edge (an eighth of its height, darker) whose shade
+// alternates, so that the screen changes continuously, as while a video plays.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -62,6 +66,15 @@ public:
         update();
     }
     void ReportFlips() { reportFlips_ = true; }
+    // Asks for a new frame twice per frame of a 60 Hz compositor: the window paints once for each
+    // frame the compositor asks for. A timer, not a request from the last paint: under load the
+    // platform can skip a frame request, which would end the chain.
+    void KeepBusy() {
+        busy_ = true;
+        redraw_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&redraw_, &QTimer::timeout, [this] { update(); });
+        redraw_.start(8);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -69,6 +82,12 @@ protected:
         const int half = width() / 2;
         painter.fillRect(0, 0, half, height(), QColor::fromRgb(left_));
         painter.fillRect(half, 0, width() - half, height(), QColor::fromRgb(right_));
+        if (busy_) {
+            const int strip = height() / 8;
+            const int factor = (++framesDrawn_ % 2) == 0 ? 200 : 250;
+            painter.fillRect(0, height() - strip, half, strip, QColor::fromRgb(left_).darker(factor));
+            painter.fillRect(half, height() - strip, width() - half, strip, QColor::fromRgb(right_).darker(factor));
+        }
         painter.end();
         // The window's buffer goes to the compositor when this returns.
         const std::int64_t now = MonotonicNanoseconds();
@@ -91,6 +110,9 @@ private:
     QRgb right_;
     bool ready_ = false;
     bool reportFlips_ = false;
+    bool busy_ = false;
+    unsigned framesDrawn_ = 0;
+    QTimer redraw_;
     int pendingChanges_ = 0;
     int changesShown_ = 0;
 };
@@ -143,18 +165,25 @@ int main(int argc, char** argv) {
     QRgb left = 0xFFFF0000u;
     QRgb right = 0xFF0000FFu;
     double flipSeconds = 0.0;
+    bool busy = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--colours") == 0 && i + 2 < argc &&
             ParseColours(std::string(argv[i + 1]) + " " + argv[i + 2], left, right)) {
             i += 2;
         } else if (std::strcmp(argv[i], "--flip") == 0 && i + 1 < argc && std::atof(argv[i + 1]) > 0.0) {
             flipSeconds = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--busy") == 0) {
+            busy = true;
         } else {
-            std::fprintf(stderr, "usage: corvane-wayland-picture [--colours RRGGBB RRGGBB | --flip SECONDS]\n");
+            std::fprintf(stderr,
+                         "usage: corvane-wayland-picture [--colours RRGGBB RRGGBB | --flip SECONDS] [--busy]\n");
             return 2;
         }
     }
     PictureWindow window(left, right);
+    if (busy) {
+        window.KeepBusy();
+    }
     window.setTitle(QStringLiteral("corvane-wayland-picture"));
     window.showFullScreen();
 

@@ -5,6 +5,7 @@
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Config/SecureConfiguration.h"
+#include "Source/Platform/ApplicationId.h"
 #include "Source/Platform/CrashReporting.h"
 #include "Source/Platform/DisplayProbe.h"
 #include "Source/Platform/Installation.h"
@@ -141,6 +142,8 @@ int RunProgram(int argc, char** argv) {
         QCoreApplication::setOrganizationName("Kestrom");
         QCoreApplication::setOrganizationDomain(organisationDomain);
         QCoreApplication::setApplicationName("corvane");
+        // Before any window: Wayland desktops read the app_id from it when a window is mapped.
+        QGuiApplication::setDesktopFileName(QString::fromLatin1(Util::kApplicationId));
 
         if (!Util::PlatformCanStart(QCoreApplication::translate("Corvane::TarvoApp", "L-Corvane").toStdWString())) {
             Util::Log("App is already running, exiting...\n");

@@ -1,5 +1,5 @@
 // Frame delivery of the PipeWire screen cast: a test source at 60 frames a second on a private
-// daemon, the program's consumer keeping the newest frame (cropped, downsized, BGRA), and a
+// daemon, the program's consumer keeping the newest frame (the buffer itself, not copied), and a
 // capture timer at 60 Hz taking it into the capture bitmap.
 #include "bench/common/AllocationCounter.h"
 
@@ -56,10 +56,10 @@ corvane::test::PipeWireTestServer* Server()
 }
 
 // Each iteration is one tick of the program's fastest capture timer (16 ms): the newest frame goes
-// into the bitmap. Counters: the newest frame's latency (source timestamp to the converted frame
-// being the newest, "transport"), its age when the timer takes it (transport plus the timer's phase
-// against the source, which sweeps through every value because 16 ms is not a source interval), the
-// consumer's CPU per frame (crop, downsizing and conversion on the loop thread), the whole process's
+// into the bitmap. Counters: the newest frame's latency (source timestamp to the frame being the
+// newest, "transport"), its age when the timer takes it (transport plus the timer's phase against
+// the source, which sweeps through every value because 16 ms is not a source interval), the
+// consumer's CPU per frame on the loop thread (taking the newest buffer in), the whole process's
 // CPU per frame (the test source's drawing included) and heap allocations per frame after warm-up.
 void BM_PipeWireFrameDelivery(benchmark::State& state)
 {
@@ -82,16 +82,16 @@ void BM_PipeWireFrameDelivery(benchmark::State& state)
         return;
     }
     ScreenCapture::PipeWireStream stream(connection, producer->NodeId());
-    stream.SetRequest({}, true);
+    stream.SetZone({});
     stream.Connect();
     Graphics::BitmapImage bitmap(nullptr);
     // Warm-up: the link, the format, the buffers and the three frame stores.
     const auto warmUntil = std::chrono::steady_clock::now() + 5s;
-    while (stream.FramesConverted() < 30 && std::chrono::steady_clock::now() < warmUntil) {
+    while (stream.FramesDelivered() < 30 && std::chrono::steady_clock::now() < warmUntil) {
         std::this_thread::sleep_for(5ms);
         bitmap.SetPixelBuffer(stream.TakeNewestFrame());  // every frame store takes its turn
     }
-    if (stream.FramesConverted() < 30) {
+    if (stream.FramesDelivered() < 30) {
         state.SkipWithError("no frames arrived");
         return;
     }
@@ -99,8 +99,8 @@ void BM_PipeWireFrameDelivery(benchmark::State& state)
     std::vector<double> ageMs, transportMs;
     ageMs.reserve(4096);
     transportMs.reserve(4096);
-    const std::uint64_t convertedBefore = stream.FramesConverted();
-    const std::int64_t conversionCpuBefore = stream.ConversionCpuNs();
+    const std::uint64_t deliveredBefore = stream.FramesDelivered();
+    const std::int64_t deliveryCpuBefore = stream.DeliveryCpuNs();
     const std::uint64_t allocationsBefore = corvane::bench::AllocationCount();
     const std::int64_t processCpuBefore = ProcessCpuNs();
     const std::uint64_t sentBefore = producer->FramesSent();
@@ -122,7 +122,7 @@ void BM_PipeWireFrameDelivery(benchmark::State& state)
     }
     const std::uint64_t allocationsAfter = corvane::bench::AllocationCount();
     const std::int64_t processCpuAfter = ProcessCpuNs();
-    const double converted = static_cast<double>(stream.FramesConverted() - convertedBefore);
+    const double delivered = static_cast<double>(stream.FramesDelivered() - deliveredBefore);
     const double sent = static_cast<double>(producer->FramesSent() - sentBefore);
     state.counters["age_p50_ms"] = Percentile(ageMs, 0.50);
     state.counters["age_p95_ms"] = Percentile(ageMs, 0.95);
@@ -130,13 +130,13 @@ void BM_PipeWireFrameDelivery(benchmark::State& state)
     state.counters["transport_p50_ms"] = Percentile(transportMs, 0.50);
     state.counters["transport_p95_ms"] = Percentile(transportMs, 0.95);
     state.counters["consumer_cpu_us_per_frame"] =
-        converted > 0 ? static_cast<double>(stream.ConversionCpuNs() - conversionCpuBefore) / converted / 1e3 : 0.0;
+        delivered > 0 ? static_cast<double>(stream.DeliveryCpuNs() - deliveryCpuBefore) / delivered / 1e3 : 0.0;
     state.counters["process_cpu_us_per_frame"] =
         sent > 0 ? static_cast<double>(processCpuAfter - processCpuBefore) / sent / 1e3 : 0.0;
     state.counters["allocs_per_frame"] =
         sent > 0 ? static_cast<double>(allocationsAfter - allocationsBefore) / sent : 0.0;
     state.counters["frames_sent"] = sent;
-    state.counters["frames_converted"] = converted;
+    state.counters["frames_delivered"] = delivered;
     state.counters["ticks_without_new_frame"] = static_cast<double>(repeated);
 }
 BENCHMARK(BM_PipeWireFrameDelivery)

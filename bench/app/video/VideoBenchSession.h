@@ -32,8 +32,10 @@ public:
     // Settings the program needs for this session's capture (on top of the rig's defaults).
     virtual void EditConfiguration(rapidjson::Document& config) const = 0;
     // A command that shows the test picture and prints "flip <CLOCK_MONOTONIC us> #rrggbb" once
-    // each change is on screen.
-    virtual std::vector<std::string> PictureCommand(double flipSeconds) const = 0;
+    // each change is on screen. `changing`: between the flips the picture changes too, on every
+    // frame the display server shows (where that matters: a screen cast delivers a frame only
+    // when the screen changed).
+    virtual std::vector<std::string> PictureCommand(double flipSeconds, bool changing) const = 0;
     // A command that grabs and scales every display the way the program does, with nothing else,
     // every `intervalMs`, until SIGTERM.
     virtual std::vector<std::string> ReferenceGrabberCommand(int intervalMs) const = 0;
@@ -41,6 +43,9 @@ public:
     // session can count them (a screen cast sends a frame only when the screen changed); -1 where
     // it cannot.
     virtual std::int64_t FramesDelivered() const { return -1; }
+    // The frames the capture source could not deliver because the program held every buffer; -1
+    // where the session cannot tell.
+    virtual std::int64_t FramesDropped() const { return -1; }
     // The display server's processes, whose CPU is reported beside the program's.
     virtual std::vector<pid_t> ServerProcesses() const = 0;
 };

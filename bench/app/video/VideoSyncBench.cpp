@@ -287,7 +287,7 @@ void VideoSyncBench::Measure(int displays) {
     for (const auto& [name, value] : session->Environment()) {
         SetEnv(name, value);
     }
-    ASSERT_TRUE(picture.Start(session->PictureCommand(kFlipSeconds), scratch / "picture.out"));
+    ASSERT_TRUE(picture.Start(session->PictureCommand(kFlipSeconds, false), scratch / "picture.out"));
     const std::vector<pid_t> servers = session->ServerProcesses();
     const int phaseSeconds = PhaseSeconds();
     TestQt::RunEventsUntil([] { return false; }, 1s);

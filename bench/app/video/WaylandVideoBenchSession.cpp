@@ -35,8 +35,13 @@ void WaylandVideoBenchSession::EditConfiguration(rapidjson::Document& config) co
     config["Core"]["ScreenCaptureMode"].SetUint(0);
 }
 
-std::vector<std::string> WaylandVideoBenchSession::PictureCommand(double flipSeconds) const {
-    return {std::string(CORVANE_BINARY_DIR) + "/bin/corvane-wayland-picture", "--flip", std::to_string(flipSeconds)};
+std::vector<std::string> WaylandVideoBenchSession::PictureCommand(double flipSeconds, bool changing) const {
+    std::vector<std::string> command{std::string(CORVANE_BINARY_DIR) + "/bin/corvane-wayland-picture", "--flip",
+                                     std::to_string(flipSeconds)};
+    if (changing) {
+        command.emplace_back("--busy");
+    }
+    return command;
 }
 
 std::vector<std::string> WaylandVideoBenchSession::ReferenceGrabberCommand(int) const {
@@ -45,6 +50,10 @@ std::vector<std::string> WaylandVideoBenchSession::ReferenceGrabberCommand(int) 
 
 std::int64_t WaylandVideoBenchSession::FramesDelivered() const {
     return static_cast<std::int64_t>(desktop_.PortalFramesCopied());
+}
+
+std::int64_t WaylandVideoBenchSession::FramesDropped() const {
+    return static_cast<std::int64_t>(desktop_.PortalFramesSkipped());
 }
 
 std::vector<pid_t> WaylandVideoBenchSession::ServerProcesses() const {

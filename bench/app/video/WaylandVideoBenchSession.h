@@ -20,10 +20,12 @@ public:
     bool Start(int displays, std::string& error) override;
     std::vector<std::pair<std::string, std::string>> Environment() const override;
     void EditConfiguration(rapidjson::Document& config) const override;
-    std::vector<std::string> PictureCommand(double flipSeconds) const override;
+    std::vector<std::string> PictureCommand(double flipSeconds, bool changing) const override;
     std::vector<std::string> ReferenceGrabberCommand(int intervalMs) const override;
     // The frames the portal copied from the compositor and handed to PipeWire.
     std::int64_t FramesDelivered() const override;
+    // The frames the portal skipped for want of a free PipeWire buffer.
+    std::int64_t FramesDropped() const override;
     std::vector<pid_t> ServerProcesses() const override;
 
 private:

@@ -60,7 +60,8 @@ std::vector<std::pair<std::string, std::string>> X11VideoBenchSession::Environme
 
 void X11VideoBenchSession::EditConfiguration(rapidjson::Document&) const {}
 
-std::vector<std::string> X11VideoBenchSession::PictureCommand(double flipSeconds) const {
+std::vector<std::string> X11VideoBenchSession::PictureCommand(double flipSeconds, bool) const {
+    // The grab reads the screen at its own pace, whatever changed on it.
     return {Binary("corvane-test-picture"), "--flip", std::to_string(flipSeconds)};
 }
 

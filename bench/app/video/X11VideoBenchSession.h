@@ -15,7 +15,7 @@ public:
     bool Start(int displays, std::string& error) override;
     std::vector<std::pair<std::string, std::string>> Environment() const override;
     void EditConfiguration(rapidjson::Document& config) const override;
-    std::vector<std::string> PictureCommand(double flipSeconds) const override;
+    std::vector<std::string> PictureCommand(double flipSeconds, bool changing) const override;
     std::vector<std::string> ReferenceGrabberCommand(int intervalMs) const override;
     std::vector<pid_t> ServerProcesses() const override;
 

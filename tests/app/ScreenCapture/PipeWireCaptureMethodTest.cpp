@@ -194,8 +194,9 @@ TEST_F(PipeWireCaptureMethodTest, EachDisplayCapturesItsMonitorAfterOneGrant)
     EXPECT_EQ(portal->Recorded().lastSelectOptions.value("restore_token").toString().toStdString(), "restore-token-1");
 }
 
-// A zone in display coordinates is cut from the stream; a large monitor is downsized to 1024.
-TEST_F(PipeWireCaptureMethodTest, ZonesAndDownsizing)
+// A zone in display coordinates is cut from the stream; a large monitor's frames keep its size
+// (the analysis samples them where they are, so downsizing would only cost).
+TEST_F(PipeWireCaptureMethodTest, ZonesAreCutAndFramesKeepTheMonitorsSize)
 {
     VideoProducerOptions big;
     big.width = 2560;
@@ -215,8 +216,8 @@ TEST_F(PipeWireCaptureMethodTest, ZonesAndDownsizing)
     ASSERT_TRUE(whole);
     int x, y, w, h;
     whole->GetRect(x, y, w, h, false);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 576);
+    EXPECT_EQ(w, 2560);
+    EXPECT_EQ(h, 1440);
     EXPECT_EQ(PixelAt(*whole, 10, 10), 0x202020u);
 
     std::shared_ptr<Graphics::IBitmap> zoned;

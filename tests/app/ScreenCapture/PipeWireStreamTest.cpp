@@ -17,10 +17,13 @@ using corvane::test::VideoProducerOptions;
 
 namespace {
 
-// 0xRRGGBB of pixel (x, y) of a BGRA buffer.
+// 0xRRGGBB of pixel (x, y) of a BGRA or RGBA buffer.
 std::uint32_t PixelAt(const Graphics::PixelBuffer& buffer, int x, int y)
 {
     const std::uint8_t* p = buffer.Data() + static_cast<std::size_t>(y) * buffer.Stride() + x * 4;
+    if (buffer.Format() == Graphics::PixelFormat::RGBA) {
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    }
     return (p[2] << 16) | (p[1] << 8) | p[0];
 }
 
@@ -59,35 +62,42 @@ protected:
 
 }  // namespace
 
-// Every format the consumer accepts arrives as exact BGRA, with the alpha of padding formats opaque.
-TEST_F(PipeWireStreamTest, EveryAcceptedFormatArrivesAsExactBgra)
+// Every format the consumer accepts arrives as the source laid it out, blue first or red first,
+// with its colours exact.
+TEST_F(PipeWireStreamTest, EveryAcceptedFormatArrivesInItsOwnByteOrder)
 {
-    for (std::uint32_t format : {SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_RGBx}) {
-        SCOPED_TRACE(format);
+    const struct {
+        std::uint32_t source;
+        Graphics::PixelFormat frame;
+    } cases[] = {{SPA_VIDEO_FORMAT_BGRA, Graphics::PixelFormat::BGRA},
+                 {SPA_VIDEO_FORMAT_BGRx, Graphics::PixelFormat::BGRA},
+                 {SPA_VIDEO_FORMAT_RGBA, Graphics::PixelFormat::RGBA},
+                 {SPA_VIDEO_FORMAT_RGBx, Graphics::PixelFormat::RGBA}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
         VideoProducerOptions options;
-        options.format = format;
+        options.format = c.source;
         options.colour = 0x123456;
         auto producer = server.AddProducer(options);
         ASSERT_TRUE(producer);
         producer->SetRectangle(0, 0, 40, 30, 0xC08020);
         auto stream = Consume(*producer);
         ASSERT_TRUE(stream);
-        stream->SetRequest({}, false);
         auto frame = WaitForColour(*stream, 0xC08020);
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->Width(), 320);
         EXPECT_EQ(frame->Height(), 180);
-        EXPECT_EQ(frame->Format(), Graphics::PixelFormat::BGRA);
+        EXPECT_EQ(frame->Format(), c.frame);
         EXPECT_EQ(PixelAt(*frame, 39, 29), 0xC08020u);
         EXPECT_EQ(PixelAt(*frame, 40, 29), 0x123456u);
         EXPECT_EQ(PixelAt(*frame, 319, 179), 0x123456u);
-        EXPECT_EQ(frame->Data()[3], 0xFF);
         EXPECT_EQ(stream->GetState(), PipeWireStream::State::Streaming);
     }
 }
 
-// A 1920 x 1080 source is scaled to 1024 x 576 with its quadrants intact; a zone is cut out first.
-TEST_F(PipeWireStreamTest, DownsizesAndCropsOnTheWay)
+// A 1920 x 1080 source arrives whole, at its size; a zone is a view into the same rows (the
+// source's stride), cut with pixel accuracy, also when no newer frame came after the zone changed.
+TEST_F(PipeWireStreamTest, CutsTheZoneOutOfTheBufferWithoutCopying)
 {
     VideoProducerOptions options;
     options.width = 1920;
@@ -99,28 +109,32 @@ TEST_F(PipeWireStreamTest, DownsizesAndCropsOnTheWay)
     auto stream = Consume(*producer);
     ASSERT_TRUE(stream);
 
-    stream->SetRequest({}, true);
     auto frame = WaitForColour(*stream, 0xFF0000);
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->Width(), 1024);
-    EXPECT_EQ(frame->Height(), 576);
-    EXPECT_EQ(PixelAt(*frame, 511, 287), 0xFF0000u);
-    EXPECT_EQ(PixelAt(*frame, 512, 287), 0x0000FFu);
-    EXPECT_EQ(PixelAt(*frame, 511, 288), 0x0000FFu);
+    EXPECT_EQ(frame->Width(), 1920);
+    EXPECT_EQ(frame->Height(), 1080);
+    EXPECT_EQ(PixelAt(*frame, 959, 539), 0xFF0000u);
+    EXPECT_EQ(PixelAt(*frame, 960, 539), 0x0000FFu);
+    EXPECT_EQ(PixelAt(*frame, 959, 540), 0x0000FFu);
 
-    // A 400 x 300 zone straddling the red quadrant's corner, kept at full size.
-    stream->SetRequest({760, 340, 1160, 640}, true);
-    ASSERT_TRUE(corvane::test::Eventually(
-        [&] {
-            frame = stream->TakeNewestFrame();
-            return frame && frame->Width() == 400;
-        },
-        std::chrono::seconds(5), std::chrono::milliseconds(2)));
+    // A 400 x 300 zone straddling the red quadrant's corner.
+    stream->SetZone({760, 340, 1160, 640});
+    frame = stream->TakeNewestFrame();
+    ASSERT_TRUE(frame);
     ASSERT_EQ(frame->Width(), 400);
     ASSERT_EQ(frame->Height(), 300);
+    EXPECT_EQ(frame->Stride(), 1920u * 4);
     EXPECT_EQ(PixelAt(*frame, 199, 199), 0xFF0000u);
     EXPECT_EQ(PixelAt(*frame, 200, 199), 0x0000FFu);
     EXPECT_EQ(PixelAt(*frame, 199, 200), 0x0000FFu);
+
+    // A zone reaching beyond the picture keeps to the picture.
+    stream->SetZone({1800, 1000, 2500, 1500});
+    frame = stream->TakeNewestFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Width(), 120);
+    EXPECT_EQ(frame->Height(), 80);
+    EXPECT_EQ(PixelAt(*frame, 119, 79), 0x0000FFu);
 }
 
 // A slow consumer gets the newest frame, never a backlog; the buffer it holds is left alone.
@@ -130,7 +144,6 @@ TEST_F(PipeWireStreamTest, KeepsOnlyTheNewestFrame)
     ASSERT_TRUE(producer);
     auto stream = Consume(*producer);
     ASSERT_TRUE(stream);
-    stream->SetRequest({}, true);
     producer->SetColour(0x010203);
     auto held = WaitForColour(*stream, 0x010203);
     ASSERT_TRUE(held);
@@ -159,16 +172,19 @@ TEST_F(PipeWireStreamTest, KeepsOnlyTheNewestFrame)
     EXPECT_GE(info.readyTimeNs, info.producerTimeNs);
 }
 
-// The source changing its size mid-stream: the consumer follows with the new size.
-TEST_F(PipeWireStreamTest, FollowsAFormatChange)
+// The source changing its size mid-stream: the consumer follows with the new size, while a frame
+// it held from before keeps its picture, also after the stream is gone (the buffers it lived in
+// were removed, their memory stays mapped while the frame is held).
+TEST_F(PipeWireStreamTest, FollowsAFormatChangeAndHeldFramesOutliveTheirBuffers)
 {
     auto producer = server.AddProducer({});
     ASSERT_TRUE(producer);
     auto stream = Consume(*producer);
     ASSERT_TRUE(stream);
-    stream->SetRequest({}, true);
     producer->SetColour(0x112233);
-    ASSERT_TRUE(WaitForColour(*stream, 0x112233));
+    auto old = WaitForColour(*stream, 0x112233);
+    ASSERT_TRUE(old);
+    EXPECT_GE(stream->BufferCount(), 2);
 
     producer->ChangeFormat(640, 360, SPA_VIDEO_FORMAT_RGBA);
     producer->SetColour(0x445566);
@@ -184,6 +200,14 @@ TEST_F(PipeWireStreamTest, FollowsAFormatChange)
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 360);
     EXPECT_EQ(frame->Width(), 640);
+    EXPECT_EQ(frame->Format(), Graphics::PixelFormat::RGBA);
+    EXPECT_EQ(PixelAt(*frame, 639, 359), 0x445566u);
+
+    ASSERT_EQ(old->Width(), 320);
+    EXPECT_EQ(PixelAt(*old, 0, 0), 0x112233u);
+    EXPECT_EQ(PixelAt(*old, 319, 179), 0x112233u);
+    stream.reset();
+    EXPECT_EQ(PixelAt(*old, 319, 179), 0x112233u);
     EXPECT_EQ(PixelAt(*frame, 639, 359), 0x445566u);
 }
 

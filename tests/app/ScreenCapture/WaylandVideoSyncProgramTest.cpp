@@ -11,7 +11,9 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace corvane::test {
 namespace {
@@ -30,8 +32,10 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(desktop.Start(WaylandDesktopOptions(640, 360, pictureLeft, pictureRight)))
-            << desktop.Error() << "\n" << desktop.Logs();
+        auto desktopOptions = WaylandDesktopOptions(640, 360, pictureLeft, pictureRight);
+        desktopOptions.busyPicture = busyPicture;
+        desktopOptions.traceFrames = busyPicture;
+        ASSERT_TRUE(desktop.Start(desktopOptions)) << desktop.Error() << "\n" << desktop.Logs();
         for (const auto& [name, value] : desktop.ClientEnvironment()) {
             SetEnv(name, value);
         }
@@ -42,6 +46,9 @@ protected:
     void EditConfiguration(rapidjson::Document& config) override {
         // Any value but 1 lets the session choose: the PipeWire stream on Wayland.
         config["Core"]["ScreenCaptureMode"].SetUint(0);
+        if (performanceLevel >= 0) {
+            config["Core"]["TrimeanSamplesDefault"].SetUint(static_cast<unsigned>(performanceLevel));
+        }
     }
 
     // The 16-bit colours of the left and the right lamp (stream channels 0 and 1) in the last
@@ -107,6 +114,10 @@ protected:
     }
 
     HeadlessWaylandDesktop desktop;
+    // Set by a test's fixture before SetUp: a picture that changes on every frame (with the portal's
+    // frames counted), and the analysis's performance level (the program's default when negative).
+    bool busyPicture = false;
+    int performanceLevel = -1;
     std::uint32_t pictureLeft = 0xFF0000;
     std::uint32_t pictureRight = 0x0000FF;
 };
@@ -154,6 +165,69 @@ TEST_F(WaylandVideoSyncProgram, TheNextStartRestoresTheGrantedScreenCast) {
     EXPECT_NE(desktop.PartOutput("portal-wlr").find("restore data available"), std::string::npos) << desktop.Logs();
     std::string seen;
     EXPECT_TRUE(LampsShow(0, 2, seen)) << "red | blue expected, " << seen << "\n" << ProgramOutput();
+}
+
+// The lowest performance level captures every 61 ms: the program asks the portal's screen cast for
+// no more frames than that (its stream's frame-rate limit), and the portal, which would send one for
+// each of the compositor's 60 frames a second while the picture changes on every one, sends about
+// 16 a second.
+class WaylandVideoSyncAtTheLowestLevel : public WaylandVideoSyncProgram {
+protected:
+    WaylandVideoSyncAtTheLowestLevel() {
+        busyPicture = true;
+        performanceLevel = 0;
+    }
+};
+
+TEST_F(WaylandVideoSyncAtTheLowestLevel, TheCastSendsNoMoreFramesThanTheCaptureTakes) {
+    // As from the autostart entry: no window of the program covers the picture.
+    ASSERT_TRUE(StartProgram({"-silent"}));
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput() << "\n" << desktop.Logs();
+    EXPECT_NE(desktop.PartOutput("portal-wlr").find("max_framerate: (1000 / 61)"), std::string::npos)
+        << desktop.PartOutput("portal-wlr");
+
+    const std::uint64_t before = desktop.PortalFramesCopied();
+    const auto from = std::chrono::steady_clock::now();
+    TestQt::RunEventsUntil([] { return false; }, 3s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    const double perSecond = static_cast<double>(desktop.PortalFramesCopied() - before) / seconds;
+    // 1000 / 61 = 16.4 a second; the compositor shows 60.
+    EXPECT_LT(perSecond, 20.0) << ProgramOutput();
+    EXPECT_GT(perSecond, 5.0) << "the cast should go on at the capture rate\n" << desktop.Logs();
+    EXPECT_TRUE(program.Running());
+}
+
+// The menu entries the build installs, by their desktop file ids (the file names less ".desktop").
+std::vector<std::string> MenuEntryIds() {
+    std::vector<std::string> ids;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(CORVANE_SOURCE_DIR) + "/packaging/linux")) {
+        if (entry.path().extension() == ".desktop") {
+            ids.push_back(entry.path().stem().string());
+        }
+    }
+    return ids;
+}
+
+// A dock or task bar finds a Wayland window's menu entry by its app_id: the program's windows carry
+// the id of the desktop file it installs.
+TEST_F(WaylandVideoSyncProgram, TheWindowsAppIdIsTheMenuEntrysId) {
+    const auto entries = MenuEntryIds();
+    ASSERT_EQ(entries.size(), 1u) << "one menu entry is installed";
+    ASSERT_TRUE(StartProgram());
+    std::vector<std::string> appIds;
+    TestQt::RunEventsUntil(
+        [&] {
+            appIds = desktop.AppIdsOf(program.Pid());
+            return !appIds.empty() || !program.Running();
+        },
+        60s);
+    ASSERT_FALSE(appIds.empty()) << "no Wayland window of the program\n" << ProgramOutput();
+    for (const auto& appId : appIds) {
+        EXPECT_EQ(appId, entries.front());
+    }
 }
 
 }  // namespace

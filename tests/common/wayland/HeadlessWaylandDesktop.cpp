@@ -2,6 +2,9 @@
 
 #include "tests/common/wait/Eventually.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibraryInfo>
 
 #include <fcntl.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -322,6 +326,9 @@ bool HeadlessWaylandDesktop::StartPicture(const Options& options) {
     picture_ = std::make_unique<ChildProcess>();
     std::vector<std::string> argv{"QT_QPA_PLATFORM=wayland", options.pictureProgram, "--colours", Hex(options.left),
                                   Hex(options.right)};
+    if (options.busyPicture) {
+        argv.emplace_back("--busy");
+    }
     if (!picture_->start(AsClient(argv))) {
         return Fail("cannot start the picture client " + options.pictureProgram);
     }
@@ -348,26 +355,67 @@ bool HeadlessWaylandDesktop::ShowPicture(std::uint32_t left, std::uint32_t right
     return true;
 }
 
-std::uint64_t HeadlessWaylandDesktop::PortalFramesCopied() const {
-    // Logged once per frame that the compositor finished copying.
-    const std::string line = "wlroots: ready event handler";
+std::uint64_t HeadlessWaylandDesktop::CountInPortalLog(const std::string& line) const {
     const std::string log = PartOutput("portal-wlr");
-    std::uint64_t frames = 0;
+    std::uint64_t count = 0;
     for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + line.size())) {
-        ++frames;
+        ++count;
     }
-    return frames;
+    return count;
 }
 
-bool HeadlessWaylandDesktop::SwayCommand(const std::string& command) const {
+std::uint64_t HeadlessWaylandDesktop::PortalFramesCopied() const {
+    // Logged once per frame that the compositor finished copying.
+    return CountInPortalLog("wlroots: ready event handler");
+}
+
+std::uint64_t HeadlessWaylandDesktop::PortalFramesSkipped() const {
+    return CountInPortalLog("pipewire: out of buffers");
+}
+
+std::string HeadlessWaylandDesktop::SwaySocket() const {
     std::string socket;
-    for (const auto& entry : std::filesystem::directory_iterator(runtimeFolder_)) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtimeFolder_, error)) {
         if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) {
             socket = entry.path().string();
         }
     }
+    return socket;
+}
+
+bool HeadlessWaylandDesktop::SwayCommand(const std::string& command) const {
+    const std::string socket = SwaySocket();
     const auto reply = ChildProcess::run({"swaymsg", "--socket", socket, command}, "", 5s);
     return !socket.empty() && reply.exit_code == 0;
+}
+
+std::vector<std::string> HeadlessWaylandDesktop::AppIdsOf(pid_t pid) const {
+    const std::string socket = SwaySocket();
+    if (socket.empty()) {
+        return {};
+    }
+    const auto reply = ChildProcess::run({"swaymsg", "--socket", socket, "--raw", "-t", "get_tree"}, "", 5s);
+    std::vector<std::string> ids;
+    // Windows are the nodes with a pid, nested in outputs, workspaces and containers.
+    std::function<void(const QJsonObject&)> visit = [&](const QJsonObject& node) {
+        if (node.value("pid").toInt(-1) == pid && node.value("app_id").isString()) {
+            ids.push_back(node.value("app_id").toString().toStdString());
+        }
+        for (const char* children : {"nodes", "floating_nodes"}) {
+            for (const auto& child : node.value(children).toArray()) {
+                visit(child.toObject());
+            }
+        }
+    };
+    // The reply is one JSON object; anything swaymsg says on the side stays outside its braces.
+    const auto begin = reply.output.find('{');
+    const auto end = reply.output.rfind('}');
+    if (begin == std::string::npos || end == std::string::npos || end < begin) {
+        return {};
+    }
+    visit(QJsonDocument::fromJson(QByteArray::fromStdString(reply.output.substr(begin, end - begin + 1))).object());
+    return ids;
 }
 
 std::vector<pid_t> HeadlessWaylandDesktop::ProcessIds() const {

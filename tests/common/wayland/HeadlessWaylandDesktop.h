@@ -35,6 +35,9 @@ public:
         std::string screencopyShim;
         // Whether the portal's wlroots back end logs every frame, for PortalFramesCopied().
         bool traceFrames = false;
+        // Whether the picture changes on every frame the compositor shows (a strip along its
+        // bottom edge), so that the portal has a frame to send for each.
+        bool busyPicture = false;
     };
 
     HeadlessWaylandDesktop();
@@ -71,9 +74,13 @@ public:
     // The frames the portal's wlroots back end has copied from the compositor and handed to
     // PipeWire so far (counted in its log: 0 unless the desktop was started with traceFrames).
     std::uint64_t PortalFramesCopied() const;
+    // The frames the portal skipped because the consumer held every PipeWire buffer (counted in its log).
+    std::uint64_t PortalFramesSkipped() const;
     // Runs a sway command (as swaymsg takes it, e.g. "[pid=42] move scratchpad"); true when sway
     // carried it out.
     bool SwayCommand(const std::string& command) const;
+    // The app_id of every Wayland window of the process that sway shows (Xwayland windows have none).
+    std::vector<std::string> AppIdsOf(pid_t pid) const;
     // The desktop's processes: the compositor with Xwayland, PipeWire, WirePlumber and the portals.
     std::vector<pid_t> ProcessIds() const;
 
@@ -96,6 +103,9 @@ private:
     bool StartPicture(const Options& options);
     // Waits until the bus knows the name (a part claimed it).
     bool WaitForName(const std::string& name, std::chrono::milliseconds timeout) const;
+    std::string SwaySocket() const;
+    // How often the portal's wlroots back end logged the line.
+    std::uint64_t CountInPortalLog(const std::string& line) const;
     std::vector<std::pair<std::string, std::string>> PartEnvironment() const;
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
 
