@@ -351,7 +351,7 @@ Step Hover(const Locator& target) {
     return Step{Step::Kind::Hover, target, 1};
 }
 
-struct Screen {
+struct WalkedScreen {
     const char* name;
     std::vector<Step> reach;
     // What the steps bring: shown once they took effect.
@@ -389,19 +389,19 @@ const std::vector<Exemption>& CommonExemptions() {
 
 // The walk in three parts, each from the program's start (each part is one ctest test with the
 // time of one).
-std::vector<Screen> WalkTable(int part) {
+std::vector<WalkedScreen> WalkTable(int part) {
     const auto entry = [](int section) { return With("ITEM_ButtonSettings", "settingsId", section); };
     const auto panel = [](const std::string& screen) { return Type(screen); };
     const auto notifications = [](bool on) { return Locator{{}, "notificationsRow", {}, "checkedStart", on, {}}; };
     // The desktop-notifications switch clicked while it is `from`: it turns and writes its setting.
     // The start of the second and third parts: the main menu (checked in the first), then the
     // settings opened on a section.
-    const Screen mainMenu{"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}, {}, false};
+    const WalkedScreen mainMenu{"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}, {}, false};
     const auto settingsOpenedAt = [&](const char* name, int section, const std::string& screen) {
-        return Screen{name, {Click(Id("settingsButton")), Click(entry(section))}, panel(screen), std::nullopt, {}, {}};
+        return WalkedScreen{name, {Click(Id("settingsButton")), Click(entry(section))}, panel(screen), std::nullopt, {}, {}};
     };
     const auto toggleNotifications = [&](const char* name, bool from) {
-        return Screen{
+        return WalkedScreen{
             name, {Click(notifications(from))}, notifications(!from), std::nullopt, {"App/NotificationEnabled"}, {}, {},
             false};
     };
@@ -621,7 +621,7 @@ protected:
 
     // Turns the wheel over every scrolling list of the screen from its top to its end, checking
     // what each position shows; back to the top afterwards.
-    void CheckScreen(const Screen& screen, ItemTree tree) {
+    void CheckScreen(const WalkedScreen& screen, ItemTree tree) {
         std::vector<Exemption> exemptions = CommonExemptions();
         exemptions.insert(exemptions.end(), screen.exemptions.begin(), screen.exemptions.end());
         std::set<std::string> seenInView;
@@ -673,7 +673,7 @@ protected:
         }
     }
 
-    void CheckState(const Screen& screen, const std::vector<Exemption>& exemptions, const ItemTree& tree,
+    void CheckState(const WalkedScreen& screen, const std::vector<Exemption>& exemptions, const ItemTree& tree,
                     std::set<std::string>& seenInView, std::map<std::string, std::string>& outOfView,
                     std::set<std::string>& reported) {
         const QRectF window(0, 0, tree.geometry.width(), tree.geometry.height());
@@ -797,7 +797,7 @@ protected:
     }
 
     // Runs the steps of a row; false (with a failure) when a step's target is not there.
-    bool Perform(const Screen& screen) {
+    bool Perform(const WalkedScreen& screen) {
         for (const Step& step : screen.reach) {
             std::string problem;
             const auto found = ControlInView(step.target, step.kind == Step::Kind::Hover, problem);
@@ -890,7 +890,7 @@ TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
 
     std::string config;
-    for (const Screen& screen : WalkTable(GetParam().part)) {
+    for (const WalkedScreen& screen : WalkTable(GetParam().part)) {
         SCOPED_TRACE(screen.name);
         if (config.empty()) {
             auto first = LookUntil([&](const ItemTree& t) { return FindShown(t, screen.shows) != nullptr; }, 60s);
