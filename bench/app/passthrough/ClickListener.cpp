@@ -1,5 +1,6 @@
 #include "ClickListener.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace corvane::bench {
@@ -77,7 +78,11 @@ std::vector<double> ClickListener::Onsets(const std::string& source)
     std::lock_guard<std::mutex> lock(mMutex);
     for (const auto& recording : mRecordings) {
         if (recording->source == source) {
-            return recording->detector.Onsets();
+            std::vector<double> onsets = recording->detector.Onsets();
+            for (double& onset : onsets) {
+                onset += recording->start;
+            }
+            return onsets;
         }
     }
     return {};
@@ -102,7 +107,10 @@ void ClickListener::OnRead(pa_stream* stream, std::size_t, void* userdata)
         pa_stream_drop(stream);
     }
     std::lock_guard<std::mutex> lock(self->mMutex);
-    recording->detector.Feed(recording->pending.data(), recording->pending.size(), arrived);
+    recording->frames += recording->pending.size();
+    const double position = static_cast<double>(recording->frames) / kRate;
+    recording->start = std::min(recording->start, arrived - position);
+    recording->detector.Feed(recording->pending.data(), recording->pending.size(), position);
 }
 
 }  // namespace corvane::bench

@@ -13,9 +13,10 @@
 namespace corvane::bench {
 
 // One low-latency client of the sound server that records several sources (sink monitors) at once,
-// mono at 48 kHz in 5 ms fragments, and times click onsets in each on arrival, on one clock. The same
-// fragment size and the same clock for every source make the differences between them free of the
-// listener's own delay.
+// mono at 48 kHz in 5 ms fragments, and times click onsets in each on one clock. A click's time is its
+// position in the stream's samples plus the stream's start on the steady clock; that start is the
+// earliest arrival seen (arrival minus the samples received so far), so the listener's own
+// scheduling, which only ever makes a fragment later, does not reach the figures.
 class ClickListener {
 public:
     using Clock = std::chrono::steady_clock;
@@ -39,6 +40,8 @@ private:
         pa_stream* stream = nullptr;
         test::OnsetDetector detector{kRate};
         std::vector<float> pending;
+        std::uint64_t frames = 0;
+        double start = 1e300;
     };
     static constexpr std::uint32_t kRate = 48000;
 

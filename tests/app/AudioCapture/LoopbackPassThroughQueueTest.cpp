@@ -62,6 +62,36 @@ TEST_F(PassThroughQueue, SilentUntilTenBuffersWaitThenPlaysInOrderAndWaitsAgainW
     EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 20));
 }
 
+// Capture late by three output buffers: the queue runs dry and plays three buffers of silence; the
+// late audio then arrives at once. Playing all of it would keep the delay three buffers longer for
+// good; the three oldest are skipped instead, however the late audio arrives.
+TEST_F(PassThroughQueue, SilencePlayedWhileCaptureCameLateIsMadeUpBySkippingAsMuchOfTheOldest)
+{
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "late audio at once" : "late audio a buffer at a time");
+        queue.Reset(kBufferBytes);
+        PushNumbered(queue, 1, 10);
+        EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 1));
+        Play(queue, 9 * kBufferBytes);
+        EXPECT_EQ(Play(queue, 3 * kBufferBytes), std::vector<std::uint8_t>(3 * kBufferBytes, 0));
+        EXPECT_EQ(queue.OwedBytes(), 3 * kBufferBytes);
+        if (atOnce) {
+            PushNumbered(queue, 11, 13);
+            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 14));
+        } else {
+            // Playing resumes at ten queued, and the three buffers above that are skipped as they come.
+            PushNumbered(queue, 11, 10);
+            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 11));
+            PushNumbered(queue, 21, 4);
+            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 15));
+        }
+        EXPECT_EQ(queue.OwedBytes(), 0u);
+        EXPECT_EQ(queue.Queued(), 9u) << "back at the start threshold";
+    }
+    EXPECT_EQ(log.Count("Dropping buffer due to high latency"), 0);
+    EXPECT_GE(log.Count("Skipped"), 2);
+}
+
 TEST_F(PassThroughQueue, MoreThanTwentyQueuedDropsTheOldestWithOneLineEach)
 {
     PushNumbered(queue, 1, 25);
