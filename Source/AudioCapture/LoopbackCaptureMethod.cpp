@@ -840,7 +840,11 @@ void LoopbackCaptureMethod::OnWrite(pa_stream* stream, std::size_t bytes, void* 
     if (pa_stream_begin_write(stream, &data, &size) < 0 || data == nullptr) {
         return;
     }
-    self->mQueue.Fill(data, size);
+    // The server asks for more than its target length only after it ran dry: the excess is for time
+    // already played (as silence), and what is written there is dropped.
+    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(stream);
+    const std::size_t past = attributes != nullptr && bytes > attributes->tlength ? bytes - attributes->tlength : 0;
+    self->mQueue.Fill(data, size, past);
     pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
 }
 

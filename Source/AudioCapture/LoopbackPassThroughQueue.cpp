@@ -59,16 +59,17 @@ void LoopbackPassThroughQueue::DropOldest() {
     --mCount;
 }
 
-void LoopbackPassThroughQueue::Fill(void* out, std::size_t size) {
+void LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::size_t pastBytes) {
     auto* into = static_cast<std::uint8_t*>(out);
     std::size_t position = 0;
     while (position < size) {
         if ((mBuffering && mCount < kStartThreshold) || mCount == 0) {
             mBuffering = true;
             std::memset(into + position, 0, size - position);
+            const std::size_t heard = size - std::max(position, std::min(pastBytes, size));
             if (mPlayed) {
                 // At most what the limit would have dropped anyway is owed.
-                mOwedBytes = std::min(mOwedBytes + size - position, kLatencyLimit * mSlotBytes);
+                mOwedBytes = std::min(mOwedBytes + heard, kLatencyLimit * mSlotBytes);
             }
             return;
         }

@@ -32,8 +32,10 @@ public:
     // Appends a copy of one captured buffer (cut to the slot size); with every slot taken the oldest
     // buffer is dropped first.
     void Push(const void* bytes, std::size_t size);
-    // Fills one output buffer with queued bytes, or with silence while buffering.
-    void Fill(void* out, std::size_t size);
+    // Fills one output buffer with queued bytes, or with silence while buffering. The first
+    // `pastBytes` of it are for time already gone (the output dropped them): silence there was never
+    // heard and is not owed.
+    void Fill(void* out, std::size_t size, std::size_t pastBytes = 0);
 
     std::size_t Queued() const { return mCount; }
     bool Buffering() const { return mBuffering; }

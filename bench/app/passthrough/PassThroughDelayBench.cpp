@@ -40,6 +40,7 @@ using namespace std::chrono_literals;
 constexpr double kMaximumDelaySeconds = 1.5;
 constexpr double kFirstSecond = 1.0;
 constexpr const char* kDropLine = "Dropping buffer due to high latency";
+constexpr const char* kSkipLine = "Skipped";
 
 double PlaybackSeconds()
 {
@@ -233,8 +234,13 @@ TEST_P(PassThroughDelayBench, ClickToSpeakersBesideModuleLoopback)
     std::printf("  module-loopback: %s, spread %.1f ms\n", reference.Describe().c_str(),
                 reference.MaximumMs() - reference.MinimumMs());
     std::printf("  ratio pass-through / module-loopback (medians): %.2f\n", ratio);
-    std::printf("  drop lines: %zu in all, %zu after the first second of playback\n", drops,
-                drops - dropsInFirstSecond);
+    std::printf("  drop lines: %zu in all, %zu after the first second of playback; late audio skipped %zu times\n",
+                drops, drops - dropsInFirstSecond, Count(log, kSkipLine));
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        if (passThrough.perClickMs[i] < 0.0) {
+            std::printf("  click played at %.2f s (playback from %.2f s) not heard\n", played[i], playbackStart);
+        }
+    }
     std::fflush(stdout);
 
     EXPECT_GT(played.size(), 0u);

@@ -64,9 +64,9 @@ TEST(ClickDelays, LostClicksStayUnmatchedAndStrayOnsetsDoNotMoveTheDelay)
     const auto played = IrregularClickTimes(120.0);
     auto heard = Heard(played, 140.0);
     heard.erase(heard.begin() + 10);
-    // Stray onsets between the clicks, as noise would make.
+    // Stray onsets between the clicks, at no fixed distance from them, as noise would make.
     for (std::size_t i = 0; i + 1 < played.size(); i += 3) {
-        heard.push_back(played[i] + 0.61);
+        heard.push_back(played[i] + 0.3 + 0.029 * static_cast<double>(i % 31));
     }
     std::sort(heard.begin(), heard.end());
     const ClickDelays delays = MatchClicks(played, heard, kMaximumDelay);

@@ -22,10 +22,10 @@ void PushNumbered(LoopbackPassThroughQueue& queue, int first, int count)
     }
 }
 
-std::vector<std::uint8_t> Play(LoopbackPassThroughQueue& queue, std::size_t bytes)
+std::vector<std::uint8_t> Play(LoopbackPassThroughQueue& queue, std::size_t bytes, std::size_t pastBytes = 0)
 {
     std::vector<std::uint8_t> out(bytes, 0xEE);
-    queue.Fill(out.data(), out.size());
+    queue.Fill(out.data(), out.size(), pastBytes);
     return out;
 }
 
@@ -90,6 +90,19 @@ TEST_F(PassThroughQueue, SilencePlayedWhileCaptureCameLateIsMadeUpBySkippingAsMu
     }
     EXPECT_EQ(log.Count("Dropping buffer due to high latency"), 0);
     EXPECT_GE(log.Count("Skipped"), 2);
+}
+
+// The output itself was late (it asks for time already gone, which it drops): silence written there
+// was never heard, and the late audio is not skipped on top of what the output dropped.
+TEST_F(PassThroughQueue, SilenceForTimeTheOutputAlreadyDroppedIsNotOwed)
+{
+    PushNumbered(queue, 1, 10);
+    Play(queue, kBufferBytes);
+    const auto caughtUp = Play(queue, 12 * kBufferBytes, 10 * kBufferBytes);
+    EXPECT_EQ(caughtUp[9 * kBufferBytes - 1], 10);
+    EXPECT_EQ(queue.OwedBytes(), 2 * kBufferBytes) << "only the last two buffers of silence were heard";
+    PushNumbered(queue, 11, 12);
+    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 13));
 }
 
 TEST_F(PassThroughQueue, MoreThanTwentyQueuedDropsTheOldestWithOneLineEach)

@@ -101,25 +101,28 @@ ClickDelays MatchClicks(const std::vector<double>& playedSeconds, const std::vec
     result.played = playedSeconds.size();
     result.heard = heardSeconds.size();
     result.perClickMs.assign(playedSeconds.size(), -1.0);
+    // A difference votes for its own 1 ms bin and, less, for the bins up to kSpread ms either side, so
+    // that a few milliseconds of jitter do not split the votes of the true delay.
+    constexpr int kSpread = 4;
     const auto bins = static_cast<std::size_t>(maximumDelaySeconds * 1000.0) + 1;
-    std::vector<int> votes(bins + 2, 0);
+    std::vector<int> votes(bins + 2 * kSpread, 0);
     for (const double heard : heardSeconds) {
         for (const double played : playedSeconds) {
             const double difference = heard - played;
             if (difference < 0.0 || difference > maximumDelaySeconds) {
                 continue;
             }
-            const auto bin = static_cast<std::size_t>(std::lround(difference * 1000.0)) + 1;
-            votes[bin] += 2;
-            ++votes[bin - 1];
-            ++votes[bin + 1];
+            const auto bin = static_cast<std::size_t>(std::lround(difference * 1000.0)) + kSpread;
+            for (int offset = -kSpread; offset <= kSpread; ++offset) {
+                votes[bin + offset] += kSpread + 1 - std::abs(offset);
+            }
         }
     }
-    const auto best = std::max_element(votes.begin() + 1, votes.end() - 1);
+    const auto best = std::max_element(votes.begin() + kSpread, votes.end() - kSpread);
     if (*best == 0) {
         return result;
     }
-    result.modeMs = static_cast<double>(best - votes.begin() - 1);
+    result.modeMs = static_cast<double>(best - votes.begin() - kSpread);
     std::vector<bool> taken(heardSeconds.size(), false);
     for (std::size_t i = 0; i < playedSeconds.size(); ++i) {
         const double expected = playedSeconds[i] + result.modeMs / 1000.0;

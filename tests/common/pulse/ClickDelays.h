@@ -60,7 +60,7 @@ struct ClickDelays {
 };
 
 // Matches heard click onsets to played ones. Every difference heard − played between 0 and
-// `maximumDelaySeconds` votes for its 1 ms bin (and, half, for its neighbours); the bin with most
+// `maximumDelaySeconds` votes for its 1 ms bin (and, less, for the bins a few ms around); the bin with most
 // votes is the mode. Each played click then takes the heard onset closest to played + mode within
 // `toleranceSeconds`, each heard onset at most once. Pairing by proximity alone would read a delay of
 // d + one click gap as d; the mode cannot, because the gaps all differ.
