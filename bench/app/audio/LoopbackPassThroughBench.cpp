@@ -21,6 +21,7 @@
 #include "Source/AudioCapture/LoopbackCaptureMethod.h"
 
 #include "common/pulse/ClickDelays.h"
+#include "common/pulse/OnsetDetector.h"
 #include "common/pulse/PulseServer.h"
 
 #include <benchmark/benchmark.h>

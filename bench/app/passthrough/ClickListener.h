@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/pulse/ClickDelays.h"
+#include "common/pulse/OnsetDetector.h"
 
 #include <pulse/pulseaudio.h>
 

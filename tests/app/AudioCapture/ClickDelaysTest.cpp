@@ -2,6 +2,7 @@
 // the mode of all differences, so a delay longer than a click gap is read as it is.
 
 #include "common/pulse/ClickDelays.h"
+#include "common/pulse/OnsetDetector.h"
 
 #include <gtest/gtest.h>
 

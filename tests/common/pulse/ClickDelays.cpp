@@ -39,17 +39,6 @@ std::vector<float> ClickSignal(const std::vector<double>& times, double seconds,
     return samples;
 }
 
-void OnsetDetector::Feed(const float* samples, std::size_t frames, double endSeconds)
-{
-    for (std::size_t i = 0; i < frames; ++i) {
-        const bool loud = std::fabs(samples[i]) > mThreshold;
-        if (loud && mQuietSoFar >= mQuietFrames) {
-            mOnsets.push_back(endSeconds - static_cast<double>(frames - i) / mRate);
-        }
-        mQuietSoFar = loud ? 0 : mQuietSoFar + 1;
-    }
-}
-
 namespace {
 
 std::vector<double> MatchedFrom(const std::vector<double>& perClick, std::size_t fromIndex)

@@ -23,25 +23,6 @@ std::vector<double> IrregularClickTimes(double seconds, const ClickSchedule& sch
 std::vector<float> ClickSignal(const std::vector<double>& times, double seconds, std::uint32_t rate,
                                float amplitude = 0.8f);
 
-// Finds click onsets in a mono stream: the first sample above the threshold after at least `quiet`
-// seconds below it. Fed buffer by buffer with the time at which the buffer's last sample was taken.
-class OnsetDetector {
-public:
-    explicit OnsetDetector(std::uint32_t rate, float threshold = 0.05f, double quietSeconds = 0.1)
-        : mRate(rate), mThreshold(threshold), mQuietFrames(static_cast<std::uint64_t>(quietSeconds * rate)) {}
-
-    // `endSeconds`: the time of the frame after the buffer's last one.
-    void Feed(const float* samples, std::size_t frames, double endSeconds);
-    const std::vector<double>& Onsets() const { return mOnsets; }
-
-private:
-    std::uint32_t mRate;
-    float mThreshold;
-    std::uint64_t mQuietFrames;
-    std::uint64_t mQuietSoFar = ~std::uint64_t{0} / 2;
-    std::vector<double> mOnsets;
-};
-
 // How the clicks heard at one place line up with the clicks played.
 struct ClickDelays {
     // The delay that most pairs of (played, heard) agree on: the mode of all differences.
