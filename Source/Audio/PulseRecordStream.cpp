@@ -41,34 +41,31 @@ void CloseStream(pa_stream*& stream) {
     stream = nullptr;
 }
 
+void StageFrames(const float* samples, std::uint32_t frames, float* staging, std::uint32_t& stagedFrames,
+                 std::uint32_t framesPerBuffer, std::uint32_t channels, const std::function<void()>& deliver) {
+    while (frames > 0) {
+        const std::uint32_t take = std::min(frames, framesPerBuffer - stagedFrames);
+        float* into = staging + static_cast<std::size_t>(stagedFrames) * channels;
+        if (samples != nullptr) {
+            std::memcpy(into, samples, sizeof(float) * take * channels);
+            samples += static_cast<std::size_t>(take) * channels;
+        } else {
+            std::memset(into, 0, sizeof(float) * take * channels);
+        }
+        stagedFrames += take;
+        frames -= take;
+        if (stagedFrames == framesPerBuffer) {
+            stagedFrames = 0;
+            deliver();
+        }
+    }
+}
+
 void StageReadable(pa_stream* stream, float* staging, std::uint32_t& stagedFrames, std::uint32_t framesPerBuffer,
                    std::uint32_t channels, const std::function<void()>& deliver) {
-    while (pa_stream_readable_size(stream) > 0) {
-        const void* data = nullptr;
-        std::size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
-            return;
-        }
-        const auto* samples = static_cast<const float*>(data);
-        auto frames = static_cast<std::uint32_t>(bytes / (channels * sizeof(float)));
-        while (frames > 0) {
-            const std::uint32_t take = std::min(frames, framesPerBuffer - stagedFrames);
-            float* into = staging + static_cast<std::size_t>(stagedFrames) * channels;
-            if (samples != nullptr) {
-                std::memcpy(into, samples, sizeof(float) * take * channels);
-                samples += static_cast<std::size_t>(take) * channels;
-            } else {
-                std::memset(into, 0, sizeof(float) * take * channels);
-            }
-            stagedFrames += take;
-            frames -= take;
-            if (stagedFrames == framesPerBuffer) {
-                stagedFrames = 0;
-                deliver();
-            }
-        }
-        pa_stream_drop(stream);
-    }
+    ReadAll(stream, channels, [&](const float* samples, std::uint32_t frames) {
+        StageFrames(samples, frames, staging, stagedFrames, framesPerBuffer, channels, deliver);
+    });
 }
 
 }  // namespace Audio

@@ -24,8 +24,8 @@ constexpr Audio::WorkerSignals::Bits kServerEvent = 1;
 constexpr Audio::WorkerSignals::Bits kConnectionLost = 2;
 constexpr Audio::WorkerSignals::Bits kWatchDogAnnounced = 4;
 
-std::size_t BufferBytes(std::uint32_t channels) {
-    return static_cast<std::size_t>(LoopbackCaptureMethod::kFramesPerBuffer) * channels * sizeof(float);
+std::size_t BufferBytes(std::uint32_t frames, std::uint32_t channels) {
+    return static_cast<std::size_t>(frames) * channels * sizeof(float);
 }
 
 }  // namespace
@@ -305,11 +305,12 @@ void LoopbackCaptureMethod::SetOutputLocked(const std::string& sinkName) {
     if (mRate != output->sampleRate || mChannels != width) {
         mRate = output->sampleRate;
         mChannels = width;
+        mPeriodFrames = std::max<std::uint32_t>(mRate / kPassThroughBuffersPerSecond, 1);
         mMixStaging = std::make_unique<float[]>(kFramesPerBuffer * width);
-        mPassThroughStaging = std::make_unique<float[]>(kFramesPerBuffer * width);
+        mPassThroughStaging = std::make_unique<float[]>(static_cast<std::size_t>(mPeriodFrames) * width);
         mApplicationMix = std::make_unique<float[]>(kFramesPerBuffer * width);
         mSilence = std::make_unique<float[]>(kFramesPerBuffer * width);
-        mQueue.Reset(BufferBytes(width));
+        mQueue.Reset(BufferBytes(mPeriodFrames, width));
     }
     Log("Setting format to %fHz (%luch).\n", static_cast<double>(mRate.load()), static_cast<unsigned long>(width));
     ReportInfo();
@@ -426,15 +427,15 @@ void LoopbackCaptureMethod::UndoDeviceVolumeLocked(const pa_cvolume& deviceVolum
 }
 
 pa_stream* LoopbackCaptureMethod::NewRecordStream(const char* name, std::uint32_t monitoredInput,
-                                                  pa_stream_notify_cb_t onState, pa_stream_request_cb_t onRead,
-                                                  void* userdata) {
+                                                  std::uint32_t fragmentFrames, pa_stream_notify_cb_t onState,
+                                                  pa_stream_request_cb_t onRead, void* userdata) {
     Audio::RecordStreamSetup setup;
     setup.name = name;
     setup.rate = mRate.load();
     setup.channels = static_cast<std::uint8_t>(mChannels.load());
     setup.source = mLoopback.monitorSource;
     setup.monitoredInput = monitoredInput;
-    setup.fragmentBytes = static_cast<std::uint32_t>(BufferBytes(mChannels.load()));
+    setup.fragmentBytes = static_cast<std::uint32_t>(BufferBytes(fragmentFrames, mChannels.load()));
     setup.onState = onState;
     setup.onRead = onRead;
     setup.userdata = userdata;
@@ -447,10 +448,12 @@ bool LoopbackCaptureMethod::OpenCaptureLocked() {
     Audio::PulseConnection::Lock lock(*mConnection);
     mStreamFailed = false;
     mMixFrames = 0;
+    mPassThroughFrames = 0;
     mFiltered = !mApplicationToCapture.empty();
     std::fill_n(mSilence.get(), kFramesPerBuffer * mChannels.load(), 0.0f);
-    mMixStream = NewRecordStream("Corvane loopback", PA_INVALID_INDEX, &LoopbackCaptureMethod::OnStreamState,
-                                 &LoopbackCaptureMethod::OnMixRead, this);
+    // Read a pass-through buffer at a time: audio reaches the queue as soon as the device has it.
+    mMixStream = NewRecordStream("Corvane loopback", PA_INVALID_INDEX, mPeriodFrames,
+                                 &LoopbackCaptureMethod::OnStreamState, &LoopbackCaptureMethod::OnMixRead, this);
     if (mMixStream == nullptr) {
         return false;
     }
@@ -469,9 +472,9 @@ void LoopbackCaptureMethod::OpenApplicationStreamsLocked(const std::vector<std::
         entry->input = input;
         entry->staging = std::make_unique<float[]>(kFramesPerBuffer * mChannels.load());
         entry->pending = std::make_unique<float[]>(kStreamLead * kFramesPerBuffer * mChannels.load());
-        entry->stream =
-            NewRecordStream("Corvane application loopback", input, &LoopbackCaptureMethod::OnApplicationStreamState,
-                            &LoopbackCaptureMethod::OnApplicationRead, entry.get());
+        entry->stream = NewRecordStream("Corvane application loopback", input, kFramesPerBuffer,
+                                        &LoopbackCaptureMethod::OnApplicationStreamState,
+                                        &LoopbackCaptureMethod::OnApplicationRead, entry.get());
         if (entry->stream == nullptr) {
             Log("Failed to capture stream %u of %s\n", input, mApplicationToCapture.c_str());
             continue;
@@ -508,16 +511,18 @@ bool LoopbackCaptureMethod::OpenPlaybackLocked() {
     if (mPlayback == nullptr) {
         return false;
     }
-    // The delay is the queue's (10 buffers once playing) plus the four buffers the server holds, which
-    // ride out a late loop thread without a gap. No prebuffering: a stream that runs dry keeps its clock,
-    // and what comes late for the time it missed is skipped by the server, which takes it from the
-    // queue. With prebuffering the server would pause the stream until refilled while capture goes on,
-    // so every late cycle would add its length to the delay for good, up to the queue's limit.
+    // The delay is the queue's (about 10 buffers once playing) plus the few buffers the server holds.
+    // No prebuffering: a stream that runs dry keeps its clock, and what is written late for the time it
+    // missed is dropped by the server, so a late loop thread costs a gap, not lasting delay. With
+    // prebuffering the server would pause the stream until refilled while capture goes on, and every
+    // late cycle would add its length to the delay for good. Capture that comes late is made up for by
+    // the queue (see LoopbackPassThroughQueue).
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(4 * BufferBytes(mChannels.load()));
+    const auto period = static_cast<std::uint32_t>(BufferBytes(mPeriodFrames, mChannels.load()));
+    attributes.tlength = kServerBuffers * period;
     attributes.prebuf = 0;
-    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.minreq = period;
     pa_stream_set_state_callback(mPlayback, &LoopbackCaptureMethod::OnStreamState, this);
     pa_stream_set_write_callback(mPlayback, &LoopbackCaptureMethod::OnWrite, this);
     // Never moved: a removed output would otherwise be replaced by the default sink, which can be the
@@ -547,6 +552,7 @@ void LoopbackCaptureMethod::CloseStreamsLocked() {
     mApplicationStreams.clear();
     mQueue.Clear();
     mMixFrames = 0;
+    mPassThroughFrames = 0;
 }
 
 void LoopbackCaptureMethod::Wake() {
@@ -718,8 +724,16 @@ void LoopbackCaptureMethod::OnApplicationStreamState(pa_stream* stream, void* us
 
 void LoopbackCaptureMethod::OnMixRead(pa_stream* stream, std::size_t, void* userdata) {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
-    Audio::StageReadable(stream, self->mMixStaging.get(), self->mMixFrames, kFramesPerBuffer, self->mChannels.load(),
-                         [self] { self->MixBufferCaptured(); });
+    const std::uint32_t width = self->mChannels.load();
+    Audio::ReadAll(stream, width, [self, width](const float* samples, std::uint32_t frames) {
+        if (self->mPlayback != nullptr) {
+            self->WritePending();
+            Audio::StageFrames(samples, frames, self->mPassThroughStaging.get(), self->mPassThroughFrames,
+                               self->mPeriodFrames, width, [self] { self->PassThroughBufferCaptured(); });
+        }
+        Audio::StageFrames(samples, frames, self->mMixStaging.get(), self->mMixFrames, kFramesPerBuffer, width,
+                           [self] { self->MixBufferCaptured(); });
+    });
 }
 
 void LoopbackCaptureMethod::OnApplicationRead(pa_stream* stream, std::size_t, void* userdata) {
@@ -729,15 +743,16 @@ void LoopbackCaptureMethod::OnApplicationRead(pa_stream* stream, std::size_t, vo
                          [self, entry] { self->ApplicationBufferCaptured(*entry); });
 }
 
-void LoopbackCaptureMethod::MixBufferCaptured() {
-    if (mPlayback != nullptr) {
-        const std::uint32_t width = mChannels.load();
-        for (std::size_t sample = 0; sample < static_cast<std::size_t>(kFramesPerBuffer) * width; ++sample) {
-            mPassThroughStaging[sample] =
-                mMixStaging[sample] * mPassThroughGain[sample % width].load(std::memory_order_relaxed);
-        }
-        mQueue.Push(mPassThroughStaging.get(), BufferBytes(width));
+void LoopbackCaptureMethod::PassThroughBufferCaptured() {
+    const std::uint32_t width = mChannels.load();
+    const std::size_t samples = static_cast<std::size_t>(mPeriodFrames) * width;
+    for (std::size_t sample = 0; sample < samples; ++sample) {
+        mPassThroughStaging[sample] *= mPassThroughGain[sample % width].load(std::memory_order_relaxed);
     }
+    mQueue.Push(mPassThroughStaging.get(), samples * sizeof(float));
+}
+
+void LoopbackCaptureMethod::MixBufferCaptured() {
     auto* receiver = mHandler.Live();
     if (receiver == nullptr) {
         return;
@@ -804,6 +819,20 @@ void LoopbackCaptureMethod::DeliverApplicationMix() {
     }
 }
 
+void LoopbackCaptureMethod::WritePending() {
+    // After the loop thread was held up, the server's requests for playback and the audio captured
+    // meanwhile arrive together. The output is served first: what it asks for covers the time it
+    // missed, which the server drops, and the captured audio then queues behind the remaining delay.
+    // Queued first, the late audio would stand over the latency limit and be dropped on top of it.
+    if (pa_stream_get_state(mPlayback) != PA_STREAM_READY) {
+        return;
+    }
+    const std::size_t wanted = pa_stream_writable_size(mPlayback);
+    if (wanted > 0 && wanted != static_cast<std::size_t>(-1)) {
+        OnWrite(mPlayback, wanted, this);
+    }
+}
+
 void LoopbackCaptureMethod::OnWrite(pa_stream* stream, std::size_t bytes, void* userdata) {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
     void* data = nullptr;
@@ -811,7 +840,11 @@ void LoopbackCaptureMethod::OnWrite(pa_stream* stream, std::size_t bytes, void* 
     if (pa_stream_begin_write(stream, &data, &size) < 0 || data == nullptr) {
         return;
     }
-    self->mQueue.Fill(data, size);
+    // The server asks for more than its target length only after it ran dry: the excess is for time
+    // already played (as silence), and what is written there is dropped.
+    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(stream);
+    const std::size_t past = attributes != nullptr && bytes > attributes->tlength ? bytes - attributes->tlength : 0;
+    self->mQueue.Fill(data, size, past);
     pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
 }
 

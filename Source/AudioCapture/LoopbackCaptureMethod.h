@@ -31,11 +31,16 @@ namespace AudioCapture {
 // helper is kept running and told when pass-through to an output starts and ends: it makes the
 // loopback device the default output meanwhile, so that applications play into it. An input
 // device is captured through the sound-server method. The chosen application's processes are taken
-// when it is chosen; the streams they open and close later are followed. Buffers hold 1024 float
-// frames and are handed over on the server loop's thread.
+// when it is chosen; the streams they open and close later are followed. The handler gets buffers of
+// 1024 float frames on the server loop's thread; the pass-through queues buffers of 10 ms, the period
+// of a sound device, so that its start threshold of 10 buffers is a small delay.
 class LoopbackCaptureMethod : public IAudioCaptureMethod {
 public:
     static constexpr std::uint32_t kFramesPerBuffer = 1024;
+    // Pass-through buffers per second of audio (10 ms each).
+    static constexpr std::uint32_t kPassThroughBuffersPerSecond = 100;
+    // Pass-through buffers the sound server holds ahead of the output.
+    static constexpr std::uint32_t kServerBuffers = 3;
     static constexpr std::uint8_t kMaxChannels = 8;
     static constexpr float kNoiseFloor = 0.003f;
     static constexpr const char* kThreadName = "LoopbackCapture";
@@ -93,8 +98,8 @@ private:
     void OpenApplicationStreamsLocked(const std::vector<std::uint32_t>& inputs);
 
     void FollowApplicationLocked();
-    pa_stream* NewRecordStream(const char* name, std::uint32_t monitoredInput, pa_stream_notify_cb_t onState,
-                               pa_stream_request_cb_t onRead, void* userdata);
+    pa_stream* NewRecordStream(const char* name, std::uint32_t monitoredInput, std::uint32_t fragmentFrames,
+                               pa_stream_notify_cb_t onState, pa_stream_request_cb_t onRead, void* userdata);
     void CloseStreamsLocked();
 
     void RunWorker();
@@ -112,6 +117,8 @@ private:
     static void OnApplicationRead(pa_stream* stream, std::size_t bytes, void* entry);
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
     void MixBufferCaptured();
+    void PassThroughBufferCaptured();
+    void WritePending();
     void ApplicationBufferCaptured(ApplicationStream& entry);
     void DeliverApplicationMixes();
     void DeliverApplicationMix();
@@ -151,6 +158,9 @@ private:
     std::unique_ptr<float[]> mPassThroughStaging;
     std::array<std::atomic<float>, kMaxChannels> mPassThroughGain{};
     std::uint32_t mMixFrames = 0;
+    std::uint32_t mPassThroughFrames = 0;
+    // Frames of one pass-through buffer at the current rate.
+    std::uint32_t mPeriodFrames = 0;
     std::unique_ptr<float[]> mApplicationMix;
     std::unique_ptr<float[]> mSilence;
     LoopbackPassThroughQueue mQueue;

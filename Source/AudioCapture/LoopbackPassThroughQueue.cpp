@@ -17,6 +17,8 @@ void LoopbackPassThroughQueue::Clear() {
     mHead = 0;
     mCount = 0;
     mBuffering = true;
+    mPlayed = false;
+    mOwedBytes = 0;
 }
 
 void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
@@ -32,6 +34,24 @@ void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
     std::memcpy(SlotBytes(slot), bytes, kept);
     mSlotRecords[slot] = Slot{0, kept};
     ++mCount;
+    if (!mBuffering) {
+        SkipLateAudio();
+    }
+}
+
+void LoopbackPassThroughQueue::SkipLateAudio() {
+    if (mOwedBytes == 0 || mCount <= kStartThreshold) {
+        return;
+    }
+    std::size_t skipped = 0;
+    while (mOwedBytes > 0 && mCount > kStartThreshold) {
+        const Slot& oldest = mSlotRecords[mHead];
+        const std::size_t left = oldest.size - oldest.offset;
+        mOwedBytes -= std::min(mOwedBytes, left);
+        skipped += left;
+        DropOldest();
+    }
+    Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(skipped));
 }
 
 void LoopbackPassThroughQueue::DropOldest() {
@@ -39,16 +59,23 @@ void LoopbackPassThroughQueue::DropOldest() {
     --mCount;
 }
 
-void LoopbackPassThroughQueue::Fill(void* out, std::size_t size) {
+void LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::size_t pastBytes) {
     auto* into = static_cast<std::uint8_t*>(out);
     std::size_t position = 0;
     while (position < size) {
         if ((mBuffering && mCount < kStartThreshold) || mCount == 0) {
             mBuffering = true;
             std::memset(into + position, 0, size - position);
+            const std::size_t heard = size - std::max(position, std::min(pastBytes, size));
+            if (mPlayed) {
+                // At most what the limit would have dropped anyway is owed.
+                mOwedBytes = std::min(mOwedBytes + heard, kLatencyLimit * mSlotBytes);
+            }
             return;
         }
         mBuffering = false;
+        mPlayed = true;
+        SkipLateAudio();
         if (mCount > kLatencyLimit) {
             Audio::Log("Dropping buffer due to high latency: %u\n", static_cast<unsigned>(mCount));
             DropOldest();

@@ -259,7 +259,9 @@ int main(int argc, char** argv) {
         (loopback && captureId.empty()) || !(seconds > 0.0 && seconds <= 3600.0) || channels < 1 || channels > 32) {
         return Usage(stderr, 2);
     }
-    // The tool's messages go to its standard output.
+    // The tool's messages go to its standard output, a line at a time even into a pipe or a file, so
+    // that whoever watches sees each when it happens.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Audio::SetLogReceiver([](const std::string& line) { std::fputs(line.c_str(), stdout); });
     auto executor = std::make_shared<Util::Executor>();
     std::int32_t code = 0;

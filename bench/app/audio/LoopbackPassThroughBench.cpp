@@ -4,6 +4,8 @@
 // as it enters the device) and the speakers' monitor (the click as the user hears it). A click's
 // onset is timed in both the same way, so the difference is the delay of whatever carries the sound
 // from the device to the speakers: the program's pass-through, or module-loopback at its 20 ms setting.
+// The clicks come at irregular gaps and are matched by the mode of all differences, so a delay longer
+// than a gap is read as it is.
 // The pass-through's "Dropping buffer due to high latency" lines are counted, in all and after the
 // first 4 seconds, and the process's heap allocations per captured buffer while it runs. The
 // pass-through is measured with the capture thread on time, and with it 150 ms late every 100 buffers
@@ -18,6 +20,8 @@
 #include "Source/AudioCapture/AudioCapturer.h"
 #include "Source/AudioCapture/LoopbackCaptureMethod.h"
 
+#include "common/pulse/ClickDelays.h"
+#include "common/pulse/OnsetDetector.h"
 #include "common/pulse/PulseServer.h"
 
 #include <benchmark/benchmark.h>
@@ -36,42 +40,38 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kRun = std::chrono::seconds(12);
+constexpr auto kRun = std::chrono::seconds(24);
 constexpr auto kSettling = std::chrono::seconds(4);
+constexpr double kSignalSeconds = 40.0;
+// Clicks are further apart than this (see IrregularClickTimes).
+constexpr double kMaximumDelaySeconds = 1.5;
 
-// Times click onsets (the first loud frame after 100 ms of quiet) in the buffers it receives.
+// Times click onsets in the buffers it receives, on the steady clock from `epoch`.
 class OnsetTimer : public AudioCapture::IAudioCaptureMethodHandler {
 public:
-    void OnAudioInfo(std::uint32_t, std::uint32_t newRate, std::uint32_t newChannels, Audio::AudioSampleFormat,
-                     double) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        rate = newRate;
-        channels = newChannels;
-    }
+    explicit OnsetTimer(Clock::time_point epoch) : epoch(epoch) {}
+
+    void OnAudioInfo(std::uint32_t, std::uint32_t, std::uint32_t, Audio::AudioSampleFormat, double) override {}
 
     void OnAudioData(const void* samples, std::uint32_t frames, float, float) override
     {
-        const auto delivered = Clock::now();
+        const double delivered = std::chrono::duration<double>(Clock::now() - epoch).count();
         std::lock_guard<std::mutex> lock(mutex);
-        const auto* values = static_cast<const float*>(samples);
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            const bool loud = std::fabs(values[i * channels]) > 0.05f;
-            if (loud && quietFrames > rate / 10) {
-                const auto after = std::chrono::duration<double>(static_cast<double>(frames - i) / rate);
-                onsets.push_back(delivered - std::chrono::duration_cast<Clock::duration>(after));
-            }
-            quietFrames = loud ? 0 : quietFrames + 1;
-        }
+        detector.Feed(static_cast<const float*>(samples), frames, delivered);
     }
 
     void OnAudioDataError(AudioCapture::CaptureError) override {}
 
+    std::vector<double> Onsets()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return detector.Onsets();
+    }
+
+private:
+    Clock::time_point epoch;
     std::mutex mutex;
-    std::uint32_t rate = 48000;
-    std::uint32_t channels = 2;
-    std::uint64_t quietFrames = 1000000;
-    std::vector<Clock::time_point> onsets;
+    corvane::test::OnsetDetector detector{48000};
 };
 
 // Records one source (a sink's monitor) on a connection of its own, in 1024-frame fragments, and hands
@@ -84,7 +84,6 @@ public:
             return;
         }
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
-        this->timer->OnAudioInfo(32, kRate, 1, Audio::AudioSampleFormat::Float32, 1024 * 1000.0 / kRate);
         Audio::PulseConnection::Lock lock(connection);
         stream = pa_stream_new(connection.Context(), "onsets", &spec, nullptr);
         pa_buffer_attr attributes{};
@@ -190,18 +189,20 @@ void MeasureClickToSpeakers(benchmark::State& state, const Carrier& carrier)
     // The carrier alone is measured: no watchdog moves the default output meanwhile.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
-    const auto signal = server.WriteSignal(corvane::test::PulseServer::Signal::Clicks, 30.0, 0.8f, 1000.0f, 0.5);
+    const auto clickTimes = corvane::test::IrregularClickTimes(kSignalSeconds);
+    const auto signal = server.WriteSamples(corvane::test::ClickSignal(clickTimes, kSignalSeconds, 48000));
     corvane::test::PulsePlayer player;
     player.Start(server, {"Clicks", "clicks", ""}, signal, "corvane_audio");
-    auto played = std::make_shared<OnsetTimer>();
-    auto heard = std::make_shared<OnsetTimer>();
+    const auto epoch = Clock::now();
+    auto played = std::make_shared<OnsetTimer>(epoch);
+    auto heard = std::make_shared<OnsetTimer>(epoch);
     auto playedListener = std::make_unique<MonitorListener>(played, "corvane_audio.monitor");
     auto heardListener = std::make_unique<MonitorListener>(heard, "speakers.monitor");
     if (!carrier.start(server)) {
         state.SkipWithError("the carrier did not start");
         return;
     }
-    const auto started = Clock::now();
+    const double settledAt = std::chrono::duration<double>(Clock::now() - epoch + kSettling).count();
     std::this_thread::sleep_for(kSettling);
     settled = true;
     std::this_thread::sleep_for(kRun - kSettling);
@@ -211,31 +212,19 @@ void MeasureClickToSpeakers(benchmark::State& state, const Carrier& carrier)
     heardListener.reset();
     Audio::SetLogReceiver({});
 
-    std::lock_guard<std::mutex> playedLock(played->mutex);
-    std::lock_guard<std::mutex> heardLock(heard->mutex);
-    // Pair each click heard on the speakers with the latest one played into the device before it; the
-    // steady delay is taken after the settling time.
-    std::vector<double> delaysMs;
-    std::vector<double> steadyMs;
-    for (const auto onset : heard->onsets) {
-        const auto source = std::find_if(played->onsets.rbegin(), played->onsets.rend(),
-                                         [&](Clock::time_point at) { return at <= onset; });
-        if (source != played->onsets.rend()) {
-            const double delay = std::chrono::duration<double, std::milli>(onset - *source).count();
-            delaysMs.push_back(delay);
-            if (*source - started > kSettling) {
-                steadyMs.push_back(delay);
-            }
-        }
-    }
-    std::sort(delaysMs.begin(), delaysMs.end());
-    std::sort(steadyMs.begin(), steadyMs.end());
-    state.counters["clicks_played"] = static_cast<double>(played->onsets.size());
-    state.counters["clicks_heard"] = static_cast<double>(heard->onsets.size());
-    state.counters["delay_median_ms"] = delaysMs.empty() ? -1.0 : delaysMs[delaysMs.size() / 2];
-    state.counters["delay_max_ms"] = delaysMs.empty() ? -1.0 : delaysMs.back();
-    state.counters["steady_median_ms"] = steadyMs.empty() ? -1.0 : steadyMs[steadyMs.size() / 2];
-    state.counters["steady_max_ms"] = steadyMs.empty() ? -1.0 : steadyMs.back();
+    // Each click heard on the speakers is matched to the one played into the device by the delay
+    // that most differences agree on (see MatchClicks); the steady delay is taken after the settling time.
+    const auto playedOnsets = played->Onsets();
+    const auto delays = corvane::test::MatchClicks(playedOnsets, heard->Onsets(), kMaximumDelaySeconds);
+    const auto firstSettled = static_cast<std::size_t>(
+        std::lower_bound(playedOnsets.begin(), playedOnsets.end(), settledAt) - playedOnsets.begin());
+    state.counters["clicks_played"] = static_cast<double>(delays.played);
+    state.counters["clicks_heard"] = static_cast<double>(delays.matched);
+    state.counters["delay_mode_ms"] = delays.modeMs;
+    state.counters["delay_median_ms"] = delays.MedianMs();
+    state.counters["delay_max_ms"] = delays.MaximumMs();
+    state.counters["steady_median_ms"] = delays.MedianMs(firstSettled);
+    state.counters["steady_max_ms"] = delays.MaximumMs(firstSettled);
     state.counters["drop_lines"] = drops.load();
     state.counters["drop_lines_after_4s"] = lateDrops.load();
 }

@@ -1,6 +1,7 @@
-// Audio sync of played audio in the running program (build/bin/Corvane) with the loopback device
-// "Corvane Audio" loaded: an application plays a sine on the speakers, the user starts and stops the
-// sync through the remote control, and the test watches the sound server as the user would hear it.
+// Audio sync of played audio in the running program (build/bin/Corvane), as a fresh installation does
+// it (the output's monitor, nothing loaded) and with the loopback device "Corvane Audio" loaded: an
+// application plays a sine on the speakers, the user starts and stops the sync through the remote
+// control, and the test watches the sound server as the user would hear it.
 
 #include "SoundServerState.h"
 
@@ -30,8 +31,10 @@ protected:
     void SetUp() override
     {
         options.sound.sinks = {"speakers", "headphones"};
-        options.sound.extraLines = {"load-module module-null-sink sink_name=corvane_audio sink_properties=\"device."
-                                    "description='Corvane Audio' corvane.driver.version=1\" norewinds=1"};
+        if (withLoopbackDevice) {
+            options.sound.extraLines = {"load-module module-null-sink sink_name=corvane_audio sink_properties="
+                                        "\"device.description='Corvane Audio' corvane.driver.version=1\" norewinds=1"};
+        }
         ProgramRigTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
@@ -57,6 +60,12 @@ protected:
     // Starts Audio sync and waits until the sine plays into the loopback device as the default output.
     void StartAudioSync(RemoteClient& client)
     {
+        StartMusicSync(client);
+        ASSERT_TRUE(Routed("corvane_audio", 10s)) << Where() << ProgramOutput();
+    }
+
+    void StartMusicSync(RemoteClient& client)
+    {
         ASSERT_TRUE(Connect(client)) << ProgramOutput();
         ASSERT_TRUE(
             WaitForStatus(client, nextStatus, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
@@ -64,7 +73,6 @@ protected:
         client.Send(R"({"command":"start_sync","data":{"mode":"music"}})");
         ASSERT_TRUE(WaitForStatus(client, nextStatus, [](const ProgramStatus& s) { return s.state == "syncing"; }))
             << ProgramOutput();
-        ASSERT_TRUE(Routed("corvane_audio", 10s)) << Where() << ProgramOutput();
     }
 
     void StopAudioSync(RemoteClient& client)
@@ -93,11 +101,33 @@ protected:
     }
 
     inline static const QString kObserver = QStringLiteral("corvane-test-observer");
+    bool withLoopbackDevice = true;
     // The first remote-control message not looked at yet.
     std::size_t nextStatus = 0;
     PulsePlayer player;
     SoundServerState state{pulse};
 };
+
+// A fresh installation: nothing has loaded "Corvane Audio".
+class FreshInstallAudioSyncTest : public AudioSyncProgramTest {
+protected:
+    FreshInstallAudioSyncTest() { withLoopbackDevice = false; }
+};
+
+TEST_F(FreshInstallAudioSyncTest, MusicSyncRecordsTheOutputsMonitorWithoutLoopbackDeviceOrWatchDog)
+{
+    RemoteClient client;
+    StartMusicSync(client);
+    EXPECT_TRUE(SoundServerState::Within(5s, [&] { return state.Recorded("speakers.monitor"); })) << ProgramOutput();
+    // Give a watchdog or a device time to appear: neither may.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(state.SinkIndex("corvane_audio"), -1) << "a fresh installation loads no loopback device";
+    EXPECT_LE(WatchDogProcess(), 0) << "no watchdog runs without the loopback device\n" << ProgramOutput();
+    EXPECT_EQ(state.DefaultSink(), "speakers");
+    EXPECT_EQ(state.SinkOfStream("Sine"), "speakers");
+    EXPECT_GT(state.LevelDb("speakers.monitor", 1.0), kHeardDb);
+    StopAudioSync(client);
+}
 
 TEST_F(AudioSyncProgramTest, SyncCapturesThePlayedSineWhileTheSpeakersStillPlayItAndStopGivesThemBack)
 {

@@ -22,10 +22,10 @@ void PushNumbered(LoopbackPassThroughQueue& queue, int first, int count)
     }
 }
 
-std::vector<std::uint8_t> Play(LoopbackPassThroughQueue& queue, std::size_t bytes)
+std::vector<std::uint8_t> Play(LoopbackPassThroughQueue& queue, std::size_t bytes, std::size_t pastBytes = 0)
 {
     std::vector<std::uint8_t> out(bytes, 0xEE);
-    queue.Fill(out.data(), out.size());
+    queue.Fill(out.data(), out.size(), pastBytes);
     return out;
 }
 
@@ -60,6 +60,49 @@ TEST_F(PassThroughQueue, SilentUntilTenBuffersWaitThenPlaysInOrderAndWaitsAgainW
     EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 0));
     PushNumbered(queue, 25, 5);
     EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 20));
+}
+
+// Capture late by three output buffers: the queue runs dry and plays three buffers of silence; the
+// late audio then arrives at once. Playing all of it would keep the delay three buffers longer for
+// good; the three oldest are skipped instead, however the late audio arrives.
+TEST_F(PassThroughQueue, SilencePlayedWhileCaptureCameLateIsMadeUpBySkippingAsMuchOfTheOldest)
+{
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "late audio at once" : "late audio a buffer at a time");
+        queue.Reset(kBufferBytes);
+        PushNumbered(queue, 1, 10);
+        EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 1));
+        Play(queue, 9 * kBufferBytes);
+        EXPECT_EQ(Play(queue, 3 * kBufferBytes), std::vector<std::uint8_t>(3 * kBufferBytes, 0));
+        EXPECT_EQ(queue.OwedBytes(), 3 * kBufferBytes);
+        if (atOnce) {
+            PushNumbered(queue, 11, 13);
+            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 14));
+        } else {
+            // Playing resumes at ten queued, and the three buffers above that are skipped as they come.
+            PushNumbered(queue, 11, 10);
+            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 11));
+            PushNumbered(queue, 21, 4);
+            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 15));
+        }
+        EXPECT_EQ(queue.OwedBytes(), 0u);
+        EXPECT_EQ(queue.Queued(), 9u) << "back at the start threshold";
+    }
+    EXPECT_EQ(log.Count("Dropping buffer due to high latency"), 0);
+    EXPECT_GE(log.Count("Skipped"), 2);
+}
+
+// The output itself was late (it asks for time already gone, which it drops): silence written there
+// was never heard, and the late audio is not skipped on top of what the output dropped.
+TEST_F(PassThroughQueue, SilenceForTimeTheOutputAlreadyDroppedIsNotOwed)
+{
+    PushNumbered(queue, 1, 10);
+    Play(queue, kBufferBytes);
+    const auto caughtUp = Play(queue, 12 * kBufferBytes, 10 * kBufferBytes);
+    EXPECT_EQ(caughtUp[9 * kBufferBytes - 1], 10);
+    EXPECT_EQ(queue.OwedBytes(), 2 * kBufferBytes) << "only the last two buffers of silence were heard";
+    PushNumbered(queue, 11, 12);
+    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 13));
 }
 
 TEST_F(PassThroughQueue, MoreThanTwentyQueuedDropsTheOldestWithOneLineEach)

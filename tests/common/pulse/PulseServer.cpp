@@ -87,6 +87,13 @@ bool PulseServer::Restart()
         script << line << "\n";
     }
     script.close();
+    if (options.sampleRate != 0) {
+        // The daemon reads its settings from the home folder it is given.
+        std::filesystem::create_directories(folder + "/home/.config/pulse");
+        std::ofstream settings(folder + "/home/.config/pulse/daemon.conf");
+        settings << "default-sample-rate = " << options.sampleRate << "\n"
+                 << "alternate-sample-rate = " << options.sampleRate << "\n";
+    }
     std::filesystem::remove(folder + "/native");
 
     const int logFile = ::open((folder + "/pa.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -133,7 +140,6 @@ std::string PulseServer::WriteSignal(Signal signal, double seconds, float amplit
                                      double clickPeriodSeconds) const
 {
     constexpr int rate = 48000;
-    const std::string path = folder + "/signal-" + std::to_string(files++) + ".raw";
     const auto frames = static_cast<std::size_t>(seconds * rate);
     std::vector<float> samples(frames, 0.0f);
     std::mt19937 random(1234);
@@ -156,6 +162,12 @@ std::string PulseServer::WriteSignal(Signal signal, double seconds, float amplit
         }
         }
     }
+    return WriteSamples(samples);
+}
+
+std::string PulseServer::WriteSamples(const std::vector<float>& samples) const
+{
+    const std::string path = folder + "/signal-" + std::to_string(files++) + ".raw";
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
     return path;

@@ -18,6 +18,8 @@ struct PulseServerOptions {
     bool withInput = true;
     // Further script lines, for example the "Corvane Audio" null sink with its properties.
     std::vector<std::string> extraLines;
+    // The daemon's sample rate (its default and alternate rate); 0 keeps the daemon's own default.
+    unsigned sampleRate = 0;
 };
 
 // A private PulseAudio daemon (`pulseaudio -n --daemonize=no --exit-idle-time=-1`) with its own runtime
@@ -51,6 +53,8 @@ public:
     enum class Signal { Sine, Clicks, Noise };
     std::string WriteSignal(Signal signal, double seconds, float amplitude, float frequency = 440.0f,
                             double clickPeriodSeconds = 0.5) const;
+    // Writes mono float32 samples (48 kHz, as PulsePlayer plays them) and returns the file's path.
+    std::string WriteSamples(const std::vector<float>& samples) const;
 
 private:
     bool WaitUntilAnswering(std::chrono::milliseconds timeout) const;
