@@ -92,6 +92,17 @@ WatchDogClient::~WatchDogClient() {
     }
 }
 
+void WatchDogClient::GiveBackLeftOutput() {
+    const std::string folder = Util::GetTempFolder();
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::exists(folder + AudioSyncBus::kStateFileName, error)) {
+        return;
+    }
+    Audio::Log("The audio watchdog left a sync behind: starting it to give the output back.\n");
+    WatchDogClient client([] {});
+    client.Start();
+}
+
 bool WatchDogClient::Start() {
     if (mWorker) {
         return mConnected;

@@ -26,6 +26,10 @@ public:
     WatchDogClient(const WatchDogClient&) = delete;
     WatchDogClient& operator=(const WatchDogClient&) = delete;
 
+    // At the program's start: when a watchdog state was left behind (program and watchdog ended together),
+    // launches the watchdog, which gives the output back at once unless a sync still runs.
+    static void GiveBackLeftOutput();
+
     // Connects, launches the watchdog unless it runs and starts the periodic check; false without a bus.
     bool Start();
 

@@ -9,6 +9,7 @@
 
 #include "Source/Remote/LogBudget.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,8 +42,13 @@ public:
     // Both one frame and one whole message: a frame whose header announces more closes the
     // connection before its payload is read.
     static constexpr qint64 kMaxIncomingMessageSize = 8192;
-    // Open connections, handshakes included: plenty for the programs of one desktop.
+    // Connected clients: plenty for the programs of one desktop.
     static constexpr int kMaxClients = 8;
+    // Connections still in their opening handshake, and how long one may take.
+    static constexpr int kMaxPendingHandshakes = 4;
+    static constexpr std::chrono::milliseconds kHandshakeDeadline{10000};
+    // Bytes waiting to be sent to one client: a client that does not read is closed beyond them.
+    static constexpr qint64 kMaxQueuedBytes = 1 << 20;
 
     explicit PublicControl(QObject* parent = nullptr);
     ~PublicControl() override;
@@ -101,11 +107,15 @@ private:
     void QueueTask(std::function<void(IRemoteControlledApp&)> task);
     void StepBrightness(IRemoteControlledApp& application, double step);
     void DropClient(QWebSocket* client);
+    // Sends a message; closes the client when it lets too much wait unread.
+    void SendTo(QWebSocket* client, const QString& text);
+    void OnHandshakeDeadline(QTcpSocket* socket);
 
     // Accepts the TCP connections and hands those it admits to the WebSocket server.
     QTcpServer* mListener = nullptr;
     QWebSocketServer* mServer = nullptr;
-    QList<QPointer<QTcpSocket>> mConnections;
+    // Connections in their opening handshake.
+    QList<QPointer<QTcpSocket>> mHandshakes;
     QList<QWebSocket*> mClients;
     std::unordered_map<const QObject*, ClientLog> mClientLogs;
     LogBudget mLogBudget{kAllLogBytes, kAllLogBytesPerSecond};
