@@ -72,6 +72,9 @@ protected:
             QObject::connect(&check, &QTimer::timeout, [this] { mOwner.CheckWatchDog(); });
             check.start(kCheckIntervalMs);
             exec();
+            // The bus's own thread delivers to the receiver: it leaves its hooks before it is destroyed.
+            bus.disconnect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kWatchDogStarted,
+                           &receiver, SLOT(OnSignal(QDBusMessage)));
         }
         QDBusConnection::disconnectFromBus(mOwner.mConnectionName);
     }

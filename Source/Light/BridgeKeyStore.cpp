@@ -65,8 +65,8 @@ bool KeepDamagedKey(const std::string& path, const std::string& encipheredFile, 
     }
     Util::Log("[BridgeKeyStore] %s %s; kept as %s, a new key is made\n", path.c_str(), problem, kept.c_str());
     std::error_code error;
-    if (!encipheredFile.empty() && std::filesystem::symlink_status(encipheredFile, error).type() !=
-                                       std::filesystem::file_type::not_found) {
+    if (!encipheredFile.empty() &&
+        std::filesystem::symlink_status(encipheredFile, error).type() != std::filesystem::file_type::not_found) {
         const std::string keptFile = support::keep_damaged_file(encipheredFile);
         if (keptFile.empty()) {
             Util::Log("[BridgeKeyStore] %s was enciphered with that key and cannot be kept aside\n",
@@ -82,7 +82,7 @@ bool KeepDamagedKey(const std::string& path, const std::string& encipheredFile, 
 }  // namespace
 
 std::optional<BridgeKeyCipher::KeyWords> BridgeKeyStore::LoadOrCreate(const std::string& path,
-                                                                       const std::string& encipheredFile) {
+                                                                      const std::string& encipheredFile) {
     std::string text;
     switch (qirstream::BridgeFile::ReadText(path, text)) {
     case qirstream::BridgeFile::LoadResult::Loaded:

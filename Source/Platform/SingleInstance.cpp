@@ -9,8 +9,8 @@
 #include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QFile>
-#include <QStringList>
 #include <QMetaObject>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -62,11 +62,10 @@ bool NotifyDesktop(const QString& summary, const QString& body) {
     if (!bus.isConnected() || bus.interface() == nullptr || !bus.interface()->isServiceRegistered(service).value()) {
         return false;
     }
-    QDBusMessage notify =
-        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"), service,
-                                       QStringLiteral("Notify"));
-    notify << QStringLiteral("Corvane") << uint(0) << QStringLiteral("dialog-error") << summary << body
-           << QStringList() << QVariantMap() << int(-1);
+    QDBusMessage notify = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
+                                                         service, QStringLiteral("Notify"));
+    notify << QStringLiteral("Corvane") << uint(0) << QStringLiteral("dialog-error") << summary << body << QStringList()
+           << QVariantMap() << int(-1);
     return bus.call(notify, QDBus::Block, kNotifyTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 

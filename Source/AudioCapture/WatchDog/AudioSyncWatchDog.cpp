@@ -38,6 +38,11 @@ AudioSyncWatchDog::AudioSyncWatchDog(std::string stateFile)
 
 AudioSyncWatchDog::~AudioSyncWatchDog() {
     UnwatchAll();
+    // The bus's own thread delivers to the receivers: they leave its hooks before they are destroyed.
+    mBus.disconnect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStartAudioSync,
+                    &mStartReceiver, SLOT(OnSignal(QDBusMessage)));
+    mBus.disconnect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStopAudioSync,
+                    &mStopReceiver, SLOT(OnSignal(QDBusMessage)));
     QDBusConnection::disconnectFromBus(mConnectionName);
 }
 

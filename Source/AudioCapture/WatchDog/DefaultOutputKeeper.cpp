@@ -65,9 +65,13 @@ bool DefaultOutputKeeper::Force(std::uint32_t output, std::uint32_t loopback, co
     if (!mConnection->SetDefaultSink(mState->loopback)) {
         Log("Failed to make %s the default output.\n", mState->loopback.c_str());
     }
-    // Streams routed to the output by hand do not follow the default.
+    // Streams routed to the output by hand do not follow the default. The programs' own streams (their
+    // pass-through) stay where they play.
+    const auto ofAProgram = [&](int pid) {
+        return std::any_of(programs.begin(), programs.end(), [pid](const Program& held) { return held.pid == pid; });
+    };
     for (const auto& input : *inputs) {
-        if (input.sink == output && input.processId != program.pid &&
+        if (input.sink == output && !ofAProgram(input.processId) &&
             !mConnection->MoveSinkInput(input.index, mState->loopback)) {
             Log("Failed to move stream %u to %s.\n", input.index, mState->loopback.c_str());
         }
@@ -81,9 +85,9 @@ void DefaultOutputKeeper::Release(const std::string& busName) {
         return;
     }
     auto& programs = mState->programs;
-    programs.erase(std::remove_if(programs.begin(), programs.end(),
-                                  [&](const Program& held) { return held.busName == busName; }),
-                   programs.end());
+    programs.erase(
+        std::remove_if(programs.begin(), programs.end(), [&](const Program& held) { return held.busName == busName; }),
+        programs.end());
     Save();
 }
 
@@ -199,8 +203,7 @@ void DefaultOutputKeeper::Save() {
     std::ostringstream text;
     text << "remembered=" << mState->remembered << "\nloopback=" << mState->loopback << "\n";
     for (const Program& program : mState->programs) {
-        text << "program=" << program.busName << "\npid=" << program.pid << "\nstarted=" << program.startTime
-             << "\n";
+        text << "program=" << program.busName << "\npid=" << program.pid << "\nstarted=" << program.startTime << "\n";
     }
     QSaveFile file(QString::fromStdString(mStateFile));
     const QByteArray bytes = QByteArray::fromStdString(text.str());

@@ -33,7 +33,7 @@ public:
     explicit DefaultOutputKeeper(std::string stateFile);
 
     // Makes the sink `loopback` the default, moving the streams that play on the output sink `output`
-    // into it (but those of the program itself), and adds `program` to those that hold it. The output is
+    // into it (but those of the programs that hold it), and adds `program` to those that hold it. The output is
     // remembered when `rememberOutput` (no other program holds the loopback device). False when a sink is
     // unknown or the output is the loopback device.
     bool Force(std::uint32_t output, std::uint32_t loopback, const Program& program, bool rememberOutput);

@@ -235,9 +235,7 @@ protected:
 
     void TearDown() override
     {
-        if (sender.isConnected()) {
-            QDBusConnection::disconnectFromBus(kSender);
-        }
+        QDBusConnection::disconnectFromBus(kSender);
         AudioSyncProgramTest::TearDown();
     }
 
@@ -257,7 +255,8 @@ protected:
     // A second program on the bus that passes played audio through as well.
     void StartSecondSender()
     {
-        sender = QDBusConnection::connectToBus(QString::fromStdString(sessionBus->Address()), kSender);
+        // Held by name only: the connection closes as soon as the name is let go.
+        QDBusConnection sender = QDBusConnection::connectToBus(QString::fromStdString(sessionBus->Address()), kSender);
         ASSERT_TRUE(sender.isConnected());
         const auto speakers = static_cast<unsigned>(state.SinkIndex("speakers"));
         const auto loopback = static_cast<unsigned>(state.SinkIndex("corvane_audio"));
@@ -287,7 +286,6 @@ protected:
     }
 
     inline static const QString kSender = QStringLiteral("corvane-test-second-sender");
-    QDBusConnection sender{kSender};
 };
 
 TEST_P(AudioSyncGiveBackProgramTest, SpeakersAreTheDefaultAgainWithinFiveSecondsOfTheEnd)

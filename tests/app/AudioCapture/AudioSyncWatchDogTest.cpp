@@ -68,6 +68,10 @@ protected:
             ::kill(launched, SIGTERM);
             SoundServerState::Within(5s, [&] { return ::kill(launched, 0) != 0; });
         }
+        // The bus's own thread delivers to the receiver, which goes with the fixture.
+        QDBusConnection(kProgram).disconnect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface,
+                                             AudioSyncBus::kWatchDogStarted, &announcements,
+                                             SLOT(OnSignal(QDBusMessage)));
         QDBusConnection::disconnectFromBus(kProgram);
         for (const auto& [name, value] : savedEnvironment) {
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
@@ -272,12 +276,13 @@ TEST_F(AudioSyncWatchDogTest, OutputComesBackWhenTheLastOfTwoSendersEnds)
 {
     ASSERT_TRUE(StartWatchDog(watchDog)) << watchDog.output();
     Play();
-    QDBusConnection second = QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), kSecond);
-    ASSERT_TRUE(second.isConnected());
+    // Held by name only: the connection closes as soon as the name is let go.
+    ASSERT_TRUE(QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), kSecond).isConnected());
     PostStart(speakers, loopback);
     ASSERT_TRUE(Routed("corvane_audio", kGiveBackLimit));
     // The second names the output it plays on; the user's stays the one remembered.
-    ASSERT_TRUE(second.send(AudioSyncBus::StartAudioSync(static_cast<unsigned>(state.SinkIndex("headphones")), loopback)));
+    ASSERT_TRUE(QDBusConnection(kSecond).send(
+        AudioSyncBus::StartAudioSync(static_cast<unsigned>(state.SinkIndex("headphones")), loopback)));
     PostStop();
     EXPECT_FALSE(Holds(1s, [&] { return state.DefaultSink() != "corvane_audio"; })) << "the second still syncs";
     QDBusConnection::disconnectFromBus(kSecond);
