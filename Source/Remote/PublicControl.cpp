@@ -184,6 +184,9 @@ void PublicControl::OnTcpConnection() {
             socket->deleteLater();
             continue;
         }
+        // What a client sends is taken a little at a time: a flood of commands is read no faster than
+        // the commands are carried out, and waits in the system's buffers instead of the program's.
+        socket->setReadBufferSize(kReadBufferBytes);
         mHandshakes.append(socket);
         // A connection that never finishes its handshake would hold its place: it has a deadline.
         QTimer::singleShot(kHandshakeDeadline, socket, [this, socket] { OnHandshakeDeadline(socket); });
@@ -278,6 +281,11 @@ void PublicControl::OnNewConnection() {
 
 void PublicControl::SendTo(QWebSocket* client, const QString& text) {
     client->sendTextMessage(text);
+    // The socket writes when the event loop next runs: while a burst of commands is handled, a client
+    // that reads falls behind only in what could not be handed to the system yet.
+    if (client->bytesToWrite() > kMaxQueuedBytes) {
+        client->flush();
+    }
     if (client->bytesToWrite() <= kMaxQueuedBytes) {
         return;
     }

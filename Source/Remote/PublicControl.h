@@ -49,6 +49,8 @@ public:
     static constexpr std::chrono::milliseconds kHandshakeDeadline{10000};
     // Bytes waiting to be sent to one client: a client that does not read is closed beyond them.
     static constexpr qint64 kMaxQueuedBytes = 1 << 20;
+    // Bytes read from a client's connection at a time (whole messages are at most 8192).
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
     explicit PublicControl(QObject* parent = nullptr);
     ~PublicControl() override;

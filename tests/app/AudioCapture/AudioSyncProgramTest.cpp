@@ -354,6 +354,10 @@ TEST_P(AudioSyncGiveBackProgramTest, SpeakersAreTheDefaultAgainWithinFiveSeconds
         ASSERT_TRUE(StartProgram()) << ProgramOutput();
     } else {
         StopAudioSync(client);
+        std::printf("%s: the program reported the stop %lld ms after the command\n", c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - ended)
+                                               .count()));
         if (c.trouble == Trouble::SecondSenderStays) {
             EXPECT_TRUE(StaysOnTheLoopback(2s)) << "the second sender still passes audio through\n" << Where();
             ended = std::chrono::steady_clock::now();

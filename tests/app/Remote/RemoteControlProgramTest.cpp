@@ -485,7 +485,15 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
 
     RawClient sender;
     ASSERT_TRUE(sender.Open()) << ProgramOutput();
-    const uint64_t before = ResidentBytes();
+    // The program's memory still grows for a while after a session starts (caches, the first frames):
+    // the reference is taken once it holds within a mebibyte for three seconds.
+    uint64_t before = ResidentBytes();
+    for (int settled = 0, round = 0; settled < 3 && round < 20; ++round) {
+        TestQt::RunEventsUntil([] { return false; }, 1s);
+        const uint64_t now = ResidentBytes();
+        settled = (now > before ? now - before : before - now) < (1u << 20) ? settled + 1 : 0;
+        before = now;
+    }
     ASSERT_GT(before, 0u);
     // The sender reads everything it is sent on a thread of its own, and writes the steps on another:
     // up and down by one, so every step changes the brightness and is broadcast.
@@ -546,7 +554,7 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
                 static_cast<double>(peak) / 1e6, (static_cast<double>(peak) - static_cast<double>(before)) / 1e6,
                 static_cast<double>(after) / 1e6);
     EXPECT_LT(peak - before, 20u << 20) << "memory grew by " << (peak - before) << " bytes";
-    EXPECT_FALSE(senderClosed) << "a client that reads stays connected";
+    EXPECT_FALSE(senderClosed) << "a client that reads stays connected\n" << ProgramLog();
     EXPECT_NE(ProgramLog().find("Client does not read its messages"), std::string::npos) << ProgramLog();
 
     // The sync went on throughout, and a new client is served.
