@@ -508,6 +508,15 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
         }
         senderClosed = true;
     });
+    // The reader ends when its connection does, also when a check below ends the test early.
+    struct EndReader {
+        std::thread& thread;
+        int fd;
+        ~EndReader() {
+            ::shutdown(fd, SHUT_RDWR);
+            thread.join();
+        }
+    } endReader{reader, sender.fd};
     std::atomic<bool> sent{false};
     std::atomic<int> stepsSent{0};
     std::thread writer([&] {
@@ -565,8 +574,6 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
         << ProgramOutput();
     simulator->control("DELETE", "/control/frames");
     EXPECT_TRUE(FramesArrive()) << ProgramOutput();
-    ::shutdown(sender.fd, SHUT_RDWR);
-    reader.join();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
