@@ -55,6 +55,9 @@ public:
     explicit Worker(WatchDogClient& owner) : mOwner(owner) {}
 
     std::future<bool> Ready() { return mConnected.get_future(); }
+    // Ready once run() no longer touches this object or its owner; the owner waits for it before either
+    // goes (QThread's own wait happens inside Qt, where the thread sanitizer cannot see it).
+    std::future<void> Finished() { return mFinished.get_future(); }
 
 protected:
     void run() override {
@@ -77,11 +80,13 @@ protected:
                            &receiver, SLOT(OnSignal(QDBusMessage)));
         }
         QDBusConnection::disconnectFromBus(mOwner.mConnectionName);
+        mFinished.set_value();
     }
 
 private:
     WatchDogClient& mOwner;
     std::promise<bool> mConnected;
+    std::promise<void> mFinished;
 };
 
 WatchDogClient::WatchDogClient(std::function<void()> onWatchDogStarted)
@@ -91,6 +96,7 @@ WatchDogClient::WatchDogClient(std::function<void()> onWatchDogStarted)
 WatchDogClient::~WatchDogClient() {
     if (mWorker) {
         mWorker->quit();
+        mWorkerFinished.wait();
         mWorker->wait();
     }
 }
@@ -116,6 +122,7 @@ bool WatchDogClient::Start() {
     }
     mWorker = std::make_unique<Worker>(*this);
     std::future<bool> ready = mWorker->Ready();
+    mWorkerFinished = mWorker->Finished();
     mWorker->start();
     const bool ok = ready.get();
     std::lock_guard<std::mutex> lock(mPostMutex);

@@ -51,6 +51,7 @@ private:
     QString mConnectionName;
     std::function<void()> mOnWatchDogStarted;
     std::unique_ptr<Worker> mWorker;
+    std::future<void> mWorkerFinished;
     std::mutex mPostMutex;
     bool mConnected = false;
 };

@@ -305,7 +305,10 @@ TEST_F(RemoteControlProgramTest, FrameAnnouncingOneGibibyteClosesTheConnectionAt
         peak = std::max(peak, ResidentBytes());
     }
     EXPECT_LT(sent, kStreamed) << "the program kept reading the frame";
+#if !defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's shadow memory grows with every allocation: its figure says nothing here.
     EXPECT_LT(peak - before, 20u << 20) << "memory grew by " << (peak - before) << " bytes";
+#endif
     EXPECT_TRUE(raw.Closed());
 
     // The program goes on serving its clients.
@@ -562,7 +565,10 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
                 stepsSent.load(), seconds, static_cast<double>(received.load()) / 1e6, static_cast<double>(before) / 1e6,
                 static_cast<double>(peak) / 1e6, (static_cast<double>(peak) - static_cast<double>(before)) / 1e6,
                 static_cast<double>(after) / 1e6);
+#if !defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's shadow memory grows with every allocation: its figure says nothing here.
     EXPECT_LT(peak - before, 20u << 20) << "memory grew by " << (peak - before) << " bytes";
+#endif
     EXPECT_FALSE(senderClosed) << "a client that reads stays connected\n" << ProgramLog();
     EXPECT_NE(ProgramLog().find("Client does not read its messages"), std::string::npos) << ProgramLog();
 
