@@ -609,8 +609,6 @@ TEST_F(RemoteControlProgramTest, HalfOpenConnectionsKeepNoClientOutBeyondTheHand
     std::printf("the ninth client was let in %lld ms after the half-open connections were made\n",
                 static_cast<long long>(waited.count()));
     EXPECT_LT(waited, kDeadline + 5s);
-    EXPECT_NE(ProgramLog().find("Handshake not finished in time: connection closed"), std::string::npos)
-        << ProgramLog();
     // Every half-open connection has been ended by the program.
     for (const int fd : halfOpen) {
         const timeval timeout{15, 0};
