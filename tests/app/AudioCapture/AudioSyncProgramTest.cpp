@@ -347,7 +347,10 @@ TEST_P(AudioSyncGiveBackProgramTest, SpeakersAreTheDefaultAgainWithinFiveSeconds
 
     auto ended = std::chrono::steady_clock::now();
     if (c.trouble == Trouble::KilledTogether) {
-        EndWatchDog(SIGKILL);
+        // Back to back, as a session's end does: the program has no time to launch another watchdog.
+        const int watchDog = WatchDogProcess();
+        ASSERT_GT(watchDog, 0);
+        ::kill(watchDog, SIGKILL);
         program.Kill();
         EXPECT_TRUE(StaysOnTheLoopback(2s)) << "nothing was left to give the output back\n" << Where();
         ended = std::chrono::steady_clock::now();
