@@ -321,8 +321,9 @@ TEST_P(AudioSyncGiveBackProgramTest, SpeakersAreTheDefaultAgainWithinFiveSeconds
                                               : "remembered=corvane_audio\nloopback=corvane_audio\nprogram=:1.999\n"
                                                 "pid=1\nstarted=1\n");
         RelaunchWatchDog();
-        // The relaunched watchdog hears the program's sync again and keeps the loopback device.
-        EXPECT_TRUE(StaysOnTheLoopback(3s)) << Where();
+        // The relaunched watchdog does not trust the file (it may give the output back for a moment) and
+        // takes up the program's sync again when the program repeats its start.
+        EXPECT_TRUE(Routed("corvane_audio", kGiveBackLimit)) << Where();
         break;
     case Trouble::SecondSenderLeaves:
     case Trouble::SecondSenderStays:
