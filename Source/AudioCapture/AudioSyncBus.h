@@ -26,6 +26,8 @@ public:
     // The bus name the watchdog holds while it runs, and its executable beside the program.
     static constexpr const char* kWatchDogName = "com.dravlen.corvane.watchdog";
     static constexpr const char* kWatchDogExecutable = "corvane-audio-watchdog";
+    // The watchdog's state, in the private runtime folder.
+    static constexpr const char* kStateFileName = "audio-watchdog.state";
 
     // The user's session bus: DBUS_SESSION_BUS_ADDRESS, else the socket "bus" in XDG_RUNTIME_DIR; empty
     // when neither exists. Never an address that would start a bus daemon of its own.

@@ -55,6 +55,9 @@ public:
     explicit Worker(WatchDogClient& owner) : mOwner(owner) {}
 
     std::future<bool> Ready() { return mConnected.get_future(); }
+    // Ready once run() no longer touches this object or its owner; the owner waits for it before either
+    // goes (QThread's own wait happens inside Qt, where the thread sanitizer cannot see it).
+    std::future<void> Finished() { return mFinished.get_future(); }
 
 protected:
     void run() override {
@@ -72,13 +75,18 @@ protected:
             QObject::connect(&check, &QTimer::timeout, [this] { mOwner.CheckWatchDog(); });
             check.start(kCheckIntervalMs);
             exec();
+            // The bus's own thread delivers to the receiver: it leaves its hooks before it is destroyed.
+            bus.disconnect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kWatchDogStarted,
+                           &receiver, SLOT(OnSignal(QDBusMessage)));
         }
         QDBusConnection::disconnectFromBus(mOwner.mConnectionName);
+        mFinished.set_value();
     }
 
 private:
     WatchDogClient& mOwner;
     std::promise<bool> mConnected;
+    std::promise<void> mFinished;
 };
 
 WatchDogClient::WatchDogClient(std::function<void()> onWatchDogStarted)
@@ -88,8 +96,20 @@ WatchDogClient::WatchDogClient(std::function<void()> onWatchDogStarted)
 WatchDogClient::~WatchDogClient() {
     if (mWorker) {
         mWorker->quit();
+        mWorkerFinished.wait();
         mWorker->wait();
     }
+}
+
+void WatchDogClient::GiveBackLeftOutput() {
+    const std::string folder = Util::GetTempFolder();
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::exists(folder + AudioSyncBus::kStateFileName, error)) {
+        return;
+    }
+    Audio::Log("The audio watchdog left a sync behind: starting it to give the output back.\n");
+    WatchDogClient client([] {});
+    client.Start();
 }
 
 bool WatchDogClient::Start() {
@@ -102,6 +122,7 @@ bool WatchDogClient::Start() {
     }
     mWorker = std::make_unique<Worker>(*this);
     std::future<bool> ready = mWorker->Ready();
+    mWorkerFinished = mWorker->Finished();
     mWorker->start();
     const bool ok = ready.get();
     std::lock_guard<std::mutex> lock(mPostMutex);

@@ -26,6 +26,10 @@ public:
     WatchDogClient(const WatchDogClient&) = delete;
     WatchDogClient& operator=(const WatchDogClient&) = delete;
 
+    // At the program's start: when a watchdog state was left behind (program and watchdog ended together),
+    // launches the watchdog, which gives the output back at once unless a sync still runs.
+    static void GiveBackLeftOutput();
+
     // Connects, launches the watchdog unless it runs and starts the periodic check; false without a bus.
     bool Start();
 
@@ -47,6 +51,7 @@ private:
     QString mConnectionName;
     std::function<void()> mOnWatchDogStarted;
     std::unique_ptr<Worker> mWorker;
+    std::future<void> mWorkerFinished;
     std::mutex mPostMutex;
     bool mConnected = false;
 };

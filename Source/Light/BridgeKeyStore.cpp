@@ -8,6 +8,7 @@
 #include <sys/random.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace Qir {
@@ -54,39 +55,53 @@ std::string Format(const BridgeKeyCipher::KeyWords& words) {
     return text + "\n";
 }
 
-// A key file that cannot be used is kept aside, never overwritten; false when it cannot be moved.
-bool KeepDamagedKey(const std::string& path, const char* problem) {
+// A key file that cannot be used is kept aside, never overwritten, and so is the file enciphered
+// with it (before a new key is written); false when the key cannot be moved.
+bool KeepDamagedKey(const std::string& path, const std::string& encipheredFile, const char* problem) {
     const std::string kept = support::keep_damaged_file(path);
     if (kept.empty()) {
         Util::Log("[BridgeKeyStore] %s %s and cannot be kept aside\n", path.c_str(), problem);
         return false;
     }
     Util::Log("[BridgeKeyStore] %s %s; kept as %s, a new key is made\n", path.c_str(), problem, kept.c_str());
+    std::error_code error;
+    if (!encipheredFile.empty() &&
+        std::filesystem::symlink_status(encipheredFile, error).type() != std::filesystem::file_type::not_found) {
+        const std::string keptFile = support::keep_damaged_file(encipheredFile);
+        if (keptFile.empty()) {
+            Util::Log("[BridgeKeyStore] %s was enciphered with that key and cannot be kept aside\n",
+                      encipheredFile.c_str());
+        } else {
+            Util::Log("[BridgeKeyStore] %s was enciphered with that key; kept as %s\n", encipheredFile.c_str(),
+                      keptFile.c_str());
+        }
+    }
     return true;
 }
 
 }  // namespace
 
-std::optional<BridgeKeyCipher::KeyWords> BridgeKeyStore::LoadOrCreate(const std::string& path) {
+std::optional<BridgeKeyCipher::KeyWords> BridgeKeyStore::LoadOrCreate(const std::string& path,
+                                                                      const std::string& encipheredFile) {
     std::string text;
     switch (qirstream::BridgeFile::ReadText(path, text)) {
     case qirstream::BridgeFile::LoadResult::Loaded:
         if (const auto words = Parse(text)) {
             return words;
         }
-        if (!KeepDamagedKey(path, "holds no key")) {
+        if (!KeepDamagedKey(path, encipheredFile, "holds no key")) {
             return std::nullopt;
         }
         break;
     case qirstream::BridgeFile::LoadResult::Missing:
         break;
     case qirstream::BridgeFile::LoadResult::TooLarge:
-        if (!KeepDamagedKey(path, "is far too large to hold a key")) {
+        if (!KeepDamagedKey(path, encipheredFile, "is far too large to hold a key")) {
             return std::nullopt;
         }
         break;
     default:
-        if (!KeepDamagedKey(path, "cannot be read")) {
+        if (!KeepDamagedKey(path, encipheredFile, "cannot be read")) {
             return std::nullopt;
         }
         break;

@@ -173,7 +173,7 @@ void QirAPI::InitStreamingSdk() {
     const std::string fileName = BridgeFilePath();
     const std::string folder = fileName.substr(0, fileName.rfind('/'));
     Util::MakePrivateFolder(folder);
-    const auto words = BridgeKeyStore::LoadOrCreate(BridgeKeyStore::KeyPathFor(fileName));
+    const auto words = BridgeKeyStore::LoadOrCreate(BridgeKeyStore::KeyPathFor(fileName), fileName);
     const std::string storageKey = words ? BridgeKeyStore::StorageKeyText(*words) : std::string();
 
     auto config = std::make_shared<qirstream::Config>(productName, Util::GetComputerName(), storageKey, "en", "US");

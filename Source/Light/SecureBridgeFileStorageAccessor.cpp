@@ -24,7 +24,7 @@ SecureBridgeFileStorageAccessor::SecureBridgeFileStorageAccessor(std::string nam
     : mFileName(std::move(name)), mBridgeSettings(std::move(settings)) {}
 
 std::optional<BridgeKeyCipher> SecureBridgeFileStorageAccessor::Cipher() const {
-    const auto words = BridgeKeyStore::LoadOrCreate(BridgeKeyStore::KeyPathFor(mFileName));
+    const auto words = BridgeKeyStore::LoadOrCreate(BridgeKeyStore::KeyPathFor(mFileName), mFileName);
     if (!words) {
         return std::nullopt;
     }

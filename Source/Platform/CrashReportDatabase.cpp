@@ -2,6 +2,9 @@
 
 #include <QUuid>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -24,6 +27,24 @@ bool ReadWholeFile(const fs::path& path, std::string& text) {
     content << in.rdbuf();
     text = content.str();
     return true;
+}
+
+// Written readable by the user alone: a report holds paths and memory layout of the user's computer.
+bool WritePrivateFile(const fs::path& path, const std::string& text) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+        if (count <= 0) {
+            ::close(descriptor);
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return ::close(descriptor) == 0;
 }
 
 fs::file_time_type ToFileTime(std::time_t time) {
@@ -74,10 +95,7 @@ std::vector<CrashReportDatabase::RecoveredCrash> CrashReportDatabase::RecoverNew
             crash.signatureHash = hash ? hash(CrashReport::SignatureText(crash.symbolLines)) : 0;
             const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
             const fs::path reportPath = fs::path(mPendingFolder) / (uuid + kReportExtension);
-            std::ofstream out(reportPath, std::ios::binary | std::ios::trunc);
-            out << report->ToText(crash.signatureHash);
-            out.close();
-            if (!out) {
+            if (!WritePrivateFile(reportPath, report->ToText(crash.signatureHash))) {
                 fs::remove(reportPath, error);
                 continue;  // keep the raw report for the next start
             }
@@ -109,6 +127,24 @@ CrashReportDatabase::Status CrashReportDatabase::GetPendingReports(std::vector<R
         reports.push_back(std::move(report));
     }
     return kOk;
+}
+
+void CrashReportDatabase::KeepNewest(std::size_t count) {
+    std::vector<Report> reports;
+    if (GetPendingReports(reports) != kOk) {
+        return;
+    }
+    std::sort(reports.begin(), reports.end(),
+              [](const Report& a, const Report& b) { return a.creationTime > b.creationTime; });
+    std::error_code error;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        if (i < count) {
+            fs::permissions(reports[i].filePath, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::replace, error);
+        } else {
+            DeleteReport(reports[i].uuid);
+        }
+    }
 }
 
 CrashReportDatabase::Status CrashReportDatabase::DeleteReport(const std::string& uuid) {

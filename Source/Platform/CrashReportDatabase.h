@@ -2,6 +2,7 @@
 
 #include "Source/Platform/CrashReport.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -43,6 +44,9 @@ public:
     std::vector<RecoveredCrash> RecoverNewCrashes(const SignatureHash& hash);
 
     Status GetPendingReports(std::vector<Report>& reports) const;
+    // Keeps the `count` newest pending reports (by the time of their crash), private to the user, and
+    // removes the others: reports waiting for the terms or for an upload do not pile up.
+    void KeepNewest(std::size_t count);
     Status DeleteReport(const std::string& uuid);
 
 private:

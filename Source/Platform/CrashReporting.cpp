@@ -14,6 +14,9 @@
 namespace Util {
 namespace {
 
+// Reports of earlier crashes that wait for the terms or for an upload: the newest few.
+constexpr std::size_t kMaxPendingReports = 3;
+
 struct CrashReporterState {
     std::mutex mutex;
     std::unique_ptr<CrashReportDatabase> database;
@@ -50,6 +53,7 @@ bool OpenDatabase(CrashReporterState& state) {
         hashFunction = [hash](const std::string& text) { return hash(text.data(), text.size()); };
     }
     state.database->RecoverNewCrashes(hashFunction);
+    state.database->KeepNewest(kMaxPendingReports);
     return true;
 }
 

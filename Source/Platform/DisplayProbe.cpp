@@ -1,5 +1,7 @@
 #include "Source/Platform/DisplayProbe.h"
 
+#include "Source/Platform/X11Connection.h"
+
 #include <xcb/xcb.h>
 
 #include <sys/socket.h>
@@ -20,7 +22,7 @@ bool CanReachX11() {
     if (display == nullptr || *display == '\0') {
         return false;
     }
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    xcb_connection_t* connection = Util::ConnectToX11(display, nullptr);
     const bool reached = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return reached;

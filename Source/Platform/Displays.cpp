@@ -3,6 +3,7 @@
 #include "Source/Platform/Edid.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/TextConversions.h"
+#include "Source/Platform/X11Connection.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -136,7 +137,7 @@ std::string PciDeviceName(const std::string& vendorHex, const std::string& devic
 void GetDisplays(std::vector<Display>& displays, const std::shared_ptr<Core::ICoreAccess>& /*coreAccess*/) {
     displays.clear();
     int screenNumber = 0;
-    Connection connection(xcb_connect(nullptr, &screenNumber), &xcb_disconnect);
+    Connection connection(ConnectToX11(nullptr, &screenNumber), &xcb_disconnect);
     xcb_screen_t* screen =
         xcb_connection_has_error(connection.get()) ? nullptr : ScreenOf(connection.get(), screenNumber);
     ReplyPointer<xcb_randr_get_monitors_reply_t> monitors = Owned<xcb_randr_get_monitors_reply_t>(nullptr);

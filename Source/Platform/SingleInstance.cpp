@@ -7,9 +7,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
+#include <QFile>
 #include <QMetaObject>
+#include <QStringList>
 #include <QVariantMap>
+
+#include <cstdio>
 
 namespace Util {
 
@@ -20,6 +25,50 @@ namespace {
 
 const QString applicationInterface = QStringLiteral("org.freedesktop.Application");
 constexpr int kActivateTimeoutMs = 5000;
+constexpr int kNotifyTimeoutMs = 2000;
+
+// The process's command name, empty when it cannot be read.
+QString CommandOf(uint pid) {
+    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.read(256)).trimmed();
+}
+
+QString UnansweringInstanceText() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString name = QString::fromLatin1(kInstanceBusName);
+    const QDBusReply<uint> owner =
+        bus.interface() ? bus.interface()->servicePid(name) : QDBusReply<uint>(QDBusMessage());
+    const QString intro =
+        QStringLiteral("Corvane cannot start: %1 holds the name %2 on the session bus and does not answer.");
+    if (!owner.isValid() || owner.value() == 0) {
+        return intro.arg(QStringLiteral("another program"), name) +
+               QStringLiteral(" End that program (or log out and in again), then start Corvane again.");
+    }
+    const uint pid = owner.value();
+    const QString command = CommandOf(pid);
+    const QString holder = command.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                                             : QStringLiteral("process %1 (%2)").arg(pid).arg(command);
+    return intro.arg(holder, name) +
+           QStringLiteral(" End it with \"kill %1\" (\"kill -9 %1\" if it does not end), then start Corvane again.")
+               .arg(pid);
+}
+
+// A notification through the desktop's notification service; false when there is none.
+bool NotifyDesktop(const QString& summary, const QString& body) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    if (!bus.isConnected() || bus.interface() == nullptr || !bus.interface()->isServiceRegistered(service).value()) {
+        return false;
+    }
+    QDBusMessage notify = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
+                                                         service, QStringLiteral("Notify"));
+    notify << QStringLiteral("Corvane") << uint(0) << QStringLiteral("dialog-error") << summary << body << QStringList()
+           << QVariantMap() << int(-1);
+    return bus.call(notify, QDBus::Block, kNotifyTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
 
 }  // namespace
 
@@ -46,6 +95,15 @@ bool ActivateRunningInstance() {
     call << QVariantMap();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kActivateTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void ReportUnansweringInstance() {
+    const QString text = UnansweringInstanceText();
+    Log("%s\n", text.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    if (!NotifyDesktop(QStringLiteral("Corvane cannot start"), text)) {
+        Log("No desktop notification could be shown\n");
+    }
 }
 
 // The object at kInstanceObjectPath: answers Activate and nothing else.

@@ -22,6 +22,10 @@ bool ClaimInstanceName();
 // Calls Activate on the running program; false when it did not answer in time.
 bool ActivateRunningInstance();
 
+// Tells the user, on standard error and as a desktop notification when the desktop offers them, that
+// the process holding the name does not answer, which process that is and how to end it.
+void ReportUnansweringInstance();
+
 // Answers Activate for the running program while it lives: `onActivate` runs on the GUI thread.
 class InstanceActivationService {
 public:

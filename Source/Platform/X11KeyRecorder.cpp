@@ -1,5 +1,7 @@
 #include "Source/Platform/X11KeyRecorder.h"
 
+#include "Source/Platform/X11Connection.h"
+
 #include <xcb/record.h>
 
 #include <cstdlib>
@@ -30,8 +32,8 @@ X11KeyRecorder::~X11KeyRecorder() {
 
 bool X11KeyRecorder::Start(KeyCallback callback) {
     Stop();
-    mControl = xcb_connect(nullptr, nullptr);
-    mData = xcb_connect(nullptr, nullptr);
+    mControl = ConnectToX11(nullptr, nullptr);
+    mData = ConnectToX11(nullptr, nullptr);
     const auto fail = [this] {
         Stop();
         return false;

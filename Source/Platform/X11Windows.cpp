@@ -1,5 +1,7 @@
 #include "Source/Platform/X11Windows.h"
 
+#include "Source/Platform/X11Connection.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +22,7 @@ constexpr uint32_t kLongLength = 1u << 20;
 
 X11Windows::X11Windows() {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    xcb_connection_t* connection = ConnectToX11(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return;

@@ -13,6 +13,7 @@
 #include <QMetaType>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
@@ -183,7 +184,12 @@ void PublicControl::OnTcpConnection() {
             socket->deleteLater();
             continue;
         }
-        mConnections.append(socket);
+        // What a client sends is taken a little at a time: a flood of commands is read no faster than
+        // the commands are carried out, and waits in the system's buffers instead of the program's.
+        socket->setReadBufferSize(kReadBufferBytes);
+        mHandshakes.append(socket);
+        // A connection that never finishes its handshake would hold its place: it has a deadline.
+        QTimer::singleShot(kHandshakeDeadline, socket, [this, socket] { OnHandshakeDeadline(socket); });
         // The WebSocket server owns the socket from here and deletes it when the handshake fails;
         // once admitted, the client's QWebSocket carries it.
         mServer->handleConnection(socket);
@@ -191,9 +197,12 @@ void PublicControl::OnTcpConnection() {
 }
 
 std::string PublicControl::RefusalReason(QTcpSocket& socket) {
-    mConnections.removeAll(nullptr);
-    if (mConnections.size() >= kMaxClients) {
+    mHandshakes.removeAll(nullptr);
+    if (mClients.size() >= kMaxClients) {
         return "more than " + std::to_string(kMaxClients) + " clients";
+    }
+    if (mHandshakes.size() >= kMaxPendingHandshakes) {
+        return "more than " + std::to_string(kMaxPendingHandshakes) + " handshakes at once";
     }
     const auto owner =
         SocketOwner::OfPeer(socket.peerAddress(), socket.peerPort(), socket.localAddress(), socket.localPort());
@@ -202,6 +211,14 @@ std::string PublicControl::RefusalReason(QTcpSocket& socket) {
     if (*owner != ::geteuid())
         return "the peer belongs to user " + std::to_string(*owner);
     return {};
+}
+
+void PublicControl::OnHandshakeDeadline(QTcpSocket* socket) {
+    if (mHandshakes.removeAll(socket) == 0) {
+        return;  // admitted meanwhile
+    }
+    LogLine("[PublicControl::OnNewConnection] Handshake not finished in time: connection closed\n");
+    socket->abort();
 }
 
 void PublicControl::LogLine(const std::string& line) {
@@ -236,8 +253,17 @@ void PublicControl::OnNewConnection() {
     QWebSocket* client = mServer->nextPendingConnection();
     if (client == nullptr)
         return;
-    if (!mListener->isListening()) {
-        // Its handshake ended after Stop: the remote control is off.
+    // Its socket has finished the handshake: it leaves the handshakes' count for the clients'.
+    mHandshakes.removeIf([client](const QPointer<QTcpSocket>& socket) {
+        return socket.isNull() ||
+               (socket->peerPort() == client->peerPort() && socket->peerAddress() == client->peerAddress());
+    });
+    if (!mListener->isListening() || mClients.size() >= kMaxClients) {
+        // Its handshake ended after Stop (the remote control is off), or the clients are complete.
+        if (mListener->isListening()) {
+            LogLine("[PublicControl::OnNewConnection] Connection refused: more than " + std::to_string(kMaxClients) +
+                    " clients\n");
+        }
         client->abort();
         client->deleteLater();
         return;
@@ -259,7 +285,23 @@ void PublicControl::SendStatus(QWebSocket* client, const QString& status) {
         return;
     }
     last = status;
-    client->sendTextMessage(status);
+    SendTo(client, status);
+}
+
+void PublicControl::SendTo(QWebSocket* client, const QString& text) {
+    client->sendTextMessage(text);
+    // The socket writes when the event loop next runs: while a burst of commands is handled, a client
+    // that reads falls behind only in what could not be handed to the system yet.
+    if (client->bytesToWrite() > kMaxQueuedBytes) {
+        client->flush();
+    }
+    if (client->bytesToWrite() <= kMaxQueuedBytes) {
+        return;
+    }
+    LogLine("[PublicControl::BroadcastState] Client does not read its messages (" +
+            std::to_string(client->bytesToWrite()) + " bytes waiting): connection closed\n");
+    client->abort();
+    DropClient(client);
 }
 
 void PublicControl::OnSocketDisconnected() {
@@ -417,8 +459,12 @@ void PublicControl::BroadcastState() {
     std::string message;
     BuildStateMessage(message);
     const QString text = QString::fromStdString(message);
-    for (QWebSocket* client : mClients) {
-        SendStatus(client, text);
+    // A client that is closed for not reading leaves the list.
+    const QList<QWebSocket*> clients = mClients;
+    for (QWebSocket* client : clients) {
+        if (mClients.contains(client)) {
+            SendStatus(client, text);
+        }
     }
 }
 

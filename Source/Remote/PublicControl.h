@@ -9,6 +9,7 @@
 
 #include "Source/Remote/LogBudget.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,8 +42,15 @@ public:
     // Both one frame and one whole message: a frame whose header announces more closes the
     // connection before its payload is read.
     static constexpr qint64 kMaxIncomingMessageSize = 8192;
-    // Open connections, handshakes included: plenty for the programs of one desktop.
+    // Connected clients: plenty for the programs of one desktop.
     static constexpr int kMaxClients = 8;
+    // Connections still in their opening handshake, and how long one may take.
+    static constexpr int kMaxPendingHandshakes = 4;
+    static constexpr std::chrono::milliseconds kHandshakeDeadline{10000};
+    // Bytes waiting to be sent to one client: a client that does not read is closed beyond them.
+    static constexpr qint64 kMaxQueuedBytes = 1 << 20;
+    // Bytes read from a client's connection at a time (whole messages are at most 8192).
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
     explicit PublicControl(QObject* parent = nullptr);
     ~PublicControl() override;
@@ -101,12 +109,17 @@ private:
     void QueueTask(std::function<void(IRemoteControlledApp&)> task);
     void StepBrightness(IRemoteControlledApp& application, double step);
     void DropClient(QWebSocket* client);
+    // Sends a status unless the client was sent the same one last.
     void SendStatus(QWebSocket* client, const QString& status);
+    // Sends a message; closes the client when it lets too much wait unread.
+    void SendTo(QWebSocket* client, const QString& text);
+    void OnHandshakeDeadline(QTcpSocket* socket);
 
     // Accepts the TCP connections and hands those it admits to the WebSocket server.
     QTcpServer* mListener = nullptr;
     QWebSocketServer* mServer = nullptr;
-    QList<QPointer<QTcpSocket>> mConnections;
+    // Connections in their opening handshake.
+    QList<QPointer<QTcpSocket>> mHandshakes;
     QList<QWebSocket*> mClients;
     std::unordered_map<const QObject*, ClientLog> mClientLogs;
     // The status each client was last sent: one change that moves several values (a stop also sets

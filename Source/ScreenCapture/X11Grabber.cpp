@@ -3,6 +3,7 @@
 #include "Source/Graphics/PixelBuffer.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
+#include "Source/Platform/X11Connection.h"
 #include "Source/ScreenCapture/CaptureError.h"
 
 #include <sys/ipc.h>
@@ -237,7 +238,7 @@ void X11Grabber::Run() {
 }
 
 bool X11Grabber::Connect() {
-    xcb_connection_t* connection = xcb_connect(mDisplayName.empty() ? nullptr : mDisplayName.c_str(), nullptr);
+    xcb_connection_t* connection = Util::ConnectToX11(mDisplayName.empty() ? nullptr : mDisplayName.c_str(), nullptr);
     if (xcb_connection_has_error(connection)) {
         Util::Log("X11CaptureMethod: unable to connect to the X server\n");
         xcb_disconnect(connection);

@@ -30,17 +30,23 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 
 int main(int argc, char** argv) {
     std::string title;
+    bool titled = false;
     bool activate = false;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         if (argument == "--title" && index + 1 < argc) {
             title = argv[++index];
+            titled = true;
         } else if (argument == "--activate") {
             activate = true;
         } else {
-            std::fprintf(stderr, "usage: corvane-test-window --title TEXT [--activate]\n");
-            return 2;
+            titled = false;
+            break;
         }
+    }
+    if (!titled) {
+        std::fprintf(stderr, "usage: corvane-test-window --title TEXT [--activate]\n");
+        return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection) != 0) {

@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 namespace AudioCapture {
@@ -17,6 +18,9 @@ namespace AudioCapture {
 using Audio::Log;
 
 namespace {
+
+// How long a program may take to repeat its start after this watchdog announced itself.
+constexpr std::chrono::milliseconds kResumeGrace{2000};
 
 // A descriptor that becomes readable when the process ends; -1 when it is already gone.
 int OpenProcess(int pid) {
@@ -33,7 +37,12 @@ AudioSyncWatchDog::AudioSyncWatchDog(std::string stateFile)
       mStopReceiver([this](const QDBusMessage& message) { OnStopAudioSync(message); }) {}
 
 AudioSyncWatchDog::~AudioSyncWatchDog() {
-    Unwatch();
+    UnwatchAll();
+    // The bus's own thread delivers to the receivers: they leave its hooks before they are destroyed.
+    mBus.disconnect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStartAudioSync,
+                    &mStartReceiver, SLOT(OnSignal(QDBusMessage)));
+    mBus.disconnect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kStopAudioSync,
+                    &mStopReceiver, SLOT(OnSignal(QDBusMessage)));
     QDBusConnection::disconnectFromBus(mConnectionName);
 }
 
@@ -56,11 +65,8 @@ bool AudioSyncWatchDog::Start() {
                  SLOT(OnSignal(QDBusMessage)));
     mProgramWatcher.setConnection(mBus);
     mProgramWatcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(&mProgramWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
-        if (name == mProgramBusName) {
-            ProgramGone("bus connection");
-        }
-    });
+    connect(&mProgramWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this](const QString& name) { ProgramGone(name, "bus connection"); });
     connect(&mBusCheck, &QTimer::timeout, this, [this] {
         if (!mBus.isConnected()) {
             mBusCheck.stop();
@@ -74,26 +80,41 @@ bool AudioSyncWatchDog::Start() {
 }
 
 void AudioSyncWatchDog::Shutdown() {
-    Unwatch();
+    UnwatchAll();
     mKeeper.Restore();
 }
 
 void AudioSyncWatchDog::ResumeSavedSync() {
     const auto saved = mKeeper.Load();
     if (!saved) {
+        if (mKeeper.StateFileLeft()) {
+            // Whose sync it was cannot be read: a program still passing audio through repeats its start
+            // when this watchdog announces itself, and then holds the loopback device again.
+            Log("The saved state cannot be read: the output is given back unless a program takes up its sync.\n");
+            QTimer::singleShot(kResumeGrace, this, [this] {
+                if (mSenders.empty()) {
+                    mKeeper.Restore();
+                }
+            });
+        }
         return;
     }
-    const auto& program = saved->program;
-    const bool alive = program.startTime != 0 &&
-                       DefaultOutputKeeper::ProcessStartTime(program.pid) == program.startTime &&
-                       mBus.interface()->isServiceRegistered(QString::fromStdString(program.busName)).value();
-    if (!alive) {
+    mKeeper.Adopt(*saved);
+    for (const auto& program : saved->programs) {
+        const bool alive = program.startTime != 0 &&
+                           DefaultOutputKeeper::ProcessStartTime(program.pid) == program.startTime &&
+                           mBus.interface()->isServiceRegistered(QString::fromStdString(program.busName)).value();
+        if (alive) {
+            Log("Taking up the sync of process %d again, remembered %s.\n", program.pid, saved->remembered.c_str());
+            Watch(QString::fromStdString(program.busName), program.pid);
+        } else {
+            mKeeper.Release(program.busName);
+        }
+    }
+    if (mSenders.empty()) {
         Log("The program that started the sync is gone: giving the output back.\n");
         mKeeper.Restore();
-        return;
     }
-    Log("Taking up the sync of process %d again, remembered %s.\n", program.pid, saved->remembered.c_str());
-    Watch(QString::fromStdString(program.busName), program.pid);
 }
 
 void AudioSyncWatchDog::OnStartAudioSync(const QDBusMessage& message) {
@@ -113,58 +134,82 @@ void AudioSyncWatchDog::OnStartAudioSync(const QDBusMessage& message) {
     const QString sender = message.service();
     const int pid = AudioSyncBus::ProcessOf(mBus, sender);
     const DefaultOutputKeeper::Program program{sender.toStdString(), pid, DefaultOutputKeeper::ProcessStartTime(pid)};
-    if (mKeeper.Force(output, input, program)) {
+    // The output a later sender names is the one it plays on, not the user's: the first sender's stays.
+    const bool alone = mSenders.empty() || (mSenders.size() == 1 && mSenders.count(sender) == 1);
+    if (mKeeper.Force(output, input, program, alone)) {
         Watch(sender, pid);
     }
 }
 
 void AudioSyncWatchDog::OnStopAudioSync(const QDBusMessage& message) {
-    if (!mProgramBusName.isEmpty() && message.service() != mProgramBusName) {
-        return;  // another program's end is not this sync's
+    const QString sender = message.service();
+    if (mSenders.count(sender) == 1) {
+        Unwatch(sender);
+        mKeeper.Release(sender.toStdString());
+        RestoreWhenNoneLeft();
+    } else if (mSenders.empty()) {
+        mKeeper.Restore();
     }
-    Unwatch();
-    mKeeper.Restore();
+    // Otherwise another program's end is not this sync's.
 }
 
 void AudioSyncWatchDog::Watch(const QString& busName, int pid) {
-    if (busName == mProgramBusName && pid == mProgramProcess && mProcessNotifier) {
+    const auto known = mSenders.find(busName);
+    if (known != mSenders.end() && known->second.pid == pid && known->second.processNotifier) {
         return;
     }
-    Unwatch();
-    mProgramBusName = busName;
-    mProgramProcess = pid;
-    mProgramWatcher.setWatchedServices({busName});
+    Unwatch(busName);
+    Sender& watched = mSenders[busName];
+    watched.pid = pid;
+    mProgramWatcher.addWatchedService(busName);
     const int descriptor = OpenProcess(pid);
     if (descriptor >= 0) {
-        mProcessNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-        connect(mProcessNotifier, &QSocketNotifier::activated, this, [this] { ProgramGone("process"); });
+        watched.processNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(watched.processNotifier, &QSocketNotifier::activated, this,
+                [this, busName] { ProgramGone(busName, "process"); });
     }
     // It may have gone before it was watched.
     if (descriptor < 0 || !mBus.interface()->isServiceRegistered(busName).value()) {
-        ProgramGone(descriptor < 0 ? "process" : "bus connection");
+        ProgramGone(busName, descriptor < 0 ? "process" : "bus connection");
     }
 }
 
-void AudioSyncWatchDog::Unwatch() {
-    mProgramWatcher.setWatchedServices({});
-    mProgramBusName.clear();
-    mProgramProcess = -1;
-    if (mProcessNotifier) {
-        // This may run inside the notifier's own signal: it goes once that has returned.
-        mProcessNotifier->setEnabled(false);
-        ::close(static_cast<int>(mProcessNotifier->socket()));
-        mProcessNotifier->deleteLater();
-        mProcessNotifier = nullptr;
-    }
-}
-
-void AudioSyncWatchDog::ProgramGone(const char* what) {
-    if (mProgramBusName.isEmpty()) {
+void AudioSyncWatchDog::Unwatch(const QString& busName) {
+    const auto watched = mSenders.find(busName);
+    if (watched == mSenders.end()) {
         return;
     }
-    Log("The program's %s went away: giving the output back.\n", what);
-    Unwatch();
-    mKeeper.Restore();
+    mProgramWatcher.removeWatchedService(busName);
+    if (QSocketNotifier* notifier = watched->second.processNotifier) {
+        // This may run inside the notifier's own signal: it goes once that has returned.
+        notifier->setEnabled(false);
+        ::close(static_cast<int>(notifier->socket()));
+        notifier->deleteLater();
+    }
+    mSenders.erase(watched);
+}
+
+void AudioSyncWatchDog::UnwatchAll() {
+    while (!mSenders.empty()) {
+        Unwatch(mSenders.begin()->first);
+    }
+}
+
+void AudioSyncWatchDog::ProgramGone(const QString& busName, const char* what) {
+    if (mSenders.count(busName) == 0) {
+        return;
+    }
+    Log("The %s of %s went away.\n", what, busName.toUtf8().constData());
+    Unwatch(busName);
+    mKeeper.Release(busName.toStdString());
+    RestoreWhenNoneLeft();
+}
+
+void AudioSyncWatchDog::RestoreWhenNoneLeft() {
+    if (mSenders.empty()) {
+        Log("No program passes audio through any more: giving the output back.\n");
+        mKeeper.Restore();
+    }
 }
 
 }  // namespace AudioCapture

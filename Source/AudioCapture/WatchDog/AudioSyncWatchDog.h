@@ -9,17 +9,19 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 #include <string>
 
 namespace AudioCapture {
 
-// The watchdog helper: holds its name on the session bus, and while a program announces that played
-// audio is passed through ("CorvaneStartAudioSync") keeps the loopback device the default output. When
-// the program announces the end ("CorvaneStopAudioSync"), or its process or bus connection goes away,
+// The watchdog helper: holds its name on the session bus, and while programs announce that played
+// audio is passed through ("CorvaneStartAudioSync") keeps the loopback device the default output. Each
+// sender is followed on its own (the program and a developer tool may pass audio through at once): when
+// the last one announces the end ("CorvaneStopAudioSync"), or its process or bus connection goes away,
 // the user's output is given back. It announces itself ("CorvaneWatchDogStarted") once it listens, so
-// that a running program repeats its start; a sync found in its state file is taken up again, or ended
-// at once when its program is gone.
+// that running programs repeat their start; a sync found in its state file is taken up again for the
+// programs still there, or ended at once when none is.
 class AudioSyncWatchDog : public QObject {
     Q_OBJECT
 
@@ -41,8 +43,11 @@ private:
     void OnStopAudioSync(const QDBusMessage& message);
     void ResumeSavedSync();
     void Watch(const QString& busName, int pid);
-    void Unwatch();
-    void ProgramGone(const char* what);
+    // Stops following one sender; the output is given back when it was the last.
+    void Unwatch(const QString& busName);
+    void UnwatchAll();
+    void ProgramGone(const QString& busName, const char* what);
+    void RestoreWhenNoneLeft();
 
     QString mConnectionName;
     QDBusConnection mBus;
@@ -50,10 +55,12 @@ private:
     BusSignalReceiver mStartReceiver;
     BusSignalReceiver mStopReceiver;
     QDBusServiceWatcher mProgramWatcher;
-    QString mProgramBusName;
-    int mProgramProcess = -1;
-    // A child of this object: one released while its own signal runs goes later, or with this object.
-    QSocketNotifier* mProcessNotifier = nullptr;
+    struct Sender {
+        int pid = -1;
+        // A child of this object: one released while its own signal runs goes later, or with this object.
+        QSocketNotifier* processNotifier = nullptr;
+    };
+    std::map<QString, Sender> mSenders;
     QTimer mBusCheck;
 };
 

@@ -3,6 +3,7 @@
 // launches it from its own folder and relaunches it when it is gone.
 
 #include "Source/Audio/AudioLog.h"
+#include "Source/AudioCapture/AudioSyncBus.h"
 #include "Source/AudioCapture/WatchDog/AudioSyncWatchDog.h"
 #include "Source/Platform/Folders.h"
 #include "Source/Platform/QuitSignalHandler.h"
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane-audio-watchdog: no private runtime folder\n");
         return 1;
     }
-    AudioCapture::AudioSyncWatchDog watchDog(folder + "audio-watchdog.state");
+    AudioCapture::AudioSyncWatchDog watchDog(folder + AudioCapture::AudioSyncBus::kStateFileName);
     if (!watchDog.Start()) {
         return 0;
     }

@@ -128,6 +128,7 @@ void PlatformNativeEventFilter::SuspendAndWait() {
 void PlatformNativeEventFilter::NotifyRunningInstance() {
     if (!Util::ActivateRunningInstance()) {
         Util::Log("The running instance did not answer the activation\n");
+        Util::ReportUnansweringInstance();
     }
 }
 

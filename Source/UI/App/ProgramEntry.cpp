@@ -1,6 +1,7 @@
 #include "Source/UI/App/ProgramEntry.h"
 
 #include "Source/Analytics/CrashMarker.h"
+#include "Source/AudioCapture/WatchDogClient.h"
 #include "Source/Config/ConfigHash.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Config/DefaultConfiguration.h"
@@ -150,6 +151,7 @@ int RunProgram(int argc, char** argv) {
             UI::CreateNativeEventFilter({})->NotifyRunningInstance();
             return -1;
         }
+        AudioCapture::WatchDogClient::GiveBackLeftOutput();
         QGuiApplication::setQuitOnLastWindowClosed(false);
         // SIGINT and SIGTERM end the program the ordinary way, through the shut-down.
         Util::QuitSignalHandler::Install([] { QCoreApplication::quit(); });

@@ -347,7 +347,10 @@ void TarvoApp::OnUploadCrashDump() {
                                             return;
                                         }
                                         Util::Log("Crash dump uploaded: %d\n", ok ? 1 : 0);
-                                        Util::DeletePendingCrashReports();
+                                        // A report that did not go stays for the next start.
+                                        if (ok) {
+                                            Util::DeletePendingCrashReports();
+                                        }
                                     });
                                 });
     }

@@ -7,7 +7,9 @@
 
 #include "Source/AudioCapture/AudioSyncBus.h"
 
+#include "common/files/ScratchFolder.h"
 #include "common/program/ProgramRigTest.h"
+#include "common/sim/ChildProcess.h"
 #include "common/qt/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,9 @@
 #include <QDBusConnection>
 
 #include <signal.h>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
 #include <sys/wait.h>
 
 namespace corvane::test {
@@ -42,7 +47,9 @@ protected:
         ASSERT_TRUE(
             player.Start(pulse, {"Sine", "sine", ""}, pulse.WriteSignal(PulseServer::Signal::Sine, 120.0, 0.5f)));
         ASSERT_TRUE(Routed("speakers", 5s));
-        ASSERT_TRUE(StartProgram()) << ProgramOutput();
+        if (startProgramAtSetUp) {
+            ASSERT_TRUE(StartProgram()) << ProgramOutput();
+        }
     }
 
     void TearDown() override
@@ -50,9 +57,15 @@ protected:
         player.Stop();
         ProgramRigTest::TearDown();
         // The watchdog outlives the program by design; it leaves with the test's bus, but not later than here.
-        const int watchDog = WatchDogProcess();
+        EndWatchDog(SIGTERM);
+    }
+
+    // Ends the running watchdog, if any (no bus when the suite was skipped).
+    void EndWatchDog(int signal)
+    {
+        const int watchDog = sessionBus ? WatchDogProcess() : -1;
         if (watchDog > 0) {
-            ::kill(watchDog, SIGTERM);
+            ::kill(watchDog, signal);
             SoundServerState::Within(5s, [&] { return ::kill(watchDog, 0) != 0; });
         }
     }
@@ -102,6 +115,7 @@ protected:
 
     inline static const QString kObserver = QStringLiteral("corvane-test-observer");
     bool withLoopbackDevice = true;
+    bool startProgramAtSetUp = true;
     // The first remote-control message not looked at yet.
     std::size_t nextStatus = 0;
     PulsePlayer player;
@@ -218,6 +232,188 @@ TEST_F(AudioSyncProgramTest, VolumeAndMuteOfTheLoopbackDeviceReachTheOutputPerCh
         })) << ::testing::PrintToString(state.Volumes("speakers")) << ProgramOutput();
     }
 }
+
+
+// What may go wrong around the watchdog while the program syncs played audio, and what ends the
+// sync: the user's "speakers" must be the default again, with the player's stream on them.
+enum class Trouble {
+    RuntimeFolderFull,     // the watchdog's state cannot be written: no space
+    StatePathBlocked,      // a folder where the state file goes
+    StateDamaged,          // the state file is damaged, then the watchdog is killed and relaunched
+    StateNamesTheLoopback, // the state file names the loopback device as the user's output, the same
+    SecondSenderLeaves,    // another sender starts while the program syncs, and leaves before its stop
+    SecondSenderStays,     // another sender starts, and leaves only after the program's stop
+    ToolDuringSync,        // corvane-audio --loopback runs during the program's sync
+    KilledTogether,        // program and watchdog killed together; the sync ends with the next start
+};
+
+struct GiveBackCase {
+    const char* name;
+    Trouble trouble;
+};
+
+void PrintTo(const GiveBackCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AudioSyncGiveBackProgramTest : public AudioSyncProgramTest, public ::testing::WithParamInterface<GiveBackCase> {
+protected:
+    AudioSyncGiveBackProgramTest() { startProgramAtSetUp = false; }
+    // Only the sound server's routing is looked at, not the pass-through's pace.
+    bool RunsUnderThreadSanitizer() const override { return true; }
+
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(kSender);
+        AudioSyncProgramTest::TearDown();
+    }
+
+    std::string RuntimeFolder() const { return scratch / "runtime/Corvane"; }
+    std::string StateFile() const { return RuntimeFolder() + "/" + AudioSyncBus::kStateFileName; }
+
+    // Mounts a small file system over the runtime folder for the program (and the watchdog it
+    // launches) alone, and fills it: nothing can be written there.
+    static std::vector<std::string> WithFullRuntimeFolder(const std::string& folder)
+    {
+        return {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                "mount -t tmpfs -o size=16k,mode=0700 corvane-full \"$0\" && "
+                "{ head -c 1048576 /dev/zero > \"$0/fill\" 2>/dev/null; exec \"$@\"; }",
+                folder};
+    }
+
+    // A second program on the bus that passes played audio through as well.
+    void StartSecondSender()
+    {
+        // Held by name only: the connection closes as soon as the name is let go.
+        QDBusConnection sender = QDBusConnection::connectToBus(QString::fromStdString(sessionBus->Address()), kSender);
+        ASSERT_TRUE(sender.isConnected());
+        const auto speakers = static_cast<unsigned>(state.SinkIndex("speakers"));
+        const auto loopback = static_cast<unsigned>(state.SinkIndex("corvane_audio"));
+        ASSERT_TRUE(sender.send(AudioSyncBus::StartAudioSync(speakers, loopback)));
+    }
+
+    void SecondSenderLeaves() { QDBusConnection::disconnectFromBus(kSender); }
+
+    // The loopback device stays the default, with the stream in it, for a while.
+    bool StaysOnTheLoopback(std::chrono::milliseconds time)
+    {
+        return !TestQt::RunEventsUntil(
+            [&] { return state.DefaultSink() != "corvane_audio" || state.SinkOfStream("Sine") != "corvane_audio"; },
+            time);
+    }
+
+    // Kills the watchdog and waits for the program to launch it again.
+    void RelaunchWatchDog()
+    {
+        const int first = WatchDogProcess();
+        ASSERT_GT(first, 0);
+        ::kill(first, SIGKILL);
+        ASSERT_TRUE(SoundServerState::Within(15s, [&] {
+            const int relaunched = WatchDogProcess();
+            return relaunched > 0 && relaunched != first;
+        })) << ProgramOutput();
+    }
+
+    inline static const QString kSender = QStringLiteral("corvane-test-second-sender");
+};
+
+TEST_P(AudioSyncGiveBackProgramTest, SpeakersAreTheDefaultAgainWithinFiveSecondsOfTheEnd)
+{
+    const GiveBackCase& c = GetParam();
+    std::vector<std::string> launcher;
+    if (c.trouble == Trouble::RuntimeFolderFull) {
+        std::filesystem::create_directories(RuntimeFolder());
+        launcher = WithFullRuntimeFolder(RuntimeFolder());
+    } else if (c.trouble == Trouble::StatePathBlocked) {
+        std::filesystem::create_directories(StateFile() + "/blocked");
+    }
+    ASSERT_TRUE(WriteConfiguration([this](rapidjson::Document& config) {
+        DemoSettings(config);
+        VideoWithRemoteControl(config);
+    }));
+    ASSERT_TRUE(Start(Command{launcher, {}, {}})) << ProgramOutput();
+    RemoteClient client;
+    StartAudioSync(client);
+    if (HasFatalFailure()) {
+        return;
+    }
+    if (c.trouble == Trouble::StatePathBlocked) {
+        EXPECT_FALSE(std::filesystem::is_regular_file(StateFile())) << "the state was written after all";
+    }
+
+    switch (c.trouble) {
+    case Trouble::StateDamaged:
+    case Trouble::StateNamesTheLoopback:
+        ASSERT_TRUE(std::filesystem::is_regular_file(StateFile()));
+        ScratchFolder::write(StateFile(), c.trouble == Trouble::StateDamaged
+                                              ? std::string("\x01\x02 not a state \xff\n", 17)
+                                              : "remembered=corvane_audio\nloopback=corvane_audio\nprogram=:1.999\n"
+                                                "pid=1\nstarted=1\n");
+        RelaunchWatchDog();
+        // The relaunched watchdog does not trust the file (it may give the output back for a moment) and
+        // takes up the program's sync again when the program repeats its start.
+        EXPECT_TRUE(Routed("corvane_audio", kGiveBackLimit)) << Where();
+        break;
+    case Trouble::SecondSenderLeaves:
+    case Trouble::SecondSenderStays:
+        StartSecondSender();
+        if (c.trouble == Trouble::SecondSenderLeaves) {
+            EXPECT_TRUE(StaysOnTheLoopback(1s)) << Where();
+            SecondSenderLeaves();
+            EXPECT_TRUE(StaysOnTheLoopback(2s)) << "the program still syncs\n" << Where();
+        }
+        break;
+    case Trouble::ToolDuringSync: {
+        const auto run = ChildProcess::run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-audio", "--capture",
+                                            "output", "--loopback", "--seconds", "2"},
+                                           "", 60s);
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_TRUE(StaysOnTheLoopback(2s)) << "the program still syncs\n" << Where();
+        break;
+    }
+    default:
+        break;
+    }
+
+    auto ended = std::chrono::steady_clock::now();
+    if (c.trouble == Trouble::KilledTogether) {
+        // Back to back, as a session's end does: the program has no time to launch another watchdog.
+        const int watchDog = WatchDogProcess();
+        ASSERT_GT(watchDog, 0);
+        ::kill(watchDog, SIGKILL);
+        program.Kill();
+        EXPECT_TRUE(StaysOnTheLoopback(2s)) << "nothing was left to give the output back\n" << Where();
+        ended = std::chrono::steady_clock::now();
+        ASSERT_TRUE(StartProgram()) << ProgramOutput();
+    } else {
+        StopAudioSync(client);
+        std::printf("%s: the program reported the stop %lld ms after the command\n", c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - ended)
+                                               .count()));
+        if (c.trouble == Trouble::SecondSenderStays) {
+            EXPECT_TRUE(StaysOnTheLoopback(2s)) << "the second sender still passes audio through\n" << Where();
+            ended = std::chrono::steady_clock::now();
+            SecondSenderLeaves();
+        }
+    }
+    EXPECT_TRUE(Routed("speakers", kGiveBackLimit)) << Where() << ProgramOutput();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
+    std::printf("%s: speakers given back %lld ms after the end\n", c.name, static_cast<long long>(took.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Troubles, AudioSyncGiveBackProgramTest,
+    ::testing::Values(GiveBackCase{"RuntimeFolderFull", Trouble::RuntimeFolderFull},
+                      GiveBackCase{"StatePathBlocked", Trouble::StatePathBlocked},
+                      GiveBackCase{"StateDamaged", Trouble::StateDamaged},
+                      GiveBackCase{"StateNamesTheLoopback", Trouble::StateNamesTheLoopback},
+                      GiveBackCase{"SecondSenderLeaves", Trouble::SecondSenderLeaves},
+                      GiveBackCase{"SecondSenderStays", Trouble::SecondSenderStays},
+                      GiveBackCase{"ToolDuringSync", Trouble::ToolDuringSync},
+                      GiveBackCase{"KilledTogether", Trouble::KilledTogether}),
+    [](const ::testing::TestParamInfo<GiveBackCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane::test

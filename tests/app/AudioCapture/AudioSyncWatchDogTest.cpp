@@ -68,6 +68,10 @@ protected:
             ::kill(launched, SIGTERM);
             SoundServerState::Within(5s, [&] { return ::kill(launched, 0) != 0; });
         }
+        // The bus's own thread delivers to the receiver, which goes with the fixture.
+        QDBusConnection(kProgram).disconnect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface,
+                                             AudioSyncBus::kWatchDogStarted, &announcements,
+                                             SLOT(OnSignal(QDBusMessage)));
         QDBusConnection::disconnectFromBus(kProgram);
         for (const auto& [name, value] : savedEnvironment) {
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
@@ -126,6 +130,7 @@ protected:
     bool StateFileExists() const { return std::filesystem::exists(scratch / "runtime/Corvane/audio-watchdog.state"); }
 
     inline static const QString kProgram = QStringLiteral("corvane-test-program");
+    inline static const QString kSecond = QStringLiteral("corvane-test-second-program");
     ScratchFolder scratch;
     PrivateSessionBus bus;
     PulseServer pulse;
@@ -235,6 +240,53 @@ TEST_F(AudioSyncWatchDogTest, SecondWatchDogLeavesAtOnceAndTheFirstKeepsWorking)
     Play();
     PostStart(speakers, loopback);
     EXPECT_TRUE(Routed("corvane_audio", kGiveBackLimit)) << watchDog.output();
+}
+
+// Program and watchdog were killed together: "Corvane Audio" is still the default with the stream in
+// it. The next watchdog gives the speakers back at once, whatever its state file holds.
+TEST_F(AudioSyncWatchDogTest, StateLeftByAKilledPairIsGivenBackWhenTheNextWatchDogStarts)
+{
+    struct Case {
+        const char* name;
+        std::string state;
+    };
+    const Case cases[] = {
+        {"program gone", "remembered=speakers\nloopback=corvane_audio\nprogram=:1.999\npid=1\nstarted=1\n"},
+        {"naming the loopback device as the output",
+         "remembered=corvane_audio\nloopback=corvane_audio\nprogram=:1.999\npid=1\nstarted=1\n"},
+        {"damaged", std::string("\x01\x02 not a state \xff\n", 17)},
+        {"naming an output that is gone", "remembered=gone\nloopback=corvane_audio\n"},
+    };
+    Play();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(pulse.Pactl({"set-default-sink", "corvane_audio"}).exit_code, 0);
+        ASSERT_TRUE(state.MoveStream("Sine", "corvane_audio"));
+        std::filesystem::create_directories(scratch / "runtime/Corvane");
+        ScratchFolder::write(scratch / "runtime/Corvane/audio-watchdog.state", c.state);
+        ASSERT_TRUE(StartWatchDog(watchDog)) << watchDog.output();
+        EXPECT_TRUE(Routed("speakers", kGiveBackLimit)) << state.DefaultSink() << " " << state.SinkOfStream("Sine");
+        EXPECT_FALSE(StateFileExists());
+        watchDog.stop(SIGTERM, 5s);
+    }
+}
+
+// Two programs pass played audio through at once: the output comes back when the last one ends.
+TEST_F(AudioSyncWatchDogTest, OutputComesBackWhenTheLastOfTwoSendersEnds)
+{
+    ASSERT_TRUE(StartWatchDog(watchDog)) << watchDog.output();
+    Play();
+    // Held by name only: the connection closes as soon as the name is let go.
+    ASSERT_TRUE(QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), kSecond).isConnected());
+    PostStart(speakers, loopback);
+    ASSERT_TRUE(Routed("corvane_audio", kGiveBackLimit));
+    // The second names the output it plays on; the user's stays the one remembered.
+    ASSERT_TRUE(QDBusConnection(kSecond).send(
+        AudioSyncBus::StartAudioSync(static_cast<unsigned>(state.SinkIndex("headphones")), loopback)));
+    PostStop();
+    EXPECT_FALSE(Holds(1s, [&] { return state.DefaultSink() != "corvane_audio"; })) << "the second still syncs";
+    QDBusConnection::disconnectFromBus(kSecond);
+    EXPECT_TRUE(Routed("speakers", kGiveBackLimit)) << state.DefaultSink() << " " << state.SinkOfStream("Sine");
 }
 
 // The developer tool captures played audio the way the program does: its capture method launches the

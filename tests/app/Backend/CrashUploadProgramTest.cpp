@@ -5,6 +5,8 @@
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -86,6 +88,52 @@ TEST_F(CrashUploadProgramTest, ReportWaitsForTheTermsAndIsUploadedOnceTheyAreAcc
     EXPECT_NE(objects[0].key.find(".zip"), std::string::npos) << objects[0].key;
     EXPECT_EQ(objects[0].body.compare(0, 2, "PK"), 0) << "the report is sent as a zip archive";
     // The program logs the upload first and removes the reports right after.
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return PendingReports().empty(); }, 10s));
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+// Reports that wait do not pile up (the newest few stay, readable by the user alone), and a report
+// whose upload fails stays for the next start.
+TEST_F(CrashUploadProgramTest, WaitingReportsAreFewAndPrivateAndAFailedUploadKeepsThem) {
+    Run(false);
+    ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
+    Run(false);
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+    const std::string pending = DataFolder() + "/crashes/pending/";
+    ASSERT_EQ(PendingReports().size(), 1u);
+    const std::string newest = PendingReports().front();
+    // Earlier crashes that waited as well.
+    const auto crashTime = std::filesystem::last_write_time(pending + newest);
+    for (int i = 1; i <= 5; ++i) {
+        const std::string older = pending + "00000000-0000-0000-0000-00000000000" + std::to_string(i) + ".crash";
+        std::filesystem::copy_file(pending + newest, older);
+        std::filesystem::permissions(older, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+        std::filesystem::last_write_time(older, crashTime - std::chrono::hours(i));
+    }
+
+    // Accepted, but the bucket cannot be reached.
+    SetEnv("CORVANE_S3_ENDPOINT", "http://127.0.0.1:9");
+    Run(true);
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return ProgramLog().find("Crash dump uploaded: 0") != std::string::npos; },
+                                       60s))
+        << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+    const auto kept = PendingReports();
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), newest), kept.end()) << "the newest report is kept";
+    for (const std::string& name : kept) {
+        const auto mode = std::filesystem::status(pending + name).permissions();
+        EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write) << name;
+    }
+
+    // The next start with the bucket back sends the newest and removes them.
+    SetEnv("CORVANE_S3_ENDPOINT", "http://127.0.0.1:" + std::to_string(peer->S3Port()));
+    Run(true);
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return ProgramLog().find("Crash dump uploaded: 1") != std::string::npos; },
+                                       60s))
+        << ProgramOutput();
+    EXPECT_EQ(peer->Objects().size(), 1u);
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return PendingReports().empty(); }, 10s));
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }

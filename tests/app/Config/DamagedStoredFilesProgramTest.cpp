@@ -45,7 +45,14 @@ struct DamagedFileCase {
     Access access;
     std::string reason;   // what the program must say about the file
     Settled settled;
+    // A file that depends on the damaged one (the bridges enciphered with a damaged key): present
+    // before the start, it must be kept aside byte for byte as well.
+    std::string dependent = {};
 };
+
+// Bridges stored under an earlier key: without that key their application keys cannot be read.
+const std::string kBridgesUnderTheOldKey =
+    R"({"Bridges": [{"type": "qirstream.Bridge", "Id": "A1B2C3FFFE123456", "IpAddress": "127.0.0.1"}]})";
 
 void PrintTo(const DamagedFileCase& c, std::ostream* out) {
     *out << c.name;
@@ -121,6 +128,10 @@ TEST_P(DamagedStoredFilesProgramTest, TheProgramStartsKeepsTheFileAsideAndSaysWh
     }
 
     const std::string originalMode = FileMode(path);
+    const std::string dependent = c.dependent.empty() ? std::string() : rig.DataFile(c.dependent);
+    if (!dependent.empty()) {
+        ScratchFolder::write(dependent, kBridgesUnderTheOldKey);
+    }
 
     const auto launcher =
         c.access == Access::Unreadable ? ProgramRig::WithoutFileOverride() : std::vector<std::string>{};
@@ -148,6 +159,12 @@ TEST_P(DamagedStoredFilesProgramTest, TheProgramStartsKeepsTheFileAsideAndSaysWh
     // Kept byte for byte, with its mode, and never written over.
     EXPECT_EQ(ScratchFolder::read(kept), original);
     EXPECT_EQ(FileMode(kept), originalMode);
+    if (!dependent.empty()) {
+        EXPECT_EQ(ScratchFolder::read(dependent + ".bad"), kBridgesUnderTheOldKey);
+        EXPECT_NE(rig.ProgramLog().find(c.dependent + " was enciphered with that key; kept as " + dependent + ".bad"),
+                  std::string::npos)
+            << rig.ProgramOutput();
+    }
     const std::string output = rig.ProgramOutput();
     EXPECT_NE(output.find(c.reason), std::string::npos) << output;
     if (c.file == "bridge.json") {
@@ -197,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{"BridgesHuge", "bridge.json", "", Access::Huge, "bridge.json is larger than 67108864 bytes",
                         Settled::PairingStored},
         DamagedFileCase{"KeyDamaged", "bridge.key", "not a key\n", Access::Readable, "bridge.key holds no key",
-                        Settled::PairingStored},
+                        Settled::PairingStored, "bridge.json"},
         DamagedFileCase{"KeyUnreadable", "bridge.key", std::string(72, 'a') + "\n", Access::Unreadable,
-                        "bridge.key cannot be read", Settled::PairingStored},
+                        "bridge.key cannot be read", Settled::PairingStored, "bridge.json"},
         DamagedFileCase{"KeyHuge", "bridge.key", "", Access::Huge, "bridge.key is far too large to hold a key",
                         Settled::PairingStored}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return info.param.name; });

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -309,7 +311,10 @@ TEST_F(RemoteControlProgramTest, FrameAnnouncingOneGibibyteClosesTheConnectionAt
         peak = std::max(peak, ResidentBytes());
     }
     EXPECT_LT(sent, kStreamed) << "the program kept reading the frame";
+#if !defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's shadow memory grows with every allocation: its figure says nothing here.
     EXPECT_LT(peak - before, 20u << 20) << "memory grew by " << (peak - before) << " bytes";
+#endif
     EXPECT_TRUE(raw.Closed());
 
     // The program goes on serving its clients.
@@ -431,5 +436,194 @@ TEST_F(RemoteControlProgramTest, BurstsOfStopAndStartLeaveProgramAndBridgeAgreei
             syncing = wanted;
         }
     }
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+namespace {
+
+// A masked text frame carrying `text` (client frames are always masked).
+std::string MaskedTextFrame(const std::string& text) {
+    std::string frame = {'\x81'};
+    if (text.size() < 126) {
+        frame += static_cast<char>(0x80 | text.size());
+    } else {
+        frame += static_cast<char>(0x80 | 126);
+        frame += static_cast<char>(text.size() >> 8);
+        frame += static_cast<char>(text.size() & 0xFF);
+    }
+    const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+    frame.append(mask, 4);
+    for (size_t i = 0; i < text.size(); ++i) frame += static_cast<char>(text[i] ^ mask[i % 4]);
+    return frame;
+}
+
+// Reads what the server sends until it ends the connection; false when it still sends, or keeps the
+// connection open without sending, after the receive time-out.
+bool ReadsToTheEnd(RawClient& client) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::recv(client.fd, buffer.data(), buffer.size(), 0);
+        if (got == 0 || (got < 0 && errno == ECONNRESET)) return true;
+        if (got < 0) return false;
+    }
+}
+
+}  // namespace
+
+// Clients that never read what the program sends them are closed once a mebibyte waits for them,
+// so a stream of broadcasts cannot grow the program's memory; readers and the sync go on.
+TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat) {
+    constexpr int kSilentClients = 6;
+#if defined(__SANITIZE_THREAD__)
+    // Enough to fill the kernel's buffers and the mebibyte behind them at the sanitizer's pace.
+    constexpr int kSteps = 200000;
+#else
+    constexpr int kSteps = 1000000;
+#endif
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < kSilentClients; ++i) {
+        silent.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(silent.back()->Open()) << "client " << i << "\n" << ProgramOutput();
+    }
+    // The session's own client leaves: the reader below is the only one that reads.
+    client.socket.close();
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return client.disconnected; }, 30s));
+
+    RawClient sender;
+    ASSERT_TRUE(sender.Open()) << ProgramOutput();
+    // The program's memory still grows for a while after a session starts (caches, the first frames):
+    // the reference is taken once it holds within a mebibyte for three seconds.
+    uint64_t before = ResidentBytes();
+    for (int settled = 0, round = 0; settled < 3 && round < 20; ++round) {
+        TestQt::RunEventsUntil([] { return false; }, 1s);
+        const uint64_t now = ResidentBytes();
+        settled = (now > before ? now - before : before - now) < (1u << 20) ? settled + 1 : 0;
+        before = now;
+    }
+    ASSERT_GT(before, 0u);
+    // The sender reads everything it is sent on a thread of its own, and writes the steps on another:
+    // up and down by one, so every step changes the brightness and is broadcast.
+    std::atomic<bool> senderClosed{false};
+    std::atomic<uint64_t> received{0};
+    std::thread reader([&] {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const ssize_t got = ::recv(sender.fd, buffer.data(), buffer.size(), 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) break;
+            if (got > 0) received += static_cast<uint64_t>(got);
+        }
+        senderClosed = true;
+    });
+    // The reader ends when its connection does, also when a check below ends the test early.
+    struct EndReader {
+        std::thread& thread;
+        int fd;
+        ~EndReader() {
+            ::shutdown(fd, SHUT_RDWR);
+            thread.join();
+        }
+    } endReader{reader, sender.fd};
+    std::atomic<bool> sent{false};
+    std::atomic<int> stepsSent{0};
+    std::thread writer([&] {
+        const std::string up = MaskedTextFrame(R"({"command":"inc_bri","data":{"step":1}})");
+        const std::string down = MaskedTextFrame(R"({"command":"inc_bri","data":{"step":-1}})");
+        std::string batch;
+        for (int i = 0; i < 1000; ++i) batch += (i % 2 == 0) ? up : down;
+        for (int step = 0; step < kSteps && !senderClosed; step += 1000) {
+            if (!sender.SendAll(batch.data(), batch.size())) break;
+            stepsSent = step + 1000;
+        }
+        sent = true;
+    });
+    uint64_t peak = before;
+    const auto started = std::chrono::steady_clock::now();
+    TestQt::RunEventsUntil(
+        [&] {
+            peak = std::max(peak, ResidentBytes());
+            return sent.load();
+        },
+        100s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    writer.join();
+    EXPECT_EQ(stepsSent.load(), kSteps) << "the sender was held up";
+
+    for (int i = 0; i < kSilentClients; ++i) {
+        EXPECT_TRUE(ReadsToTheEnd(*silent[i])) << "client " << i << " was not closed";
+    }
+    // The program has taken every step once the statuses stop coming.
+    const auto settleLimit = std::chrono::steady_clock::now() + 60s;
+    for (uint64_t seen = ~uint64_t{0}; seen != received && std::chrono::steady_clock::now() < settleLimit;) {
+        seen = received;
+        TestQt::RunEventsUntil(
+            [&] {
+                peak = std::max(peak, ResidentBytes());
+                return false;
+            },
+            2s);
+    }
+    const uint64_t after = ResidentBytes();
+    std::printf("%d steps sent in %.1f s, %.1f MB of statuses read by the sender; RSS %.1f MB before, peak %.1f MB "
+                "(+%.1f MB), %.1f MB after\n",
+                stepsSent.load(), seconds, static_cast<double>(received.load()) / 1e6, static_cast<double>(before) / 1e6,
+                static_cast<double>(peak) / 1e6, (static_cast<double>(peak) - static_cast<double>(before)) / 1e6,
+                static_cast<double>(after) / 1e6);
+#if !defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's shadow memory grows with every allocation: its figure says nothing here.
+    EXPECT_LT(peak - before, 20u << 20) << "memory grew by " << (peak - before) << " bytes";
+#endif
+    EXPECT_FALSE(senderClosed) << "a client that reads stays connected\n" << ProgramLog();
+    EXPECT_NE(ProgramLog().find("Client does not read its messages"), std::string::npos) << ProgramLog();
+
+    // The sync went on throughout, and a new client is served.
+    RemoteClient another;
+    size_t fresh = 0;
+    ASSERT_TRUE(Connect(another)) << ProgramOutput();
+    EXPECT_TRUE(WaitForStatus(another, fresh, [](const ProgramStatus& s) { return s.state == "syncing"; }))
+        << ProgramOutput();
+    simulator->control("DELETE", "/control/frames");
+    EXPECT_TRUE(FramesArrive()) << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+// Connections that never finish their opening handshake are closed at its deadline, and only a few
+// may wait at once: they cannot keep a client out for longer than the deadline.
+TEST_F(RemoteControlProgramTest, HalfOpenConnectionsKeepNoClientOutBeyondTheHandshakeDeadline) {
+    constexpr auto kDeadline = 10s;
+    RemoteClient first;
+    ASSERT_TRUE(Connect(first)) << ProgramOutput();
+    std::vector<int> halfOpen;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(kProgramControlPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        // Half a request line, and nothing more.
+        ASSERT_EQ(::send(fd, "GET / HT", 8, MSG_NOSIGNAL), 8);
+        halfOpen.push_back(fd);
+    }
+    const auto opened = std::chrono::steady_clock::now();
+    // A ninth client keeps trying until it is let in.
+    RemoteClient ninth;
+    ASSERT_TRUE(Connect(ninth)) << ProgramOutput();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened);
+    std::printf("the ninth client was let in %lld ms after the half-open connections were made\n",
+                static_cast<long long>(waited.count()));
+    EXPECT_LT(waited, kDeadline + 5s);
+    // Every half-open connection has been ended by the program.
+    for (const int fd : halfOpen) {
+        const timeval timeout{15, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        char byte = 0;
+        const ssize_t got = ::recv(fd, &byte, 1, 0);
+        EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << "still open: " << got << " " << errno;
+        ::close(fd);
+    }
+    EXPECT_TRUE(first.Connected());
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }

@@ -12,6 +12,10 @@
 
 #include <rapidjson/document.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+
 #include <linux/netlink.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -370,5 +374,100 @@ TEST_F(DesktopEventsProgramTest, RestartRelaunchesTheProgramWithItsSwitchesInOrd
     }
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return ProcessesOf(link).empty(); }, 30s)) << "the relaunched program did not quit";
 }
+
+
+// ---- a name holder that does not answer ----
+
+// The desktop's notification service on the test's private session bus: keeps what it is asked to show.
+class NotificationService : public QDBusVirtualObject {
+public:
+    bool Start(const std::string& busAddress) {
+        bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress), kConnection);
+        return bus.isConnected() && bus.registerService(QStringLiteral("org.freedesktop.Notifications")) &&
+               bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this);
+    }
+    ~NotificationService() override {
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        QDBusConnection::disconnectFromBus(kConnection);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QList<QVariant> arguments = message.arguments();
+        if (message.member() == QStringLiteral("Notify") && arguments.size() >= 5) {
+            shown.push_back(arguments[3].toString().toStdString() + ": " + arguments[4].toString().toStdString());
+            connection.send(message.createReply(QVariant::fromValue(uint(shown.size()))));
+        } else {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not offered")));
+        }
+        return true;
+    }
+
+    inline static const QString kConnection = QStringLiteral("corvane-test-notifications");
+    QDBusConnection bus{kConnection};
+    std::vector<std::string> shown;
+};
+
+enum class Holder { AnotherProcess, HungCorvane };
+
+struct HolderCase {
+    const char* name;
+    Holder holder;
+};
+
+void PrintTo(const HolderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NameHolderProgramTest : public ProgramRigTest, public ::testing::WithParamInterface<HolderCase> {
+protected:
+    void TearDown() override {
+        if (program.Pid() > 0) ::kill(program.Pid(), SIGCONT);
+        if (squatter.isConnected()) QDBusConnection::disconnectFromBus(kSquatter);
+        ProgramRigTest::TearDown();
+    }
+
+    inline static const QString kSquatter = QStringLiteral("corvane-test-squatter");
+    QDBusConnection squatter{kSquatter};
+};
+
+TEST_P(NameHolderProgramTest, AStartSaysWhoHoldsTheNameAndHowToEndItThenExits255) {
+    NotificationService notifications;
+    ASSERT_TRUE(notifications.Start(sessionBus->Address()));
+    int holder = -1;
+    std::string command;
+    if (GetParam().holder == Holder::AnotherProcess) {
+        squatter = QDBusConnection::connectToBus(QString::fromStdString(sessionBus->Address()), kSquatter);
+        ASSERT_TRUE(squatter.registerService(QStringLiteral("com.dravlen.Corvane")));
+        holder = static_cast<int>(::getpid());
+        command = corvane::test::ScratchFolder::read("/proc/self/comm");
+    } else {
+        ASSERT_TRUE(StartProgram()) << ProgramOutput();
+        ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
+        holder = program.Pid();
+        ASSERT_EQ(::kill(holder, SIGSTOP), 0);
+        command = "Corvane\n";
+    }
+    command.pop_back();
+
+    corvane::test::ProgramProcess second;
+    ASSERT_TRUE(second.Start({ProgramBinary()}, scratch / "second.out"));
+    const auto exitCode = second.WaitForExit(60s);
+    const std::string secondOutput = corvane::test::ScratchFolder::read(scratch / "second.out");
+    ASSERT_TRUE(exitCode.has_value()) << secondOutput;
+    EXPECT_EQ(*exitCode, 255) << secondOutput;
+    const std::string said = "Corvane cannot start: process " + std::to_string(holder) + " (" + command +
+                             ") holds the name com.dravlen.Corvane on the session bus and does not answer. End it "
+                             "with \"kill " + std::to_string(holder) + "\"";
+    EXPECT_NE(secondOutput.find(said), std::string::npos) << said << "\n" << secondOutput;
+    ASSERT_EQ(notifications.shown.size(), 1u) << secondOutput;
+    EXPECT_NE(notifications.shown.front().find("Corvane cannot start: " + said), std::string::npos)
+        << notifications.shown.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, NameHolderProgramTest,
+    ::testing::Values(HolderCase{"AnotherProcess", Holder::AnotherProcess}, HolderCase{"HungCorvane", Holder::HungCorvane}),
+    [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

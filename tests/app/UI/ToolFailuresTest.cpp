@@ -105,6 +105,10 @@ TEST_F(ToolFailuresTest, FailuresEndWithAnErrorAndAMessage) {
          2, "the period must be", ""},
         {"a good period goes on to the display", with(noDisplay, {Binary("corvane-test-picture"), "--period", "0.5"}), 1,
          "cannot open the display", "the period must be"},
+        {"a test window without its title is refused", with(noDisplay, {Binary("corvane-test-window")}), 2,
+         "usage: corvane-test-window --title TEXT", "cannot open the display"},
+        {"a test window with a title goes on to the display",
+         with(noDisplay, {Binary("corvane-test-window"), "--title", "A window"}), 1, "cannot open the display", "usage:"},
         {"the program without a display says so", with(noDisplay, with(PrivateFolders(), {Binary("Corvane")})), 2,
          "no display", "no Qt platform plugin"},
     };
