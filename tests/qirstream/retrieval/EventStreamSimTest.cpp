@@ -155,6 +155,32 @@ TEST_F(EventStreamSimTest, SplitAndBatchedEventsAreEachAppliedOnce)
     EXPECT_FALSE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 4, 300ms));
 }
 
+// A device that answers as the bridge sends an event of a million short data lines (8 MB) that is
+// not JSON and lacks its closing empty line: the log tells it in one short line, and the next
+// event, which its "id" line opens, is applied.
+TEST_F(EventStreamSimTest, HugeUnparseableEventIsLoggedBrieflyAndTheNextOneIsApplied)
+{
+    Start();
+    corvane::test::LogSinkCapture log;
+    std::string junk = "id: 95:0\n";
+    junk.reserve(8'500'000);
+    for (int line = 0; line < 1'000'000; ++line) {
+        junk += "data: x\n";
+    }
+    junk += "id: 96:0\ndata: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
+        "\",\"type\":\"entertainment_configuration\",\"metadata\":{\"name\":\"After\"}}]}]\n\n";
+    ASSERT_GT(junk.size(), 8'000'000u);
+    ASSERT_EQ(sim->Control("POST", "/control/events/raw", junk), 200);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 1, 20s));
+    std::size_t logged = 0;
+    for (const std::string& line : log.all()) {
+        logged += line.size();
+    }
+    EXPECT_LT(logged, 4096u);
+    EXPECT_EQ(log.count("[BridgeConfigRetriever.ParseEventResponseAndExecuteCallback] failed: 1999999 bytes"), 1);
+    std::printf("log grew by %zu bytes for the 8 MB event\n", logged);
+}
+
 TEST_F(EventStreamSimTest, LightNamesThatLookLikeFramingDoNotStopTheEvents)
 {
     Start();
