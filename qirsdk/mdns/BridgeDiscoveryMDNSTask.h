@@ -88,9 +88,11 @@ public:
         return results;
     }
 
+    // The service polls for a collection interval at a time: the collections and the browse's
+    // end run on its queue between polls, so a longer poll would hold them back.
     static ServiceFactory default_service_factory() {
         return [](std::shared_ptr<support::OperationalQueue> queue) -> std::unique_ptr<IQirMDNSService> {
-            return support::make_unique<QirMDNSService>(std::move(queue));
+            return support::make_unique<QirMDNSService>(std::move(queue), collect_interval);
         };
     }
 

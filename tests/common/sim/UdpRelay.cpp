@@ -1,4 +1,4 @@
-#include "common/sim/UdpRelay.h"
+#include "UdpRelay.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

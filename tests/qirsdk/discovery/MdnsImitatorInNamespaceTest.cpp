@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <cstdio>
 #include <mutex>
 #include <sstream>

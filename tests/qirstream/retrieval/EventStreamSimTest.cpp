@@ -170,7 +170,11 @@ TEST_F(EventStreamSimTest, HugeUnparseableEventIsLoggedBrieflyAndTheNextOneIsApp
     junk += "id: 96:0\ndata: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
         "\",\"type\":\"entertainment_configuration\",\"metadata\":{\"name\":\"After\"}}]}]\n\n";
     ASSERT_GT(junk.size(), 8'000'000u);
-    ASSERT_EQ(sim->Control("POST", "/control/events/raw", junk), 200);
+    // The simulator takes a megabyte per request; its stream carries the pieces one after another.
+    constexpr std::size_t piece = 1000 * 1000;
+    for (std::size_t from = 0; from < junk.size(); from += piece) {
+        ASSERT_EQ(sim->Control("POST", "/control/events/raw", junk.substr(from, piece)), 200);
+    }
     ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 1, 20s));
     std::size_t logged = 0;
     for (const std::string& line : log.all()) {
