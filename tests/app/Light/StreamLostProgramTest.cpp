@@ -20,10 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // The program streams to the bridge's usual stream port; the simulator listens on the next one.
-constexpr std::uint16_t kStreamPort = 2100;
-constexpr std::uint16_t kSimulatorStreamPort = 2101;
+constexpr std::uint16_t kRelayedStreamPort = 2100;
+constexpr std::uint16_t kSimulatorBehindRelayPort = 2101;
 
-bool AreaActive(BridgeSimProcess& simulator)
+bool AnAreaStreams(BridgeSimProcess& simulator)
 {
     return simulator.control("GET", "/control/state").body.find("\"active\":true") != std::string::npos;
 }
@@ -32,19 +32,19 @@ class StreamLostProgramTest : public ProgramWithoutBusesTest {
 protected:
     StreamLostProgramTest()
     {
-        options.simulatorArguments = {"--udp", "127.0.0.1:" + std::to_string(kSimulatorStreamPort)};
+        options.simulatorArguments = {"--udp", "127.0.0.1:" + std::to_string(kSimulatorBehindRelayPort)};
     }
 };
 
 TEST_F(StreamLostProgramTest, ClosedStreamPortEndsTheSessionAndReleasesTheArea)
 {
-    UdpRelay relay(kStreamPort, kSimulatorStreamPort);
+    UdpRelay relay(kRelayedStreamPort, kSimulatorBehindRelayPort);
     ASSERT_TRUE(relay.Listening());
     ASSERT_TRUE(StartProgram());
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
-    ASSERT_TRUE(AreaActive(*simulator));
+    ASSERT_TRUE(AnAreaStreams(*simulator));
     ASSERT_GT(relay.Forwarded(), 0u) << "the stream does not pass the relay";
 
     relay.CloseListeningPort();
@@ -57,9 +57,9 @@ TEST_F(StreamLostProgramTest, ClosedStreamPortEndsTheSessionAndReleasesTheArea)
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
                 stopped->state.c_str());
     EXPECT_TRUE(WaitForLog("Light sync stopped (", 5s)) << ProgramOutput();
-    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !AreaActive(*simulator); }, 10s)) << ProgramOutput();
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !AnAreaStreams(*simulator); }, 10s)) << ProgramOutput();
 
-    const std::string picture = (scratch / "stream-lost.png").string();
+    const std::string picture = scratch / "stream-lost.png";
     ASSERT_EQ(display.run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-screenshot", picture}), 0);
     if (const char* keep = std::getenv("CORVANE_KEEP_SCREENSHOT")) {
         std::filesystem::copy_file(picture, keep, std::filesystem::copy_options::overwrite_existing);
