@@ -248,7 +248,10 @@ std::vector<std::string> mdns_imitation(const Imitation& imitation) {
     return packets;
 }
 
-void serve_mdns_imitation(const std::string& address, const Imitation& imitation) {
+// Answers every question it hears with the packets, at most once per `gap` whatever asks, and
+// when `answer_for` is set only within that time of the first question.
+void answer_mdns_questions(const std::string& address, const std::vector<std::string>& packets,
+                           std::chrono::milliseconds gap, std::chrono::seconds answer_for) {
     const int fd = open_group_socket(address, 5353, "224.0.0.251");
     if (fd < 0) {
         std::fprintf(stderr, "qir-flood-peer: cannot open the mDNS socket\n");
@@ -258,7 +261,6 @@ void serve_mdns_imitation(const std::string& address, const Imitation& imitation
     group.sin_family = AF_INET;
     group.sin_port = htons(5353);
     inet_pton(AF_INET, "224.0.0.251", &group.sin_addr);
-    const auto packets = mdns_imitation(imitation);
     ++listening;
     std::optional<std::chrono::steady_clock::time_point> first_question;
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
@@ -269,10 +271,7 @@ void serve_mdns_imitation(const std::string& address, const Imitation& imitation
         const auto now = std::chrono::steady_clock::now();
         if (!first_question)
             first_question = now;
-        if (imitation.answer_for_seconds > 0 && now - *first_question > std::chrono::seconds(imitation.answer_for_seconds))
-            return;
-        // At most one answer per quarter second, whatever asks.
-        if (now - last < std::chrono::milliseconds(250))
+        if ((answer_for.count() > 0 && now - *first_question > answer_for) || now - last < gap)
             return;
         last = now;
         send_paced(fd, packets, group);
@@ -280,28 +279,13 @@ void serve_mdns_imitation(const std::string& address, const Imitation& imitation
     close(fd);
 }
 
+void serve_mdns_imitation(const std::string& address, const Imitation& imitation) {
+    answer_mdns_questions(address, mdns_imitation(imitation), std::chrono::milliseconds(250),
+                          std::chrono::seconds(imitation.answer_for_seconds));
+}
+
 void serve_mdns(const std::string& address) {
-    const int fd = open_group_socket(address, 5353, "224.0.0.251");
-    if (fd < 0) {
-        std::fprintf(stderr, "qir-flood-peer: cannot open the mDNS socket\n");
-        std::exit(1);
-    }
-    sockaddr_in group{};
-    group.sin_family = AF_INET;
-    group.sin_port = htons(5353);
-    inet_pton(AF_INET, "224.0.0.251", &group.sin_addr);
-    const auto packets = mdns_flood();
-    ++listening;
-    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    serve(fd, [&](const std::string& datagram, const sockaddr_in&) {
-        const bool is_query = datagram.size() >= 12 && (static_cast<unsigned char>(datagram[2]) & 0x80) == 0;
-        // At most one flood per half second, whatever asks.
-        if (!is_query || std::chrono::steady_clock::now() - last < std::chrono::milliseconds(500))
-            return;
-        last = std::chrono::steady_clock::now();
-        send_paced(fd, packets, group);
-    });
-    close(fd);
+    answer_mdns_questions(address, mdns_flood(), std::chrono::milliseconds(500), std::chrono::seconds(0));
 }
 
 }  // namespace
