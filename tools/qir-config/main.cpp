@@ -255,10 +255,14 @@ void PrintChanges(const JSONNode& before, const JSONNode& after, const std::stri
 // nothing more and never ends the stream.
 constexpr auto QuietBeforeProbe = std::chrono::seconds(10);
 
-// Whether the bridge answers a request for its public configuration.
+// The longest wait for that answer, in seconds.
+constexpr int ProbeTimeoutSeconds = 5;
+
+// Whether the bridge answers a request for its public configuration in time.
 bool BridgeAnswers(qirstream::IBridgeHttpClient& client, const std::shared_ptr<Bridge>& bridge) {
-    const auto answer = client.ExecuteHttpRequest(bridge, "GET", bridge->GetBaseUrl() + "/api/nouser/config", "",
-                                                  false, nullptr);
+    const auto answer = client.ExecuteHttpRequest(
+        bridge, "GET", bridge->GetBaseUrl() + "/api/nouser/config", "", false,
+        [](std::shared_ptr<qirstream::HttpRequestInfo> request) { request->SetRequestTimeout(ProbeTimeoutSeconds); });
     return answer && answer->GetSuccess() && answer->GetStatusCode() == 200;
 }
 
