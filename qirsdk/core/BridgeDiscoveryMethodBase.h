@@ -58,7 +58,13 @@ public:
 
     void stop() override {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!job || !job->cancel()) {
+        if (!job) {
+            return;
+        }
+        // Past `running` the task has completed and its results are reported; cancelling then
+        // only ends checks it no longer waits for.
+        const bool reported = job->state() != support::JobState::running;
+        if (!job->cancel() || reported) {
             return;
         }
         // The callback is taken now, under the lock, so the report never reads a field that a

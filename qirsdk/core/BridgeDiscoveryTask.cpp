@@ -38,9 +38,15 @@ void BridgeDiscoveryTask::start_next_search_method() {
     // The method may deliver after this task is gone: the delivery only reaches a live task.
     std::weak_ptr<BridgeDiscoveryTask> weak_task = weak_from_this();
     auto callback =
-        std::make_shared<BridgeDiscoveryCallback>([weak_task](const Results& delivered, BridgeDiscoveryReturnCode) {
+        std::make_shared<BridgeDiscoveryCallback>([weak_task](const Results& delivered, BridgeDiscoveryReturnCode code) {
             auto task = weak_task.lock();
             if (!task) {
+                return;
+            }
+            if (code == BridgeDiscoveryReturnCode::STOPPED) {
+                // The search was stopped, so its steps no longer run: what the method had
+                // verified joins the results that the stop report delivers after this.
+                task->merge(delivered);
                 return;
             }
             task->executor.execute(
@@ -66,9 +72,7 @@ void BridgeDiscoveryTask::search_method_done(const Results& delivered) {
     if (methods.empty()) {
         return;
     }
-    for (const auto& result : delivered) {
-        results[result->get_ip()] = result;
-    }
+    merge(delivered);
     Log::instance << Component::Core << Level::Debug << "BridgeDiscovery: done performing search method "
                   << methods.front()->get_class_type()
                   << "; total results found: " << static_cast<long long>(delivered.size()) << support::log::endl;
@@ -90,7 +94,15 @@ void BridgeDiscoveryTask::stop() {
     }
 }
 
+void BridgeDiscoveryTask::merge(const Results& delivered) {
+    std::lock_guard<std::mutex> lock(results_mutex);
+    for (const auto& result : delivered) {
+        results[result->get_ip()] = result;
+    }
+}
+
 BridgeDiscoveryTask::Results BridgeDiscoveryTask::get_result() const {
+    std::lock_guard<std::mutex> lock(results_mutex);
     Results merged;
     merged.reserve(results.size());
     for (const auto& entry : results) {

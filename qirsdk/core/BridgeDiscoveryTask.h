@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,7 +15,8 @@
 namespace qirsdk {
 
 // One bridge search: runs its methods strictly one after another, in the order given, and merges
-// what each delivers by ip text (a later record replaces an earlier one for the same ip).
+// what each delivers by ip text (a later record replaces an earlier one for the same ip). A stop
+// keeps what the running method had verified: its stopped report is merged too.
 class BridgeDiscoveryTask : public support::JobTask, public std::enable_shared_from_this<BridgeDiscoveryTask> {
 public:
     using Results = std::vector<std::shared_ptr<BridgeDiscoveryResult>>;
@@ -31,9 +33,12 @@ public:
 private:
     void start_next_search_method();
     void search_method_done(const Results& delivered);
+    void merge(const Results& delivered);
 
     support::QueueExecutor executor;
     std::deque<std::unique_ptr<IBridgeDiscoveryMethod>> methods;
+    // The steps of the search and a stopped method's report (on the dispatcher) both merge.
+    mutable std::mutex results_mutex;
     std::unordered_map<std::string, std::shared_ptr<BridgeDiscoveryResult>> results;
     std::function<void()> done;
 };

@@ -27,7 +27,7 @@ bool is_ipv4_candidate_address(const std::string& text) {
     const std::string host = text.substr(0, colon);
     in_addr address{};
     if (host.empty() || inet_pton(AF_INET, host.c_str(), &address) != 1 || address.s_addr == htonl(INADDR_ANY) ||
-        address.s_addr == htonl(INADDR_BROADCAST)) {
+        address.s_addr == htonl(INADDR_BROADCAST) || IN_MULTICAST(ntohl(address.s_addr))) {
         return false;
     }
     return colon == std::string::npos || is_port(text.substr(colon + 1));

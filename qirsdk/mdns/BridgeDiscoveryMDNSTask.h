@@ -11,25 +11,42 @@
 #include "support/jobs/JobTask.h"
 #include "support/log/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qirsdk {
 
-// One mDNS search: lets a browsing service run for the search duration, then verifies the
-// address of every host it found with TCheckTask (built from the address list and a per-result
-// function) as a nested job, and keeps one result per verified bridge. The search's end is timed by a
-// scheduler from the scheduler factory, so a test can run the search on a clock of its own.
+// One mDNS search: lets a browsing service run for the search duration and verifies every
+// address it finds with TCheckTask (built from an address list and a per-result function) as a
+// nested job, once per address, in the order the addresses arrived, while the browse goes on.
+// It keeps one result per verified bridge.
+//
+// The search ends when the browse is over and every check has ended. A device that stalls a
+// check cannot hold a verified bridge back: once a bridge is verified, checks that have run for
+// `stalled_check_after` are not waited for, and after the browse the first verified bridge ends
+// the search. The browse's end and the collection are timed by a scheduler from the scheduler
+// factory, so a test can run the search on a clock of its own.
 template <typename TCheckTask>
 class BridgeDiscoveryMDNSTask : public support::JobTask {
 public:
     using ServiceFactory = std::function<std::unique_ptr<IQirMDNSService>(std::shared_ptr<support::OperationalQueue>)>;
     using Results = std::vector<std::shared_ptr<BridgeDiscoveryResult>>;
+
+    // How often the browse's findings are looked at while it runs.
+    static constexpr std::chrono::milliseconds collect_interval{100};
+    // A check this old is taken as stalled once a bridge is verified (a bridge answers its
+    // configuration within the connect time-out).
+    static constexpr std::chrono::milliseconds stalled_check_after{2000};
 
     explicit BridgeDiscoveryMDNSTask(
         const std::chrono::duration<double>& search_duration = std::chrono::duration<double>(static_cast<double>(8)),
@@ -38,84 +55,175 @@ public:
           search_duration(search_duration),
           own_queue(std::make_shared<support::OperationalQueue>()),
           own_executor(own_queue),
-          search_end(support::Factory<std::unique_ptr<support::Scheduler>(unsigned int)>::create(SearchEndTickMs)) {}
+          timer(support::Factory<std::unique_ptr<support::Scheduler>(unsigned int)>::create(TimerTickMs)) {}
 
     ~BridgeDiscoveryMDNSTask() override {
-        search_end->stop();
+        timer->stop();
         own_executor.shutdown();
+        service.reset();
     }
 
     void execute(std::function<void()> done) override {
-        std::shared_ptr<IQirMDNSService> service = service_factory(own_queue);
-        support::SchedulerTask end;
-        end.set_id(SearchEndTaskId);
-        end.set_interval(static_cast<std::uint32_t>(search_duration.count() * 1000.0));
-        end.set_repeat(false);
-        // The scheduler's thread only hands the collection, and the service with it, to the task's
-        // own queue, where the service browses.
-        end.set_task([this, service, done]() mutable {
-            own_executor.execute(
-                [this, service = std::move(service), done]() mutable {
-                    if (stopped.load()) {
-                        return;
-                    }
-                    const auto ips = get_found_ips(service.get());
-                    // The browse ends here: the service goes before the verification starts.
-                    service.reset();
-                    schedule_ip_check_tasks(ips, done);
-                },
-                support::Executor::OperationType::Cancelable);
-        });
-        search_end->add(end);
-        search_end->start();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            search_done = std::move(done);
+        }
+        service = service_factory(own_queue);
+        add_timer_task(CollectTaskId, static_cast<std::uint32_t>(collect_interval.count()), true,
+                       [this] { verify_new_hosts(); });
+        add_timer_task(SearchEndTaskId, static_cast<std::uint32_t>(search_duration.count() * 1000.0), false,
+                       [this] { end_browse(); });
+        timer->start();
     }
 
     void stop() override {
         stopped.store(true);
-        search_end->remove(SearchEndTaskId);
+        timer->remove(CollectTaskId);
+        timer->remove(SearchEndTaskId);
+        timer->remove(StalledTaskId);
     }
 
-    std::vector<std::string> get_found_ips(IQirMDNSService* service) const {
-        std::vector<std::string> ips;
-        for (const auto& [host, info] : service->get_found_hosts()) {
-            ips.push_back(info.ip);
-        }
-        return ips;
+    Results get_result() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return results;
     }
 
-    void schedule_ip_check_tasks(const std::vector<std::string>& ips, std::function<void()> done) {
-        auto check = create_job<TCheckTask>(ips, [this](const BridgeDiscoveryIpCheckResult& found) {
-            results.push_back(std::make_shared<BridgeDiscoveryResult>(found.unique_id, found.ip, found.api_version,
-                                                                      found.model_id, found.name, found.sw_version,
-                                                                      found.factory_new));
-        });
-        check->run([done](TCheckTask*) {
-            support::log::Log::instance << support::log::Component::Wrapper << support::log::Level::Debug
-                                        << "BridgeDiscoveryMDNSTask: done processing; calling callback"
-                                        << support::log::endl;
-            done();
-        });
-    }
-
-    Results get_result() const { return results; }
-
+    // The service polls for a collection interval at a time: the collections and the browse's
+    // end run on its queue between polls, so a longer poll would hold them back.
     static ServiceFactory default_service_factory() {
         return [](std::shared_ptr<support::OperationalQueue> queue) -> std::unique_ptr<IQirMDNSService> {
-            return support::make_unique<QirMDNSService>(std::move(queue));
+            return support::make_unique<QirMDNSService>(std::move(queue), collect_interval);
         };
     }
 
 private:
-    static constexpr unsigned int SearchEndTickMs = 10;
+    using Clock = std::chrono::steady_clock;
+    static constexpr unsigned int TimerTickMs = 10;
     static constexpr int SearchEndTaskId = 1;
+    static constexpr int CollectTaskId = 2;
+    static constexpr int StalledTaskId = 3;
+
+    // The scheduler's thread only hands the step to the task's own queue, where the service
+    // browses; nothing runs once the search is stopped.
+    void add_timer_task(int id, std::uint32_t interval_ms, bool repeat, std::function<void()> step) {
+        support::SchedulerTask task;
+        task.set_id(id);
+        task.set_interval(interval_ms);
+        task.set_repeat(repeat);
+        task.set_task([this, step = std::move(step)] {
+            own_executor.execute(
+                [this, step] {
+                    if (!stopped.load()) {
+                        step();
+                    }
+                },
+                support::Executor::OperationType::Cancelable);
+        });
+        timer->add(task);
+    }
+
+    // Starts a check of every address not checked yet, in the order the addresses were found.
+    void verify_new_hosts() {
+        if (!service) {
+            return;
+        }
+        std::vector<std::pair<double, std::string>> found;
+        for (const auto& [host, info] : service->get_found_hosts()) {
+            found.emplace_back(info.seconds_since_start, info.ip);
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const auto& left, const auto& right) { return left.first < right.first; });
+        for (const auto& [when, ip] : found) {
+            if (checked.insert(ip).second) {
+                start_check(ip);
+            }
+        }
+    }
+
+    void start_check(const std::string& ip) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            checks_started.emplace(ip, Clock::now());
+        }
+        auto check = create_job<TCheckTask>(std::vector<std::string>{ip},
+                                            [this](const BridgeDiscoveryIpCheckResult& found) { on_verified(found); });
+        check->run([this, ip](TCheckTask*) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                checks_started.erase(ip);
+            }
+            finish_if_due();
+        });
+    }
+
+    void on_verified(const BridgeDiscoveryIpCheckResult& found) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (finished) {
+                return;
+            }
+            results.push_back(std::make_shared<BridgeDiscoveryResult>(found.unique_id, found.ip, found.api_version,
+                                                                      found.model_id, found.name, found.sw_version,
+                                                                      found.factory_new));
+        }
+        finish_if_due();
+    }
+
+    void end_browse() {
+        timer->remove(CollectTaskId);
+        verify_new_hosts();
+        // The browse ends here: the service goes before the search waits for its checks.
+        service.reset();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            browse_over = true;
+        }
+        add_timer_task(StalledTaskId, static_cast<std::uint32_t>(stalled_check_after.count()), false,
+                       [this] { finish_if_due(); });
+        finish_if_due();
+    }
+
+    // Every check still running has run for `stalled_check_after` (call with the lock held).
+    bool only_stalled_checks_left() const {
+        const auto now = Clock::now();
+        return std::all_of(checks_started.begin(), checks_started.end(),
+                           [now](const auto& check) { return now - check.second >= stalled_check_after; });
+    }
+
+    void finish_if_due() {
+        std::function<void()> done;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (finished || !browse_over || stopped.load()) {
+                return;
+            }
+            if (!checks_started.empty() && (results.empty() || !only_stalled_checks_left())) {
+                return;
+            }
+            finished = true;
+            done = std::move(search_done);
+        }
+        timer->remove(StalledTaskId);
+        support::log::Log::instance << support::log::Component::Wrapper << support::log::Level::Debug
+                                    << "BridgeDiscoveryMDNSTask: done processing; calling callback"
+                                    << support::log::endl;
+        done();
+    }
 
     ServiceFactory service_factory;
     std::chrono::duration<double> search_duration;
+    std::shared_ptr<IQirMDNSService> service;  // while the browse runs; used on the own queue only
+    std::set<std::string> checked;             // on the own queue only
+    mutable std::mutex mutex;                  // the checks complete on the job's executor
+    std::map<std::string, Clock::time_point> checks_started;
     Results results;
+    bool browse_over = false;
+    bool finished = false;
+    std::function<void()> search_done;
     std::atomic<bool> stopped{false};
     std::shared_ptr<support::OperationalQueue> own_queue;
     support::QueueExecutor own_executor;
-    std::unique_ptr<support::Scheduler> search_end;
+    std::unique_ptr<support::Scheduler> timer;
 };
 
 }  // namespace qirsdk

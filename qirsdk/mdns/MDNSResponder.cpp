@@ -138,10 +138,18 @@ void MDNSResponder::release(DNSServiceRef reference) {
     unanswered.erase(std::remove(unanswered.begin(), unanswered.end(), raw), unanswered.end());
     requests.erase(raw);
     if (requests.empty()) {
-        // Nobody asks any more: what arrives until the next search would be stale by then.
+        // Nobody asks any more: what arrives until the next search would be stale by then, and
+        // so is what this search heard. The next search asks afresh; a device that has gone
+        // quiet since is not found from memory.
         socket.reset();
         link.reset();
+        cache.clear();
+        entries_per_sender.clear();
     }
+}
+
+std::uint32_t MDNSResponder::reply_sender() const {
+    return delivering_from;
 }
 
 bool MDNSResponder::ensure_socket() {
@@ -255,6 +263,7 @@ void MDNSResponder::handle_packet(const DatagramSocket::Datagram& datagram) {
         return;
     }
     const auto now = Clock::now();
+    const std::uint32_t sender = ntohl(datagram.sender.sin_addr.s_addr);
     const std::set<std::string> wanted = wanted_names(message->records);
     for (auto& record : message->records) {
         if (!is_wanted_type(record.type) || record.rrclass != dns::class_in ||
@@ -263,7 +272,7 @@ void MDNSResponder::handle_packet(const DatagramSocket::Datagram& datagram) {
         }
         // Equal records compare equal whatever packet they came in.
         dns::expand_rdata(record);
-        add_or_refresh(record, now);
+        add_or_refresh(record, sender, now);
     }
 }
 
@@ -294,22 +303,36 @@ std::set<std::string> MDNSResponder::wanted_names(const std::vector<dns::Record>
     return wanted;
 }
 
-void MDNSResponder::evict_oldest() {
-    const auto oldest = std::min_element(cache.begin(), cache.end(), [](const auto& left, const auto& right) {
-        return left.second.added < right.second.added;
-    });
+void MDNSResponder::evict_oldest(std::optional<std::uint32_t> of_sender) {
+    auto oldest = cache.end();
+    for (auto entry = cache.begin(); entry != cache.end(); ++entry) {
+        if ((!of_sender || entry->second.sender == *of_sender) &&
+            (oldest == cache.end() || entry->second.added < oldest->second.added)) {
+            oldest = entry;
+        }
+    }
     if (oldest != cache.end()) {
-        cache.erase(oldest);
+        erase_entry(oldest);
     }
 }
 
-void MDNSResponder::add_or_refresh(const dns::Record& record, Clock::time_point now) {
+std::multimap<std::string, MDNSResponder::CacheEntry>::iterator MDNSResponder::erase_entry(
+    std::multimap<std::string, CacheEntry>::iterator entry) {
+    auto count = entries_per_sender.find(entry->second.sender);
+    if (count != entries_per_sender.end() && --count->second == 0) {
+        entries_per_sender.erase(count);
+    }
+    return cache.erase(entry);
+}
+
+void MDNSResponder::add_or_refresh(const dns::Record& record, std::uint32_t sender, Clock::time_point now) {
     const std::string key = record_key(record);
     auto found = cache.find(key);
     if (record.ttl == 0) {
-        if (found != cache.end()) {
-            const dns::Record withdrawn = found->second.record;
-            cache.erase(found);
+        // Only the device that announced a record can withdraw it.
+        if (found != cache.end() && found->second.sender == sender) {
+            const CacheEntry withdrawn = found->second;
+            erase_entry(found);
             deliver(withdrawn, false);
         }
         return;
@@ -319,25 +342,28 @@ void MDNSResponder::add_or_refresh(const dns::Record& record, Clock::time_point 
         found->second.expires = expires;
         return;
     }
-    if (cache.size() >= max_cache_entries) {
-        evict_oldest();
+    if (entries_per_sender[sender] >= max_cache_entries_per_sender) {
+        evict_oldest(sender);
+    } else if (cache.size() >= max_cache_entries) {
+        evict_oldest(std::nullopt);
     }
-    cache.emplace(key, CacheEntry{record, expires, ++arrivals});
-    deliver(record, true);
+    const auto added = cache.emplace(key, CacheEntry{record, expires, ++arrivals, sender});
+    ++entries_per_sender[sender];
+    deliver(added->second, true);
 }
 
 void MDNSResponder::expire(Clock::time_point now) {
-    std::vector<dns::Record> expired;
+    std::vector<CacheEntry> expired;
     for (auto entry = cache.begin(); entry != cache.end();) {
         if (entry->second.expires <= now) {
-            expired.push_back(entry->second.record);
-            entry = cache.erase(entry);
+            expired.push_back(entry->second);
+            entry = erase_entry(entry);
         } else {
             ++entry;
         }
     }
-    for (const auto& record : expired) {
-        deliver(record, false);
+    for (const auto& entry : expired) {
+        deliver(entry, false);
     }
 }
 
@@ -345,21 +371,26 @@ void MDNSResponder::answer_new_requests() {
     const std::vector<Request*> waiting = std::move(unanswered);
     unanswered.clear();
     for (Request* raw : waiting) {
-        std::vector<dns::Record> known;
+        // In the order the records arrived, as they would have been delivered had the request
+        // been there.
+        std::vector<CacheEntry> known;
         for (const auto& [key, entry] : cache) {
-            known.push_back(entry.record);
+            known.push_back(entry);
         }
-        for (const auto& record : known) {
+        std::sort(known.begin(), known.end(),
+                  [](const CacheEntry& left, const CacheEntry& right) { return left.added < right.added; });
+        for (const auto& entry : known) {
             const auto alive = requests.find(raw);
             if (alive == requests.end()) {
                 break;
             }
-            deliver_to(*alive->second, record, true);
+            deliver_to(*alive->second, entry, true);
         }
     }
+    delivering_from = 0;
 }
 
-void MDNSResponder::deliver(const dns::Record& record, bool added) {
+void MDNSResponder::deliver(CacheEntry entry, bool added) {
     std::vector<Request*> targets;
     for (const auto& [raw, request] : requests) {
         targets.push_back(raw);
@@ -367,12 +398,15 @@ void MDNSResponder::deliver(const dns::Record& record, bool added) {
     for (Request* raw : targets) {
         const auto alive = requests.find(raw);
         if (alive != requests.end()) {
-            deliver_to(*alive->second, record, added);
+            deliver_to(*alive->second, entry, added);
         }
     }
+    delivering_from = 0;
 }
 
-void MDNSResponder::deliver_to(Request& request, const dns::Record& record, bool added) {
+void MDNSResponder::deliver_to(Request& request, const CacheEntry& entry, bool added) {
+    const dns::Record& record = entry.record;
+    delivering_from = entry.sender;
     const std::string key = dns::key_of(record.name);
     const bool asked = std::any_of(request.questions.begin(), request.questions.end(), [&](const Question& question) {
         return question.key == key && (question.type == record.type || question.type == dns::type_any);

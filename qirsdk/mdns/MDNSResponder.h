@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ namespace qirsdk {
 // Anything on the link may answer, so the cache is guarded: only answers from the interface's
 // own subnet are read (RFC 6762 section 11), only records of the names asked for (and the
 // instances and hosts their records point to in the same packet) are kept, TTLs are capped, and a
-// full cache makes room by dropping its oldest entry. The socket lives only while requests do,
-// so a new search never reads what arrived between searches.
+// full cache makes room by dropping its oldest entry; one sender holds at most
+// `max_cache_entries_per_sender` of them, so one device cannot push the others' records out.
+// The socket and the cache live only while requests do: a new search neither reads what arrived
+// between searches nor is answered from what an earlier search heard.
 //
 // Every operation takes the responder's own lock, so several browsing services may share it;
 // replies run under that lock and may start and release requests. The lock is not held while
@@ -42,6 +45,8 @@ public:
 
     // Cached records at most; a new answer beyond drops the oldest entry.
     static constexpr std::size_t max_cache_entries = 500;
+    // Cached records of one sender at most; a new answer beyond drops that sender's oldest entry.
+    static constexpr std::size_t max_cache_entries_per_sender = 200;
     // Longest time a record is kept without being heard again, whatever TTL it came with.
     static constexpr std::chrono::seconds max_ttl{4500};
     // Bytes read of one packet.
@@ -60,6 +65,7 @@ public:
                               const char* full_name, std::uint16_t record_type, std::uint16_t record_class,
                               QueryRecordReply reply, void* context) override;
     void release(DNSServiceRef reference) override;
+    std::uint32_t reply_sender() const override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -75,6 +81,7 @@ private:
         dns::Record record;
         Clock::time_point expires;
         std::uint64_t added = 0;  // order of arrival
+        std::uint32_t sender = 0;  // IPv4 address, host byte order
     };
 
     DNSServiceRef add_request(std::unique_ptr<Request> request);
@@ -84,12 +91,14 @@ private:
     void handle_packet(const DatagramSocket::Datagram& datagram);
     bool is_on_link(const sockaddr_in& sender) const;
     std::set<std::string> wanted_names(const std::vector<dns::Record>& records) const;
-    void evict_oldest();
-    void add_or_refresh(const dns::Record& record, Clock::time_point now);
+    void evict_oldest(std::optional<std::uint32_t> of_sender);
+    std::multimap<std::string, CacheEntry>::iterator erase_entry(std::multimap<std::string, CacheEntry>::iterator entry);
+    void add_or_refresh(const dns::Record& record, std::uint32_t sender, Clock::time_point now);
     void expire(Clock::time_point now);
     void answer_new_requests();
-    void deliver(const dns::Record& record, bool added);
-    void deliver_to(Request& request, const dns::Record& record, bool added);
+    // The entry is copied: a reply may release the last request, which empties the cache.
+    void deliver(CacheEntry entry, bool added);
+    void deliver_to(Request& request, const CacheEntry& entry, bool added);
 
     Transport transport;
     std::recursive_mutex mutex;
@@ -100,7 +109,9 @@ private:
     std::map<Request*, std::unique_ptr<Request>> requests;
     std::vector<Request*> unanswered;              // started since the last process: answered from the cache
     std::multimap<std::string, CacheEntry> cache;  // by record key
+    std::map<std::uint32_t, std::size_t> entries_per_sender;
     std::uint64_t arrivals = 0;
+    std::uint32_t delivering_from = 0;  // the sender of the record a reply is being made of
 };
 
 }  // namespace qirsdk

@@ -112,7 +112,7 @@ void QirMDNSService::on_browse_reply(DNSServiceRef reference, std::uint32_t flag
                   << "[ref: " << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
                   << ", name:" << instance_name << ", type:" << service_type << ", domain:" << domain << "]"
                   << support::log::endl;
-    if ((flags & kDNSServiceFlagsAdd) == 0 || request_refs.size() >= max_requests) {
+    if ((flags & kDNSServiceFlagsAdd) == 0 || !take_request_place()) {
         return;
     }
     DNSServiceRef resolve_ref = nullptr;
@@ -135,7 +135,7 @@ void QirMDNSService::on_resolve_reply(DNSServiceRef reference, std::uint32_t fla
                   << "[ref: " << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
                   << ", host:" << host_target << ", port:" << port << ", txt_len:" << txt_length << "]"
                   << support::log::endl;
-    if (request_refs.size() >= max_requests) {
+    if (!take_request_place()) {
         return;
     }
     DNSServiceRef query_ref = nullptr;
@@ -170,13 +170,26 @@ void QirMDNSService::on_query_record_reply(DNSServiceRef reference, std::uint32_
     ::inet_ntop(AF_INET, data, text, sizeof(text));
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time);
+    const std::uint32_t sender = responder->reply_sender();
     std::lock_guard<std::mutex> lock(hosts_mutex);
-    if (hosts.size() >= max_hosts && hosts.count(full_name) == 0) {
-        return;
+    if (hosts.count(full_name) == 0) {
+        if (hosts_per_sender[sender] >= max_hosts || hosts.size() >= max_hosts * max_senders) {
+            return;
+        }
+        ++hosts_per_sender[sender];
     }
     auto& entry = hosts[full_name];
     entry.ip = text;
     entry.seconds_since_start = static_cast<double>(elapsed.count()) / 1000.0;
+}
+
+bool QirMDNSService::take_request_place() {
+    auto& taken = requests_per_sender[responder->reply_sender()];
+    if (taken >= max_requests || request_refs.size() >= max_requests * max_senders) {
+        return false;
+    }
+    ++taken;
+    return true;
 }
 
 void QirMDNSService::release_all(std::set<DNSServiceRef>& references) {

@@ -20,12 +20,15 @@ namespace qirsdk {
 // IPv4 address is asked for, and the address is kept under the host name. The responder is
 // polled on the given queue; every reply runs there.
 //
-// Any device on the link may announce instances: at most `max_requests` resolves and address
-// questions are started and at most `max_hosts` hosts kept, first come first kept.
+// Any device on the link may announce instances: for the answers of one device at most
+// `max_requests` resolves and address questions are started and at most `max_hosts` hosts kept,
+// first come first kept, so one device cannot take the places of the others. Over all devices
+// at most `max_senders` times as many.
 class QirMDNSService : public IQirMDNSService {
 public:
     static constexpr std::size_t max_requests = 128;
     static constexpr std::size_t max_hosts = 32;
+    static constexpr std::size_t max_senders = 4;
 
     explicit QirMDNSService(std::shared_ptr<support::OperationalQueue> queue,
                             std::chrono::milliseconds poll_timeout = std::chrono::milliseconds(1000));
@@ -63,6 +66,8 @@ private:
                                std::uint16_t record_class, std::uint16_t data_length, const void* data,
                                std::uint32_t ttl);
     void release_all(std::set<DNSServiceRef>& references);
+    // Counts a new request for the device the current reply came from; false when it has none left.
+    bool take_request_place();
 
     std::chrono::milliseconds poll_timeout;
     std::set<DNSServiceRef> browse_refs;
@@ -71,6 +76,8 @@ private:
     std::chrono::steady_clock::time_point start_time;
     std::mutex hosts_mutex;  // the replies write on the queue while the owner may copy
     std::map<std::string, HostInfo> hosts;
+    std::map<std::uint32_t, std::size_t> requests_per_sender;
+    std::map<std::uint32_t, std::size_t> hosts_per_sender;
     support::QueueExecutor executor;
 };
 

@@ -172,6 +172,7 @@ void QirStream::InstallHooks()
     ConnectFront->SetFeedbackMessageCallback([this](const FeedbackMessage& message) { OnConnectFeedback(message); });
     MessageDispatcher->Execute(false);
     Stream->SetRenderCallback(StreamRenderCallback);
+    Stream->SetConnectionLostCallback([this] { OnStreamConnectionLost(); });
 }
 
 // ---- registrations and getters ----
@@ -626,6 +627,16 @@ void QirStream::OnMonitorFeedback(const FeedbackMessage& message)
     if (auto connect = ConnectFront) {
         connect->OnBridgeMonitorEvent(message);
     }
+}
+
+// The bridge's end of the stream is gone: the session is over, as when the monitor finds it
+// ended. The message carries a copy of the bridge that still shows the session, so that ending
+// it stops the frames and releases the area over REST.
+void QirStream::OnStreamConnectionLost()
+{
+    const auto bridge = std::make_shared<Bridge>(*GetActiveBridge());
+    OnMonitorFeedback(
+        FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, FeedbackMessage::ID_STREAMING_DISCONNECTED, bridge));
 }
 
 void QirStream::OnFeedbackMessage(const FeedbackMessage& message)

@@ -136,6 +136,7 @@ private:
     void InstallHooks();
     void OnConnectFeedback(const FeedbackMessage& message);
     void OnMonitorFeedback(const FeedbackMessage& message);
+    void OnStreamConnectionLost();
     void UpdateMonitor(const std::shared_ptr<Bridge>& bridge);
     std::int32_t MonitorInterval(const Bridge& bridge) const;
     // Blocks until the dispatcher has taken every request queued so far (bounded).

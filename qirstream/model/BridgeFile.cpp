@@ -1,5 +1,6 @@
 #include "qirstream/model/BridgeFile.h"
 
+#include "qirstream/model/Bridge.h"
 #include "qirstream/model/QirStreamData.h"
 #include "support/json/JSONReader.h"
 
@@ -142,6 +143,14 @@ bool BridgeFile::ParseDocument(const std::string& text, support::JSONNode& docum
     const support::JSONNode* bridges = parsed.node.find(QirStreamData::BridgesKey);
     if (bridges == nullptr || !bridges->is_array()) {
         return false;
+    }
+    // A bridge's user is its credential: one of another type would be read as none and the
+    // record rewritten without it, so the file counts as damaged and is kept aside.
+    for (const support::JSONNode& bridge : *bridges) {
+        const support::JSONNode* user = bridge.is_object() ? bridge.find(Bridge::UserKey) : nullptr;
+        if (user != nullptr && user->type() != support::JSONType::String) {
+            return false;
+        }
     }
     document = std::move(parsed.node);
     return true;

@@ -27,6 +27,22 @@ constexpr auto FeedbackQuietPeriod = std::chrono::milliseconds(250);
 const char* const StreamChunkMessage = "request on going stream";
 // The bridge's last error code for a failed event stream.
 constexpr int InvalidEventingConnection = 9;
+// Bytes of an event that a log line shows when the event cannot be applied.
+constexpr std::size_t EventExcerptLength = 120;
+
+// The first bytes of an event's text, on one line: control characters and bytes outside ASCII
+// are shown as '.'.
+std::string EventExcerpt(const std::string& text)
+{
+    std::string excerpt = text.substr(0, EventExcerptLength);
+    for (char& c : excerpt) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            c = '.';
+        }
+    }
+    return text.size() > EventExcerptLength ? excerpt + "..." : excerpt;
+}
 
 } // namespace
 
@@ -603,9 +619,11 @@ void BridgeConfigRetriever::ParseEventResponseAndExecuteCallback(const std::stri
     for (const std::string& payload : events) {
         JSONNode node = JSONNode::parse(payload);
         if (!ParseJsonEvent(node)) {
-            // One bad event is dropped; the events behind it still count.
+            // One bad event is dropped; the events behind it still count. Whatever its size, the
+            // line tells it and its first bytes only: a device could fill the log with one.
             Log::instance << Component::Wrapper << Level::Error
-                          << "[BridgeConfigRetriever.ParseEventResponseAndExecuteCallback] failed: " << payload << endl;
+                          << "[BridgeConfigRetriever.ParseEventResponseAndExecuteCallback] failed: "
+                          << static_cast<long long>(payload.size()) << " bytes: " << EventExcerpt(payload) << endl;
         }
     }
 }

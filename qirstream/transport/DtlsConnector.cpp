@@ -56,8 +56,7 @@ void DtlsConnector::Disconnect()
 
 bool DtlsConnector::Send(const std::uint8_t* data, std::uint32_t size)
 {
-    client_->Send(data, size);
-    return true;
+    return client_->Send(data, size) > 0;
 }
 
 void DtlsConnector::OnHandshakeFailed()

@@ -29,7 +29,8 @@ public:
 
     bool Connect(std::shared_ptr<Bridge> bridge, std::uint16_t port) override;
     void Disconnect() override;
-    // Always true: a closed connection or a failed write is not reported to the stream.
+    // False when the connection is closed or the write failed (the peer's port refused an earlier
+    // datagram, the network is down): the stream tells a lost bridge by it.
     bool Send(const std::uint8_t* data, std::uint32_t size) override;
 
     void OnHandshakeFailed() override;

@@ -1,5 +1,7 @@
 #include "qirstream/transport/DtlsUdpClient.h"
 
+#include <chrono>
+
 #include <mbedtls/ssl.h>
 
 namespace qirstream {
@@ -58,7 +60,21 @@ int DtlsUdpClient::ReceiveWithTimeout(unsigned char* buffer, std::size_t length,
     if (!socket_) {
         return -1;
     }
-    const auto result = socket_->receive(reinterpret_cast<char*>(buffer), length, timeoutMs);
+    // An empty datagram carries no record, and 0 would read as the end of the connection: it is
+    // skipped, and the wait goes on for what is left of the time-out (0 waits without limit).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::uint32_t wait = timeoutMs;
+    auto result = socket_->receive(reinterpret_cast<char*>(buffer), length, wait);
+    while (result == 0) {
+        if (timeoutMs != 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return MBEDTLS_ERR_SSL_TIMEOUT;
+            }
+            wait = static_cast<std::uint32_t>(left.count());
+        }
+        result = socket_->receive(reinterpret_cast<char*>(buffer), length, wait);
+    }
     if (result == ReceiveInterrupted) {
         return MBEDTLS_ERR_SSL_WANT_READ;
     }

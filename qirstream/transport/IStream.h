@@ -22,6 +22,9 @@ public:
     virtual void RenderFrame() = 0;
     virtual std::uint32_t GetFrameCount() = 0;
     virtual void UpdateGroup(std::shared_ptr<Bridge> bridge) = 0;
+    // Called once per session, from the thread that sends, when the bridge can no longer be
+    // reached over the stream; the session goes on until it is stopped.
+    virtual void SetConnectionLostCallback(std::function<void()> /*callback*/) {}
 };
 
 } // namespace qirstream

@@ -3,6 +3,7 @@
 #include "qirstream/model/Bridge.h"
 #include "qirstream/transport/ProtocolSerializer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qirstream {
@@ -32,6 +33,12 @@ void Stream::SetRenderCallback(std::function<void()> callback)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     renderCallback_ = std::move(callback);
+}
+
+void Stream::SetConnectionLostCallback(std::function<void()> callback)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    connectionLostCallback_ = std::move(callback);
 }
 
 bool Stream::Start(std::shared_ptr<Bridge> bridge)
@@ -87,6 +94,11 @@ bool Stream::ActivateAndConnect(const std::shared_ptr<Bridge>& bridge)
     }
     sequence_ = 0;
     frameCount_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failedSendTimes_.clear();
+        lostReported_ = false;
+    }
     timeManager_->UpdateTime();
     return true;
 }
@@ -171,22 +183,46 @@ bool Stream::IsStreaming()
 
 void Stream::RenderFrame()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!running_) {
-        return;
+    std::function<void()> reportLost;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_) {
+            return;
+        }
+        ++frameCount_;
+        timeManager_->UpdateTime();
+        if (renderCallback_) {
+            renderCallback_();
+        }
+        auto options = GetOptions();
+        if (!options || !options->group) {
+            return;
+        }
+        const ProtocolSerializer serializer(std::move(options));
+        serializer.SerializeInto(message_, sequence_.fetch_add(1));
+        if (connector_->Send(message_.data(), static_cast<std::uint32_t>(message_.size())) || !NoteFailedSend()) {
+            return;
+        }
+        reportLost = connectionLostCallback_;
     }
-    ++frameCount_;
-    timeManager_->UpdateTime();
-    if (renderCallback_) {
-        renderCallback_();
+    // Outside the lock: the receiver may stop the stream (from another thread).
+    if (reportLost) {
+        reportLost();
     }
-    auto options = GetOptions();
-    if (!options || !options->group) {
-        return;
+}
+
+bool Stream::NoteFailedSend()
+{
+    const std::int64_t now = timeManager_->Now();
+    failedSendTimes_.erase(std::remove_if(failedSendTimes_.begin(), failedSendTimes_.end(),
+                                          [now](std::int64_t when) { return now - when > LostWindowMs; }),
+                           failedSendTimes_.end());
+    failedSendTimes_.push_back(now);
+    if (lostReported_ || static_cast<int>(failedSendTimes_.size()) < LostAfterFailedSends) {
+        return false;
     }
-    const ProtocolSerializer serializer(std::move(options));
-    serializer.SerializeInto(message_, sequence_.fetch_add(1));
-    connector_->Send(message_.data(), static_cast<std::uint32_t>(message_.size()));
+    lostReported_ = true;
+    return true;
 }
 
 std::uint32_t Stream::GetFrameCount()

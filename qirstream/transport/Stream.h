@@ -27,6 +27,10 @@ namespace qirstream {
 // in Stop; the render callback takes the mixer lock inside it. The session options
 // and the active bridge sit behind a small leaf lock of their own, so that
 // UpdateGroup (called under the mixer lock) never needs the stream lock.
+//
+// A transport that refuses frames means the bridge's end of the stream is gone (its port
+// answers "unreachable", or the network is down): after `LostAfterFailedSends` refused frames
+// within `LostWindowMs` the connection-lost callback runs once, outside the stream lock.
 class Stream : public IStream {
 public:
     static constexpr int ConnectAttempts = 5;
@@ -35,6 +39,8 @@ public:
     static constexpr int ErrorActivationFailed = 1;
     static constexpr int ErrorConnectFailed = 2;
     static constexpr int ErrorBridgeNotReady = 3;
+    static constexpr int LostAfterFailedSends = 3;
+    static constexpr std::int64_t LostWindowMs = 2000;
 
     // AppSettings is any settings type with GetActivationOverride() (the SDK's AppSettings).
     template <typename AppSettings>
@@ -69,6 +75,7 @@ public:
     void RenderFrame() override;
     std::uint32_t GetFrameCount() override;
     void UpdateGroup(std::shared_ptr<Bridge> bridge) override;
+    void SetConnectionLostCallback(std::function<void()> callback) override;
 
     virtual void RenderLoop();
 
@@ -93,6 +100,8 @@ private:
     bool SameAsActive(const std::shared_ptr<Bridge>& bridge);
     std::int64_t Timestamp();
     void StopStarter(const std::shared_ptr<Bridge>& bridge);
+    // Under the stream lock: counts a refused frame; true when the connection is lost by it.
+    bool NoteFailedSend();
 
     std::shared_ptr<Bridge> GetActiveBridge();
     void SetActiveBridge(std::shared_ptr<Bridge> bridge);
@@ -104,6 +113,9 @@ private:
     std::function<std::int32_t()> activationOverride_;
     std::shared_ptr<Bridge> activeBridge_;
     std::function<void()> renderCallback_;
+    std::function<void()> connectionLostCallback_;
+    std::vector<std::int64_t> failedSendTimes_; // under mutex_: the refused frames of the window
+    bool lostReported_ = false;                 // under mutex_: for this session
     std::shared_ptr<IStreamFactory> streamFactory_;
     std::shared_ptr<support::Thread> renderThread_;
     std::atomic<bool> running_{false};

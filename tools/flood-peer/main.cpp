@@ -2,12 +2,18 @@
 // and every multicast-DNS question it hears with a flood, so tests can show that a search still
 // finds the real bridge.
 //
-//   qir-flood-peer --address IP [--ssdp self|junk] [--mdns]
+//   qir-flood-peer --address IP [--ssdp self|junk] [--mdns] [--mdns-fakes N] [--mdns-pointers N]
+//                  [--fake-host IP] [--answer-for SECONDS]
 //
-//   --ssdp self  70 replies to each search that name this device as a bridge, each with another id
-//   --ssdp junk  2200 replies of 512 bytes to each search that name no bridge
-//   --mdns       to each question: 600 address records of names nobody asked for (TTL 2^32-1) and
-//                8 instances of the bridge's service type whose hosts do not exist
+//   --ssdp self        70 replies to each search that name this device as a bridge, each with another id
+//   --ssdp junk        2200 replies of 512 bytes to each search that name no bridge
+//   --mdns             to each question: 600 address records of names nobody asked for (TTL 2^32-1) and
+//                      8 instances of the bridge's service type whose hosts do not exist
+//   --mdns-fakes N     to each question: N complete instances of the bridge's service type (pointer,
+//                      service, text and address records), their hosts all at --fake-host
+//   --mdns-pointers N  to each question: N pointers to instances of the bridge's type, nothing more
+//   --fake-host IP     the fakes' address (default: IP)
+//   --answer-for S     answers only within S seconds of the first question it hears, then is silent
 //
 // IP must be an address of this host inside a private network namespace. Prints
 // "flood peer on IP", then "ready", and runs until SIGTERM or SIGINT.
@@ -25,7 +31,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +44,8 @@ std::atomic<bool> stopping{false};
 std::atomic<int> listening{0};  // workers whose sockets are open
 
 void usage(FILE* out) {
-    std::fprintf(out, "Usage: qir-flood-peer --address IP [--ssdp self|junk] [--mdns]\n");
+    std::fprintf(out, "Usage: qir-flood-peer --address IP [--ssdp self|junk] [--mdns] [--mdns-fakes N] "
+                      "[--mdns-pointers N] [--fake-host IP] [--answer-for SECONDS]\n");
 }
 
 int open_group_socket(const std::string& address, unsigned port, const char* group) {
@@ -197,7 +206,52 @@ std::vector<std::string> mdns_flood() {
     return packets;
 }
 
-void serve_mdns(const std::string& address) {
+struct Imitation {
+    int fakes = 0;
+    int pointers = 0;
+    std::string fake_host;
+    int answer_for_seconds = 0;  // 0: always
+};
+
+std::string srv_data(const std::string& host) {
+    std::string srv;
+    put16(srv, 0);
+    put16(srv, 0);
+    put16(srv, 443);
+    return srv + name(host);
+}
+
+// Instances that imitate the bridge's: complete ones (one packet each, the way a responder
+// answers) and bare pointers (twenty to a packet).
+std::vector<std::string> mdns_imitation(const Imitation& imitation) {
+    std::vector<std::string> packets;
+    in_addr host_address{};
+    inet_pton(AF_INET, imitation.fake_host.c_str(), &host_address);
+    const std::string address_data(reinterpret_cast<const char*>(&host_address), 4);
+    for (int i = 0; i < imitation.fakes; ++i) {
+        const std::string instance = "Qir Bridge - F" + std::to_string(100000 + i) + "._qir._tcp.local";
+        const std::string host = "fake-bridge-" + std::to_string(i) + ".local";
+        packets.push_back(response({record("_qir._tcp.local", 12, name(instance), 4500),
+                                    record(instance, 33, srv_data(host), 120),
+                                    record(instance, 16, std::string("\x0d" "bridgeid=fake", 14), 4500),
+                                    record(host, 1, address_data, 120)}));
+    }
+    std::vector<std::string> records;
+    for (int i = 0; i < imitation.pointers; ++i) {
+        records.push_back(record("_qir._tcp.local", 12,
+                                 name("Qir Bridge - P" + std::to_string(100000 + i) + "._qir._tcp.local"), 4500));
+        if (records.size() == 20 || i + 1 == imitation.pointers) {
+            packets.push_back(response(records));
+            records.clear();
+        }
+    }
+    return packets;
+}
+
+// Answers every question it hears with the packets, at most once per `gap` whatever asks, and
+// when `answer_for` is set only within that time of the first question.
+void answer_mdns_questions(const std::string& address, const std::vector<std::string>& packets,
+                           std::chrono::milliseconds gap, std::chrono::seconds answer_for) {
     const int fd = open_group_socket(address, 5353, "224.0.0.251");
     if (fd < 0) {
         std::fprintf(stderr, "qir-flood-peer: cannot open the mDNS socket\n");
@@ -207,18 +261,31 @@ void serve_mdns(const std::string& address) {
     group.sin_family = AF_INET;
     group.sin_port = htons(5353);
     inet_pton(AF_INET, "224.0.0.251", &group.sin_addr);
-    const auto packets = mdns_flood();
     ++listening;
+    std::optional<std::chrono::steady_clock::time_point> first_question;
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     serve(fd, [&](const std::string& datagram, const sockaddr_in&) {
         const bool is_query = datagram.size() >= 12 && (static_cast<unsigned char>(datagram[2]) & 0x80) == 0;
-        // At most one flood per half second, whatever asks.
-        if (!is_query || std::chrono::steady_clock::now() - last < std::chrono::milliseconds(500))
+        if (!is_query)
             return;
-        last = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        if (!first_question)
+            first_question = now;
+        if ((answer_for.count() > 0 && now - *first_question > answer_for) || now - last < gap)
+            return;
+        last = now;
         send_paced(fd, packets, group);
     });
     close(fd);
+}
+
+void serve_mdns_imitation(const std::string& address, const Imitation& imitation) {
+    answer_mdns_questions(address, mdns_imitation(imitation), std::chrono::milliseconds(250),
+                          std::chrono::seconds(imitation.answer_for_seconds));
+}
+
+void serve_mdns(const std::string& address) {
+    answer_mdns_questions(address, mdns_flood(), std::chrono::milliseconds(500), std::chrono::seconds(0));
 }
 
 }  // namespace
@@ -226,10 +293,23 @@ void serve_mdns(const std::string& address) {
 int main(int argc, char** argv) {
     std::string address, ssdp;
     bool mdns = false;
+    Imitation imitation;
+    auto count = [](const char* text, int most) {
+        const int value = std::atoi(text);
+        return value >= 0 && value <= most ? value : -1;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--mdns") {
             mdns = true;
+        } else if (option == "--mdns-fakes" && i + 1 < argc && count(argv[i + 1], 1000) >= 0) {
+            imitation.fakes = count(argv[++i], 1000);
+        } else if (option == "--mdns-pointers" && i + 1 < argc && count(argv[i + 1], 1000) >= 0) {
+            imitation.pointers = count(argv[++i], 1000);
+        } else if (option == "--answer-for" && i + 1 < argc && count(argv[i + 1], 3600) > 0) {
+            imitation.answer_for_seconds = count(argv[++i], 3600);
+        } else if (option == "--fake-host" && i + 1 < argc) {
+            imitation.fake_host = argv[++i];
         } else if (option == "--address" && i + 1 < argc) {
             address = argv[++i];
         } else if (option == "--ssdp" && i + 1 < argc &&
@@ -241,7 +321,11 @@ int main(int argc, char** argv) {
         }
     }
     in_addr parsed{};
-    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1 || (ssdp.empty() && !mdns)) {
+    if (imitation.fake_host.empty())
+        imitation.fake_host = address;
+    const bool imitating = imitation.fakes > 0 || imitation.pointers > 0;
+    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1 || inet_pton(AF_INET, imitation.fake_host.c_str(), &parsed) != 1 ||
+        (ssdp.empty() && !mdns && !imitating) || (mdns && imitating)) {
         usage(stderr);
         return 2;
     }
@@ -260,6 +344,8 @@ int main(int argc, char** argv) {
         workers.emplace_back(serve_ssdp, address, ssdp);
     if (mdns)
         workers.emplace_back(serve_mdns, address);
+    if (imitating)
+        workers.emplace_back(serve_mdns_imitation, address, imitation);
     while (listening < static_cast<int>(workers.size()))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::printf("flood peer on %s\nready\n", address.c_str());

@@ -1,10 +1,11 @@
 // qir-nupnp-peer: a cloud discovery service for tests. Answers GET of any path (the service's are
 // / and /api/nupnp) over HTTPS with a list of bridge addresses (or a body and status of the
-// caller's choice). As a hostile peer it answers with a body that never ends (--stream), with a
-// redirect (--redirect), or with a list padded by many more addresses (--junk).
+// caller's choice). As a hostile peer it answers with a body that never ends (--stream), with its
+// body one byte a second (--trickle), with a redirect (--redirect), or with a list padded by many
+// more addresses (--junk).
 //
 //   qir-nupnp-peer --listen HOST:PORT --cert FILE --key FILE [--bridge IP]... [--body TEXT]
-//                  [--status CODE] [--junk COUNT [--junk-from IP]] [--stream] [--redirect URL]
+//                  [--status CODE] [--junk COUNT [--junk-from IP]] [--stream] [--trickle] [--redirect URL]
 //
 // Prints "nupnp listening on HOST:PORT", then "ready", and serves until SIGTERM or SIGINT.
 
@@ -14,6 +15,7 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +30,13 @@ void usage(FILE* out) {
         out,
         "Usage: qir-nupnp-peer --listen HOST:PORT --cert FILE --key FILE [--bridge IP]... [--body TEXT] "
         "[--status CODE]\n"
-        "                      [--junk COUNT [--junk-from IP]] [--stream] [--redirect URL]\n"
+        "                      [--junk COUNT [--junk-from IP]] [--stream] [--trickle] [--redirect URL]\n"
         "Serves GET of any path over HTTPS: by default a JSON array with one object per --bridge\n"
         "({\"id\":...,\"internalipaddress\":IP,\"port\":443}). HOST must be a loopback address, or any address\n"
         "inside a private network namespace. PORT 0 picks a free port.\n"
         "  --junk COUNT    append COUNT more objects, with the addresses from --junk-from (default 10.78.0.1) up\n"
         "  --stream        answer with a JSON body that never ends\n"
+        "  --trickle       send the body one byte a second\n"
         "  --redirect URL  answer with 302 Found to URL\n");
 }
 
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
     in_addr junkFrom{};
     inet_pton(AF_INET, "10.78.0.1", &junkFrom);
     bool stream = false;
+    bool trickle = false;
     std::string redirect;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -88,6 +92,10 @@ int main(int argc, char** argv) {
         }
         if (option == "--stream") {
             stream = true;
+            continue;
+        }
+        if (option == "--trickle") {
+            trickle = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -159,6 +167,16 @@ int main(int argc, char** argv) {
                 if (offset == 0)
                     sink.write("[", 1);
                 return sink.write(piece.data(), piece.size());
+            });
+        } else if (trickle) {
+            response.status = status;
+            response.set_chunked_content_provider("application/json", [&body](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                return sink.write(body.data() + offset, 1);
             });
         } else {
             response.status = status;

@@ -5,7 +5,9 @@
 //   --storage-key <text>  the storage key the bridge file was enciphered with
 //   --timeout <seconds>   how long to wait for the configuration (default 30)
 //   --watch               keep the bridge's event stream open and print every change
-//                         (feedback id and the values that changed) until interrupted
+//                         (feedback id and the values that changed) until interrupted; after
+//                         10 s without a change the bridge is asked for its public
+//                         configuration, and watching ends when it does not answer
 //
 // The bridge (with its application key) comes from the bridge file that
 // qir-pair wrote into the folder. A bridge that speaks the version 2 API is
@@ -248,14 +250,43 @@ void PrintChanges(const JSONNode& before, const JSONNode& after, const std::stri
     }
 }
 
-// Prints each feedback message and what changed with it, until interrupted or the stream fails.
+// How long the event stream may be quiet before the bridge is asked whether it still answers:
+// a bridge that has frozen, or gone from the network without closing the connection, sends
+// nothing more and never ends the stream.
+constexpr auto QuietBeforeProbe = std::chrono::seconds(10);
+
+// The longest wait for that answer, in seconds.
+constexpr int ProbeTimeoutSeconds = 5;
+
+// Whether the bridge answers a request for its public configuration in time.
+bool BridgeAnswers(qirstream::IBridgeHttpClient& client, const std::shared_ptr<Bridge>& bridge) {
+    const auto answer = client.ExecuteHttpRequest(
+        bridge, "GET", bridge->GetBaseUrl() + "/api/nouser/config", "", false,
+        [](std::shared_ptr<qirstream::HttpRequestInfo> request) { request->SetRequestTimeout(ProbeTimeoutSeconds); });
+    return answer && answer->GetSuccess() && answer->GetStatusCode() == 200;
+}
+
+// Prints each feedback message and what changed with it, until interrupted, the stream fails or
+// the bridge stops answering.
 int Watch(std::deque<qirstream::FeedbackMessage::Id>& queue, std::mutex& mutex, std::condition_variable& arrived,
-          const std::shared_ptr<Bridge>& bridge) {
+          const std::shared_ptr<Bridge>& bridge, qirstream::IBridgeHttpClient& client) {
     JSONNode last = Describe(*bridge);
     std::cout << "watching the event stream; interrupt to stop" << std::endl;
+    auto lastHeard = std::chrono::steady_clock::now();
     while (!interrupted) {
         std::unique_lock<std::mutex> lock(mutex);
         arrived.wait_for(lock, std::chrono::milliseconds(100), [&] { return !queue.empty(); });
+        if (!queue.empty()) {
+            lastHeard = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastHeard >= QuietBeforeProbe) {
+            lock.unlock();
+            if (!BridgeAnswers(client, bridge)) {
+                std::cerr << "qir-config: the bridge does not answer" << std::endl;
+                return 1;
+            }
+            lastHeard = std::chrono::steady_clock::now();
+            continue;
+        }
         while (!queue.empty()) {
             const auto id = queue.front();
             queue.pop_front();
@@ -340,7 +371,7 @@ int Run(int argc, char** argv) {
                 std::signal(SIGINT, [](int) { interrupted = true; });
                 std::signal(SIGTERM, [](int) { interrupted = true; });
                 lock.unlock();
-                status = Watch(changes, mutex, changed, retrieved);
+                status = Watch(changes, mutex, changed, retrieved, *client);
             }
         }
     }

@@ -211,7 +211,7 @@ std::vector<std::string> NamespaceRig::client_environment() const {
     return variables;
 }
 
-void NamespaceRig::run_test_in_client() {
+std::string NamespaceRig::run_test_in_client() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::vector<std::string> argv = client_environment();
     argv.push_back(self_executable());
@@ -219,6 +219,7 @@ void NamespaceRig::run_test_in_client() {
     const auto result = ChildProcess::run(pair.in_client(argv), "", std::chrono::seconds(100));
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+    return result.output;
 }
 
 CommandResult NamespaceRig::run_in_client(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {

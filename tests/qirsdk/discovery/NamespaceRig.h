@@ -41,8 +41,8 @@ public:
     static std::string cloud_root_file();
     static int simulator_pid();
 
-    // Runs the current test in the client namespace and expects it to pass there.
-    void run_test_in_client();
+    // Runs the current test in the client namespace and expects it to pass there; what it printed.
+    std::string run_test_in_client();
     // Runs a command in the client namespace.
     CommandResult run_in_client(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
 

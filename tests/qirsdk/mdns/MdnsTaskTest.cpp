@@ -31,7 +31,8 @@ Task::ServiceFactory hosts_at(std::map<std::string, IQirMDNSService::HostInfo> h
     return [hosts](std::shared_ptr<support::OperationalQueue>) { return std::make_unique<FixedHosts>(hosts); };
 }
 
-TEST(MdnsTask, EveryHostNameIsVerifiedEvenWithOneAddress) {
+// Many instances of one device share an address: it is asked once.
+TEST(MdnsTask, HostNamesOnOneAddressAreVerifiedOnce) {
     corvane::test::BridgeSimProcess simulator(corvane::test::bridge_sim_binary(),
                                               corvane::test::bridge_sim_pki("a1b2c3fffe123456"));
     ASSERT_TRUE(simulator.started());
@@ -44,11 +45,9 @@ TEST(MdnsTask, EveryHostNameIsVerifiedEvenWithOneAddress) {
     ASSERT_TRUE(job->run([](Task*) {}));
     const auto task = job->get();
     const auto results = task->get_result();
-    ASSERT_EQ(results.size(), 2u);
-    for (const auto& result : results) {
-        EXPECT_STREQ(result->get_unique_id(), "A1B2C3FFFE123456");
-        EXPECT_EQ(result->get_ip(), address);
-    }
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_STREQ(results.front()->get_unique_id(), "A1B2C3FFFE123456");
+    EXPECT_EQ(results.front()->get_ip(), address);
     EXPECT_TRUE(log.contains("BridgeDiscoveryMDNSTask: done processing; calling callback"));
 }
 
@@ -61,9 +60,10 @@ protected:
     corvane::test::LogSinkCapture log;
     std::atomic<bool> completed{false};
 
-    // The job starts the task on a worker: the clock may only move once the search's end is set.
+    // The job starts the task on a worker: the clock may only move once the search's end (and
+    // the collection beside it) is set.
     bool SearchEndIsSet() const {
-        return corvane::test::Eventually([&] { return clock->size() == 1; });
+        return corvane::test::Eventually([&] { return clock->size() == 2; });
     }
 };
 

@@ -175,6 +175,8 @@ TEST_F(BridgeFileStorageAccessorTest, UnreadableFilesAreKeptAsideBeforeAnythingI
         {"a document without \"Bridges\"", [&] { WriteFile("{\"Version\": 2}"); }, "{\"Version\": 2}"},
         {"\"Bridges\" that is not an array", [&] { WriteFile("{\"Bridges\": {\"Id\": \"A1\"}}"); },
             "{\"Bridges\": {\"Id\": \"A1\"}}"},
+        {"a bridge whose user is not text", [&] { WriteFile("{\"Bridges\": [{\"Id\": \"A1\", \"User\": 7}]}"); },
+            "{\"Bridges\": [{\"Id\": \"A1\", \"User\": 7}]}"},
         {"a file larger than any list of bridges",
             [&] {
                 WriteFile("{");

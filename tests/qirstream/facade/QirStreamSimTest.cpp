@@ -1,5 +1,6 @@
 #include "../bridge/BridgeSimSupport.h"
 
+#include "common/sim/UdpRelay.h"
 #include "qirstream/facade/QirStream.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,29 @@ TEST_F(QirStreamSimTest, NextFacadeConnectsWithTheStoredKey) {
     EXPECT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();
     EXPECT_FALSE(Heard(FeedbackMessage::ID_PRESS_PUSH_LINK));
     EXPECT_EQ(facade->GetKnownBridges()->size(), 1u);
+}
+
+// The bridge's stream endpoint goes away mid-stream (its port answers "unreachable") while its
+// REST side stays: the session ends with the usual message, and the area is released.
+TEST_F(QirStreamSimTest, StreamPortClosedMidStreamEndsTheSession) {
+    corvane::test::UdpRelay relay(0, static_cast<std::uint16_t>(sim.port("dtls")));
+    ASSERT_TRUE(relay.Listening());
+    config->GetStreamSettings()->SetStreamingPort(relay.Port());
+    ConnectAndActivate();
+    ASSERT_GT(relay.Forwarded(), 0u);
+
+    relay.CloseListeningPort();
+    const auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Eventually([&] { return Heard(FeedbackMessage::ID_STREAMING_DISCONNECTED); }, std::chrono::seconds(10)));
+    const auto reported = std::chrono::steady_clock::now() - closed;
+    EXPECT_LT(reported, std::chrono::seconds(3));
+    std::printf("connection lost reported %lld ms after the port closed\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(reported).count()));
+    EXPECT_TRUE(Eventually([&] { return !AreaActive(sim); }));
+    EXPECT_TRUE(Eventually([&] { return !facade->IsBridgeStreaming(); }));
+    const auto frames = facade->GetStreamFrameCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing may happen: no condition to wait for
+    EXPECT_EQ(facade->GetStreamFrameCount(), frames);
 }
 
 }  // namespace

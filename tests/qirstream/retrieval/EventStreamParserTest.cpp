@@ -39,6 +39,9 @@ TEST(EventStreamParserTest, CutsEventsByTheirFraming)
             {"data: [1]\r", "", "\ndata: [2]\r\n\r\n"}, {"[1]\n[2]"}},
         {"no colon space", {"data:[4]\n\n"}, {"[4]"}},
         {"incomplete event waits", {"data: [5]\n"}, {}},
+        {"an id line opens the next event when the empty line never came",
+            {"id: 1\ndata: junk\ndata: more\n", "id: 2\ndata: [6]\n\n"}, {"junk\nmore", "[6]"}},
+        {"an id line before any data ends nothing", {"id: 1\nid: 2\ndata: [7]\n\n"}, {"[7]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

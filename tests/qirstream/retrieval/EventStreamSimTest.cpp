@@ -155,6 +155,69 @@ TEST_F(EventStreamSimTest, SplitAndBatchedEventsAreEachAppliedOnce)
     EXPECT_FALSE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 4, 300ms));
 }
 
+// What the log keeps: every line but the debug ones, which the program never writes to its file.
+class KeptLogLines {
+public:
+    KeptLogLines()
+    {
+        support::log::Log::instance.set_sink([this](const std::string& message, support::log::LogLevel level) {
+            if (level == support::log::LogLevel::Debug) {
+                return;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(message.size() > 300 ? message.substr(0, 300) + "..." : message);
+            bytes += message.size();
+        });
+    }
+    ~KeptLogLines() { support::log::Log::instance.set_sink({}); }
+    std::size_t Bytes() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return bytes;
+    }
+    std::string Lines() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string all;
+        for (const std::string& line : lines) {
+            all += line + "\n";
+        }
+        return all;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+    std::size_t bytes = 0;
+};
+
+// A device that answers as the bridge sends an event of a million short data lines (8 MB) that is
+// not JSON and lacks its closing empty line: the log tells it in one short line, and the next
+// event, which its "id" line opens, is applied.
+TEST_F(EventStreamSimTest, HugeUnparseableEventIsLoggedBrieflyAndTheNextOneIsApplied)
+{
+    Start();
+    KeptLogLines log;
+    std::string junk = "id: 95:0\n";
+    junk.reserve(8'500'000);
+    for (int line = 0; line < 1'000'000; ++line) {
+        junk += "data: x\n";
+    }
+    junk += "id: 96:0\ndata: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
+        "\",\"type\":\"entertainment_configuration\",\"metadata\":{\"name\":\"After\"}}]}]\n\n";
+    ASSERT_GT(junk.size(), 8'000'000u);
+    // The simulator takes a megabyte per request; its stream carries the pieces one after another.
+    constexpr std::size_t piece = 1000 * 1000;
+    for (std::size_t from = 0; from < junk.size(); from += piece) {
+        ASSERT_EQ(sim->Control("POST", "/control/events/raw", junk.substr(from, piece)), 200);
+    }
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 1, 20s));
+    EXPECT_LT(log.Bytes(), 4096u) << log.Lines();
+    EXPECT_NE(log.Lines().find("[BridgeConfigRetriever.ParseEventResponseAndExecuteCallback] failed: 1999999 bytes: "),
+        std::string::npos) << log.Lines();
+    std::printf("the log grew by %zu bytes for the 8 MB event\n", log.Bytes());
+}
+
 TEST_F(EventStreamSimTest, LightNamesThatLookLikeFramingDoNotStopTheEvents)
 {
     Start();

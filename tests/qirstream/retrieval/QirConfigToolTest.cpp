@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -67,6 +68,23 @@ TEST_F(QirConfigToolTest, PrintsTheConfigurationOfThePairedBridge)
     // No key reaches the output.
     EXPECT_EQ(run.output.find(corvane::test::simUser), std::string::npos);
     EXPECT_EQ(run.output.find(corvane::test::simClientKey), std::string::npos);
+}
+
+// A bridge that freezes keeps its event stream open and silent and answers no request: watching
+// ends once the quiet bridge does not answer the question whether it is still there.
+TEST_F(QirConfigToolTest, WatchEndsWhenTheBridgeNoLongerAnswers)
+{
+    ASSERT_EQ(sim.Control("POST", "/control/linkbutton", "{}"), 200);
+    ASSERT_EQ(Run("qir-pair", " --app Corvane --device tests").exitCode, 0);
+    ASSERT_EQ(sim.Control("POST", "/control/faults", R"({"path": "/api/nouser/config", "action": "hang"})"), 200);
+
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun run = Run("qir-config", " --watch");
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("watching the event stream"), std::string::npos) << run.output;
+    EXPECT_GE(took, std::chrono::seconds(10));
+    EXPECT_LT(took, std::chrono::seconds(40));
 }
 
 TEST_F(QirConfigToolTest, FailsWithoutAPairedBridge)

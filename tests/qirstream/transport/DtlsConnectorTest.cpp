@@ -71,7 +71,7 @@ TEST(DtlsConnector, WrongKeyFailsWithOneNotification)
     EXPECT_FALSE(log.contains("FF112233445566778899AABBCCDDEEFF"));
     EXPECT_FALSE(log.contains(TestClientKey));
 
-    EXPECT_TRUE(connector.Send(Payload.data(), Payload.size())) << "a closed connection is not reported";
+    EXPECT_FALSE(connector.Send(Payload.data(), Payload.size())) << "a closed connection is reported";
     EXPECT_EQ(peer.GetState().handshakes, 0);
 }
 

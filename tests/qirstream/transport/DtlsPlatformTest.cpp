@@ -159,6 +159,39 @@ TEST(DtlsUdpClient, SendsThroughTheCallbackAndTimesOutOnSilence)
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(45));
 }
 
+// An empty datagram carries no record: it neither ends the connection (a read of 0) nor the wait.
+TEST(DtlsUdpClient, EmptyDatagramsAreSkipped)
+{
+    const int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::getsockname(peer, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    DtlsUdpClient client;
+    client.Open();
+    ASSERT_EQ(client.Connect("127.0.0.1", ntohs(address.sin_port)), 0);
+    const unsigned char hello = 1;
+    ASSERT_EQ(client.Send(&hello, 1), 1);
+    sockaddr_in from{};
+    socklen_t fromSize = sizeof(from);
+    char byte = 0;
+    ASSERT_EQ(::recvfrom(peer, &byte, 1, 0, reinterpret_cast<sockaddr*>(&from), &fromSize), 1);
+
+    unsigned char buffer[32];
+    ::sendto(peer, "", 0, 0, reinterpret_cast<sockaddr*>(&from), fromSize);
+    ::sendto(peer, "ok", 2, 0, reinterpret_cast<sockaddr*>(&from), fromSize);
+    EXPECT_EQ(client.ReceiveWithTimeout(buffer, sizeof(buffer), 1000), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 2), "ok");
+
+    ::sendto(peer, "", 0, 0, reinterpret_cast<sockaddr*>(&from), fromSize);
+    const auto start = Clock::now();
+    EXPECT_EQ(client.ReceiveWithTimeout(buffer, sizeof(buffer), 100), MBEDTLS_ERR_SSL_TIMEOUT);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(95));
+    ::close(peer);
+}
+
 TEST(DtlsUdpClient, HostThatIsNotDottedIpv4FailsToConnect)
 {
     DtlsUdpClient client;

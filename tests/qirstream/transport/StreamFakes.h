@@ -64,6 +64,9 @@ class FakeConnector : public IConnector {
 public:
     explicit FakeConnector(int succeedAtAttempt = 1) : succeedAt_(succeedAtAttempt) {}
 
+    // Sends are refused (as when the bridge's port answers "unreachable").
+    std::atomic<bool> refuseSends{false};
+
     bool Connect(std::shared_ptr<Bridge> bridge, std::uint16_t port) override
     {
         const int attempt = ++connects_;
@@ -90,7 +93,7 @@ public:
             messages_.emplace_back(data, data + size);
         }
         mChanged.notify_all();
-        return mConnected;
+        return mConnected && !refuseSends;
     }
 
     std::vector<std::vector<std::uint8_t>> Messages()

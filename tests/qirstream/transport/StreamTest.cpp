@@ -79,6 +79,42 @@ TEST_F(StreamTest, ConnectsAtTheThirdAttemptAndNumbersFramesFromZeroWithWrap)
     EXPECT_EQ(messages[0][9], 2);
 }
 
+// A refused frame now and then is not a lost bridge; three within the window are, reported once
+// per session, and the next session counts afresh.
+TEST_F(StreamTest, RefusedFramesReportTheConnectionLostOncePerSession)
+{
+    MakeStream(1);
+    auto bridge = MakeReadyBridge(true, {"0", "1", "2"});
+    int lost = 0;
+    stream->SetConnectionLostCallback([&] { ++lost; });
+    ASSERT_TRUE(stream->Start(bridge));
+    stream->RenderFrame();
+    connector->refuseSends = true;
+    for (int spread = 0; spread < 3; ++spread) {
+        stream->RenderFrame();
+        timeManager->Advance(Stream::LostWindowMs + 1);
+    }
+    EXPECT_EQ(lost, 0);
+    for (int frame = 0; frame < Stream::LostAfterFailedSends - 1; ++frame) {
+        stream->RenderFrame();
+    }
+    EXPECT_EQ(lost, 0);
+    stream->RenderFrame();
+    EXPECT_EQ(lost, 1);
+    for (int frame = 0; frame < 10; ++frame) {
+        stream->RenderFrame();
+    }
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(stream->IsStreaming()) << "the session ends when its owner stops it";
+
+    stream->Stop();
+    ASSERT_TRUE(stream->Start(bridge));
+    for (int frame = 0; frame < Stream::LostAfterFailedSends; ++frame) {
+        stream->RenderFrame();
+    }
+    EXPECT_EQ(lost, 2);
+}
+
 TEST_F(StreamTest, AllAttemptsFailingStopsTheAreaAndReportsCode2)
 {
     MakeStream(0);
