@@ -96,7 +96,7 @@ Item {
                 primaryText: qsTr("L-Check for updates")
                 secondaryText: tarvo.appUpdateAvailable ? qsTr("L-Action required")
                                                         : (tarvo.updateCheckFailed ? qsTr("L-Update check failed") : qsTr("L-Everything looks good"))
-                secondaryTextColor: tarvo.appUpdateAvailable ? "#ff9514" : (tarvo.updateCheckFailed ? "#E63535" : "#7bcc00")
+                secondaryTextColor: tarvo.appUpdateAvailable ? "#ff9514" : (tarvo.updateCheckFailed ? "#FF7A7A" : "#7bcc00")
                 WarningBadge { visible: tarvo.appUpdateAvailable }
             }
             ITEM_ButtonSettings {

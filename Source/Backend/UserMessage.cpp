@@ -38,8 +38,7 @@ void UserMessage::ReadDate(const std::string& date) {
     ::localtime_r(&now, &today);
     // Not even a day to read: the message is dated when it is made rather than shown as of
     // 0/1/1900, which would also put it out of every list by age.
-    const bool undated =
-        ::strptime(date.c_str(), "%Y-%m-%d %H:%M:%S", &parsed) == nullptr && !HasCalendarDate(date);
+    const bool undated = ::strptime(date.c_str(), "%Y-%m-%d %H:%M:%S", &parsed) == nullptr && !HasCalendarDate(date);
     if (undated) {
         parsed = today;
     }

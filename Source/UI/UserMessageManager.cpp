@@ -235,8 +235,8 @@ void UserMessageManager::AddTemporaryRecord(const QString& title, const QString&
     json["Message"] = message;
     json["Notification"] = QString();
     const std::string text = QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();
-    auto record = Backend::UserMessage::Create(id, title.toStdWString(), text, LocalTimeText(std::time(nullptr)),
-                                               kTemporaryKind);
+    auto record =
+        Backend::UserMessage::Create(id, title.toStdWString(), text, LocalTimeText(std::time(nullptr)), kTemporaryKind);
     record->SetNotificationShown(true);
     record->SetRead(true);
     if (!Place(record, append, republish)) {

@@ -2,6 +2,7 @@
 #include "common/app/TestFrames.h"
 #include "common/app/X11CaptureProbes.h"
 #include "common/app/XTestPattern.h"
+#include "common/files/ScratchFolder.h"
 
 #include "Source/Graphics/GraphicsDriver.h"
 #include "Source/Graphics/IBitmap.h"
@@ -230,7 +231,7 @@ TEST_F(OverlayUi, ScreenshotDuringADrag)
     PixelFormat format;
     const std::uint8_t* pixels = frame->GetPixels(stride, width, height, format, bpp);
     QImage image(pixels, width, height, static_cast<qsizetype>(stride), QImage::Format_RGB32);
-    const std::string path = std::string(CORVANE_BINARY_DIR) + "/overlay-screenshot.png";
+    const std::string path = corvane::test::ScratchFolder::for_process() / "overlay-screenshot.png";
     EXPECT_TRUE(image.copy().save(QString::fromStdString(path), "PNG"));
     // Inside the selection the snapshot shows as it is; outside it is darkened to half.
     const auto pixel = [&](int x, int y) { return image.pixelColor(x, y); };

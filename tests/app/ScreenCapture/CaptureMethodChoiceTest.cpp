@@ -110,7 +110,8 @@ TEST(CaptureMethodChoice, TheCaptureToolCapturesThroughThePortal)
          "--method", "pipewire", "--count", "3"});
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_NE(result.output.find("3 capture pass(es), 3 complete frame set(s)"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("-> frame 1024x576"), std::string::npos) << result.output;
+    // The cast's buffers are read where they lie, at the cast's own size (the analysis samples them).
+    EXPECT_NE(result.output.find("-> frame 1920x1080"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("trimean #3366CC"), std::string::npos) << result.output;
     EXPECT_EQ(portal.Recorded().sessionsCreated, 1);
 

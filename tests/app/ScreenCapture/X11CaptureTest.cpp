@@ -396,8 +396,10 @@ TEST_F(X11Capture, VanishedMonitorIsWaitedForThenSourceLost)
     ASSERT_TRUE(FreshX11Frame(method, error, {}, true));
 
     AppLogCapture log;
-    ASSERT_TRUE(server.setMonitors({{"ONLY", 0, 0, 1920, 1080}}));
+    // The grab thread may see the monitor go before the change's command returns: the wait is
+    // counted from before the change.
     const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.setMonitors({{"ONLY", 0, 0, 1920, 1080}}));
     error = None;
     while (error == None && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
         method.Capture(error, {}, true);

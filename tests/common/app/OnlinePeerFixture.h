@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,15 +19,10 @@
 
 namespace corvane::test {
 
-// The test PKI for the online peer (certificates for the name "localhost"), made once per build.
+// The test PKI for the online peer (certificates for the name "localhost"), made by the build.
 inline std::string OnlinePkiDir() {
-    static const std::string dir = [] {
-        const std::string folder = std::string(CORVANE_BINARY_DIR) + "/testpki-online";
-        const std::string command = "bash " + std::string(CORVANE_SOURCE_DIR) + "/tools/testpki/make-test-pki.sh " +
-                                    folder + " localhost >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0 ? folder : std::string();
-    }();
-    return dir;
+    const std::string folder = std::string(CORVANE_BINARY_DIR) + "/testpki-online";
+    return std::filesystem::exists(folder + "/.complete-localhost") ? folder : std::string();
 }
 
 // Through Qt rather than OpenSSL: OpenSSL's headers declare a type UI, which is one of the
