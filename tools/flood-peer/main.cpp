@@ -44,8 +44,9 @@ std::atomic<bool> stopping{false};
 std::atomic<int> listening{0};  // workers whose sockets are open
 
 void usage(FILE* out) {
-    std::fprintf(out, "Usage: qir-flood-peer --address IP [--ssdp self|junk] [--mdns] [--mdns-fakes N] "
-                      "[--mdns-pointers N] [--fake-host IP] [--answer-for SECONDS]\n");
+    std::fprintf(out,
+                 "Usage: qir-flood-peer --address IP [--ssdp self|junk] [--mdns] [--mdns-fakes N] "
+                 "[--mdns-pointers N] [--fake-host IP] [--answer-for SECONDS]\n");
 }
 
 int open_group_socket(const std::string& address, unsigned port, const char* group) {
@@ -231,10 +232,14 @@ std::vector<std::string> mdns_imitation(const Imitation& imitation) {
     for (int i = 0; i < imitation.fakes; ++i) {
         const std::string instance = "Qir Bridge - F" + std::to_string(100000 + i) + "._qir._tcp.local";
         const std::string host = "fake-bridge-" + std::to_string(i) + ".local";
-        packets.push_back(response({record("_qir._tcp.local", 12, name(instance), 4500),
-                                    record(instance, 33, srv_data(host), 120),
-                                    record(instance, 16, std::string("\x0d" "bridgeid=fake", 14), 4500),
-                                    record(host, 1, address_data, 120)}));
+        packets.push_back(
+            response({record("_qir._tcp.local", 12, name(instance), 4500), record(instance, 33, srv_data(host), 120),
+                      record(instance, 16,
+                             std::string("\x0d"
+                                         "bridgeid=fake",
+                                         14),
+                             4500),
+                      record(host, 1, address_data, 120)}));
     }
     std::vector<std::string> records;
     for (int i = 0; i < imitation.pointers; ++i) {
@@ -324,8 +329,9 @@ int main(int argc, char** argv) {
     if (imitation.fake_host.empty())
         imitation.fake_host = address;
     const bool imitating = imitation.fakes > 0 || imitation.pointers > 0;
-    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1 || inet_pton(AF_INET, imitation.fake_host.c_str(), &parsed) != 1 ||
-        (ssdp.empty() && !mdns && !imitating) || (mdns && imitating)) {
+    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1 ||
+        inet_pton(AF_INET, imitation.fake_host.c_str(), &parsed) != 1 || (ssdp.empty() && !mdns && !imitating) ||
+        (mdns && imitating)) {
         usage(stderr);
         return 2;
     }
