@@ -128,7 +128,10 @@ Item {
         color: "#3e3e3e"
     }
 
+    // As wide as the entries below it; a long heading wraps instead of running under the clip.
     component SectionHeading: Text {
+        width: 220
+        wrapMode: Text.WordWrap
         topPadding: 16
         bottomPadding: 8
         color: "#ffffff"
