@@ -123,8 +123,9 @@ TEST_P(UsageStatisticsProgramTest, TheSessionStopNamesTheApplicationInFront) {
         // The warning comes with the first sample that finds the protected stream in front.
         ASSERT_TRUE(WaitForLog("potentially protected content", 60s)) << ProgramOutput();
     } else {
-        // Nothing outside shows a sample of an application without protection.
-        TestQt::RunEventsUntil([] { return false; }, 4s);
+        // Nothing outside shows a sample of an application without protection: the window stays in
+        // front for a dozen samples at the pump's pace, enough for one on a machine loaded four times over.
+        TestQt::RunEventsUntil([] { return false; }, 12s);
     }
     client.Send(R"({"command":"stop_sync"})");
     ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return IsState(s, "bridge_connected"); }))
