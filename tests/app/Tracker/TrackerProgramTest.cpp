@@ -381,7 +381,7 @@ constexpr PointInWindow kAddGameButtonEdge{673, 506};
 // The file dialog over the panel: a spot of its white title bar where the panel is black, and the
 // first row of its file list.
 constexpr PointInWindow kFileDialogTitleSpot{727, 196};
-constexpr PointInWindow kFileDialogFirstRow{500, 290};
+constexpr PointInWindow kFileDialogFirstRow{500, 270};
 
 // The same program on a desktop with a window manager, where the user clicks through the window.
 class TrackerProgramOnADesktopTest : public TrackerProgramTest {
@@ -479,12 +479,13 @@ TEST_F(TrackerProgramOnADesktopTest, GameChosenFromTheRunningProgramsIsAddedSave
 
 // The user browses for the game instead: "Select in browser" opens the file dialog in the home
 // folder, where the game's file is the only entry; a double click on it chooses it, and "Add game"
-// saves it and reports that it was added as an executable.
+// saves it and reports that it was added as an executable. The game then starts Games sync when it
+// comes to the front.
 TEST_F(TrackerProgramOnADesktopTest, GameChosenInTheFileDialogIsAddedSavedAndReported) {
     analyticsPeer = StartAnalyticsPeer(*this);
     ASSERT_TRUE(analyticsPeer);
     const std::string gamePath = scratch / "home/spacegame";
-    ScratchFolder::write(gamePath, "#!/bin/sh\n");
+    std::filesystem::copy_file(std::string(CORVANE_BINARY_DIR) + "/bin/corvane-test-window", gamePath);
     ASSERT_NO_FATAL_FAILURE(StartWithoutGames());
     ASSERT_NO_FATAL_FAILURE(OpenTheAddAGamePanel());
 
@@ -506,6 +507,11 @@ TEST_F(TrackerProgramOnADesktopTest, GameChosenInTheFileDialogIsAddedSavedAndRep
     // The dialog gives the chosen file as a URL, which the panel hands on as it is.
     EXPECT_EQ(*saved, "file://" + gamePath);
     EXPECT_EQ(ReportedAddMethod(), "executable") << ProgramOutput();
+
+    GameWindow game(gamePath, "Space Game", true);
+    ASSERT_TRUE(game.started) << game.process.output();
+    EXPECT_TRUE(TimeUntil([](const ProgramStatus& s) { return IsSyncing(s) && s.mode == "games"; }, 30s))
+        << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
