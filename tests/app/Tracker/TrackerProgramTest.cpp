@@ -6,6 +6,7 @@
 #include "GameWindow.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
+#include "common/sim/ChildProcess.h"
 #include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 #include <QImage>
 #include <QString>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -102,9 +105,9 @@ protected:
     // Starts the program with the configuration changed by `configure` and waits until it is
     // connected to the bridge (its tracker is running by then: the scan starts when the program
     // has initialised, before the remote control listens).
-    void StartTheProgram(std::function<void(rapidjson::Document&)> edit) {
+    void StartTheProgram(std::function<void(rapidjson::Document&)> edit, const Command& command = {}) {
         configure = std::move(edit);
-        ASSERT_TRUE(StartProgram());
+        ASSERT_TRUE(StartProgram(command));
         ASSERT_TRUE(Connect(client)) << ProgramOutput();
         ASSERT_TRUE(WaitForStatus(client, next, IsIdle)) << ProgramOutput();
     }
@@ -390,13 +393,16 @@ protected:
     // The panel's blur and animations take the sanitizer's program far past the test's time.
     bool RunsUnderThreadSanitizer() const override { return false; }
 
-    // Starts the program with no game and waits until its windows are loaded.
-    void StartWithoutGames() {
-        ASSERT_NO_FATAL_FAILURE(StartTheProgram([](rapidjson::Document& config) {
-            config["App"]["TrackingGames"].SetArray();
-            config["App"]["AutoAddGamesToSync"].SetBool(false);
-            config["App"]["AutoStartCorvaneSuggestion"].SetBool(false);
-        }));
+    // Starts the program (the build's unless `command` names another) with no game and waits until
+    // its windows are loaded.
+    void StartWithoutGames(const Command& command = {}) {
+        ASSERT_NO_FATAL_FAILURE(StartTheProgram(
+            [](rapidjson::Document& config) {
+                config["App"]["TrackingGames"].SetArray();
+                config["App"]["AutoAddGamesToSync"].SetBool(false);
+                config["App"]["AutoStartCorvaneSuggestion"].SetBool(false);
+            },
+            command));
         ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
     }
 
@@ -512,6 +518,22 @@ TEST_F(TrackerProgramOnADesktopTest, GameChosenInTheFileDialogIsAddedSavedAndRep
     ASSERT_TRUE(game.started) << game.process.output();
     EXPECT_TRUE(TimeUntil([](const ProgramStatus& s) { return IsSyncing(s) && s.mode == "games"; }, 30s))
         << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+// The installed program (`cmake --install`, run with the build folder hidden) opens the same file
+// dialog: the dialogs' QML modules are the system's, found from wherever the program is installed.
+TEST_F(TrackerProgramOnADesktopTest, InstalledProgramOpensTheFileDialog) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding the build folder needs a mount namespace (root)";
+    const std::string prefix = scratch / "prefix";
+    const auto install = ChildProcess::run({CORVANE_CMAKE_COMMAND, "--install", CORVANE_BINARY_DIR, "--prefix", prefix});
+    ASSERT_EQ(install.exit_code, 0) << install.output;
+    ASSERT_NO_FATAL_FAILURE(StartWithoutGames({WithTheBuildFolderHidden(), prefix + "/bin/Corvane", {}}));
+    ASSERT_NO_FATAL_FAILURE(OpenTheAddAGamePanel());
+
+    ASSERT_FALSE(IsWhite(PixelInMainWindow(kFileDialogTitleSpot)));
+    EXPECT_TRUE(ClickUntil(kSelectInBrowserButton, [&] { return IsWhite(PixelInMainWindow(kFileDialogTitleSpot)); }))
+        << "Select in browser opened no file dialog\n" << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
