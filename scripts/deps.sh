@@ -43,6 +43,8 @@ packages=(
   # The installed program: the validators of its menu entry and software-centre file, the Debian
   # package's dependency scan (dpkg-shlibdeps) and its checker
   desktop-file-utils appstream dpkg-dev lintian
+  # The package build's check of its binaries (hardening-check)
+  devscripts
   # The fuzz preset: clang with libFuzzer and its sanitizers
   clang libclang-rt-14-dev
   # The format check of the sources (ctest "source_format")

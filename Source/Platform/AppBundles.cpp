@@ -132,7 +132,7 @@ std::string FindIcon(const std::string& icon) {
 }  // namespace
 
 std::wstring GetAppBundlePath(const std::wstring& path) {
-    return path;
+    return ToWide(RemoveFileUrlPrefix(ToUtf8(path)));
 }
 
 std::optional<AppInfo> GetAppInfoDictionary(const std::string& path) {

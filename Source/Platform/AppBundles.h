@@ -13,7 +13,8 @@ namespace Util {
 // The [Desktop Entry] keys of an application's desktop entry, values unescaped.
 using AppInfo = std::map<std::string, std::string>;
 
-// The application's own path: applications here are single files, so the path comes back as it is.
+// The application's own path: applications here are single files, so the path comes back as it is,
+// without the file-URL prefix a file dialog gives it (the running programs' paths have none).
 std::wstring GetAppBundlePath(const std::wstring& path);
 // The desktop entry at the path; none for an empty path, a missing file or another kind of file.
 std::optional<AppInfo> GetAppInfoDictionary(const std::string& path);

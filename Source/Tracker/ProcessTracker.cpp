@@ -17,6 +17,7 @@
 #include "Source/Light/IQirAPI.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 #include <QQmlContext>
 #include <QUrl>
@@ -185,6 +186,10 @@ std::string ProcessTracker::GamePresetName(int index) const {
 QString ProcessTracker::GetAppExtension() const {
     // Programs here are single files without an extension of their own: the file dialog filters nothing.
     return QString();
+}
+
+QUrl ProcessTracker::GetHomeFolder() {
+    return QUrl::fromLocalFile(QDir::homePath());
 }
 
 void ProcessTracker::SetContextProperty(const char* name, const QVariant& value) {

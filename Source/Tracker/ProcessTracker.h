@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdint>
 #include <future>
@@ -39,6 +40,8 @@ class ProcessDataObject;
 class ProcessTracker : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString appExtension READ GetAppExtension NOTIFY AppExtensionChanged)
+    // Where browsing for a game starts: the user's home folder.
+    Q_PROPERTY(QUrl homeFolder READ GetHomeFolder CONSTANT)
     Q_PROPERTY(QString autoStartSyncingGameName READ GetAutoStartSyncingGameName NOTIFY AutoStartSyncingGameNameChanged)
     Q_PROPERTY(bool aiDetectGameEventsEnabled READ GetAIDetectGameEventsEnabled NOTIFY AIDetectGameEventsEnabledChanged)
 
@@ -65,6 +68,7 @@ public:
               QObject* appEvents = nullptr);
 
     QString GetAppExtension() const;
+    static QUrl GetHomeFolder();
     QString GetAutoStartSyncingGameName() const { return mAutoStartSyncingGameName; }
     // True when at least one stored game is enabled with AI detection on.
     bool GetAIDetectGameEventsEnabled() const;

@@ -140,6 +140,7 @@ Rectangle {
             enabled: fileDialog.status === Loader.Ready
             onClicked: {
                 fileDialog.item.nameFilters = ["*" + processtracker.appExtension]
+                fileDialog.item.currentFolder = processtracker.homeFolder
                 fileDialog.item.open()
             }
         }

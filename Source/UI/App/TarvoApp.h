@@ -610,8 +610,10 @@ private:
                                    bool serviceReached = true);
     // A check that did not reach the service: the last real result and its time stay.
     void OnCheckForUpdateFailed();
-    // At start-up the main initialisation waits for the update check at most this long after the
-    // initialisation began (half the splash's minimum time), so no network lookup delays the window.
+    // At start-up the main initialisation waits for the update check at most a quarter of the
+    // splash's minimum time after the initialisation began: the window then appears at most that
+    // much later than where the check fails at once, whatever a slow or silent network does. A
+    // check that answers later (an update to offer) raises the notification instead.
     void StartUpdateCheckDeadline();
     void OnUpdateDownloaded(bool ok, const std::string& path);
     void OnUpdateDownloadProgress(uint32_t percent);

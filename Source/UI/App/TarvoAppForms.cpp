@@ -279,7 +279,7 @@ void TarvoApp::StartUpdateCheckDeadline() {
     if (mInitialized || !mCheckingForUpdate) {
         return;
     }
-    const auto budget = static_cast<uint64_t>(mConfiguration->GetAppConfig().GetShowSplash()) / 2;
+    const auto budget = static_cast<uint64_t>(mConfiguration->GetAppConfig().GetShowSplash()) / 4;
     const auto elapsed = static_cast<uint64_t>(Util::GetMonotonicTimeMs()) - mInitStartTime;
     auto* deadline = new QTimer(this);
     deadline->setObjectName("UpdateCheckDeadlineTimer");

@@ -50,6 +50,8 @@ TEST_F(AppBundles, DesktopEntryGivesNameIconAndExecutable) {
     EXPECT_FALSE(Util::IsSteamLink(game));
     EXPECT_EQ(Util::GetAppBundlePath(L"/opt/My.app.backup/bin/My"),
               L"/opt/My.app.backup/bin/My");
+    // A file the user chose in a file dialog is the program at that path.
+    EXPECT_EQ(Util::GetAppBundlePath(L"file:///opt/My.app.backup/bin/My"), L"/opt/My.app.backup/bin/My");
 }
 
 TEST_F(AppBundles, MissingIconsAndEntriesFallBack) {

@@ -48,12 +48,6 @@ void OlderVersionSettings(rapidjson::Document& config) {
     config["App"]["Language"].SetInt(kGermanLanguageIndex);
 }
 
-// Runs the rest of its line in a mount namespace where the build folder is an empty tmpfs.
-std::vector<std::string> WithTheBuildFolderHidden() {
-    return {Executable("unshare"), "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-            "mount -t tmpfs corvane-hidden-build \"$1\" && exec \"$2\"", "sh", CORVANE_BINARY_DIR};
-}
-
 class InstalledProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,7 +106,7 @@ TEST_F(InstalledProgramTest, InstalledProgramPairsAndSyncsWithoutTheBuildFolder)
     std::filesystem::create_directories(rig.scratch / "config/autostart");
     const std::string autostart = rig.scratch / "config/autostart/corvane.desktop";
     ScratchFolder::write(autostart, "[Desktop Entry]\nType=Application\nName=Corvane\nExec=\"/opt/old/Corvane\" \"-silent\"\n");
-    ASSERT_TRUE(rig.Start({WithTheBuildFolderHidden(), prefix() + "/bin/Corvane", {}}));
+    ASSERT_TRUE(rig.Start({ProgramRig::WithTheBuildFolderHidden(), prefix() + "/bin/Corvane", {}}));
 
     EXPECT_TRUE(rig.FramesArrive(90s)) << rig.ProgramOutput() << "\n--- simulator ---\n"
                                        << rig.simulator->control("GET", "/control/state").body;

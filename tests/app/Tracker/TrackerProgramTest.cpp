@@ -6,6 +6,7 @@
 #include "GameWindow.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
+#include "common/sim/ChildProcess.h"
 #include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 #include <QImage>
 #include <QString>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -102,9 +105,9 @@ protected:
     // Starts the program with the configuration changed by `configure` and waits until it is
     // connected to the bridge (its tracker is running by then: the scan starts when the program
     // has initialised, before the remote control listens).
-    void StartTheProgram(std::function<void(rapidjson::Document&)> edit) {
+    void StartTheProgram(std::function<void(rapidjson::Document&)> edit, const Command& command = {}) {
         configure = std::move(edit);
-        ASSERT_TRUE(StartProgram());
+        ASSERT_TRUE(StartProgram(command));
         ASSERT_TRUE(Connect(client)) << ProgramOutput();
         ASSERT_TRUE(WaitForStatus(client, next, IsIdle)) << ProgramOutput();
     }
@@ -360,16 +363,89 @@ TEST_F(TrackerProgramTest, SwitchingAGamesAutoStartOnTheGamePreferencesScreenIsS
 
 namespace {
 
+bool IsWhite(QRgb pixel) { return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240; }
+bool IsBlack(QRgb pixel) { return qRed(pixel) < 8 && qGreen(pixel) < 8 && qBlue(pixel) < 8; }
+
+// Points of the window (1004 by 720 with the settings open): the settings button, the Game
+// preferences entry, its "Add a game" button (a white pill), and on the panel (black, centred):
+// a black spot right of the heading, the running-programs list, its first row, "Select in browser",
+// and "Add game", white once a program or file is chosen.
+constexpr PointInWindow kSettingsButton{365, 63};
+constexpr PointInWindow kGamePreferencesEntry{167, 622};
+constexpr PointInWindow kAddAGameButton{420, 297};
+constexpr PointInWindow kAddAGameButtonEdge{372, 297};
+constexpr PointInWindow kPanelSpot{700, 420};
+constexpr PointInWindow kProgramList{562, 288};
+constexpr PointInWindow kFirstProgramRow{562, 327};
+constexpr PointInWindow kFirstProgramRowEnd{670, 318};
+constexpr PointInWindow kSelectInBrowserButton{525, 361};
+constexpr PointInWindow kAddGameButton{727, 506};
+constexpr PointInWindow kAddGameButtonEdge{673, 506};
+// The file dialog over the panel: a spot of its white title bar where the panel is black, and the
+// first row of its file list.
+constexpr PointInWindow kFileDialogTitleSpot{727, 196};
+constexpr PointInWindow kFileDialogFirstRow{500, 270};
+
 // The same program on a desktop with a window manager, where the user clicks through the window.
 class TrackerProgramOnADesktopTest : public TrackerProgramTest {
 protected:
     TrackerProgramOnADesktopTest() { options.windowManager = true; }
     // The panel's blur and animations take the sanitizer's program far past the test's time.
     bool RunsUnderThreadSanitizer() const override { return false; }
-};
 
-bool IsWhite(QRgb pixel) { return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240; }
-bool IsBlack(QRgb pixel) { return qRed(pixel) < 8 && qGreen(pixel) < 8 && qBlue(pixel) < 8; }
+    // Starts the program (the build's unless `command` names another) with no game and waits until
+    // its windows are loaded.
+    void StartWithoutGames(const Command& command = {}) {
+        ASSERT_NO_FATAL_FAILURE(StartTheProgram(
+            [](rapidjson::Document& config) {
+                config["App"]["TrackingGames"].SetArray();
+                config["App"]["AutoAddGamesToSync"].SetBool(false);
+                config["App"]["AutoStartCorvaneSuggestion"].SetBool(false);
+            },
+            command));
+        ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
+    }
+
+    // Settings, Game preferences, then "Add a game": the panel is open.
+    void OpenTheAddAGamePanel() {
+        ASSERT_TRUE(ClickUntil(kSettingsButton, [&] { return GeometryOf(MainWindow()).width > kWidthWithoutSettings; }))
+            << "the settings did not open\n" << ProgramOutput();
+        ASSERT_TRUE(ClickUntil(kGamePreferencesEntry, [&] { return IsWhite(PixelInMainWindow(kAddAGameButtonEdge)); }))
+            << "no Add a game button on the Game preferences screen";
+        ASSERT_FALSE(IsBlack(PixelInMainWindow(kPanelSpot)));
+        ASSERT_TRUE(ClickUntil(kAddAGameButton, [&] { return IsBlack(PixelInMainWindow(kPanelSpot)); }))
+            << "the Add a game panel did not open";
+        EXPECT_FALSE(IsWhite(PixelInMainWindow(kAddGameButtonEdge))) << "Add game is enabled before a game is chosen";
+    }
+
+    // The path of the one game the program saved (none when it saved no single game in time).
+    std::optional<std::string> SavedGamePath() {
+        std::optional<std::string> path;
+        TestQt::RunEventsUntil(
+            [&] {
+                const auto config = SavedConfiguration();
+                if (!config.IsObject() || config["App"]["TrackingGames"].Size() != 1) return false;
+                path = config["App"]["TrackingGames"][0]["Path"].GetString();
+                return true;
+            },
+            10s);
+        return path;
+    }
+
+    // The "add_method" of the one "gameprefs_list_changed" the peer accepted (empty when there is
+    // not exactly one).
+    std::string ReportedAddMethod() {
+        std::vector<rapidjson::Document> reported;
+        TestQt::RunEventsUntil(
+            [&] { return !(reported = AnalyticsEventsOfType(*analyticsPeer, "gameprefs_list_changed")).empty(); }, 30s);
+        if (reported.size() != 1 || !reported[0].HasMember("event_properties") ||
+            !reported[0]["event_properties"].IsObject() || !reported[0]["event_properties"].HasMember("add_method") ||
+            !reported[0]["event_properties"]["add_method"].IsString()) {
+            return {};
+        }
+        return reported[0]["event_properties"]["add_method"].GetString();
+    }
+};
 
 // The user adds a running program as a game through the "Add a game" panel: Game preferences, "Add a
 // game", the running-programs list, the program's row, "Add game". The game is saved with its path,
@@ -380,36 +456,9 @@ TEST_F(TrackerProgramOnADesktopTest, GameChosenFromTheRunningProgramsIsAddedSave
     const std::string gamePath = scratch / "games/spacegame";
     GameWindow game(gamePath, "Space Game", false);
     ASSERT_TRUE(game.started) << game.process.output();
-    ASSERT_NO_FATAL_FAILURE(StartTheProgram([](rapidjson::Document& config) {
-        config["App"]["TrackingGames"].SetArray();
-        config["App"]["AutoAddGamesToSync"].SetBool(false);
-        config["App"]["AutoStartCorvaneSuggestion"].SetBool(false);
-    }));
-    ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
+    ASSERT_NO_FATAL_FAILURE(StartWithoutGames());
+    ASSERT_NO_FATAL_FAILURE(OpenTheAddAGamePanel());
 
-    // Points of the window (1004 by 720 with the settings open): the settings button, the Game
-    // preferences entry, its "Add a game" button (a white pill), and on the panel (black, centred):
-    // a black spot right of the heading, the running-programs list, its first row, and "Add game",
-    // white once a program is chosen.
-    constexpr PointInWindow kSettingsButton{365, 63};
-    constexpr PointInWindow kGamePreferencesEntry{167, 622};
-    constexpr PointInWindow kAddAGameButton{420, 297};
-    constexpr PointInWindow kAddAGameButtonEdge{372, 297};
-    constexpr PointInWindow kPanelSpot{700, 420};
-    constexpr PointInWindow kProgramList{562, 288};
-    constexpr PointInWindow kFirstProgramRow{562, 327};
-    constexpr PointInWindow kFirstProgramRowEnd{670, 318};
-    constexpr PointInWindow kAddGameButton{727, 506};
-    constexpr PointInWindow kAddGameButtonEdge{673, 506};
-
-    ASSERT_TRUE(ClickUntil(kSettingsButton, [&] { return GeometryOf(MainWindow()).width > kWidthWithoutSettings; }))
-        << "the settings did not open\n" << ProgramOutput();
-    ASSERT_TRUE(ClickUntil(kGamePreferencesEntry, [&] { return IsWhite(PixelInMainWindow(kAddAGameButtonEdge)); }))
-        << "no Add a game button on the Game preferences screen";
-    ASSERT_FALSE(IsBlack(PixelInMainWindow(kPanelSpot)));
-    ASSERT_TRUE(ClickUntil(kAddAGameButton, [&] { return IsBlack(PixelInMainWindow(kPanelSpot)); }))
-        << "the Add a game panel did not open";
-    EXPECT_FALSE(IsWhite(PixelInMainWindow(kAddGameButtonEdge))) << "Add game is enabled before a program is chosen";
     // The list reads the running programs anew each time it opens; a click on a row that is not
     // there yet closes it, so the user opens it again.
     ASSERT_TRUE(TestQt::RunEventsUntil(
@@ -426,29 +475,65 @@ TEST_F(TrackerProgramOnADesktopTest, GameChosenFromTheRunningProgramsIsAddedSave
         << "choosing the program in the running-programs list did not enable Add game";
     ASSERT_TRUE(ClickInMainWindow(kAddGameButton));
 
-    ASSERT_TRUE(TestQt::RunEventsUntil(
-        [&] {
-            const auto config = SavedConfiguration();
-            return config.IsObject() && config["App"]["TrackingGames"].Size() == 1;
-        },
-        10s))
-        << ProgramOutput();
-    const auto config = SavedConfiguration();
-    const auto& added = config["App"]["TrackingGames"][0];
-    EXPECT_EQ(std::string(added["Path"].GetString()), gamePath);
-    EXPECT_TRUE(added["Enabled"].GetBool()) << "a game added by hand starts with auto start on";
+    ASSERT_EQ(SavedGamePath(), gamePath) << ProgramOutput();
+    EXPECT_TRUE(SavedGameEnabled().value_or(false)) << "a game added by hand starts with auto start on";
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !IsBlack(PixelInMainWindow(kPanelSpot)); }, 5s))
         << "the panel stayed open";
+    EXPECT_EQ(ReportedAddMethod(), "process_list") << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
 
-    std::vector<rapidjson::Document> reported;
-    EXPECT_TRUE(TestQt::RunEventsUntil(
-        [&] { return !(reported = AnalyticsEventsOfType(*analyticsPeer, "gameprefs_list_changed")).empty(); }, 30s))
+// The user browses for the game instead: "Select in browser" opens the file dialog in the home
+// folder, where the game's file is the only entry; a double click on it chooses it, and "Add game"
+// saves it and reports that it was added as an executable. The game then starts Games sync when it
+// comes to the front.
+TEST_F(TrackerProgramOnADesktopTest, GameChosenInTheFileDialogIsAddedSavedAndReported) {
+    analyticsPeer = StartAnalyticsPeer(*this);
+    ASSERT_TRUE(analyticsPeer);
+    const std::string gamePath = scratch / "home/spacegame";
+    std::filesystem::copy_file(std::string(CORVANE_BINARY_DIR) + "/bin/corvane-test-window", gamePath);
+    ASSERT_NO_FATAL_FAILURE(StartWithoutGames());
+    ASSERT_NO_FATAL_FAILURE(OpenTheAddAGamePanel());
+
+    ASSERT_FALSE(IsWhite(PixelInMainWindow(kFileDialogTitleSpot)));
+    ASSERT_TRUE(ClickUntil(kSelectInBrowserButton, [&] { return IsWhite(PixelInMainWindow(kFileDialogTitleSpot)); }))
+        << "Select in browser opened no file dialog\n" << ProgramOutput();
+    const WindowGeometry window = GeometryOf(MainWindow());
+    ASSERT_EQ(display.run({"xdotool", "mousemove", std::to_string(window.x + kFileDialogFirstRow.x),
+                           std::to_string(window.y + kFileDialogFirstRow.y), "click", "--repeat", "2", "1"}),
+              0);
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return IsWhite(PixelInMainWindow(kAddGameButtonEdge)); }, 10s))
+        << "choosing the dialog's first entry (the home folder's only file) did not enable Add game\n"
         << ProgramOutput();
-    ASSERT_EQ(reported.size(), 1u);
-    ASSERT_TRUE(reported[0].HasMember("event_properties") && reported[0]["event_properties"].IsObject());
-    const auto& properties = reported[0]["event_properties"];
-    ASSERT_TRUE(properties.HasMember("add_method") && properties["add_method"].IsString());
-    EXPECT_EQ(std::string(properties["add_method"].GetString()), "process_list");
+    EXPECT_FALSE(IsWhite(PixelInMainWindow(kFileDialogTitleSpot))) << "the file dialog stayed open";
+    ASSERT_TRUE(ClickInMainWindow(kAddGameButton));
+
+    const auto saved = SavedGamePath();
+    ASSERT_TRUE(saved.has_value()) << ProgramOutput();
+    // The dialog gives the chosen file as a URL, which the panel hands on as it is.
+    EXPECT_EQ(*saved, "file://" + gamePath);
+    EXPECT_EQ(ReportedAddMethod(), "executable") << ProgramOutput();
+
+    GameWindow game(gamePath, "Space Game", true);
+    ASSERT_TRUE(game.started) << game.process.output();
+    EXPECT_TRUE(TimeUntil([](const ProgramStatus& s) { return IsSyncing(s) && s.mode == "games"; }, 30s))
+        << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+// The installed program (`cmake --install`, run with the build folder hidden) opens the same file
+// dialog: the dialogs' QML modules are the system's, found from wherever the program is installed.
+TEST_F(TrackerProgramOnADesktopTest, InstalledProgramOpensTheFileDialog) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding the build folder needs a mount namespace (root)";
+    const std::string prefix = scratch / "prefix";
+    const auto install = ChildProcess::run({CORVANE_CMAKE_COMMAND, "--install", CORVANE_BINARY_DIR, "--prefix", prefix});
+    ASSERT_EQ(install.exit_code, 0) << install.output;
+    ASSERT_NO_FATAL_FAILURE(StartWithoutGames({WithTheBuildFolderHidden(), prefix + "/bin/Corvane", {}}));
+    ASSERT_NO_FATAL_FAILURE(OpenTheAddAGamePanel());
+
+    ASSERT_FALSE(IsWhite(PixelInMainWindow(kFileDialogTitleSpot)));
+    EXPECT_TRUE(ClickUntil(kSelectInBrowserButton, [&] { return IsWhite(PixelInMainWindow(kFileDialogTitleSpot)); }))
+        << "Select in browser opened no file dialog\n" << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 

@@ -121,13 +121,14 @@ TEST_F(TarvoAppTest, ADeveloperBuildSkipsTheUpdateCheckUnlessInTestMode) {
 }
 
 TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
-    // Within half the splash's minimum time (1.5 s of the default 3 s) the start-up waits for it.
+    // Within a quarter of the splash's minimum time (0.75 s of the default 3 s) the start-up waits
+    // for it.
     auto& fakes = Fakes(UpdateCheck::neverAnswers);
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return fakes.journal.Has("update: CheckForUpdate"); }));
     QElapsedTimer pending;
     pending.start();
-    while (pending.elapsed() < 500) {
+    while (pending.elapsed() < 300) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_FALSE(app->IsInitialized());
@@ -138,10 +139,10 @@ TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
     EXPECT_FALSE(app->GetCheckingForUpdate());
 }
 
-TEST_F(TarvoAppTest, AnUnansweredUpdateCheckHoldsTheStartUpAtMostHalfTheSplashTime) {
+TEST_F(TarvoAppTest, AnUnansweredUpdateCheckHoldsTheStartUpAtMostAQuarterOfTheSplashTime) {
     auto& fakes = Fakes(UpdateCheck::neverAnswers);
     Start(fakes);
-    // Half the default 3 s splash.
+    // A quarter of the default 3 s splash.
     ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
     EXPECT_TRUE(app->GetCheckingForUpdate()) << "the check goes on after the start-up";
     // Its late result still arrives and is shown.

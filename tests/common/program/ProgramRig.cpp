@@ -204,6 +204,11 @@ std::vector<std::string> ProgramRig::WithoutFileOverride() {
     return {"setpriv", "--bounding-set", dropped, "--inh-caps", dropped, "--"};
 }
 
+std::vector<std::string> ProgramRig::WithTheBuildFolderHidden() {
+    return {"unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+            "mount -t tmpfs corvane-hidden-build \"$1\" && exec \"$2\"", "sh", CORVANE_BINARY_DIR};
+}
+
 bool ProgramRig::Start(const Command& command) {
     std::vector<std::string> argv = command.launcher;
     argv.push_back(command.binary.empty() ? ProgramBinary() : command.binary);

@@ -94,6 +94,9 @@ public:
     // capabilities that let root pass file permissions are dropped), as an ordinary user's program
     // could not; none when the tests do not run as root.
     static std::vector<std::string> WithoutFileOverride();
+    // A launcher that runs the program in a mount namespace where the build folder is an empty file
+    // system, so that nothing of the build can be what an installed program uses (needs root).
+    static std::vector<std::string> WithTheBuildFolderHidden();
     // Starts the program with its standard output and error in a file (see ProgramOutput).
     bool Start(const Command& command);
     bool Start() { return Start(Command{}); }

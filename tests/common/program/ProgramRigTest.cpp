@@ -23,13 +23,17 @@ void ProgramRigTest::TearDown() {
 }
 
 bool ProgramRigTest::StartProgram(const std::vector<std::string>& arguments, const std::string& binary) {
+    return StartProgram(Command{{}, binary, arguments});
+}
+
+bool ProgramRigTest::StartProgram(const Command& command) {
     const bool written = WriteConfiguration([this](rapidjson::Document& config) {
         DemoSettings(config);
         VideoWithRemoteControl(config);
         EditConfiguration(config);
     });
     EXPECT_TRUE(written) << Problem();
-    return written && Start(Command{{}, binary, arguments});
+    return written && Start(command);
 }
 
 bool ProgramRigTest::Connect(RemoteClient& client) {

@@ -53,6 +53,7 @@ protected:
 
     // Writes the configuration and starts the program (the build's, or `binary`) with the arguments.
     bool StartProgram(const std::vector<std::string>& arguments = {}, const std::string& binary = {});
+    bool StartProgram(const Command& command);
 
     // Waits until the program's main initialisation is over: its windows are loaded then (the
     // crash-dump upload runs a second after it).

@@ -4,6 +4,7 @@ import QtQuick
 QtObject {
     property string autoStartSyncingGameName: ""
     property string appExtension: ".desktop"
+    property url homeFolder: "file:///tmp"
     property var calls: []
     function record(name, args) { calls = calls.concat([{ name: name, args: Array.prototype.slice.call(args) }]) }
     function onCreateNewGameAutoTrack(path, sandboxTarget, sandboxName, method) { record("onCreateNewGameAutoTrack", arguments) }
