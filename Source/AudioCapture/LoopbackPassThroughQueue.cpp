@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace AudioCapture {
 
@@ -17,8 +18,6 @@ void LoopbackPassThroughQueue::Clear() {
     mHead = 0;
     mCount = 0;
     mBuffering = true;
-    mPlayed = false;
-    mOwedBytes = 0;
 }
 
 void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
@@ -34,24 +33,6 @@ void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
     std::memcpy(SlotBytes(slot), bytes, kept);
     mSlotRecords[slot] = Slot{0, kept};
     ++mCount;
-    if (!mBuffering) {
-        SkipLateAudio();
-    }
-}
-
-void LoopbackPassThroughQueue::SkipLateAudio() {
-    if (mOwedBytes == 0 || mCount <= kStartThreshold) {
-        return;
-    }
-    std::size_t skipped = 0;
-    while (mOwedBytes > 0 && mCount > kStartThreshold) {
-        const Slot& oldest = mSlotRecords[mHead];
-        const std::size_t left = oldest.size - oldest.offset;
-        mOwedBytes -= std::min(mOwedBytes, left);
-        skipped += left;
-        DropOldest();
-    }
-    Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(skipped));
 }
 
 void LoopbackPassThroughQueue::DropOldest() {
@@ -59,37 +40,47 @@ void LoopbackPassThroughQueue::DropOldest() {
     --mCount;
 }
 
-void LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::size_t pastBytes) {
+void LoopbackPassThroughQueue::DropOverLimit(std::size_t heldBytes) {
+    const std::size_t held = heldBytes / mSlotBytes;
+    while (mCount > 0 && mCount + held > kLatencyLimit) {
+        Audio::Log("Dropping buffer due to high latency: %u\n", static_cast<unsigned>(mCount + held));
+        DropOldest();
+    }
+}
+
+std::size_t LoopbackPassThroughQueue::CopyOldest(std::uint8_t* out, std::size_t size) {
+    Slot& oldest = mSlotRecords[mHead];
+    const std::size_t copied = std::min(size, oldest.size - oldest.offset);
+    std::memcpy(out, SlotBytes(mHead) + oldest.offset, copied);
+    oldest.offset += copied;
+    if (oldest.offset == oldest.size) {
+        DropOldest();
+    }
+    return copied;
+}
+
+std::size_t LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::size_t heldBytes,
+                                           std::size_t pastBytes) {
+    if (mSlotBytes == 0 || (mBuffering && mCount < kStartThreshold)) {
+        return 0;
+    }
     auto* into = static_cast<std::uint8_t*>(out);
     std::size_t position = 0;
-    while (position < size) {
-        if ((mBuffering && mCount < kStartThreshold) || mCount == 0) {
-            mBuffering = true;
-            std::memset(into + position, 0, size - position);
-            const std::size_t heard = size - std::max(position, std::min(pastBytes, size));
-            if (mPlayed) {
-                // At most what the limit would have dropped anyway is owed.
-                mOwedBytes = std::min(mOwedBytes + heard, kLatencyLimit * mSlotBytes);
-            }
-            return;
-        }
-        mBuffering = false;
-        mPlayed = true;
-        SkipLateAudio();
-        if (mCount > kLatencyLimit) {
-            Audio::Log("Dropping buffer due to high latency: %u\n", static_cast<unsigned>(mCount));
-            DropOldest();
-            continue;
-        }
-        Slot& oldest = mSlotRecords[mHead];
-        const std::size_t copied = std::min(size - position, oldest.size - oldest.offset);
-        std::memcpy(into + position, SlotBytes(mHead) + oldest.offset, copied);
-        position += copied;
-        oldest.offset += copied;
-        if (oldest.offset == oldest.size) {
-            DropOldest();
-        }
+    if (std::exchange(mBuffering, false)) {
+        // Time the output played before the start was silence: nothing queued belongs there.
+        position = std::min(pastBytes, size);
+        std::memset(into, 0, position);
     }
+    const std::size_t lateFrom = position;
+    DropOverLimit(heldBytes);
+    while (position < size && mCount > 0) {
+        position += CopyOldest(into + position, size - position);
+    }
+    if (pastBytes > lateFrom && position > lateFrom) {
+        const std::size_t late = std::min(pastBytes, position) - lateFrom;
+        Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(late));
+    }
+    return position;
 }
 
 }  // namespace AudioCapture

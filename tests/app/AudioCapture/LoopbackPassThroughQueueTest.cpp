@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,11 +24,22 @@ void PushNumbered(LoopbackPassThroughQueue& queue, int first, int count)
     }
 }
 
-std::vector<std::uint8_t> Play(LoopbackPassThroughQueue& queue, std::size_t bytes, std::size_t pastBytes = 0)
+// What the queue hands to an output that asks for `bytes`, holds `heldBuffers` and missed `pastBytes`.
+std::vector<std::uint8_t> Play(LoopbackPassThroughQueue& queue, std::size_t bytes, std::size_t heldBuffers = 0,
+                               std::size_t pastBytes = 0)
 {
     std::vector<std::uint8_t> out(bytes, 0xEE);
-    queue.Fill(out.data(), out.size(), pastBytes);
+    out.resize(queue.Fill(out.data(), out.size(), heldBuffers * kBufferBytes, pastBytes));
     return out;
+}
+
+std::vector<std::uint8_t> Buffers(std::initializer_list<int> numbers)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const int n : numbers) {
+        bytes.insert(bytes.end(), kBufferBytes, static_cast<std::uint8_t>(n));
+    }
+    return bytes;
 }
 
 class PassThroughQueue : public ::testing::Test {
@@ -37,97 +50,68 @@ protected:
     AudioLogRecorder log;
 };
 
-TEST_F(PassThroughQueue, SilentUntilTenBuffersWaitThenPlaysInOrderAndWaitsAgainWhenEmpty)
+// The output holds the delay: once ten buffers have waited, each buffer goes out as soon as the
+// output asks, and a queue that runs empty here does not start buffering again.
+TEST_F(PassThroughQueue, NothingGoesOutUntilTenBuffersWaitThenEachGoesOutAsAsked)
 {
     PushNumbered(queue, 1, 9);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 0));
+    EXPECT_TRUE(Play(queue, 20 * kBufferBytes).empty());
     EXPECT_EQ(queue.Queued(), 9u) << "nothing is consumed while buffering";
 
     PushNumbered(queue, 10, 1);
-    const auto played = Play(queue, 3 * kBufferBytes);
-    for (std::size_t i = 0; i < played.size(); ++i) {
-        ASSERT_EQ(played[i], 1 + i / kBufferBytes) << "byte " << i;
-    }
+    EXPECT_EQ(Play(queue, 4 * kBufferBytes), Buffers({1, 2, 3, 4}));
+    EXPECT_FALSE(queue.Buffering());
+    EXPECT_EQ(Play(queue, 20 * kBufferBytes, 4), Buffers({5, 6, 7, 8, 9, 10}));
+    EXPECT_TRUE(Play(queue, kBufferBytes, 10).empty());
     EXPECT_FALSE(queue.Buffering());
 
-    // Drained to empty within one output buffer: the rest of it is silence, and so is what follows
-    // until ten fresh buffers are queued.
-    const auto drained = Play(queue, 8 * kBufferBytes);
-    EXPECT_EQ(drained[7 * kBufferBytes - 1], 10);
-    EXPECT_EQ(drained[7 * kBufferBytes], 0);
-    EXPECT_TRUE(queue.Buffering());
-    PushNumbered(queue, 20, 5);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 0));
-    PushNumbered(queue, 25, 5);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 20));
-}
-
-// Capture late by three output buffers: the queue runs dry and plays three buffers of silence; the
-// late audio then arrives at once. Playing all of it would keep the delay three buffers longer for
-// good; the three oldest are skipped instead, however the late audio arrives.
-TEST_F(PassThroughQueue, SilencePlayedWhileCaptureCameLateIsMadeUpBySkippingAsMuchOfTheOldest)
-{
-    for (const bool atOnce : {true, false}) {
-        SCOPED_TRACE(atOnce ? "late audio at once" : "late audio a buffer at a time");
-        queue.Reset(kBufferBytes);
-        PushNumbered(queue, 1, 10);
-        EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 1));
-        Play(queue, 9 * kBufferBytes);
-        EXPECT_EQ(Play(queue, 3 * kBufferBytes), std::vector<std::uint8_t>(3 * kBufferBytes, 0));
-        EXPECT_EQ(queue.OwedBytes(), 3 * kBufferBytes);
-        if (atOnce) {
-            PushNumbered(queue, 11, 13);
-            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 14));
-        } else {
-            // Playing resumes at ten queued, and the three buffers above that are skipped as they come.
-            PushNumbered(queue, 11, 10);
-            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 11));
-            PushNumbered(queue, 21, 4);
-            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 15));
-        }
-        EXPECT_EQ(queue.OwedBytes(), 0u);
-        EXPECT_EQ(queue.Queued(), 9u) << "back at the start threshold";
-    }
+    PushNumbered(queue, 11, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes, 9), Buffers({11}));
     EXPECT_EQ(log.Count("Dropping buffer due to high latency"), 0);
-    EXPECT_GE(log.Count("Skipped"), 2);
 }
 
-// The output itself was late (it asks for time already gone, which it drops): silence written there
-// was never heard, and the late audio is not skipped on top of what the output dropped.
-TEST_F(PassThroughQueue, SilenceForTimeTheOutputAlreadyDroppedIsNotOwed)
+TEST_F(PassThroughQueue, MoreThanTwentyQueuedWithWhatTheOutputHoldsDropsTheOldestWithOneLineEach)
 {
-    PushNumbered(queue, 1, 10);
-    Play(queue, kBufferBytes);
-    const auto caughtUp = Play(queue, 12 * kBufferBytes, 10 * kBufferBytes);
-    EXPECT_EQ(caughtUp[9 * kBufferBytes - 1], 10);
-    EXPECT_EQ(queue.OwedBytes(), 2 * kBufferBytes) << "only the last two buffers of silence were heard";
-    PushNumbered(queue, 11, 12);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 13));
-}
-
-TEST_F(PassThroughQueue, MoreThanTwentyQueuedDropsTheOldestWithOneLineEach)
-{
-    PushNumbered(queue, 1, 25);
-    const auto played = Play(queue, kBufferBytes);
-    EXPECT_EQ(played, std::vector<std::uint8_t>(kBufferBytes, 6)) << "plays the oldest of the remaining 20";
+    PushNumbered(queue, 1, 15);
+    EXPECT_EQ(Play(queue, kBufferBytes, 10), Buffers({6})) << "goes on with the oldest of the remaining 20";
     const std::vector<std::string> expected = {
         "Dropping buffer due to high latency: 25\n", "Dropping buffer due to high latency: 24\n",
         "Dropping buffer due to high latency: 23\n", "Dropping buffer due to high latency: 22\n",
         "Dropping buffer due to high latency: 21\n"};
     EXPECT_EQ(log.All(), expected);
-    EXPECT_EQ(queue.Queued(), 19u);
+    EXPECT_EQ(queue.Queued(), 9u);
 }
 
-TEST_F(PassThroughQueue, PartlyPlayedBufferGoesOnWhereItStoppedAndAFullQueueDropsItsOldest)
+// An output that ran dry asks also for the time it already played as silence, and drops what is
+// written there: the oldest audio goes there (it came too late), so the delay stays the same. At a
+// start nothing was late: silence goes there, and the first buffers are heard.
+TEST_F(PassThroughQueue, TimeTheOutputAlreadyPlayedTakesTheLateAudioButSilenceAtTheStart)
 {
     PushNumbered(queue, 1, 10);
-    const auto first = Play(queue, kBufferBytes / 2);
-    EXPECT_EQ(first, std::vector<std::uint8_t>(kBufferBytes / 2, 1));
+    const auto first = Play(queue, 12 * kBufferBytes, 0, 2 * kBufferBytes);
+    EXPECT_EQ(first, Buffers({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(log.Count("Skipped"), 0);
+
+    PushNumbered(queue, 11, 13);
+    const auto late = Play(queue, 13 * kBufferBytes, 0, 3 * kBufferBytes);
+    EXPECT_EQ(late, Buffers({11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+    EXPECT_EQ(log.All(), std::vector<std::string>{"Skipped 24 bytes of audio that came late\n"});
+
+    // Late audio that arrives a buffer at a time goes to the missed time as it comes.
+    PushNumbered(queue, 24, 1);
+    EXPECT_EQ(Play(queue, 12 * kBufferBytes, 0, 2 * kBufferBytes), Buffers({24}));
+    EXPECT_EQ(log.Count("Skipped 8 bytes"), 1);
+}
+
+TEST_F(PassThroughQueue, PartlyTakenBufferGoesOnWhereItStoppedAndAFullQueueDropsItsOldest)
+{
+    PushNumbered(queue, 1, 10);
+    EXPECT_EQ(Play(queue, kBufferBytes / 2), std::vector<std::uint8_t>(kBufferBytes / 2, 1));
     const auto next = Play(queue, kBufferBytes);
     EXPECT_EQ(next[kBufferBytes / 2 - 1], 1);
     EXPECT_EQ(next[kBufferBytes / 2], 2);
 
-    // With no output running at all, capture keeps at most the capacity and drops the oldest.
+    // With no output asking at all, capture keeps at most the capacity and drops the oldest.
     queue.Clear();
     PushNumbered(queue, 1, LoopbackPassThroughQueue::kCapacity + 2);
     EXPECT_EQ(queue.Queued(), LoopbackPassThroughQueue::kCapacity);
@@ -136,7 +120,9 @@ TEST_F(PassThroughQueue, PartlyPlayedBufferGoesOnWhereItStoppedAndAFullQueueDrop
     // A cleared queue waits for ten fresh buffers again.
     queue.Clear();
     PushNumbered(queue, 50, 9);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 0));
+    EXPECT_TRUE(Play(queue, kBufferBytes).empty());
+    PushNumbered(queue, 59, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes), Buffers({50}));
 }
 
 }  // namespace
