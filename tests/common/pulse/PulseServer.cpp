@@ -172,7 +172,10 @@ bool PulseServer::StartPipeWire()
                         sink + rate);
     }
     if (options.withInput) {
-        lines.push_back("load-module module-null-source source_name=microphone" + rate);
+        // PipeWire's server has no null source: a null node of the source class stands in.
+        lines.push_back("load-module module-null-sink sink_name=microphone "
+                        "sink_properties=media.class=Audio/Source/Virtual" +
+                        rate);
         lines.push_back("set-default-source microphone");
     }
     if (!options.sinks.empty()) {
