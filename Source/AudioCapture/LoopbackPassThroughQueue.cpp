@@ -59,8 +59,7 @@ std::size_t LoopbackPassThroughQueue::CopyOldest(std::uint8_t* out, std::size_t 
     return copied;
 }
 
-std::size_t LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::size_t heldBytes,
-                                           std::size_t pastBytes) {
+std::size_t LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::size_t heldBytes, std::size_t pastBytes) {
     if (mSlotBytes == 0 || (mBuffering && mCount < kStartThreshold)) {
         return 0;
     }
