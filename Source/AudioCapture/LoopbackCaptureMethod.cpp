@@ -5,6 +5,8 @@
 #include "Source/Audio/PulseRecordStream.h"
 #include "Source/Platform/TextConversions.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -19,6 +21,8 @@ using Audio::PulseSinkInfo;
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(250);
+// PulseAudio's own threads run at 5.
+constexpr int kLoopRealTimePriority = 4;
 // What wakes the worker.
 constexpr Audio::WorkerSignals::Bits kServerEvent = 1;
 constexpr Audio::WorkerSignals::Bits kConnectionLost = 2;
@@ -26,6 +30,15 @@ constexpr Audio::WorkerSignals::Bits kWatchDogAnnounced = 4;
 
 std::size_t BufferBytes(std::uint32_t frames, std::uint32_t channels) {
     return static_cast<std::size_t>(frames) * channels * sizeof(float);
+}
+
+// The loop thread feeds the output: like the sound server's own threads it asks for real-time
+// scheduling (a priority below the server's), which the system grants with a privilege or a
+// real-time limit; otherwise it goes on as it is.
+void AskForRealTime() {
+    sched_param parameters{};
+    parameters.sched_priority = kLoopRealTimePriority;
+    sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &parameters);
 }
 
 }  // namespace
@@ -710,6 +723,9 @@ void LoopbackCaptureMethod::ReportInfo() {
 void LoopbackCaptureMethod::OnStreamState(pa_stream* stream, void* userdata) {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY && stream == self->mPlayback) {
+        AskForRealTime();
+    }
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
         self->mStreamFailed = true;
         self->Wake();
@@ -737,6 +753,9 @@ void LoopbackCaptureMethod::OnMixRead(pa_stream* stream, std::size_t, void* user
         Audio::StageFrames(samples, frames, self->mMixStaging.get(), self->mMixFrames, kFramesPerBuffer, width,
                            [self] { self->MixBufferCaptured(); });
     });
+    // Everything read is queued before the output is served: after a hold-up the audio of the
+    // whole hold-up is there at once, and the output takes the newest of it.
+    self->WritePassThrough();
 }
 
 void LoopbackCaptureMethod::OnApplicationRead(pa_stream* stream, std::size_t, void* userdata) {
@@ -753,7 +772,6 @@ void LoopbackCaptureMethod::PassThroughBufferCaptured() {
         mPassThroughStaging[sample] *= mPassThroughGain[sample % width].load(std::memory_order_relaxed);
     }
     mQueue.Push(mPassThroughStaging.get(), samples * sizeof(float));
-    WritePassThrough();
 }
 
 void LoopbackCaptureMethod::MixBufferCaptured() {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace AudioCapture {
 
@@ -18,6 +17,24 @@ void LoopbackPassThroughQueue::Clear() {
     mHead = 0;
     mCount = 0;
     mBuffering = true;
+    mSilenceBytes = 0;
+    mOwedBytes = 0;
+}
+
+void LoopbackPassThroughQueue::SkipLateAudio(std::size_t heldBytes) {
+    // Audio of a hold-up that arrives after playing resumed would stand on top of the threshold for
+    // good: as much of it as the output played silence for is skipped.
+    std::size_t skipped = 0;
+    while (mOwedBytes > 0 && mCount > 0 && mCount + heldBytes / mSlotBytes > kStartThreshold) {
+        const Slot& oldest = mSlotRecords[mHead];
+        const std::size_t left = oldest.size - oldest.offset;
+        mOwedBytes -= std::min(mOwedBytes, left);
+        skipped += left;
+        DropOldest();
+    }
+    if (skipped > 0) {
+        Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(skipped));
+    }
 }
 
 void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
@@ -60,26 +77,49 @@ std::size_t LoopbackPassThroughQueue::CopyOldest(std::uint8_t* out, std::size_t 
 }
 
 std::size_t LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::size_t heldBytes, std::size_t pastBytes) {
-    if (mSlotBytes == 0 || (mBuffering && mCount < kStartThreshold)) {
+    if (mSlotBytes == 0) {
         return 0;
     }
-    auto* into = static_cast<std::uint8_t*>(out);
-    std::size_t position = 0;
-    if (std::exchange(mBuffering, false)) {
-        // Time the output played before the start was silence: nothing queued belongs there.
-        position = std::min(pastBytes, size);
-        std::memset(into, 0, position);
+    if (!mBuffering && pastBytes > mSilenceBytes) {
+        mBuffering = true;  // the output ran dry
     }
-    const std::size_t lateFrom = position;
+    if (mBuffering) {
+        if (mCount < kStartThreshold) {
+            return 0;
+        }
+        Resume(pastBytes);
+    }
+    auto* into = static_cast<std::uint8_t*>(out);
+    const std::size_t silence = std::min(mSilenceBytes, size);
+    std::memset(into, 0, silence);
+    mSilenceBytes -= silence;
+    if (mSilenceBytes > 0) {
+        return silence;
+    }
+    std::size_t position = silence;
+    SkipLateAudio(heldBytes);
     DropOverLimit(heldBytes);
     while (position < size && mCount > 0) {
         position += CopyOldest(into + position, size - position);
     }
-    if (pastBytes > lateFrom && position > lateFrom) {
-        const std::size_t late = std::min(pastBytes, position) - lateFrom;
-        Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(late));
-    }
     return position;
+}
+
+void LoopbackPassThroughQueue::Resume(std::size_t pastBytes) {
+    mBuffering = false;
+    // The time the output played while buffering was silence, and stays so: the output goes on from
+    // where it is, with the newest 10 buffers; older ones came too late.
+    mSilenceBytes = pastBytes;
+    mOwedBytes = std::min(pastBytes, kLatencyLimit * mSlotBytes);
+    std::size_t skipped = 0;
+    while (mCount > kStartThreshold) {
+        const Slot& oldest = mSlotRecords[mHead];
+        skipped += oldest.size - oldest.offset;
+        DropOldest();
+    }
+    if (skipped > 0) {
+        Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(skipped));
+    }
 }
 
 }  // namespace AudioCapture

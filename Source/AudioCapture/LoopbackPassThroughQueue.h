@@ -15,9 +15,12 @@ namespace AudioCapture {
 // waiting here are dropped, so the delay stays bounded. Slots are allocated by Reset only: pushing and
 // filling never allocate. Not thread-safe: capture and playback use it on one thread.
 //
-// An output that ran dry (capture or the loop thread came late by more than it held) keeps its clock
-// and plays silence; it then asks also for the time already gone and drops what is written there.
-// The oldest audio goes there: it came too late to be heard, and the delay stays the threshold's.
+// An output that ran dry (capture or the loop thread came late by more than it held, or audio was
+// lost on the way) keeps its clock and plays silence; it then asks also for the time already gone
+// and drops what is written there. The queue counts as run empty then: silence until 10 buffers
+// wait, of which the newest 10 then play from where the output is (older ones came too late), so
+// the delay comes back to the threshold's instead of growing or leaving the output behind. Audio of
+// the hold-up that arrives later still is skipped, up to the silence played.
 class LoopbackPassThroughQueue {
 public:
     static constexpr std::size_t kStartThreshold = 10;
@@ -48,6 +51,8 @@ private:
 
     void DropOldest();
     void DropOverLimit(std::size_t heldBytes);
+    void Resume(std::size_t pastBytes);
+    void SkipLateAudio(std::size_t heldBytes);
     std::size_t CopyOldest(std::uint8_t* out, std::size_t size);
     std::uint8_t* SlotBytes(std::size_t slot) { return mStorage.data() + slot * mSlotBytes; }
 
@@ -57,6 +62,10 @@ private:
     std::size_t mHead = 0;
     std::size_t mCount = 0;
     bool mBuffering = true;
+    // Silence still owed for the time the output played while buffering.
+    std::size_t mSilenceBytes = 0;
+    // Silence played since the output ran dry that late audio has not yet made up for.
+    std::size_t mOwedBytes = 0;
 };
 
 }  // namespace AudioCapture

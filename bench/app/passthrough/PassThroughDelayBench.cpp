@@ -97,6 +97,9 @@ protected:
     {
         options.sound.sinks = {"speakers", "reference"};
         options.sound.sampleRate = GetParam().rate;
+        // The sound server's threads run at real-time priority, as on a desktop; so does the
+        // pass-through's loop thread, which asks for it itself.
+        options.sound.realtime = true;
         if (OnPipeWire()) {
             options.sound.server = PulseServerOptions::Server::PipeWire;
         }

@@ -72,8 +72,10 @@ TEST_F(PassThroughQueue, NothingGoesOutUntilTenBuffersWaitThenEachGoesOutAsAsked
 
 TEST_F(PassThroughQueue, MoreThanTwentyQueuedWithWhatTheOutputHoldsDropsTheOldestWithOneLineEach)
 {
-    PushNumbered(queue, 1, 15);
-    EXPECT_EQ(Play(queue, kBufferBytes, 10), Buffers({6})) << "goes on with the oldest of the remaining 20";
+    PushNumbered(queue, 1, 10);
+    Play(queue, 10 * kBufferBytes);
+    PushNumbered(queue, 11, 15);
+    EXPECT_EQ(Play(queue, kBufferBytes, 10), Buffers({16})) << "goes on with the oldest of the remaining 20";
     const std::vector<std::string> expected = {
         "Dropping buffer due to high latency: 25\n", "Dropping buffer due to high latency: 24\n",
         "Dropping buffer due to high latency: 23\n", "Dropping buffer due to high latency: 22\n",
@@ -82,25 +84,46 @@ TEST_F(PassThroughQueue, MoreThanTwentyQueuedWithWhatTheOutputHoldsDropsTheOldes
     EXPECT_EQ(queue.Queued(), 9u);
 }
 
-// An output that ran dry asks also for the time it already played as silence, and drops what is
-// written there: the oldest audio goes there (it came too late), so the delay stays the same. At a
-// start nothing was late: silence goes there, and the first buffers are heard.
-TEST_F(PassThroughQueue, TimeTheOutputAlreadyPlayedTakesTheLateAudioButSilenceAtTheStart)
+// An output that ran dry keeps its clock: it asks also for the time it already played as silence
+// and drops what is written there. Silence goes there, and the output goes on from where it is with
+// the newest ten buffers, so the delay is the threshold's again; audio of the hold-up that is older,
+// or arrives later, came too late and is skipped (as much of it as silence was played).
+TEST_F(PassThroughQueue, AnOutputThatRanDryGoesOnWithTheNewestTenAndTheLateAudioIsSkipped)
 {
     PushNumbered(queue, 1, 10);
-    const auto first = Play(queue, 12 * kBufferBytes, 0, 2 * kBufferBytes);
-    EXPECT_EQ(first, Buffers({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Play(queue, 12 * kBufferBytes, 0, 2 * kBufferBytes), Buffers({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))
+        << "the time before the start is silence";
     EXPECT_EQ(log.Count("Skipped"), 0);
 
     PushNumbered(queue, 11, 13);
-    const auto late = Play(queue, 13 * kBufferBytes, 0, 3 * kBufferBytes);
-    EXPECT_EQ(late, Buffers({11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+    EXPECT_EQ(Play(queue, 13 * kBufferBytes, 0, 3 * kBufferBytes),
+              Buffers({0, 0, 0, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
     EXPECT_EQ(log.All(), std::vector<std::string>{"Skipped 24 bytes of audio that came late\n"});
 
-    // Late audio that arrives a buffer at a time goes to the missed time as it comes.
-    PushNumbered(queue, 24, 1);
-    EXPECT_EQ(Play(queue, 12 * kBufferBytes, 0, 2 * kBufferBytes), Buffers({24}));
-    EXPECT_EQ(log.Count("Skipped 8 bytes"), 1);
+    PushNumbered(queue, 24, 3);
+    EXPECT_TRUE(Play(queue, kBufferBytes, 10).empty()) << "the rest of the hold-up came too late as well";
+    EXPECT_EQ(log.Count("Skipped 24 bytes"), 2);
+    PushNumbered(queue, 27, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes, 9), Buffers({27}));
+}
+
+// Audio lost on the way (the output ran dry with nothing left here): silent until ten fresh buffers
+// wait, as after a start, instead of writing everything into time already gone for good.
+TEST_F(PassThroughQueue, AnOutputThatRanDryWithNothingQueuedWaitsForTenFreshBuffers)
+{
+    PushNumbered(queue, 1, 10);
+    EXPECT_EQ(Play(queue, 10 * kBufferBytes), Buffers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_TRUE(Play(queue, 12 * kBufferBytes, 0, 2 * kBufferBytes).empty());
+    EXPECT_TRUE(queue.Buffering());
+    PushNumbered(queue, 11, 5);
+    EXPECT_TRUE(Play(queue, 17 * kBufferBytes, 0, 7 * kBufferBytes).empty());
+    PushNumbered(queue, 16, 5);
+    EXPECT_EQ(Play(queue, 22 * kBufferBytes, 0, 12 * kBufferBytes),
+              Buffers({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    PushNumbered(queue, 21, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes, 9), Buffers({21})) << "nothing skipped at the threshold";
+    EXPECT_EQ(log.Count("Skipped"), 0);
+    EXPECT_EQ(log.Count("Dropping buffer due to high latency"), 0);
 }
 
 TEST_F(PassThroughQueue, PartlyTakenBufferGoesOnWhereItStoppedAndAFullQueueDropsItsOldest)

@@ -124,8 +124,10 @@ bool PulseServer::StartPulseAudio()
     std::filesystem::remove(folder + "/native");
 
     std::vector<std::string> command = {"pulseaudio", "-n", "-F", folder + "/test.pa", "--daemonize=no",
-                                        "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
-                                        "--high-priority=no", "--disallow-exit", "--log-target=stderr"};
+                                        "--exit-idle-time=-1", "--use-pid-file=no",
+                                        options.realtime ? "--realtime=yes" : "--realtime=no",
+                                        options.realtime ? "--high-priority=yes" : "--high-priority=no",
+                                        "--disallow-exit", "--log-target=stderr"};
 #if defined(__SANITIZE_THREAD__)
     // libpulse (not built with the race detector) shares lock-free rings with the server in shared
     // memory, which the detector reports as races; under it the clients talk over the socket only.

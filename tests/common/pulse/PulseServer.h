@@ -24,6 +24,9 @@ struct PulseServerOptions {
     std::vector<std::string> extraLines;
     // The daemon's sample rate (its default and alternate rate); 0 keeps the daemon's own default.
     unsigned sampleRate = 0;
+    // PulseAudio's threads at real-time priority, as a desktop's sound server runs them (as root;
+    // PipeWire takes it wherever the system allows).
+    bool realtime = false;
 };
 
 // A private PulseAudio daemon (`pulseaudio -n --daemonize=no --exit-idle-time=-1`) with its own runtime
