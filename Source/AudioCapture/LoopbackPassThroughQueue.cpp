@@ -25,7 +25,8 @@ void LoopbackPassThroughQueue::SkipLateAudio(std::size_t heldBytes) {
     // Audio of a hold-up that arrives after playing resumed would stand on top of the threshold for
     // good: as much of it as the output played silence for is skipped.
     std::size_t skipped = 0;
-    while (mOwedBytes > 0 && mCount > 0 && mCount + heldBytes / mSlotBytes > kStartThreshold) {
+    // A buffer captured since the output last asked is no excess.
+    while (mOwedBytes > 0 && mCount > 1 && mCount + HeldBuffers(heldBytes) > kStartThreshold + 1) {
         const Slot& oldest = mSlotRecords[mHead];
         const std::size_t left = oldest.size - oldest.offset;
         mOwedBytes -= std::min(mOwedBytes, left);
@@ -52,13 +53,17 @@ void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
     ++mCount;
 }
 
+std::size_t LoopbackPassThroughQueue::HeldBuffers(std::size_t heldBytes) const {
+    return (heldBytes + mSlotBytes / 2) / mSlotBytes;
+}
+
 void LoopbackPassThroughQueue::DropOldest() {
     mHead = (mHead + 1) % kCapacity;
     --mCount;
 }
 
 void LoopbackPassThroughQueue::DropOverLimit(std::size_t heldBytes) {
-    const std::size_t held = heldBytes / mSlotBytes;
+    const std::size_t held = HeldBuffers(heldBytes);
     while (mCount > 0 && mCount + held > kLatencyLimit) {
         Audio::Log("Dropping buffer due to high latency: %u\n", static_cast<unsigned>(mCount + held));
         DropOldest();
@@ -80,8 +85,10 @@ std::size_t LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::siz
     if (mSlotBytes == 0) {
         return 0;
     }
-    if (!mBuffering && pastBytes > mSilenceBytes) {
-        mBuffering = true;  // the output ran dry
+    // The server's requests are not exact to the byte: less than half a buffer over is no sign of
+    // an output that ran dry.
+    if (!mBuffering && pastBytes > mSilenceBytes + mSlotBytes / 2) {
+        mBuffering = true;
     }
     if (mBuffering) {
         if (mCount < kStartThreshold) {

@@ -50,6 +50,8 @@ private:
     };
 
     void DropOldest();
+    // What the output holds, in buffers (rounded).
+    std::size_t HeldBuffers(std::size_t heldBytes) const;
     void DropOverLimit(std::size_t heldBytes);
     void Resume(std::size_t pastBytes);
     void SkipLateAudio(std::size_t heldBytes);

@@ -100,11 +100,16 @@ TEST_F(PassThroughQueue, AnOutputThatRanDryGoesOnWithTheNewestTenAndTheLateAudio
               Buffers({0, 0, 0, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
     EXPECT_EQ(log.All(), std::vector<std::string>{"Skipped 24 bytes of audio that came late\n"});
 
+    // The rest of the hold-up came too late as well; one buffer over what the output holds is not.
     PushNumbered(queue, 24, 3);
-    EXPECT_TRUE(Play(queue, kBufferBytes, 10).empty()) << "the rest of the hold-up came too late as well";
-    EXPECT_EQ(log.Count("Skipped 24 bytes"), 2);
+    EXPECT_EQ(Play(queue, kBufferBytes, 10), Buffers({26}));
+    EXPECT_EQ(log.Count("Skipped 16 bytes"), 1);
     PushNumbered(queue, 27, 1);
     EXPECT_EQ(Play(queue, kBufferBytes, 9), Buffers({27}));
+    // Requests a few bytes over are no sign of an output that ran dry.
+    PushNumbered(queue, 28, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes + 2, 0, 2).size(), kBufferBytes);
+    EXPECT_FALSE(queue.Buffering());
 }
 
 // Audio lost on the way (the output ran dry with nothing left here): silent until ten fresh buffers
