@@ -23,6 +23,8 @@ packages=(
   libpulse-dev libpipewire-0.3-dev libzip-dev libunwind-dev libopencv-dnn-dev
   # Test fixtures and the demo: a display, a sound server, a session bus
   xvfb x11-xserver-utils xdotool pulseaudio pulseaudio-utils pipewire dbus trayer
+  # The pass-through delay benchmark's second sound server: PipeWire's PulseAudio server
+  pipewire-pulse
   # A window manager for the tests that click the program's window as a user does
   openbox
   # The headless Wayland desktop of the screen-cast tests: compositor with Xwayland, portal and its

@@ -5,6 +5,8 @@
 #include "Source/Audio/PulseRecordStream.h"
 #include "Source/Platform/TextConversions.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -19,6 +21,8 @@ using Audio::PulseSinkInfo;
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(250);
+// PulseAudio's own threads run at 5.
+constexpr int kLoopRealTimePriority = 4;
 // What wakes the worker.
 constexpr Audio::WorkerSignals::Bits kServerEvent = 1;
 constexpr Audio::WorkerSignals::Bits kConnectionLost = 2;
@@ -26,6 +30,15 @@ constexpr Audio::WorkerSignals::Bits kWatchDogAnnounced = 4;
 
 std::size_t BufferBytes(std::uint32_t frames, std::uint32_t channels) {
     return static_cast<std::size_t>(frames) * channels * sizeof(float);
+}
+
+// The loop thread feeds the output: like the sound server's own threads it asks for real-time
+// scheduling (a priority below the server's), which the system grants with a privilege or a
+// real-time limit; otherwise it goes on as it is.
+void AskForRealTime() {
+    sched_param parameters{};
+    parameters.sched_priority = kLoopRealTimePriority;
+    sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &parameters);
 }
 
 }  // namespace
@@ -511,23 +524,27 @@ bool LoopbackCaptureMethod::OpenPlaybackLocked() {
     if (mPlayback == nullptr) {
         return false;
     }
-    // The delay is the queue's (about 10 buffers once playing) plus the few buffers the server holds.
-    // No prebuffering: a stream that runs dry keeps its clock, and what is written late for the time it
-    // missed is dropped by the server, so a late loop thread costs a gap, not lasting delay. With
-    // prebuffering the server would pause the stream until refilled while capture goes on, and every
-    // late cycle would add its length to the delay for good. Capture that comes late is made up for by
-    // the queue (see LoopbackPassThroughQueue).
+    // The server holds the queue's buffers: it asks for each as soon as it is captured and keeps 10 of
+    // them (the start threshold) ahead of the output device, whose own buffer is asked to be one
+    // buffer long (early requests; with adjusted latency the server would take half of the 10 for the
+    // device, which another client may keep far shorter, and the rest would wait here, where a late
+    // loop thread starves the output). A loop thread held up for less than 10 buffers costs nothing.
+    // No prebuffering: a stream that runs dry keeps its clock, and what is written for the time it
+    // missed is dropped, so a longer hold-up costs a gap, never lasting delay. Until the first buffers
+    // are handed over the stream is corked.
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     const auto period = static_cast<std::uint32_t>(BufferBytes(mPeriodFrames, mChannels.load()));
-    attributes.tlength = kServerBuffers * period;
+    attributes.tlength = static_cast<std::uint32_t>(LoopbackPassThroughQueue::kStartThreshold) * period;
     attributes.prebuf = 0;
     attributes.minreq = period;
     pa_stream_set_state_callback(mPlayback, &LoopbackCaptureMethod::OnStreamState, this);
     pa_stream_set_write_callback(mPlayback, &LoopbackCaptureMethod::OnWrite, this);
     // Never moved: a removed output would otherwise be replaced by the default sink, which can be the
     // loopback device itself.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_DONT_MOVE | PA_STREAM_START_CORKED);
+    mPlaybackCorked = true;
     if (pa_stream_connect_playback(mPlayback, mOutputSink.c_str(), &attributes, flags, nullptr, nullptr) < 0) {
         Audio::CloseStream(mPlayback);
         return false;
@@ -706,6 +723,9 @@ void LoopbackCaptureMethod::ReportInfo() {
 void LoopbackCaptureMethod::OnStreamState(pa_stream* stream, void* userdata) {
     auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY && stream == self->mPlayback) {
+        AskForRealTime();
+    }
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
         self->mStreamFailed = true;
         self->Wake();
@@ -727,13 +747,15 @@ void LoopbackCaptureMethod::OnMixRead(pa_stream* stream, std::size_t, void* user
     const std::uint32_t width = self->mChannels.load();
     Audio::ReadAll(stream, width, [self, width](const float* samples, std::uint32_t frames) {
         if (self->mPlayback != nullptr) {
-            self->WritePending();
             Audio::StageFrames(samples, frames, self->mPassThroughStaging.get(), self->mPassThroughFrames,
                                self->mPeriodFrames, width, [self] { self->PassThroughBufferCaptured(); });
         }
         Audio::StageFrames(samples, frames, self->mMixStaging.get(), self->mMixFrames, kFramesPerBuffer, width,
                            [self] { self->MixBufferCaptured(); });
     });
+    // Everything read is queued before the output is served: after a hold-up the audio of the
+    // whole hold-up is there at once, and the output takes the newest of it.
+    self->WritePassThrough();
 }
 
 void LoopbackCaptureMethod::OnApplicationRead(pa_stream* stream, std::size_t, void* userdata) {
@@ -819,33 +841,43 @@ void LoopbackCaptureMethod::DeliverApplicationMix() {
     }
 }
 
-void LoopbackCaptureMethod::WritePending() {
-    // After the loop thread was held up, the server's requests for playback and the audio captured
-    // meanwhile arrive together. The output is served first: what it asks for covers the time it
-    // missed, which the server drops, and the captured audio then queues behind the remaining delay.
-    // Queued first, the late audio would stand over the latency limit and be dropped on top of it.
-    if (pa_stream_get_state(mPlayback) != PA_STREAM_READY) {
+void LoopbackCaptureMethod::WritePassThrough() {
+    if (mPlayback == nullptr || pa_stream_get_state(mPlayback) != PA_STREAM_READY) {
         return;
     }
-    const std::size_t wanted = pa_stream_writable_size(mPlayback);
-    if (wanted > 0 && wanted != static_cast<std::size_t>(-1)) {
-        OnWrite(mPlayback, wanted, this);
+    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(mPlayback);
+    const std::size_t target = attributes != nullptr ? attributes->tlength : 0;
+    for (;;) {
+        const std::size_t wanted = pa_stream_writable_size(mPlayback);
+        if (wanted == 0 || wanted == static_cast<std::size_t>(-1)) {
+            break;
+        }
+        // The server asks for more than its target length only after it ran dry: the excess is for
+        // time already played (as silence), and what is written there is dropped.
+        const std::size_t held = wanted < target ? target - wanted : 0;
+        const std::size_t past = wanted > target ? wanted - target : 0;
+        void* data = nullptr;
+        std::size_t size = wanted;
+        if (pa_stream_begin_write(mPlayback, &data, &size) < 0 || data == nullptr) {
+            break;
+        }
+        const std::size_t filled = mQueue.Fill(data, size, held, past);
+        if (filled == 0) {
+            pa_stream_cancel_write(mPlayback);
+            break;
+        }
+        pa_stream_write(mPlayback, data, filled, nullptr, 0, PA_SEEK_RELATIVE);
+    }
+    if (mPlaybackCorked && !mQueue.Buffering()) {
+        mPlaybackCorked = false;
+        if (pa_operation* uncork = pa_stream_cork(mPlayback, 0, nullptr, nullptr)) {
+            pa_operation_unref(uncork);
+        }
     }
 }
 
-void LoopbackCaptureMethod::OnWrite(pa_stream* stream, std::size_t bytes, void* userdata) {
-    auto* self = static_cast<LoopbackCaptureMethod*>(userdata);
-    void* data = nullptr;
-    std::size_t size = bytes;
-    if (pa_stream_begin_write(stream, &data, &size) < 0 || data == nullptr) {
-        return;
-    }
-    // The server asks for more than its target length only after it ran dry: the excess is for time
-    // already played (as silence), and what is written there is dropped.
-    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(stream);
-    const std::size_t past = attributes != nullptr && bytes > attributes->tlength ? bytes - attributes->tlength : 0;
-    self->mQueue.Fill(data, size, past);
-    pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+void LoopbackCaptureMethod::OnWrite(pa_stream*, std::size_t, void* userdata) {
+    static_cast<LoopbackCaptureMethod*>(userdata)->WritePassThrough();
 }
 
 }  // namespace AudioCapture

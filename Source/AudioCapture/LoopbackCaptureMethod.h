@@ -39,8 +39,6 @@ public:
     static constexpr std::uint32_t kFramesPerBuffer = 1024;
     // Pass-through buffers per second of audio (10 ms each).
     static constexpr std::uint32_t kPassThroughBuffersPerSecond = 100;
-    // Pass-through buffers the sound server holds ahead of the output.
-    static constexpr std::uint32_t kServerBuffers = 3;
     static constexpr std::uint8_t kMaxChannels = 8;
     static constexpr float kNoiseFloor = 0.003f;
     static constexpr const char* kThreadName = "LoopbackCapture";
@@ -118,7 +116,8 @@ private:
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
     void MixBufferCaptured();
     void PassThroughBufferCaptured();
-    void WritePending();
+    // Hands the output what it asks for from the pass-through queue.
+    void WritePassThrough();
     void ApplicationBufferCaptured(ApplicationStream& entry);
     void DeliverApplicationMixes();
     void DeliverApplicationMix();
@@ -164,6 +163,8 @@ private:
     std::unique_ptr<float[]> mApplicationMix;
     std::unique_ptr<float[]> mSilence;
     LoopbackPassThroughQueue mQueue;
+    // The playback stream waits, corked, until the queue's first buffers are handed over.
+    bool mPlaybackCorked = false;
     std::atomic<bool> mStreamFailed{false};
 
     Audio::WorkerSignals mWakeUps;

@@ -17,8 +17,25 @@ void LoopbackPassThroughQueue::Clear() {
     mHead = 0;
     mCount = 0;
     mBuffering = true;
-    mPlayed = false;
+    mSilenceBytes = 0;
     mOwedBytes = 0;
+}
+
+void LoopbackPassThroughQueue::SkipLateAudio(std::size_t heldBytes) {
+    // Audio of a hold-up that arrives after playing resumed would stand on top of the threshold for
+    // good: as much of it as the output played silence for is skipped.
+    std::size_t skipped = 0;
+    // A buffer captured since the output last asked is no excess.
+    while (mOwedBytes > 0 && mCount > 1 && mCount + HeldBuffers(heldBytes) > kStartThreshold + 1) {
+        const Slot& oldest = mSlotRecords[mHead];
+        const std::size_t left = oldest.size - oldest.offset;
+        mOwedBytes -= std::min(mOwedBytes, left);
+        skipped += left;
+        DropOldest();
+    }
+    if (skipped > 0) {
+        Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(skipped));
+    }
 }
 
 void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
@@ -34,24 +51,10 @@ void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
     std::memcpy(SlotBytes(slot), bytes, kept);
     mSlotRecords[slot] = Slot{0, kept};
     ++mCount;
-    if (!mBuffering) {
-        SkipLateAudio();
-    }
 }
 
-void LoopbackPassThroughQueue::SkipLateAudio() {
-    if (mOwedBytes == 0 || mCount <= kStartThreshold) {
-        return;
-    }
-    std::size_t skipped = 0;
-    while (mOwedBytes > 0 && mCount > kStartThreshold) {
-        const Slot& oldest = mSlotRecords[mHead];
-        const std::size_t left = oldest.size - oldest.offset;
-        mOwedBytes -= std::min(mOwedBytes, left);
-        skipped += left;
-        DropOldest();
-    }
-    Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(skipped));
+std::size_t LoopbackPassThroughQueue::HeldBuffers(std::size_t heldBytes) const {
+    return (heldBytes + mSlotBytes / 2) / mSlotBytes;
 }
 
 void LoopbackPassThroughQueue::DropOldest() {
@@ -59,36 +62,70 @@ void LoopbackPassThroughQueue::DropOldest() {
     --mCount;
 }
 
-void LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::size_t pastBytes) {
+void LoopbackPassThroughQueue::DropOverLimit(std::size_t heldBytes) {
+    const std::size_t held = HeldBuffers(heldBytes);
+    while (mCount > 0 && mCount + held > kLatencyLimit) {
+        Audio::Log("Dropping buffer due to high latency: %u\n", static_cast<unsigned>(mCount + held));
+        DropOldest();
+    }
+}
+
+std::size_t LoopbackPassThroughQueue::CopyOldest(std::uint8_t* out, std::size_t size) {
+    Slot& oldest = mSlotRecords[mHead];
+    const std::size_t copied = std::min(size, oldest.size - oldest.offset);
+    std::memcpy(out, SlotBytes(mHead) + oldest.offset, copied);
+    oldest.offset += copied;
+    if (oldest.offset == oldest.size) {
+        DropOldest();
+    }
+    return copied;
+}
+
+std::size_t LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::size_t heldBytes, std::size_t pastBytes) {
+    if (mSlotBytes == 0) {
+        return 0;
+    }
+    // The server's requests are not exact to the byte: less than half a buffer over is no sign of
+    // an output that ran dry.
+    if (!mBuffering && pastBytes > mSilenceBytes + mSlotBytes / 2) {
+        mBuffering = true;
+    }
+    if (mBuffering) {
+        if (mCount < kStartThreshold) {
+            return 0;
+        }
+        Resume(pastBytes);
+    }
     auto* into = static_cast<std::uint8_t*>(out);
-    std::size_t position = 0;
-    while (position < size) {
-        if ((mBuffering && mCount < kStartThreshold) || mCount == 0) {
-            mBuffering = true;
-            std::memset(into + position, 0, size - position);
-            const std::size_t heard = size - std::max(position, std::min(pastBytes, size));
-            if (mPlayed) {
-                // At most what the limit would have dropped anyway is owed.
-                mOwedBytes = std::min(mOwedBytes + heard, kLatencyLimit * mSlotBytes);
-            }
-            return;
-        }
-        mBuffering = false;
-        mPlayed = true;
-        SkipLateAudio();
-        if (mCount > kLatencyLimit) {
-            Audio::Log("Dropping buffer due to high latency: %u\n", static_cast<unsigned>(mCount));
-            DropOldest();
-            continue;
-        }
-        Slot& oldest = mSlotRecords[mHead];
-        const std::size_t copied = std::min(size - position, oldest.size - oldest.offset);
-        std::memcpy(into + position, SlotBytes(mHead) + oldest.offset, copied);
-        position += copied;
-        oldest.offset += copied;
-        if (oldest.offset == oldest.size) {
-            DropOldest();
-        }
+    const std::size_t silence = std::min(mSilenceBytes, size);
+    std::memset(into, 0, silence);
+    mSilenceBytes -= silence;
+    if (mSilenceBytes > 0) {
+        return silence;
+    }
+    std::size_t position = silence;
+    SkipLateAudio(heldBytes);
+    DropOverLimit(heldBytes);
+    while (position < size && mCount > 0) {
+        position += CopyOldest(into + position, size - position);
+    }
+    return position;
+}
+
+void LoopbackPassThroughQueue::Resume(std::size_t pastBytes) {
+    mBuffering = false;
+    // The time the output played while buffering was silence, and stays so: the output goes on from
+    // where it is, with the newest 10 buffers; older ones came too late.
+    mSilenceBytes = pastBytes;
+    mOwedBytes = std::min(pastBytes, kLatencyLimit * mSlotBytes);
+    std::size_t skipped = 0;
+    while (mCount > kStartThreshold) {
+        const Slot& oldest = mSlotRecords[mHead];
+        skipped += oldest.size - oldest.offset;
+        DropOldest();
+    }
+    if (skipped > 0) {
+        Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(skipped));
     }
 }
 

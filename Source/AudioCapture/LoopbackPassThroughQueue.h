@@ -7,18 +7,20 @@
 
 namespace AudioCapture {
 
-// The captured buffers waiting to be played on the real output. Playing waits until 10 buffers are
-// queued (after a start, a reset or whenever the queue ran empty) and drops the oldest when more than
-// 20 wait, so the delay stays bounded. Slots are allocated by Reset only: pushing and filling never
-// allocate. Not thread-safe: capture and playback use it on one thread.
+// The captured buffers on their way to the real output. The output is a sound-server stream that
+// holds the audio ahead of what it plays: what it holds counts as queued as much as what waits here.
+// After a start or a reset nothing is handed over until 10 buffers wait here; from then on every
+// buffer goes to the output as soon as it asks for it, so the audio waits in the server, where a
+// late loop thread cannot starve the output. When more than 20 buffers are queued in all, the oldest
+// waiting here are dropped, so the delay stays bounded. Slots are allocated by Reset only: pushing and
+// filling never allocate. Not thread-safe: capture and playback use it on one thread.
 //
-// Capture that comes late (a busy sound server or loop thread) lets the queue run empty while the
-// output keeps its clock: the output then plays silence for audio that was captured in time but not
-// yet delivered. When that audio arrives it is late by the silence played; playing it anyway would add
-// the silence to the delay for good, and every such hiccup would push the queue further towards its
-// limit. So the silence played after the queue ran empty (not the silence of a start) is owed: once
-// the queue holds more than the start threshold again, as much of the oldest audio is skipped, and
-// the delay comes back to the threshold's.
+// An output that ran dry (capture or the loop thread came late by more than it held, or audio was
+// lost on the way) keeps its clock and plays silence; it then asks also for the time already gone
+// and drops what is written there. The queue counts as run empty then: silence until 10 buffers
+// wait, of which the newest 10 then play from where the output is (older ones came too late), so
+// the delay comes back to the threshold's instead of growing or leaving the output behind. Audio of
+// the hold-up that arrives later still is skipped, up to the silence played.
 class LoopbackPassThroughQueue {
 public:
     static constexpr std::size_t kStartThreshold = 10;
@@ -27,20 +29,19 @@ public:
 
     // Sizes the slots for buffers of at most `bufferBytes` and empties the queue.
     void Reset(std::size_t bufferBytes);
-    // Empties the queue; playing waits for fresh buffers.
+    // Empties the queue; the output waits for 10 fresh buffers.
     void Clear();
     // Appends a copy of one captured buffer (cut to the slot size); with every slot taken the oldest
     // buffer is dropped first.
     void Push(const void* bytes, std::size_t size);
-    // Fills one output buffer with queued bytes, or with silence while buffering. The first
-    // `pastBytes` of it are for time already gone (the output dropped them): silence there was never
-    // heard and is not owed.
-    void Fill(void* out, std::size_t size, std::size_t pastBytes = 0);
+    // Hands queued audio to an output that asks for `size` bytes and still holds `heldBytes` it has
+    // not played; the first `pastBytes` asked for are for time already gone. Returns the bytes
+    // written to `out`: none while buffering, otherwise as much as is queued, up to `size`.
+    std::size_t Fill(void* out, std::size_t size, std::size_t heldBytes, std::size_t pastBytes = 0);
 
+    // Buffers waiting here (not those the output holds).
     std::size_t Queued() const { return mCount; }
     bool Buffering() const { return mBuffering; }
-    // Bytes of silence played since the queue ran empty, not yet made up by skipping late audio.
-    std::size_t OwedBytes() const { return mOwedBytes; }
 
 private:
     struct Slot {
@@ -49,7 +50,12 @@ private:
     };
 
     void DropOldest();
-    void SkipLateAudio();
+    // What the output holds, in buffers (rounded).
+    std::size_t HeldBuffers(std::size_t heldBytes) const;
+    void DropOverLimit(std::size_t heldBytes);
+    void Resume(std::size_t pastBytes);
+    void SkipLateAudio(std::size_t heldBytes);
+    std::size_t CopyOldest(std::uint8_t* out, std::size_t size);
     std::uint8_t* SlotBytes(std::size_t slot) { return mStorage.data() + slot * mSlotBytes; }
 
     std::vector<std::uint8_t> mStorage;
@@ -58,8 +64,9 @@ private:
     std::size_t mHead = 0;
     std::size_t mCount = 0;
     bool mBuffering = true;
-    // Whether anything was played since the last reset: silence before that is the start's.
-    bool mPlayed = false;
+    // Silence still owed for the time the output played while buffering.
+    std::size_t mSilenceBytes = 0;
+    // Silence played since the output ran dry that late audio has not yet made up for.
     std::size_t mOwedBytes = 0;
 };
 

@@ -8,7 +8,9 @@
 // differences (MatchClicks). It prints, per carrier and rate, the delays, their spread, the clicks
 // heard of those played, the "Dropping buffer due to high latency" lines in all and after the first
 // second of playback, and the ratio to the reference. The run lasts CORVANE_PASSTHROUGH_BENCH_SECONDS
-// (300 by default) of playback. A plain gtest binary (not a ctest test): build/bin/passthrough_bench.
+// (300 by default) of playback. CORVANE_PASSTHROUGH_BENCH_SERVER=pipewire runs it all on a private
+// PipeWire with its PulseAudio server instead of PulseAudio. A plain gtest binary (not a ctest test):
+// build/bin/passthrough_bench.
 
 #include "bench/app/passthrough/ClickListener.h"
 
@@ -47,6 +49,12 @@ double PlaybackSeconds()
     const char* value = std::getenv("CORVANE_PASSTHROUGH_BENCH_SECONDS");
     const double seconds = value != nullptr ? std::strtod(value, nullptr) : 300.0;
     return seconds > 5.0 ? seconds : 300.0;
+}
+
+bool OnPipeWire()
+{
+    const char* value = std::getenv("CORVANE_PASSTHROUGH_BENCH_SERVER");
+    return value != nullptr && std::string(value) == "pipewire";
 }
 
 std::size_t Count(const std::string& text, const std::string& needle)
@@ -89,6 +97,12 @@ protected:
     {
         options.sound.sinks = {"speakers", "reference"};
         options.sound.sampleRate = GetParam().rate;
+        // The sound server's threads run at real-time priority, as on a desktop; so does the
+        // pass-through's loop thread, which asks for it itself.
+        options.sound.realtime = true;
+        if (OnPipeWire()) {
+            options.sound.server = PulseServerOptions::Server::PipeWire;
+        }
         ProgramRigTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) {
             return;
@@ -229,13 +243,23 @@ TEST_P(PassThroughDelayBench, ClickToSpeakersBesideModuleLoopback)
     const double spread = passThrough.MaximumMs() - passThrough.MinimumMs();
     const double ratio = reference.MedianMs() > 0.0 ? passThrough.MedianMs() / reference.MedianMs() : -1.0;
 
-    std::printf("%s at %u Hz, %.0f s of playback:\n", GetParam().carrier, GetParam().rate, end - settled);
+    std::printf("%s at %u Hz on %s, %.0f s of playback:\n", GetParam().carrier, GetParam().rate,
+                OnPipeWire() ? "PipeWire" : "PulseAudio", end - settled);
     std::printf("  pass-through:   %s, spread %.1f ms\n", passThrough.Describe().c_str(), spread);
     std::printf("  module-loopback: %s, spread %.1f ms\n", reference.Describe().c_str(),
                 reference.MaximumMs() - reference.MinimumMs());
     std::printf("  ratio pass-through / module-loopback (medians): %.2f\n", ratio);
     std::printf("  drop lines: %zu in all, %zu after the first second of playback; late audio skipped %zu times\n",
                 drops, drops - dropsInFirstSecond, Count(log, kSkipLine));
+    // The first lines of dropped and late audio, to tell a late loop thread from a slow output.
+    std::istringstream lines(log);
+    int shown = 0;
+    for (std::string line; std::getline(lines, line) && shown < 12;) {
+        if (line.find(kDropLine) != std::string::npos || line.find(kSkipLine) != std::string::npos) {
+            std::printf("  carrier: %s\n", line.c_str());
+            ++shown;
+        }
+    }
     for (std::size_t i = 0; i < played.size(); ++i) {
         if (passThrough.perClickMs[i] < 0.0) {
             std::printf("  click played at %.2f s (playback from %.2f s) not heard\n", played[i], playbackStart);

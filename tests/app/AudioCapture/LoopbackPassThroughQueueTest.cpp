@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,11 +24,22 @@ void PushNumbered(LoopbackPassThroughQueue& queue, int first, int count)
     }
 }
 
-std::vector<std::uint8_t> Play(LoopbackPassThroughQueue& queue, std::size_t bytes, std::size_t pastBytes = 0)
+// What the queue hands to an output that asks for `bytes`, holds `heldBuffers` and missed `pastBytes`.
+std::vector<std::uint8_t> Play(LoopbackPassThroughQueue& queue, std::size_t bytes, std::size_t heldBuffers = 0,
+                               std::size_t pastBytes = 0)
 {
     std::vector<std::uint8_t> out(bytes, 0xEE);
-    queue.Fill(out.data(), out.size(), pastBytes);
+    out.resize(queue.Fill(out.data(), out.size(), heldBuffers * kBufferBytes, pastBytes));
     return out;
+}
+
+std::vector<std::uint8_t> Buffers(std::initializer_list<int> numbers)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const int n : numbers) {
+        bytes.insert(bytes.end(), kBufferBytes, static_cast<std::uint8_t>(n));
+    }
+    return bytes;
 }
 
 class PassThroughQueue : public ::testing::Test {
@@ -37,97 +50,96 @@ protected:
     AudioLogRecorder log;
 };
 
-TEST_F(PassThroughQueue, SilentUntilTenBuffersWaitThenPlaysInOrderAndWaitsAgainWhenEmpty)
+// The output holds the delay: once ten buffers have waited, each buffer goes out as soon as the
+// output asks, and a queue that runs empty here does not start buffering again.
+TEST_F(PassThroughQueue, NothingGoesOutUntilTenBuffersWaitThenEachGoesOutAsAsked)
 {
     PushNumbered(queue, 1, 9);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 0));
+    EXPECT_TRUE(Play(queue, 20 * kBufferBytes).empty());
     EXPECT_EQ(queue.Queued(), 9u) << "nothing is consumed while buffering";
 
     PushNumbered(queue, 10, 1);
-    const auto played = Play(queue, 3 * kBufferBytes);
-    for (std::size_t i = 0; i < played.size(); ++i) {
-        ASSERT_EQ(played[i], 1 + i / kBufferBytes) << "byte " << i;
-    }
+    EXPECT_EQ(Play(queue, 4 * kBufferBytes), Buffers({1, 2, 3, 4}));
+    EXPECT_FALSE(queue.Buffering());
+    EXPECT_EQ(Play(queue, 20 * kBufferBytes, 4), Buffers({5, 6, 7, 8, 9, 10}));
+    EXPECT_TRUE(Play(queue, kBufferBytes, 10).empty());
     EXPECT_FALSE(queue.Buffering());
 
-    // Drained to empty within one output buffer: the rest of it is silence, and so is what follows
-    // until ten fresh buffers are queued.
-    const auto drained = Play(queue, 8 * kBufferBytes);
-    EXPECT_EQ(drained[7 * kBufferBytes - 1], 10);
-    EXPECT_EQ(drained[7 * kBufferBytes], 0);
-    EXPECT_TRUE(queue.Buffering());
-    PushNumbered(queue, 20, 5);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 0));
-    PushNumbered(queue, 25, 5);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 20));
-}
-
-// Capture late by three output buffers: the queue runs dry and plays three buffers of silence; the
-// late audio then arrives at once. Playing all of it would keep the delay three buffers longer for
-// good; the three oldest are skipped instead, however the late audio arrives.
-TEST_F(PassThroughQueue, SilencePlayedWhileCaptureCameLateIsMadeUpBySkippingAsMuchOfTheOldest)
-{
-    for (const bool atOnce : {true, false}) {
-        SCOPED_TRACE(atOnce ? "late audio at once" : "late audio a buffer at a time");
-        queue.Reset(kBufferBytes);
-        PushNumbered(queue, 1, 10);
-        EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 1));
-        Play(queue, 9 * kBufferBytes);
-        EXPECT_EQ(Play(queue, 3 * kBufferBytes), std::vector<std::uint8_t>(3 * kBufferBytes, 0));
-        EXPECT_EQ(queue.OwedBytes(), 3 * kBufferBytes);
-        if (atOnce) {
-            PushNumbered(queue, 11, 13);
-            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 14));
-        } else {
-            // Playing resumes at ten queued, and the three buffers above that are skipped as they come.
-            PushNumbered(queue, 11, 10);
-            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 11));
-            PushNumbered(queue, 21, 4);
-            EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 15));
-        }
-        EXPECT_EQ(queue.OwedBytes(), 0u);
-        EXPECT_EQ(queue.Queued(), 9u) << "back at the start threshold";
-    }
+    PushNumbered(queue, 11, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes, 9), Buffers({11}));
     EXPECT_EQ(log.Count("Dropping buffer due to high latency"), 0);
-    EXPECT_GE(log.Count("Skipped"), 2);
 }
 
-// The output itself was late (it asks for time already gone, which it drops): silence written there
-// was never heard, and the late audio is not skipped on top of what the output dropped.
-TEST_F(PassThroughQueue, SilenceForTimeTheOutputAlreadyDroppedIsNotOwed)
+TEST_F(PassThroughQueue, MoreThanTwentyQueuedWithWhatTheOutputHoldsDropsTheOldestWithOneLineEach)
 {
     PushNumbered(queue, 1, 10);
-    Play(queue, kBufferBytes);
-    const auto caughtUp = Play(queue, 12 * kBufferBytes, 10 * kBufferBytes);
-    EXPECT_EQ(caughtUp[9 * kBufferBytes - 1], 10);
-    EXPECT_EQ(queue.OwedBytes(), 2 * kBufferBytes) << "only the last two buffers of silence were heard";
-    PushNumbered(queue, 11, 12);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 13));
-}
-
-TEST_F(PassThroughQueue, MoreThanTwentyQueuedDropsTheOldestWithOneLineEach)
-{
-    PushNumbered(queue, 1, 25);
-    const auto played = Play(queue, kBufferBytes);
-    EXPECT_EQ(played, std::vector<std::uint8_t>(kBufferBytes, 6)) << "plays the oldest of the remaining 20";
+    Play(queue, 10 * kBufferBytes);
+    PushNumbered(queue, 11, 15);
+    EXPECT_EQ(Play(queue, kBufferBytes, 10), Buffers({16})) << "goes on with the oldest of the remaining 20";
     const std::vector<std::string> expected = {
         "Dropping buffer due to high latency: 25\n", "Dropping buffer due to high latency: 24\n",
         "Dropping buffer due to high latency: 23\n", "Dropping buffer due to high latency: 22\n",
         "Dropping buffer due to high latency: 21\n"};
     EXPECT_EQ(log.All(), expected);
-    EXPECT_EQ(queue.Queued(), 19u);
+    EXPECT_EQ(queue.Queued(), 9u);
 }
 
-TEST_F(PassThroughQueue, PartlyPlayedBufferGoesOnWhereItStoppedAndAFullQueueDropsItsOldest)
+// An output that ran dry keeps its clock: it asks also for the time it already played as silence
+// and drops what is written there. Silence goes there, and the output goes on from where it is with
+// the newest ten buffers, so the delay is the threshold's again; audio of the hold-up that is older,
+// or arrives later, came too late and is skipped (as much of it as silence was played).
+TEST_F(PassThroughQueue, AnOutputThatRanDryGoesOnWithTheNewestTenAndTheLateAudioIsSkipped)
 {
     PushNumbered(queue, 1, 10);
-    const auto first = Play(queue, kBufferBytes / 2);
-    EXPECT_EQ(first, std::vector<std::uint8_t>(kBufferBytes / 2, 1));
+    EXPECT_EQ(Play(queue, 12 * kBufferBytes, 0, 2 * kBufferBytes), Buffers({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))
+        << "the time before the start is silence";
+    EXPECT_EQ(log.Count("Skipped"), 0);
+
+    PushNumbered(queue, 11, 13);
+    EXPECT_EQ(Play(queue, 13 * kBufferBytes, 0, 3 * kBufferBytes),
+              Buffers({0, 0, 0, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+    EXPECT_EQ(log.All(), std::vector<std::string>{"Skipped 24 bytes of audio that came late\n"});
+
+    // The rest of the hold-up came too late as well; one buffer over what the output holds is not.
+    PushNumbered(queue, 24, 3);
+    EXPECT_EQ(Play(queue, kBufferBytes, 10), Buffers({26}));
+    EXPECT_EQ(log.Count("Skipped 16 bytes"), 1);
+    PushNumbered(queue, 27, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes, 9), Buffers({27}));
+    // Requests a few bytes over are no sign of an output that ran dry.
+    PushNumbered(queue, 28, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes + 2, 0, 2).size(), kBufferBytes);
+    EXPECT_FALSE(queue.Buffering());
+}
+
+// Audio lost on the way (the output ran dry with nothing left here): silent until ten fresh buffers
+// wait, as after a start, instead of writing everything into time already gone for good.
+TEST_F(PassThroughQueue, AnOutputThatRanDryWithNothingQueuedWaitsForTenFreshBuffers)
+{
+    PushNumbered(queue, 1, 10);
+    EXPECT_EQ(Play(queue, 10 * kBufferBytes), Buffers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_TRUE(Play(queue, 12 * kBufferBytes, 0, 2 * kBufferBytes).empty());
+    EXPECT_TRUE(queue.Buffering());
+    PushNumbered(queue, 11, 5);
+    EXPECT_TRUE(Play(queue, 17 * kBufferBytes, 0, 7 * kBufferBytes).empty());
+    PushNumbered(queue, 16, 5);
+    EXPECT_EQ(Play(queue, 22 * kBufferBytes, 0, 12 * kBufferBytes),
+              Buffers({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    PushNumbered(queue, 21, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes, 9), Buffers({21})) << "nothing skipped at the threshold";
+    EXPECT_EQ(log.Count("Skipped"), 0);
+    EXPECT_EQ(log.Count("Dropping buffer due to high latency"), 0);
+}
+
+TEST_F(PassThroughQueue, PartlyTakenBufferGoesOnWhereItStoppedAndAFullQueueDropsItsOldest)
+{
+    PushNumbered(queue, 1, 10);
+    EXPECT_EQ(Play(queue, kBufferBytes / 2), std::vector<std::uint8_t>(kBufferBytes / 2, 1));
     const auto next = Play(queue, kBufferBytes);
     EXPECT_EQ(next[kBufferBytes / 2 - 1], 1);
     EXPECT_EQ(next[kBufferBytes / 2], 2);
 
-    // With no output running at all, capture keeps at most the capacity and drops the oldest.
+    // With no output asking at all, capture keeps at most the capacity and drops the oldest.
     queue.Clear();
     PushNumbered(queue, 1, LoopbackPassThroughQueue::kCapacity + 2);
     EXPECT_EQ(queue.Queued(), LoopbackPassThroughQueue::kCapacity);
@@ -136,7 +148,9 @@ TEST_F(PassThroughQueue, PartlyPlayedBufferGoesOnWhereItStoppedAndAFullQueueDrop
     // A cleared queue waits for ten fresh buffers again.
     queue.Clear();
     PushNumbered(queue, 50, 9);
-    EXPECT_EQ(Play(queue, kBufferBytes), std::vector<std::uint8_t>(kBufferBytes, 0));
+    EXPECT_TRUE(Play(queue, kBufferBytes).empty());
+    PushNumbered(queue, 59, 1);
+    EXPECT_EQ(Play(queue, kBufferBytes), Buffers({50}));
 }
 
 }  // namespace

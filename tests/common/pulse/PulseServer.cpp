@@ -14,6 +14,7 @@
 #include <fstream>
 #include <numbers>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace corvane::test {
@@ -50,7 +51,7 @@ PulseServer::~PulseServer()
 
 std::string PulseServer::Address() const
 {
-    return "unix:" + folder + "/native";
+    return "unix:" + folder + (options.server == PulseServerOptions::Server::PipeWire ? "/pulse/native" : "/native");
 }
 
 void PulseServer::UseForThisProcess() const
@@ -70,6 +71,32 @@ bool PulseServer::Restart()
         return false;
     }
     Kill();
+    return options.server == PulseServerOptions::Server::PipeWire ? StartPipeWire() : StartPulseAudio();
+}
+
+pid_t PulseServer::SpawnPart(const std::vector<std::string>& command, const std::string& logName) const
+{
+    const int logFile = ::open((folder + "/" + logName).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    // The part dies with the test process even when that one aborts.
+    std::vector<std::string> line = {"setpriv", "--pdeathsig", "KILL", "env", "HOME=" + folder + "/home",
+                                     "XDG_RUNTIME_DIR=" + folder};
+    if (options.server == PulseServerOptions::Server::PipeWire) {
+        line.insert(line.end(), {"XDG_CONFIG_HOME=" + folder + "/config", "XDG_STATE_HOME=" + folder + "/state",
+                                 "XDG_DATA_HOME=" + folder + "/data",
+                                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/bus"});
+    } else {
+        line.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    }
+    line.insert(line.end(), command.begin(), command.end());
+    const pid_t part = ChildProcess::spawn(line, -1, logFile);
+    if (logFile >= 0) {
+        ::close(logFile);
+    }
+    return part;
+}
+
+bool PulseServer::StartPulseAudio()
+{
     std::ofstream script(folder + "/test.pa");
     script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << folder << "/native\n";
     for (const auto& sink : options.sinks) {
@@ -96,26 +123,78 @@ bool PulseServer::Restart()
     }
     std::filesystem::remove(folder + "/native");
 
-    const int logFile = ::open((folder + "/pa.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    // The daemon dies with the test process even when that one aborts.
-    std::vector<std::string> command = {"setpriv", "--pdeathsig", "KILL", "env", "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder,
-                                        "DBUS_SESSION_BUS_ADDRESS=disabled:", "pulseaudio", "-n", "-F",
-                                        folder + "/test.pa", "--daemonize=no", "--exit-idle-time=-1",
-                                        "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--disallow-exit",
-                                        "--log-target=stderr"};
+    std::vector<std::string> command = {"pulseaudio", "-n", "-F", folder + "/test.pa", "--daemonize=no",
+                                        "--exit-idle-time=-1", "--use-pid-file=no",
+                                        options.realtime ? "--realtime=yes" : "--realtime=no",
+                                        options.realtime ? "--high-priority=yes" : "--high-priority=no",
+                                        "--disallow-exit", "--log-target=stderr"};
 #if defined(__SANITIZE_THREAD__)
     // libpulse (not built with the race detector) shares lock-free rings with the server in shared
     // memory, which the detector reports as races; under it the clients talk over the socket only.
     command.push_back("--disable-shm=yes");
 #endif
-    pid = ChildProcess::spawn(command, -1, logFile);
-    if (logFile >= 0) {
-        ::close(logFile);
-    }
+    pid = SpawnPart(command, "pa.log");
     if (pid <= 0) {
         return false;
     }
     return WaitUntilAnswering(std::chrono::seconds(5));
+}
+
+bool PulseServer::StartPipeWire()
+{
+    // The graph runs at the rate asked for; the null sinks are made at it too.
+    std::filesystem::create_directories(folder + "/config/pipewire/pipewire.conf.d");
+    if (options.sampleRate != 0) {
+        std::ofstream settings(folder + "/config/pipewire/pipewire.conf.d/rate.conf");
+        settings << "context.properties = { default.clock.rate = " << options.sampleRate
+                 << " default.clock.allowed-rates = [ " << options.sampleRate << " ] }\n";
+    }
+    for (const char* stale : {"/bus", "/pipewire-0", "/pipewire-0.lock", "/pulse/native", "/pulse/pid"}) {
+        std::filesystem::remove(folder + stale);
+    }
+    helpers.push_back(SpawnPart({"dbus-daemon", "--session", "--address=unix:path=" + folder + "/bus", "--nofork",
+                                 "--nopidfile"},
+                                "dbus.log"));
+    if (!Eventually([&] { return std::filesystem::exists(folder + "/bus"); }, std::chrono::seconds(5))) {
+        return false;
+    }
+    helpers.push_back(SpawnPart({"pipewire"}, "pipewire.log"));
+    if (!Eventually([&] { return std::filesystem::exists(folder + "/pipewire-0"); }, std::chrono::seconds(5))) {
+        return false;
+    }
+    helpers.push_back(SpawnPart({"wireplumber"}, "wireplumber.log"));
+    pid = SpawnPart({"pipewire-pulse"}, "pipewire-pulse.log");
+    if (pid <= 0 || !WaitUntilAnswering(std::chrono::seconds(10))) {
+        return false;
+    }
+    const std::string rate = options.sampleRate != 0 ? " rate=" + std::to_string(options.sampleRate) : "";
+    std::vector<std::string> lines;
+    for (const auto& sink : options.sinks) {
+        lines.push_back("load-module module-null-sink sink_name=" + sink + " sink_properties=device.description=" +
+                        sink + rate);
+    }
+    if (options.withInput) {
+        // PipeWire's server has no null source: a null node of the source class stands in.
+        lines.push_back("load-module module-null-sink sink_name=microphone "
+                        "sink_properties=media.class=Audio/Source/Virtual" +
+                        rate);
+        lines.push_back("set-default-source microphone");
+    }
+    if (!options.sinks.empty()) {
+        lines.push_back("set-default-sink " + options.sinks.front());
+    }
+    lines.insert(lines.end(), options.extraLines.begin(), options.extraLines.end());
+    for (const auto& line : lines) {
+        std::vector<std::string> words;
+        std::istringstream split(line);
+        for (std::string word; split >> word;) {
+            words.push_back(word);
+        }
+        if (Pactl(words).exit_code != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool PulseServer::WaitUntilAnswering(std::chrono::milliseconds timeout) const
@@ -127,6 +206,10 @@ bool PulseServer::WaitUntilAnswering(std::chrono::milliseconds timeout) const
 void PulseServer::Kill()
 {
     Reap(pid, SIGKILL);
+    while (!helpers.empty()) {
+        Reap(helpers.back(), SIGKILL);
+        helpers.pop_back();
+    }
 }
 
 CommandResult PulseServer::Pactl(const std::vector<std::string>& arguments) const

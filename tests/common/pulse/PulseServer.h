@@ -12,19 +12,27 @@ namespace corvane::test {
 
 // What a private sound server starts with.
 struct PulseServerOptions {
+    // PulseAudio itself, or PipeWire with its session manager and its PulseAudio server.
+    enum class Server { PulseAudio, PipeWire };
+    Server server = Server::PulseAudio;
     // Null sinks loaded at start; the first becomes the default sink.
     std::vector<std::string> sinks = {"speakers"};
     // A null source "microphone" as the default input; without it the default source is a monitor.
     bool withInput = true;
-    // Further script lines, for example the "Corvane Audio" null sink with its properties.
+    // Further script lines, for example the "Corvane Audio" null sink with its properties (with
+    // PipeWire: commands of `pactl`, words separated by spaces).
     std::vector<std::string> extraLines;
     // The daemon's sample rate (its default and alternate rate); 0 keeps the daemon's own default.
     unsigned sampleRate = 0;
+    // PulseAudio's threads at real-time priority, as a desktop's sound server runs them (as root;
+    // PipeWire takes it wherever the system allows).
+    bool realtime = false;
 };
 
 // A private PulseAudio daemon (`pulseaudio -n --daemonize=no --exit-idle-time=-1`) with its own runtime
 // folder and socket, loaded with the native protocol and null sinks. It can be killed and started
-// again on the same socket to test a lost server.
+// again on the same socket to test a lost server. With PipeWire: `pipewire`, `wireplumber` and
+// `pipewire-pulse` on a session bus of their own, in the same folder, with the same null sinks.
 class PulseServer {
 public:
     PulseServer();
@@ -58,10 +66,15 @@ public:
 
 private:
     bool WaitUntilAnswering(std::chrono::milliseconds timeout) const;
+    bool StartPulseAudio();
+    bool StartPipeWire();
+    pid_t SpawnPart(const std::vector<std::string>& command, const std::string& logName) const;
 
     std::string folder;
     PulseServerOptions options;
     pid_t pid = -1;
+    // PipeWire's session bus, daemon and session manager, stopped after `pid` (its pulse server).
+    std::vector<pid_t> helpers;
     mutable int files = 0;
 };
 
