@@ -28,9 +28,11 @@ public:
         lastNoiseFloor = data.noiseFloor;
         lastFromInput = data.fromInputDevice;
         const auto* samples = static_cast<const float*>(data.samples);
-        // Keep the left channel of the latest half second.
+        // Keep the first channel of the latest half second; the buffer holds as many channels as
+        // the last format announced (a mono output gives mono buffers).
+        const std::uint32_t width = info.channels == 0 ? 1 : info.channels;
         for (std::uint32_t i = 0; i < data.frames; ++i) {
-            recent.push_back(samples[2 * i]);
+            recent.push_back(samples[width * i]);
         }
         if (recent.size() > 24000) {
             recent.erase(recent.begin(), recent.end() - 24000);
