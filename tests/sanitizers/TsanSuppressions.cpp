@@ -7,6 +7,13 @@
 // - Qt's X11 platform plug-in and libxcb read X events on a thread of their own. The lock of a
 //   connection's extension cache is seen taken without its release and then reported as locked
 //   twice or destroyed while locked; it is made, taken, released and destroyed by libxcb alone.
+//   The plug-in's calls into the C library are still watched (only its races are left out): it
+//   closes the shared-memory descriptors libxcb receives for it, and a close the sanitizer skipped
+//   would leave the number looking open, so that the next socket given that number on another
+//   thread would be reported as racing with the receipt.
+// - Qt Quick's image reader thread makes the texture of each image it has read and hands it to the
+//   GUI thread through Qt's event queue; Qt Quick frees it there (at the latest when the engine
+//   goes). Named by the Qt function that allocates it: other blocks freed there are still checked.
 // - Mesa's software renderer (under the windows shown on the test X server) runs worker threads of
 //   its own.
 // - GLib (under Qt's event loop) and libdbus (under QtDBus) hand descriptors and connection state
@@ -31,7 +38,7 @@ extern "C" const char* __tsan_default_suppressions() {
            "called_from_lib:libQt6Gui.so.6\n"
            "called_from_lib:libQt6Qml.so.6\n"
            "called_from_lib:libQt6DBus.so.6\n"
-           "called_from_lib:libQt6XcbQpa.so.6\n"
+           "race:QQuickTextureFactory::textureFactoryForImage\n"
            "race:libQt6XcbQpa.so.6\n"
            "race:libxcb.so.1\n"
            "mutex:libxcb.so.1\n"

@@ -29,6 +29,13 @@ using AudioCapture::AudioSyncBus;
 using namespace std::chrono_literals;
 
 constexpr auto kGiveBackLimit = 5s;
+// After a start, the give-back waits for the program and then the watchdog to start: under the thread
+// sanitizer both start several times slower, so only the other builds hold it to the 5 s.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto kGiveBackAfterStartLimit = 20s;
+#else
+constexpr auto kGiveBackAfterStartLimit = kGiveBackLimit;
+#endif
 constexpr double kHeardDb = -20.0;
 
 class AudioSyncProgramTest : public ProgramRigTest {
@@ -398,7 +405,8 @@ TEST_P(AudioSyncGiveBackProgramTest, SpeakersAreTheDefaultAgainWithinFiveSeconds
             SecondSenderLeaves();
         }
     }
-    EXPECT_TRUE(Routed("speakers", kGiveBackLimit)) << Where() << ProgramOutput();
+    const auto limit = c.trouble == Trouble::KilledTogether ? kGiveBackAfterStartLimit : kGiveBackLimit;
+    EXPECT_TRUE(Routed("speakers", limit)) << Where() << ProgramOutput();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
     std::printf("%s: speakers given back %lld ms after the end\n", c.name, static_cast<long long>(took.count()));
 }

@@ -68,11 +68,7 @@ protected:
             ::kill(launched, SIGTERM);
             SoundServerState::Within(5s, [&] { return ::kill(launched, 0) != 0; });
         }
-        // The bus's own thread delivers to the receiver, which goes with the fixture.
-        QDBusConnection(kProgram).disconnect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface,
-                                             AudioSyncBus::kWatchDogStarted, &announcements,
-                                             SLOT(OnSignal(QDBusMessage)));
-        QDBusConnection::disconnectFromBus(kProgram);
+        DisconnectProgram();
         for (const auto& [name, value] : savedEnvironment) {
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
         }
@@ -90,8 +86,18 @@ protected:
     {
         QDBusConnection program = QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), kProgram);
         ASSERT_TRUE(program.isConnected());
+        announcements.emplace([this](const QDBusMessage&) { ++announced; });
         program.connect(QString(), AudioSyncBus::kPath, AudioSyncBus::kInterface, AudioSyncBus::kWatchDogStarted,
-                        &announcements, SLOT(OnSignal(QDBusMessage)));
+                        &*announcements, SLOT(OnSignal(QDBusMessage)));
+    }
+
+    // The program's connection ends. The connection's bus thread, which holds on to the receiver, tears
+    // the connection down after this returns: the receiver goes first, while the connection still
+    // stands, so that the thread has let go of it by then.
+    void DisconnectProgram()
+    {
+        announcements.reset();
+        QDBusConnection::disconnectFromBus(kProgram);
     }
 
     bool StartWatchDog(ChildProcess& process)
@@ -139,7 +145,8 @@ protected:
     ChildProcess watchDog;
     ChildProcess secondWatchDog;
     int announced = 0;
-    AudioCapture::BusSignalReceiver announcements{[this](const QDBusMessage&) { ++announced; }};
+    // While the program's connection stands.
+    std::optional<AudioCapture::BusSignalReceiver> announcements;
     unsigned speakers = 0;
     unsigned loopback = 0;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
@@ -191,7 +198,7 @@ TEST_F(AudioSyncWatchDogTest, ProgramWhoseBusConnectionEndsGetsTheOutputBack)
     Play();
     PostStart(speakers, loopback);
     ASSERT_TRUE(Routed("corvane_audio", kGiveBackLimit));
-    QDBusConnection::disconnectFromBus(kProgram);
+    DisconnectProgram();
     EXPECT_TRUE(Routed("speakers", kGiveBackLimit)) << watchDog.output();
 }
 
@@ -209,7 +216,7 @@ TEST_F(AudioSyncWatchDogTest, RestartedWatchDogKeepsTheRememberedOutput)
         ASSERT_TRUE(Routed("corvane_audio", kGiveBackLimit));
         watchDog.stop(SIGKILL, 5s);
         if (!c.programStaysConnected) {
-            QDBusConnection::disconnectFromBus(kProgram);
+            DisconnectProgram();
         }
         ASSERT_TRUE(StateFileExists()) << "the remembered output outlives the watchdog";
 

@@ -475,10 +475,13 @@ bool ReadsToTheEnd(RawClient& client) {
 TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat) {
     constexpr int kSilentClients = 6;
 #if defined(__SANITIZE_THREAD__)
-    // Enough to fill the kernel's buffers and the mebibyte behind them at the sanitizer's pace.
-    constexpr int kSteps = 200000;
+    // Enough to fill the kernel's buffers and the mebibyte behind them (about 15 MB of statuses per
+    // client) within the test's time at the sanitizer's pace; its memory figure is not looked at.
+    constexpr int kSteps = 100000;
+    constexpr bool kMemoryMeasured = false;
 #else
     constexpr int kSteps = 1000000;
+    constexpr bool kMemoryMeasured = true;
 #endif
     RemoteClient client;
     size_t next = 0;
@@ -497,7 +500,7 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
     // The program's memory still grows for a while after a session starts (caches, the first frames):
     // the reference is taken once it holds within a mebibyte for three seconds.
     uint64_t before = ResidentBytes();
-    for (int settled = 0, round = 0; settled < 3 && round < 20; ++round) {
+    for (int settled = 0, round = 0; kMemoryMeasured && settled < 3 && round < 20; ++round) {
         TestQt::RunEventsUntil([] { return false; }, 1s);
         const uint64_t now = ResidentBytes();
         settled = (now > before ? now - before : before - now) < (1u << 20) ? settled + 1 : 0;
@@ -571,10 +574,10 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
                 stepsSent.load(), seconds, static_cast<double>(received.load()) / 1e6, static_cast<double>(before) / 1e6,
                 static_cast<double>(peak) / 1e6, (static_cast<double>(peak) - static_cast<double>(before)) / 1e6,
                 static_cast<double>(after) / 1e6);
-#if !defined(__SANITIZE_THREAD__)
-    // The thread sanitizer's shadow memory grows with every allocation: its figure says nothing here.
-    EXPECT_LT(peak - before, 20u << 20) << "memory grew by " << (peak - before) << " bytes";
-#endif
+    if (kMemoryMeasured) {
+        // The thread sanitizer's shadow memory grows with every allocation: its figure says nothing.
+        EXPECT_LT(peak - before, 20u << 20) << "memory grew by " << (peak - before) << " bytes";
+    }
     EXPECT_FALSE(senderClosed) << "a client that reads stays connected\n" << ProgramLog();
     EXPECT_NE(ProgramLog().find("Client does not read its messages"), std::string::npos) << ProgramLog();
 

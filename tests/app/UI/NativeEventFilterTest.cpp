@@ -1,6 +1,7 @@
 #include "Source/Light/Monitors/ISessionEventSource.h"
 #include "Source/UI/App/NativeEventFilter.h"
 #include "tests/common/qt/GuiApplication.h"
+#include "tests/common/qt/QtThreadHandOffs.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,11 @@ void ProcessEventsFor(int milliseconds) {
 }
 
 TEST(NativeEventFilter, SleepWaitsForTheGuiThreadsSuspendAndWakeIsPosted) {
+    // The GUI thread runs the suspend, posted as a queued call, while the source's thread still waits
+    // for it: only Qt's event queue orders the two.
+    if (TestQt::kQtHandOffsInvisibleToSanitizer) {
+        GTEST_SKIP() << TestQt::kQtHandOffsSkipReason;
+    }
     ASSERT_TRUE(TestQt::EnsureGuiApplication());
     auto handler = std::make_shared<RecordingHandler>();
     Qir::ISessionEventSource::Handler source;

@@ -29,11 +29,12 @@ namespace {
 using test::FakeEnvironment;
 using test::UpdateCheck;
 
-// Runs the event loop until the condition holds or five seconds have passed.
+// Runs the event loop until the condition holds or twenty seconds have passed (the program's start
+// alone has taken over ten under the thread sanitizer on a busy machine).
 bool ProcessUntil(const std::function<bool()>& condition) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 5000) {
+    while (!condition() && timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return condition();

@@ -13,6 +13,27 @@ namespace corvane::test {
 // The main thread's list of queued functions, drained by the test as the update pass would.
 class MainThreadList {
 public:
+    MainThreadList() = default;
+    MainThreadList(const MainThreadList&) = delete;
+    MainThreadList& operator=(const MainThreadList&) = delete;
+
+    // A function still queued may hold the last reference to the object that queued it: that object
+    // goes while the list lets go of it, and its thread may queue more until it has been joined. The
+    // list is emptied outside its lock until nothing comes any more, then goes itself.
+    ~MainThreadList()
+    {
+        for (;;) {
+            std::vector<std::function<void()>> batch;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                batch.swap(pending);
+            }
+            if (batch.empty()) {
+                return;
+            }
+        }
+    }
+
     Audio::MainThreadQueue Queue()
     {
         return [this](std::function<void()> function) {

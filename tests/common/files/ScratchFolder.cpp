@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <system_error>
 
 #include <gtest/gtest.h>
@@ -45,8 +45,12 @@ void ScratchFolder::write(const std::string& path, const std::string& content) {
 }
 
 std::string ScratchFolder::read(const std::string& path) {
+    // In one piece: a character at a time, a file of tens of megabytes takes minutes under the thread
+    // sanitizer.
     std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
 }
 
 }  // namespace corvane::test

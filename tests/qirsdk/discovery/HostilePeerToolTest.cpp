@@ -79,7 +79,10 @@ TEST_P(QirDiscoverWithAHostilePeer, FindsTheBridgeInTimeAndMemory) {
 
     EXPECT_LE(took, std::chrono::seconds(hostile.timeout_seconds + 1)) << result.output;
     EXPECT_GT(result.peak_rss_kilobytes, 0);
+#if !defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's shadow memory grows with every allocation: its figure says nothing here.
     EXPECT_LT(result.peak_rss_kilobytes, memory_limit_kilobytes) << result.output;
+#endif
     const std::string bridge_line = std::string("bridge id ") + NamespaceRig::bridge_id + " address " +
                                     NetworkNamespacePair::bridge_ip;
     EXPECT_EQ(result.output.find(bridge_line) != std::string::npos, hostile.bridge_found) << result.output;
