@@ -9,6 +9,7 @@
 #include "tests/common/files/ScratchFolder.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"
+#include "tests/common/wait/SanitizerPace.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,11 @@ namespace {
 using test::FakeEnvironment;
 using test::UpdateCheck;
 
-// Runs the event loop until the condition holds or five seconds have passed.
+// Runs the event loop until the condition holds or five seconds (sanitizer-sized) have passed.
 bool ProcessUntil(const std::function<bool()>& condition) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 5000) {
+    while (!condition() && timer.elapsed() < 5000 * corvane::test::kSanitizerWaitFactor) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return condition();
