@@ -106,6 +106,11 @@ endfunction()
 # Test code is compiled with less optimisation and line tables only: it is built far more often
 # than it runs, and the libraries under test keep the build type's flags.
 set(CORVANE_TEST_CODE_OPTIONS -O1 -g1)
+# At -O1 under the address and undefined-behaviour sanitizers' instrumentation, GCC 12 takes members
+# of std::regex's own automaton states for maybe uninitialized; the other builds keep the warning.
+if(CORVANE_SANITIZER STREQUAL "asan" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CORVANE_TEST_CODE_OPTIONS -Wno-maybe-uninitialized)
+endif()
 
 # corvane_own_files(<out> <folder> <patterns...>): the folder's files that match the patterns, in it
 # and in its sub-folders, except those of a sub-folder with a CMakeLists.txt of its own (a library

@@ -7,6 +7,7 @@
 #include "Source/UI/App/TarvoApp.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/GuiApplication.h"
+#include "tests/common/wait/SanitizerPace.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,8 @@ protected:
     void StartConnected(bool testMode = false) {
         app = std::make_shared<TarvoApp>(fakes->Make());
         ASSERT_TRUE(app->PreInit(configuration, nullptr, true, testMode));
-        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return app->IsInitialized() && app->GetConnected(); }));
+        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return app->IsInitialized() && app->GetConnected(); },
+                                           std::chrono::seconds(10) * corvane::test::kSanitizerWaitFactor));
         ASSERT_TRUE(QMetaObject::invokeMethod(app.get(), "OnRefreshFormQirData"));
         ASSERT_TRUE(QMetaObject::invokeMethod(app.get(), "setSelectedArea", Q_ARG(int, 0)));
         ASSERT_EQ(SelectedArea().GetIndex(), 0);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,23 +36,34 @@ pid_t ChildProcess::spawn(const std::vector<std::string>& argv, int input_fd, in
         args.push_back(const_cast<char*>(arg.c_str()));
     }
     args.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (input_fd >= 0) {
-            ::dup2(input_fd, STDIN_FILENO);
-        }
-        if (output_fd >= 0) {
-            ::dup2(output_fd, STDOUT_FILENO);
-            ::dup2(output_fd, STDERR_FILENO);
-        }
-        // The test binary may ignore or block signals; the child starts with the defaults.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (input_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&files, input_fd, STDIN_FILENO);
     }
+    if (output_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&files, output_fd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&files, output_fd, STDERR_FILENO);
+    }
+    // The test binary may ignore or block signals; the child starts with the defaults.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Spawned, not forked: a forked child's peak memory starts at the test process's own resident
+    // size, which would then be measured as the child's.
+    pid_t child = -1;
+    if (::posix_spawnp(&child, args[0], &files, &attributes, args.data(), environ) != 0) {
+        child = -1;
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
     return child;
 }
 

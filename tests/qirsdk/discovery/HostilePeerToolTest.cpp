@@ -15,7 +15,16 @@ namespace corvane::test {
 namespace {
 
 constexpr const char* hostile_ip = "10.77.0.3";
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own shadow and allocator take some 100 MB of the tool before it reads a
+// byte, and it starts and runs several times slower: the tool's budget comes on top of that, and the
+// second of grace grows by the sanitizer's pace.
+constexpr long memory_limit_kilobytes = (100 + 100) * 1024;
+constexpr auto time_grace = std::chrono::seconds(4);
+#else
 constexpr long memory_limit_kilobytes = 100 * 1024;
+constexpr auto time_grace = std::chrono::seconds(1);
+#endif
 
 std::string binary(const std::string& name) {
     return std::string(CORVANE_BINARY_DIR) + "/bin/" + name;
@@ -77,7 +86,7 @@ TEST_P(QirDiscoverWithAHostilePeer, FindsTheBridgeInTimeAndMemory) {
     const auto result = rig->run_in_client(argv, std::chrono::seconds(hostile.timeout_seconds + 30));
     const auto took = std::chrono::steady_clock::now() - started;
 
-    EXPECT_LE(took, std::chrono::seconds(hostile.timeout_seconds + 1)) << result.output;
+    EXPECT_LE(took, std::chrono::seconds(hostile.timeout_seconds) + time_grace) << result.output;
     EXPECT_GT(result.peak_rss_kilobytes, 0);
 #if !defined(__SANITIZE_THREAD__)
     // The thread sanitizer's shadow memory grows with every allocation: its figure says nothing here.
