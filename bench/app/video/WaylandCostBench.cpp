@@ -47,11 +47,14 @@ using namespace std::chrono_literals;
 constexpr double kFlipSeconds = 0.5;
 constexpr auto kWarmUp = 5s;
 constexpr const char* kPipeWireThreadName = "PWCaptureLoop";
-// What the Wayland road may cost (the figures it replaces: 3.2 ms a frame on the PipeWire thread,
-// five times the X11 road's CPU, a flip-to-stream p95 of 24.4 ms).
+// What the Wayland road may cost. The road it replaces (a full copy and conversion of every frame on
+// the PipeWire thread) took 1.6-3.2 ms a frame there and 3.6-5 times the X11 road's CPU; its
+// flip-to-stream p95 was 35.8 ms in this benchmark on an idle 8-core machine (p50 29.0 ms, the X11
+// road 27.1 ms in the same run): the picture waits for the compositor's next frame and then for
+// the next pass of the 60 Hz interpolation loop.
 constexpr double kMostPipeWireMsPerFrame = 0.5;
 constexpr double kMostCpuOfX11 = 1.5;
-constexpr double kMostFlipP95Ms = 24.4;
+constexpr double kMostFlipP95Ms = 35.8;
 
 std::int64_t MonotonicUs() {
     timespec now{};
