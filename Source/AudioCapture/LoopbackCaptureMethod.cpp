@@ -597,8 +597,8 @@ void LoopbackCaptureMethod::RunWorker() {
         if (!mConnection || !mConnection->IsReady()) {
             mConnection.reset();
             if (!ConnectLocked()) {
-                if (mStarted && !std::exchange(mFailureReported, true)) {
-                    mHandler.ReportError(CaptureError::CaptureFailed);
+                if (mStarted) {
+                    ReportFailureOnceLocked();
                 }
                 continue;
             }
@@ -620,7 +620,7 @@ void LoopbackCaptureMethod::FollowDevicesLocked() {
     if (!server || !sinks) {
         Log("Failed to get new default output device: %d\n", -1);
         if (mStarted) {
-            mHandler.ReportError(CaptureError::CaptureFailed);
+            ReportFailureOnceLocked();
         }
         return;
     }
@@ -646,7 +646,7 @@ void LoopbackCaptureMethod::FollowDevicesLocked() {
         const std::string fallback = FallbackOutputLocked(*sinks);
         if (fallback.empty()) {
             Log("Failed to determine default device.\n");
-            mHandler.ReportError(CaptureError::CaptureFailed);
+            ReportFailureOnceLocked();
             CloseStreamsLocked();
             mOutputSink.clear();
             mOutputIndex = PA_INVALID_INDEX;
@@ -689,9 +689,8 @@ void LoopbackCaptureMethod::RecoverLocked() {
         CloseStreamsLocked();
         AnnounceOutputLocked(PA_INVALID_INDEX);
         if (!mFailureReported) {
-            mFailureReported = true;
             Log("Cannot start audio capture without proper audio device.\n");
-            mHandler.ReportError(CaptureError::CaptureFailed);
+            ReportFailureOnceLocked();
         }
         return;
     }
@@ -703,8 +702,15 @@ void LoopbackCaptureMethod::RecoverLocked() {
     SetOutputLocked(target);
     if (mMixStream != nullptr && mPlayback != nullptr) {
         mFailureReported = false;
-    } else if (!mFailureReported) {
-        mFailureReported = true;
+    } else {
+        ReportFailureOnceLocked();
+    }
+}
+
+void LoopbackCaptureMethod::ReportFailureOnceLocked() {
+    // A sound server that goes away, or restarts without the output yet, fails several steps of the
+    // recovery in a row: the user hears of it once, until capture runs again.
+    if (!std::exchange(mFailureReported, true)) {
         mHandler.ReportError(CaptureError::CaptureFailed);
     }
 }

@@ -105,6 +105,7 @@ private:
     void FollowDevicesLocked();
     void DefaultOutputChangedLocked(const std::string& newDefault);
     void RecoverLocked();
+    void ReportFailureOnceLocked();
 
     void ReportInfo();
 

@@ -27,7 +27,7 @@ bool CarriesNoCredentials(const Bridge& bridge, const std::string& method, const
 
 void SetUpTrust(const Bridge& bridge, const std::string& method, const std::string& url, HttpRequestInfo& request)
 {
-    const std::string& certificate = bridge.GetCertificate();
+    const std::string certificate = bridge.GetCertificate();
     std::vector<std::string> trusted = support::get_bridge_ca_certificates();
     if (!certificate.empty()) {
         trusted.push_back(certificate);
@@ -79,14 +79,15 @@ int BridgeHttpClient::ExecuteWithPinning(const std::shared_ptr<Bridge>& bridge,
         log << Component::Wrapper << Level::Debug
             << "BridgeHttpClient: Pinning: Using common name for pinning: " << request->GetExpectedCommonName()
             << support::log::endl;
-        if (bridge->GetCertificate().empty()) {
+        const std::string certificate = bridge->GetCertificate();
+        if (certificate.empty()) {
             log << Component::Wrapper << Level::Debug
                 << "BridgeHttpClient: Pinning: No persisted certificate for bridge " << bridge->GetId()
                 << ", verifying against the bridge root certificates" << support::log::endl;
         } else {
             log << Component::Wrapper << Level::Debug
                 << "BridgeHttpClient: Pinning: Using persisted certificate for bridge " << bridge->GetId()
-                << ", certificate: " << bridge->GetCertificate() << support::log::endl;
+                << ", certificate: " << certificate << support::log::endl;
         }
     } else {
         log << Component::Wrapper << Level::Debug

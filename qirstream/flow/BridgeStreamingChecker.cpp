@@ -351,8 +351,8 @@ void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge
     request->set_header("qir-application-key", bridge->GetUser());
     request->set_ssl_verification_enabled(true);
     std::vector<std::string> trusted = support::get_bridge_ca_certificates();
-    if (!bridge->GetCertificate().empty()) {
-        trusted.push_back(bridge->GetCertificate());
+    if (std::string certificate = bridge->GetCertificate(); !certificate.empty()) {
+        trusted.push_back(std::move(certificate));
     }
     request->set_trusted_certificates(trusted);
     request->set_expected_common_name(support::to_lower(bridge->GetId()));

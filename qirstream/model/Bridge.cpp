@@ -145,7 +145,7 @@ void Bridge::SerializeBase(JSONNode* node) const
     SerializeValue(node, UserKey, User);
     SerializeValue(node, SelectedGroupKey, SelectedGroup);
     SerializeValue(node, MaxNoStreamingSessionsKey, MaxNoStreamingSessions);
-    SerializeValue(node, CertificateKey, Certificate);
+    SerializeValue(node, CertificateKey, Certificate.Load());
 }
 
 void Bridge::Serialize(JSONNode* node) const
@@ -158,7 +158,8 @@ void Bridge::Serialize(JSONNode* node) const
 void Bridge::DeserializeSingleValues(const JSONNode* node)
 {
     for (const auto& [key, field] : {std::pair<const char*, SharedField<std::string>*>{NameKey, &Name},
-             {ModelIdKey, &ModelId}, {ApiversionKey, &Apiversion}, {SwversionKey, &Swversion}, {IdKey, &Id}}) {
+             {ModelIdKey, &ModelId}, {ApiversionKey, &Apiversion}, {SwversionKey, &Swversion}, {IdKey, &Id},
+             {CertificateKey, &Certificate}}) {
         std::string value;
         DeserializeValue(node, key, &value, "");
         *field = value;
@@ -179,7 +180,6 @@ void Bridge::DeserializeSingleValues(const JSONNode* node)
     DeserializeValue(node, UserKey, &User, "");
     DeserializeValue(node, SelectedGroupKey, &SelectedGroup, "");
     DeserializeValue(node, MaxNoStreamingSessionsKey, &MaxNoStreamingSessions, 0);
-    DeserializeValue(node, CertificateKey, &Certificate, "");
     AppId = User;
 }
 

@@ -114,7 +114,7 @@ public:
     void SetSelectedGroup(const std::string& groupId) { SelectedGroup = groupId; }
     const int& GetMaxNoStreamingSessions() const { return MaxNoStreamingSessions; }
     void SetMaxNoStreamingSessions(const int& sessions) { MaxNoStreamingSessions = sessions; }
-    const std::string& GetCertificate() const { return Certificate; }
+    std::string GetCertificate() const { return Certificate.Load(); }
     void SetCertificate(const std::string& certificate) { Certificate = certificate; }
     const std::string& GetAppId() const { return AppId; }
     void SetAppId(const std::string& appId) { AppId = appId; }
@@ -210,7 +210,8 @@ private:
     GroupListPtr Groups;
     std::string SelectedGroup;
     int MaxNoStreamingSessions = 0;
-    std::string Certificate;
+    // Pinned from the first verified answer, on the thread that delivers it, while others connect.
+    SharedField<std::string> Certificate;
     std::string AppId;
     SharedField<int> LastHttpErrorCode = 0;
     SharedField<int> LastHttpStatusCode = 0;

@@ -4,6 +4,7 @@
 
 #include "common/pulse/PulseServer.h"
 #include "common/wait/Eventually.h"
+#include "common/wait/SanitizerPace.h"
 
 #include "Source/Audio/PlatformAudioService.h"
 #include "Source/AudioCapture/AudioCapturer.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -348,6 +351,30 @@ TEST_F(PulseAudio, VideoSyncCapturesPlayedAudioWhileAMicrophoneIsSelected)
     EXPECT_EQ(method->CapturedSource(), "microphone");
 }
 
+// The loss happens somewhere between the start and the end of the call that causes it (a server
+// killed and reaped, a module unloaded by pactl): the report may come no earlier than five seconds
+// after the start, and is due a second after the end (more under a sanitizer's pace).
+struct LossWindow {
+    std::chrono::steady_clock::time_point from;
+    std::chrono::steady_clock::time_point to;
+};
+
+constexpr auto kReportWait = std::chrono::seconds(8) * corvane::test::kSanitizerWaitFactor;
+
+LossWindow TimeLoss(const std::function<void()>& cause)
+{
+    const auto from = std::chrono::steady_clock::now();
+    cause();
+    return {from, std::chrono::steady_clock::now()};
+}
+
+void ExpectReportedFiveSecondsAfter(const LossWindow& loss)
+{
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_GE(std::chrono::duration<double>(now - loss.from).count(), 4.9);
+    EXPECT_LE(std::chrono::duration<double>(now - loss.to).count(), 5.0 + 1.0 * corvane::test::kSanitizerWaitFactor);
+}
+
 TEST_F(PulseAudio, LostServerIsReportedAfterFiveSecondsAndCaptureResumes)
 {
     corvane::test::AudioLogRecorder log;
@@ -358,12 +385,9 @@ TEST_F(PulseAudio, LostServerIsReportedAfterFiveSecondsAndCaptureResumes)
     capturer->Start(true);
     ASSERT_TRUE(WaitForBuffers(5));
 
-    server.Kill();
-    const auto lost = std::chrono::steady_clock::now();
-    ASSERT_TRUE(mainThread.RunUntil([&] { return !reported.empty(); }, std::chrono::seconds(8)));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count();
-    EXPECT_GE(seconds, 4.9);
-    EXPECT_LE(seconds, 6.0);
+    const LossWindow loss = TimeLoss([&] { server.Kill(); });
+    ASSERT_TRUE(mainThread.RunUntil([&] { return !reported.empty(); }, kReportWait));
+    ExpectReportedFiveSecondsAfter(loss);
     EXPECT_EQ(reported, std::vector<CaptureError>{CaptureError::SourceLost});
     EXPECT_EQ(recorder->Errors(), std::vector<CaptureError>{CaptureError::SourceLost});
     EXPECT_EQ(log.Count("Timeout, failed to recover from stream was stopped no source.\n"), 1);
@@ -411,12 +435,11 @@ TEST_F(PulseAudio, LostOutputDeviceIsReportedAfterFiveSecondsAndCaptureResumes)
     ASSERT_TRUE(WaitForBuffers(5));
 
     // The only sink goes: nothing can be captured until a sink returns.
-    ASSERT_EQ(server.Pactl({"unload-module", ModuleIndex(server, "sink_name=speakers ")}).exit_code, 0);
-    const auto lost = std::chrono::steady_clock::now();
-    ASSERT_TRUE(mainThread.RunUntil([&] { return !recorder->Errors().empty(); }, std::chrono::seconds(8)));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count();
-    EXPECT_GE(seconds, 4.9);
-    EXPECT_LE(seconds, 6.0);
+    const std::string module = ModuleIndex(server, "sink_name=speakers ");
+    const LossWindow loss =
+        TimeLoss([&] { ASSERT_EQ(server.Pactl({"unload-module", module}).exit_code, 0); });
+    ASSERT_TRUE(mainThread.RunUntil([&] { return !recorder->Errors().empty(); }, kReportWait));
+    ExpectReportedFiveSecondsAfter(loss);
     EXPECT_EQ(recorder->Errors(), std::vector<CaptureError>{CaptureError::SourceLost});
     EXPECT_EQ(method->CapturedSource(), "");
 

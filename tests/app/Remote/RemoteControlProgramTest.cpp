@@ -554,9 +554,6 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
     writer.join();
     EXPECT_EQ(stepsSent.load(), kSteps) << "the sender was held up";
 
-    for (int i = 0; i < kSilentClients; ++i) {
-        EXPECT_TRUE(ReadsToTheEnd(*silent[i])) << "client " << i << " was not closed";
-    }
     // The program has taken every step once the statuses stop coming.
     const auto settleLimit = std::chrono::steady_clock::now() + 60s;
     for (uint64_t seen = ~uint64_t{0}; seen != received && std::chrono::steady_clock::now() < settleLimit;) {
@@ -567,6 +564,11 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
                 return false;
             },
             2s);
+    }
+    // Only now are the silent clients read: reading one earlier would drain it while the program
+    // still works through the steps (slowly under a sanitizer), and it would never be over its bound.
+    for (int i = 0; i < kSilentClients; ++i) {
+        EXPECT_TRUE(ReadsToTheEnd(*silent[i])) << "client " << i << " was not closed";
     }
     const uint64_t after = ResidentBytes();
     std::printf("%d steps sent in %.1f s, %.1f MB of statuses read by the sender; RSS %.1f MB before, peak %.1f MB "
