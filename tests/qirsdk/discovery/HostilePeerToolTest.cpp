@@ -4,6 +4,8 @@
 
 #include "NamespaceRig.h"
 
+#include "common/wait/SanitizerPace.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,14 +19,13 @@ namespace {
 constexpr const char* hostile_ip = "10.77.0.3";
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's own shadow and allocator take some 100 MB of the tool before it reads a
-// byte, and it starts and runs several times slower: the tool's budget comes on top of that, and the
-// second of grace grows by the sanitizer's pace.
+// byte: the tool's budget comes on top of that.
 constexpr long memory_limit_kilobytes = (100 + 100) * 1024;
-constexpr auto time_grace = std::chrono::seconds(4);
 #else
 constexpr long memory_limit_kilobytes = 100 * 1024;
-constexpr auto time_grace = std::chrono::seconds(1);
 #endif
+// Under a sanitizer the tool starts and runs several times slower: the second of grace grows alike.
+constexpr auto time_grace = std::chrono::seconds(1) * kSanitizerWaitFactor;
 
 std::string binary(const std::string& name) {
     return std::string(CORVANE_BINARY_DIR) + "/bin/" + name;
