@@ -152,11 +152,18 @@ TEST_F(LoopbackTest, ChosenProcessIsFollowedToItsNextStreamButALaterProcessWaits
     ASSERT_TRUE(later.Start(server, {"alpha", "alpha", ""}, Signal(PulseServer::Signal::Noise, 0.5f),
                             Audio::LoopbackDevice::kSinkName));
     ASSERT_TRUE(WaitForStreams(4));
-    ASSERT_TRUE(WaitForBuffers(10));
-    auto samples = FreshSamples();
+    // The capture takes a moment to look at the new stream (and to leave it out); on a loaded
+    // machine that moment can fill a whole half second of samples with silence.
+    std::vector<float> samples;
+    EXPECT_TRUE(mainThread.RunUntil(
+        [&] {
+            samples = FreshSamples();
+            return ToneLevel(samples, 440.0, rate) > 0.05;
+        },
+        kWait))
+        << "the chosen process is still heard";
     // The two tones make 0.2; the later process's noise alone would make 0.29.
     EXPECT_LT(CaptureRecorder::Rms(samples), 0.24) << "no noise of the later process";
-    EXPECT_GT(ToneLevel(samples, 440.0, rate), 0.05);
     capturer->Stop();
     capturer->SetAudioDevice(Audio::PlatformAudioService::OutputEntry());
     Audio::AudioDevice alpha;
@@ -192,7 +199,7 @@ TEST_F(LoopbackTest, DeliversOneBufferPerCycleAtTheOutputsFormatAndSilenceForACh
     EXPECT_EQ(info.channels, 2u);
     EXPECT_EQ(info.format, Audio::AudioSampleFormat::Float32);
     EXPECT_NEAR(info.bufferDurationMs, 1024.0 / 44100.0 * 1000.0, 1e-9);
-    EXPECT_EQ(recorder->lastFrames, 1024u);
+    EXPECT_EQ(recorder->Latest().frames, 1024u);
     EXPECT_FLOAT_EQ(recorder->Latest().noiseFloor, 0.003f);
     EXPECT_FLOAT_EQ(recorder->Latest().gain, 1.0f);
     EXPECT_FALSE(recorder->Latest().fromInput);

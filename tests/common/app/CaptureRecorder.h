@@ -50,11 +50,12 @@ public:
         float noiseFloor = 0;
         bool fromInput = false;
         int infos = 0;
+        std::uint32_t frames = 0;
     };
     Last Latest()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return Last{lastGain, lastNoiseFloor, lastFromInput, infos};
+        return Last{lastGain, lastNoiseFloor, lastFromInput, infos, lastFrames};
     }
 
     int Buffers()
