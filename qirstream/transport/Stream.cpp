@@ -98,6 +98,7 @@ bool Stream::ActivateAndConnect(const std::shared_ptr<Bridge>& bridge)
         std::lock_guard<std::mutex> lock(mutex_);
         failedSendTimes_.clear();
         lostReported_ = false;
+        connected_ = true;
     }
     timeManager_->UpdateTime();
     return true;
@@ -108,6 +109,10 @@ bool Stream::ActivateAndConnect(const std::shared_ptr<Bridge>& bridge)
 bool Stream::ConnectWithRetries(const std::shared_ptr<Bridge>& bridge)
 {
     const std::uint32_t stopsBefore = stops_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connected_ = false;
+    }
     const auto port = static_cast<std::uint16_t>(settings_->GetStreamingPort());
     for (int attempt = 0; attempt < ConnectAttempts; ++attempt) {
         timeManager_->Sleep(AttemptPauseMs);
@@ -158,6 +163,7 @@ void Stream::Stop(std::shared_ptr<Bridge> bridge)
             return;
         }
         running_ = false;
+        connected_ = false;
         ++stops_;
         renderThread = std::move(renderThread_);
     }
@@ -186,7 +192,7 @@ void Stream::RenderFrame()
     std::function<void()> reportLost;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!running_) {
+        if (!running_ || !connected_) {
             return;
         }
         ++frameCount_;

@@ -116,6 +116,10 @@ private:
     std::function<void()> connectionLostCallback_;
     std::vector<std::int64_t> failedSendTimes_; // under mutex_: the refused frames of the window
     bool lostReported_ = false;                 // under mutex_: for this session
+    // Under mutex_: the transport is connected for this session. Frames asked for while the
+    // handshake still runs (a slow bridge, a lost handshake datagram) are not sent, so they can
+    // neither fail nor count towards a lost connection.
+    bool connected_ = false;
     std::shared_ptr<IStreamFactory> streamFactory_;
     std::shared_ptr<support::Thread> renderThread_;
     std::atomic<bool> running_{false};

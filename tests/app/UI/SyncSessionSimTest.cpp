@@ -145,6 +145,19 @@ TEST_F(SyncSessionSim, InVideoModeTheLampsFollowTheScreen) {
     app->SetStreamingFromUser(false);
 }
 
+// The bridge loses the first handshake datagrams (a busy network, a slow bridge): the synchroniser
+// goes on asking for frames meanwhile, and the session still starts once the handshake is done.
+TEST_F(SyncSessionSim, ASlowStreamHandshakeStillStartsTheSession) {
+    LaunchConnected("Video");
+    ASSERT_EQ(rig->sim.control("POST", "/control/dtls", R"({"dropClientHellos":2})").status, 200);
+    app->SetStreamingFromUser(true);
+    EXPECT_TRUE(FramesFlow()) << "frames reach the bridge after the late handshake";
+    EXPECT_TRUE(app->GetStreaming());
+    EXPECT_TRUE(rig->AreaStreamed());
+    EXPECT_EQ(LogText().find("Entertainment session stopped."), std::string::npos);
+    app->SetStreamingFromUser(false);
+}
+
 TEST_F(SyncSessionSim, SwitchingModesWhileSyncingKeepsTheStreamAndSwitchingToScenesEndsIt) {
     LaunchConnected("Video");
     app->SetStreamingFromUser(true);

@@ -115,6 +115,34 @@ TEST_F(StreamTest, RefusedFramesReportTheConnectionLostOncePerSession)
     EXPECT_EQ(lost, 2);
 }
 
+// Frames asked for while the handshake runs (a slow bridge, a lost handshake datagram) wait for
+// the connection: none is sent, none counts as refused, and the session starts with sequence 0.
+TEST_F(StreamTest, FramesAskedForDuringTheHandshakeAreNotSentAndDoNotLoseTheConnection)
+{
+    MakeStream(2);
+    auto bridge = MakeReadyBridge(true, {"0", "1", "2"});
+    int lost = 0;
+    int callbacks = 0;
+    stream->SetConnectionLostCallback([&] { ++lost; });
+    stream->SetRenderCallback([&] { ++callbacks; });
+    connector->onConnect = [this](int) {
+        for (int frame = 0; frame < 2 * Stream::LostAfterFailedSends; ++frame) {
+            stream->RenderFrame();
+        }
+    };
+    ASSERT_TRUE(stream->Start(bridge));
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_TRUE(connector->Messages().empty());
+    EXPECT_EQ(stream->GetFrameCount(), 0u);
+
+    stream->RenderFrame();
+    const auto messages = connector->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(SequenceOf(messages[0]), 0);
+    EXPECT_EQ(lost, 0);
+}
+
 TEST_F(StreamTest, AllAttemptsFailingStopsTheAreaAndReportsCode2)
 {
     MakeStream(0);

@@ -241,6 +241,17 @@ void ControlApi::routes() {
         ok(res);
     });
 
+    server_.Post("/control/dtls", [this](const httplib::Request& req, httplib::Response& res) {
+        rapidjson::Document d;
+        if (!parseObject(req, d, false))
+            return fail(res, "body must be a JSON object");
+        const auto* v = JsonText::member(d, "dropClientHellos");
+        if (!v || !v->IsInt() || v->GetInt() < 0 || v->GetInt() > 100)
+            return fail(res, "\"dropClientHellos\" must be 0 to 100");
+        parts_.dropClientHellos(v->GetInt());
+        ok(res);
+    });
+
     server_.Get("/control/faults",
                 [this](const httplib::Request&, httplib::Response& res) { reply(res, 200, parts_.faults.toJson()); });
     server_.Post("/control/faults", [this](const httplib::Request& req, httplib::Response& res) {

@@ -29,6 +29,7 @@ public:
         CertificateStore& certificates;
         FrameLog& frames;
         std::function<size_t()> dtlsSessions;
+        std::function<void(int)> dropClientHellos;
         std::function<bool(std::string&)> reset;
     };
 

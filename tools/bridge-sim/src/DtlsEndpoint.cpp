@@ -143,6 +143,10 @@ void DtlsEndpoint::onDatagram(const std::string& bytes, const sockaddr_storage& 
     auto it = sessions_.find(peerText);
     // A ClientHello (handshake record of epoch 0) on an open session starts the peer over.
     const bool clientHello = bytes.size() > 13 && bytes[0] == 22 && bytes[3] == 0 && bytes[4] == 0 && bytes[13] == 1;
+    if (clientHello && mHellosToDrop.load() > 0) {
+        --mHellosToDrop;
+        return;
+    }
     if (it != sessions_.end() && it->second->established && clientHello) {
         sessions_.erase(it);
         it = sessions_.end();

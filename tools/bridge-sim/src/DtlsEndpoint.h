@@ -28,6 +28,9 @@ public:
     void start();
     void stop();
     size_t sessionCount() const { return sessionCount_; }
+    // The next `count` ClientHellos are lost, as on a network that drops datagrams: the peer's
+    // handshake goes on only when it sends them again.
+    void dropClientHellos(int count) { mHellosToDrop = count; }
 
 private:
     struct Session {
@@ -64,6 +67,7 @@ private:
     std::thread mThread;
     std::atomic<bool> mRunning{false};
     std::atomic<size_t> sessionCount_{0};
+    std::atomic<int> mHellosToDrop{0};
     std::map<std::string, std::unique_ptr<Session>> sessions_;
     unsigned char cookieSecret_[32] = {};
 };

@@ -161,6 +161,7 @@ Control API (JSON bodies; answers {"ok":true} or {"error":"..."} with status 400
   POST   /control/entertainment/ID      set the streaming owner of area ID: {"owner":"username"}
                                         ("" stops it); events follow
   POST   /control/settings              {"pageSize":N}
+  POST   /control/dtls                  {"dropClientHellos":N}: lose the next N DTLS ClientHellos
   GET|POST|DELETE /control/faults       list, add, clear faults. A fault: {"path":"/auth/v1"
                                         (trailing * = prefix), "method", "delay_ms", "status",
                                         "body", "content_type", "headers":{...}, "action":

@@ -78,6 +78,10 @@ bool Simulator::open(std::string& error) {
                             *certificates_,
                             frames_,
                             [this] { return dtls_ ? dtls_->sessionCount() : size_t{0}; },
+                            [this](int count) {
+                                if (dtls_)
+                                    dtls_->dropClientHellos(count);
+                            },
                             [this](std::string& resetError) { return reset(resetError); }};
     control_ = std::make_unique<ControlApi>(std::move(parts));
     return bindListener("control", mOptions.control, control_->bind(mOptions.control.host, mOptions.control.port),
@@ -146,6 +150,8 @@ bool Simulator::reset(std::string& error) {
     requests_.clear();
     faults_.clear();
     frames_.clear();
+    if (dtls_)
+        dtls_->dropClientHellos(0);
     hub_.endAll(EventHub::Ending::Close);
     stopSignal_.resetHappened();
     return certificates_->useDefault(error);
