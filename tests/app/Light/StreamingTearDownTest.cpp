@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace Qir {
 namespace {
@@ -47,8 +48,11 @@ TEST(StreamingTearDownTest, NetworkLossWhileStreamingQueuesStreamingThenBridgeDi
 
     EXPECT_NE(rig.api->GetSdk(), sdk);
     EXPECT_FALSE(corvane::test::AreaActive(sim));
-    EXPECT_EQ(DrainIds(*rig.api), (std::vector<int>{FeedbackMessage::ID_STREAMING_DISCONNECTED,
-                                                    FeedbackMessage::ID_BRIDGE_DISCONNECTED}));
+    // The network loss is scripted while loopback still carries the event stream: the bridge's
+    // event for the released area may come in before the stream ends, as a group-list update.
+    std::vector<int> ids = DrainIds(*rig.api);
+    std::erase(ids, FeedbackMessage::ID_GROUPLIST_UPDATED);
+    EXPECT_EQ(ids, (std::vector<int>{FeedbackMessage::ID_STREAMING_DISCONNECTED, FeedbackMessage::ID_BRIDGE_DISCONNECTED}));
 }
 
 }  // namespace
