@@ -6,6 +6,9 @@
 //   each image it has shown keeps a texture, the texture's pixmap and image and the item's guarded
 //   pointer to it in a cycle that is never freed at exit. Qt is built without frame pointers, so
 //   the stack of such a block ends in the Qt function that allocated it; those functions are named.
+// - libwayland-client: Qt's Wayland plug-in binds the compositor's globals (compositor, shm, seat,
+//   outputs) when the application starts and does not destroy their proxies at exit. The stack of
+//   such a block ends in libwayland-client itself; the program calls that library only through Qt.
 // Suppressed by the allocating library or Qt function only: a block that our own code allocates
 // (also one that holds Qt objects) is still reported, and so are the blocks hanging from it.
 // Linked into every test binary and every tool of the asan build (one definition per binary).
@@ -13,6 +16,7 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so.3\n"
            "leak:libfontconfig.so.1\n"
            "leak:libQt6Quick.so.6\n"
+           "leak:libwayland-client.so.0\n"
            "leak:QImageData::create\n"
            "leak:QPixmap::fromImage\n"
            "leak:QPlatformIntegration::createPlatformPixmap\n"

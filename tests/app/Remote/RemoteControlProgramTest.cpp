@@ -474,9 +474,11 @@ bool ReadsToTheEnd(RawClient& client) {
 // so a stream of broadcasts cannot grow the program's memory; readers and the sync go on.
 TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat) {
     constexpr int kSilentClients = 6;
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     // Enough to fill the kernel's buffers and the mebibyte behind them (about 15 MB of statuses per
-    // client) within the test's time at the sanitizer's pace; its memory figure is not looked at.
+    // client) within the test's time at a sanitizer's pace; its memory figure is not looked at (the
+    // thread sanitizer's shadow memory and the address sanitizer's quarantine of freed blocks grow
+    // with every allocation).
     constexpr int kSteps = 100000;
     constexpr bool kMemoryMeasured = false;
 #else
@@ -577,7 +579,6 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
                 static_cast<double>(peak) / 1e6, (static_cast<double>(peak) - static_cast<double>(before)) / 1e6,
                 static_cast<double>(after) / 1e6);
     if (kMemoryMeasured) {
-        // The thread sanitizer's shadow memory grows with every allocation: its figure says nothing.
         EXPECT_LT(peak - before, 20u << 20) << "memory grew by " << (peak - before) << " bytes";
     }
     EXPECT_FALSE(senderClosed) << "a client that reads stays connected\n" << ProgramLog();

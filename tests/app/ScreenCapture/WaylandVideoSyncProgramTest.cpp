@@ -152,7 +152,7 @@ TEST_F(WaylandVideoSyncProgram, TheNextStartRestoresTheGrantedScreenCast) {
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput() << "\n" << desktop.Logs();
-    EXPECT_EQ(program.Stop(), 0);
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
     const std::string configuration = ScratchFolder::read(scratch / "data/Corvane/config.json");
     EXPECT_EQ(configuration.find("\"ScreenCastRestoreToken\": \"\""), std::string::npos) << configuration;
     EXPECT_EQ(desktop.PartOutput("portal-wlr").find("restore data available"), std::string::npos);

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace corvane::test {
@@ -161,15 +164,32 @@ bool ChildProcess::wait_for_output(const std::string& needle, std::chrono::milli
     return true;
 }
 
+// The kernel's own peak of a reaped child (wait4's ru_maxrss) is no use here: a spawned child
+// shares this process's memory until it executes its program, and executing counts this
+// process's peak into the child's. The peak of the program's own memory (VmHWM) is read while it
+// runs instead.
+void ChildProcess::sample_peak() {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            sampled_peak_kilobytes = std::max(sampled_peak_kilobytes, std::atol(line.c_str() + 6));
+            return;
+        }
+    }
+}
+
 int ChildProcess::reap(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (pid > 0) {
+        sample_peak();
         int status = 0;
         rusage usage{};
         const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) {
             pid = -1;
-            peak_kilobytes = usage.ru_maxrss;
+            // A child too short-lived to be sampled keeps the kernel's figure, an upper bound.
+            peak_kilobytes = sampled_peak_kilobytes > 0 ? sampled_peak_kilobytes : usage.ru_maxrss;
             return exit_code_of(status);
         }
         if (Clock::now() >= deadline) {
@@ -187,7 +207,8 @@ int ChildProcess::finish(std::chrono::milliseconds timeout) {
     close_stdin();
     const auto deadline = Clock::now() + timeout;
     while (stdout_fd >= 0 && Clock::now() < deadline) {
-        if (!read_some(left_until(deadline))) {
+        sample_peak();
+        if (!read_some(std::min(left_until(deadline), std::chrono::milliseconds(10)))) {
             break;
         }
     }

@@ -36,8 +36,8 @@ public:
     int stop(int signal, std::chrono::milliseconds timeout);
 
     const std::string& output() const { return collected; }
-    // The peak resident memory of the reaped process (the programs it executed in its place
-    // included), in kilobytes; -1 before it was reaped.
+    // The peak resident memory of the reaped process (of the largest program it executed in its
+    // place), sampled every 10 ms while it ran, in kilobytes; -1 before it was reaped.
     long peak_rss_kilobytes() const { return peak_kilobytes; }
     bool running() const { return pid > 0; }
 
@@ -55,12 +55,14 @@ private:
     // Reads what is there within `timeout`; false when the output has ended.
     bool read_some(std::chrono::milliseconds timeout);
     int reap(std::chrono::milliseconds timeout);
+    void sample_peak();
 
     pid_t pid = -1;
     int stdin_fd = -1;
     int stdout_fd = -1;
     std::string collected;
     long peak_kilobytes = -1;
+    long sampled_peak_kilobytes = -1;
 };
 
 }  // namespace corvane::test
