@@ -6,6 +6,7 @@
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 #include "common/sim/ChildProcess.h"
+#include "common/wait/SanitizerPace.h"
 #include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>
@@ -302,7 +303,8 @@ TEST_F(DesktopEventsProgramTest, ASecondStartEndsWithMinusOneAndBringsTheRunning
     EXPECT_EQ(*exitCode, 255) << "main's -1 as the process's exit status\n" << secondOutput;
     EXPECT_NE(secondOutput.find("App is already running, exiting...\n"), std::string::npos) << secondOutput;
 
-    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return FocusOf(display).pid == firstPid; }, 10s))
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return FocusOf(display).pid == firstPid; },
+                                       10s * corvane::test::kSanitizerWaitFactor))
         << "focus is on window " << FocusOf(display).window << " of process " << FocusOf(display).pid << "\n"
         << ProgramOutput();
     EXPECT_TRUE(program.Running());
