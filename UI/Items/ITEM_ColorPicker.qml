@@ -1,7 +1,9 @@
 import QtQuick
+import WheelPixels 1.0
 import "../Fonts"
 import "../Effects"
 import "../Util/ColorPicker.js" as Wheel
+import "../Util/MainMenu.js" as Plate
 
 // The colour-picker dialog: droplets on a colour wheel, for palettes (up to five colours) and
 // for scenes (one droplet per light, with brightness and on/off).
@@ -42,9 +44,8 @@ Item {
         property bool labelWasEdited: false
         property bool cursorSet: false
         property real groupValue: 0
-        property var pixels: null
-        property int pixelWidth: 0
-        property int pixelHeight: 0
+        // The title's preview bar begins light enough for a black title.
+        property bool lightTitleBar: false
     }
     Component { id: dropletComponent; ITEM_ColorPickerDroplet {} }
 
@@ -63,7 +64,7 @@ Item {
         return internal.droplets.filter(d => d.idx >= 0 && d.customEnabled)
     }
     function colourAt(x, y) {
-        return Wheel.colourAt(internal.pixels, internal.pixelWidth, internal.pixelHeight, x, y)
+        return wheelPixels.colourAt(x, y, Wheel.wheelSize, Wheel.wheelSize)
     }
 
     function setDroplets(aDropletList, aMaxDroplet, aGroupingSupported) {
@@ -409,7 +410,9 @@ Item {
     }
     function refreshTitle() {
         links.requestPaint()
-        titleGradient.stops = Wheel.titleStops(liveDroplets().map(d => d.colorDrop))
+        const colours = liveDroplets().map(d => d.colorDrop)
+        titleGradient.stops = Wheel.titleStops(colours)
+        internal.lightTitleBar = colours.length > 0 && Plate.isLightPlate(colours[0])
         titleGradient.requestPaint()
     }
     function finishDialog() {
@@ -423,22 +426,9 @@ Item {
     Timer { id: brightnessTimer; interval: 500; repeat: true; onTriggered: root.sendBrightness() }
 
     // The wheel's pixels, read once.
-    Canvas {
-        id: pixelReader
-        width: 1
-        height: 1
-        visible: false
-        property string source: "../Images/DailyUI/IMG_color_picker.png"
-        Component.onCompleted: loadImage(source)
-        onImageLoaded: {
-            const ctx = getContext("2d")
-            const data = ctx.createImageData(source)
-            if (data) {
-                internal.pixels = data.data
-                internal.pixelWidth = data.width
-                internal.pixelHeight = data.height
-            }
-        }
+    CorvaneWheelPixels {
+        id: wheelPixels
+        source: "../Images/DailyUI/IMG_color_picker.png"
     }
 
     ITEM_BlurredSnapshot { anchors.fill: parent; blurSource: root.blurSource; active: root.visible }
@@ -486,7 +476,7 @@ Item {
                 text: root.label
                 maximumLength: 32
                 enabled: root.labelIsEditable && internal.selected < 0
-                color: "#ffffff"
+                color: internal.lightTitleBar ? "#000000" : "#ffffff"
                 font.family: Fonts.fontBold.zvname
                 font.weight: Font.Bold
                 font.pixelSize: 12

@@ -43,16 +43,6 @@ function lightIcon(archetype, on) {
     return lightIconFolder + name + (on ? "" : "_l") + ".png"
 }
 
-// The wheel picture's pixel under a point of the shown wheel, made opaque.
-function colourAt(pixels, imageWidth, imageHeight, x, y) {
-    if (!pixels || imageWidth <= 0 || imageHeight <= 0)
-        return Qt.rgba(0, 0, 0, 1)
-    const column = Math.min(imageWidth - 1, Math.max(0, Math.floor(imageWidth / wheelSize * x)))
-    const row = Math.min(imageHeight - 1, Math.max(0, Math.floor(imageHeight / wheelSize * y)))
-    const i = (row * imageWidth + column) * 4
-    return Qt.rgba(pixels[i] / 255, pixels[i + 1] / 255, pixels[i + 2] / 255, 1)
-}
-
 // All lights' brightness scaled by the ratio of the slider's new value to the previous group
 // value; values above 1 are cut and the cut-off total shared equally among the lights still
 // below 1.

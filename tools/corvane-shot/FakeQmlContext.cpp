@@ -2,6 +2,7 @@
 #include "Source/UI/Quick/CustomQuickWindow.h"
 #include "Source/UI/Quick/SoftwareGlow.h"
 #include "Source/UI/Quick/SoftwarePlate.h"
+#include "Source/UI/Quick/WheelPixels.h"
 #include "tools/corvane-shot/FakeWheelPlacement.h"
 
 #include <QtQml/qqml.h>
@@ -41,6 +42,7 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     Corvane::CustomQuickWindow::Register();
     Corvane::SoftwareGlow::Register();
     Corvane::SoftwarePlate::Register();
+    Corvane::WheelPixels::Register();
     // The painted items of the developer windows, under the names those windows import.
     qmlRegisterType<Corvane::CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
     qmlRegisterType<Corvane::AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");

@@ -43,6 +43,7 @@
 #include "Source/UI/Quick/ItemTreeProbe.h"
 #include "Source/UI/Quick/SoftwareGlow.h"
 #include "Source/UI/Quick/SoftwarePlate.h"
+#include "Source/UI/Quick/WheelPixels.h"
 #include "Source/UI/SceneCardController.h"
 #include "Source/UI/Settings.h"
 #include "Source/UI/UserMessageManager.h"
@@ -244,6 +245,7 @@ void TarvoApp::RegisterQmlTypes() {
     UIType::Register();
     SoftwareGlow::Register();
     SoftwarePlate::Register();
+    WheelPixels::Register();
     static const bool registered = [] {
         qmlRegisterType<CaptureDebugImage>("CaptureDebugImage", 1, 0, "CorvaneCaptureDebugImage");
         qmlRegisterType<AIDebugImage>("AIDebugImage", 1, 0, "CorvaneAIDebugImage");

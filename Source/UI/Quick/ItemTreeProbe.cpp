@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace Corvane {
 
@@ -31,6 +33,9 @@ const char* const kDescribingProperties[] = {"settingsId",    "appMode",     "ch
                                              "title",         "primaryText", "isOn",         "currentIndex", "contentY",
                                              "contentHeight", "atYEnd",      "atYBeginning", "truncated",    "elide",
                                              "wrapMode",      "lineCount",   "name",         "desc"};
+// Those of the palette tiles and the colour picker's droplets: the tile that creates a palette, a
+// droplet's colour and the light it stands for.
+const char* const kColourPickerProperties[] = {"createNewUserDefined", "colorDrop", "linkId"};
 
 QString Key(const QObject* object) {
     return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(object), 0, 16);
@@ -145,7 +150,9 @@ QJsonArray Links(QQuickItem* text) {
 
 void DescribeProperties(const QObject* object, QJsonObject& out) {
     const QMetaObject* meta = object->metaObject();
-    for (const char* name : kDescribingProperties) {
+    std::vector<const char*> names(std::begin(kDescribingProperties), std::end(kDescribingProperties));
+    names.insert(names.end(), std::begin(kColourPickerProperties), std::end(kColourPickerProperties));
+    for (const char* name : names) {
         if (meta->indexOfProperty(name) < 0) {
             continue;
         }

@@ -13,16 +13,20 @@
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 
+#include "Source/Platform/LampColourGamut.h"
+
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineF>
 #include <QRectF>
 
 #include <algorithm>
@@ -496,6 +500,8 @@ struct Walk {
     const char* name;
     int language;  // App/Language
     int part;
+    // Qt Quick's software renderer (-swr) instead of OpenGL.
+    bool softwareRenderer = false;
 };
 
 void PrintTo(const Walk& walk, std::ostream* out) {
@@ -942,6 +948,353 @@ INSTANTIATE_TEST_SUITE_P(ScreenWalk, ScreenWalkProgramTest,
                                            Walk{"EnglishOtherSettingsAndPopups", 0, 3},
                                            Walk{"GermanMainMenuAndBridgeSettings", 2, 1},
                                            Walk{"GermanPreferences", 2, 2}, Walk{"GermanOtherSettingsAndPopups", 2, 3}),
+                         [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+
+// ---- the colour picker: the wheel's colours reach the droplets, a palette and a light ----
+
+// The wheel is 312 × 312 in the picker's own coordinates; its usable disc has the radius 154.
+constexpr double kWheelSize = 312;
+// How far (largest channel difference) a droplet's colour may be from the wheel's picture at its
+// tip, and from what the window shows there (scaled and filtered by the renderer).
+constexpr int kPictureTolerance = 12;
+constexpr int kShownTolerance = 24;
+// How far a lamp's chromaticity may be from the one of the colour the droplet shows.
+constexpr double kChromaticityTolerance = 0.01;
+// Points of the wheel's picture: its right is red, its bottom green (saturated, well inside the rim).
+const QPointF kRedOnTheWheel(290, 156);
+const QPointF kGreenOnTheWheel(156, 290);
+
+int ColourDistance(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+std::string ColourText(const QColor& colour) {
+    return colour.name().toStdString();
+}
+
+class ColourPickerWalkTest : public ScreenWalkProgramTest {
+protected:
+    void SetUp() override {
+        ScreenWalkProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        wheelPicture = QImage(":/UI/Images/DailyUI/IMG_color_picker.png").convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(wheelPicture.isNull());
+    }
+
+    // The simulator's version 2 id of one of its fixture's resources (a name-based UUID).
+    static std::string SimulatorResourceId(const std::string& kind, const std::string& key) {
+        QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString("A1B2C3FFFE123456/" + kind + "/" + key),
+                                                     QCryptographicHash::Sha256)
+                                .left(16);
+        digest[6] = static_cast<char>((digest[6] & 0x0F) | 0x50);
+        digest[8] = static_cast<char>((digest[8] & 0x3F) | 0x80);
+        const std::string hex = digest.toHex().toStdString();
+        return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+               hex.substr(20);
+    }
+
+    // The entertainment area is linked to the zone of its lights, so that the scene page shows
+    // the bridge's scene cards with the create-scene card.
+    void EditConfiguration(rapidjson::Document& config) override {
+        ScreenWalkProgramTest::EditConfiguration(config);
+        const std::string areaId = SimulatorResourceId("entertainment_configuration", "200");
+        ASSERT_NE(SimulatorControl("GET", "/control/state").body.find(areaId), std::string::npos)
+            << "the simulator names its area otherwise";
+        auto& allocator = config.GetAllocator();
+        rapidjson::Value group(rapidjson::kObjectType);
+        group.AddMember("Id", rapidjson::Value(areaId.c_str(), allocator), allocator);
+        group.AddMember("Brightness", 1.0, allocator);
+        group.AddMember("LinkedZoneId", rapidjson::Value(SimulatorResourceId("zone", "1").c_str(), allocator),
+                        allocator);
+        group.AddMember("BridgeId", "", allocator);
+        config["Core"]["EntertainmentGroup"].PushBack(group, allocator);
+    }
+
+    static Locator Picker(const char* state) {
+        return Locator{"ITEM_ColorPicker", {}, {}, "state", QJsonValue(QString::fromLatin1(state)), {}};
+    }
+    // The picker lies over the whole window, its title strip included, and takes presses there.
+    static std::vector<Exemption> OverThePicker() {
+        return {
+            {Type("WINDOW_Header"), "a", "the window's title strip lies under the open colour picker, as designed"}};
+    }
+
+    // Runs a row of the walk: its clicks, then what it shows, its controls and texts checked.
+    std::optional<ItemTree> WalkTo(const WalkedScreen& screen) {
+        if (!Perform(screen))
+            return std::nullopt;
+        auto tree = LookUntil([&](const ItemTree& t) {
+            return FindShown(t, screen.shows) != nullptr && (!screen.hides || FindShown(t, *screen.hides) == nullptr);
+        });
+        if (!tree) {
+            ADD_FAILURE() << screen.name << ": (d) the steps did not show " << screen.shows.Name();
+            if (const auto shown = Look())
+                SavePicture(*shown, std::string(screen.name) + "-not-reached");
+            return std::nullopt;
+        }
+        SavePicture(*tree, screen.name);
+        if (screen.check)
+            CheckScreen(screen, *tree);
+        return tree;
+    }
+
+    // The window's point over a point of the wheel's picture.
+    static QPointF OnWindow(const ItemTree& tree, const QPointF& onWheel) {
+        const TreeItem* wheel = FindShown(tree, Named("wheel"));
+        if (wheel == nullptr)
+            return {};
+        return wheel->rect.topLeft() +
+               QPointF(onWheel.x() * wheel->rect.width() / kWheelSize, onWheel.y() * wheel->rect.height() / kWheelSize);
+    }
+    static QPointF OnWheel(const ItemTree& tree, const QPointF& onWindow) {
+        const TreeItem* wheel = FindShown(tree, Named("wheel"));
+        if (wheel == nullptr)
+            return {};
+        const QPointF local = onWindow - wheel->rect.topLeft();
+        return QPointF(local.x() * kWheelSize / wheel->rect.width(), local.y() * kWheelSize / wheel->rect.height());
+    }
+    // The wheel picture's own pixel under a point of the wheel.
+    QColor PictureAt(const QPointF& onWheel) const {
+        const int column = std::clamp(static_cast<int>(std::floor(onWheel.x() * wheelPicture.width() / kWheelSize)), 0,
+                                      wheelPicture.width() - 1);
+        const int row = std::clamp(static_cast<int>(std::floor(onWheel.y() * wheelPicture.height() / kWheelSize)), 0,
+                                   wheelPicture.height() - 1);
+        return QColor(wheelPicture.pixel(column, row));
+    }
+    static QColor ShownAt(const ItemTree& tree, const QPointF& onWindow) {
+        return QColor(tree.picture.pixel(static_cast<int>(std::lround(onWindow.x())),
+                                         static_cast<int>(std::lround(onWindow.y()))));
+    }
+
+    static std::vector<const TreeItem*> Droplets(const ItemTree& tree) {
+        std::vector<const TreeItem*> droplets;
+        for (const TreeItem& item : tree.items) {
+            if (item.shown && item.type == "ITEM_ColorPickerDroplet")
+                droplets.push_back(&item);
+        }
+        return droplets;
+    }
+    // A droplet's tip (its bottom centre) in the window.
+    static QPointF Tip(const TreeItem& droplet) { return QPointF(droplet.rect.center().x(), droplet.rect.bottom()); }
+    static QColor ColourOf(const TreeItem& droplet) {
+        return QColor::fromString(droplet.properties.value("colorDrop").toString());
+    }
+
+    // A droplet's colour is the wheel's under its tip: the picture's pixel there, and what the
+    // window showed there before the droplet came.
+    void ExpectTheWheelsColour(const TreeItem& droplet, const ItemTree& shownBefore, const std::string& what) {
+        const QPointF tip = Tip(droplet);
+        const QColor colour = ColourOf(droplet);
+        const QColor picture = PictureAt(OnWheel(shownBefore, tip));
+        const QColor shown = ShownAt(shownBefore, tip);
+        EXPECT_LE(ColourDistance(colour, picture), kPictureTolerance)
+            << what << ": the droplet is " << ColourText(colour) << ", the wheel's picture " << ColourText(picture);
+        EXPECT_LE(ColourDistance(colour, shown), kShownTolerance)
+            << what << ": the droplet is " << ColourText(colour) << ", the window showed " << ColourText(shown);
+    }
+
+    // A click on the wheel as the user makes it: the pointer comes in over the wheel, then clicks.
+    bool ClickOnTheWheel(const ItemTree& tree, const QPointF& onWheel) {
+        const QPointF centre = OnWindow(tree, QPointF(kWheelSize / 2, kWheelSize / 2));
+        const QPointF point = OnWindow(tree, onWheel);
+        return Pointer(tree, (centre + point) / 2, false) && Pointer(tree, point, true);
+    }
+
+    // Presses the left button at `from`, moves in steps to `to` and releases there.
+    bool Drag(const ItemTree& tree, const QPointF& from, const QPointF& to) {
+        if (!Pointer(tree, from, false) || display.run({"xdotool", "mousedown", "1"}) != 0)
+            return false;
+        constexpr int kSteps = 12;
+        for (int step = 1; step <= kSteps; ++step) {
+            if (!Pointer(tree, from + (to - from) * step / kSteps, false))
+                return false;
+        }
+        Pause(200ms);
+        return display.run({"xdotool", "mouseup", "1"}) == 0;
+    }
+
+    // The user palettes of config.json: per palette its colours up to the first black one, with
+    // their places on the wheel (fractions of its size).
+    std::vector<std::vector<std::pair<QColor, QPointF>>> StoredPalettes() const {
+        const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromStdString(ConfigText())).object();
+        const QJsonArray palettes =
+            config["Core"].toObject()["AppMode"].toObject()["Music"].toObject()["Palettes"].toArray();
+        std::vector<std::vector<std::pair<QColor, QPointF>>> out;
+        for (const QJsonValue& value : palettes) {
+            const QJsonArray rgb = value.toObject()["Palette"].toArray();
+            const QJsonArray uv = value.toObject()["UV"].toArray();
+            std::vector<std::pair<QColor, QPointF>> colours;
+            for (qsizetype i = 0; i + 2 < rgb.size(); i += 3) {
+                const QColor colour(rgb[i].toInt(), rgb[i + 1].toInt(), rgb[i + 2].toInt());
+                if (colour == QColor(Qt::black))
+                    break;
+                const qsizetype place = i / 3 * 2;
+                colours.emplace_back(colour, QPointF(uv[place].toDouble(), uv[place + 1].toDouble()));
+            }
+            out.push_back(colours);
+        }
+        return out;
+    }
+
+    // The chromaticity of a light (by either of its ids) as the simulator holds it.
+    std::optional<QPointF> LampXY(const std::string& id) const {
+        const corvane::test::ControlReply reply = SimulatorControl("GET", "/control/state");
+        const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object();
+        for (const QJsonValue& light : state["lights"].toArray()) {
+            if (light.toObject()["id"].toString().toStdString() == id ||
+                light.toObject()["v2id"].toString().toStdString() == id) {
+                const QJsonArray xy = light.toObject()["xy"].toArray();
+                return QPointF(xy[0].toDouble(), xy[1].toDouble());
+            }
+        }
+        return std::nullopt;
+    }
+    static QPointF ChromaticityOf(const QColor& colour) {
+        const Util::XYBrightness xy = Util::RGBToXYBrightness(
+            static_cast<float>(colour.redF()), static_cast<float>(colour.greenF()), static_cast<float>(colour.blueF()));
+        return QPointF(xy.x, xy.y);
+    }
+
+    void PickAPalette();
+    void ColourALight();
+
+    QImage wheelPicture;
+};
+
+// Music, "+" under the palettes, a click on the wheel's red and one on its green, Save: two
+// droplets in those colours, the preview bar from red to green, and one new palette in
+// config.json with the wheel's colours at the clicked points.
+void ColourPickerWalkTest::PickAPalette() {
+    const Locator newPaletteTile = With("ITEM_ColorPalette", "createNewUserDefined", true);
+    ASSERT_TRUE(WalkTo({"MusicPalettes", {Click(With("ITEM_ButtonMode", "appMode", 2))}, newPaletteTile, {}, {}, {}}));
+    const size_t palettesBefore = StoredPalettes().size();
+    auto tree = WalkTo({"PalettePicker", {Click(newPaletteTile)}, Picker("OpenNew"), {}, {}, OverThePicker()});
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(Droplets(*tree).empty());
+
+    const ItemTree beforeClicks = *tree;
+    std::vector<QColor> expected;
+    for (const QPointF& onWheel : {kRedOnTheWheel, kGreenOnTheWheel}) {
+        const size_t count = expected.size() + 1;
+        ASSERT_TRUE(ClickOnTheWheel(beforeClicks, onWheel));
+        tree = LookUntil([&](const ItemTree& t) { return Droplets(t).size() == count; });
+        ASSERT_TRUE(tree) << "a click on the wheel at (" << onWheel.x() << ", " << onWheel.y() << ") added no droplet";
+        const TreeItem& added = *Droplets(*tree).back();
+        EXPECT_LE(QLineF(Tip(added), OnWindow(beforeClicks, onWheel)).length(), 2.0)
+            << "the droplet is not at the click";
+        ExpectTheWheelsColour(added, beforeClicks, "droplet " + std::to_string(count));
+        expected.push_back(ColourOf(added));
+    }
+    PointerAway(*tree);
+    tree = Look();
+    ASSERT_TRUE(tree);
+    SavePicture(*tree, "PalettePickerTwoDroplets");
+    // The preview bar runs from the first droplet's colour to the second's.
+    const TreeItem* bar = FindShown(*tree, Id("titleGradient"));
+    ASSERT_NE(bar, nullptr);
+    const QColor barStart = ShownAt(*tree, bar->rect.topLeft() + QPointF(4, 4));
+    const QColor barEnd = ShownAt(*tree, bar->rect.topRight() + QPointF(-4, 4));
+    EXPECT_LE(ColourDistance(barStart, expected[0]), kShownTolerance * 2) << "bar starts " << ColourText(barStart);
+    EXPECT_LE(ColourDistance(barEnd, expected[1]), kShownTolerance * 2) << "bar ends " << ColourText(barEnd);
+    ASSERT_TRUE(WalkTo({"PaletteSaved", {Click(Named("saveButton"))}, newPaletteTile, Picker("OpenNew"), {}, {}}));
+
+    std::vector<std::vector<std::pair<QColor, QPointF>>> palettes;
+    WaitUntil([&] { return (palettes = StoredPalettes()).size() > palettesBefore; }, 5s);
+    ASSERT_EQ(palettes.size(), palettesBefore + 1) << ConfigText();
+    const auto& stored = palettes.back();
+    ASSERT_EQ(stored.size(), 2u) << ConfigText();
+    const QPointF clicked[] = {kRedOnTheWheel, kGreenOnTheWheel};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const QColor picture = PictureAt(clicked[i]);
+        EXPECT_LE(ColourDistance(stored[i].first, picture), kPictureTolerance)
+            << "palette colour " << i << " is " << ColourText(stored[i].first) << ", the wheel's is "
+            << ColourText(picture);
+        EXPECT_LE(QLineF(stored[i].second * kWheelSize, clicked[i]).length(), 2.0) << "palette place " << i;
+    }
+}
+
+// Scenes, the create-scene card: the lights' droplets open where the wheel shows their colours;
+// a light's droplet dragged onto the wheel's green turns the lamp that green.
+void ColourPickerWalkTest::ColourALight() {
+    const Locator addScene = Type("ITEM_ButtonAddScene");
+    ASSERT_TRUE(WalkTo({"Scenes", {Click(With("ITEM_ButtonMode", "appMode", 0))}, addScene, {}, {}, {}}));
+    auto tree = WalkTo({"ScenePicker", {Click(addScene)}, Picker("OpenNew"), {}, {}, OverThePicker()});
+    ASSERT_TRUE(tree);
+    tree = LookUntil([&](const ItemTree& t) { return !Droplets(t).empty(); });
+    ASSERT_TRUE(tree);
+    // The lights' droplets sit where the wheel has their colours (dim lights at their hue); the
+    // two lights of the same colour share a group droplet.
+    const TreeItem* lightDroplet = nullptr;
+    std::string lightId;
+    for (const TreeItem* droplet : Droplets(*tree)) {
+        const std::string linkId = droplet->properties.value("linkId").toString().toStdString();
+        ExpectTheWheelsColour(*droplet, *tree, "light droplet " + linkId);
+        if (lightDroplet == nullptr && linkId.rfind("group", 0) != 0) {
+            lightDroplet = droplet;
+            lightId = linkId;
+        }
+    }
+    ASSERT_NE(lightDroplet, nullptr) << "no droplet of a single light";
+
+    const ItemTree beforeDrag = *tree;
+    const QPointF grip(0, -lightDroplet->rect.height() / 2);
+    const QPointF target = OnWindow(beforeDrag, kGreenOnTheWheel);
+    ASSERT_TRUE(Drag(beforeDrag, Tip(*lightDroplet) + grip, target + grip));
+    const auto droppedAtTarget = [&](const ItemTree& t) -> const TreeItem* {
+        for (const TreeItem* droplet : Droplets(t)) {
+            if (QLineF(Tip(*droplet), target).length() <= 2.0)
+                return droplet;
+        }
+        return nullptr;
+    };
+    tree = LookUntil([&](const ItemTree& t) { return droppedAtTarget(t) != nullptr; });
+    ASSERT_TRUE(tree) << "the dragged droplet is not at the wheel's green";
+    SavePicture(*tree, "ScenePickerDragged");
+    ExpectTheWheelsColour(*droppedAtTarget(*tree), beforeDrag, "dragged droplet");
+
+    // The lamp takes the colour the wheel shows there.
+    const QPointF wanted = ChromaticityOf(PictureAt(OnWheel(beforeDrag, target)));
+    std::optional<QPointF> lamp;
+    WaitUntil(
+        [&] {
+            lamp = LampXY(lightId);
+            return lamp && QLineF(*lamp, wanted).length() <= kChromaticityTolerance;
+        },
+        10s);
+    ASSERT_TRUE(lamp) << "the simulator has no light " << lightId;
+    EXPECT_LE(QLineF(*lamp, wanted).length(), kChromaticityTolerance)
+        << "the lamp is at xy (" << lamp->x() << ", " << lamp->y() << "), the wheel's colour at (" << wanted.x() << ", "
+        << wanted.y() << ")";
+    PointerAway(*tree);
+}
+
+TEST_P(ColourPickerWalkTest, TheWheelsColoursReachTheDropletsThePaletteAndTheLamps) {
+    std::filesystem::create_directories(ProbeFolder());
+    SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+    ASSERT_TRUE(
+        StartProgram(GetParam().softwareRenderer ? std::vector<std::string>{"-swr"} : std::vector<std::string>{}))
+        << ProgramOutput();
+    corvane::test::RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
+    ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s))
+        << ProgramOutput();
+    Pause(1s);
+    {
+        SCOPED_TRACE("palette");
+        PickAPalette();
+    }
+    if (HasFatalFailure())
+        return;
+    SCOPED_TRACE("light");
+    ColourALight();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWalk, ColourPickerWalkTest,
+                         ::testing::Values(Walk{"EnglishColourPickerSoftware", 0, 0, true},
+                                           Walk{"EnglishColourPickerOpenGL", 0, 0, false},
+                                           Walk{"GermanColourPickerSoftware", 2, 0, true}),
                          [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -54,6 +54,44 @@ Item {
             compare(musicConfig.cursorSets, musicConfig.cursorRestores)
         }
 
+        // A droplet takes the wheel picture's colour where it is added, on whatever scene graph
+        // draws the window (here offscreen).
+        function test_aDropletTakesTheWheelsColour_data() {
+            return [
+                { tag: "top, blue-violet", x: 156, y: 20, hue: 0.75 },
+                { tag: "right, red", x: 290, y: 156, hue: 0.0 },
+                { tag: "bottom, yellow-green", x: 156, y: 290, hue: 0.25 }
+            ]
+        }
+        function test_aDropletTakesTheWheelsColour(data) {
+            const wheel = findChild(picker, "wheel")
+            tryCompare(picker, "transitioning", false)
+            mouseMove(wheel, 156, 156)
+            mouseMove(wheel, data.x, data.y)
+            mouseClick(wheel, data.x, data.y)
+            const records = picker.getDroplets()
+            compare(records.length, 1)
+            const colour = records[0].color[0]
+            const hueDistance = Math.abs(colour.hsvHue - data.hue)
+            verify(Math.min(hueDistance, 1 - hueDistance) < 0.03, "hue of " + colour)
+            verify(colour.hsvSaturation > 0.8, "saturation of " + colour)
+            verify(colour.hsvValue > 0.95, "value of " + colour)
+        }
+
+        // The title stays legible over its preview bar: black where the bar begins light.
+        function test_theTitleIsBlackWhereThePreviewBeginsLight_data() {
+            return [
+                { tag: "warm white first", colours: ["#ffe0b0", "#1020ff"], title: "#000000" },
+                { tag: "red first", colours: ["#ff1211", "#ffe0b0"], title: "#ffffff" },
+                { tag: "no droplet", colours: [], title: "#ffffff" }
+            ]
+        }
+        function test_theTitleIsBlackWhereThePreviewBeginsLight(data) {
+            picker.setDroplets(data.colours.map((c, i) => ({ id: String(i), color: [c], uv: [Qt.point(0.3 + i * 0.2, 0.5)] })), 5, false)
+            const title = findChild(picker, "titleField")
+            verify(Qt.colorEqual(title.color, data.title), "title " + title.color)
+        }
+
         function test_atTheLimitTheCursorNeverTurns() {
             const five = [0, 1, 2, 3, 4].map(i => ({ id: String(i), color: ["#ff0000"], uv: [Qt.point(0.3 + i * 0.05, 0.5)] }))
             picker.setDroplets(five, 5, false)
