@@ -1116,12 +1116,13 @@ protected:
 
     // The user palettes of config.json: per palette its colours up to the first black one, with
     // their places on the wheel (fractions of its size).
-    std::vector<std::vector<std::pair<QColor, QPointF>>> StoredPalettes() const {
+    QJsonArray PalettesText() const {
         const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromStdString(ConfigText())).object();
-        const QJsonArray palettes =
-            config["Core"].toObject()["AppMode"].toObject()["Music"].toObject()["Palettes"].toArray();
+        return config["Core"].toObject()["AppMode"].toObject()["Music"].toObject()["Palettes"].toArray();
+    }
+    std::vector<std::vector<std::pair<QColor, QPointF>>> StoredPalettes() const {
         std::vector<std::vector<std::pair<QColor, QPointF>>> out;
-        for (const QJsonValue& value : palettes) {
+        for (const QJsonValue& value : PalettesText()) {
             const QJsonArray rgb = value.toObject()["Palette"].toArray();
             const QJsonArray uv = value.toObject()["UV"].toArray();
             std::vector<std::pair<QColor, QPointF>> colours;
@@ -1156,10 +1157,24 @@ protected:
         return QPointF(xy.x, xy.y);
     }
 
+    // The program on its renderer, connected, its main menu shown.
+    void StartAtTheMainMenu() {
+        std::filesystem::create_directories(ProbeFolder());
+        SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+        ASSERT_TRUE(
+            StartProgram(GetParam().softwareRenderer ? std::vector<std::string>{"-swr"} : std::vector<std::string>{}))
+            << ProgramOutput();
+        size_t next = 0;
+        ASSERT_TRUE(ConnectWithTheBridgeUp(remote, next)) << ProgramOutput();
+        ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s))
+            << ProgramOutput();
+        Pause(1s);
+    }
     void PickAPalette();
     void ColourALight();
 
     QImage wheelPicture;
+    corvane::test::RemoteClient remote;
 };
 
 // Music, "+" under the palettes, a click on the wheel's red and one on its green, Save: two
@@ -1201,9 +1216,10 @@ void ColourPickerWalkTest::PickAPalette() {
 
     std::vector<std::vector<std::pair<QColor, QPointF>>> palettes;
     WaitUntil([&] { return (palettes = StoredPalettes()).size() > palettesBefore; }, 5s);
-    ASSERT_EQ(palettes.size(), palettesBefore + 1) << ConfigText();
+    const std::string palettesText = QJsonDocument(PalettesText()).toJson(QJsonDocument::Compact).toStdString();
+    ASSERT_EQ(palettes.size(), palettesBefore + 1) << "stored palettes: " << palettesText;
     const auto& stored = palettes.back();
-    ASSERT_EQ(stored.size(), 2u) << ConfigText();
+    ASSERT_EQ(stored.size(), 2u) << "stored palettes: " << palettesText;
     const QPointF clicked[] = {kRedOnTheWheel, kGreenOnTheWheel};
     for (size_t i = 0; i < stored.size(); ++i) {
         const QColor picture = PictureAt(clicked[i]);
@@ -1269,25 +1285,13 @@ void ColourPickerWalkTest::ColourALight() {
     PointerAway(*tree);
 }
 
-TEST_P(ColourPickerWalkTest, TheWheelsColoursReachTheDropletsThePaletteAndTheLamps) {
-    std::filesystem::create_directories(ProbeFolder());
-    SetEnv("CORVANE_UI_PROBE", ProbeFolder());
-    ASSERT_TRUE(
-        StartProgram(GetParam().softwareRenderer ? std::vector<std::string>{"-swr"} : std::vector<std::string>{}))
-        << ProgramOutput();
-    corvane::test::RemoteClient client;
-    size_t next = 0;
-    ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
-    ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s))
-        << ProgramOutput();
-    Pause(1s);
-    {
-        SCOPED_TRACE("palette");
-        PickAPalette();
-    }
-    if (HasFatalFailure())
-        return;
-    SCOPED_TRACE("light");
+TEST_P(ColourPickerWalkTest, APaletteTakesTheWheelsColours) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
+    PickAPalette();
+}
+
+TEST_P(ColourPickerWalkTest, ALampTakesTheWheelsColour) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
     ColourALight();
 }
 
