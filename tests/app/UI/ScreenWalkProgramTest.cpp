@@ -960,6 +960,9 @@ constexpr int kPictureTolerance = 12;
 constexpr int kShownTolerance = 24;
 // How far a lamp's chromaticity may be from the one of the colour the droplet shows.
 constexpr double kChromaticityTolerance = 0.01;
+// How far the chromaticity of the wheel's pixel that a light's droplet opens on may be from the
+// lamp's (the wheel has one pixel per few thousandths of chromaticity near its centre).
+constexpr double kLocatedTolerance = 0.02;
 // Points of the wheel's picture: its right is red, its bottom green (saturated, well inside the rim).
 const QPointF kRedOnTheWheel(290, 156);
 const QPointF kGreenOnTheWheel(156, 290);
@@ -1239,14 +1242,22 @@ void ColourPickerWalkTest::ColourALight() {
     ASSERT_TRUE(tree);
     tree = LookUntil([&](const ItemTree& t) { return !Droplets(t).empty(); });
     ASSERT_TRUE(tree);
-    // The lights' droplets sit where the wheel has their colours (dim lights at their hue); the
-    // two lights of the same colour share a group droplet.
+    // The lights' droplets sit where the wheel has their colours: the droplet's colour is the
+    // wheel's under it and has its lamp's chromaticity. The fixture's lamps 1 and 2 have one
+    // colour and share a group droplet.
     const TreeItem* lightDroplet = nullptr;
     std::string lightId;
     for (const TreeItem* droplet : Droplets(*tree)) {
         const std::string linkId = droplet->properties.value("linkId").toString().toStdString();
+        const bool group = linkId.rfind("group", 0) == 0;
         ExpectTheWheelsColour(*droplet, *tree, "light droplet " + linkId);
-        if (lightDroplet == nullptr && linkId.rfind("group", 0) != 0) {
+        const std::optional<QPointF> lamp = LampXY(group ? "1" : linkId);
+        ASSERT_TRUE(lamp) << "no lamp for the droplet " << linkId;
+        const QPointF placed = ChromaticityOf(ColourOf(*droplet));
+        EXPECT_LE(QLineF(*lamp, placed).length(), kLocatedTolerance)
+            << "the droplet " << linkId << " is at xy (" << placed.x() << ", " << placed.y() << "), its lamp at ("
+            << lamp->x() << ", " << lamp->y() << ")";
+        if (lightDroplet == nullptr && !group) {
             lightDroplet = droplet;
             lightId = linkId;
         }
