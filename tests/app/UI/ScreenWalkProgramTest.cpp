@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -1167,8 +1168,10 @@ protected:
         ASSERT_TRUE(
             StartProgram(GetParam().softwareRenderer ? std::vector<std::string>{"-swr"} : std::vector<std::string>{}))
             << ProgramOutput();
+        // Made once the test's Qt application exists (its socket needs it).
+        remote = std::make_unique<corvane::test::RemoteClient>();
         size_t next = 0;
-        ASSERT_TRUE(ConnectWithTheBridgeUp(remote, next)) << ProgramOutput();
+        ASSERT_TRUE(ConnectWithTheBridgeUp(*remote, next)) << ProgramOutput();
         ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s))
             << ProgramOutput();
         Pause(1s);
@@ -1177,7 +1180,7 @@ protected:
     void ColourALight();
 
     QImage wheelPicture;
-    corvane::test::RemoteClient remote;
+    std::unique_ptr<corvane::test::RemoteClient> remote;
 };
 
 // Music, "+" under the palettes, a click on the wheel's red and one on its green, Save: two
