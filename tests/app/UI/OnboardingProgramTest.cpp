@@ -157,13 +157,13 @@ TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutSearchesAgainAndALaterPre
     SaveScreenshot("onboarding-push-link-wait.png");
 
     // 30 seconds counted by the 33 ms ticks, which a loaded machine delays.
-    ASSERT_TRUE(WaitForLog("The push-link wait ran out", 120s)) << ProgramOutput();
+    ASSERT_TRUE(WaitForLog("The push-link wait ran out", 75s)) << ProgramOutput();
     const size_t keyRequestsAtTheEnd = KeyRequests();
     // Back on the bridge page, which searches again, finds the bridge and asks it for a key once more.
     const auto ranOut = ProgramLog().find("The push-link wait ran out");
     ASSERT_TRUE(WaitUntil([&] { return ProgramLog().find("Onboarding step 1", ranOut) != std::string::npos; }, 10s))
         << ProgramOutput();
-    EXPECT_TRUE(WaitForLog("ID_FINISH_SEARCH_BRIDGES_FOUND", 90s, 2)) << "no new search\n" << ProgramOutput();
+    ASSERT_TRUE(WaitForLog("ID_FINISH_SEARCH_BRIDGES_FOUND", 40s, 2)) << "no new search\n" << ProgramOutput();
     EXPECT_TRUE(WaitUntil([&] { return KeyRequests() > keyRequestsAtTheEnd; }, 30s))
         << SimulatorControl("GET", "/control/requests").body;
     TestQt::RunEventsUntil([] { return false; }, 1s);

@@ -27,6 +27,8 @@ Item {
             tarvo.calls = []
             for (let i = 0; i < modelEntertainmentArea.length; ++i)
                 modelEntertainmentArea[i].owner = ""
+            tarvo.onboardingStep = -1
+            menu.tutorialStep = -1
         }
 
         function test_streamingBrightnessMapping_data() {
@@ -202,8 +204,6 @@ Item {
             tarvo.streaming = false
             tarvo.appMode = 1
             verify(tutorial.visible)
-            menu.tutorialStep = -1
-            tarvo.onboardingStep = -1
         }
     }
 }
