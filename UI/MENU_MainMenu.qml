@@ -39,8 +39,6 @@ Item {
         }
         function onOnboardingStepChanged() { if (tarvo.onboardingStep === 0) root.tutorialStep = 0 }
         function onApplicationActiveChanged() { if (root.tutorialStep === 1) root.tutorialStep = -1 }
-        // The tip to play a video belongs to Video sync: another mode ends the tutorial.
-        function onAppModeChanged() { if (root.tutorialStep === 1 && tarvo.appMode !== UIType.Video) root.tutorialStep = -1 }
     }
 
     // The sync handler of the Games, Audio and Video panels.
@@ -566,9 +564,12 @@ Item {
         // First-use tutorial.
         ITEM_Notification {
             id: tutorial
+            objectName: "tutorial"
             anchors.horizontalCenter: parent.horizontalCenter
             y: root.tutorialStep === 0 ? 524 : 500
+            // The tip to play a video belongs to Video sync: in another mode it waits, hidden.
             visible: root.visible && tarvo.appMode !== UIType.Scenes && !Util.getBusyEntertainmentArea().busy
+                     && (root.tutorialStep !== 1 || tarvo.appMode === UIType.Video)
             enabled: false
             showCloseButton: true
             transitionTime: 1000

@@ -9,16 +9,6 @@
 
 namespace Backend {
 
-namespace {
-
-// Whether the text starts with a "%Y-%m-%d" day (a date without its time of day is still one).
-bool HasCalendarDate(const std::string& date) {
-    std::tm day{};
-    return ::strptime(date.c_str(), "%Y-%m-%d", &day) != nullptr;
-}
-
-}  // namespace
-
 UserMessage::UserMessage(const std::string& id, const std::wstring& title, const std::string& content,
                          const std::string& date, int kind)
     : mId(id), mTitle(title), mKind(kind) {
@@ -33,19 +23,14 @@ std::shared_ptr<IUserMessage> UserMessage::Create(const std::string& id, const s
 
 void UserMessage::ReadDate(const std::string& date) {
     std::tm parsed{};
+    ::strptime(date.c_str(), "%Y-%m-%d %H:%M:%S", &parsed);
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     ::localtime_r(&now, &today);
-    // Not even a day to read: the message is dated when it is made rather than shown as of
-    // 0/1/1900, which would also put it out of every list by age.
-    const bool undated = ::strptime(date.c_str(), "%Y-%m-%d %H:%M:%S", &parsed) == nullptr && !HasCalendarDate(date);
-    if (undated) {
-        parsed = today;
-    }
     const bool midnight = parsed.tm_hour == 0 && parsed.tm_min == 0 && parsed.tm_sec == 0;
     const bool isToday =
         parsed.tm_year == today.tm_year && parsed.tm_mon == today.tm_mon && parsed.tm_mday == today.tm_mday;
-    if (undated || (midnight && isToday)) {
+    if (midnight && isToday) {
         mTime = static_cast<int64_t>(now);
     } else {
         std::tm local = parsed;

@@ -15,13 +15,13 @@ ONBOARD_Page {
     readonly property bool agreed: termsAccepted || tarvo.connectToNewBridge
     readonly property string fieldText: ipField.ip
     readonly property bool canConnect: Logic.connectEnabled(tarvo.searching, tarvo.connectingManually, tarvo.bridgesFound,
-                                                            fieldText, ipField.valid, agreed, tarvo.pushLinkTimedOut)
-    readonly property bool retry: Logic.isRetry(tarvo.bridgesFound, fieldText, tarvo.searching, tarvo.pushLinkTimedOut)
+                                                            fieldText, ipField.valid, agreed)
+    readonly property bool retry: Logic.isRetry(tarvo.bridgesFound, fieldText, tarvo.searching)
 
     function onConnectClicked() {
         if (!canConnect)
             return
-        switch (Logic.connectAction(tarvo.bridgesFound, fieldText, tarvo.pushLinkTimedOut)) {
+        switch (Logic.connectAction(tarvo.bridgesFound, fieldText)) {
         case "connect":
             root.connect()
             break

@@ -1,18 +1,15 @@
 .pragma library
 
-// The bridge page's button offers a new search when nothing was found and no address was typed,
-// and after the push-link wait ran out.
-function isRetry(bridgesFound, fieldText, searching, timedOut) {
-    return !searching && (timedOut || (bridgesFound === 0 && fieldText === ""))
+// The bridge page's button offers a new search when nothing was found and no address was typed.
+function isRetry(bridgesFound, fieldText, searching) {
+    return bridgesFound === 0 && fieldText === "" && !searching
 }
 
 // Whether the bridge page's button can be pressed. A new search needs no agreement; connecting
 // (to a found bridge or to a typed address) does.
-function connectEnabled(searching, connectingManually, bridgesFound, fieldText, fieldValid, agreed, timedOut) {
+function connectEnabled(searching, connectingManually, bridgesFound, fieldText, fieldValid, agreed) {
     if (searching || connectingManually)
         return false
-    if (timedOut)
-        return true
     if (bridgesFound > 0)
         return agreed
     if (bridgesFound === 0)
@@ -21,9 +18,7 @@ function connectEnabled(searching, connectingManually, bridgesFound, fieldText, 
 }
 
 // What the button does: "connect" (bridges found), "retry" or "manual" (a typed address).
-function connectAction(bridgesFound, fieldText, timedOut) {
-    if (timedOut)
-        return "retry"
+function connectAction(bridgesFound, fieldText) {
     if (bridgesFound > 0)
         return "connect"
     return fieldText === "" ? "retry" : "manual"

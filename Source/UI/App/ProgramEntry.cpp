@@ -156,7 +156,7 @@ int RunProgram(int argc, char** argv) {
         // SIGINT and SIGTERM end the program the ordinary way, through the shut-down.
         Util::QuitSignalHandler::Install([] { QCoreApplication::quit(); });
 
-        auto app = std::make_shared<TarvoApp>();
+        auto app = std::make_shared<TarvoApp>(ProgramEnvironment(switches.testMode));
         QObject::connect(
             application.get(), &QCoreApplication::aboutToQuit, application.get(),
             [&app] {

@@ -43,14 +43,15 @@ Backend::CloudSettings UpdateServiceSettings() {
 }
 
 // The bridge simulator's certificates are signed by a test root. In simulator mode the roots named
-// by CORVANE_SIMULATOR_ROOTS (a PEM file) are trusted for bridges; outside simulator mode that
-// variable is ignored. CORVANE_BRIDGE_ROOTS names roots trusted in every mode, for a test bridge
-// found on a network of its own. Without them only the built-in bridge roots are trusted.
-void TrustTestBridgeRoots(const std::shared_ptr<Core::ICoreAccess>& access) {
+// by CORVANE_SIMULATOR_ROOTS (a PEM file) are trusted for bridges. CORVANE_BRIDGE_ROOTS names roots
+// for a test bridge found on a network of its own; it widens whom the program trusts, so it is read
+// only in test mode ("-test") or in simulator mode. Otherwise only the built-in bridge roots are
+// trusted.
+void TrustTestBridgeRoots(const std::shared_ptr<Core::ICoreAccess>& access, bool testMode) {
     const auto configuration = access ? access->GetConfiguration() : nullptr;
     const bool simulator = configuration && configuration->GetCoreConfig().GetUseSimulator();
-    const char* path = std::getenv(simulator ? "CORVANE_SIMULATOR_ROOTS" : "CORVANE_BRIDGE_ROOTS");
-    if (path == nullptr || path[0] == '\0') {
+    const char* path = simulator ? std::getenv("CORVANE_SIMULATOR_ROOTS") : nullptr;
+    if ((path == nullptr || path[0] == '\0') && (simulator || testMode)) {
         path = std::getenv("CORVANE_BRIDGE_ROOTS");
     }
     if (path == nullptr || path[0] == '\0') {
@@ -64,7 +65,7 @@ void TrustTestBridgeRoots(const std::shared_ptr<Core::ICoreAccess>& access) {
 
 }  // namespace
 
-TarvoAppEnvironment ProgramEnvironment() {
+TarvoAppEnvironment ProgramEnvironment(bool testMode) {
     TarvoAppEnvironment environment;
     auto& makers = environment.coreMakers;
     makers.makeGraphicsDriver = [](const std::shared_ptr<Core::ICoreAccess>& access) {
@@ -81,9 +82,9 @@ TarvoAppEnvironment ProgramEnvironment() {
             service->UnInit();
         }
     };
-    makers.makeLightApi = [](const std::shared_ptr<Core::ICoreAccess>& access,
-                             const std::shared_ptr<Qir::NetworkMonitor>& monitor) {
-        TrustTestBridgeRoots(access);
+    makers.makeLightApi = [testMode](const std::shared_ptr<Core::ICoreAccess>& access,
+                                     const std::shared_ptr<Qir::NetworkMonitor>& monitor) {
+        TrustTestBridgeRoots(access, testMode);
         return std::shared_ptr<Qir::IQirAPI>(Qir::QirAPI::Create(access, monitor));
     };
     makers.releaseLightApi = [](const std::shared_ptr<Qir::IQirAPI>& api) {

@@ -728,11 +728,10 @@ bool TarvoApp::AdvanceOnboarding() {
             return true;
         }
         // The bridge's link button: 30 seconds, counted down from 1 to 0.
-        const float value = mBridgeButtonTimer - static_cast<float>(mUpdateTimer->interval()) / 30000.0f;
+        float value = mBridgeButtonTimer - static_cast<float>(mUpdateTimer->interval()) / 30000.0f;
         if (value <= 0.0f) {
-            SetBridgeButtonTimer(0.0f);
             EndPushLinkWait();
-            return true;
+            value = 0.0f;
         }
         SetBridgeButtonTimer(value);
         return true;
@@ -963,16 +962,9 @@ void TarvoApp::EndPushLinkWait() {
     if (const auto stream = api ? api->GetStream() : nullptr) {
         stream->Abort();
     }
-    // Back to the bridge page without a new search: a search would start pairing again, and a
-    // later press of the bridge's button would pair while the page says nothing about it.
-    Util::Log("Onboarding step 1\n");
-    mOnboardingStep = 1;
-    if (mSearching) {
-        mSearching = false;
-        emit SearchingChanged();
-    }
+    // Back to the bridge page, which searches again; the page says why (entering a step clears it).
+    SetOnboardingStep(1);
     SetPushLinkTimedOut(true);
-    emit OnboardingStepChanged();
 }
 
 void TarvoApp::SetOnboardingStep(int step) {

@@ -570,8 +570,8 @@ private:
     // Whether the user accepted the terms: ticked now, accepted before, or implied by the
     // connect-new-bridge popup.
     bool UserHasAgreed() const;
-    // The push-link wait ran out: the procedure is aborted, the bridge page says so and nothing
-    // searches or pairs until the user asks again.
+    // The push-link wait ran out: the procedure is aborted and the bridge page searches again,
+    // saying why.
     void EndPushLinkWait();
     void SetPushLinkTimedOut(bool timedOut);
     void ApplyStartupSceneOnce();

@@ -44,7 +44,7 @@ struct TarvoAppEnvironment {
     std::function<bool()> canUpdateInstallation;
 };
 
-// The factories of the running program.
-TarvoAppEnvironment ProgramEnvironment();
+// The factories of the running program; `testMode` is the program's "-test" switch.
+TarvoAppEnvironment ProgramEnvironment(bool testMode = false);
 
 }  // namespace Corvane

@@ -347,10 +347,8 @@ void TarvoApp::OnUploadCrashDump() {
                                             return;
                                         }
                                         Util::Log("Crash dump uploaded: %d\n", ok ? 1 : 0);
-                                        // A report that did not go stays for the next start.
-                                        if (ok) {
-                                            Util::DeletePendingCrashReports();
-                                        }
+                                        // Sent or not, the reports go: a failed one is not tried again.
+                                        Util::DeletePendingCrashReports();
                                     });
                                 });
     }

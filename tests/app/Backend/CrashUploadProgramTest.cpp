@@ -93,8 +93,8 @@ TEST_F(CrashUploadProgramTest, ReportWaitsForTheTermsAndIsUploadedOnceTheyAreAcc
 }
 
 // Reports that wait do not pile up (the newest few stay, readable by the user alone), and a report
-// whose upload fails stays for the next start.
-TEST_F(CrashUploadProgramTest, WaitingReportsAreFewAndPrivateAndAFailedUploadKeepsThem) {
+// whose upload fails is deleted all the same: the next start does not try it again.
+TEST_F(CrashUploadProgramTest, WaitingReportsAreFewAndPrivateAndAFailedUploadIsNotTriedAgain) {
     Run(false);
     ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
     Run(false);
@@ -112,11 +112,11 @@ TEST_F(CrashUploadProgramTest, WaitingReportsAreFewAndPrivateAndAFailedUploadKee
         std::filesystem::last_write_time(older, crashTime - std::chrono::hours(i));
     }
 
-    // Accepted, but the bucket cannot be reached.
-    SetEnv("CORVANE_S3_ENDPOINT", "http://127.0.0.1:9");
-    Run(true);
-    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return ProgramLog().find("Crash dump uploaded: 0") != std::string::npos; },
-                                       60s))
+    // A start still without the terms keeps the newest three, readable by the user alone.
+    Run(false);
+    ASSERT_TRUE(TestQt::RunEventsUntil(
+        [&] { return ProgramLog().find("Crash dump upload waits for the terms to be accepted") != std::string::npos; },
+        30s))
         << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
     const auto kept = PendingReports();
@@ -127,13 +127,22 @@ TEST_F(CrashUploadProgramTest, WaitingReportsAreFewAndPrivateAndAFailedUploadKee
         EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write) << name;
     }
 
-    // The next start with the bucket back sends the newest and removes them.
-    SetEnv("CORVANE_S3_ENDPOINT", "http://127.0.0.1:" + std::to_string(peer->S3Port()));
+    // Accepted, but the bucket cannot be reached: the reports are deleted anyway.
+    SetEnv("CORVANE_S3_ENDPOINT", "http://127.0.0.1:9");
     Run(true);
-    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return ProgramLog().find("Crash dump uploaded: 1") != std::string::npos; },
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return ProgramLog().find("Crash dump uploaded: 0") != std::string::npos; },
                                        60s))
         << ProgramOutput();
-    EXPECT_EQ(peer->Objects().size(), 1u);
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return PendingReports().empty(); }, 10s));
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+
+    // The next start with the bucket back has nothing to send.
+    SetEnv("CORVANE_S3_ENDPOINT", "http://127.0.0.1:" + std::to_string(peer->S3Port()));
+    Run(true);
+    // The log goes on from the earlier runs: this run's line is the second.
+    ASSERT_TRUE(WaitForLog("Crash dump uploaded: ", 60s, 2)) << ProgramOutput();
+    EXPECT_NE(ProgramLog().find("No crash dump to upload"), std::string::npos) << ProgramOutput();
+    EXPECT_TRUE(peer->Objects().empty());
+    EXPECT_TRUE(peer->Requests("/").empty());
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }

@@ -3,7 +3,6 @@
 #include "common/app/ProgramAnalyticsPeer.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
-#include "common/sim/ChildProcess.h"
 #include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +29,8 @@ constexpr Point kSearchForBridge{633, 431};
 constexpr Point kTermsBox{564, 315};
 constexpr Point kConnect{724, 504};
 constexpr int kOnboardingWidth = 1218;
+// What the program logs when the bridge's certificate does not lead to a root it trusts.
+constexpr const char* kUntrustedBridge = "verification result: unable to get local issuer certificate";
 
 class OnboardingProgramTest : public ProgramRigTest {
 protected:
@@ -51,9 +52,10 @@ protected:
         config["App"]["PublicControlEnabled"].SetBool(false);
     }
 
-    // The program's first start, up to its onboarding window.
-    void StartAtTheTerms() {
-        ASSERT_TRUE(StartProgram()) << ProgramOutput();
+    // The program's first start, up to its onboarding window. The test switch makes it trust the
+    // simulator's test roots outside simulator mode.
+    void StartAtTheTerms(const std::vector<std::string>& arguments = {"-test"}) {
+        ASSERT_TRUE(StartProgram(arguments)) << ProgramOutput();
         ASSERT_TRUE(WaitUntil([&] { return GeometryOf(MainWindow()).width == kOnboardingWidth; }, 60s))
             << "no onboarding window\n" << ProgramOutput();
         window = MainWindow();
@@ -84,23 +86,12 @@ protected:
                config["App"]["Agreement"].GetBool();
     }
 
+    // The requests for an application key (push-link) that the simulator received so far.
+    size_t KeyRequests() const { return OccurrencesOf(SimulatorControl("GET", "/control/requests").body, "\"POST\""); }
+
     // The applications registered on the bridge.
     size_t Registrations() const {
-        const std::string log = SimulatorControl("GET", "/control/state").body;
-        size_t count = 0;
-        for (size_t at = log.find("\"username\""); at != std::string::npos; at = log.find("\"username\"", at + 1)) {
-            ++count;
-        }
-        return count;
-    }
-
-    // The screen as a PNG in the scratch folder, and in CORVANE_TEST_SHOTS when that names a folder.
-    void SaveScreenshot(const std::string& name) {
-        const std::string file = scratch / name;
-        display.run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-screenshot", file});
-        if (const char* folder = std::getenv("CORVANE_TEST_SHOTS")) {
-            ChildProcess::run({"cp", file, std::string(folder) + "/" + name});
-        }
+        return OccurrencesOf(SimulatorControl("GET", "/control/state").body, "\"username\"");
     }
 
     std::unique_ptr<corvane::peer::OnlinePeer> analytics;
@@ -131,16 +122,23 @@ TEST_F(OnboardingProgramTest, PairingDuringTheSearchWaitsForTheTermsAndConnectFi
         << ProgramOutput();
     EXPECT_TRUE(WaitUntil([&] { return AgreementStored(); }, 10s));
     EXPECT_TRUE(WaitUntil([&] { return !AnalyticsEventsOfType(*analytics, "nav_onboard_acceptterms").empty(); }, 30s));
+    // Started with the test switch: the simulator's test root is trusted.
+    EXPECT_EQ(ProgramLog().find(kUntrustedBridge), std::string::npos) << ProgramOutput();
 }
 
-// The requests the simulator received over HTTPS so far.
-size_t RequestCount(const std::string& log) {
-    size_t count = 0;
-    for (size_t at = log.find("\"seq\""); at != std::string::npos; at = log.find("\"seq\"", at + 1)) ++count;
-    return count;
+// The simulator's certificates come from a test root. Outside simulator mode the program trusts it
+// only when started with its test switch: without it the bridge's certificate fails verification.
+TEST_F(OnboardingProgramTest, WithoutTheTestSwitchTheTestRootsAreNotTrusted) {
+    StartAtTheTerms({});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
+        << ProgramOutput();
+    // The first request that needs the bridge's certificate asks it for a key.
+    EXPECT_TRUE(WaitForLog(kUntrustedBridge, 90s)) << ProgramOutput();
 }
 
-TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutSaysSoAndStopsAskingTheBridge) {
+TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutSearchesAgainAndALaterPressPairs) {
+    const size_t registeredBefore = Registrations();
     StartAtTheTerms();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
@@ -158,18 +156,27 @@ TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutSaysSoAndStopsAskingTheBr
         << ProgramOutput();
     SaveScreenshot("onboarding-push-link-wait.png");
 
-    ASSERT_TRUE(WaitForLog("The push-link wait ran out", 45s)) << ProgramOutput();
-    TestQt::RunEventsUntil([] { return false; }, 2s);
-    SaveScreenshot("onboarding-push-link-timeout.png");
-    const size_t requestsAtTheEnd = RequestCount(SimulatorControl("GET", "/control/requests").body);
-    // A press now must not pair under a page that says the time ran out.
-    ASSERT_EQ(SimulatorControl("POST", "/control/linkbutton", R"({"seconds":60})").status, 200);
-    const size_t registered = Registrations();
-    TestQt::RunEventsUntil([] { return false; }, 8s);
-    EXPECT_EQ(RequestCount(SimulatorControl("GET", "/control/requests").body), requestsAtTheEnd)
+    // 30 seconds counted by the 33 ms ticks, which a loaded machine delays.
+    ASSERT_TRUE(WaitForLog("The push-link wait ran out", 75s)) << ProgramOutput();
+    const size_t keyRequestsAtTheEnd = KeyRequests();
+    // Back on the bridge page, which searches again, finds the bridge and asks it for a key once more.
+    const auto ranOut = ProgramLog().find("The push-link wait ran out");
+    ASSERT_TRUE(WaitUntil([&] { return ProgramLog().find("Onboarding step 1", ranOut) != std::string::npos; }, 10s))
+        << ProgramOutput();
+    ASSERT_TRUE(WaitForLog("ID_FINISH_SEARCH_BRIDGES_FOUND", 40s, 2)) << "no new search\n" << ProgramOutput();
+    EXPECT_TRUE(WaitUntil([&] { return KeyRequests() > keyRequestsAtTheEnd; }, 30s))
         << SimulatorControl("GET", "/control/requests").body;
-    EXPECT_EQ(Registrations(), registered);
-    EXPECT_EQ(GeometryOf(window).width, kOnboardingWidth);
+    TestQt::RunEventsUntil([] { return false; }, 1s);
+    SaveScreenshot("onboarding-push-link-timeout.png");
+    EXPECT_EQ(Registrations(), registeredBefore);
+    EXPECT_FALSE(AgreementStored());
+
+    // A press now pairs through that search; the box is still ticked, so the onboarding ends (one area).
+    ASSERT_EQ(SimulatorControl("POST", "/control/linkbutton", R"({"seconds":60})").status, 200);
+    EXPECT_TRUE(WaitUntil([&] { return Registrations() > registeredBefore; }, 60s))
+        << SimulatorControl("GET", "/control/requests").body << ProgramOutput();
+    EXPECT_TRUE(WaitUntil([&] { return GeometryOf(window).width < kOnboardingWidth; }, 30s)) << ProgramOutput();
+    EXPECT_TRUE(WaitUntil([&] { return AgreementStored(); }, 10s));
 }
 
 }  // namespace

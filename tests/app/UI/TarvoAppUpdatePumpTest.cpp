@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 #include <utility>
@@ -64,22 +65,20 @@ TEST_F(TarvoAppUpdatePumpTest, ThePushLinkCountdownFallsEachTickAndEndsTheStepAt
     app->SetBridgeButtonTimer(0.0015f);
     Tick(*app);
     EXPECT_EQ(app->GetOnboardingStep(), 2);
-    const size_t searchesBefore = fakes.journal.Entries().size();
+    const size_t entriesBefore = fakes.journal.Entries().size();
     Tick(*app);
-    EXPECT_EQ(app->GetOnboardingStep(), 1) << "back to the bridge page when nobody pressed the button";
+    EXPECT_EQ(app->GetOnboardingStep(), 1) << "back to the search when nobody pressed the button";
     EXPECT_FLOAT_EQ(app->GetBridgeButtonTimer(), 0.0f);
     EXPECT_TRUE(app->GetPushLinkTimedOut()) << "the page says why";
-    EXPECT_FALSE(app->GetSearching());
-    // No new search (which would start pairing again): the light API is asked nothing more.
-    const auto entries = fakes.journal.Entries();
-    for (size_t i = searchesBefore; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i].find("light: Connect"), std::string::npos) << entries[i];
-    }
-    // Retry search (through the transient step) clears the message and searches.
-    app->SetOnboardingStep(99);
-    app->SetOnboardingStep(1);
-    EXPECT_FALSE(app->GetPushLinkTimedOut());
+    // The step's new search: the light API is asked to connect again.
     EXPECT_TRUE(app->GetSearching());
+    const auto entries = fakes.journal.Entries();
+    EXPECT_NE(std::find(entries.begin() + static_cast<std::ptrdiff_t>(entriesBefore), entries.end(),
+                        "light: Connect async"),
+              entries.end());
+    // Leaving the page clears the message.
+    app->SetOnboardingStep(2);
+    EXPECT_FALSE(app->GetPushLinkTimedOut());
 }
 
 TEST_F(TarvoAppUpdatePumpTest, OnceConnectedTheSearchGoesToTheAreaChoiceAndOneAreaFinishes) {

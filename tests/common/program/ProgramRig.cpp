@@ -14,8 +14,6 @@
 
 namespace corvane::test {
 
-namespace {
-
 size_t OccurrencesOf(const std::string& text, const std::string& needle) {
     size_t count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) {
@@ -23,6 +21,8 @@ size_t OccurrencesOf(const std::string& text, const std::string& needle) {
     }
     return count;
 }
+
+namespace {
 
 }  // namespace
 

@@ -23,6 +23,9 @@
 
 namespace corvane::test {
 
+// How often `needle` occurs in `text` (occurrences that do not overlap).
+size_t OccurrencesOf(const std::string& text, const std::string& needle);
+
 // The real build/bin/Corvane as a child process, in the surroundings scripts/run.sh --demo gives
 // it: a private Xvfb display, a private PulseAudio and the bridge simulator ("one-area.json", link
 // button pressed), with HOME and the XDG folders in a scratch folder. Everything runs in a network
@@ -45,7 +48,8 @@ public:
         bool simulator = true;
         // The program's namespace and the simulator's are joined by a veth pair (a wired LAN, see
         // NetworkNamespacePair): the simulator is found by discovery at 10.77.0.2 and its roots are
-        // trusted outside simulator mode too (CORVANE_BRIDGE_ROOTS).
+        // named by CORVANE_BRIDGE_ROOTS, which the program reads outside simulator mode only when
+        // started with its test switch ("-test").
         bool bridgeOnLan = false;
         // Appended to the simulator's command line.
         std::vector<std::string> simulatorArguments;

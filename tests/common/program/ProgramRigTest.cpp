@@ -113,6 +113,16 @@ QImage ProgramRigTest::Screen() {
     return QImage(QString::fromStdString(picture));
 }
 
+void ProgramRigTest::SaveScreenshot(const std::string& name) {
+    const std::string file = scratch / name;
+    display.run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-screenshot", file});
+    if (const char* folder = std::getenv("CORVANE_TEST_SHOTS")) {
+        std::error_code error;
+        std::filesystem::copy_file(file, std::filesystem::path(folder) / name,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+    }
+}
+
 QRgb ProgramRigTest::PixelInMainWindow(PointInWindow at) {
     const std::string window = MainWindow();
     if (window.empty()) return qRgb(0, 0, 0);

@@ -77,6 +77,9 @@ protected:
 
     // What the screen shows now (empty when it could not be grabbed).
     QImage Screen();
+    // The screen as the PNG `name` in the scratch folder, and in CORVANE_TEST_SHOTS when that names
+    // a folder (for looking at the screens a test went through).
+    void SaveScreenshot(const std::string& name);
     // The colour at a point of the main window as the screen shows it now (black when unseen).
     QRgb PixelInMainWindow(PointInWindow at);
     // A left click at a point of the main window, as the user makes it.

@@ -27,6 +27,8 @@ Item {
             tarvo.calls = []
             for (let i = 0; i < modelEntertainmentArea.length; ++i)
                 modelEntertainmentArea[i].owner = ""
+            tarvo.onboardingStep = -1
+            menu.tutorialStep = -1
         }
 
         function test_streamingBrightnessMapping_data() {
@@ -178,6 +180,30 @@ Item {
             compare(menu.tutorialStep, -1)
             tarvo.onboardingStep = -1
             tarvo.applicationActive = 1
+        }
+
+        function test_thePlayAVideoTipHidesOutsideVideoWithoutEndingTheTutorial() {
+            const tutorial = findChild(menu, "tutorial")
+            tarvo.onboardingStep = 0
+            tarvo.streaming = true
+            compare(menu.tutorialStep, 1)
+            verify(tutorial.visible)
+            verify(tutorial.enabled)
+            for (const mode of [1, 2]) {
+                tarvo.appMode = mode
+                compare(menu.tutorialStep, 1, "mode " + mode)
+                verify(!tutorial.visible, "mode " + mode)
+                verify(!tutorial.enabled, "mode " + mode)
+            }
+            tarvo.appMode = 3
+            compare(menu.tutorialStep, 1)
+            verify(tutorial.visible)
+            verify(tutorial.enabled, "shown again while syncing in Video")
+            // The tip to start syncing shows in every mode but Scenes.
+            menu.tutorialStep = 0
+            tarvo.streaming = false
+            tarvo.appMode = 1
+            verify(tutorial.visible)
         }
     }
 }

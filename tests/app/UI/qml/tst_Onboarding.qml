@@ -114,21 +114,22 @@ Item {
             compare(connects.count, 1)
         }
 
-        function test_aTimedOutPushLinkSaysSoAndOffersANewSearch() {
+        function test_aTimedOutPushLinkSaysSoWhileTheNewSearchOffersItsBridge() {
             const page = findChild(steps, "step1")
-            tarvo.bridgesFound = 1
             tarvo.termsAccepted = true
             tarvo.pushLinkTimedOut = true
+            tarvo.searching = true
+            tarvo.bridgesFound = -1
+            compare(findChild(page, "searchStatus").text, "L-Searching for Qir bridges...")
+            verify(!page.canConnect)
+            // The new search found the bridge again: Connect waits for its button once more.
+            tarvo.searching = false
+            tarvo.bridgesFound = 1
             verify(findChild(page, "searchStatus").text.indexOf("not pressed within 30 seconds") >= 0)
-            compare(findChild(page, "connectLabel").text, "L-Retry search")
+            compare(findChild(page, "connectLabel").text, "L-Connect")
             verify(page.termsAccepted, "the tick stays")
-            const seen = []
-            const record = () => seen.push(tarvo.onboardingStep)
-            tarvo.onboardingStepChanged.connect(record)
             mouseClick(findChild(page, "connectButton"))
-            tarvo.onboardingStepChanged.disconnect(record)
-            compare(seen, [99, 1])
-            compare(connects.count, 0, "no pairing is started from the timed-out page")
+            compare(connects.count, 1)
         }
 
         function test_agreementIsImpliedInThePopup() {
