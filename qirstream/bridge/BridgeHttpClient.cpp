@@ -105,7 +105,10 @@ IBridgeHttpClient::ResponseCallback BridgeHttpClient::LinkHttpClientCallbackWith
 {
     return [bridge = std::move(bridge), callback = std::move(callback), peerVerified](
                const support::HttpRequestError& error, const support::IHttpResponse& response) {
-        if (peerVerified && bridge->GetCertificate().empty()) {
+        // Only a certificate that passed verification is pinned: a chain presented in a handshake
+        // that failed must not become trusted for the next request.
+        const bool handshakeVerified = peerVerified && error.get_code() == support::HttpRequestError::SUCCESS;
+        if (handshakeVerified && bridge->GetCertificate().empty()) {
             const auto certificates = response.get_certificates();
             if (!certificates.empty()) {
                 bridge->SetCertificate(certificates.back());

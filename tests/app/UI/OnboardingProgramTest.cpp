@@ -134,7 +134,11 @@ TEST_F(OnboardingProgramTest, WithoutTheTestSwitchTheTestRootsAreNotTrusted) {
     ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
         << ProgramOutput();
     // The first request that needs the bridge's certificate asks it for a key.
-    EXPECT_TRUE(WaitForLog(kUntrustedBridge, 90s)) << ProgramOutput();
+    ASSERT_TRUE(WaitForLog(kUntrustedBridge, 90s)) << ProgramOutput();
+    // The refused certificate is not trusted afterwards either: the search goes on asking (once a
+    // second), and every key request still fails in the handshake, so none reaches the bridge.
+    ASSERT_TRUE(WaitForLog(kUntrustedBridge, 30s, 4)) << ProgramOutput();
+    EXPECT_EQ(KeyRequests(), 0u) << SimulatorControl("GET", "/control/requests").body;
 }
 
 TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutSearchesAgainAndALaterPressPairs) {

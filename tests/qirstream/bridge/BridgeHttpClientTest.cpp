@@ -112,6 +112,11 @@ TEST_F(BridgeHttpClientTest, UnknownBridgeGetsOnlyKeyFreeRequestsUnverified) {
                                              false, {});
     EXPECT_TRUE(pairing->GetSslVerificationEnabled());
     EXPECT_FALSE(pairing->GetSuccess());
+    // The refused chain is not pinned, so a second attempt is refused just the same.
+    EXPECT_TRUE(bridge->GetCertificate().empty());
+    auto again =
+        client.ExecuteHttpRequest(bridge, "POST", bridge->GetUrl(false, false), R"({"devicetype": "a#b"})", false, {});
+    EXPECT_FALSE(again->GetSuccess());
     for (const auto& logged : fresh->Requests()) {
         EXPECT_NE(logged.method, "POST");
     }
