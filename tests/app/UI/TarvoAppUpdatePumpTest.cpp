@@ -11,8 +11,10 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <filesystem>
 #include <unistd.h>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <utility>
 
 namespace Corvane {
@@ -80,6 +82,19 @@ TEST_F(TarvoAppUpdatePumpTest, ThePushLinkCountdownFallsEachTickAndEndsTheStepAt
     app->SetOnboardingStep(1);
     EXPECT_FALSE(app->GetPushLinkTimedOut());
     EXPECT_TRUE(app->GetSearching());
+}
+
+// A busy machine delivers the ticks late: the countdown follows the time that passed, so that
+// "30 seconds" are 30 seconds.
+TEST_F(TarvoAppUpdatePumpTest, ThePushLinkCountdownCountsTheTimeOfALateTick) {
+    app->SetOnboardingStep(2);
+    Tick(*app);
+    const float afterFirstTick = app->GetBridgeButtonTimer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Tick(*app);
+    // At least the 600 ms slept (one tick's 33 ms would be 0.0011).
+    EXPECT_LE(app->GetBridgeButtonTimer(), afterFirstTick - 600.0f / 30000.0f);
+    EXPECT_EQ(app->GetOnboardingStep(), 2);
 }
 
 TEST_F(TarvoAppUpdatePumpTest, OnceConnectedTheSearchGoesToTheAreaChoiceAndOneAreaFinishes) {
