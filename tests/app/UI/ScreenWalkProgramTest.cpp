@@ -1278,12 +1278,31 @@ TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
     const Locator searching{"ITEM_LoaderIcon", {}, {}, {}, {}, "step1"};
     const Locator connect = Named("connectButton");
     const Locator ticked{"QQuickImage", {}, {}, {}, {}, "termsBox"};
+    const Locator help = Type("SCREEN_HelpOnboard");
     ASSERT_TRUE(WalkTo({"OnboardingStart", {}, Named("step0"), std::nullopt, {}, {}, {}, !pressed}, config));
+    ASSERT_TRUE(WalkTo({"OnboardingHelp", {Click(Named("helpButton"))}, help, std::nullopt, {}, {}, {}, !pressed},
+                       config));
     // A bridge whose button is pressed pairs during the search; it keeps the bridge's areas.
     const std::vector<std::string> areas{"Core/EntertainmentGroup"};
-    ASSERT_TRUE(WalkTo(
-        {"OnboardingSearching", {Click(Named("searchButton"))}, Named("step1"), std::nullopt, {}, {}, areas, false},
-        config));
+    if (pressed) {
+        // The help's own search button.
+        ASSERT_TRUE(WalkTo(
+            {"OnboardingSearching", {Click(Named("helpSearch"))}, Named("step1"), help, {}, {}, areas, false}, config));
+    } else {
+        // The help closed, then the start page's search button.
+        ASSERT_TRUE(WalkTo({"OnboardingHelpClosed",
+                            {Click(Locator{"ONBOARD_RoundButton", {}, {}, {}, {}, "SCREEN_HelpOnboard"})},
+                            Named("step0"),
+                            help,
+                            {},
+                            {},
+                            {},
+                            false},
+                           config));
+        ASSERT_TRUE(WalkTo({"OnboardingSearching", {Click(Named("searchButton"))}, Named("step1"), std::nullopt, {},
+                            {}, areas, false},
+                           config));
+    }
     ASSERT_TRUE(WaitForSearchStatus("L-1 new Qir Bridge found!", 60s));
     ASSERT_TRUE(WalkTo({"OnboardingBridgeFound", {}, Named("step1"), searching, {}, {}, areas, !pressed}, config));
     ASSERT_TRUE(WalkTo(
