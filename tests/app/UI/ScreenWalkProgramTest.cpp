@@ -9,6 +9,8 @@
 // must (c) differ from what is painted behind it by at least 3:1 (WCAG, large text) and not be cut
 // short. (d) Each step of the table is a click (or hover) whose effect the table names, and
 // config.json changes in the settings the step names and nowhere else. In English and German.
+// Besides the window: the first start's onboarding, walked the same way, and the tray menu, read
+// and clicked as the desktop's tray host does it over D-Bus.
 
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
