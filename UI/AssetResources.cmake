@@ -57,6 +57,13 @@ add_custom_command(OUTPUT ${corvane_ts_files}
           ${CMAKE_SOURCE_DIR}/UI/translations/messages.tsv ${CMAKE_SOURCE_DIR}/UI/translations ${corvane_ts_dir}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/i18n/make_catalogues.py ${corvane_translation_tables}
   COMMENT "Writing the translation catalogues")
+# Every text of the message table is translated in every language table, save the reviewed list
+# of texts that stay as they are (UI/translations/kept-as-english.txt).
+add_test(NAME translations_complete
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/i18n/check_translations.py
+          ${CMAKE_SOURCE_DIR}/UI/translations/messages.tsv ${CMAKE_SOURCE_DIR}/UI/translations
+          ${CMAKE_SOURCE_DIR}/UI/translations/kept-as-english.txt)
+set_tests_properties(translations_complete PROPERTIES LABELS app TIMEOUT 60)
 foreach(language ${corvane_languages})
   set(output ${corvane_assets_dir}/translations/Locales/tarvo_${language}.qm)
   add_custom_command(OUTPUT ${output}

@@ -36,24 +36,33 @@ QString CommandOf(uint pid) {
     return QString::fromUtf8(file.read(256)).trimmed();
 }
 
+QString Translated(const char* source) {
+    return QCoreApplication::translate("Util::SingleInstance", source);
+}
+
 QString UnansweringInstanceText() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString name = QString::fromLatin1(kInstanceBusName);
     const QDBusReply<uint> owner =
         bus.interface() ? bus.interface()->servicePid(name) : QDBusReply<uint>(QDBusMessage());
-    const QString intro =
-        QStringLiteral("Corvane cannot start: %1 holds the name %2 on the session bus and does not answer.");
     if (!owner.isValid() || owner.value() == 0) {
-        return intro.arg(QStringLiteral("another program"), name) +
-               QStringLiteral(" End that program (or log out and in again), then start Corvane again.");
+        return Translated(
+                   "L-Corvane cannot start: another program holds the name %1 on the session bus and does not "
+                   "answer. End that program (or log out and in again), then start Corvane again.")
+            .arg(name);
     }
-    const uint pid = owner.value();
-    const QString command = CommandOf(pid);
-    const QString holder = command.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                                             : QStringLiteral("process %1 (%2)").arg(pid).arg(command);
-    return intro.arg(holder, name) +
-           QStringLiteral(" End it with \"kill %1\" (\"kill -9 %1\" if it does not end), then start Corvane again.")
-               .arg(pid);
+    const QString pid = QString::number(owner.value());
+    const QString command = CommandOf(owner.value());
+    if (command.isEmpty()) {
+        return Translated(
+                   "L-Corvane cannot start: process %1 holds the name %2 on the session bus and does not answer. "
+                   "End it with \"kill %1\" (\"kill -9 %1\" if it does not end), then start Corvane again.")
+            .arg(pid, name);
+    }
+    return Translated(
+               "L-Corvane cannot start: process %1 (%2) holds the name %3 on the session bus and does not answer. "
+               "End it with \"kill %1\" (\"kill -9 %1\" if it does not end), then start Corvane again.")
+        .arg(pid, command, name);
 }
 
 // A notification through the desktop's notification service; false when there is none.
@@ -101,7 +110,7 @@ void ReportUnansweringInstance() {
     const QString text = UnansweringInstanceText();
     Log("%s\n", text.toUtf8().constData());
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    if (!NotifyDesktop(QStringLiteral("Corvane cannot start"), text)) {
+    if (!NotifyDesktop(Translated("L-Corvane cannot start"), text)) {
         Log("No desktop notification could be shown\n");
     }
 }

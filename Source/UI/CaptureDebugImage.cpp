@@ -97,8 +97,10 @@ bool CaptureDebugImage::CaptureSinkProxy::CopyFrames(const DebugFrames& frames) 
         entry.pixels.resize(rowBytes * static_cast<size_t>(height));
         Graphics::CopyOpaque(bitmap->Pixels(), static_cast<std::uint32_t>(bitmap->RowBytes()), width, height,
                              entry.pixels.data());
-        entry.image =
-            QImage(entry.pixels.data(), width, height, static_cast<qsizetype>(rowBytes), QImage::Format_ARGB32);
+        // A little-endian BGRA word is Qt's ARGB32; RGBA is byte for byte RGBA8888.
+        const QImage::Format format =
+            bitmap->Format() == Graphics::PixelFormat::RGBA ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
+        entry.image = QImage(entry.pixels.data(), width, height, static_cast<qsizetype>(rowBytes), format);
         bitmap->Unlock();
     }
     return true;

@@ -24,13 +24,12 @@ bool CaptureFrameBitmap::LockRead() {
         mLockedHere = true;
     }
     std::uint32_t stride = 0;
-    Graphics::PixelFormat format{};
     int bytesPerPixel = 0;
-    mPixels = mFrame->GetPixels(stride, mWidth, mHeight, format, bytesPerPixel);
+    mPixels = mFrame->GetPixels(stride, mWidth, mHeight, mFormat, bytesPerPixel);
     mRowBytes = static_cast<int>(stride);
-    const bool readable = mPixels != nullptr && format == Graphics::PixelFormat::BGRA &&
-                          bytesPerPixel == kBytesPerPixel && mWidth > 0 && mHeight > 0 &&
-                          mRowBytes >= mWidth * kBytesPerPixel;
+    const bool eightBitColours = mFormat == Graphics::PixelFormat::BGRA || mFormat == Graphics::PixelFormat::RGBA;
+    const bool readable = mPixels != nullptr && eightBitColours && bytesPerPixel == kBytesPerPixel && mWidth > 0 &&
+                          mHeight > 0 && mRowBytes >= mWidth * kBytesPerPixel;
     if (!readable) {
         Unlock();
         return false;

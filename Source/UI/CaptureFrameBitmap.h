@@ -17,12 +17,14 @@ class CaptureFrameBitmap : public IDebugBitmap {
 public:
     explicit CaptureFrameBitmap(std::shared_ptr<Graphics::IBitmap> frame);
 
-    // False when the pixels cannot be read, or when the frame is not BGRA with 4 bytes per pixel.
+    // False when the pixels cannot be read, or when the frame is not BGRA or RGBA (BGRx and RGBx
+    // included) with 4 bytes per pixel.
     bool LockRead() override;
     const uint8_t* Pixels() const override { return mPixels; }
     int RowBytes() const override { return mRowBytes; }
     int Width() const override { return mWidth; }
     int Height() const override { return mHeight; }
+    Graphics::PixelFormat Format() const override { return mFormat; }
     void Unlock() override;
 
 private:
@@ -32,6 +34,7 @@ private:
     int mRowBytes = 0;
     int mWidth = 0;
     int mHeight = 0;
+    Graphics::PixelFormat mFormat = Graphics::PixelFormat::BGRA;
 };
 
 }  // namespace Corvane

@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "Source/Graphics/PixelFormat.h"
 #include "Source/Platform/Display.h"
 
 namespace Corvane {
 
-// One captured frame as the debug view reads it: 4 bytes per pixel (BGRA), rows of RowBytes.
+// One captured frame as the debug view reads it: 4 bytes per pixel (BGRA or RGBA, the fourth byte
+// alpha or padding), rows of RowBytes.
 class IDebugBitmap {
 public:
     virtual ~IDebugBitmap() = default;
@@ -19,6 +21,8 @@ public:
     virtual int RowBytes() const = 0;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+    // The order of the colour bytes: PixelFormat::BGRA or PixelFormat::RGBA.
+    virtual Graphics::PixelFormat Format() const = 0;
     virtual void Unlock() = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "Source/UI/Quick/SoftwareGlow.h"
 #include "Source/UI/Quick/SoftwarePlate.h"
 #include "Source/UI/Quick/WheelPixels.h"
+#include "tools/corvane-shot/FakeCaptureFrames.h"
 #include "tools/corvane-shot/FakeWheelPlacement.h"
 
 #include <QtQml/qqml.h>
@@ -54,6 +55,7 @@ FakeQmlContext::FakeQmlContext(QQmlEngine& engine, QObject* parent)
     mContext->setContextProperty("usrmsg", Create("FakeUserMessages.qml"));
     mContext->setContextProperty("musicConfig", Create("FakeMusicConfig.qml"));
     mContext->setContextProperty("sceneCardController", Create("FakeSceneCardController.qml"));
+    mContext->setContextProperty("fakeCaptureFrames", new FakeCaptureFrames(this));
 
     QVariantList areas;
     int index = 0;

@@ -11,7 +11,8 @@ namespace CorvaneShot {
 // Publishes fake view models under the names the QML screens bind to ("tarvo", "settings",
 // "generalPreferences", "usrmsg", "musicConfig", "sceneCardController", "modelEntertainmentArea",
 // "modelBridge", "modelColorPalette"), made from the QML files of qrc:/fakes/, and "fakeWheel", which
-// places fake droplets on the colour wheel. The fakes live as long as this object; they hold plain
+// places fake droplets on the colour wheel, and "fakeCaptureFrames", which hands the capture debug
+// view a frame. The fakes live as long as this object; they hold plain
 // properties, and their invokables only record their calls.
 class FakeQmlContext : public QObject {
     Q_OBJECT

@@ -64,6 +64,8 @@ std::vector<ShotScreen> MakeScreens() {
         Window("onboarding-no-bridge", {"tarvo.onboardingStep = 1", "tarvo.bridgesFound = 0"}),
         Window("onboarding-bridges-found", {"tarvo.onboardingStep = 1", "tarvo.bridgesFound = 2"}),
         Window("onboarding-push-link", {"tarvo.onboardingStep = 2", "tarvo.bridgeButtonTimer = 0.4"}),
+        Window("onboarding-push-link-timed-out",
+               {"tarvo.onboardingStep = 1", "tarvo.bridgesFound = 1", "tarvo.pushLinkTimedOut = true"}),
         Window("onboarding-choose-area", {"tarvo.onboardingStep = 3", "modelEntertainmentArea[3].owner = 'Other App'"}),
         Window("onboarding-incompatible", {"tarvo.onboardingStep = 4"}),
         Window("onboarding-outdated", {"tarvo.onboardingStep = 5"}),
@@ -73,6 +75,11 @@ std::vector<ShotScreen> MakeScreens() {
         Settings("settings-bridges", 0),
         Settings("settings-areas", 1),
         Settings("settings-check-for-updates", 5, {"tarvo.appUpdateAvailable = true"}),
+        // A check that did not reach the update service, before any check did.
+        Settings("settings-check-for-updates-failed", 5,
+                 {"tarvo.updateCheckFailed = true", "tarvo.lastCheckForUpdate = -1"}),
+        Settings("settings-check-for-updates-not-checked", 5, {"tarvo.lastCheckForUpdate = -1"}),
+        Settings("settings-check-for-updates-package-manager", 5, {"tarvo.updatesFromPackageManager = true"}),
         Settings("settings-about", 6),
         Settings("settings-general", 2, {"generalPreferences.startSyncAtStartup = true"}),
         // Scrolled down to the peripherals: neither integration is offered here.
@@ -86,6 +93,11 @@ std::vector<ShotScreen> MakeScreens() {
                  {"tarvo.developerMode = true", "settings.betaUser = true", "tarvo.betaAccess = true"}),
         {"debug-audio", "qrc:/UI/DEBUG_Audio.qml", {}, {}},
         {"debug-screen-capture", "qrc:/UI/DEBUG_ScreenCapture.qml", {}, {}},
+        // A frame as a screen cast hands it on in RGBx (red first, the fourth byte padding).
+        {"debug-screen-capture-rgbx",
+         "qrc:/UI/DEBUG_ScreenCapture.qml",
+         {},
+         {"later:fakeCaptureFrames.show(captureImage, 'RGBx')"}},
         {"debug-ai",
          "qrc:/UI/DEBUG_AI.qml",
          {},

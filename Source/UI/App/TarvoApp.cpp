@@ -727,8 +727,13 @@ bool TarvoApp::AdvanceOnboarding() {
             SetOnboardingStep(3);
             return true;
         }
-        // The bridge's link button: 30 seconds, counted down from 1 to 0.
-        float value = mBridgeButtonTimer - static_cast<float>(mUpdateTimer->interval()) / 30000.0f;
+        // The bridge's link button: 30 seconds, counted down from 1 to 0. A tick that comes late (a
+        // busy machine) counts the time that really passed, so that the wait stays 30 seconds.
+        const std::int64_t now = Util::GetMonotonicTimeMs();
+        const std::int64_t interval = mUpdateTimer->interval();
+        const std::int64_t elapsed = mBridgeButtonTickMs > 0 ? std::max(interval, now - mBridgeButtonTickMs) : interval;
+        mBridgeButtonTickMs = now;
+        float value = mBridgeButtonTimer - static_cast<float>(elapsed) / 30000.0f;
         if (value <= 0.0f) {
             EndPushLinkWait();
             value = 0.0f;
@@ -997,6 +1002,7 @@ void TarvoApp::SetOnboardingStep(int step) {
     }
     switch (step) {
     case 2:
+        mBridgeButtonTickMs = 0;
         if (mBridgeButtonTimer != 1.0f) {
             mBridgeButtonTimer = 1.0f;
             emit BridgeButtonTimerChanged();

@@ -742,6 +742,8 @@ private:
     QString mRequestedBridgeId;
     std::string mRequestedBridgeIp;
     float mBridgeButtonTimer = 1.0f;
+    // When the push-link countdown last fell (monotonic milliseconds); 0 before its first tick.
+    std::int64_t mBridgeButtonTickMs = 0;
     bool mTermsAccepted = false;
     bool mPushLinkTimedOut = false;
     // A bridge paired during the search before the terms were accepted: the onboarding waits for

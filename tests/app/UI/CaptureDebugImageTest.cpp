@@ -3,6 +3,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "Source/Graphics/BitmapImage.h"
+#include "Source/Graphics/PixelBuffer.h"
 #include "Source/Platform/Executor.h"
 #include "Source/UI/CaptureDebugImage.h"
 #include "tests/common/qt/GuiApplication.h"
@@ -21,6 +27,7 @@ public:
     int RowBytes() const override { return mWidth * 4; }
     int Width() const override { return mWidth; }
     int Height() const override { return mHeight; }
+    Graphics::PixelFormat Format() const override { return Graphics::PixelFormat::BGRA; }
     void Unlock() override {}
     bool lockable = true;
 
@@ -29,6 +36,22 @@ private:
     int mHeight;
     std::vector<QRgb> mPixels;
 };
+
+// A captured frame of one colour as a capture method hands it on: bytes in the given order, the
+// fourth byte alpha or, in the padding formats, anything.
+std::shared_ptr<Graphics::IBitmap> CapturedFrame(int width, int height, Graphics::PixelFormat format,
+                                                 const std::array<std::uint8_t, 4>& bytes) {
+    auto buffer = Graphics::PixelBuffer::Create(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = buffer->Row(y);
+        for (int x = 0; x < width; ++x) {
+            std::copy(bytes.begin(), bytes.end(), row + x * 4);
+        }
+    }
+    auto bitmap = std::make_shared<Graphics::BitmapImage>(nullptr);
+    bitmap->SetPixelBuffer(std::move(buffer));
+    return bitmap;
+}
 
 class FixedAreas : public Corvane::ICaptureAreaSource {
 public:
@@ -74,6 +97,32 @@ TEST_F(UiCaptureDebug, OneFullHdDisplayFillsTheItem) {
     const QImage image = Paint();
     EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 200, 0));
     EXPECT_EQ(image.pixelColor(1023, 575), QColor(0, 200, 0));
+}
+
+// The screen-cast portal hands frames on in the order it negotiated: BGRA, BGRx, RGBA or RGBx.
+TEST_F(UiCaptureDebug, CapturedFramesShowInTheirColoursInEveryByteOrder) {
+    struct Case {
+        const char* name;
+        Graphics::PixelFormat format;
+        std::array<std::uint8_t, 4> bytes;
+    };
+    const Case cases[] = {
+        {"BGRA", Graphics::PixelFormat::BGRA, {10, 40, 200, 255}},
+        {"BGRx", Graphics::PixelFormat::BGRA, {10, 40, 200, 0}},
+        {"RGBA", Graphics::PixelFormat::RGBA, {200, 40, 10, 255}},
+        {"RGBx", Graphics::PixelFormat::RGBA, {200, 40, 10, 0}},
+    };
+    item.Init(nullptr, proxy);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Black in between, so that a frame that is not shown cannot pass on the previous one.
+        proxy->OnCaptureData({{Display(0, 1920, 1080), std::make_shared<SolidBitmap>(1920, 1080, qRgb(0, 0, 0))}});
+        const ScreenCapture::FrameSet frames{{Display(0, 1920, 1080), CapturedFrame(1920, 1080, c.format, c.bytes)}};
+        proxy->OnCaptureData(frames);
+        const QImage image = Paint();
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(200, 40, 10));
+        EXPECT_EQ(image.pixelColor(1023, 575), QColor(200, 40, 10));
+    }
 }
 
 TEST_F(UiCaptureDebug, TwoDisplaysSideBySideAreFittedAndCentred) {

@@ -416,7 +416,16 @@ enum class Holder { AnotherProcess, HungCorvane };
 struct HolderCase {
     const char* name;
     Holder holder;
+    int language;  // App/Language
+    // What the start says, up to the first command: %1 the holder's process id, %2 its command.
+    const char* summary;
+    const char* said;
 };
+
+constexpr const char* kEnglishSummary = "Corvane cannot start";
+constexpr const char* kEnglishSaid =
+    "Corvane cannot start: process %1 (%2) holds the name com.dravlen.Corvane on the session bus and does not "
+    "answer. End it with \"kill %1\"";
 
 void PrintTo(const HolderCase& c, std::ostream* out) {
     *out << c.name;
@@ -424,6 +433,9 @@ void PrintTo(const HolderCase& c, std::ostream* out) {
 
 class NameHolderProgramTest : public ProgramRigTest, public ::testing::WithParamInterface<HolderCase> {
 protected:
+    void EditConfiguration(rapidjson::Document& config) override {
+        config["App"]["Language"].SetInt(GetParam().language);
+    }
     void TearDown() override {
         if (program.Pid() > 0) ::kill(program.Pid(), SIGCONT);
         if (squatter.isConnected()) QDBusConnection::disconnectFromBus(kSquatter);
@@ -459,18 +471,22 @@ TEST_P(NameHolderProgramTest, AStartSaysWhoHoldsTheNameAndHowToEndItThenExits255
     const std::string secondOutput = corvane::test::ScratchFolder::read(scratch / "second.out");
     ASSERT_TRUE(exitCode.has_value()) << secondOutput;
     EXPECT_EQ(*exitCode, 255) << secondOutput;
-    const std::string said = "Corvane cannot start: process " + std::to_string(holder) + " (" + command +
-                             ") holds the name com.dravlen.Corvane on the session bus and does not answer. End it "
-                             "with \"kill " + std::to_string(holder) + "\"";
+    const std::string said =
+        QString::fromUtf8(GetParam().said).arg(QString::number(holder), QString::fromStdString(command)).toStdString();
     EXPECT_NE(secondOutput.find(said), std::string::npos) << said << "\n" << secondOutput;
     ASSERT_EQ(notifications.shown.size(), 1u) << secondOutput;
-    EXPECT_NE(notifications.shown.front().find("Corvane cannot start: " + said), std::string::npos)
+    EXPECT_NE(notifications.shown.front().find(std::string(GetParam().summary) + ": " + said), std::string::npos)
         << notifications.shown.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, NameHolderProgramTest,
-    ::testing::Values(HolderCase{"AnotherProcess", Holder::AnotherProcess}, HolderCase{"HungCorvane", Holder::HungCorvane}),
+    ::testing::Values(HolderCase{"AnotherProcess", Holder::AnotherProcess, 0, kEnglishSummary, kEnglishSaid},
+                      HolderCase{"HungCorvane", Holder::HungCorvane, 0, kEnglishSummary, kEnglishSaid},
+                      // The user's language: the German catalogue's words.
+                      HolderCase{"HungCorvaneInGerman", Holder::HungCorvane, 2, "Corvane kann nicht starten",
+                                 "Corvane kann nicht starten: Prozess %1 (%2) belegt den Namen com.dravlen.Corvane "
+                                 "auf dem Sitzungsbus und antwortet nicht. Beende ihn mit \"kill %1\""}),
     [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,8 @@
 // must (c) differ from what is painted behind it by at least 3:1 (WCAG, large text) and not be cut
 // short. (d) Each step of the table is a click (or hover) whose effect the table names, and
 // config.json changes in the settings the step names and nowhere else. In English and German.
+// Besides the window: the first start's onboarding, walked the same way, and the tray menu, read
+// and clicked as the desktop's tray host does it over D-Bus.
 
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
@@ -21,6 +23,13 @@
 
 #include <QColor>
 #include <QCryptographicHash>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -530,6 +539,13 @@ protected:
 
     std::string ProbeFolder() const { return scratch / "probe"; }
 
+    // Starts the program with its item-tree probe answering in ProbeFolder().
+    bool StartWithTheProbe() {
+        std::filesystem::create_directories(ProbeFolder());
+        SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+        return StartProgram();
+    }
+
     // Asks the probe for the window as it is now.
     std::optional<ItemTree> Look() {
         const std::string sequence = std::to_string(++lookCount);
@@ -825,6 +841,11 @@ protected:
         return true;
     }
 
+    // The catalogue of the walk's language.
+    std::string LanguageCode() const {
+        return GetParam().language == 2 ? "de" : "en";
+    }
+
     std::string ConfigText() const { return corvane::test::ScratchFolder::read(DataFile("config.json")); }
 
     // Whether the two configurations are equal outside the named settings.
@@ -883,40 +904,22 @@ protected:
         }
     }
 
-    int lookCount = 0;
-    // The scrolling lists already turned from top to end.
-    std::set<std::string> walkedLists;
-};
-
-TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
-    std::filesystem::create_directories(ProbeFolder());
-    SetEnv("CORVANE_UI_PROBE", ProbeFolder());
-    ASSERT_TRUE(StartProgram()) << ProgramOutput();
-    corvane::test::RemoteClient client;
-    size_t next = 0;
-    ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
-
-    std::string config;
-    for (const WalkedScreen& screen : WalkTable(GetParam().part)) {
-        SCOPED_TRACE(screen.name);
-        if (config.empty()) {
-            auto first = LookUntil([&](const ItemTree& t) { return FindShown(t, screen.shows) != nullptr; }, 60s);
-            ASSERT_TRUE(first) << "the main window never showed " << screen.shows.Name() << "\n" << ProgramOutput();
-            Pause(1s);
-            config = ConfigText();
-        }
+    // Takes the row's steps, waits (up to `timeout`) for what they show and hide, checks
+    // config.json against the state before (`config`, then updated) and the controls and texts of
+    // the state reached; false (with a failure) when the steps could not be taken or did not show it.
+    bool WalkTo(const WalkedScreen& screen, std::string& config, std::chrono::milliseconds timeout = 10s) {
         if (!Perform(screen))
-            break;
+            return false;
         auto tree = LookUntil(
             [&](const ItemTree& t) {
                 return FindShown(t, screen.shows) != nullptr &&
                        (!screen.hides || FindShown(t, *screen.hides) == nullptr);
             },
-            10s);
+            timeout);
         if (!tree) {
             ADD_FAILURE() << screen.name << ": (d) the steps did not show " << screen.shows.Name()
                           << (screen.hides ? " and hide " + screen.hides->Name() : std::string());
-            break;
+            return false;
         }
         SavePicture(*tree, screen.name);
         // The configuration: the settings the row names change (within a few update passes),
@@ -940,6 +943,31 @@ TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
         if (screen.check) {
             CheckScreen(screen, *tree);
         }
+        return true;
+    }
+
+    int lookCount = 0;
+    // The scrolling lists already turned from top to end.
+    std::set<std::string> walkedLists;
+};
+
+TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
+    ASSERT_TRUE(StartWithTheProbe()) << ProgramOutput();
+    corvane::test::RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
+
+    std::string config;
+    for (const WalkedScreen& screen : WalkTable(GetParam().part)) {
+        SCOPED_TRACE(screen.name);
+        if (config.empty()) {
+            auto first = LookUntil([&](const ItemTree& t) { return FindShown(t, screen.shows) != nullptr; }, 60s);
+            ASSERT_TRUE(first) << "the main window never showed " << screen.shows.Name() << "\n" << ProgramOutput();
+            Pause(1s);
+            config = ConfigText();
+        }
+        if (!WalkTo(screen, config))
+            break;
     }
 }
 
@@ -1313,6 +1341,377 @@ INSTANTIATE_TEST_SUITE_P(ScreenWalk, ColourPickerWalkTest,
                          ::testing::Values(Walk{"EnglishColourPickerSoftware", 0, 0, true},
                                            Walk{"EnglishColourPickerOpenGL", 0, 0, false},
                                            Walk{"GermanColourPickerSoftware", 2, 0, true}),
+                         [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+
+// ---- the tray menu ----
+
+// The desktop's tray host on the test's private session bus (a StatusNotifierWatcher): says that a
+// host is there, and keeps the services of the tray icons that register.
+class TrayHost : public QDBusVirtualObject {
+public:
+    bool Start(const std::string& busAddress) {
+        bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress), kConnection);
+        return bus.isConnected() && bus.registerService(kWatcher) && bus.registerVirtualObject(kPath, this);
+    }
+    ~TrayHost() override {
+        bus.unregisterObject(kPath);
+        QDBusConnection::disconnectFromBus(kConnection);
+    }
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral(
+            "<interface name=\"org.kde.StatusNotifierWatcher\">"
+            "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+            "<method name=\"RegisterStatusNotifierHost\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+            "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
+            "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+            "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+            "</interface>");
+    }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        // Qt answers the introspection itself, from introspect().
+        if (message.interface() == QStringLiteral("org.freedesktop.DBus.Introspectable"))
+            return false;
+        const QList<QVariant> arguments = message.arguments();
+        if (message.member() == QStringLiteral("RegisterStatusNotifierItem") && !arguments.isEmpty()) {
+            const QString service = arguments[0].toString();
+            // A path instead of a service name means the sender's own connection.
+            items.push_back(service.startsWith('/') ? message.service() : service);
+            connection.send(message.createReply());
+        } else if (message.member() == QStringLiteral("RegisterStatusNotifierHost")) {
+            connection.send(message.createReply());
+        } else if (message.member() == QStringLiteral("Get") && arguments.size() == 2) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(Property(arguments[1].toString())))));
+        } else if (message.member() == QStringLiteral("GetAll")) {
+            QVariantMap all;
+            for (const char* name :
+                 {"IsStatusNotifierHostRegistered", "ProtocolVersion", "RegisteredStatusNotifierItems"})
+                all.insert(QString::fromLatin1(name), Property(QString::fromLatin1(name)));
+            connection.send(message.createReply(all));
+        } else {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not offered")));
+        }
+        return true;
+    }
+
+    QVariant Property(const QString& name) const {
+        if (name == QStringLiteral("IsStatusNotifierHostRegistered"))
+            return true;
+        if (name == QStringLiteral("ProtocolVersion"))
+            return 0;
+        return QStringList(items.begin(), items.end());
+    }
+
+    inline static const QString kConnection = QStringLiteral("corvane-test-tray-host");
+    inline static const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    inline static const QString kPath = QStringLiteral("/StatusNotifierWatcher");
+    QDBusConnection bus{kConnection};
+    std::vector<QString> items;
+};
+
+// One entry of a tray menu as the menu's D-Bus interface describes it.
+struct TrayEntry {
+    int id = 0;
+    QString label;
+    bool enabled = true;
+    bool visible = true;
+    bool separator = false;
+};
+
+void ReadMenuLayout(const QDBusArgument& layout, std::vector<TrayEntry>& entries) {
+    layout.beginStructure();
+    TrayEntry entry;
+    QVariantMap properties;
+    layout >> entry.id >> properties;
+    entry.label = properties.value(QStringLiteral("label")).toString();
+    entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
+    entry.visible = properties.value(QStringLiteral("visible"), true).toBool();
+    entry.separator = properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator");
+    if (entry.id != 0)
+        entries.push_back(entry);
+    layout.beginArray();
+    while (!layout.atEnd()) {
+        QDBusVariant child;
+        layout >> child;
+        ReadMenuLayout(child.variant().value<QDBusArgument>(), entries);
+    }
+    layout.endArray();
+    layout.endStructure();
+}
+
+// A menu text without its mnemonic: "&" in the catalogues, "_" on D-Bus ("__" for a "_").
+QString WithoutMnemonic(QString text, QChar marker) {
+    const QString placeholder = QStringLiteral("\x01");
+    text.replace(QString(2, marker), placeholder);
+    text.remove(marker);
+    return text.replace(placeholder, QString(marker));
+}
+
+// The catalogue's text of a message in a language ("en": the English).
+QString CatalogueText(const QString& context, const QString& source, const std::string& language) {
+    const auto table = [](const std::string& name) {
+        std::vector<QStringList> rows;
+        QFile file(QString(CORVANE_SOURCE_DIR) + "/UI/translations/" + QString::fromStdString(name) + ".tsv");
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n'))
+                rows.push_back(QString::fromUtf8(line).split('\t'));
+        }
+        return rows;
+    };
+    QString english;
+    for (const QStringList& row : table("messages")) {
+        if (row.size() == 3 && row[0] == context && row[1] == source)
+            english = row[2];
+    }
+    if (language == "en")
+        return english;
+    for (const QStringList& row : table(language)) {
+        if (row.size() == 2 && row[0] == english)
+            return row[1];
+    }
+    return {};
+}
+
+// The tray menu as the desktop's tray host shows it (over the StatusNotifierItem and menu interfaces
+// on the session bus): every entry in the user's language, and a click on each does what it says.
+class TrayMenuWalk : public ScreenWalkProgramTest {
+protected:
+    // The menu as a host reads it when it opens it.
+    std::vector<TrayEntry> Menu() {
+        QDBusMessage opening =
+            QDBusMessage::createMethodCall(menuService, menuPath, kMenuInterface, QStringLiteral("AboutToShow"));
+        opening << 0;
+        host.bus.call(opening, QDBus::Block, 5000);
+        QDBusMessage layout =
+            QDBusMessage::createMethodCall(menuService, menuPath, kMenuInterface, QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply = host.bus.call(layout, QDBus::Block, 5000);
+        std::vector<TrayEntry> entries;
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
+            ReadMenuLayout(reply.arguments()[1].value<QDBusArgument>(), entries);
+        return entries;
+    }
+    // The shown entry whose text is the catalogue's text of the source text.
+    std::optional<TrayEntry> Entry(const std::vector<TrayEntry>& menu, const char* source) const {
+        const QString wanted = WithoutMnemonic(
+            CatalogueText(QStringLiteral("Corvane::TarvoApp"), QString::fromLatin1(source), LanguageCode()), '&');
+        for (const TrayEntry& entry : menu) {
+            if (entry.visible && !entry.separator && WithoutMnemonic(entry.label, '_') == wanted)
+                return entry;
+        }
+        return std::nullopt;
+    }
+    // Waits until the menu holds the entry in the given state.
+    std::optional<TrayEntry> WaitForEntry(const char* source, bool enabled) {
+        std::optional<TrayEntry> found;
+        TestQt::RunEventsUntil(
+            [&] {
+                found = Entry(Menu(), source);
+                return found && found->enabled == enabled;
+            },
+            30s);
+        return found && found->enabled == enabled ? found : std::nullopt;
+    }
+    bool ClickEntry(const TrayEntry& entry) {
+        QDBusMessage event =
+            QDBusMessage::createMethodCall(menuService, menuPath, kMenuInterface, QStringLiteral("Event"));
+        event << entry.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        return host.bus.call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    }
+
+    inline static const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+    TrayHost host;
+    QString menuService;
+    QString menuPath;
+};
+
+TEST_P(TrayMenuWalk, EveryEntryOfTheTrayMenuIsInTheUsersLanguageAndDoesWhatItSays) {
+    ASSERT_TRUE(host.Start(sessionBus->Address()));
+    ASSERT_TRUE(StartWithTheProbe()) << ProgramOutput();
+    corvane::test::RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !host.items.empty(); }, 30s))
+        << "no tray icon registered with the host\n"
+        << ProgramOutput();
+    menuService = host.items.front();
+    {
+        QDBusMessage menuProperty =
+            QDBusMessage::createMethodCall(menuService, QStringLiteral("/StatusNotifierItem"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        menuProperty << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
+        const QDBusMessage reply = host.bus.call(menuProperty, QDBus::Block, 5000);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        menuPath = reply.arguments()[0].value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
+    }
+
+    // Connected and not syncing: Show, Stop light sync (off), Start light sync, Quit, in the
+    // catalogue's words of the user's language.
+    const auto start = WaitForEntry("L-&Start light sync", true);
+    std::vector<std::string> labels;
+    for (const TrayEntry& entry : Menu())
+        labels.push_back(entry.separator ? "----" : entry.label.toStdString() + (entry.enabled ? "" : " (off)"));
+    ASSERT_TRUE(start) << testing::PrintToString(labels);
+    const auto show = Entry(Menu(), "L-&Show");
+    const auto quit = Entry(Menu(), "L-&Quit");
+    const auto stop = Entry(Menu(), "L-&Stop light sync");
+    ASSERT_TRUE(show && quit && stop) << testing::PrintToString(labels);
+    EXPECT_FALSE(stop->enabled);
+    if (LanguageCode() != "en") {
+        EXPECT_NE(WithoutMnemonic(start->label, '_'), QStringLiteral("Start light sync"));
+    }
+
+    // Start light sync: the session runs; Stop light sync: it ends.
+    ASSERT_TRUE(ClickEntry(*start));
+    EXPECT_TRUE(WaitForStatus(client, next, [](const corvane::test::ProgramStatus& s) { return s.state == "syncing"; }))
+        << ProgramOutput();
+    const auto stopNow = WaitForEntry("L-&Stop light sync", true);
+    ASSERT_TRUE(stopNow) << "Stop light sync did not become usable while syncing";
+    EXPECT_FALSE(Entry(Menu(), "L-&Start light sync")->enabled);
+    ASSERT_TRUE(ClickEntry(*stopNow));
+    EXPECT_TRUE(WaitForStatus(client, next, [](const corvane::test::ProgramStatus& s) { return s.state != "syncing"; }))
+        << ProgramOutput();
+    EXPECT_TRUE(WaitForEntry("L-&Start light sync", true));
+
+    // The window closed with its own button (the program stays in the tray), then Show brings it back.
+    const WalkedScreen closeWindow{"WindowClosed",
+                                   {Click(Locator{{}, {}, "entry", {}, {}, "WINDOW_Header"})},
+                                   Type("MENU_MainMenu"),
+                                   std::nullopt,
+                                   {},
+                                   {},
+                                   {},
+                                   false};
+    ASSERT_TRUE(Perform(closeWindow));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return MainWindow().empty(); }, 10s)) << "the window did not close";
+    ASSERT_TRUE(ClickEntry(*show));
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !MainWindow().empty(); }, 10s))
+        << "Show did not bring the window back";
+
+    // Quit ends the program the ordinary way.
+    ASSERT_TRUE(ClickEntry(*quit));
+    const auto exitCode = program.WaitForExit(30s);
+    ASSERT_TRUE(exitCode.has_value()) << "Quit did not end the program\n" << ProgramOutput();
+    EXPECT_EQ(*exitCode, 0) << ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWalk, TrayMenuWalk,
+                         ::testing::Values(Walk{"EnglishTrayMenu", 0, 0}, Walk{"GermanTrayMenu", 2, 0}),
+                         [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+
+// ---- the first start ----
+
+// The onboarding of a first start (terms not yet accepted): the start page, the search, the terms,
+// the push-link page, its time-out and a second search; the pairing and the choice of an area.
+class OnboardingWalk : public ScreenWalkProgramTest {
+protected:
+    // A bridge with two areas, so that the user chooses one.
+    OnboardingWalk() {
+        options.simulatorArguments = {"--fixture", corvane::test::bridge_sim_fixture("two-free-areas.json")};
+    }
+
+    void EditConfiguration(rapidjson::Document& config) override {
+        ScreenWalkProgramTest::EditConfiguration(config);
+        config["App"]["Agreement"].SetBool(false);
+    }
+
+    // The search page's status line says the catalogue's text (in the walk's language).
+    bool WaitForSearchStatus(const char* source, std::chrono::milliseconds timeout) {
+        const QString wanted =
+            CatalogueText(QStringLiteral("ONBOARD_ChooseBridge"), QString::fromLatin1(source), LanguageCode());
+        std::string shown;
+        const auto tree = LookUntil(
+            [&](const ItemTree& t) {
+                const TreeItem* status = FindShown(t, Named("searchStatus"));
+                shown = status != nullptr ? status->text : std::string();
+                return !wanted.isEmpty() && QString::fromStdString(shown) == wanted;
+            },
+            timeout);
+        EXPECT_TRUE(tree) << "the search page says \"" << shown << "\", not \"" << wanted.toStdString() << "\"\n"
+                          << ProgramOutput();
+        return tree.has_value();
+    }
+};
+
+// Part 1: nobody presses the bridge's button, and the search page says so after 30 seconds.
+// Part 2: the button is pressed, the program pairs and the user chooses an area. (Each part is
+// one ctest test with the time of one.)
+TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
+    const bool pressed = GetParam().part == 2;
+    if (!pressed) {
+        ASSERT_EQ(SimulatorControl("DELETE", "/control/linkbutton").status, 200);
+    }
+    ASSERT_TRUE(StartWithTheProbe()) << ProgramOutput();
+    ASSERT_TRUE(LookUntil([&](const ItemTree& t) { return FindShown(t, Named("step0")) != nullptr; }, 60s))
+        << "no onboarding\n"
+        << ProgramOutput();
+    Pause(1s);
+    std::string config = ConfigText();
+
+    const Locator searching{"ITEM_LoaderIcon", {}, {}, {}, {}, "step1"};
+    const Locator connect = Named("connectButton");
+    const Locator ticked{"QQuickImage", {}, {}, {}, {}, "termsBox"};
+    const Locator help = Type("SCREEN_HelpOnboard");
+    ASSERT_TRUE(WalkTo({"OnboardingStart", {}, Named("step0"), std::nullopt, {}, {}, {}, !pressed}, config));
+    ASSERT_TRUE(WalkTo({"OnboardingHelp", {Click(Named("helpButton"))}, help, std::nullopt, {}, {}, {}, !pressed},
+                       config));
+    // A bridge whose button is pressed pairs during the search; it keeps the bridge's areas.
+    const std::vector<std::string> areas{"Core/EntertainmentGroup"};
+    if (pressed) {
+        // The help's own search button.
+        ASSERT_TRUE(WalkTo(
+            {"OnboardingSearching", {Click(Named("helpSearch"))}, Named("step1"), help, {}, {}, areas, false}, config));
+    } else {
+        // The help closed, then the start page's search button.
+        ASSERT_TRUE(WalkTo({"OnboardingHelpClosed",
+                            {Click(Locator{"ONBOARD_RoundButton", {}, {}, {}, {}, "SCREEN_HelpOnboard"})},
+                            Named("step0"),
+                            help,
+                            {},
+                            {},
+                            {},
+                            false},
+                           config));
+        ASSERT_TRUE(WalkTo({"OnboardingSearching", {Click(Named("searchButton"))}, Named("step1"), std::nullopt, {},
+                            {}, areas, false},
+                           config));
+    }
+    ASSERT_TRUE(WaitForSearchStatus("L-1 new Qir Bridge found!", 60s));
+    ASSERT_TRUE(WalkTo({"OnboardingBridgeFound", {}, Named("step1"), searching, {}, {}, areas, !pressed}, config));
+    ASSERT_TRUE(WalkTo(
+        {"OnboardingTermsTicked", {Click(Named("termsBox"))}, ticked, std::nullopt, {}, {}, {}, !pressed}, config));
+    if (!pressed) {
+        ASSERT_TRUE(
+            WalkTo({"OnboardingPushLink", {Click(connect)}, Named("step2"), std::nullopt, {}, {}}, config, 20s));
+        // The 30 seconds count from the first pairing request, after the connection to the bridge.
+        ASSERT_TRUE(WaitForSearchStatus(
+            "L-The push-link button was not pressed within 30 seconds. Search again to connect.", 75s));
+        ASSERT_TRUE(WalkTo({"OnboardingPushLinkTimedOut", {}, Named("step1"), Named("step2"), {}, {}}, config));
+        // "Search again" searches again.
+        ASSERT_TRUE(WalkTo({"OnboardingSearchAgain", {Click(connect)}, Named("step1"), std::nullopt, {}, {}, {}, false},
+                           config));
+        EXPECT_TRUE(WaitForSearchStatus("L-1 new Qir Bridge found!", 30s));
+        return;
+    }
+    // The button is pressed: Connect pairs, and the program lists the bridge's areas.
+    ASSERT_TRUE(
+        WalkTo({"OnboardingChooseArea", {Click(connect)}, Named("step3"), Named("step1"), {}, {}, areas}, config, 60s));
+    ASSERT_TRUE(WalkTo({"OnboardingDone",
+                        {Click(Locator{"ITEM_DailyUI_EntertainmentArea", {}, {}, {}, {}, "step3"})},
+                        Type("MENU_MainMenu"),
+                        Named("step3"),
+                        {"App/Agreement"},
+                        {},
+                        areas,
+                        false},
+                       config, 30s));
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWalk, OnboardingWalk,
+                         ::testing::Values(Walk{"EnglishOnboardingPushLinkTimeOut", 0, 1},
+                                           Walk{"EnglishOnboardingPairing", 0, 2},
+                                           Walk{"GermanOnboardingPushLinkTimeOut", 2, 1},
+                                           Walk{"GermanOnboardingPairing", 2, 2}),
                          [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <algorithm>
-#include <filesystem>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <utility>
 
 namespace Corvane {
@@ -79,6 +81,19 @@ TEST_F(TarvoAppUpdatePumpTest, ThePushLinkCountdownFallsEachTickAndEndsTheStepAt
     // Leaving the page clears the message.
     app->SetOnboardingStep(2);
     EXPECT_FALSE(app->GetPushLinkTimedOut());
+}
+
+// A busy machine delivers the ticks late: the countdown follows the time that passed, so that
+// "30 seconds" are 30 seconds.
+TEST_F(TarvoAppUpdatePumpTest, ThePushLinkCountdownCountsTheTimeOfALateTick) {
+    app->SetOnboardingStep(2);
+    Tick(*app);
+    const float afterFirstTick = app->GetBridgeButtonTimer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Tick(*app);
+    // At least the 600 ms slept (one tick's 33 ms would be 0.0011).
+    EXPECT_LE(app->GetBridgeButtonTimer(), afterFirstTick - 600.0f / 30000.0f);
+    EXPECT_EQ(app->GetOnboardingStep(), 2);
 }
 
 TEST_F(TarvoAppUpdatePumpTest, OnceConnectedTheSearchGoesToTheAreaChoiceAndOneAreaFinishes) {
