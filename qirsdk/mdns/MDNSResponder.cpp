@@ -23,6 +23,11 @@ std::string record_key(const dns::Record& record) {
     return dns::key_of(record.name) + '/' + std::to_string(record.type) + '/' + record.rdata;
 }
 
+// Whether the sender is among a record's senders.
+bool credits(const std::vector<std::uint32_t>& senders, std::uint32_t sender) {
+    return std::find(senders.begin(), senders.end(), sender) != senders.end();
+}
+
 bool is_wanted_type(std::uint16_t type) {
     return type == dns::type_ptr || type == dns::type_srv || type == dns::type_txt || type == dns::type_a;
 }
@@ -148,7 +153,7 @@ void MDNSResponder::release(DNSServiceRef reference) {
     }
 }
 
-std::uint32_t MDNSResponder::reply_sender() const {
+std::vector<std::uint32_t> MDNSResponder::reply_senders() const {
     return delivering_from;
 }
 
@@ -306,48 +311,92 @@ std::set<std::string> MDNSResponder::wanted_names(const std::vector<dns::Record>
 void MDNSResponder::evict_oldest(std::optional<std::uint32_t> of_sender) {
     auto oldest = cache.end();
     for (auto entry = cache.begin(); entry != cache.end(); ++entry) {
-        if ((!of_sender || entry->second.sender == *of_sender) &&
+        if ((!of_sender || credits(entry->second.senders, *of_sender)) &&
             (oldest == cache.end() || entry->second.added < oldest->second.added)) {
             oldest = entry;
         }
     }
-    if (oldest != cache.end()) {
+    if (oldest == cache.end()) {
+        return;
+    }
+    if (of_sender) {
+        // The sender's own credit goes; another device that sent the record keeps it.
+        drop_credit(oldest, *of_sender);
+    } else {
         erase_entry(oldest);
     }
 }
 
 std::multimap<std::string, MDNSResponder::CacheEntry>::iterator MDNSResponder::erase_entry(
     std::multimap<std::string, CacheEntry>::iterator entry) {
-    auto count = entries_per_sender.find(entry->second.sender);
+    for (const std::uint32_t sender : entry->second.senders) {
+        auto count = entries_per_sender.find(sender);
+        if (count != entries_per_sender.end() && --count->second == 0) {
+            entries_per_sender.erase(count);
+        }
+    }
+    return cache.erase(entry);
+}
+
+void MDNSResponder::drop_credit(std::multimap<std::string, CacheEntry>::iterator entry, std::uint32_t sender) {
+    auto& senders = entry->second.senders;
+    if (senders.size() <= 1) {
+        erase_entry(entry);
+        return;
+    }
+    senders.erase(std::remove(senders.begin(), senders.end(), sender), senders.end());
+    auto count = entries_per_sender.find(sender);
     if (count != entries_per_sender.end() && --count->second == 0) {
         entries_per_sender.erase(count);
     }
-    return cache.erase(entry);
+}
+
+void MDNSResponder::make_room_for(std::uint32_t sender) {
+    const auto held = entries_per_sender.find(sender);
+    if (held != entries_per_sender.end() && held->second >= max_cache_entries_per_sender) {
+        evict_oldest(sender);
+    }
 }
 
 void MDNSResponder::add_or_refresh(const dns::Record& record, std::uint32_t sender, Clock::time_point now) {
     const std::string key = record_key(record);
     auto found = cache.find(key);
     if (record.ttl == 0) {
-        // Only the device that announced a record can withdraw it.
-        if (found != cache.end() && found->second.sender == sender) {
+        // Only a device that announced a record can withdraw it, and only its own announcement:
+        // the record goes when every device that sent it has withdrawn it.
+        if (found != cache.end() && credits(found->second.senders, sender)) {
             const CacheEntry withdrawn = found->second;
-            erase_entry(found);
-            deliver(withdrawn, false);
+            drop_credit(found, sender);
+            if (cache.find(key) == cache.end()) {
+                deliver(withdrawn, false);
+            }
         }
         return;
     }
     const auto expires = now + std::min(std::chrono::seconds(record.ttl), max_ttl);
     if (found != cache.end()) {
         found->second.expires = expires;
+        auto& senders = found->second.senders;
+        if (credits(senders, sender) || senders.size() >= max_senders_per_record) {
+            return;
+        }
+        // One more device sends it: delivered again with that device among its senders, so
+        // what was refused for the earlier ones may be taken on its account.
+        make_room_for(sender);
+        found = cache.find(key);
+        if (found == cache.end()) {
+            return;
+        }
+        found->second.senders.push_back(sender);
+        ++entries_per_sender[sender];
+        deliver(found->second, true);
         return;
     }
-    if (entries_per_sender[sender] >= max_cache_entries_per_sender) {
-        evict_oldest(sender);
-    } else if (cache.size() >= max_cache_entries) {
+    make_room_for(sender);
+    if (cache.size() >= max_cache_entries) {
         evict_oldest(std::nullopt);
     }
-    const auto added = cache.emplace(key, CacheEntry{record, expires, ++arrivals, sender});
+    const auto added = cache.emplace(key, CacheEntry{record, expires, ++arrivals, {sender}});
     ++entries_per_sender[sender];
     deliver(added->second, true);
 }
@@ -387,7 +436,7 @@ void MDNSResponder::answer_new_requests() {
             deliver_to(*alive->second, entry, true);
         }
     }
-    delivering_from = 0;
+    delivering_from.clear();
 }
 
 void MDNSResponder::deliver(CacheEntry entry, bool added) {
@@ -401,12 +450,12 @@ void MDNSResponder::deliver(CacheEntry entry, bool added) {
             deliver_to(*alive->second, entry, added);
         }
     }
-    delivering_from = 0;
+    delivering_from.clear();
 }
 
 void MDNSResponder::deliver_to(Request& request, const CacheEntry& entry, bool added) {
     const dns::Record& record = entry.record;
-    delivering_from = entry.sender;
+    delivering_from = entry.senders;
     const std::string key = dns::key_of(record.name);
     const bool asked = std::any_of(request.questions.begin(), request.questions.end(), [&](const Question& question) {
         return question.key == key && (question.type == record.type || question.type == dns::type_any);

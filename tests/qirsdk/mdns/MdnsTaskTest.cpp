@@ -9,7 +9,15 @@
 #include "support/execution/ProviderOverride.h"
 #include "support/jobs/Job.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +99,110 @@ TEST_F(MdnsTaskOnTestClock, StopWhileBrowsingNeverVerifies) {
     EXPECT_FALSE(corvane::test::Eventually([&] { return completed.load(); }, std::chrono::milliseconds(100)));
     EXPECT_TRUE(job->get()->get_result().empty());
     EXPECT_FALSE(log.contains("BridgeDiscoveryMDNSTask: done processing"));
+}
+
+// A host that takes the connection and never says a word: its check runs until the request's
+// own time-out.
+class SilentLoopbackHost {
+public:
+    SilentLoopbackHost() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(local);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 && ::listen(listener, 8) == 0 &&
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+            port = ntohs(local.sin_port);
+        }
+    }
+    ~SilentLoopbackHost() { ::close(listener); }
+    SilentLoopbackHost(const SilentLoopbackHost&) = delete;
+    SilentLoopbackHost& operator=(const SilentLoopbackHost&) = delete;
+
+    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
+
+    int listener = -1;
+    int port = 0;
+};
+
+std::string https_address(const corvane::test::BridgeSimProcess& simulator) {
+    return "127.0.0.1:" + std::to_string(simulator.port("https"));
+}
+
+std::set<std::string> addresses_of(const Task::Results& results) {
+    std::set<std::string> addresses;
+    for (const auto& result : results) {
+        addresses.insert(result->get_ip());
+    }
+    return addresses;
+}
+
+// Two bridges, the second answering its configuration 2.5 s after it is asked: its check, which
+// began as the browse started, is still running 2.1 s later when the listening ends, with the
+// first bridge verified long before. It is waited for.
+TEST_F(MdnsTaskOnTestClock, ABridgeThatAnswersSlowlyIsWaitedForAfterTheListening) {
+    corvane::test::BridgeSimProcess quick(corvane::test::bridge_sim_binary(),
+                                          corvane::test::bridge_sim_pki("a1b2c3fffe123456"));
+    corvane::test::BridgeSimProcess slow(corvane::test::bridge_sim_binary(),
+                                         corvane::test::bridge_sim_pki("a1b2c3fffe123456"));
+    ASSERT_TRUE(quick.started()) << quick.output();
+    ASSERT_TRUE(slow.started()) << slow.output();
+    ASSERT_TRUE(quick.warm_up_https() && slow.warm_up_https());
+    ASSERT_EQ(slow.control("POST", "/control/faults", R"({"path":"/api/nouser/config","delay_ms":2500})").status, 200);
+
+    auto job = support::create_job<Task>(
+        std::chrono::duration<double>(0.5),
+        hosts_at({{"quick.local.", {https_address(quick), 0.1}}, {"slow.local.", {https_address(slow), 0.2}}}));
+    ASSERT_NE(clock, nullptr);
+    Task::Results delivered;
+    std::mutex mutex;
+    ASSERT_TRUE(job->run([&](Task* task) {
+        std::lock_guard<std::mutex> lock(mutex);
+        delivered = task->get_result();
+        completed = true;
+    }));
+    ASSERT_TRUE(SearchEndIsSet());
+    clock->advance(std::chrono::milliseconds(100));  // the first collection: both checks start
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    clock->advance(std::chrono::milliseconds(400));  // the listening ends
+    ASSERT_TRUE(corvane::test::Eventually([&] { return completed.load(); }, std::chrono::seconds(10)));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(addresses_of(delivered), (std::set<std::string>{https_address(quick), https_address(slow)}));
+}
+
+// A host that never answers holds a verified bridge back no longer than the allowance after the
+// listening, well before its request's own time-out.
+TEST_F(MdnsTaskOnTestClock, AHostThatNeverAnswersIsGivenUpAfterTheAllowance) {
+    corvane::test::BridgeSimProcess bridge(corvane::test::bridge_sim_binary(),
+                                           corvane::test::bridge_sim_pki("a1b2c3fffe123456"));
+    ASSERT_TRUE(bridge.started());
+    ASSERT_TRUE(bridge.warm_up_https());
+    SilentLoopbackHost silent;
+    ASSERT_NE(silent.port, 0);
+
+    auto job = support::create_job<Task>(
+        std::chrono::duration<double>(0.5),
+        hosts_at({{"bridge.local.", {https_address(bridge), 0.1}}, {"silent.local.", {silent.address(), 0.2}}}));
+    ASSERT_NE(clock, nullptr);
+    Task::Results delivered;
+    std::mutex mutex;
+    ASSERT_TRUE(job->run([&](Task* task) {
+        std::lock_guard<std::mutex> lock(mutex);
+        delivered = task->get_result();
+        completed = true;
+    }));
+    ASSERT_TRUE(SearchEndIsSet());
+    clock->advance(std::chrono::milliseconds(500));  // the checks start and the listening ends
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the bridge is verified meanwhile
+    clock->advance(Task::stalled_check_allowance - std::chrono::milliseconds(1));
+    EXPECT_FALSE(corvane::test::Eventually([&] { return completed.load(); }, std::chrono::milliseconds(300)));
+    const auto given_up_at = std::chrono::steady_clock::now();
+    clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(corvane::test::Eventually([&] { return completed.load(); }, std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - given_up_at, std::chrono::seconds(5));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(addresses_of(delivered), (std::set<std::string>{https_address(bridge)}));
 }
 
 TEST(MdnsMethod, IsTheMdnsClassType) {
