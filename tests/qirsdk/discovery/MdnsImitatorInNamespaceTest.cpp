@@ -177,6 +177,9 @@ const std::vector<std::string> four_addresses_of_thirty_two_fakes = {"--mdns-fak
                                                                      "--sources", "4"};
 const std::vector<std::string> thirty_two_fakes_then_the_bridges_answer = {
     "--mdns-fakes", "32", "--fake-host", unused_ip, "--replay-bridge", NetworkNamespacePair::bridge_ip};
+// Fakes that use up the device's own places before its copy of the bridge's answer arrives.
+const std::vector<std::string> forty_fakes_then_the_bridges_answer = {
+    "--mdns-fakes", "40", "--fake-host", unused_ip, "--replay-bridge", NetworkNamespacePair::bridge_ip};
 const std::vector<std::string> a_new_address_for_each_fake = {"--mdns-fakes", "160", "--fake-host", unused_ip,
                                                               "--new-source-each-answer"};
 
@@ -189,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
         ImitatorRow{"FortyFakesInTheFirstOfTwoSearches", forty_fakes_once, false, 2, 30s},
         ImitatorRow{"FourAddressesOfThirtyTwoCompleteFakesEach", four_addresses_of_thirty_two_fakes, false, 1,
                     listening_and_a_second},
+        ImitatorRow{"FourAddressesOfHundredTwentySevenPointersEach", {"--mdns-pointers", "127", "--sources", "4"},
+                    false, 1, listening_and_a_second},
         ImitatorRow{"ThirtyTwoFakesThenTheBridgesOwnAnswer", thirty_two_fakes_then_the_bridges_answer, false, 1,
+                    listening_and_a_second},
+        ImitatorRow{"FortyFakesThenTheBridgesOwnAnswer", forty_fakes_then_the_bridges_answer, false, 1,
                     listening_and_a_second},
         ImitatorRow{"ANewAddressForEachOfHundredSixtyFakes", a_new_address_for_each_fake, false, 1,
                     listening_and_a_second},

@@ -9,11 +9,6 @@
 #include "support/execution/ProviderOverride.h"
 #include "support/jobs/Job.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -101,31 +96,6 @@ TEST_F(MdnsTaskOnTestClock, StopWhileBrowsingNeverVerifies) {
     EXPECT_FALSE(log.contains("BridgeDiscoveryMDNSTask: done processing"));
 }
 
-// A host that takes the connection and never says a word: its check runs until the request's
-// own time-out.
-class SilentLoopbackHost {
-public:
-    SilentLoopbackHost() {
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(local);
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 && ::listen(listener, 8) == 0 &&
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-            port = ntohs(local.sin_port);
-        }
-    }
-    ~SilentLoopbackHost() { ::close(listener); }
-    SilentLoopbackHost(const SilentLoopbackHost&) = delete;
-    SilentLoopbackHost& operator=(const SilentLoopbackHost&) = delete;
-
-    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
-
-    int listener = -1;
-    int port = 0;
-};
-
 std::string https_address(const corvane::test::BridgeSimProcess& simulator) {
     return "127.0.0.1:" + std::to_string(simulator.port("https"));
 }
@@ -171,19 +141,22 @@ TEST_F(MdnsTaskOnTestClock, ABridgeThatAnswersSlowlyIsWaitedForAfterTheListening
     EXPECT_EQ(addresses_of(delivered), (std::set<std::string>{https_address(quick), https_address(slow)}));
 }
 
-// A host that never answers holds a verified bridge back no longer than the allowance after the
-// listening, well before its request's own time-out.
+// A host that takes the request and never answers it holds a verified bridge back no longer than
+// the allowance after the listening, well before the request's own time-out of 15 s.
 TEST_F(MdnsTaskOnTestClock, AHostThatNeverAnswersIsGivenUpAfterTheAllowance) {
     corvane::test::BridgeSimProcess bridge(corvane::test::bridge_sim_binary(),
                                            corvane::test::bridge_sim_pki("a1b2c3fffe123456"));
-    ASSERT_TRUE(bridge.started());
-    ASSERT_TRUE(bridge.warm_up_https());
-    SilentLoopbackHost silent;
-    ASSERT_NE(silent.port, 0);
+    corvane::test::BridgeSimProcess silent(corvane::test::bridge_sim_binary(),
+                                           corvane::test::bridge_sim_pki("a1b2c3fffe123456"));
+    ASSERT_TRUE(bridge.started()) << bridge.output();
+    ASSERT_TRUE(silent.started()) << silent.output();
+    ASSERT_TRUE(bridge.warm_up_https() && silent.warm_up_https());
+    ASSERT_EQ(silent.control("POST", "/control/faults", R"({"path":"/api/nouser/config","action":"hang"})").status,
+              200);
 
     auto job = support::create_job<Task>(
         std::chrono::duration<double>(0.5),
-        hosts_at({{"bridge.local.", {https_address(bridge), 0.1}}, {"silent.local.", {silent.address(), 0.2}}}));
+        hosts_at({{"bridge.local.", {https_address(bridge), 0.1}}, {"silent.local.", {https_address(silent), 0.2}}}));
     ASSERT_NE(clock, nullptr);
     Task::Results delivered;
     std::mutex mutex;
