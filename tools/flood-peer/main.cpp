@@ -89,20 +89,26 @@ int open_group_socket(const std::string& address, unsigned port, const char* gro
     return fd;
 }
 
+// One datagram that arrives within 200 ms; nothing when none does.
+std::optional<std::string> receive(int fd, sockaddr_in& sender) {
+    pollfd readable{fd, POLLIN, 0};
+    if (poll(&readable, 1, 200) <= 0)
+        return std::nullopt;
+    std::vector<char> buffer(9000);
+    socklen_t length = sizeof(sender);
+    const ssize_t size = recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+    if (size <= 0)
+        return std::nullopt;
+    return std::string(buffer.data(), static_cast<size_t>(size));
+}
+
 // Calls `handle` with every datagram until stopped.
 template <typename Handler>
 void serve(int fd, Handler handle) {
-    std::vector<char> buffer(9000);
     while (!stopping) {
-        pollfd readable{fd, POLLIN, 0};
-        if (poll(&readable, 1, 200) <= 0)
-            continue;
         sockaddr_in sender{};
-        socklen_t length = sizeof(sender);
-        const ssize_t size =
-            recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
-        if (size > 0)
-            handle(std::string(buffer.data(), static_cast<size_t>(size)), sender);
+        if (auto datagram = receive(fd, sender))
+            handle(*datagram, sender);
     }
 }
 
@@ -365,20 +371,14 @@ std::string capture_bridge_answer(const std::string& address, const std::string&
     const sockaddr_in group = mdns_group();
     std::string answer;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    std::vector<char> buffer(9000);
     while (answer.empty() && std::chrono::steady_clock::now() < give_up) {
         sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&group), sizeof(group));
-        pollfd readable{fd, POLLIN, 0};
-        if (poll(&readable, 1, 200) <= 0)
-            continue;
         sockaddr_in sender{};
-        socklen_t length = sizeof(sender);
-        const ssize_t size =
-            recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+        const auto datagram = receive(fd, sender);
         char from[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &sender.sin_addr, from, sizeof(from));
-        if (size > 12 && bridge == from)
-            answer.assign(buffer.data(), static_cast<size_t>(size));
+        if (datagram && datagram->size() > 12 && bridge == from)
+            answer = *datagram;
     }
     close(fd);
     return answer;

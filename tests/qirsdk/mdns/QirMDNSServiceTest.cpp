@@ -106,6 +106,15 @@ std::string ipv4(const char* text) {
 
 class QirMDNSServiceTest : public ::testing::Test {
 protected:
+    // Plays an announced instance "B" whose resolve names the host: the service asks for its address.
+    void announce_instance_on(const char* host) {
+        const auto browse = responder->started().front();
+        responder->browse_reply(browse.reference, kDNSServiceFlagsAdd, 0, 0, "B", "_qir._tcp.", "local.",
+                                browse.context);
+        const auto resolve = responder->started().back();
+        responder->resolve_reply(resolve.reference, 0, 0, 0, "B._qir._tcp.local.", host, 0, 0, nullptr,
+                                 resolve.context);
+    }
 
     std::shared_ptr<ScriptedResponder> responder = std::make_shared<ScriptedResponder>();
     std::shared_ptr<support::OperationalQueue> queue = std::make_shared<support::OperationalQueue>();
@@ -168,11 +177,7 @@ TEST_F(QirMDNSServiceTest, AnnouncedInstanceBecomesAHostWithItsLatestAddress) {
 
 TEST_F(QirMDNSServiceTest, AddressAnswersThatCannotBeABridgeAreDropped) {
     QirMDNSService service(queue, std::chrono::milliseconds(5), responder);
-    const auto browse = responder->started().front();
-    responder->browse_reply(browse.reference, kDNSServiceFlagsAdd, 0, 0, "B", "_qir._tcp.", "local.", browse.context);
-    const auto resolve = responder->started().back();
-    responder->resolve_reply(resolve.reference, 0, 0, 0, "B._qir._tcp.local.", "h.local.", 0, 0, nullptr,
-                             resolve.context);
+    announce_instance_on("h.local.");
     const std::vector<std::string> unusable = {ipv4("10.0.0.5").substr(0, 3), ipv4("10.0.0.5") + "x", ipv4("0.0.0.0"),
                                                ipv4("127.0.0.1"),           ipv4("224.0.0.251"),
                                                ipv4("255.255.255.255")};
@@ -209,11 +214,7 @@ TEST_F(QirMDNSServiceTest, AnInstanceAndAHostAreAskedForOnce) {
 // a record that several devices sent counts against one of them with room left.
 TEST_F(QirMDNSServiceTest, HostPlacesAreKeptPerDeviceAndPerAddress) {
     QirMDNSService service(queue, std::chrono::milliseconds(5), responder);
-    const auto browse = responder->started().front();
-    responder->browse_reply(browse.reference, kDNSServiceFlagsAdd, 0, 0, "B", "_qir._tcp.", "local.", browse.context);
-    const auto resolve = responder->started().back();
-    responder->resolve_reply(resolve.reference, 0, 0, 0, "B._qir._tcp.local.", "h.local.", 0, 0, nullptr,
-                             resolve.context);
+    announce_instance_on("h.local.");
     const std::size_t devices = QirMDNSService::max_senders + 1;
     for (std::uint32_t device = 1; device <= devices; ++device) {
         responder->reply_from({device});
