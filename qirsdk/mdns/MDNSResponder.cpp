@@ -62,6 +62,9 @@ DNSServiceRef MDNSResponder::add_request(std::unique_ptr<Request> request) {
         question.next_send = now;
         question.interval = first_interval;
     }
+    for (const auto& question : request->questions) {
+        ++asked_names[question.key];
+    }
     Request* raw = request.get();
     requests.emplace(raw, std::move(request));
     unanswered.push_back(raw);
@@ -141,7 +144,17 @@ void MDNSResponder::release(DNSServiceRef reference) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     auto* raw = reinterpret_cast<Request*>(reference);
     unanswered.erase(std::remove(unanswered.begin(), unanswered.end(), raw), unanswered.end());
-    requests.erase(raw);
+    const auto released = requests.find(raw);
+    if (released == requests.end()) {
+        return;
+    }
+    for (const auto& question : released->second->questions) {
+        const auto asked = asked_names.find(question.key);
+        if (asked != asked_names.end() && --asked->second == 0) {
+            asked_names.erase(asked);
+        }
+    }
+    requests.erase(released);
     if (requests.empty()) {
         // Nobody asks any more: what arrives until the next search would be stale by then, and
         // so is what this search heard. The next search asks afresh; a device that has gone
@@ -269,10 +282,10 @@ void MDNSResponder::handle_packet(const DatagramSocket::Datagram& datagram) {
     }
     const auto now = Clock::now();
     const std::uint32_t sender = ntohl(datagram.sender.sin_addr.s_addr);
-    const std::set<std::string> wanted = wanted_names(message->records);
+    const std::set<std::string> pointed_to = pointed_to_names(message->records);
     for (auto& record : message->records) {
         if (!is_wanted_type(record.type) || record.rrclass != dns::class_in ||
-            wanted.count(dns::key_of(record.name)) == 0) {
+            !is_wanted(dns::key_of(record.name), pointed_to)) {
             continue;
         }
         // Equal records compare equal whatever packet they came in.
@@ -287,25 +300,24 @@ bool MDNSResponder::is_on_link(const sockaddr_in& sender) const {
     return link && link->is_in_subnet(ntohl(sender.sin_addr.s_addr));
 }
 
-std::set<std::string> MDNSResponder::wanted_names(const std::vector<dns::Record>& records) const {
-    std::set<std::string> wanted;
-    for (const auto& [raw, request] : requests) {
-        for (const auto& question : request->questions) {
-            wanted.insert(question.key);
-        }
-    }
+bool MDNSResponder::is_wanted(const std::string& key, const std::set<std::string>& pointed_to) const {
+    return asked_names.count(key) != 0 || pointed_to.count(key) != 0;
+}
+
+std::set<std::string> MDNSResponder::pointed_to_names(const std::vector<dns::Record>& records) const {
     // A wanted pointer or service record makes its target wanted too: a browse answer usually
     // brings the instance's service and text records and the host's address along.
+    std::set<std::string> pointed_to;
     for (bool grew = true; grew;) {
         grew = false;
         for (const auto& record : records) {
             if ((record.type == dns::type_ptr || record.type == dns::type_srv) &&
-                wanted.count(dns::key_of(record.name)) != 0) {
-                grew = wanted.insert(dns::key_of(record.target)).second || grew;
+                is_wanted(dns::key_of(record.name), pointed_to)) {
+                grew = pointed_to.insert(dns::key_of(record.target)).second || grew;
             }
         }
     }
-    return wanted;
+    return pointed_to;
 }
 
 void MDNSResponder::evict_oldest(std::optional<std::uint32_t> of_sender) {
@@ -396,7 +408,7 @@ void MDNSResponder::add_or_refresh(const dns::Record& record, std::uint32_t send
     if (cache.size() >= max_cache_entries) {
         evict_oldest(std::nullopt);
     }
-    const auto added = cache.emplace(key, CacheEntry{record, expires, ++arrivals, {sender}});
+    const auto added = cache.emplace(key, CacheEntry{record, expires, ++arrivals, {sender}, dns::key_of(record.name)});
     ++entries_per_sender[sender];
     deliver(added->second, true);
 }
@@ -419,15 +431,19 @@ void MDNSResponder::expire(Clock::time_point now) {
 void MDNSResponder::answer_new_requests() {
     const std::vector<Request*> waiting = std::move(unanswered);
     unanswered.clear();
+    if (waiting.empty()) {
+        return;
+    }
+    // In the order the records arrived, as they would have been delivered had the requests been
+    // there. A copy: a reply may start or release requests, and the last release empties the cache.
+    std::vector<CacheEntry> known;
+    known.reserve(cache.size());
+    for (const auto& [key, entry] : cache) {
+        known.push_back(entry);
+    }
+    std::sort(known.begin(), known.end(),
+              [](const CacheEntry& left, const CacheEntry& right) { return left.added < right.added; });
     for (Request* raw : waiting) {
-        // In the order the records arrived, as they would have been delivered had the request
-        // been there.
-        std::vector<CacheEntry> known;
-        for (const auto& [key, entry] : cache) {
-            known.push_back(entry);
-        }
-        std::sort(known.begin(), known.end(),
-                  [](const CacheEntry& left, const CacheEntry& right) { return left.added < right.added; });
         for (const auto& entry : known) {
             const auto alive = requests.find(raw);
             if (alive == requests.end()) {
@@ -456,9 +472,8 @@ void MDNSResponder::deliver(CacheEntry entry, bool added) {
 void MDNSResponder::deliver_to(Request& request, const CacheEntry& entry, bool added) {
     const dns::Record& record = entry.record;
     delivering_from = entry.senders;
-    const std::string key = dns::key_of(record.name);
     const bool asked = std::any_of(request.questions.begin(), request.questions.end(), [&](const Question& question) {
-        return question.key == key && (question.type == record.type || question.type == dns::type_any);
+        return question.key == entry.name_key && (question.type == record.type || question.type == dns::type_any);
     });
     if (!asked) {
         return;

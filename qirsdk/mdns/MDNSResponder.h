@@ -87,6 +87,7 @@ private:
         Clock::time_point expires;
         std::uint64_t added = 0;              // order of arrival
         std::vector<std::uint32_t> senders;  // IPv4 addresses, host byte order, earliest first
+        std::string name_key;                // the record's name as requests compare it
     };
 
     DNSServiceRef add_request(std::unique_ptr<Request> request);
@@ -95,7 +96,10 @@ private:
     Clock::time_point next_event() const;
     void handle_packet(const DatagramSocket::Datagram& datagram);
     bool is_on_link(const sockaddr_in& sender) const;
-    std::set<std::string> wanted_names(const std::vector<dns::Record>& records) const;
+    // Whether a record of the name is kept: a name asked for, or one a wanted record of the same
+    // packet points to.
+    bool is_wanted(const std::string& key, const std::set<std::string>& pointed_to) const;
+    std::set<std::string> pointed_to_names(const std::vector<dns::Record>& records) const;
     void evict_oldest(std::optional<std::uint32_t> of_sender);
     std::multimap<std::string, CacheEntry>::iterator erase_entry(std::multimap<std::string, CacheEntry>::iterator entry);
     // Takes the sender's credit off the entry; the entry goes with its last credit.
@@ -115,6 +119,7 @@ private:
     std::shared_ptr<DatagramSocket> socket;
     std::unique_ptr<support::NetworkInterface> link;
     std::map<Request*, std::unique_ptr<Request>> requests;
+    std::map<std::string, std::size_t> asked_names;  // the questions' names, with how many ask them
     std::vector<Request*> unanswered;              // started since the last process: answered from the cache
     std::multimap<std::string, CacheEntry> cache;  // by record key
     std::map<std::uint32_t, std::size_t> entries_per_sender;
