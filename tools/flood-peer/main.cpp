@@ -328,9 +328,9 @@ std::vector<Datagram> mdns_imitation(const Imitation& imitation, const std::stri
         }
         std::vector<std::string> records;
         for (int i = 0; i < imitation.pointers; ++i) {
-            records.push_back(record(
-                "_qir._tcp.local", 12,
-                name("Qir Bridge - P" + prefix + std::to_string(100000 + i) + "._qir._tcp.local"), 4500));
+            records.push_back(record("_qir._tcp.local", 12,
+                                     name("Qir Bridge - P" + prefix + std::to_string(100000 + i) + "._qir._tcp.local"),
+                                     4500));
             if (records.size() == 20 || i + 1 == imitation.pointers) {
                 packets.push_back({from, response(records)});
                 records.clear();
@@ -393,9 +393,8 @@ void answer_mdns_questions(const std::string& address, const std::vector<Datagra
                            bool new_source_each_answer) {
     const int fd = open_group_socket(address, 5353, "224.0.0.251");
     const SourceWriter writer(address);
-    const bool spoofing = new_source_each_answer || std::any_of(packets.begin(), packets.end(), [](const Datagram& d) {
-                              return !d.source.empty();
-                          });
+    const bool spoofing = new_source_each_answer || std::any_of(packets.begin(), packets.end(),
+                                                                [](const Datagram& d) { return !d.source.empty(); });
     if (fd < 0 || (spoofing && !writer.ready())) {
         std::fprintf(stderr, "qir-flood-peer: cannot open the mDNS sockets\n");
         std::exit(1);
