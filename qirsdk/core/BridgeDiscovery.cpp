@@ -88,12 +88,8 @@ void BridgeDiscovery::stop() {
     }
     const Callback stopped_callback = _callback;
     auto task = _job->get();
-    // The stopped method's own report, with what it had verified, was posted to the same
-    // dispatcher thread before this one: the results are read when this delivery runs.
-    _dispatcher.post([stopped_callback, task] {
-        stopped_callback(task ? task->get_result() : std::vector<std::shared_ptr<BridgeDiscoveryResult>>(),
-                         ReturnCode::STOPPED);
-    });
+    post(stopped_callback, task ? task->get_result() : std::vector<std::shared_ptr<BridgeDiscoveryResult>>(),
+         ReturnCode::STOPPED);
 }
 
 std::vector<std::unique_ptr<IBridgeDiscoveryMethod>> BridgeDiscovery::create_search_methods(Options options) {

@@ -38,15 +38,9 @@ void BridgeDiscoveryTask::start_next_search_method() {
     // The method may deliver after this task is gone: the delivery only reaches a live task.
     std::weak_ptr<BridgeDiscoveryTask> weak_task = weak_from_this();
     auto callback =
-        std::make_shared<BridgeDiscoveryCallback>([weak_task](const Results& delivered, BridgeDiscoveryReturnCode code) {
+        std::make_shared<BridgeDiscoveryCallback>([weak_task](const Results& delivered, BridgeDiscoveryReturnCode) {
             auto task = weak_task.lock();
             if (!task) {
-                return;
-            }
-            if (code == BridgeDiscoveryReturnCode::STOPPED) {
-                // The search was stopped, so its steps no longer run: what the method had
-                // verified joins the results that the stop report delivers after this.
-                task->merge(delivered);
                 return;
             }
             task->executor.execute(

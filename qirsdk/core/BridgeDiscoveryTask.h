@@ -16,7 +16,8 @@ namespace qirsdk {
 
 // One bridge search: runs its methods strictly one after another, in the order given, and merges
 // what each delivers by ip text (a later record replaces an earlier one for the same ip). A stop
-// keeps what the running method had verified: its stopped report is merged too.
+// keeps what the methods before the running one delivered; the stopped method's report is not
+// merged.
 class BridgeDiscoveryTask : public support::JobTask, public std::enable_shared_from_this<BridgeDiscoveryTask> {
 public:
     using Results = std::vector<std::shared_ptr<BridgeDiscoveryResult>>;
@@ -37,7 +38,7 @@ private:
 
     support::QueueExecutor executor;
     std::deque<std::unique_ptr<IBridgeDiscoveryMethod>> methods;
-    // The steps of the search and a stopped method's report (on the dispatcher) both merge.
+    // The merges run on the executor, while `get_result` may be read from the stopping thread.
     mutable std::mutex results_mutex;
     std::unordered_map<std::string, std::shared_ptr<BridgeDiscoveryResult>> results;
     std::function<void()> done;

@@ -32,10 +32,11 @@ namespace qirsdk {
 // It keeps one result per verified bridge.
 //
 // The search ends when the browse is over and every check has ended. A device that stalls a
-// check cannot hold a verified bridge back: once a bridge is verified, checks that have run for
-// `stalled_check_after` are not waited for, and after the browse the first verified bridge ends
-// the search. The browse's end and the collection are timed by a scheduler from the scheduler
-// factory, so a test can run the search on a clock of its own.
+// check cannot hold a verified bridge back: once `stalled_check_allowance` has passed since the
+// browse ended, the checks still running are not waited for when a bridge is verified (the first
+// one verified from then on ends the search). Until then every check is waited for, so a bridge
+// that answers slowly is still found. The browse's end, the allowance and the collection are timed
+// by a scheduler from the scheduler factory, so a test can run the search on a clock of its own.
 template <typename TCheckTask>
 class BridgeDiscoveryMDNSTask : public support::JobTask {
 public:
@@ -44,9 +45,10 @@ public:
 
     // How often the browse's findings are looked at while it runs.
     static constexpr std::chrono::milliseconds collect_interval{100};
-    // A check this old is taken as stalled once a bridge is verified (a bridge answers its
-    // configuration within the connect time-out).
-    static constexpr std::chrono::milliseconds stalled_check_after{2000};
+    // How long after the browse's end the checks still running are waited for although a bridge
+    // is verified: the check's connect time-out (2 s) and a second's margin, counted from the end
+    // of listening, when even a check of a host found last has had its connect time-out.
+    static constexpr std::chrono::milliseconds stalled_check_allowance{3000};
 
     explicit BridgeDiscoveryMDNSTask(
         const std::chrono::duration<double>& search_duration = std::chrono::duration<double>(static_cast<double>(8)),
@@ -97,7 +99,6 @@ public:
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
     static constexpr unsigned int TimerTickMs = 10;
     static constexpr int SearchEndTaskId = 1;
     static constexpr int CollectTaskId = 2;
@@ -143,14 +144,14 @@ private:
     void start_check(const std::string& ip) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            checks_started.emplace(ip, Clock::now());
+            ++checks_running;
         }
         auto check = create_job<TCheckTask>(std::vector<std::string>{ip},
                                             [this](const BridgeDiscoveryIpCheckResult& found) { on_verified(found); });
-        check->run([this, ip](TCheckTask*) {
+        check->run([this](TCheckTask*) {
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                checks_started.erase(ip);
+                --checks_running;
             }
             finish_if_due();
         });
@@ -178,16 +179,17 @@ private:
             std::lock_guard<std::mutex> lock(mutex);
             browse_over = true;
         }
-        add_timer_task(StalledTaskId, static_cast<std::uint32_t>(stalled_check_after.count()), false,
-                       [this] { finish_if_due(); });
+        add_timer_task(StalledTaskId, static_cast<std::uint32_t>(stalled_check_allowance.count()), false,
+                       [this] { end_allowance(); });
         finish_if_due();
     }
 
-    // Every check still running has run for `stalled_check_after` (call with the lock held).
-    bool only_stalled_checks_left() const {
-        const auto now = Clock::now();
-        return std::all_of(checks_started.begin(), checks_started.end(),
-                           [now](const auto& check) { return now - check.second >= stalled_check_after; });
+    void end_allowance() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            allowance_over = true;
+        }
+        finish_if_due();
     }
 
     void finish_if_due() {
@@ -197,7 +199,7 @@ private:
             if (finished || !browse_over || stopped.load()) {
                 return;
             }
-            if (!checks_started.empty() && (results.empty() || !only_stalled_checks_left())) {
+            if (checks_running > 0 && (results.empty() || !allowance_over)) {
                 return;
             }
             finished = true;
@@ -215,9 +217,10 @@ private:
     std::shared_ptr<IQirMDNSService> service;  // while the browse runs; used on the own queue only
     std::set<std::string> checked;             // on the own queue only
     mutable std::mutex mutex;                  // the checks complete on the job's executor
-    std::map<std::string, Clock::time_point> checks_started;
+    std::size_t checks_running = 0;
     Results results;
     bool browse_over = false;
+    bool allowance_over = false;
     bool finished = false;
     std::function<void()> search_done;
     std::atomic<bool> stopped{false};

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // A request of the responder, known to callers only by its address.
 struct _DNSServiceRef_t;
@@ -54,9 +55,10 @@ public:
                                       const char* full_name, std::uint16_t record_type, std::uint16_t record_class,
                                       QueryRecordReply reply, void* context) = 0;
     virtual void release(DNSServiceRef reference) = 0;
-    // Inside a reply: the IPv4 address (host byte order) of the device the reply's record came
-    // from, so that a caller can keep what one device may take from it. 0 outside a reply.
-    virtual std::uint32_t reply_sender() const { return 0; }
+    // Inside a reply: the IPv4 addresses (host byte order) of the devices that sent the reply's
+    // record, earliest first, so that a caller can keep what one device may take from it. Empty
+    // outside a reply.
+    virtual std::vector<std::uint32_t> reply_senders() const { return {}; }
 };
 
 }  // namespace qirsdk

@@ -23,6 +23,11 @@ std::string record_key(const dns::Record& record) {
     return dns::key_of(record.name) + '/' + std::to_string(record.type) + '/' + record.rdata;
 }
 
+// Whether the sender is among a record's senders.
+bool credits(const std::vector<std::uint32_t>& senders, std::uint32_t sender) {
+    return std::find(senders.begin(), senders.end(), sender) != senders.end();
+}
+
 bool is_wanted_type(std::uint16_t type) {
     return type == dns::type_ptr || type == dns::type_srv || type == dns::type_txt || type == dns::type_a;
 }
@@ -56,6 +61,9 @@ DNSServiceRef MDNSResponder::add_request(std::unique_ptr<Request> request) {
         question.key = dns::key_of(question.name);
         question.next_send = now;
         question.interval = first_interval;
+    }
+    for (const auto& question : request->questions) {
+        ++asked_names[question.key];
     }
     Request* raw = request.get();
     requests.emplace(raw, std::move(request));
@@ -136,7 +144,17 @@ void MDNSResponder::release(DNSServiceRef reference) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     auto* raw = reinterpret_cast<Request*>(reference);
     unanswered.erase(std::remove(unanswered.begin(), unanswered.end(), raw), unanswered.end());
-    requests.erase(raw);
+    const auto released = requests.find(raw);
+    if (released == requests.end()) {
+        return;
+    }
+    for (const auto& question : released->second->questions) {
+        const auto asked = asked_names.find(question.key);
+        if (asked != asked_names.end() && --asked->second == 0) {
+            asked_names.erase(asked);
+        }
+    }
+    requests.erase(released);
     if (requests.empty()) {
         // Nobody asks any more: what arrives until the next search would be stale by then, and
         // so is what this search heard. The next search asks afresh; a device that has gone
@@ -148,7 +166,7 @@ void MDNSResponder::release(DNSServiceRef reference) {
     }
 }
 
-std::uint32_t MDNSResponder::reply_sender() const {
+std::vector<std::uint32_t> MDNSResponder::reply_senders() const {
     return delivering_from;
 }
 
@@ -264,10 +282,10 @@ void MDNSResponder::handle_packet(const DatagramSocket::Datagram& datagram) {
     }
     const auto now = Clock::now();
     const std::uint32_t sender = ntohl(datagram.sender.sin_addr.s_addr);
-    const std::set<std::string> wanted = wanted_names(message->records);
+    const std::set<std::string> pointed_to = pointed_to_names(message->records);
     for (auto& record : message->records) {
         if (!is_wanted_type(record.type) || record.rrclass != dns::class_in ||
-            wanted.count(dns::key_of(record.name)) == 0) {
+            !is_wanted(dns::key_of(record.name), pointed_to)) {
             continue;
         }
         // Equal records compare equal whatever packet they came in.
@@ -282,72 +300,115 @@ bool MDNSResponder::is_on_link(const sockaddr_in& sender) const {
     return link && link->is_in_subnet(ntohl(sender.sin_addr.s_addr));
 }
 
-std::set<std::string> MDNSResponder::wanted_names(const std::vector<dns::Record>& records) const {
-    std::set<std::string> wanted;
-    for (const auto& [raw, request] : requests) {
-        for (const auto& question : request->questions) {
-            wanted.insert(question.key);
-        }
-    }
+bool MDNSResponder::is_wanted(const std::string& key, const std::set<std::string>& pointed_to) const {
+    return asked_names.count(key) != 0 || pointed_to.count(key) != 0;
+}
+
+std::set<std::string> MDNSResponder::pointed_to_names(const std::vector<dns::Record>& records) const {
     // A wanted pointer or service record makes its target wanted too: a browse answer usually
     // brings the instance's service and text records and the host's address along.
+    std::set<std::string> pointed_to;
     for (bool grew = true; grew;) {
         grew = false;
         for (const auto& record : records) {
             if ((record.type == dns::type_ptr || record.type == dns::type_srv) &&
-                wanted.count(dns::key_of(record.name)) != 0) {
-                grew = wanted.insert(dns::key_of(record.target)).second || grew;
+                is_wanted(dns::key_of(record.name), pointed_to)) {
+                grew = pointed_to.insert(dns::key_of(record.target)).second || grew;
             }
         }
     }
-    return wanted;
+    return pointed_to;
 }
 
 void MDNSResponder::evict_oldest(std::optional<std::uint32_t> of_sender) {
     auto oldest = cache.end();
     for (auto entry = cache.begin(); entry != cache.end(); ++entry) {
-        if ((!of_sender || entry->second.sender == *of_sender) &&
+        if ((!of_sender || credits(entry->second.senders, *of_sender)) &&
             (oldest == cache.end() || entry->second.added < oldest->second.added)) {
             oldest = entry;
         }
     }
-    if (oldest != cache.end()) {
+    if (oldest == cache.end()) {
+        return;
+    }
+    if (of_sender) {
+        // The sender's own credit goes; another device that sent the record keeps it.
+        drop_credit(oldest, *of_sender);
+    } else {
         erase_entry(oldest);
     }
 }
 
 std::multimap<std::string, MDNSResponder::CacheEntry>::iterator MDNSResponder::erase_entry(
     std::multimap<std::string, CacheEntry>::iterator entry) {
-    auto count = entries_per_sender.find(entry->second.sender);
+    for (const std::uint32_t sender : entry->second.senders) {
+        auto count = entries_per_sender.find(sender);
+        if (count != entries_per_sender.end() && --count->second == 0) {
+            entries_per_sender.erase(count);
+        }
+    }
+    return cache.erase(entry);
+}
+
+void MDNSResponder::drop_credit(std::multimap<std::string, CacheEntry>::iterator entry, std::uint32_t sender) {
+    auto& senders = entry->second.senders;
+    if (senders.size() <= 1) {
+        erase_entry(entry);
+        return;
+    }
+    senders.erase(std::remove(senders.begin(), senders.end(), sender), senders.end());
+    auto count = entries_per_sender.find(sender);
     if (count != entries_per_sender.end() && --count->second == 0) {
         entries_per_sender.erase(count);
     }
-    return cache.erase(entry);
+}
+
+void MDNSResponder::make_room_for(std::uint32_t sender) {
+    const auto held = entries_per_sender.find(sender);
+    if (held != entries_per_sender.end() && held->second >= max_cache_entries_per_sender) {
+        evict_oldest(sender);
+    }
 }
 
 void MDNSResponder::add_or_refresh(const dns::Record& record, std::uint32_t sender, Clock::time_point now) {
     const std::string key = record_key(record);
     auto found = cache.find(key);
     if (record.ttl == 0) {
-        // Only the device that announced a record can withdraw it.
-        if (found != cache.end() && found->second.sender == sender) {
+        // Only a device that announced a record can withdraw it, and only its own announcement:
+        // the record goes when every device that sent it has withdrawn it.
+        if (found != cache.end() && credits(found->second.senders, sender)) {
             const CacheEntry withdrawn = found->second;
-            erase_entry(found);
-            deliver(withdrawn, false);
+            drop_credit(found, sender);
+            if (cache.find(key) == cache.end()) {
+                deliver(withdrawn, false);
+            }
         }
         return;
     }
     const auto expires = now + std::min(std::chrono::seconds(record.ttl), max_ttl);
     if (found != cache.end()) {
         found->second.expires = expires;
+        auto& senders = found->second.senders;
+        if (credits(senders, sender) || senders.size() >= max_senders_per_record) {
+            return;
+        }
+        // One more device sends it: delivered again with that device among its senders, so
+        // what was refused for the earlier ones may be taken on its account.
+        make_room_for(sender);
+        found = cache.find(key);
+        if (found == cache.end()) {
+            return;
+        }
+        found->second.senders.push_back(sender);
+        ++entries_per_sender[sender];
+        deliver(found->second, true);
         return;
     }
-    if (entries_per_sender[sender] >= max_cache_entries_per_sender) {
-        evict_oldest(sender);
-    } else if (cache.size() >= max_cache_entries) {
+    make_room_for(sender);
+    if (cache.size() >= max_cache_entries) {
         evict_oldest(std::nullopt);
     }
-    const auto added = cache.emplace(key, CacheEntry{record, expires, ++arrivals, sender});
+    const auto added = cache.emplace(key, CacheEntry{record, expires, ++arrivals, {sender}, dns::key_of(record.name)});
     ++entries_per_sender[sender];
     deliver(added->second, true);
 }
@@ -370,15 +431,19 @@ void MDNSResponder::expire(Clock::time_point now) {
 void MDNSResponder::answer_new_requests() {
     const std::vector<Request*> waiting = std::move(unanswered);
     unanswered.clear();
+    if (waiting.empty()) {
+        return;
+    }
+    // In the order the records arrived, as they would have been delivered had the requests been
+    // there. A copy: a reply may start or release requests, and the last release empties the cache.
+    std::vector<CacheEntry> known;
+    known.reserve(cache.size());
+    for (const auto& [key, entry] : cache) {
+        known.push_back(entry);
+    }
+    std::sort(known.begin(), known.end(),
+              [](const CacheEntry& left, const CacheEntry& right) { return left.added < right.added; });
     for (Request* raw : waiting) {
-        // In the order the records arrived, as they would have been delivered had the request
-        // been there.
-        std::vector<CacheEntry> known;
-        for (const auto& [key, entry] : cache) {
-            known.push_back(entry);
-        }
-        std::sort(known.begin(), known.end(),
-                  [](const CacheEntry& left, const CacheEntry& right) { return left.added < right.added; });
         for (const auto& entry : known) {
             const auto alive = requests.find(raw);
             if (alive == requests.end()) {
@@ -387,7 +452,7 @@ void MDNSResponder::answer_new_requests() {
             deliver_to(*alive->second, entry, true);
         }
     }
-    delivering_from = 0;
+    delivering_from.clear();
 }
 
 void MDNSResponder::deliver(CacheEntry entry, bool added) {
@@ -401,15 +466,14 @@ void MDNSResponder::deliver(CacheEntry entry, bool added) {
             deliver_to(*alive->second, entry, added);
         }
     }
-    delivering_from = 0;
+    delivering_from.clear();
 }
 
 void MDNSResponder::deliver_to(Request& request, const CacheEntry& entry, bool added) {
     const dns::Record& record = entry.record;
-    delivering_from = entry.sender;
-    const std::string key = dns::key_of(record.name);
+    delivering_from = entry.senders;
     const bool asked = std::any_of(request.questions.begin(), request.questions.end(), [&](const Question& question) {
-        return question.key == key && (question.type == record.type || question.type == dns::type_any);
+        return question.key == entry.name_key && (question.type == record.type || question.type == dns::type_any);
     });
     if (!asked) {
         return;

@@ -27,6 +27,9 @@ namespace qirsdk {
 // instances and hosts their records point to in the same packet) are kept, TTLs are capped, and a
 // full cache makes room by dropping its oldest entry; one sender holds at most
 // `max_cache_entries_per_sender` of them, so one device cannot push the others' records out.
+// A record is credited to every device that sent it (up to `max_senders_per_record`), and is
+// delivered again when a further device sends it: a device that sends another's records first,
+// even byte for byte, neither makes them its own nor withdraws them.
 // The socket and the cache live only while requests do: a new search neither reads what arrived
 // between searches nor is answered from what an earlier search heard.
 //
@@ -47,6 +50,8 @@ public:
     static constexpr std::size_t max_cache_entries = 500;
     // Cached records of one sender at most; a new answer beyond drops that sender's oldest entry.
     static constexpr std::size_t max_cache_entries_per_sender = 200;
+    // Devices credited with one record at most; later senders of it are not.
+    static constexpr std::size_t max_senders_per_record = 8;
     // Longest time a record is kept without being heard again, whatever TTL it came with.
     static constexpr std::chrono::seconds max_ttl{4500};
     // Bytes read of one packet.
@@ -65,7 +70,7 @@ public:
                               const char* full_name, std::uint16_t record_type, std::uint16_t record_class,
                               QueryRecordReply reply, void* context) override;
     void release(DNSServiceRef reference) override;
-    std::uint32_t reply_sender() const override;
+    std::vector<std::uint32_t> reply_senders() const override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -80,8 +85,9 @@ private:
     struct CacheEntry {
         dns::Record record;
         Clock::time_point expires;
-        std::uint64_t added = 0;  // order of arrival
-        std::uint32_t sender = 0;  // IPv4 address, host byte order
+        std::uint64_t added = 0;              // order of arrival
+        std::vector<std::uint32_t> senders;  // IPv4 addresses, host byte order, earliest first
+        std::string name_key;                // the record's name as requests compare it
     };
 
     DNSServiceRef add_request(std::unique_ptr<Request> request);
@@ -90,9 +96,15 @@ private:
     Clock::time_point next_event() const;
     void handle_packet(const DatagramSocket::Datagram& datagram);
     bool is_on_link(const sockaddr_in& sender) const;
-    std::set<std::string> wanted_names(const std::vector<dns::Record>& records) const;
+    // Whether a record of the name is kept: a name asked for, or one a wanted record of the same
+    // packet points to.
+    bool is_wanted(const std::string& key, const std::set<std::string>& pointed_to) const;
+    std::set<std::string> pointed_to_names(const std::vector<dns::Record>& records) const;
     void evict_oldest(std::optional<std::uint32_t> of_sender);
     std::multimap<std::string, CacheEntry>::iterator erase_entry(std::multimap<std::string, CacheEntry>::iterator entry);
+    // Takes the sender's credit off the entry; the entry goes with its last credit.
+    void drop_credit(std::multimap<std::string, CacheEntry>::iterator entry, std::uint32_t sender);
+    void make_room_for(std::uint32_t sender);
     void add_or_refresh(const dns::Record& record, std::uint32_t sender, Clock::time_point now);
     void expire(Clock::time_point now);
     void answer_new_requests();
@@ -107,11 +119,12 @@ private:
     std::shared_ptr<DatagramSocket> socket;
     std::unique_ptr<support::NetworkInterface> link;
     std::map<Request*, std::unique_ptr<Request>> requests;
+    std::map<std::string, std::size_t> asked_names;  // the questions' names, with how many ask them
     std::vector<Request*> unanswered;              // started since the last process: answered from the cache
     std::multimap<std::string, CacheEntry> cache;  // by record key
     std::map<std::uint32_t, std::size_t> entries_per_sender;
     std::uint64_t arrivals = 0;
-    std::uint32_t delivering_from = 0;  // the sender of the record a reply is being made of
+    std::vector<std::uint32_t> delivering_from;  // the senders of the record a reply is being made of
 };
 
 }  // namespace qirsdk

@@ -112,13 +112,15 @@ void QirMDNSService::on_browse_reply(DNSServiceRef reference, std::uint32_t flag
                   << "[ref: " << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
                   << ", name:" << instance_name << ", type:" << service_type << ", domain:" << domain << "]"
                   << support::log::endl;
-    if ((flags & kDNSServiceFlagsAdd) == 0 || !take_request_place()) {
+    const std::string instance = std::string(instance_name) + '.' + service_type + domain;
+    if ((flags & kDNSServiceFlagsAdd) == 0 || resolving.count(instance) != 0 || !take_request_place()) {
         return;
     }
     DNSServiceRef resolve_ref = nullptr;
     if (responder->resolve(&resolve_ref, 0, 0, instance_name, service_type, domain, &resolve_reply_callback, this) ==
         0) {
         request_refs.insert(resolve_ref);
+        resolving.insert(instance);
     }
 }
 
@@ -135,13 +137,14 @@ void QirMDNSService::on_resolve_reply(DNSServiceRef reference, std::uint32_t fla
                   << "[ref: " << as_pointer(reference) << ", flags:" << flags << ", interface:" << interface_index
                   << ", host:" << host_target << ", port:" << port << ", txt_len:" << txt_length << "]"
                   << support::log::endl;
-    if (!take_request_place()) {
+    if (querying.count(host_target) != 0 || !take_request_place()) {
         return;
     }
     DNSServiceRef query_ref = nullptr;
     if (responder->query_record(&query_ref, 0, interface_index, host_target, dns::type_a, dns::class_in,
                                 &query_record_reply_callback, this) == 0) {
         request_refs.insert(query_ref);
+        querying.insert(host_target);
     }
 }
 
@@ -170,26 +173,65 @@ void QirMDNSService::on_query_record_reply(DNSServiceRef reference, std::uint32_
     ::inet_ntop(AF_INET, data, text, sizeof(text));
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time);
-    const std::uint32_t sender = responder->reply_sender();
     std::lock_guard<std::mutex> lock(hosts_mutex);
-    if (hosts.count(full_name) == 0) {
-        if (hosts_per_sender[sender] >= max_hosts || hosts.size() >= max_hosts * max_senders) {
+    const auto known = hosts.find(full_name);
+    if (known == hosts.end() && !take_host_place(text)) {
+        return;
+    }
+    if (known != hosts.end() && known->second.ip != text) {
+        // The host moved: it keeps its old address when there is no room for the new one.
+        if (!address_has_room(text)) {
             return;
         }
-        ++hosts_per_sender[sender];
+        if (--hosts_per_address[known->second.ip] == 0) {
+            hosts_per_address.erase(known->second.ip);
+        }
+        ++hosts_per_address[text];
     }
     auto& entry = hosts[full_name];
     entry.ip = text;
     entry.seconds_since_start = static_cast<double>(elapsed.count()) / 1000.0;
 }
 
+std::vector<std::uint32_t> QirMDNSService::current_senders() const {
+    auto senders = responder->reply_senders();
+    if (senders.empty()) {
+        senders.push_back(0);  // a responder that does not tell: one account for all
+    }
+    return senders;
+}
+
+bool QirMDNSService::address_has_room(const std::string& address) const {
+    return hosts_per_address.count(address) != 0 || hosts_per_address.size() < max_hosts * max_senders;
+}
+
 bool QirMDNSService::take_request_place() {
-    auto& taken = requests_per_sender[responder->reply_sender()];
-    if (taken >= max_requests || request_refs.size() >= max_requests * max_senders) {
+    if (request_refs.size() >= max_requests * max_senders) {
         return false;
     }
-    ++taken;
-    return true;
+    for (const std::uint32_t sender : current_senders()) {
+        auto& taken = requests_per_sender[sender];
+        if (taken < max_requests) {
+            ++taken;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QirMDNSService::take_host_place(const std::string& address) {
+    if (!address_has_room(address)) {
+        return false;
+    }
+    for (const std::uint32_t sender : current_senders()) {
+        auto& taken = hosts_per_sender[sender];
+        if (taken < max_hosts) {
+            ++taken;
+            ++hosts_per_address[address];
+            return true;
+        }
+    }
+    return false;
 }
 
 void QirMDNSService::release_all(std::set<DNSServiceRef>& references) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qirsdk {
 
@@ -22,8 +23,12 @@ namespace qirsdk {
 //
 // Any device on the link may announce instances: for the answers of one device at most
 // `max_requests` resolves and address questions are started and at most `max_hosts` hosts kept,
-// first come first kept, so one device cannot take the places of the others. Over all devices
-// at most `max_senders` times as many.
+// first come first kept, so one device cannot take the places of the others. A record that
+// several devices sent counts against the first of them with room left. Over all devices at most
+// `max_senders` times as many requests, and hosts at that many times `max_hosts` addresses: hosts
+// that share an address take one place, so fakes that all name one address (a device's own, or
+// one where nothing answers) cannot take the place of another address however many devices send
+// them. An instance is resolved and a host asked for once, however often it is announced.
 class QirMDNSService : public IQirMDNSService {
 public:
     static constexpr std::size_t max_requests = 128;
@@ -66,8 +71,13 @@ private:
                                std::uint16_t record_class, std::uint16_t data_length, const void* data,
                                std::uint32_t ttl);
     void release_all(std::set<DNSServiceRef>& references);
-    // Counts a new request for the device the current reply came from; false when it has none left.
+    // Counts a new request for a device the current reply came from; false when none has room left.
     bool take_request_place();
+    // Counts a new host for a device the current reply came from; false when none has room left or
+    // the address would be one too many.
+    bool take_host_place(const std::string& address);
+    bool address_has_room(const std::string& address) const;
+    std::vector<std::uint32_t> current_senders() const;
 
     std::chrono::milliseconds poll_timeout;
     std::set<DNSServiceRef> browse_refs;
@@ -76,8 +86,11 @@ private:
     std::chrono::steady_clock::time_point start_time;
     std::mutex hosts_mutex;  // the replies write on the queue while the owner may copy
     std::map<std::string, HostInfo> hosts;
+    std::set<std::string> resolving;  // instances whose resolve started
+    std::set<std::string> querying;   // host names whose address question started
     std::map<std::uint32_t, std::size_t> requests_per_sender;
     std::map<std::uint32_t, std::size_t> hosts_per_sender;
+    std::map<std::string, std::size_t> hosts_per_address;
     support::QueueExecutor executor;
 };
 

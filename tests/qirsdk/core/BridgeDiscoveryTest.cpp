@@ -171,13 +171,12 @@ TEST_F(BridgeDiscoveryTest, SearchWhileSearchingIsBusyForTheSecondCallerOnly) {
     EXPECT_EQ(made_order(), (std::vector<int>{8}));
 }
 
-// A stop (a caller's deadline) keeps what the methods found: the merged results and what the
-// running method had verified when it was stopped; the methods after it never start.
-TEST_F(BridgeDiscoveryTest, StopDeliversWhatWasMergedAndWhatTheRunningMethodHadVerified) {
+// A stop keeps what the methods before the running one delivered; the running method's own
+// results are lost, even when its stopped report brings some, and the methods after it never start.
+TEST_F(BridgeDiscoveryTest, StopDeliversWhatWasMergedAndNothingElse) {
     const auto first = bridge("10.0.0.2", "A");
-    const auto verified = bridge("10.0.0.9", "VERIFIED");
     script(Option::MDNS, {first}, true);
-    auto running = script(Option::IPSCAN, {verified}, false);
+    auto running = script(Option::IPSCAN, {bridge("10.0.0.9", "LOST")}, false);
     BridgeDiscovery discovery;
     discovery.search(Option::MDNS | Option::IPSCAN | Option::NUPNP, recorder());
     ASSERT_TRUE(running->wait_armed());
@@ -192,9 +191,7 @@ TEST_F(BridgeDiscoveryTest, StopDeliversWhatWasMergedAndWhatTheRunningMethodHadV
     const auto got = deliveries.snapshot();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].code, Code::STOPPED);
-    const std::set<std::shared_ptr<BridgeDiscoveryResult>> delivered(got[0].results.begin(), got[0].results.end());
-    EXPECT_EQ(delivered, (std::set<std::shared_ptr<BridgeDiscoveryResult>>{first, verified}));
-    EXPECT_EQ(got[0].results.size(), 2u);
+    EXPECT_EQ(got[0].results, (Results{first}));
     EXPECT_EQ(start_order(), (std::vector<int>{8, 2}));  // N-UPnP never started
 }
 

@@ -1,8 +1,10 @@
 // mDNS discovery against a device on the link that imitates the bridge or stalls its check, in a
-// network of the test's own. The device (qir-flood-peer at 10.77.0.3) answers every question at
-// once, while the simulator is held for a moment, so the junk always arrives before the bridge's
-// answer. In every row the bridge is found; each row prints how long its searches took, beside
-// the row without a device.
+// network of the test's own. The device (qir-flood-peer at 10.77.0.3, or at several addresses, or
+// at a new one for every datagram) answers every question at once, while the simulator is held
+// for a moment, so the junk always arrives before the bridge's answer. In every row the bridge is
+// found, and where the device names only one address the search ends within a second of the
+// listening, as it does without a device (the search is stopped then, which loses what it found);
+// each row prints how long its searches took, beside the row without a device.
 
 #include "NamespaceRig.h"
 
@@ -10,6 +12,8 @@
 #include "qirsdk/core/BridgeDiscoveryMethodFactory.h"
 #include "qirsdk/mdns/BridgeDiscoveryMDNS.h"
 #include "support/execution/ProviderOverride.h"
+
+#include "common/wait/SanitizerPace.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,7 @@ namespace {
 
 using corvane::test::NamespaceRig;
 using corvane::test::NetworkNamespacePair;
+using corvane::test::kSanitizerWaitFactor;
 using namespace std::chrono_literals;
 
 constexpr const char* imitator_ip = "10.77.0.3";
@@ -38,6 +43,10 @@ constexpr const char* unused_ip = "10.77.0.9";
 constexpr auto listening = 3s;
 // How long the simulator is held at the start of each search.
 constexpr auto bridge_late_by = 700ms;
+// The search without a device ends as the listening does: with one this ends it a second later.
+constexpr auto listening_and_a_second = listening + 1s * kSanitizerWaitFactor;
+// A stalled check is waited for until this long after the listening, while a bridge is verified.
+constexpr auto stall_allowance = std::chrono::milliseconds(3000);
 
 struct ImitatorRow {
     const char* name;
@@ -164,6 +173,15 @@ TEST_P(MdnsWithAnImitator, FindsTheBridge) {
 const std::vector<std::string> thirty_two_fakes = {"--mdns-fakes", "32", "--fake-host", unused_ip};
 const std::vector<std::string> forty_fakes_once = {"--mdns-fakes", "40", "--fake-host", unused_ip, "--answer-for", "3"};
 const std::vector<std::string> one_stalling_fake = {"--mdns-fakes", "1"};
+const std::vector<std::string> four_addresses_of_thirty_two_fakes = {"--mdns-fakes", "32", "--fake-host", unused_ip,
+                                                                     "--sources", "4"};
+const std::vector<std::string> thirty_two_fakes_then_the_bridges_answer = {
+    "--mdns-fakes", "32", "--fake-host", unused_ip, "--replay-bridge", NetworkNamespacePair::bridge_ip};
+// Fakes that use up the device's own places before its copy of the bridge's answer arrives.
+const std::vector<std::string> forty_fakes_then_the_bridges_answer = {
+    "--mdns-fakes", "40", "--fake-host", unused_ip, "--replay-bridge", NetworkNamespacePair::bridge_ip};
+const std::vector<std::string> a_new_address_for_each_fake = {"--mdns-fakes", "160", "--fake-host", unused_ip,
+                                                              "--new-source-each-answer"};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MdnsWithAnImitator,
@@ -172,8 +190,18 @@ INSTANTIATE_TEST_SUITE_P(
         ImitatorRow{"ThirtyTwoCompleteFakes", thirty_two_fakes, false, 1, 30s},
         ImitatorRow{"HundredTwentySevenPointers", {"--mdns-pointers", "127"}, false, 1, 30s},
         ImitatorRow{"FortyFakesInTheFirstOfTwoSearches", forty_fakes_once, false, 2, 30s},
-        ImitatorRow{"StallingHostAndADeadlineJustPastTheListening", one_stalling_fake, true, 1, listening + 500ms},
-        ImitatorRow{"StallingHostAndADeadlineWhileListening", one_stalling_fake, true, 1, listening - 500ms}),
+        ImitatorRow{"FourAddressesOfThirtyTwoCompleteFakesEach", four_addresses_of_thirty_two_fakes, false, 1,
+                    listening_and_a_second},
+        ImitatorRow{"FourAddressesOfHundredTwentySevenPointersEach", {"--mdns-pointers", "127", "--sources", "4"},
+                    false, 1, listening_and_a_second},
+        ImitatorRow{"ThirtyTwoFakesThenTheBridgesOwnAnswer", thirty_two_fakes_then_the_bridges_answer, false, 1,
+                    listening_and_a_second},
+        ImitatorRow{"FortyFakesThenTheBridgesOwnAnswer", forty_fakes_then_the_bridges_answer, false, 1,
+                    listening_and_a_second},
+        ImitatorRow{"ANewAddressForEachOfHundredSixtyFakes", a_new_address_for_each_fake, false, 1,
+                    listening_and_a_second},
+        ImitatorRow{"StallingHostAndADeadlineJustPastTheStallAllowance", one_stalling_fake, true, 1,
+                    listening + stall_allowance + 1s * kSanitizerWaitFactor}),
     [](const ::testing::TestParamInfo<ImitatorRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -57,6 +57,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         released.push_back(reference);
     }
+    std::vector<std::uint32_t> reply_senders() const override {
+        std::lock_guard<std::mutex> lock(mutex);
+        return senders;
+    }
+    // The devices the next replies' records come from.
+    void reply_from(std::vector<std::uint32_t> devices) {
+        std::lock_guard<std::mutex> lock(mutex);
+        senders = std::move(devices);
+    }
 
     std::vector<Started> started() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -83,9 +92,10 @@ private:
         return 0;
     }
 
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::vector<Started> list;
     std::vector<DNSServiceRef> released;
+    std::vector<std::uint32_t> senders;
 };
 
 std::string ipv4(const char* text) {
@@ -96,6 +106,15 @@ std::string ipv4(const char* text) {
 
 class QirMDNSServiceTest : public ::testing::Test {
 protected:
+    // Plays an announced instance "B" whose resolve names the host: the service asks for its address.
+    void announce_instance_on(const char* host) {
+        const auto browse = responder->started().front();
+        responder->browse_reply(browse.reference, kDNSServiceFlagsAdd, 0, 0, "B", "_qir._tcp.", "local.",
+                                browse.context);
+        const auto resolve = responder->started().back();
+        responder->resolve_reply(resolve.reference, 0, 0, 0, "B._qir._tcp.local.", host, 0, 0, nullptr,
+                                 resolve.context);
+    }
 
     std::shared_ptr<ScriptedResponder> responder = std::make_shared<ScriptedResponder>();
     std::shared_ptr<support::OperationalQueue> queue = std::make_shared<support::OperationalQueue>();
@@ -158,11 +177,7 @@ TEST_F(QirMDNSServiceTest, AnnouncedInstanceBecomesAHostWithItsLatestAddress) {
 
 TEST_F(QirMDNSServiceTest, AddressAnswersThatCannotBeABridgeAreDropped) {
     QirMDNSService service(queue, std::chrono::milliseconds(5), responder);
-    const auto browse = responder->started().front();
-    responder->browse_reply(browse.reference, kDNSServiceFlagsAdd, 0, 0, "B", "_qir._tcp.", "local.", browse.context);
-    const auto resolve = responder->started().back();
-    responder->resolve_reply(resolve.reference, 0, 0, 0, "B._qir._tcp.local.", "h.local.", 0, 0, nullptr,
-                             resolve.context);
+    announce_instance_on("h.local.");
     const std::vector<std::string> unusable = {ipv4("10.0.0.5").substr(0, 3), ipv4("10.0.0.5") + "x", ipv4("0.0.0.0"),
                                                ipv4("127.0.0.1"),           ipv4("224.0.0.251"),
                                                ipv4("255.255.255.255")};
@@ -172,6 +187,49 @@ TEST_F(QirMDNSServiceTest, AddressAnswersThatCannotBeABridgeAreDropped) {
     EXPECT_TRUE(service.get_found_hosts().empty());
     responder->answer("h.local.", ipv4("192.168.1.20"));
     EXPECT_EQ(service.get_found_hosts().at("h.local.").ip, "192.168.1.20");
+}
+
+// An instance announced again, by the same device or another, is resolved once, and a host is
+// asked for once.
+TEST_F(QirMDNSServiceTest, AnInstanceAndAHostAreAskedForOnce) {
+    QirMDNSService service(queue, std::chrono::milliseconds(5), responder);
+    const auto browse = responder->started().front();
+    for (const std::uint32_t device : {1u, 2u, 1u}) {
+        responder->reply_from({device});
+        responder->browse_reply(browse.reference, kDNSServiceFlagsAdd, 0, 0, "B", "_qir._tcp.", "local.",
+                                browse.context);
+    }
+    ASSERT_EQ(responder->started().size(), 3u);
+    const auto resolve = responder->started().back();
+    EXPECT_EQ(resolve.kind, "resolve");
+    for (int time = 0; time < 2; ++time) {
+        responder->resolve_reply(resolve.reference, 0, 0, 0, "B._qir._tcp.local.", "h.local.", 0, 0, nullptr,
+                                 resolve.context);
+    }
+    ASSERT_EQ(responder->started().size(), 4u);
+    EXPECT_EQ(responder->started().back().kind, "query");
+}
+
+// Hosts that share an address take one of the overall places however many devices name them, and
+// a record that several devices sent counts against one of them with room left.
+TEST_F(QirMDNSServiceTest, HostPlacesAreKeptPerDeviceAndPerAddress) {
+    QirMDNSService service(queue, std::chrono::milliseconds(5), responder);
+    announce_instance_on("h.local.");
+    const std::size_t devices = QirMDNSService::max_senders + 1;
+    for (std::uint32_t device = 1; device <= devices; ++device) {
+        responder->reply_from({device});
+        for (std::size_t i = 0; i <= QirMDNSService::max_hosts; ++i) {
+            responder->answer("fake-" + std::to_string(device) + "-" + std::to_string(i) + ".local.",
+                              ipv4("10.0.0.9"));
+        }
+    }
+    EXPECT_EQ(service.get_found_hosts().size(), devices * QirMDNSService::max_hosts);
+    responder->reply_from({1});
+    responder->answer("bridge.local.", ipv4("10.0.0.2"));
+    EXPECT_EQ(service.get_found_hosts().count("bridge.local."), 0u);
+    responder->reply_from({1, 2, 99});
+    responder->answer("bridge.local.", ipv4("10.0.0.2"));
+    EXPECT_EQ(service.get_found_hosts().at("bridge.local.").ip, "10.0.0.2");
 }
 
 }  // namespace
