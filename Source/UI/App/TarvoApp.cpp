@@ -384,7 +384,6 @@ void TarvoApp::OnInit() {
         OnInitMainApp(mInitStartTime);
     } else {
         SetCheckingForUpdate(true);
-        StartUpdateCheckDeadline();
     }
 }
 
@@ -420,7 +419,7 @@ void TarvoApp::SetCheckingForUpdate(bool checking) {
                     }
                 });
             },
-            betaId);
+            betaId, UpdateCheckConnectTimeout());
     if (!started) {
         mCheckingForUpdate = false;
         emit CheckingForUpdateChanged();
