@@ -184,6 +184,9 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
         const auto [shown, after] = StartCase(c);
         std::printf("%-55s %-14s %-14s %lld ms\n", c.name, NameOf(c.expected), NameOf(shown), after);
         EXPECT_EQ(shown, c.expected) << ProgramOutput();
+        if (!program.Running()) {
+            ADD_FAILURE() << "the program ended with " << program.WaitForExit(1s).value_or(-1);
+        }
         if (c.readOnlyInstallation) {
             // Nothing offered and nothing ending the program while the check's result is handled.
             TestQt::RunEventsUntil([&] { return WindowShown() == Shown::updateWindow || !program.Running(); }, 3s);
