@@ -140,8 +140,15 @@ protected:
         const StartClock::time_point started = StartClock::now();
         if (!StartProgram(command))
             return {Shown::nothing, -1};
+        // The first window seen counts (a window being mapped can be missing from one look to the next).
         Shown shown = Shown::nothing;
-        WaitUntil([&] { return (shown = WindowShown()) != Shown::nothing; }, 60s);
+        WaitUntil(
+            [&] {
+                if (shown == Shown::nothing)
+                    shown = WindowShown();
+                return shown != Shown::nothing;
+            },
+            60s);
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(StartClock::now() - started);
         return {shown, shown == Shown::nothing ? -1 : elapsed.count()};
     }
