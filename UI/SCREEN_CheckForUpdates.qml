@@ -10,7 +10,27 @@ Item {
     id: root
     property string title: qsTr("L-Check for updates")
     property string description: ""
-    readonly property bool busy: tarvo.checkingForUpdate || tarvo.installingUpdate
+    // A check the user asked for shows as running for a moment at least, also when it fails at once.
+    readonly property bool busy: tarvo.checkingForUpdate || tarvo.installingUpdate || minimumBusy.running
+    // Only an installation the program may write installs its own updates.
+    readonly property bool canInstall: tarvo.appUpdateAvailable && !tarvo.updatesFromPackageManager
+    // When the last check the user asked for from this screen ended without reaching the service.
+    property string failedAttemptTime: ""
+    property bool userCheckRunning: false
+
+    Timer {
+        id: minimumBusy
+        interval: 800
+    }
+    Connections {
+        target: tarvo
+        function onCheckingForUpdateChanged() {
+            if (tarvo.checkingForUpdate || !root.userCheckRunning)
+                return
+            root.userCheckRunning = false
+            root.failedAttemptTime = tarvo.updateCheckFailed ? new Date().toLocaleTimeString(Qt.locale(), "hh:mm:ss") : ""
+        }
+    }
 
     // "Last checked … ago", from the minutes since the last check.
     function lastCheckedText(minutes) {
@@ -59,6 +79,8 @@ Item {
         Column {
             x: 64
             y: 22
+            // Clear of the button at the panel's bottom right.
+            width: panel.width - x - 180
             spacing: 4
             Text {
                 text: qsTr("L-Corvane app")
@@ -71,12 +93,10 @@ Item {
                 objectName: "updateStatus"
                 // "Up to date" only from a check that reached the service.
                 readonly property bool upToDate: !tarvo.appUpdateAvailable && !tarvo.updateCheckFailed
-                                                 && !tarvo.updatesFromPackageManager && tarvo.lastCheckForUpdate >= 0
+                                                 && tarvo.lastCheckForUpdate >= 0
                 text: {
                     if (tarvo.appUpdateAvailable)
                         return qsTr("L-Update available! (%1)").arg(tarvo.appUpdateVersion)
-                    if (tarvo.updatesFromPackageManager)
-                        return qsTr("L-Updated by the system's package manager (%1)").arg(tarvo.appVersion)
                     if (tarvo.updateCheckFailed)
                         return qsTr("L-Could not check for updates (%1)").arg(tarvo.appVersion)
                     if (upToDate)
@@ -85,7 +105,7 @@ Item {
                 }
                 textFormat: Text.PlainText
                 color: tarvo.appUpdateAvailable ? "#ff9600"
-                     : (upToDate || tarvo.updatesFromPackageManager ? "#7bcc00" : "#E63535")
+                     : (tarvo.updateCheckFailed ? "#E63535" : (upToDate ? "#7bcc00" : "#ffffff"))
                 font.family: Fonts.fontBold.zvname
                 font.weight: Font.Bold
                 font.pixelSize: 11
@@ -96,6 +116,17 @@ Item {
                                                    : qsTr("L-Last checked %1 min ago.").arg(root.lastCheckedText(tarvo.lastCheckForUpdate))
                 color: "#ffffff"
                 opacity: 0.5
+                font.family: Fonts.fontRegular.zvname
+                font.pixelSize: 11
+            }
+            Text {
+                objectName: "failedAttempt"
+                width: parent.width
+                wrapMode: Text.WordWrap
+                visible: root.failedAttemptTime !== "" && tarvo.updateCheckFailed && !root.busy
+                text: qsTr("L-Tried at %1: the update service could not be reached.").arg(root.failedAttemptTime)
+                textFormat: Text.PlainText
+                color: "#FF7A7A"
                 font.family: Fonts.fontRegular.zvname
                 font.pixelSize: 11
             }
@@ -134,19 +165,20 @@ Item {
                 id: actionButton
                 objectName: "updateAction"
                 anchors.right: parent.right
-                // A package installation cannot install the program's own updates.
-                visible: !root.busy && !(tarvo.updatesFromPackageManager && tarvo.appUpdateAvailable)
+                visible: !root.busy
                 enabled: visible
-                text: tarvo.checkingForUpdate ? qsTr("L-Checking...")
-                    : (tarvo.appUpdateAvailable ? qsTr("L-Install") : qsTr("L-Check for update"))
+                text: root.canInstall ? qsTr("L-Install") : qsTr("L-Check for update")
                 textSize: 12
-                bgColor: tarvo.appUpdateAvailable ? "#ffffff" : "#33ffffff"
-                textColor: tarvo.appUpdateAvailable ? "#000000" : "#ffffff"
+                bgColor: root.canInstall ? "#ffffff" : "#33ffffff"
+                textColor: root.canInstall ? "#000000" : "#ffffff"
                 onClicked: {
-                    if (tarvo.appUpdateAvailable)
+                    if (root.canInstall) {
                         tarvo.installingUpdate = true
-                    else
+                    } else {
+                        root.userCheckRunning = true
+                        minimumBusy.restart()
                         tarvo.checkingForUpdate = true
+                    }
                 }
             }
             Row {
@@ -157,7 +189,7 @@ Item {
                 spacing: 8
                 ITEM_LoaderIcon {}
                 Text {
-                    text: tarvo.checkingForUpdate ? qsTr("L-Checking...") : qsTr("L-Downloading %1%").arg(tarvo.downloadProgress)
+                    text: tarvo.installingUpdate ? qsTr("L-Downloading %1%").arg(tarvo.downloadProgress) : qsTr("L-Checking...")
                     color: "#ffffff"
                     font.family: Fonts.fontBold.zvname
                     font.weight: Font.Bold
@@ -165,5 +197,18 @@ Item {
                 }
             }
         }
+    }
+    Text {
+        objectName: "packageManager"
+        x: panel.x
+        y: panel.y + panel.height + 12
+        width: panel.width
+        wrapMode: Text.WordWrap
+        visible: tarvo.updatesFromPackageManager
+        text: qsTr("L-Updates for this installation come from the system's package manager.")
+        color: "#ffffff"
+        opacity: 0.5
+        font.family: Fonts.fontRegular.zvname
+        font.pixelSize: 11
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Source/Backend/UpdateInfo.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,9 +35,10 @@ public:
     // (each only when given).
     virtual void DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,
                               const std::string& md5, uint32_t size, DoneHandler done, ProgressHandler progress) = 0;
-    // False: no request was started and the completion will not be called.
+    // False: no request was started and the completion will not be called. Each request of the
+    // check (the beta query too) gets connectTimeout to resolve the service and connect.
     virtual bool GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
-                            UpdatesCompletion completion) = 0;
+                            std::chrono::seconds connectTimeout, UpdatesCompletion completion) = 0;
     virtual bool GetReleaseNotes(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
                                  NotesCompletion completion) = 0;
 };

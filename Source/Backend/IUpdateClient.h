@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,8 +18,16 @@ public:
     using ProgressHandler = std::function<void(uint32_t percent)>;
     using NotesHandler = std::function<void(const std::string& notes)>;
 
+    // How long a check may take to reach the service (name lookup and connection) unless its
+    // caller bounds it more tightly.
+    static constexpr std::chrono::seconds kConnectTimeout{20};
+
     virtual ~IUpdateClient() = default;
-    virtual bool CheckForUpdate(CheckHandler handler, const std::string& supportCode) = 0;
+    // The handler is called once, unless the call returns false. A service that cannot be reached
+    // within connectTimeout (its name resolved and a connection made) fails the check; an answer
+    // that is merely slow is still waited for.
+    virtual bool CheckForUpdate(CheckHandler handler, const std::string& supportCode,
+                                std::chrono::seconds connectTimeout) = 0;
     virtual void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) = 0;
     virtual uint32_t GetDownloadProgress() = 0;
     virtual bool IsBetaUser() = 0;

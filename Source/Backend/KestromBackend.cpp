@@ -20,6 +20,8 @@ using support::IHttpResponse;
 using namespace std::chrono_literals;
 
 constexpr uint32_t kAnyVersion = 999999999;
+// The beta query before a release-notes request: as long as any request's default.
+constexpr std::chrono::seconds kBetaConnectTimeout{10};
 
 uint32_t BuildNumber(const std::string& appVersion) {
     uint32_t major = 0, minor = 0, patch = 0, build = 0;
@@ -183,18 +185,20 @@ std::string KestromBackend::MakeBetaUrl(const std::string& supportCode) const {
 }
 
 bool KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
-                                UpdatesCompletion completion) {
+                                std::chrono::seconds connectTimeout, UpdatesCompletion completion) {
     if (!mRunning)
         return false;
     if (supportCode.empty() || mBetaQueried) {
-        GetUpdates(appVersion, releaseChannel, mBetaUser.load(), completion);
+        GetUpdates(appVersion, releaseChannel, mBetaUser.load(), connectTimeout, completion);
         return true;
     }
     // An unanswered beta query leaves the user on the release list; the check itself still runs
     // and answers once.
-    return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool) {
-        self.GetUpdates(appVersion, releaseChannel, self.mBetaUser.load(), completion);
-    });
+    return StartBetaTask(supportCode, connectTimeout,
+                         [appVersion, releaseChannel, connectTimeout, completion](KestromBackend& self, bool) {
+                             self.GetUpdates(appVersion, releaseChannel, self.mBetaUser.load(), connectTimeout,
+                                             completion);
+                         });
 }
 
 bool KestromBackend::GetReleaseNotes(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
@@ -205,12 +209,13 @@ bool KestromBackend::GetReleaseNotes(const std::string& appVersion, bool release
         GetReleaseNotes(appVersion, releaseChannel, mBetaUser.load(), completion);
         return true;
     }
-    return StartBetaTask(supportCode, [appVersion, releaseChannel, completion](KestromBackend& self, bool) {
-        self.GetReleaseNotes(appVersion, releaseChannel, self.mBetaUser.load(), completion);
-    });
+    return StartBetaTask(supportCode, kBetaConnectTimeout,
+                         [appVersion, releaseChannel, completion](KestromBackend& self, bool) {
+                             self.GetReleaseNotes(appVersion, releaseChannel, self.mBetaUser.load(), completion);
+                         });
 }
 
-bool KestromBackend::StartBetaTask(const std::string& supportCode,
+bool KestromBackend::StartBetaTask(const std::string& supportCode, std::chrono::seconds connectTimeout,
                                    std::function<void(KestromBackend&, bool)> followUp) {
     std::lock_guard<std::mutex> lock(mBetaTaskMutex);
     // A task whose query was dropped unanswered (cancelled by a later request) has ended without
@@ -220,10 +225,10 @@ bool KestromBackend::StartBetaTask(const std::string& supportCode,
     auto finished = std::make_shared<std::promise<void>>();
     mBetaTask = finished->get_future().share();
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
-    std::thread([weakSelf, supportCode, followUp, finished] {
+    std::thread([weakSelf, supportCode, connectTimeout, followUp, finished] {
         std::shared_future<bool> outcome;
         if (auto self = weakSelf.lock())
-            outcome = self->FetchBetaStatus(supportCode);
+            outcome = self->FetchBetaStatus(supportCode, connectTimeout);
         bool answered = false;
         try {
             answered = outcome.valid() && outcome.get();
@@ -240,11 +245,11 @@ bool KestromBackend::StartBetaTask(const std::string& supportCode,
 }
 
 void KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, bool beta,
-                                UpdatesCompletion completion) {
+                                std::chrono::seconds connectTimeout, UpdatesCompletion completion) {
     if (!mRunning)
         return;
     auto request = MakeRequest(MakeUpdateUrl(appVersion, releaseChannel, beta, false), releaseChannel);
-    request->set_connect_timeout(20);
+    request->set_connect_timeout(static_cast<int>(connectTimeout.count()));
     Send(request, mResponseBusy,
          [completion](KestromBackend& self, const HttpRequestError& error, const IHttpResponse& response) {
              self.OnUpdatesAnswer(error, response, completion);
@@ -336,7 +341,8 @@ void KestromBackend::OnNotesAnswer(const HttpRequestError& error, const IHttpRes
     completion(true, notes);
 }
 
-std::shared_future<bool> KestromBackend::FetchBetaStatus(const std::string& supportCode) {
+std::shared_future<bool> KestromBackend::FetchBetaStatus(const std::string& supportCode,
+                                                         std::chrono::seconds connectTimeout) {
     auto promise = std::make_shared<std::promise<bool>>();
     std::shared_future<bool> future = promise->get_future().share();
     if (!mRunning) {
@@ -344,6 +350,7 @@ std::shared_future<bool> KestromBackend::FetchBetaStatus(const std::string& supp
         return future;
     }
     auto request = MakeRequest(MakeBetaUrl(supportCode), mSettings.betaAccessRoots, mSettings.betaAccessCommonName);
+    request->set_connect_timeout(static_cast<int>(connectTimeout.count()));
     request->set_header("Content-Type", "application/json");
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
     if (weakSelf.expired())

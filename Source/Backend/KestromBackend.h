@@ -4,6 +4,7 @@
 #include "Source/Backend/IBackend.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -34,15 +35,16 @@ public:
     void DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,
                       const std::string& md5, uint32_t size, DoneHandler done, ProgressHandler progress) override;
     bool GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
-                    UpdatesCompletion completion) override;
+                    std::chrono::seconds connectTimeout, UpdatesCompletion completion) override;
     bool GetReleaseNotes(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
                          NotesCompletion completion) override;
 
-    void GetUpdates(const std::string& appVersion, bool releaseChannel, bool beta, UpdatesCompletion completion);
+    void GetUpdates(const std::string& appVersion, bool releaseChannel, bool beta, std::chrono::seconds connectTimeout,
+                    UpdatesCompletion completion);
     void GetReleaseNotes(const std::string& appVersion, bool releaseChannel, bool beta, NotesCompletion completion);
     // True through the future when the service answered (the answer is then in IsBetaUser),
     // false when the query failed. A query that is dropped unanswered breaks the promise.
-    std::shared_future<bool> FetchBetaStatus(const std::string& supportCode);
+    std::shared_future<bool> FetchBetaStatus(const std::string& supportCode, std::chrono::seconds connectTimeout);
     void OnDownloadProgress(int64_t toDownload, int64_t downloaded, int64_t toUpload, int64_t uploaded);
 
     bool IsBetaUser() const { return mBetaUser; }
@@ -57,7 +59,8 @@ private:
                                                       const std::string& commonName);
     // Starts a task that asks for the beta status and then calls followUp with whether the
     // service answered. False while an earlier task still waits for its answer.
-    bool StartBetaTask(const std::string& supportCode, std::function<void(KestromBackend&, bool answered)> followUp);
+    bool StartBetaTask(const std::string& supportCode, std::chrono::seconds connectTimeout,
+                       std::function<void(KestromBackend&, bool answered)> followUp);
     template <typename Handler>
     void Send(const std::shared_ptr<support::HttpRequest>& request, std::atomic<bool>& busy, Handler handler);
     void OnUpdatesAnswer(const support::HttpRequestError& error, const support::IHttpResponse& response,

@@ -51,7 +51,8 @@ bool UpdateClient::ChooseOffered(UpdateInfo& chosen) {
     return true;
 }
 
-bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& supportCode) {
+bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& supportCode,
+                                  std::chrono::seconds connectTimeout) {
     {
         std::lock_guard<std::mutex> lock(mUpdatesMutex);
         mUpdates.clear();
@@ -59,7 +60,7 @@ bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& suppo
     const bool releaseChannel = IsReleaseChannel();
     Util::Log("Checking for update on %d\n", 2 - (releaseChannel ? 1 : 0));
     return mBackend->GetUpdates(
-        AppVersion(), releaseChannel, supportCode,
+        AppVersion(), releaseChannel, supportCode, connectTimeout,
         [this, handler](bool ok, bool betaUser, const std::vector<UpdateInfo>& updates) {
             if (!ok) {
                 handler(false, std::string(), false, false);

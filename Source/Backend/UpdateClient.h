@@ -18,7 +18,8 @@ public:
     void SetBackend(std::shared_ptr<IBackend> backend) { mBackend = std::move(backend); }
     void Stop();
 
-    bool CheckForUpdate(CheckHandler handler, const std::string& supportCode) override;
+    bool CheckForUpdate(CheckHandler handler, const std::string& supportCode,
+                        std::chrono::seconds connectTimeout) override;
     void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) override;
     uint32_t GetDownloadProgress() override { return mDownloadProgress; }
     bool IsBetaUser() override { return mBetaUser; }

@@ -193,6 +193,13 @@ void CurlRequest::set_common_options(const HttpClientRequest& request) {
     curl_easy_setopt(_handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout));
     curl_easy_setopt(_handle, CURLOPT_TIMEOUT, static_cast<long>(request.timeout));
     curl_easy_setopt(_handle, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A transfer that times out while its name lookup still runs ends at its time-out: without this
+    // libcurl waits for the lookup's thread (up to the system resolver's own time-out, ten seconds
+    // with a name server that never answers), and every other transfer of the client waits with it.
+    // The lookup's thread is left to end by itself.
+    curl_easy_setopt(_handle, CURLOPT_QUICK_EXIT, 1L);
+#endif
     curl_easy_setopt(_handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects, when wanted, are followed, but never more than a few, and never from HTTPS to
     // plain HTTP.

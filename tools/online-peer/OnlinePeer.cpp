@@ -88,7 +88,9 @@ void OnlinePeer::InstallHttpsRoutes() {
     auto update = [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
         {
-            std::lock_guard<std::mutex> lock(mMutex);
+            std::unique_lock<std::mutex> lock(mMutex);
+            // A slow service: the answer waits (the peer's end cuts the wait short).
+            m_changed.wait_for(lock, m_updateDelay, [this] { return mStopping; });
             seen.status = m_updateStatus;
             response.set_content(m_updateBody, "application/json");
         }
@@ -191,6 +193,11 @@ void OnlinePeer::SetUpdateAnswer(int status, const std::string& body) {
     std::lock_guard<std::mutex> lock(mMutex);
     m_updateStatus = status;
     m_updateBody = body;
+}
+
+void OnlinePeer::SetUpdateDelay(std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    m_updateDelay = delay;
 }
 
 void OnlinePeer::SetBetaAnswer(int status, const std::string& body) {

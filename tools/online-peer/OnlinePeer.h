@@ -61,6 +61,8 @@ public:
     std::string HttpsBase() const { return "https://127.0.0.1:" + std::to_string(m_httpsPort); }
 
     void SetUpdateAnswer(int status, const std::string& body);
+    // Update checks are answered this long after they arrive (none by default).
+    void SetUpdateDelay(std::chrono::milliseconds delay);
     void SetBetaAnswer(int status, const std::string& body);
     void SetPackage(const std::string& name, const std::string& bytes);
     // The next `count` analytics posts are answered with `status`; later ones with 200 again.
@@ -96,6 +98,7 @@ private:
     bool mStopping = false;
     int m_updateStatus = 200;
     std::string m_updateBody = "{\"updates\":[]}";
+    std::chrono::milliseconds m_updateDelay{0};
     int m_betaStatus = 200;
     std::string m_betaBody = "{\"beta\":false}";
     std::map<std::string, std::string> m_packages;

@@ -31,13 +31,27 @@ namespace Corvane {
 namespace {
 
 // The update service's base address; CORVANE_UPDATE_BASE replaces the maker's (a loopback peer for
-// tests and the demo).
+// tests and the demo). Such a peer has a certificate of its own: CORVANE_UPDATE_ROOTS names its
+// roots (a PEM file), which then replace the pinned ones. Without the base override the pinned
+// roots always stay.
 Backend::CloudSettings UpdateServiceSettings() {
     Backend::CloudSettings settings = Backend::CloudSettings::Defaults();
-    if (const char* base = std::getenv("CORVANE_UPDATE_BASE"); base != nullptr && base[0] != '\0') {
-        settings.releaseUpdateBase = base;
-        settings.testUpdateBase = base;
-        settings.betaAccessBase = base;
+    const char* base = std::getenv("CORVANE_UPDATE_BASE");
+    if (base == nullptr || base[0] == '\0') {
+        return settings;
+    }
+    settings.releaseUpdateBase = base;
+    settings.testUpdateBase = base;
+    settings.betaAccessBase = base;
+    if (const char* rootsFile = std::getenv("CORVANE_UPDATE_ROOTS"); rootsFile != nullptr && rootsFile[0] != '\0') {
+        std::ifstream file(rootsFile);
+        std::stringstream pem;
+        pem << file.rdbuf();
+        if (!pem.str().empty()) {
+            settings.releaseServiceRoots = {pem.str()};
+            settings.testServiceRoots = {pem.str()};
+            settings.betaAccessRoots = {pem.str()};
+        }
     }
     return settings;
 }

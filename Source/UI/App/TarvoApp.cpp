@@ -386,7 +386,6 @@ void TarvoApp::OnInit() {
         OnInitMainApp(mInitStartTime);
     } else {
         SetCheckingForUpdate(true);
-        StartUpdateCheckDeadline();
     }
 }
 
@@ -422,7 +421,7 @@ void TarvoApp::SetCheckingForUpdate(bool checking) {
                     }
                 });
             },
-            betaId);
+            betaId, UpdateCheckConnectTimeout());
     if (!started) {
         mCheckingForUpdate = false;
         emit CheckingForUpdateChanged();

@@ -610,11 +610,9 @@ private:
                                    bool serviceReached = true);
     // A check that did not reach the service: the last real result and its time stay.
     void OnCheckForUpdateFailed();
-    // At start-up the main initialisation waits for the update check at most a quarter of the
-    // splash's minimum time after the initialisation began: the window then appears at most that
-    // much later than where the check fails at once, whatever a slow or silent network does. A
-    // check that answers later (an update to offer) raises the notification instead.
-    void StartUpdateCheckDeadline();
+    // How long an update check may take to reach the service: the first check of a run, which
+    // the start-up waits for, gets about the splash's minimum time.
+    std::chrono::seconds UpdateCheckConnectTimeout() const;
     void OnUpdateDownloaded(bool ok, const std::string& path);
     void OnUpdateDownloadProgress(uint32_t percent);
     void NotifyUpdateAvailable(const std::string& version);

@@ -1,6 +1,7 @@
 #include "Source/UI/App/TarvoApp.h"
 
 #include "Source/Audio/TimeHelpers.h"
+#include "Source/Backend/IUpdateClient.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Light/IQirAPI.h"
 #include "Source/Platform/CoreAccess.h"
@@ -17,6 +18,7 @@
 #include <QQmlContext>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace Corvane {
@@ -247,7 +249,9 @@ void TarvoApp::OnCheckForUpdateCompleted(bool available, const std::string& vers
         }
         return;
     }
-    if (available && (notificationsWanted || mandatory)) {
+    // The update window offers only to download and install: an installation the package manager
+    // updates is never shown it, also not for a mandatory update it could not install.
+    if (available && (notificationsWanted || mandatory) && !mUpdatesFromPackageManager) {
         mShowAppUpdateWindow = !mSilent;
         if (!mSilent) {
             StartUpdateWindowSplash();
@@ -275,23 +279,16 @@ void TarvoApp::OnCheckForUpdateFailed() {
     }
 }
 
-void TarvoApp::StartUpdateCheckDeadline() {
-    if (mInitialized || !mCheckingForUpdate) {
-        return;
+std::chrono::seconds TarvoApp::UpdateCheckConnectTimeout() const {
+    if (mInitialized) {
+        return Backend::IUpdateClient::kConnectTimeout;
     }
-    const auto budget = static_cast<uint64_t>(mConfiguration->GetAppConfig().GetShowSplash()) / 4;
-    const auto elapsed = static_cast<uint64_t>(Util::GetMonotonicTimeMs()) - mInitStartTime;
-    auto* deadline = new QTimer(this);
-    deadline->setObjectName("UpdateCheckDeadlineTimer");
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [this, deadline] {
-        deadline->deleteLater();
-        if (!mInitialized) {
-            Util::Log("The update check has not answered yet; the start-up goes on without it\n");
-            OnInitMainApp(mInitStartTime);
-        }
-    });
-    deadline->start(static_cast<int>(elapsed > budget ? 0 : budget - elapsed));
+    // The start-up goes on from the first check's result: a service that cannot even be reached
+    // within about the splash's minimum time fails the check, so that a dead network or a silent
+    // name server keeps the window no longer than that.
+    const auto splashMs = static_cast<int64_t>(mConfiguration->GetAppConfig().GetShowSplash());
+    return std::max(std::chrono::seconds(1),
+                    std::chrono::ceil<std::chrono::seconds>(std::chrono::milliseconds(splashMs)));
 }
 
 void TarvoApp::StartUpdateWindowSplash() {

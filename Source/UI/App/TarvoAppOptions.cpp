@@ -481,6 +481,11 @@ void TarvoApp::SetInstallingUpdate(bool installing) {
     if (mInstallingUpdate == installing) {
         return;
     }
+    if (installing && mUpdatesFromPackageManager) {
+        // Nothing is downloaded that could not be installed, and no installer ends the program.
+        Util::Log("Update installation refused: the system's package manager updates this installation\n");
+        return;
+    }
     mInstallingUpdate = installing;
     mDownloadUpdateError = false;
     emit DownloadUpdateErrorChanged();

@@ -1,3 +1,4 @@
+#include "Source/Backend/IUpdateClient.h"
 #include "Source/Backend/KestromBackend.h"
 #include "Source/Backend/NullBackend.h"
 #include "Source/Backend/OnlineServices.h"
@@ -12,6 +13,8 @@ using corvane::test::Inbox;
 using corvane::test::OnlinePeerTest;
 using Updates = std::tuple<bool, bool, std::vector<Backend::UpdateInfo>>;
 using namespace std::chrono_literals;
+
+constexpr std::chrono::seconds kTimeout = Backend::IUpdateClient::kConnectTimeout;
 
 class CloudBackend : public OnlinePeerTest {
 protected:
@@ -52,7 +55,7 @@ TEST_F(CloudBackend, AnswerElementsWithoutRequiredMembersAreSkipped) {
                                R"({"version":5,"versionName":"c","binaryUrl":"u5","md5":"ab","fileSize":12,"releaseNotes":"n"},)"
                                R"(7,{"version":6,"versionName":"d","binaryUrl":"u6","md5":1}]})");
     Inbox<Updates> inbox;
-    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", Collect(inbox)));
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", kTimeout, Collect(inbox)));
     ASSERT_TRUE(inbox.WaitFor(1));
     const auto [ok, beta, list] = inbox.Values()[0];
     EXPECT_TRUE(ok);
@@ -77,7 +80,7 @@ TEST_F(CloudBackend, FailedOrMalformedAnswersReportFailureOnce) {
     for (const auto& [status, body] : answers) {
         peer->SetUpdateAnswer(status, body);
         Inbox<Updates> inbox;
-        ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", Collect(inbox)));
+        ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", kTimeout, Collect(inbox)));
         ASSERT_TRUE(inbox.WaitFor(1));
         EXPECT_FALSE(inbox.WaitFor(2, 100ms));
         EXPECT_FALSE(std::get<0>(inbox.Values()[0]));
@@ -88,7 +91,7 @@ TEST_F(CloudBackend, FailedOrMalformedAnswersReportFailureOnce) {
 TEST_F(CloudBackend, BetaUserGetsTheBetaDeviceTypeAndIsAskedOnlyOnce) {
     peer->SetBetaAnswer(200, R"({"beta":true})");
     Inbox<Updates> inbox;
-    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-1", Collect(inbox)));
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-1", kTimeout, Collect(inbox)));
     ASSERT_TRUE(inbox.WaitFor(1));
     EXPECT_TRUE(std::get<1>(inbox.Values()[0]));
     const auto beta = peer->Requests("/default/lomrBetaWhitelist");
@@ -99,7 +102,7 @@ TEST_F(CloudBackend, BetaUserGetsTheBetaDeviceTypeAndIsAskedOnlyOnce) {
     EXPECT_NE(peer->Requests("/v1/checkUpdate")[0].target.find("deviceTypeId=CorvaneLinux-beta&"), std::string::npos);
 
     Inbox<Updates> second;
-    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-1", Collect(second)));
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-1", kTimeout, Collect(second)));
     ASSERT_TRUE(second.WaitFor(1));
     EXPECT_EQ(peer->Requests("/default/lomrBetaWhitelist").size(), 1u);
 }
@@ -108,7 +111,7 @@ TEST_F(CloudBackend, BetaAnswerOfTheWrongTypeLeavesTheReleaseListAndTheCheckAnsw
     peer->SetBetaAnswer(200, R"({"beta":"true"})");
     peer->SetUpdateAnswer(200, R"({"updates":[{"version":1,"versionName":"a","binaryUrl":"u"}]})");
     Inbox<Updates> inbox;
-    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-2", Collect(inbox)));
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "code-2", kTimeout, Collect(inbox)));
     ASSERT_TRUE(inbox.WaitFor(1));
     EXPECT_FALSE(inbox.WaitFor(2, 500ms)) << "one check, one answer";
     const auto values = inbox.Values();
@@ -133,7 +136,7 @@ TEST_F(CloudBackend, ReleaseNotesComeFromTheRunningBuildsEntry) {
 TEST_F(CloudBackend, StoppedBackendStartsNothing) {
     backend->Stop();
     Inbox<Updates> inbox;
-    EXPECT_FALSE(api().GetUpdates("1.0.0.1", true, "", Collect(inbox)));
+    EXPECT_FALSE(api().GetUpdates("1.0.0.1", true, "", kTimeout, Collect(inbox)));
     EXPECT_FALSE(api().GetReleaseNotes("1.0.0.1", true, "", [](bool, const std::string&) {}));
     bool called = false;
     backend->DownloadFile(peer->HttpsBase() + "/packages/x", true, scratch / "x", "", 0,
@@ -179,7 +182,8 @@ TEST(OnlineServicesFacade, MissingKeysFallBackToOneSharedNullBackend) {
     ASSERT_TRUE(messaging);
     EXPECT_EQ(messaging->GetBackend()->GetBackendType(), -1);
     bool called = false;
-    EXPECT_FALSE(services->GetUpdateClient()->CheckForUpdate([&](bool, const std::string&, bool, bool) { called = true; }, ""));
+    EXPECT_FALSE(services->GetUpdateClient()->CheckForUpdate(
+        [&](bool, const std::string&, bool, bool) { called = true; }, "", Backend::IUpdateClient::kConnectTimeout));
     EXPECT_TRUE(messaging->CheckForNotifications([&](bool, uint32_t) { called = true; }));
     Inbox<bool> done;
     services->GetUpdateClient()->DownloadUpdate([&](bool ok, const std::string&) { done.Put(ok); }, nullptr);

@@ -59,8 +59,10 @@ protected:
     OfferResult Check() {
         Inbox<std::tuple<bool, std::string, bool>> offers;
         EXPECT_TRUE(client->CheckForUpdate(
-            [&](bool available, const std::string& name, bool mandatory, bool) { offers.Put({available, name, mandatory}); },
-            ""));
+            [&](bool available, const std::string& name, bool mandatory, bool) {
+                offers.Put({available, name, mandatory});
+            },
+            "", Backend::IUpdateClient::kConnectTimeout));
         EXPECT_TRUE(offers.WaitFor(1));
         return offers.Values().at(0);
     }
@@ -215,7 +217,10 @@ TEST_F(UpdateRoad, ServiceCertificateFromAnotherRootFailsTheCheck) {
     Serve("7.0.0.2", package, corvane::test::Md5Hex(package), package.size());
     Inbox<OfferResult> offers;
     ASSERT_TRUE(otherServices->GetUpdateClient()->CheckForUpdate(
-        [&](bool available, const std::string& name, bool mandatory, bool) { offers.Put({available, name, mandatory}); }, ""));
+        [&](bool available, const std::string& name, bool mandatory, bool) {
+            offers.Put({available, name, mandatory});
+        },
+        "", Backend::IUpdateClient::kConnectTimeout));
     ASSERT_TRUE(offers.WaitFor(1));
     EXPECT_EQ(offers.Values()[0], std::make_tuple(false, std::string(), false));
     EXPECT_TRUE(peer->Requests("/v1/checkUpdate").empty());

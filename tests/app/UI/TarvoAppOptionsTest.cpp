@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QObject>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -131,6 +132,10 @@ struct FirstCheckCase {
     bool mandatory;
     bool mainInitialisationRuns;
     bool notified;
+    // The answer comes after the splash's minimum time (3 s) has passed.
+    bool lateAnswer = false;
+    // An installation the user cannot write: the system's package manager updates it.
+    bool readOnly = false;
 };
 
 class FirstUpdateCheck : public AppControlsRig, public ::testing::WithParamInterface<FirstCheckCase> {};
@@ -138,7 +143,11 @@ class FirstUpdateCheck : public AppControlsRig, public ::testing::WithParamInter
 TEST_P(FirstUpdateCheck, DecidesBetweenTheMainWindowAndTheUpdateWindow) {
     const FirstCheckCase& check = GetParam();
     fakes = std::make_unique<FakeEnvironment>(UpdateCheck::neverAnswers, L"1.2.3");
+    auto client = std::make_shared<DownloadingUpdateClient>(fakes->journal, UpdateCheck::neverAnswers);
+    fakes->onlineServices->updateClient = client;
     configuration->GetAppConfig().SetNotificationEnabled(check.notificationsWanted);
+    if (check.lateAnswer)
+        configuration->GetAppConfig().SetShowSplash(1000);
     std::atomic<int> notifications{0};
     const auto connection = QObject::connect(
         &AppUtil::Instance(),
@@ -148,11 +157,17 @@ TEST_P(FirstUpdateCheck, DecidesBetweenTheMainWindowAndTheUpdateWindow) {
             EXPECT_EQ(section, UIType::CheckForUpdates);
             ++notifications;
         });
-    app = std::make_shared<TarvoApp>(fakes->Make());
+    auto environment = fakes->Make();
+    environment.canUpdateInstallation = [&check] { return !check.readOnly; };
+    app = std::make_shared<TarvoApp>(environment);
     ASSERT_TRUE(app->PreInit(configuration, nullptr, check.silent, false));
-    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return bool(fakes->onlineServices->updateClient->pending); }));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return bool(client->pending); }));
+    if (check.lateAnswer) {
+        EXPECT_FALSE(TestQt::RunEventsUntil([&] { return app->IsInitialized(); }, std::chrono::milliseconds(3500)))
+            << "the start-up waits for the first check";
+    }
 
-    std::thread([&] { fakes->onlineServices->updateClient->pending(check.available, "9.9.9", check.mandatory, true); }).join();
+    std::thread([&] { client->pending(check.available, "9.9.9", check.mandatory, true); }).join();
     // The result's task decides at once: it ends the check and runs the main initialisation or not.
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !app->property("checkingForUpdate").toBool(); }));
     QObject::disconnect(connection);
@@ -162,15 +177,39 @@ TEST_P(FirstUpdateCheck, DecidesBetweenTheMainWindowAndTheUpdateWindow) {
     EXPECT_EQ(app->property("appUpdateAvailable").toBool(), check.available);
     EXPECT_EQ(app->property("mandatoryAppUpdate").toBool(), check.mandatory);
     EXPECT_EQ(app->property("lastCheckForUpdate").toInt(), 0);
+    if (!check.mainInitialisationRuns) {
+        // The splash stays what remains of its minimum time, then the update window comes.
+        const auto* splash = app->findChild<QTimer*>("SplashTimer");
+        ASSERT_NE(splash, nullptr);
+        if (check.lateAnswer) {
+            // Nothing remains of it: the update window takes the splash's place at once.
+            EXPECT_EQ(splash->interval(), 0);
+            EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !app->property("showSplash").toBool(); }));
+        } else {
+            EXPECT_TRUE(splash->isActive());
+        }
+    }
+    if (check.readOnly) {
+        // Nothing is downloaded that could not be installed, so no installer ends the program.
+        app->setProperty("installingUpdate", true);
+        EXPECT_FALSE(app->property("installingUpdate").toBool());
+        EXPECT_EQ(client->downloads, 0);
+        TestQt::RunEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_FALSE(app->IsQuitting());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstUpdateCheck,
-    ::testing::Values(FirstCheckCase{"NoUpdate", false, true, false, false, true, false},
-                      FirstCheckCase{"OptionalWithoutNotifications", false, false, true, false, true, false},
-                      FirstCheckCase{"MandatoryWithoutNotifications", false, false, true, true, false, false},
-                      FirstCheckCase{"OptionalWithNotifications", false, true, true, false, false, false},
-                      FirstCheckCase{"SilentWithNotifications", true, true, true, false, true, true}),
+    ::testing::Values(
+        FirstCheckCase{"NoUpdate", false, true, false, false, true, false},
+        FirstCheckCase{"OptionalWithoutNotifications", false, false, true, false, true, false},
+        FirstCheckCase{"MandatoryWithoutNotifications", false, false, true, true, false, false},
+        FirstCheckCase{"OptionalWithNotifications", false, true, true, false, false, false},
+        FirstCheckCase{"SilentWithNotifications", true, true, true, false, true, true},
+        FirstCheckCase{"MandatoryAfterTheSplashTime", false, false, true, true, false, false, true},
+        FirstCheckCase{"MandatoryOnAReadOnlyInstallation", false, false, true, true, true, false, false, true},
+        FirstCheckCase{"OptionalOnAReadOnlyInstallation", false, true, true, false, true, true, false, true}),
     [](const ::testing::TestParamInfo<FirstCheckCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -122,14 +122,15 @@ TEST_F(TarvoAppTest, ADeveloperBuildSkipsTheUpdateCheckUnlessInTestMode) {
 }
 
 TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
-    // Within a quarter of the splash's minimum time (0.75 s of the default 3 s) the start-up waits
-    // for it.
+    // The start-up goes on from the check's result, however long it takes; only reaching the
+    // service is bounded, to about the splash's minimum time (3 s by default).
     auto& fakes = Fakes(UpdateCheck::neverAnswers);
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return fakes.journal.Has("update: CheckForUpdate"); }));
+    EXPECT_EQ(fakes.onlineServices->updateClient->connectTimeout, std::chrono::seconds(3));
     QElapsedTimer pending;
     pending.start();
-    while (pending.elapsed() < 300) {
+    while (pending.elapsed() < 4000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_FALSE(app->IsInitialized());
@@ -138,18 +139,10 @@ TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
     fakes.onlineServices->updateClient->Answer(false);
     ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
     EXPECT_FALSE(app->GetCheckingForUpdate());
-}
 
-TEST_F(TarvoAppTest, AnUnansweredUpdateCheckHoldsTheStartUpAtMostAQuarterOfTheSplashTime) {
-    auto& fakes = Fakes(UpdateCheck::neverAnswers);
-    Start(fakes);
-    // A quarter of the default 3 s splash.
-    ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
-    EXPECT_TRUE(app->GetCheckingForUpdate()) << "the check goes on after the start-up";
-    // Its late result still arrives and is shown.
-    fakes.onlineServices->updateClient->Answer(true);
-    ASSERT_TRUE(ProcessUntil([&] { return !app->GetCheckingForUpdate(); }));
-    EXPECT_TRUE(app->GetAppUpdateAvailable());
+    // Later checks hold nothing up and may take the usual time to connect.
+    app->SetCheckingForUpdate(true);
+    EXPECT_EQ(fakes.onlineServices->updateClient->connectTimeout, Backend::IUpdateClient::kConnectTimeout);
 }
 
 TEST_F(TarvoAppTest, AnUpdateCheckThatCannotStartStillRunsTheMainInitialisation) {

@@ -85,7 +85,8 @@ protected:
         std::filesystem::remove(scratch / "TestUpdate.pin");
     }
 
-    // The status line of the check-for-updates screen.
+    // The status line of the check-for-updates screen (and, after a "|", its package-manager note
+    // when that is shown).
     QString ShownStatus() {
         QQmlEngine* engine = nullptr;
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -96,7 +97,11 @@ protected:
         std::unique_ptr<QObject> screen(component.create(engine->rootContext()));
         if (!screen) return component.errorString();
         QObject* status = screen->findChild<QObject*>("updateStatus");
-        return status ? status->property("text").toString() : "no status line";
+        QObject* note = screen->findChild<QObject*>("packageManager");
+        if (!status || !note)
+            return "no status line";
+        return status->property("text").toString() +
+               (note->property("visible").toBool() ? "|" + note->property("text").toString() : QString());
     }
 
     NetworkNamespace space;
@@ -129,9 +134,7 @@ TEST_F(UpdateCheckFailuresTest, AFailedCheckIsNeverUpToDateAndKeepsTheLastCheckT
         StartUpToDate(releaseBase, c.failure != Failure::readOnlyInstallation);
         ASSERT_FALSE(HasFatalFailure());
         const size_t questionsBefore = silentResolver ? silentResolver->Questions().size() : 0;
-        if (c.failure != Failure::readOnlyInstallation) {
-            ASSERT_TRUE(ShownStatus().contains("Up to date")) << ShownStatus().toStdString();
-        }
+        ASSERT_TRUE(ShownStatus().contains("Up to date")) << ShownStatus().toStdString();
         app->SetLastCheckForUpdate(7);
         if (c.failure == Failure::http500) peer->SetUpdateAnswer(500, "{}");
         if (c.failure == Failure::unreadableBody) peer->SetUpdateAnswer(200, "<html>gateway</html>");
@@ -140,10 +143,15 @@ TEST_F(UpdateCheckFailuresTest, AFailedCheckIsNeverUpToDateAndKeepsTheLastCheckT
         ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !app->GetCheckingForUpdate(); }, 60s));
 
         const QString status = ShownStatus();
-        EXPECT_FALSE(status.contains("Up to date")) << status.toStdString();
         if (c.failure == Failure::readOnlyInstallation) {
-            EXPECT_TRUE(status.contains("package manager")) << status.toStdString();
+            // The check reaches the service as any other; the screen adds where updates come from.
+            EXPECT_FALSE(app->GetUpdateCheckFailed());
+            EXPECT_TRUE(status.startsWith("L-Up to date")) << status.toStdString();
+            EXPECT_TRUE(status.contains("|L-Updates for this installation come from the system's package manager."))
+                << status.toStdString();
         } else {
+            EXPECT_FALSE(status.contains("Up to date")) << status.toStdString();
+            EXPECT_FALSE(status.contains("package manager")) << status.toStdString();
             EXPECT_TRUE(app->GetUpdateCheckFailed());
             EXPECT_TRUE(status.contains("Could not check")) << status.toStdString();
             EXPECT_EQ(app->GetLastCheckForUpdate(), 7) << "the last real check's time is kept";

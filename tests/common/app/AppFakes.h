@@ -12,6 +12,7 @@
 #include "qirstream/model/FeedbackMessage.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -262,8 +263,9 @@ public:
     ~FakeUpdateClient() override {
         if (answer.joinable()) answer.join();
     }
-    bool CheckForUpdate(CheckHandler handler, const std::string&) override {
+    bool CheckForUpdate(CheckHandler handler, const std::string&, std::chrono::seconds timeout) override {
         journal.Record("update: CheckForUpdate");
+        connectTimeout = timeout;
         if (behaviour == UpdateCheck::cannotStart) return false;
         pending = std::move(handler);
         if (behaviour == UpdateCheck::answersNoUpdate) {
@@ -285,6 +287,7 @@ public:
     Journal& journal;
     UpdateCheck behaviour;
     CheckHandler pending;
+    std::chrono::seconds connectTimeout{0};
     std::thread answer;
 };
 

@@ -12,10 +12,13 @@
 #include "common/files/ScratchFolder.h"
 #include "common/http/HttpTestPeer.h"
 #include "common/http/RawTcpPeer.h"
+#include "common/netns/NetworkNamespace.h"
+#include "common/netns/SilentNameServer.h"
+#include "common/sim/ChildProcess.h"
+#include "support/helpers/Digest.h"
 #include "support/http/CurlHttpClient.h"
 #include "support/http/HttpClientRequest.h"
 #include "support/http/HttpSwitches.h"
-#include "support/helpers/Digest.h"
 #include "tests/support/http/HttpTestSupport.h"
 
 using corvane::test::Deliveries;
@@ -113,6 +116,34 @@ TEST_F(CurlHttpClientTest, MapsEveryKindOfEndToItsOutcome) {
                   0u)
             << delivery.error.get_message();
     }
+}
+
+// The system's resolver waits its own time-out (seconds, several tries) for a name server that
+// never answers; the transfer ends at its connect time-out all the same.
+TEST(CurlHttpClientLookup, ANameServerThatNeverAnswersEndsTheTransferAtItsConnectTimeOut) {
+    const std::string name_server = corvane::test::SilentNameServer::SystemNameServer();
+    ASSERT_FALSE(name_server.empty()) << "no IPv4 name server in /etc/resolv.conf to stand in for";
+    corvane::test::NetworkNamespace space;
+    ASSERT_TRUE(space.valid()) << space.error();
+    // The client's threads (and the lookups they start) are made inside the namespace.
+    corvane::test::NetworkNamespace::Entered entered(space);
+    ASSERT_TRUE(entered.ok() && space.setLinkUp("lo", true));
+    ASSERT_EQ(corvane::test::ChildProcess::run({"ip", "addr", "add", name_server + "/32", "dev", "lo"}).exit_code, 0);
+    corvane::test::SilentNameServer resolver(name_server);
+    ASSERT_TRUE(resolver.Listening());
+    CurlHttpClient client;
+    Deliveries deliveries;
+    HttpClientRequest record = record_for("https://updates.corvane.test/");
+    record.connect_timeout = 2;
+    const auto started = std::chrono::steady_clock::now();
+    void* handle = client.execute(record, deliveries.callback());
+    ASSERT_TRUE(deliveries.wait_finals(1));
+    const auto took = std::chrono::steady_clock::now() - started;
+    client.cancel(handle);
+    EXPECT_FALSE(resolver.Questions().empty()) << "the name server was not asked";
+    EXPECT_EQ(deliveries.final_delivery().error.get_code(), HttpRequestError::TIMEOUT);
+    // Two seconds and a margin for a loaded machine, well short of the resolver's own ten.
+    EXPECT_LT(took, std::chrono::milliseconds(4500));
 }
 
 TEST_F(CurlHttpClientTest, SuccessCarriesStatusBodyHeadersAndTheExactMessage) {

@@ -24,6 +24,8 @@ Item {
             tarvo.mandatoryAppUpdate = false
             tarvo.developerMode = false
             tarvo.downloadProgress = 0
+            tarvo.updateCheckFailed = false
+            tarvo.updatesFromPackageManager = false
         }
 
         function test_lastChecked_data() {
@@ -70,10 +72,36 @@ Item {
             tarvo.checkingForUpdate = false
             tarvo.appUpdateAvailable = true
             compare(button.text, "L-Install")
+            tryVerify(() => button.visible)
             mouseClick(button)
             verify(tarvo.installingUpdate)
             verify(!tarvo.checkingForUpdate)
             compare(findChild(checkScreen, "updateStatus").color, Qt.color("#ff9600"))
+        }
+
+        // An installation the package manager updates is never offered the install; a check the
+        // user asks for shows as running, and its failure says when it was tried.
+        function test_readOnlyInstallationChecksButNeverInstalls() {
+            tarvo.updatesFromPackageManager = true
+            tarvo.appUpdateAvailable = true
+            const button = findChild(checkScreen, "updateAction")
+            compare(button.text, "L-Check for update")
+            verify(findChild(checkScreen, "packageManager").visible)
+            tarvo.appUpdateAvailable = false
+            tryVerify(() => button.visible)
+            mouseClick(button)
+            verify(tarvo.checkingForUpdate)
+            verify(!tarvo.installingUpdate)
+            // The check fails at once: the busy state still shows for a moment.
+            tarvo.updateCheckFailed = true
+            tarvo.checkingForUpdate = false
+            verify(!button.visible)
+            const attempt = findChild(checkScreen, "failedAttempt")
+            verify(!attempt.visible)
+            tryVerify(() => button.visible)
+            verify(attempt.visible)
+            verify(attempt.text.startsWith("L-Tried at "), attempt.text)
+            compare(findChild(checkScreen, "updateStatus").text, "L-Could not check for updates (1.4.2.0)")
         }
 
         function test_fifthLogoClickTurnsDeveloperModeOn() {

@@ -1,0 +1,226 @@
+// The real program's start-up and its first update check: the start-up goes on from the check's
+// result, so that an update the service requires gets the update window however long the service
+// takes to answer, while a network that cannot reach the service at all ends the check (and the
+// wait) within about the splash's minimum time. The update service is the loopback online peer;
+// the reference for a silent resolver is the same start with no route, where every lookup fails
+// at once. An installation the user cannot write (the program's folder mounted read-only) is never
+// offered an install and keeps running.
+#include "common/app/OnlinePeerFixture.h"
+#include "common/netns/SilentNameServer.h"
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
+#include "common/sim/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+using StartClock = std::chrono::steady_clock;
+
+// The splash and the update window are this wide; the main window is wider. The splash is square,
+// the update window taller than wide.
+constexpr int kSmallWindowWidth = 350;
+constexpr long long kSplashMs = 3000;
+
+enum class Service { peer, noRoute, silentResolver };
+enum class Shown { nothing, mainWindow, updateWindow };
+
+const char* NameOf(Shown shown) {
+    switch (shown) {
+    case Shown::mainWindow:
+        return "main window";
+    case Shown::updateWindow:
+        return "update window";
+    default:
+        return "nothing";
+    }
+}
+
+struct StartUpCase {
+    const char* name;
+    Service service;
+    bool mandatory;
+    bool notifications;
+    std::chrono::milliseconds answerAfter;
+    bool readOnlyInstallation;
+    Shown expected;
+};
+
+// The program's own folder mounted read-only in a mount namespace of its own: the user cannot
+// write the installation, as with the system's package.
+std::vector<std::string> WithTheProgramFolderReadOnly() {
+    const std::string folder = std::string(CORVANE_BINARY_DIR) + "/bin";
+    return {"unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "--",
+            "/bin/sh",
+            "-c",
+            "mount --bind -o ro \"$1\" \"$1\" && shift && exec \"$@\"",
+            "sh",
+            folder};
+}
+
+class StartUpUpdateCheckProgramTest : public ProgramWithoutBusesTest {
+protected:
+    StartUpUpdateCheckProgramTest() { options.soundServer = false; }
+
+    void SetUp() override {
+        ProgramWithoutBusesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        pki = OnlinePkiDir();
+        ASSERT_FALSE(pki.empty()) << "the test PKI could not be made";
+        peer = MakeOnlinePeer(pki, "", "");
+    }
+
+    void EditConfiguration(rapidjson::Document& config) override {
+        // The first start (the terms page), with or without notifications.
+        config["App"]["Agreement"].SetBool(false);
+        config["App"]["NotificationEnabled"].SetBool(current.notifications);
+        config["App"]["ShowSplash"].SetUint(static_cast<unsigned>(kSplashMs));
+    }
+
+    // An update the service offers: 9.9.9, mandatory or not.
+    static std::string Offer(bool mandatory) {
+        return std::string(
+                   R"({"updates":[{"version":99,"versionName":"9.9.9","binaryUrl":"https://localhost/p.zip",)") +
+               R"("md5":"0123456789abcdef0123456789abcdef","fileSize":1000,"releaseNotes":")" +
+               (mandatory ? R"(\\m\\)" : "") + R"("}]})";
+    }
+
+    // The window the program shows now beside the splash.
+    Shown WindowShown() const {
+        std::string list;
+        display.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())}, &list);
+        std::istringstream windows(list);
+        std::string window;
+        Shown shown = Shown::nothing;
+        while (windows >> window) {
+            const WindowGeometry geometry = GeometryOf(window);
+            if (geometry.width > kSmallWindowWidth)
+                return Shown::mainWindow;
+            if (geometry.width == kSmallWindowWidth && geometry.height > geometry.width)
+                shown = Shown::updateWindow;
+        }
+        return shown;
+    }
+
+    // Starts the program for the case; the first window after the splash and when it came (ms
+    // after the start, -1 when none came).
+    std::pair<Shown, long long> StartCase(const StartUpCase& c) {
+        current = c;
+        if (c.service == Service::peer) {
+            peer->SetUpdateAnswer(200, Offer(c.mandatory));
+            peer->SetUpdateDelay(c.answerAfter);
+            // By name: the peer's certificate is for localhost.
+            SetEnv("CORVANE_UPDATE_BASE", "https://localhost:" + std::to_string(peer->HttpsPort()));
+            SetEnv("CORVANE_UPDATE_ROOTS", pki + "/root-p256.pem");
+        } else {
+            // The update service by name, so that the check needs a lookup.
+            SetEnv("CORVANE_UPDATE_BASE", "https://updates.corvane.test");
+            SetEnv("CORVANE_UPDATE_ROOTS", "");
+        }
+        Command command;
+        if (c.readOnlyInstallation)
+            command.launcher = WithTheProgramFolderReadOnly();
+        const StartClock::time_point started = StartClock::now();
+        if (!StartProgram(command))
+            return {Shown::nothing, -1};
+        // The first window seen counts (a window being mapped can be missing from one look to the next).
+        Shown shown = Shown::nothing;
+        WaitUntil(
+            [&] {
+                if (shown == Shown::nothing)
+                    shown = WindowShown();
+                return shown != Shown::nothing;
+            },
+            60s);
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(StartClock::now() - started);
+        return {shown, shown == Shown::nothing ? -1 : elapsed.count()};
+    }
+
+    std::string pki;
+    std::unique_ptr<corvane::peer::OnlinePeer> peer;
+    StartUpCase current{};
+};
+
+TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
+    const std::string nameServer = SilentNameServer::SystemNameServer();
+    ASSERT_FALSE(nameServer.empty()) << "no IPv4 name server in /etc/resolv.conf to stand in for";
+    const StartUpCase cases[] = {
+        {"mandatory, answered at 1.5 s", Service::peer, true, true, 1500ms, false, Shown::updateWindow},
+        {"mandatory, notifications off, answered at 1.5 s", Service::peer, true, false, 1500ms, false,
+         Shown::updateWindow},
+        {"mandatory, notifications off, answered at 5 s", Service::peer, true, false, 5000ms, false,
+         Shown::updateWindow},
+        {"optional, notifications off, answered at 1.5 s", Service::peer, false, false, 1500ms, false,
+         Shown::mainWindow},
+        {"mandatory, read-only installation, answered at 1.5 s", Service::peer, true, false, 1500ms, true,
+         Shown::mainWindow},
+        {"no route to the name server", Service::noRoute, false, true, 0ms, false, Shown::mainWindow},
+        {"a name server that never answers", Service::silentResolver, false, true, 0ms, false, Shown::mainWindow},
+        {"no route to the name server, again", Service::noRoute, false, true, 0ms, false, Shown::mainWindow},
+    };
+    std::printf("%-55s %-14s %-14s %s\n", "case", "expected", "shown", "after");
+    long long noRoute = 0;
+    long long silent = 0;
+    size_t offersFound = 0;
+    for (const StartUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SilentNameServer> resolver;
+        if (c.service == Service::silentResolver) {
+            // The resolver's address exists but nothing ever answers there.
+            ASSERT_EQ(ChildProcess::run({"ip", "addr", "add", nameServer + "/32", "dev", "lo"}).exit_code, 0);
+            resolver = std::make_unique<SilentNameServer>(nameServer);
+            ASSERT_TRUE(resolver->Listening());
+        }
+        const auto [shown, after] = StartCase(c);
+        std::printf("%-55s %-14s %-14s %lld ms\n", c.name, NameOf(c.expected), NameOf(shown), after);
+        EXPECT_EQ(shown, c.expected) << ProgramOutput();
+        if (!program.Running()) {
+            ADD_FAILURE() << "the program ended with " << program.WaitForExit(1s).value_or(-1);
+        }
+        if (c.readOnlyInstallation) {
+            // Nothing offered and nothing ending the program while the check's result is handled.
+            TestQt::RunEventsUntil([&] { return WindowShown() == Shown::updateWindow || !program.Running(); }, 3s);
+            EXPECT_TRUE(program.Running()) << ProgramOutput();
+            EXPECT_EQ(WindowShown(), Shown::mainWindow);
+        }
+        if (c.service == Service::noRoute)
+            noRoute = std::max(noRoute, after);
+        if (c.service == Service::silentResolver) {
+            silent = after;
+            EXPECT_FALSE(resolver->Questions().empty()) << "the program asked the resolver nothing";
+            resolver.reset();
+            ASSERT_EQ(ChildProcess::run({"ip", "addr", "del", nameServer + "/32", "dev", "lo"}).exit_code, 0);
+        }
+        if (c.service == Service::peer) {
+            // Every start found the offer (the log keeps the earlier starts' lines).
+            EXPECT_TRUE(WaitForLog("An update is available: 9.9.9", 10s, ++offersFound)) << ProgramOutput();
+        }
+        program.Stop();
+    }
+    // A resolver that never answers ends the check within about the splash's minimum time: the main
+    // window comes at most that much after the start with no route (one second for a loaded machine).
+    std::printf("main window: %lld ms with no route, %lld ms with a resolver that never answers\n", noRoute, silent);
+    EXPECT_GT(noRoute, 0);
+    EXPECT_GT(silent, 0);
+    EXPECT_LE(silent, noRoute + kSplashMs + 1000);
+}
+
+}  // namespace
+}  // namespace corvane::test
