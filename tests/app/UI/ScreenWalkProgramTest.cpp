@@ -1602,7 +1602,8 @@ INSTANTIATE_TEST_SUITE_P(ScreenWalk, TrayMenuWalk,
 // ---- the first start ----
 
 // The onboarding of a first start (terms not yet accepted): the start page, the search, the terms,
-// the push-link page, its time-out and a second search; the pairing and the choice of an area.
+// the push-link page, its time-out, the new search and a second push-link wait; the pairing and the
+// choice of an area.
 class OnboardingWalk : public ScreenWalkProgramTest {
 protected:
     // A bridge with two areas, so that the user chooses one.
@@ -1687,10 +1688,12 @@ TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
         ASSERT_TRUE(WaitForSearchStatus(
             "L-The push-link button was not pressed within 30 seconds. Search again to connect.", 75s));
         ASSERT_TRUE(WalkTo({"OnboardingPushLinkTimedOut", {}, Named("step1"), Named("step2"), {}, {}}, config));
-        // "Search again" searches again.
-        ASSERT_TRUE(WalkTo({"OnboardingSearchAgain", {Click(connect)}, Named("step1"), std::nullopt, {}, {}, {}, false},
-                           config));
-        EXPECT_TRUE(WaitForSearchStatus("L-1 new Qir Bridge found!", 30s));
+        // The page searches again by itself and finds the bridge (the message stays), and Connect
+        // asks for the button once more.
+        ASSERT_TRUE(WalkTo({"OnboardingSearchedAgain", {}, Named("step1"), searching, {}, {}, {}, false}, config, 40s));
+        ASSERT_TRUE(
+            WalkTo({"OnboardingPushLinkAgain", {Click(connect)}, Named("step2"), Named("step1"), {}, {}, {}, false},
+                   config, 20s));
         return;
     }
     // The button is pressed: Connect pairs, and the program lists the bridge's areas.
