@@ -705,7 +705,12 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
         "entertainment_configuration", [&](const JSONNode& r) { group.AddEntertainmentConfiguration(r); },
         [&](const JSONNode& r) { group.UpdateEntertainmentConfiguration(r); },
         [&](const JSONNode& r) { group.DeleteEntertainmentConfiguration(r); });
-    if (NoActivationRunning && wasStreaming && !RetrievedBridge->IsStreaming()) {
+    const bool streaming = RetrievedBridge->IsStreaming();
+    if (!wasStreaming && streaming) {
+        OwnSessionEnding = false;
+    }
+    const bool endedHere = wasStreaming && !streaming && OwnSessionEnding.exchange(false);
+    if (NoActivationRunning && wasStreaming && !streaming && !endedHere) {
         Log::instance << Component::Wrapper << Level::Warning << "Streaming was most likely overriden " << endl;
         SendFeedback(FeedbackMessage::ID_STREAMING_DISCONNECTED);
     }
@@ -846,6 +851,11 @@ void BridgeConfigRetriever::OnFeedbackMessage(const FeedbackMessage& message)
     } else if (message.GetId() == FeedbackMessage::ID_USERPROCEDURE_FINISHED && activation) {
         NoActivationRunning = true;
     }
+}
+
+void BridgeConfigRetriever::OnOwnSessionEnding()
+{
+    OwnSessionEnding = true;
 }
 
 bool BridgeConfigRetriever::SupportsEventing()
