@@ -706,9 +706,6 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
         [&](const JSONNode& r) { group.UpdateEntertainmentConfiguration(r); },
         [&](const JSONNode& r) { group.DeleteEntertainmentConfiguration(r); });
     const bool streaming = RetrievedBridge->IsStreaming();
-    if (!wasStreaming && streaming) {
-        OwnSessionEnding = false;
-    }
     const bool endedHere = wasStreaming && !streaming && OwnSessionEnding.exchange(false);
     if (NoActivationRunning && wasStreaming && !streaming && !endedHere) {
         Log::instance << Component::Wrapper << Level::Warning << "Streaming was most likely overriden " << endl;
@@ -850,6 +847,9 @@ void BridgeConfigRetriever::OnFeedbackMessage(const FeedbackMessage& message)
         NoActivationRunning = false;
     } else if (message.GetId() == FeedbackMessage::ID_USERPROCEDURE_FINISHED && activation) {
         NoActivationRunning = true;
+    } else if (message.GetId() == FeedbackMessage::ID_FINISH_ACTIVATING_ACTIVE) {
+        // A new session of ours runs: its end, when the events show it, is news again.
+        OwnSessionEnding = false;
     }
 }
 

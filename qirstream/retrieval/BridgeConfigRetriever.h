@@ -139,8 +139,8 @@ private:
     std::atomic<bool> LiveUpdate{false};
     std::atomic<bool> ReportReconnect{false};
     std::atomic<bool> NoActivationRunning{true};
-    // Set when this application ends its session; the next end of streaming the events show is
-    // that one, not a takeover.
+    // Set when this application ends its session, until the next one is active: the end of
+    // streaming the events show meanwhile is that one, not a takeover.
     std::atomic<bool> OwnSessionEnding{false};
     std::string StoredResponse;
     std::shared_ptr<Bridge> RetrievedBridge;

@@ -322,6 +322,34 @@ TEST_F(EventStreamSimTest, TakeoverByAnotherApplicationIsReportedOnce)
     EXPECT_EQ(log.count("Streaming was most likely overriden "), 1);
 }
 
+// This application ending its own session is no takeover.
+TEST_F(EventStreamSimTest, OwnEndOfTheSessionIsNoTakeover)
+{
+    corvane::test::LogSinkCapture log;
+    SetOwner(corvane::test::simUser);
+    Start();
+    retriever->OnOwnSessionEnding();
+    SetOwner("");
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 1));
+    EXPECT_EQ(feedback.Count(FeedbackMessage::ID_STREAMING_DISCONNECTED), 0);
+    EXPECT_EQ(log.count("Streaming was most likely overriden "), 0);
+}
+
+// The note that this application ends its session lasts only until a new session of its own is
+// active: a takeover of that one is reported.
+TEST_F(EventStreamSimTest, OwnEndNotedBeforeANewSessionDoesNotHideItsTakeover)
+{
+    corvane::test::LogSinkCapture log;
+    SetOwner(corvane::test::simUser);
+    Start();
+    retriever->OnOwnSessionEnding();
+    retriever->OnFeedbackMessage(
+        FeedbackMessage(FeedbackMessage::REQUEST_TYPE_ACTIVATE, FeedbackMessage::ID_FINISH_ACTIVATING_ACTIVE, bridge));
+    SetOwner(corvane::test::simOtherUser);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_STREAMING_DISCONNECTED, 1));
+    EXPECT_EQ(log.count("Streaming was most likely overriden "), 1);
+}
+
 TEST_F(EventStreamSimTest, LightChangesAreCoalesced)
 {
     Start();
