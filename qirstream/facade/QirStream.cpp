@@ -7,6 +7,8 @@
 #include "qirstream/model/CloneList.h"
 #include "qirstream/model/ObjectBuilder.h"
 #include "qirstream/model/Serializable.h"
+#include "qirstream/transport/Stream.h"
+#include "support/log/Log.h"
 
 #include <chrono>
 #include <future>
@@ -634,6 +636,10 @@ void QirStream::OnMonitorFeedback(const FeedbackMessage& message)
 // it stops the frames and releases the area over REST.
 void QirStream::OnStreamConnectionLost()
 {
+    using namespace support::log;
+    Log::instance << Component::Stream << Level::Warning << "The bridge refused the stream's frames for "
+                  << static_cast<long long>(qirstream::Stream::LostAfterRefusalsForMs)
+                  << " ms (its stream port is unreachable): the session ends" << endl;
     const auto bridge = std::make_shared<Bridge>(*GetActiveBridge());
     OnMonitorFeedback(
         FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, FeedbackMessage::ID_STREAMING_DISCONNECTED, bridge));

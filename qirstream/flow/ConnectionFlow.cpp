@@ -400,7 +400,7 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
         StreamData->SetActiveBridge(bridge);
     }
     if (id == FeedbackMessage::ID_STREAMING_DISCONNECTED && Stream) {
-        Stream->Stop(ActiveBridge());
+        StopStream(ActiveBridge());
     }
     if (vornV2Connected) {
         StartRetrieveFullConfig();
@@ -491,8 +491,21 @@ void ConnectionFlow::StopStreamIfStreaming()
 {
     BridgePtr active = ActiveBridge();
     if (Stream && active->IsStreaming()) {
-        Stream->Stop(active);
+        StopStream(active);
     }
+}
+
+void ConnectionFlow::StopStream(const BridgePtr& bridge)
+{
+    std::shared_ptr<IConfigRetriever> retriever;
+    {
+        std::lock_guard<std::mutex> lock(FeedbackMutex);
+        retriever = FullConfigRetriever;
+    }
+    if (retriever) {
+        retriever->OnOwnSessionEnding();
+    }
+    Stream->Stop(bridge);
 }
 
 void ConnectionFlow::KeepMonitorEvent(const FeedbackMessage& message)
@@ -994,7 +1007,7 @@ void ConnectionFlow::StartDeactivating()
 {
     CurrentState = Deactivating;
     if (Stream) {
-        Stream->Stop(ActiveBridge());
+        StopStream(ActiveBridge());
     }
     FinishFlow();
 }

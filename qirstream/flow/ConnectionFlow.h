@@ -114,6 +114,9 @@ private:
     void Report(FeedbackMessage::Id id, const BridgeListPtr& bridges = nullptr);
     void ReportWithBridge(FeedbackMessage::Id id, const BridgePtr& bridge);
     void StopStreamIfStreaming();
+    // Ends this application's session (telling the event-stream reader first, so that the
+    // bridge's report of it is not taken for a takeover).
+    void StopStream(const BridgePtr& bridge);
     void KeepMonitorEvent(const FeedbackMessage& message);
     void ReplayDeferredWork();
     bool IsCurrent(Generation generation, State expected) const;

@@ -705,7 +705,9 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
         "entertainment_configuration", [&](const JSONNode& r) { group.AddEntertainmentConfiguration(r); },
         [&](const JSONNode& r) { group.UpdateEntertainmentConfiguration(r); },
         [&](const JSONNode& r) { group.DeleteEntertainmentConfiguration(r); });
-    if (NoActivationRunning && wasStreaming && !RetrievedBridge->IsStreaming()) {
+    const bool streaming = RetrievedBridge->IsStreaming();
+    const bool endedHere = wasStreaming && !streaming && OwnSessionEnding.exchange(false);
+    if (NoActivationRunning && wasStreaming && !streaming && !endedHere) {
         Log::instance << Component::Wrapper << Level::Warning << "Streaming was most likely overriden " << endl;
         SendFeedback(FeedbackMessage::ID_STREAMING_DISCONNECTED);
     }
@@ -845,7 +847,15 @@ void BridgeConfigRetriever::OnFeedbackMessage(const FeedbackMessage& message)
         NoActivationRunning = false;
     } else if (message.GetId() == FeedbackMessage::ID_USERPROCEDURE_FINISHED && activation) {
         NoActivationRunning = true;
+    } else if (message.GetId() == FeedbackMessage::ID_FINISH_ACTIVATING_ACTIVE) {
+        // A new session of ours runs: its end, when the events show it, is news again.
+        OwnSessionEnding = false;
     }
+}
+
+void BridgeConfigRetriever::OnOwnSessionEnding()
+{
+    OwnSessionEnding = true;
 }
 
 bool BridgeConfigRetriever::SupportsEventing()

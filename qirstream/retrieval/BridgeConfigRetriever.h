@@ -50,6 +50,7 @@ public:
     bool Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback,
                  FeedbackCallback feedbackCallback) override;
     void OnFeedbackMessage(const FeedbackMessage& message) override;
+    void OnOwnSessionEnding() override;
     bool SupportsEventing() override;
     void Refresh(ResultCallback resultCallback) override;
 
@@ -138,6 +139,9 @@ private:
     std::atomic<bool> LiveUpdate{false};
     std::atomic<bool> ReportReconnect{false};
     std::atomic<bool> NoActivationRunning{true};
+    // Set when this application ends its session, until the next one is active: the end of
+    // streaming the events show meanwhile is that one, not a takeover.
+    std::atomic<bool> OwnSessionEnding{false};
     std::string StoredResponse;
     std::shared_ptr<Bridge> RetrievedBridge;
     ResourceStores Stores;

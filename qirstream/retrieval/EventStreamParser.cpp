@@ -69,12 +69,6 @@ void EventStreamParser::TakeLine(const std::string& line, std::vector<std::strin
         return;
     }
     const std::size_t colon = line.find(':');
-    if (line.compare(0, colon, "id") == 0 && hasData) {
-        events.push_back(std::move(eventData));
-        eventData.clear();
-        hasData = false;
-        return;
-    }
     if (line.compare(0, colon, "data") != 0) {
         return;
     }

@@ -8,15 +8,15 @@ namespace qirstream {
 
 // Cuts the text of a server-sent event stream into the data of its events.
 //
-// Fields count only at the start of a line; an event ends at an empty line,
-// and its "data" lines are joined with line feeds. An "id" line opens the next
-// event, so an event whose empty line never came (a device that sends junk)
-// ends there and cannot take the next one in. "event", "retry" and comment
-// lines are read past. So the text inside an event's data (a light named
-// "Kid: lamp", say) can never end or split an event.
+// Fields count only at the start of a line; only an empty line ends an event,
+// and its "data" lines are joined with line feeds, wherever its "id", "event"
+// and "retry" lines stand among them (they and comment lines are read past).
+// So the text inside an event's data (a light named "Kid: lamp", say) can
+// never end or split an event.
 //
 // The text kept between pieces is bounded: a line or an event larger than the
-// limit sets the overflow mark and drops what was kept.
+// limit sets the overflow mark and drops what was kept (an event whose empty
+// line never comes ends there).
 class EventStreamParser {
 public:
     static constexpr std::size_t DefaultLimit = 4 * 1024 * 1024;

@@ -24,6 +24,9 @@ public:
     virtual bool Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback,
                          FeedbackCallback feedbackCallback) = 0;
     virtual void OnFeedbackMessage(const FeedbackMessage& message) = 0;
+    // This application is about to end its own streaming session: the bridge's report that the
+    // session ended is then no news (nothing took the area over).
+    virtual void OnOwnSessionEnding() {}
     // Whether the bridge is kept current through an event stream after the first retrieval.
     virtual bool SupportsEventing() = 0;
     virtual void Refresh(ResultCallback resultCallback) = 0;

@@ -3,7 +3,6 @@
 #include "qirstream/model/Bridge.h"
 #include "qirstream/transport/ProtocolSerializer.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace qirstream {
@@ -96,7 +95,7 @@ bool Stream::ActivateAndConnect(const std::shared_ptr<Bridge>& bridge)
     frameCount_ = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        failedSendTimes_.clear();
+        refusing_ = false;
         lostReported_ = false;
         connected_ = true;
     }
@@ -206,7 +205,7 @@ void Stream::RenderFrame()
         }
         const ProtocolSerializer serializer(std::move(options));
         serializer.SerializeInto(message_, sequence_.fetch_add(1));
-        if (connector_->Send(message_.data(), static_cast<std::uint32_t>(message_.size())) || !NoteFailedSend()) {
+        if (connector_->Send(message_.data(), static_cast<std::uint32_t>(message_.size())) || !NoteRefusedSend()) {
             return;
         }
         reportLost = connectionLostCallback_;
@@ -217,14 +216,15 @@ void Stream::RenderFrame()
     }
 }
 
-bool Stream::NoteFailedSend()
+bool Stream::NoteRefusedSend()
 {
     const std::int64_t now = timeManager_->Now();
-    failedSendTimes_.erase(std::remove_if(failedSendTimes_.begin(), failedSendTimes_.end(),
-                                          [now](std::int64_t when) { return now - when > LostWindowMs; }),
-                           failedSendTimes_.end());
-    failedSendTimes_.push_back(now);
-    if (lostReported_ || static_cast<int>(failedSendTimes_.size()) < LostAfterFailedSends) {
+    if (!refusing_ || now - lastRefusal_ > RefusalsEndAfterQuietMs) {
+        refusing_ = true;
+        firstRefusal_ = now;
+    }
+    lastRefusal_ = now;
+    if (lostReported_ || now - firstRefusal_ < LostAfterRefusalsForMs) {
         return false;
     }
     lostReported_ = true;

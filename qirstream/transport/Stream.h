@@ -28,9 +28,12 @@ namespace qirstream {
 // and the active bridge sit behind a small leaf lock of their own, so that
 // UpdateGroup (called under the mixer lock) never needs the stream lock.
 //
-// A transport that refuses frames means the bridge's end of the stream is gone (its port
-// answers "unreachable", or the network is down): after `LostAfterFailedSends` refused frames
-// within `LostWindowMs` the connection-lost callback runs once, outside the stream lock.
+// A transport that keeps refusing frames means the bridge's end of the stream is gone (its port
+// answers "unreachable", or the network is down). A few refusals are not: a listener that
+// restarts, or "unreachable" answers that any host on the network can forge. So the
+// connection-lost callback runs once, outside the stream lock, only when refusals have gone on
+// for `LostAfterRefusalsForMs`; a pause of `RefusalsEndAfterQuietMs` without one ends a run of
+// refusals (a bridge sends "unreachable" about once a second at most).
 class Stream : public IStream {
 public:
     static constexpr int ConnectAttempts = 5;
@@ -39,8 +42,8 @@ public:
     static constexpr int ErrorActivationFailed = 1;
     static constexpr int ErrorConnectFailed = 2;
     static constexpr int ErrorBridgeNotReady = 3;
-    static constexpr int LostAfterFailedSends = 3;
-    static constexpr std::int64_t LostWindowMs = 2000;
+    static constexpr std::int64_t LostAfterRefusalsForMs = 2000;
+    static constexpr std::int64_t RefusalsEndAfterQuietMs = 1500;
 
     // AppSettings is any settings type with GetActivationOverride() (the SDK's AppSettings).
     template <typename AppSettings>
@@ -100,8 +103,8 @@ private:
     bool SameAsActive(const std::shared_ptr<Bridge>& bridge);
     std::int64_t Timestamp();
     void StopStarter(const std::shared_ptr<Bridge>& bridge);
-    // Under the stream lock: counts a refused frame; true when the connection is lost by it.
-    bool NoteFailedSend();
+    // Under the stream lock: notes a refused frame; true when the connection is lost by it.
+    bool NoteRefusedSend();
 
     std::shared_ptr<Bridge> GetActiveBridge();
     void SetActiveBridge(std::shared_ptr<Bridge> bridge);
@@ -114,8 +117,10 @@ private:
     std::shared_ptr<Bridge> activeBridge_;
     std::function<void()> renderCallback_;
     std::function<void()> connectionLostCallback_;
-    std::vector<std::int64_t> failedSendTimes_; // under mutex_: the refused frames of the window
-    bool lostReported_ = false;                 // under mutex_: for this session
+    std::int64_t firstRefusal_ = 0; // under mutex_: when the current run of refusals began
+    std::int64_t lastRefusal_ = 0;  // under mutex_: the latest refusal of that run
+    bool refusing_ = false;         // under mutex_: a run of refusals is going on
+    bool lostReported_ = false;     // under mutex_: for this session
     // Under mutex_: the transport is connected for this session. Frames asked for while the
     // handshake still runs (a slow bridge, a lost handshake datagram) are not sent, so they can
     // neither fail nor count towards a lost connection.

@@ -221,6 +221,46 @@ INSTANTIATE_TEST_SUITE_P(
                         Settled::PairingStored}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return info.param.name; });
 
+// An empty stored file holds nothing to keep: it counts as absent, and the program writes it anew
+// without a ".bad" copy (bridge.key is not among them: without it bridge.json cannot be read).
+TEST(EmptyStoredFilesProgramTest, AnEmptyFileCountsAsAbsentAndIsWrittenAnew) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the whole program is not run under the thread sanitizer";
+#endif
+    ProgramRig rig;
+    ASSERT_TRUE(rig.Prepare()) << rig.Problem();
+    std::filesystem::create_directories(rig.DataFolder());
+    const auto written = [&](const char* name) {
+        std::error_code error;
+        return std::filesystem::file_size(rig.DataFile(name), error) > 0 && !error;
+    };
+    const auto noCopyAside = [&](const char* name) {
+        for (const auto& entry : std::filesystem::directory_iterator(rig.DataFolder())) {
+            EXPECT_EQ(entry.path().filename().string().rfind(std::string(name) + ".bad", 0), std::string::npos)
+                << entry.path();
+        }
+    };
+
+    ScratchFolder::write(rig.DataFile("config.json"), rig.Configuration(ProgramRig::DemoSettings));
+    ScratchFolder::write(rig.DataFile("save.dat"), "");
+    ScratchFolder::write(rig.DataFile("bridge.json"), "");
+    ASSERT_TRUE(rig.Start());
+    EXPECT_TRUE(rig.WaitUntil([&] { return !StoredApplicationKey(rig).empty() && written("save.dat"); }))
+        << rig.ProgramOutput();
+    EXPECT_TRUE(rig.program.Running()) << rig.ProgramOutput();
+    EXPECT_EQ(rig.program.Stop(), 0) << rig.ProgramOutput();
+    noCopyAside("save.dat");
+    noCopyAside("bridge.json");
+
+    ScratchFolder::write(rig.DataFile("config.json"), "");
+    ASSERT_TRUE(rig.Start());
+    EXPECT_TRUE(rig.WaitUntil([&] { return written("config.json") && written(".cfg"); })) << rig.ProgramOutput();
+    EXPECT_TRUE(rig.program.Running()) << rig.ProgramOutput();
+    EXPECT_EQ(rig.program.Stop(), 0) << rig.ProgramOutput();
+    noCopyAside("config.json");
+    EXPECT_NE(ScratchFolder::read(rig.DataFile("config.json")).find("\"Version\""), std::string::npos);
+}
+
 // The data folder and everything the program writes into it are the user's alone from the first
 // start on, whatever the umask (config.json holds the screen-cast restore token).
 TEST(DataFolderProgramTest, AFirstStartMakesAPrivateFolderAndEveryFileInItPrivate) {

@@ -1,18 +1,24 @@
 // The running program when the bridge's stream endpoint goes away mid-session while its REST
 // side stays: the stream reaches the simulator through a relay whose port the test closes, so
-// the program's frames are answered "port unreachable". The program ends the session as for any
-// lost stream, and the area is released at the bridge.
+// the program's frames are answered "port unreachable". Refusals that stop soon (the port closed
+// for 150 ms, three forged answers) leave the session alone; a port closed for good ends it as
+// any lost stream, with one message, and the area is released at the bridge. The program runs
+// in the rig's own network namespace, where the test may forge "unreachable" answers.
 
+#include "common/netns/ForgedPortUnreachable.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 #include "common/sim/UdpRelay.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace corvane::test {
 namespace {
@@ -23,9 +29,35 @@ using namespace std::chrono_literals;
 constexpr std::uint16_t kRelayedStreamPort = 2100;
 constexpr std::uint16_t kSimulatorBehindRelayPort = 2101;
 
+// The v2 id of the area that streams now (empty when none does).
+std::string StreamingAreaId(BridgeSimProcess& simulator)
+{
+    rapidjson::Document state;
+    state.Parse(simulator.control("GET", "/control/state").body.c_str());
+    if (!state.IsObject() || !state.HasMember("areas") || !state["areas"].IsArray()) {
+        return {};
+    }
+    for (const auto& area : state["areas"].GetArray()) {
+        if (area.IsObject() && area.HasMember("active") && area["active"].IsBool() && area["active"].GetBool() &&
+            area.HasMember("v2id") && area["v2id"].IsString()) {
+            return area["v2id"].GetString();
+        }
+    }
+    return {};
+}
+
 bool AnAreaStreams(BridgeSimProcess& simulator)
 {
-    return simulator.control("GET", "/control/state").body.find("\"active\":true") != std::string::npos;
+    return !StreamingAreaId(simulator).empty();
+}
+
+size_t Occurrences(const std::string& text, const std::string& needle)
+{
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
 }
 
 class StreamLostProgramTest : public ProgramWithoutBusesTest {
@@ -36,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(StreamLostProgramTest, ClosedStreamPortEndsTheSessionAndReleasesTheArea)
+TEST_F(StreamLostProgramTest, OnlyARefusalThatLastsEndsTheSessionOnceAndReleasesTheArea)
 {
     UdpRelay relay(kRelayedStreamPort, kSimulatorBehindRelayPort);
     ASSERT_TRUE(relay.Listening());
@@ -44,8 +76,27 @@ TEST_F(StreamLostProgramTest, ClosedStreamPortEndsTheSessionAndReleasesTheArea)
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
-    ASSERT_TRUE(AnAreaStreams(*simulator));
+    const std::string area = StreamingAreaId(*simulator);
+    ASSERT_FALSE(area.empty());
     ASSERT_GT(relay.Forwarded(), 0u) << "the stream does not pass the relay";
+
+    relay.CloseListeningPort();
+    std::this_thread::sleep_for(150ms);  // the closure itself: no condition to wait for
+    ASSERT_TRUE(relay.ReopenListeningPort());
+    const auto streamer = relay.ClientAddress();
+    ASSERT_TRUE(streamer.has_value());
+    sockaddr_in peer = *streamer;
+    peer.sin_port = htons(relay.Port());
+    for (int forged = 0; forged < 3; ++forged) {
+        ASSERT_TRUE(SendForgedPortUnreachable(*streamer, peer, "127.0.0.9"));
+        std::this_thread::sleep_for(100ms);  // a frame or more between them, so each is one refusal
+    }
+    const auto forwarded = relay.Forwarded();
+    // Past the time refusals may last before the bridge counts as lost, the session goes on.
+    const auto endedEarly = WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state != "syncing"; }, 3s);
+    EXPECT_FALSE(endedEarly.has_value()) << ProgramOutput();
+    EXPECT_TRUE(AnAreaStreams(*simulator));
+    EXPECT_GT(relay.Forwarded(), forwarded + 50);
 
     relay.CloseListeningPort();
     const auto closed = std::chrono::steady_clock::now();
@@ -58,6 +109,22 @@ TEST_F(StreamLostProgramTest, ClosedStreamPortEndsTheSessionAndReleasesTheArea)
                 stopped->state.c_str());
     EXPECT_TRUE(WaitForLog("Light sync stopped (", 5s)) << ProgramOutput();
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !AnAreaStreams(*simulator); }, 10s)) << ProgramOutput();
+
+    // The area renamed after the release is reported after the bridge's event for the release
+    // (any group-list report from that event on comes after a message that event would send):
+    // once it is, a second message for the same loss would have come.
+    const size_t groupReports = Occurrences(ProgramLog(), "ID_GROUPLIST_UPDATED");
+    ASSERT_EQ(simulator
+                  ->control("POST", "/control/events/raw",
+                            "id: 1:0\ndata: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
+                                "\",\"type\":\"entertainment_configuration\",\"metadata\":{\"name\":\"Later\"}}]}]\n\n")
+                  .status,
+              200);
+    EXPECT_TRUE(WaitForLog("ID_GROUPLIST_UPDATED", 10s, groupReports + 1)) << ProgramOutput();
+    const std::string log = ProgramLog();
+    EXPECT_EQ(Occurrences(log, "ID_STREAMING_DISCONNECTED"), 1u) << ProgramOutput();
+    EXPECT_EQ(Occurrences(log, "refused the stream's frames"), 1u) << ProgramOutput();
+    EXPECT_EQ(Occurrences(log, "Streaming was most likely overriden"), 0u) << ProgramOutput();
 
     const std::string picture = scratch / "stream-lost.png";
     ASSERT_EQ(display.run({std::string(CORVANE_BINARY_DIR) + "/bin/corvane-screenshot", picture}), 0);

@@ -25,20 +25,43 @@ sockaddr_in Loopback(std::uint16_t port)
 
 UdpRelay::UdpRelay(std::uint16_t listenPort, std::uint16_t targetPort)
 {
-    clientSide = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     serviceSide = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = Loopback(listenPort);
     const sockaddr_in target = Loopback(targetPort);
-    socklen_t length = sizeof(local);
-    if (clientSide < 0 || serviceSide < 0 ||
-        ::bind(clientSide, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0 ||
-        ::getsockname(clientSide, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-        ::connect(serviceSide, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+    if (serviceSide < 0 || ::connect(serviceSide, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0 ||
+        !BindClientSide(listenPort)) {
         return;
+    }
+    worker = std::thread([this] { Run(); });
+}
+
+bool UdpRelay::BindClientSide(std::uint16_t listenPort)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    clientSide = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = Loopback(listenPort);
+    socklen_t length = sizeof(local);
+    if (clientSide < 0 || ::bind(clientSide, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0 ||
+        ::getsockname(clientSide, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        if (clientSide >= 0) {
+            ::close(clientSide);
+            clientSide = -1;
+        }
+        return false;
     }
     port = ntohs(local.sin_port);
     listening = true;
-    worker = std::thread([this] { Run(); });
+    return true;
+}
+
+bool UdpRelay::ReopenListeningPort()
+{
+    return !listening && BindClientSide(port);
+}
+
+std::optional<sockaddr_in> UdpRelay::ClientAddress() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return client;
 }
 
 UdpRelay::~UdpRelay()
@@ -66,8 +89,6 @@ void UdpRelay::CloseListeningPort()
 void UdpRelay::Run()
 {
     std::vector<char> buffer(65536);
-    sockaddr_in client{};
-    bool haveClient = false;
     while (!stopping) {
         int fromClient = -1;
         {
@@ -80,20 +101,21 @@ void UdpRelay::Run()
         }
         std::lock_guard<std::mutex> lock(mutex);
         if (fromClient >= 0 && fromClient == clientSide && (sockets[1].revents & POLLIN) != 0) {
-            socklen_t length = sizeof(client);
-            const ssize_t size =
-                ::recvfrom(clientSide, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&client), &length);
+            sockaddr_in sender{};
+            socklen_t length = sizeof(sender);
+            const ssize_t size = ::recvfrom(clientSide, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                            reinterpret_cast<sockaddr*>(&sender), &length);
             if (size >= 0) {
-                haveClient = true;
+                client = sender;
                 ::send(serviceSide, buffer.data(), static_cast<size_t>(size), 0);
                 ++forwarded;
             }
         }
         if ((sockets[0].revents & POLLIN) != 0) {
             const ssize_t size = ::recv(serviceSide, buffer.data(), buffer.size(), MSG_DONTWAIT);
-            if (size >= 0 && haveClient && clientSide >= 0) {
+            if (size >= 0 && client && clientSide >= 0) {
                 ::sendto(clientSide, buffer.data(), static_cast<size_t>(size), 0,
-                         reinterpret_cast<const sockaddr*>(&client), sizeof(client));
+                         reinterpret_cast<const sockaddr*>(&*client), sizeof(*client));
             }
         }
     }

@@ -1,12 +1,17 @@
 #include "../bridge/BridgeSimSupport.h"
 
+#include "common/log/LogSinkCapture.h"
+#include "common/netns/ForgedPortUnreachable.h"
+#include "common/netns/NetworkNamespace.h"
 #include "common/sim/UdpRelay.h"
 #include "qirstream/facade/QirStream.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -125,26 +130,110 @@ TEST_F(QirStreamSimTest, NextFacadeConnectsWithTheStoredKey) {
     EXPECT_EQ(facade->GetKnownBridges()->size(), 1u);
 }
 
-// The bridge's stream endpoint goes away mid-stream (its port answers "unreachable") while its
-// REST side stays: the session ends with the usual message, and the area is released.
-TEST_F(QirStreamSimTest, StreamPortClosedMidStreamEndsTheSession) {
-    corvane::test::UdpRelay relay(0, static_cast<std::uint16_t>(sim.port("dtls")));
-    ASSERT_TRUE(relay.Listening());
-    config->GetStreamSettings()->SetStreamingPort(relay.Port());
+// The facade and the simulator in a network namespace of the test's own, on whose loopback the
+// test may forge "unreachable" answers; the stream passes a relay whose port the test closes.
+// It needs a process of its own (ctest runs every test in one): the SDK's HTTP thread stays in
+// the namespace where an earlier test of the process started it.
+class OwnNetworkNamespace {
+protected:
+    OwnNetworkNamespace()
+        : loopbackUp(space.valid() && space.setLinkUp("lo", true))
+        , entered(space)
+    {
+    }
+
+    corvane::test::NetworkNamespace space;
+    bool loopbackUp;
+    corvane::test::NetworkNamespace::Entered entered;
+};
+
+class QirStreamRefusedSimTest : protected OwnNetworkNamespace, public QirStreamSimTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loopbackUp && entered.ok()) << space.error();
+        QirStreamSimTest::SetUp();
+        ASSERT_TRUE(relay.Listening());
+        config->GetStreamSettings()->SetStreamingPort(relay.Port());
+    }
+
+    int Count(int id) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<int>(std::count(ids.begin(), ids.end(), id));
+    }
+
+    // Refused frames: the DTLS layer logs each.
+    int Refusals() const { return log.count("Send failed! mbedtls_ssl_write returned"); }
+
+    // Two and a half seconds, past the time refusals may last before the bridge counts as lost, in
+    // which the session must go on: frames keep passing the relay and nothing reports it ended.
+    void ExpectTheSessionGoesOn(const char* after) {
+        SCOPED_TRACE(after);
+        const auto forwarded = relay.Forwarded();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // nothing may happen: no condition to wait for
+        EXPECT_EQ(Count(FeedbackMessage::ID_STREAMING_DISCONNECTED), 0);
+        EXPECT_TRUE(facade->IsBridgeStreaming());
+        EXPECT_TRUE(AreaActive(sim));
+        EXPECT_GT(relay.Forwarded(), forwarded + 50);
+    }
+
+    corvane::test::UdpRelay relay{0, static_cast<std::uint16_t>(sim.port("dtls"))};
+    corvane::test::LogSinkCapture log;
+};
+
+// Refusals that stop soon leave the session alone: the bridge's stream port closed for 150 ms (a
+// listener restarting), then three forged "port unreachable" answers from another host. The port
+// closed for good ends the session within 3 s, with one "stream disconnected" message, and the
+// area is released.
+TEST_F(QirStreamRefusedSimTest, OnlyARefusalThatLastsEndsTheSession) {
     ConnectAndActivate();
     ASSERT_GT(relay.Forwarded(), 0u);
+
+    relay.CloseListeningPort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the closure itself: no condition to wait for
+    ASSERT_TRUE(relay.ReopenListeningPort());
+    const int afterClosure = Refusals();
+    EXPECT_GT(afterClosure, 0) << "the closed port refused no frame";
+    ExpectTheSessionGoesOn("a port closed for 150 ms");
+
+    const auto client = relay.ClientAddress();
+    ASSERT_TRUE(client.has_value());
+    sockaddr_in peer = *client;
+    peer.sin_port = htons(relay.Port());
+    const int beforeForgery = Refusals();
+    for (int forged = 1; forged <= 3; ++forged) {
+        ASSERT_TRUE(corvane::test::SendForgedPortUnreachable(*client, peer, "127.0.0.9"));
+        ASSERT_TRUE(Eventually([&] { return Refusals() == beforeForgery + forged; }, std::chrono::seconds(2)))
+            << "forged answer " << forged << " refused " << Refusals() - beforeForgery << " frames";
+    }
+    ExpectTheSessionGoesOn("three forged refusals");
 
     relay.CloseListeningPort();
     const auto closed = std::chrono::steady_clock::now();
     ASSERT_TRUE(Eventually([&] { return Heard(FeedbackMessage::ID_STREAMING_DISCONNECTED); }, std::chrono::seconds(10)));
     const auto reported = std::chrono::steady_clock::now() - closed;
     EXPECT_LT(reported, std::chrono::seconds(3));
-    std::printf("connection lost reported %lld ms after the port closed\n",
+    std::printf("refusals after the 150 ms closure: %d; connection lost reported %lld ms after the port closed\n",
+                afterClosure,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(reported).count()));
     EXPECT_TRUE(Eventually([&] { return !AreaActive(sim); }));
     EXPECT_TRUE(Eventually([&] { return !facade->IsBridgeStreaming(); }));
     const auto frames = facade->GetStreamFrameCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing may happen: no condition to wait for
+
+    // An event sent after the release comes after the bridge's event for it: once it is applied,
+    // a second message for the same loss would have come.
+    const std::string area = facade->GetActiveBridge()->GetSelectedGroup();
+    ASSERT_EQ(sim.control("POST", "/control/events/raw",
+                          "id: 1:0\ndata: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
+                              "\",\"type\":\"entertainment_configuration\",\"metadata\":{\"name\":\"Later\"}}]}]\n\n")
+                  .status,
+              200);
+    EXPECT_TRUE(Eventually([&] {
+        const auto group = facade->GetActiveBridge()->FindSelectedGroup();
+        return group && group->GetName() == "Later";
+    }));
+    EXPECT_EQ(Count(FeedbackMessage::ID_STREAMING_DISCONNECTED), 1);
+    EXPECT_EQ(log.count("Streaming was most likely overriden"), 0);
+    EXPECT_EQ(log.count("refused the stream's frames"), 1);
     EXPECT_EQ(facade->GetStreamFrameCount(), frames);
 }
 

@@ -39,8 +39,11 @@ TEST(EventStreamParserTest, CutsEventsByTheirFraming)
             {"data: [1]\r", "", "\ndata: [2]\r\n\r\n"}, {"[1]\n[2]"}},
         {"no colon space", {"data:[4]\n\n"}, {"[4]"}},
         {"incomplete event waits", {"data: [5]\n"}, {}},
-        {"an id line opens the next event when the empty line never came",
-            {"id: 1\ndata: junk\ndata: more\n", "id: 2\ndata: [6]\n\n"}, {"junk\nmore", "[6]"}},
+        {"an id line between data lines is read past", {"data: [1,\nid: 7\ndata: 2]\n\n"}, {"[1,\n2]"}},
+        {"an id line between data lines, split around it", {"data: [{\"a\":\n", "id: 8\n", "data: 1}]\n", "\n"},
+            {"[{\"a\":\n1}]"}},
+        {"an event without its empty line takes the next one in",
+            {"id: 1\ndata: junk\ndata: more\n", "id: 2\ndata: [6]\n\n"}, {"junk\nmore\n[6]"}},
         {"an id line before any data ends nothing", {"id: 1\nid: 2\ndata: [7]\n\n"}, {"[7]"}},
     };
     for (const Case& c : cases) {

@@ -20,15 +20,17 @@ using qirstream::test::ResultWaiter;
 using namespace std::chrono_literals;
 
 // Records the feedback of a retriever, and on each ID_GROUPLIST_UPDATED (sent at
-// once, on the thread that applies the events) the names of the selected area's lights.
+// once, on the thread that applies the events) the names of the selected area and its lights.
 class FeedbackRecorder {
 public:
     IConfigRetriever::FeedbackCallback Callback()
     {
         return [this](const FeedbackMessage& message) {
             std::vector<std::string> names;
+            std::string name;
             if (message.GetId() == FeedbackMessage::ID_GROUPLIST_UPDATED && message.GetBridge()) {
                 if (const GroupPtr group = message.GetBridge()->FindSelectedGroup()) {
+                    name = group->GetName();
                     for (const LightPtr& light : *group->GetPhysicalLights()) {
                         names.push_back(light->GetName());
                     }
@@ -38,6 +40,9 @@ public:
             ids.push_back(message.GetId());
             if (!names.empty()) {
                 lightNames = names;
+            }
+            if (!name.empty()) {
+                areaName = name;
             }
             changed.notify_all();
         };
@@ -58,6 +63,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return lightNames;
     }
+    std::string AreaName() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return areaName;
+    }
 
 private:
     int CountLocked(FeedbackMessage::Id id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
@@ -66,6 +76,7 @@ private:
     std::condition_variable changed;
     std::vector<FeedbackMessage::Id> ids;
     std::vector<std::string> lightNames;
+    std::string areaName;
 };
 
 std::size_t ThreadCount()
@@ -191,31 +202,67 @@ private:
     std::size_t bytes = 0;
 };
 
-// A device that answers as the bridge sends an event of a million short data lines (8 MB) that is
-// not JSON and lacks its closing empty line: the log tells it in one short line, and the next
-// event, which its "id" line opens, is applied.
+// An event's "id" line may stand anywhere among its "data" lines: the event is still one.
+TEST_F(EventStreamSimTest, EventWithItsIdLineBetweenItsDataLinesIsAppliedOnce)
+{
+    Start();
+    const std::string event = "data: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
+        "\",\ndata: \"type\":\"entertainment_configuration\",\nid: 93:0\ndata: \"metadata\":{\"name\":\"Middle\"}}]}]\n\n";
+    ASSERT_EQ(sim->Control("POST", "/control/events/raw", event), 200);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 1));
+    EXPECT_EQ(feedback.AreaName(), "Middle");
+    EXPECT_FALSE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 2, 300ms));
+}
+
+// The events of a device that answers as the bridge and sends junk, `lines` data lines of
+// `line`, then `junkEnd`, followed by a good event.
+std::string JunkThen(int lines, const std::string& line, const std::string& junkEnd, const std::string& area)
+{
+    std::string junk = "id: 95:0\n";
+    junk.reserve(static_cast<std::size_t>(lines) * (line.size() + 7) + 500);
+    for (int count = 0; count < lines; ++count) {
+        junk += "data: " + line + "\n";
+    }
+    return junk + junkEnd + "id: 96:0\ndata: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
+        "\",\"type\":\"entertainment_configuration\",\"metadata\":{\"name\":\"After\"}}]}]\n\n";
+}
+
+// The simulator takes a megabyte per request; its stream carries the pieces one after another.
+void SendInPieces(SimBridge& sim, const std::string& events)
+{
+    constexpr std::size_t piece = 1000 * 1000;
+    for (std::size_t from = 0; from < events.size(); from += piece) {
+        ASSERT_EQ(sim.Control("POST", "/control/events/raw", events.substr(from, piece)), 200);
+    }
+}
+
+// An event of a million short data lines (8 MB) that is not JSON, 2 MB of data once its lines are
+// joined (inside the bound): the log tells it in one short line, and the next event is applied.
 TEST_F(EventStreamSimTest, HugeUnparseableEventIsLoggedBrieflyAndTheNextOneIsApplied)
 {
     Start();
     KeptLogLines log;
-    std::string junk = "id: 95:0\n";
-    junk.reserve(8'500'000);
-    for (int line = 0; line < 1'000'000; ++line) {
-        junk += "data: x\n";
-    }
-    junk += "id: 96:0\ndata: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
-        "\",\"type\":\"entertainment_configuration\",\"metadata\":{\"name\":\"After\"}}]}]\n\n";
-    ASSERT_GT(junk.size(), 8'000'000u);
-    // The simulator takes a megabyte per request; its stream carries the pieces one after another.
-    constexpr std::size_t piece = 1000 * 1000;
-    for (std::size_t from = 0; from < junk.size(); from += piece) {
-        ASSERT_EQ(sim->Control("POST", "/control/events/raw", junk.substr(from, piece)), 200);
-    }
+    const std::string events = JunkThen(1'000'000, "x", "\n", area);
+    ASSERT_GT(events.size(), 8'000'000u);
+    SendInPieces(*sim, events);
     ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 1, 20s));
     EXPECT_LT(log.Bytes(), 4096u) << log.Lines();
     EXPECT_NE(log.Lines().find("[BridgeConfigRetriever.ParseEventResponseAndExecuteCallback] failed: 1999999 bytes: "),
         std::string::npos) << log.Lines();
     std::printf("the log grew by %zu bytes for the 8 MB event\n", log.Bytes());
+}
+
+// Junk whose closing empty line never comes goes on past the bound (5 MB of data): the stream is
+// dropped, as a failed one, and the log says so briefly.
+TEST_F(EventStreamSimTest, EventThatNeverEndsDropsTheStreamAtTheBound)
+{
+    Start();
+    KeptLogLines log;
+    SendInPieces(*sim, JunkThen(50'000, std::string(100, 'x'), "", area));
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION, 1, 20s)) << log.Lines();
+    EXPECT_LT(log.Bytes(), 4096u) << log.Lines();
+    EXPECT_NE(log.Lines().find("event larger than 4194304 bytes, stream dropped"), std::string::npos) << log.Lines();
+    EXPECT_EQ(feedback.Count(FeedbackMessage::ID_GROUPLIST_UPDATED), 0);
 }
 
 TEST_F(EventStreamSimTest, LightNamesThatLookLikeFramingDoNotStopTheEvents)
@@ -272,6 +319,34 @@ TEST_F(EventStreamSimTest, TakeoverByAnotherApplicationIsReportedOnce)
     SetOwner("");
     ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 2));
     EXPECT_EQ(feedback.Count(FeedbackMessage::ID_STREAMING_DISCONNECTED), 1);
+    EXPECT_EQ(log.count("Streaming was most likely overriden "), 1);
+}
+
+// This application ending its own session is no takeover.
+TEST_F(EventStreamSimTest, OwnEndOfTheSessionIsNoTakeover)
+{
+    corvane::test::LogSinkCapture log;
+    SetOwner(corvane::test::simUser);
+    Start();
+    retriever->OnOwnSessionEnding();
+    SetOwner("");
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_GROUPLIST_UPDATED, 1));
+    EXPECT_EQ(feedback.Count(FeedbackMessage::ID_STREAMING_DISCONNECTED), 0);
+    EXPECT_EQ(log.count("Streaming was most likely overriden "), 0);
+}
+
+// The note that this application ends its session lasts only until a new session of its own is
+// active: a takeover of that one is reported.
+TEST_F(EventStreamSimTest, OwnEndNotedBeforeANewSessionDoesNotHideItsTakeover)
+{
+    corvane::test::LogSinkCapture log;
+    SetOwner(corvane::test::simUser);
+    Start();
+    retriever->OnOwnSessionEnding();
+    retriever->OnFeedbackMessage(
+        FeedbackMessage(FeedbackMessage::REQUEST_TYPE_ACTIVATE, FeedbackMessage::ID_FINISH_ACTIVATING_ACTIVE, bridge));
+    SetOwner(corvane::test::simOtherUser);
+    ASSERT_TRUE(feedback.WaitFor(FeedbackMessage::ID_STREAMING_DISCONNECTED, 1));
     EXPECT_EQ(log.count("Streaming was most likely overriden "), 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -79,40 +80,71 @@ TEST_F(StreamTest, ConnectsAtTheThirdAttemptAndNumbersFramesFromZeroWithWrap)
     EXPECT_EQ(messages[0][9], 2);
 }
 
-// A refused frame now and then is not a lost bridge; three within the window are, reported once
-// per session, and the next session counts afresh.
-TEST_F(StreamTest, RefusedFramesReportTheConnectionLostOncePerSession)
+// Frames go out every 20 ms for `durationMs`; `refused` says which ones the transport refuses
+// (by their time from the first). The time of the lost-connection report, or -1 when none came.
+std::int64_t LostReportedAt(Stream& stream, FakeConnector& connector, FakeTimeManager& clock,
+                            std::int64_t durationMs, const std::function<bool(std::int64_t)>& refused)
+{
+    std::int64_t reportedAt = -1;
+    const std::int64_t start = clock.Now();
+    stream.SetConnectionLostCallback([&] {
+        if (reportedAt < 0) {
+            reportedAt = clock.Now() - start;
+        }
+    });
+    for (std::int64_t at = 0; at <= durationMs; at += 20) {
+        connector.refuseSends = refused(at);
+        stream.RenderFrame();
+        clock.Advance(20);
+    }
+    connector.refuseSends = false;
+    stream.SetConnectionLostCallback(nullptr);
+    return reportedAt;
+}
+
+// Refusals that stop soon (a listener restarting, a few forged "unreachable" answers, spread-out
+// ones) leave the session alone; refusals that go on for 2 s, even as sparse as a bridge's
+// once-a-second "unreachable" answers, report the connection lost at that point.
+TEST_F(StreamTest, OnlyRefusalsThatPersistReportTheConnectionLost)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(std::int64_t)> refused;
+        std::int64_t reportedAt; // -1: never
+    } cases[] = {
+        {"three refusals in a row", [](std::int64_t at) { return at >= 1000 && at < 1060; }, -1},
+        {"every other frame for 150 ms", [](std::int64_t at) { return at >= 1000 && at < 1150 && at % 40 == 0; },
+         -1},
+        {"a burst now and then", [](std::int64_t at) { return at % 1600 < 100; }, -1},
+        {"two bursts 1.9 s apart", [](std::int64_t at) { return (at >= 100 && at < 200) || (at >= 2000 && at < 2100); },
+         -1},
+        {"every other frame from 1 s on", [](std::int64_t at) { return at >= 1000 && at % 40 == 0; }, 3000},
+        {"once a second from 1 s on", [](std::int64_t at) { return at >= 1000 && at % 1000 == 0; }, 3000},
+        {"every frame from 1 s on", [](std::int64_t at) { return at >= 1000; }, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeStream(1);
+        ASSERT_TRUE(stream->Start(MakeReadyBridge(true, {"0", "1", "2"})));
+        EXPECT_EQ(LostReportedAt(*stream, *connector, *timeManager, 8000, c.refused), c.reportedAt);
+        EXPECT_TRUE(stream->IsStreaming()) << "the session ends when its owner stops it";
+        stream->Stop();
+    }
+}
+
+// Once per session; the next session counts afresh.
+TEST_F(StreamTest, ConnectionLostIsReportedOncePerSession)
 {
     MakeStream(1);
     auto bridge = MakeReadyBridge(true, {"0", "1", "2"});
-    int lost = 0;
-    stream->SetConnectionLostCallback([&] { ++lost; });
     ASSERT_TRUE(stream->Start(bridge));
-    stream->RenderFrame();
-    connector->refuseSends = true;
-    for (int spread = 0; spread < 3; ++spread) {
-        stream->RenderFrame();
-        timeManager->Advance(Stream::LostWindowMs + 1);
-    }
-    EXPECT_EQ(lost, 0);
-    for (int frame = 0; frame < Stream::LostAfterFailedSends - 1; ++frame) {
-        stream->RenderFrame();
-    }
-    EXPECT_EQ(lost, 0);
-    stream->RenderFrame();
-    EXPECT_EQ(lost, 1);
-    for (int frame = 0; frame < 10; ++frame) {
-        stream->RenderFrame();
-    }
-    EXPECT_EQ(lost, 1);
-    EXPECT_TRUE(stream->IsStreaming()) << "the session ends when its owner stops it";
+    auto always = [](std::int64_t) { return true; };
+    EXPECT_EQ(LostReportedAt(*stream, *connector, *timeManager, 6000, always), Stream::LostAfterRefusalsForMs);
+    EXPECT_EQ(LostReportedAt(*stream, *connector, *timeManager, 6000, always), -1);
 
     stream->Stop();
     ASSERT_TRUE(stream->Start(bridge));
-    for (int frame = 0; frame < Stream::LostAfterFailedSends; ++frame) {
-        stream->RenderFrame();
-    }
-    EXPECT_EQ(lost, 2);
+    EXPECT_EQ(LostReportedAt(*stream, *connector, *timeManager, 6000, always), Stream::LostAfterRefusalsForMs);
 }
 
 // Frames asked for while the handshake runs (a slow bridge, a lost handshake datagram) wait for
@@ -126,7 +158,7 @@ TEST_F(StreamTest, FramesAskedForDuringTheHandshakeAreNotSentAndDoNotLoseTheConn
     stream->SetConnectionLostCallback([&] { ++lost; });
     stream->SetRenderCallback([&] { ++callbacks; });
     connector->onConnect = [this](int) {
-        for (int frame = 0; frame < 2 * Stream::LostAfterFailedSends; ++frame) {
+        for (int frame = 0; frame < 10; ++frame) {
             stream->RenderFrame();
         }
     };
