@@ -21,6 +21,7 @@ void LoopbackPassThroughQueue::Clear() {
     mOwedBytes = 0;
     mLeastQueued = kCapacity + kLatencyLimit;
     mWatchedBytes = 0;
+    mWatchedRequests = 0;
 }
 
 void LoopbackPassThroughQueue::SkipLateAudio(std::size_t heldBytes) {
@@ -44,7 +45,10 @@ void LoopbackPassThroughQueue::WatchLastingExcess(std::size_t heldBytes) {
 
 void LoopbackPassThroughQueue::SkipLastingExcess(std::size_t playedBytes) {
     mWatchedBytes += playedBytes;
-    if (mWatchedBytes < kStartThreshold * mSlotBytes) {
+    mWatchedRequests += playedBytes > 0 ? 1 : 0;
+    // Over 10 requests as well: an output catching up on a hold-up takes many buffers in a few
+    // requests, while what it holds is not yet known exactly.
+    if (mWatchedBytes < kStartThreshold * mSlotBytes || mWatchedRequests < kStartThreshold) {
         return;
     }
     if (mLeastQueued > kStartThreshold + 1) {
@@ -52,6 +56,7 @@ void LoopbackPassThroughQueue::SkipLastingExcess(std::size_t playedBytes) {
     }
     mLeastQueued = kCapacity + kLatencyLimit;
     mWatchedBytes = 0;
+    mWatchedRequests = 0;
 }
 
 void LoopbackPassThroughQueue::SkipOldest(std::size_t buffers, const char* why) {
@@ -150,6 +155,7 @@ void LoopbackPassThroughQueue::Resume(std::size_t pastBytes) {
     mOwedBytes = std::min(pastBytes, kLatencyLimit * mSlotBytes);
     mLeastQueued = kCapacity + kLatencyLimit;
     mWatchedBytes = 0;
+    mWatchedRequests = 0;
     SkipOldest(mCount > kStartThreshold ? mCount - kStartThreshold : 0, "that came late");
 }
 

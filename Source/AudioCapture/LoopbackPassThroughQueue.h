@@ -26,7 +26,8 @@ namespace AudioCapture {
 // device or an output that rendered far ahead and cannot rewind that far does) leaves audio waiting
 // here on top of what it holds; since it then takes as much as is captured, that excess would stay
 // for good, up to the limit. Whatever stood above the threshold (by more than one buffer) all
-// through the last 10 buffers played is skipped, so the delay comes back to the threshold's.
+// through the last 10 buffers played, over 10 requests at least, is skipped, so the delay comes
+// back to the threshold's.
 class LoopbackPassThroughQueue {
 public:
     static constexpr std::size_t kStartThreshold = 10;
@@ -61,8 +62,8 @@ private:
     void DropOverLimit(std::size_t heldBytes);
     void Resume(std::size_t pastBytes);
     void SkipLateAudio(std::size_t heldBytes);
-    // Notes what is queued in all at a request and, after 10 buffers played, skips the excess that
-    // stood all through them.
+    // Notes what is queued in all at a request and, after 10 buffers played over 10 requests, skips
+    // the excess that stood all through them.
     void WatchLastingExcess(std::size_t heldBytes);
     void SkipLastingExcess(std::size_t playedBytes);
     // Drops up to `buffers` of the oldest and logs why.
@@ -80,10 +81,11 @@ private:
     std::size_t mSilenceBytes = 0;
     // Silence played since the output ran dry that late audio has not yet made up for.
     std::size_t mOwedBytes = 0;
-    // The fewest buffers queued in all (here and in the output) at a request since `mWatchedBytes`
-    // were last zero, and the bytes played since.
+    // The fewest buffers queued in all (here and in the output) at a request since the watch last
+    // began, and the bytes played and requests served since.
     std::size_t mLeastQueued = kCapacity + kLatencyLimit;
     std::size_t mWatchedBytes = 0;
+    std::size_t mWatchedRequests = 0;
 };
 
 }  // namespace AudioCapture
