@@ -19,22 +19,55 @@ void LoopbackPassThroughQueue::Clear() {
     mBuffering = true;
     mSilenceBytes = 0;
     mOwedBytes = 0;
+    mLeastQueued = kCapacity + kLatencyLimit;
+    mWatchedBytes = 0;
+    mWatchedRequests = 0;
 }
 
 void LoopbackPassThroughQueue::SkipLateAudio(std::size_t heldBytes) {
     // Audio of a hold-up that arrives after playing resumed would stand on top of the threshold for
     // good: as much of it as the output played silence for is skipped.
-    std::size_t skipped = 0;
+    std::size_t buffers = 0;
+    std::size_t owed = mOwedBytes;
     // A buffer captured since the output last asked is no excess.
-    while (mOwedBytes > 0 && mCount > 1 && mCount + HeldBuffers(heldBytes) > kStartThreshold + 1) {
+    while (owed > 0 && buffers + 1 < mCount && mCount - buffers + HeldBuffers(heldBytes) > kStartThreshold + 1) {
+        const Slot& slot = mSlotRecords[(mHead + buffers) % kCapacity];
+        owed -= std::min(owed, slot.size - slot.offset);
+        ++buffers;
+    }
+    mOwedBytes = owed;
+    SkipOldest(buffers, "that came late");
+}
+
+void LoopbackPassThroughQueue::WatchLastingExcess(std::size_t heldBytes) {
+    mLeastQueued = std::min(mLeastQueued, mCount + HeldBuffers(heldBytes));
+}
+
+void LoopbackPassThroughQueue::SkipLastingExcess(std::size_t playedBytes) {
+    mWatchedBytes += playedBytes;
+    mWatchedRequests += playedBytes > 0 ? 1 : 0;
+    // Over 10 requests as well: an output catching up on a hold-up takes many buffers in a few
+    // requests, while what it holds is not yet known exactly.
+    if (mWatchedBytes < kStartThreshold * mSlotBytes || mWatchedRequests < kStartThreshold) {
+        return;
+    }
+    if (mLeastQueued > kStartThreshold + 1) {
+        SkipOldest(mLeastQueued - kStartThreshold, "that the output took late");
+    }
+    mLeastQueued = kCapacity + kLatencyLimit;
+    mWatchedBytes = 0;
+    mWatchedRequests = 0;
+}
+
+void LoopbackPassThroughQueue::SkipOldest(std::size_t buffers, const char* why) {
+    std::size_t skipped = 0;
+    for (; buffers > 0 && mCount > 0; --buffers) {
         const Slot& oldest = mSlotRecords[mHead];
-        const std::size_t left = oldest.size - oldest.offset;
-        mOwedBytes -= std::min(mOwedBytes, left);
-        skipped += left;
+        skipped += oldest.size - oldest.offset;
         DropOldest();
     }
     if (skipped > 0) {
-        Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(skipped));
+        Audio::Log("Skipped %u bytes of audio %s\n", static_cast<unsigned>(skipped), why);
     }
 }
 
@@ -106,9 +139,11 @@ std::size_t LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::siz
     std::size_t position = silence;
     SkipLateAudio(heldBytes);
     DropOverLimit(heldBytes);
+    WatchLastingExcess(heldBytes);
     while (position < size && mCount > 0) {
         position += CopyOldest(into + position, size - position);
     }
+    SkipLastingExcess(position - silence);
     return position;
 }
 
@@ -118,15 +153,10 @@ void LoopbackPassThroughQueue::Resume(std::size_t pastBytes) {
     // where it is, with the newest 10 buffers; older ones came too late.
     mSilenceBytes = pastBytes;
     mOwedBytes = std::min(pastBytes, kLatencyLimit * mSlotBytes);
-    std::size_t skipped = 0;
-    while (mCount > kStartThreshold) {
-        const Slot& oldest = mSlotRecords[mHead];
-        skipped += oldest.size - oldest.offset;
-        DropOldest();
-    }
-    if (skipped > 0) {
-        Audio::Log("Skipped %u bytes of audio that came late\n", static_cast<unsigned>(skipped));
-    }
+    mLeastQueued = kCapacity + kLatencyLimit;
+    mWatchedBytes = 0;
+    mWatchedRequests = 0;
+    SkipOldest(mCount > kStartThreshold ? mCount - kStartThreshold : 0, "that came late");
 }
 
 }  // namespace AudioCapture

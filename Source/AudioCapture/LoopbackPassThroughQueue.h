@@ -21,6 +21,13 @@ namespace AudioCapture {
 // wait, of which the newest 10 then play from where the output is (older ones came too late), so
 // the delay comes back to the threshold's instead of growing or leaving the output behind. Audio of
 // the hold-up that arrives later still is skipped, up to the silence played.
+//
+// An output that takes nothing for a while without running dry (it starts late, as a resuming
+// device or an output that rendered far ahead and cannot rewind that far does) leaves audio waiting
+// here on top of what it holds; since it then takes as much as is captured, that excess would stay
+// for good, up to the limit. Whatever stood above the threshold (by more than one buffer) all
+// through the last 10 buffers played, over 10 requests at least, is skipped, so the delay comes
+// back to the threshold's.
 class LoopbackPassThroughQueue {
 public:
     static constexpr std::size_t kStartThreshold = 10;
@@ -55,6 +62,12 @@ private:
     void DropOverLimit(std::size_t heldBytes);
     void Resume(std::size_t pastBytes);
     void SkipLateAudio(std::size_t heldBytes);
+    // Notes what is queued in all at a request and, after 10 buffers played over 10 requests, skips
+    // the excess that stood all through them.
+    void WatchLastingExcess(std::size_t heldBytes);
+    void SkipLastingExcess(std::size_t playedBytes);
+    // Drops up to `buffers` of the oldest and logs why.
+    void SkipOldest(std::size_t buffers, const char* why);
     std::size_t CopyOldest(std::uint8_t* out, std::size_t size);
     std::uint8_t* SlotBytes(std::size_t slot) { return mStorage.data() + slot * mSlotBytes; }
 
@@ -68,6 +81,11 @@ private:
     std::size_t mSilenceBytes = 0;
     // Silence played since the output ran dry that late audio has not yet made up for.
     std::size_t mOwedBytes = 0;
+    // The fewest buffers queued in all (here and in the output) at a request since the watch last
+    // began, and the bytes played and requests served since.
+    std::size_t mLeastQueued = kCapacity + kLatencyLimit;
+    std::size_t mWatchedBytes = 0;
+    std::size_t mWatchedRequests = 0;
 };
 
 }  // namespace AudioCapture

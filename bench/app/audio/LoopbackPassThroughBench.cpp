@@ -10,6 +10,9 @@
 // first 4 seconds, and the process's heap allocations per captured buffer while it runs. The
 // pass-through is measured with the capture thread on time, and with it 150 ms late every 100 buffers
 // (as a loaded machine or a slow analysis makes it): a late thread must cost a gap, not lasting delay.
+// Both carriers are measured to outputs made with norewinds=1 and to rewinding ones (rewinds=1), as
+// PulseAudio makes null sinks by default: a fresh one does not play what a stream joining it writes
+// for up to 2 s, which must cost the start, not lasting delay.
 
 #include "bench/common/AllocationCounter.h"
 
@@ -166,8 +169,7 @@ struct Carrier {
 };
 
 // Runs the clicks through the carrier and writes the figures into the state's counters.
-void MeasureClickToSpeakers(benchmark::State& state, const Carrier& carrier)
-{
+void MeasureClickToSpeakers(benchmark::State& state, const Carrier& carrier, bool rewindingOutputs) {
     std::atomic<int> drops{0};
     std::atomic<int> lateDrops{0};
     std::atomic<bool> settled{false};
@@ -181,6 +183,7 @@ void MeasureClickToSpeakers(benchmark::State& state, const Carrier& carrier)
     corvane::test::PulseServerOptions options;
     options.extraLines = {"load-module module-null-sink sink_name=corvane_audio sink_properties=\"device.description="
                           "'Corvane Audio' corvane.driver.version=1\" norewinds=1"};
+    options.rewindingSinks = rewindingOutputs;
     if (!server.Start(options)) {
         state.SkipWithError("pulseaudio did not start");
         return;
@@ -268,11 +271,15 @@ void PassThroughClickToSpeakers(benchmark::State& state)
             capturer.reset();
             service->UnInit();
         };
-        MeasureClickToSpeakers(state, passThrough);
+        MeasureClickToSpeakers(state, passThrough, state.range(1) != 0);
         state.counters["allocs_per_buffer"] = analysing->allocationsPerBuffer;
     }
 }
-BENCHMARK(PassThroughClickToSpeakers)->ArgName("late_ms")->Arg(0)->Arg(150)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(PassThroughClickToSpeakers)
+    ->ArgNames({"late_ms", "rewinds"})
+    ->ArgsProduct({{0, 150}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // PulseAudio's own loopback from the device's monitor to the speakers, at its 20 ms setting.
 void ModuleLoopbackClickToSpeakers(benchmark::State& state)
@@ -288,9 +295,9 @@ void ModuleLoopbackClickToSpeakers(benchmark::State& state)
                        .exit_code == 0;
         };
         moduleLoopback.stop = [&] { daemon->Pactl({"unload-module", "module-loopback"}); };
-        MeasureClickToSpeakers(state, moduleLoopback);
+        MeasureClickToSpeakers(state, moduleLoopback, state.range(0) != 0);
     }
 }
-BENCHMARK(ModuleLoopbackClickToSpeakers)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(ModuleLoopbackClickToSpeakers)->ArgName("rewinds")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -7,7 +7,9 @@
 // records the three monitors and times each click on arrival; clicks are matched by the mode of all
 // differences (MatchClicks). It prints, per carrier and rate, the delays, their spread, the clicks
 // heard of those played, the "Dropping buffer due to high latency" lines in all and after the first
-// second of playback, and the ratio to the reference. The run lasts CORVANE_PASSTHROUGH_BENCH_SECONDS
+// second of playback (from the first click heard), and the ratio to the reference. The outputs are
+// null sinks made with norewinds=1, or rewinding as PulseAudio makes them by default and as its
+// hardware outputs behave (the cases named "_rewinds"). The run lasts CORVANE_PASSTHROUGH_BENCH_SECONDS
 // (300 by default) of playback. CORVANE_PASSTHROUGH_BENCH_SERVER=pipewire runs it all on a private
 // PipeWire with its PulseAudio server instead of PulseAudio. A plain gtest binary (not a ctest test):
 // build/bin/passthrough_bench.
@@ -89,6 +91,9 @@ std::vector<double> Between(const std::vector<double>& onsets, double from, doub
 struct Case {
     const char* carrier;  // "program" or "tool"
     unsigned rate;
+    // The outputs render ahead and rewind, as PulseAudio makes null sinks by default and as its
+    // hardware outputs behave; otherwise they are made with norewinds=1.
+    bool rewinds;
 };
 
 class PassThroughDelayBench : public ProgramRigTest, public ::testing::WithParamInterface<Case> {
@@ -97,6 +102,7 @@ protected:
     {
         options.sound.sinks = {"speakers", "reference"};
         options.sound.sampleRate = GetParam().rate;
+        options.sound.rewindingSinks = GetParam().rewinds;
         // The sound server's threads run at real-time priority, as on a desktop; so does the
         // pass-through's loop thread, which asks for it itself.
         options.sound.realtime = true;
@@ -224,8 +230,22 @@ TEST_P(PassThroughDelayBench, ClickToSpeakersBesideModuleLoopback)
         << "no pass-through on the speakers\n"
         << CarrierLog() << ProgramOutput();
 
-    // The drop lines are counted as the first second of playback ends, and at the end.
-    const double settled = playbackStart + kFirstSecond;
+    // Playback starts when the first click comes through: a stream that joins a rewinding null sink
+    // in its first 2 s waits until then (the sink rendered that far ahead before anything asked it
+    // for less, and can rewind only as far as its new latency), and the carrier's drop lines of that
+    // wait belong to the start. The drop lines are counted as the first second of playback ends, and
+    // at the end.
+    double soundStart = -1.0;
+    ASSERT_TRUE(TestQt::RunEventsUntil(
+        [&] {
+            const auto heard = Between(listener.Onsets("speakers.monitor"), playbackStart, listener.Now());
+            soundStart = heard.empty() ? -1.0 : heard.front();
+            return soundStart >= 0.0;
+        },
+        30s))
+        << "nothing heard on the speakers\n"
+        << CarrierLog();
+    const double settled = soundStart + kFirstSecond;
     TestQt::RunEventsUntil([&] { return listener.Now() >= settled; }, 5s);
     const std::size_t dropsInFirstSecond = Count(CarrierLog(), kDropLine);
     const double end = settled + PlaybackSeconds();
@@ -243,8 +263,11 @@ TEST_P(PassThroughDelayBench, ClickToSpeakersBesideModuleLoopback)
     const double spread = passThrough.MaximumMs() - passThrough.MinimumMs();
     const double ratio = reference.MedianMs() > 0.0 ? passThrough.MedianMs() / reference.MedianMs() : -1.0;
 
-    std::printf("%s at %u Hz on %s, %.0f s of playback:\n", GetParam().carrier, GetParam().rate,
-                OnPipeWire() ? "PipeWire" : "PulseAudio", end - settled);
+    std::printf(
+        "%s at %u Hz on %s, outputs %s, %.0f s of playback (first click heard %.2f s after the "
+        "pass-through's stream appeared):\n",
+        GetParam().carrier, GetParam().rate, OnPipeWire() ? "PipeWire" : "PulseAudio",
+        GetParam().rewinds ? "rewinding" : "with norewinds=1", end - settled, soundStart - playbackStart);
     std::printf("  pass-through:   %s, spread %.1f ms\n", passThrough.Describe().c_str(), spread);
     std::printf("  module-loopback: %s, spread %.1f ms\n", reference.Describe().c_str(),
                 reference.MaximumMs() - reference.MinimumMs());
@@ -262,7 +285,8 @@ TEST_P(PassThroughDelayBench, ClickToSpeakersBesideModuleLoopback)
     }
     for (std::size_t i = 0; i < played.size(); ++i) {
         if (passThrough.perClickMs[i] < 0.0) {
-            std::printf("  click played at %.2f s (playback from %.2f s) not heard\n", played[i], playbackStart);
+            std::printf("  click played at %.2f s (playback from %.2f s, first click heard at %.2f s) not heard\n",
+                        played[i], playbackStart, soundStart);
         }
     }
     std::fflush(stdout);
@@ -276,10 +300,13 @@ TEST_P(PassThroughDelayBench, ClickToSpeakersBesideModuleLoopback)
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, PassThroughDelayBench,
-                         ::testing::Values(Case{"program", 48000}, Case{"program", 44100}, Case{"tool", 48000},
-                                           Case{"tool", 44100}),
+                         ::testing::Values(Case{"program", 48000, false}, Case{"program", 44100, false},
+                                           Case{"tool", 48000, false}, Case{"tool", 44100, false},
+                                           Case{"program", 48000, true}, Case{"program", 44100, true},
+                                           Case{"tool", 48000, true}, Case{"tool", 44100, true}),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.carrier) + "_" + std::to_string(info.param.rate);
+                             return std::string(info.param.carrier) + "_" + std::to_string(info.param.rate) +
+                                    (info.param.rewinds ? "_rewinds" : "");
                          });
 
 }  // namespace

@@ -320,6 +320,33 @@ TEST_F(LoopbackTest, PassThroughMakesWhatIsPlayedIntoTheDeviceAudibleOnTheOutput
     ASSERT_TRUE(WaitForPactl({"list", "sink-inputs"}, "Corvane pass-through", false));
 }
 
+// A rewinding output (as PulseAudio makes null sinks by default and as its hardware outputs behave)
+// that was just made has rendered 2 s ahead and rewinds only as far as its new latency: it takes
+// nothing from a stream that joins it until then. What capture queued meanwhile stands above what
+// the output holds once it plays, and is skipped instead of staying as delay; the sound comes through.
+TEST_F(LoopbackTest, PassThroughToAFreshRewindingOutputSkipsWhatPiledUpWhileItTookNothing) {
+    StartServer();
+    ASSERT_TRUE(service->LoadAudioCaptureDriver());
+    PulsePlayer alpha;
+    const float amplitude = std::pow(10.0f, -9.0f / 20.0f);
+    ASSERT_TRUE(alpha.Start(server, {"alpha", "alpha", ""}, Signal(PulseServer::Signal::Sine, amplitude),
+                            Audio::LoopbackDevice::kSinkName));
+    ASSERT_TRUE(WaitForStreams(1));
+    auto capturer = MakeCapturer();
+    ASSERT_TRUE(capturer);
+
+    ASSERT_EQ(server.Pactl({"load-module", "module-null-sink", "sink_name=headphones"}).exit_code, 0);
+    ASSERT_EQ(server.Pactl({"set-default-sink", "headphones"}).exit_code, 0);
+    capturer->Start(true);
+    ASSERT_TRUE(mainThread.RunUntil([&] { return method->OutputDevice() == "headphones"; }, kWait));
+    EXPECT_TRUE(mainThread.RunUntil([&] { return log.Count("audio that the output took late") > 0; }, kWait))
+        << testing::PrintToString(log.All());
+    ListenToTheOutput();
+    Heard();
+    EXPECT_NEAR(Db(CaptureRecorder::Rms(Heard())), -9.0 - 3.01, 1.0);
+    capturer->Stop();
+}
+
 TEST_F(LoopbackTest, PassThroughFollowsTheOutputDevice)
 {
     PulseServerOptions options;

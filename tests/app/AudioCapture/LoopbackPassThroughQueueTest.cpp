@@ -131,6 +131,52 @@ TEST_F(PassThroughQueue, AnOutputThatRanDryWithNothingQueuedWaitsForTenFreshBuff
     EXPECT_EQ(log.Count("Dropping buffer due to high latency"), 0);
 }
 
+// An output that takes nothing for a while without running dry (a device that starts late, a sink
+// that rendered far ahead and cannot rewind so far) leaves what was captured meanwhile waiting on top
+// of what it holds; it then takes only as much as is captured, so that excess would be delay for good.
+// Once it has stood all through ten buffers played (over ten requests), it is skipped; a burst that
+// the output takes within them is not.
+TEST_F(PassThroughQueue, AudioThatPiledUpWhileTheOutputTookNothingIsSkippedOnceItStandsThroughTenBuffers) {
+    PushNumbered(queue, 1, 10);
+    EXPECT_EQ(Play(queue, 10 * kBufferBytes), Buffers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    PushNumbered(queue, 11, 10);  // the output holds its ten and takes nothing
+
+    // From here it takes a buffer as each is captured: 20 in all at every request. The watch that
+    // began with its first ten (10 in all then) ends after ten requests; the next one sees 20 all
+    // through its ten.
+    std::vector<std::uint8_t> played;
+    for (int n = 21; n <= 40; ++n) {
+        PushNumbered(queue, n, 1);
+        const auto out = Play(queue, kBufferBytes, 9);
+        played.insert(played.end(), out.begin(), out.end());
+    }
+    std::vector<std::uint8_t> expected;
+    for (int n = 11; n <= 29; ++n) {
+        expected.insert(expected.end(), kBufferBytes, static_cast<std::uint8_t>(n));
+    }
+    expected.insert(expected.end(), kBufferBytes, 40);
+    EXPECT_EQ(played, expected) << "what stood above the output's ten (30 to 39) is skipped";
+    EXPECT_EQ(log.All(), std::vector<std::string>{"Skipped 80 bytes of audio that the output took late\n"});
+
+    // The output late by three buffers, catching up in two requests: over the threshold at one only.
+    PushNumbered(queue, 32, 3);
+    played = Play(queue, kBufferBytes, 9);
+    const auto rest = Play(queue, 2 * kBufferBytes, 8);
+    played.insert(played.end(), rest.begin(), rest.end());
+    for (int n = 35; n <= 56; ++n) {
+        PushNumbered(queue, n, 1);
+        const auto out = Play(queue, kBufferBytes, 9);
+        played.insert(played.end(), out.begin(), out.end());
+    }
+    expected.clear();
+    for (int n = 32; n <= 56; ++n) {
+        expected.insert(expected.end(), kBufferBytes, static_cast<std::uint8_t>(n));
+    }
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(log.Count("Skipped"), 1);
+    EXPECT_EQ(log.Count("Dropping buffer due to high latency"), 0);
+}
+
 TEST_F(PassThroughQueue, PartlyTakenBufferGoesOnWhereItStoppedAndAFullQueueDropsItsOldest)
 {
     PushNumbered(queue, 1, 10);

@@ -101,7 +101,7 @@ bool PulseServer::StartPulseAudio()
     script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << folder << "/native\n";
     for (const auto& sink : options.sinks) {
         script << "load-module module-null-sink sink_name=" << sink << " sink_properties=device.description=" << sink
-               << " norewinds=1\n";
+               << (options.rewindingSinks ? "" : " norewinds=1") << "\n";
     }
     if (options.withInput) {
         script << "load-module module-null-source source_name=microphone\n";

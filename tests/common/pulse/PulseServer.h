@@ -17,6 +17,10 @@ struct PulseServerOptions {
     Server server = Server::PulseAudio;
     // Null sinks loaded at start; the first becomes the default sink.
     std::vector<std::string> sinks = {"speakers"};
+    // PulseAudio's null sinks are made with norewinds=1 (they render 50 ms ahead at most and never
+    // rewind); true makes them as PulseAudio does by default, rendering up to 2 s ahead and rewinding
+    // when a stream needs it, as its hardware outputs do. PipeWire has no rewinds either way.
+    bool rewindingSinks = false;
     // A null source "microphone" as the default input; without it the default source is a monitor.
     bool withInput = true;
     // Further script lines, for example the "Corvane Audio" null sink with its properties (with
