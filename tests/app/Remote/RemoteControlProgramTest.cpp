@@ -609,18 +609,23 @@ int OpenUnfinishedHandshake() {
     return fd;
 }
 
-// Threads that each keep one unfinished handshake open and replace it with a new one every period.
+// Threads that each open another unfinished handshake every period, keeping the earlier ones open
+// until they stop (the program closes them meanwhile, or refuses them).
 class HandshakeReopeners {
 public:
     HandshakeReopeners(int threads, std::chrono::milliseconds period) {
         for (int i = 0; i < threads; ++i) {
             workers.emplace_back([this, period] {
+                std::vector<int> open;
                 while (!stop) {
                     const int fd = OpenUnfinishedHandshake();
-                    if (fd >= 0) ++opened;
+                    if (fd >= 0) {
+                        open.push_back(fd);
+                        ++opened;
+                    }
                     std::this_thread::sleep_for(period);
-                    if (fd >= 0) ::close(fd);
                 }
+                for (const int fd : open) ::close(fd);
             });
         }
     }
