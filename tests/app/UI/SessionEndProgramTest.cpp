@@ -10,6 +10,7 @@
 
 #include <rapidjson/document.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -47,16 +48,18 @@ protected:
 
 // A quit while the program waits for the link button: its flow's worker sends a push-link request
 // every second, and each one is held at the bridge for a while, so the quit finds a request in
-// flight or about to start. Every offset of the quit within that cycle ends the program with 0
-// and without a crash report.
-TEST_F(SessionEndProgramTest, QuitWhileWaitingForThePushLinkEndsCleanly) {
+// flight or about to start. Each row quits at another offset within that cycle, several times: the
+// program ends with 0 and without a crash report every time.
+class QuitWhilePushLinkProgramTest : public SessionEndProgramTest,
+                                     public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(QuitWhilePushLinkProgramTest, EndsWithZeroAndNoCrash) {
+    constexpr int kRounds = 3;
     simulator->control("DELETE", "/control/linkbutton");
     ASSERT_EQ(simulator->control("POST", "/control/faults", R"({"method":"POST","path":"/api/","delay_ms":400})").status,
               200);
-    // Offsets of the quit after a push-link request reached the bridge, across the retry cycle.
-    const std::chrono::milliseconds offsets[] = {0ms, 150ms, 300ms, 450ms, 600ms, 900ms, 1200ms};
-    for (const auto offset : offsets) {
-        SCOPED_TRACE("quit " + std::to_string(offset.count()) + " ms after a push-link request");
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         simulator->control("DELETE", "/control/requests");
         ASSERT_TRUE(StartProgram()) << ProgramOutput();
         ASSERT_TRUE(WaitUntil([&] { return PushLinkRequests() >= 2; }, 60s * kSanitizerWaitFactor))
@@ -65,12 +68,37 @@ TEST_F(SessionEndProgramTest, QuitWhileWaitingForThePushLinkEndsCleanly) {
         const int seen = PushLinkRequests();
         ASSERT_TRUE(WaitUntil([&] { return PushLinkRequests() > seen; }, 10s * kSanitizerWaitFactor))
             << ProgramOutput();
-        std::this_thread::sleep_for(offset);
-        const int exitCode = program.Stop();
-        EXPECT_EQ(exitCode, 0) << ProgramOutput();
+        std::this_thread::sleep_for(GetParam());
+        EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
         EXPECT_FALSE(LeftACrash()) << ProgramOutput();
         if (HasFailure()) break;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitOffsets, QuitWhilePushLinkProgramTest,
+                         ::testing::Values(0ms, 200ms, 400ms, 600ms, 900ms, 1200ms),
+                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
+                             return std::to_string(info.param.count()) + "msAfterARequest";
+                         });
+
+// The desktop ends a second after the quit (a logout): the X server and the sound server go while
+// the program may still be ending. Whichever comes first, the quit or the loss of the display, the
+// program ends its session and leaves no crash report.
+TEST_F(SessionEndProgramTest, QuitWithTheDesktopEndingASecondLaterLeavesNoCrash) {
+    simulator->control("DELETE", "/control/linkbutton");
+    ASSERT_EQ(simulator->control("POST", "/control/faults", R"({"method":"POST","path":"/api/","delay_ms":400})").status,
+              200);
+    ASSERT_TRUE(StartProgram()) << ProgramOutput();
+    ASSERT_TRUE(WaitUntil([&] { return PushLinkRequests() >= 2; }, 60s * kSanitizerWaitFactor)) << ProgramOutput();
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    std::this_thread::sleep_for(1s);
+    display.stop();
+    pulse.Kill();
+    const auto exitCode = program.WaitForExit(30s * kSanitizerWaitFactor);
+    ASSERT_TRUE(exitCode.has_value()) << ProgramOutput();
+    // 0 after the quit, 1 when Qt ended the process on losing its display; never a signal.
+    EXPECT_TRUE(*exitCode == 0 || *exitCode == 1) << *exitCode << "\n" << ProgramOutput();
+    EXPECT_FALSE(LeftACrash()) << ProgramOutput();
 }
 
 // The X server ends while the program syncs: the program ends its session as a quit does (the
