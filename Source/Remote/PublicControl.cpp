@@ -176,33 +176,54 @@ void PublicControl::OnPublicControlEnabledChanged() {
 }
 
 void PublicControl::OnTcpConnection() {
-    while (QTcpSocket* socket = mListener->nextPendingConnection()) {
-        const std::string refusal = RefusalReason(*socket);
-        if (!refusal.empty()) {
-            LogLine("[PublicControl::OnNewConnection] Connection refused: " + refusal + "\n");
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        // What a client sends is taken a little at a time: a flood of commands is read no faster than
-        // the commands are carried out, and waits in the system's buffers instead of the program's.
-        socket->setReadBufferSize(kReadBufferBytes);
-        mHandshakes.append(socket);
-        // A connection that never finishes its handshake would hold its place: it has a deadline.
-        QTimer::singleShot(kHandshakeDeadline, socket, [this, socket] { OnHandshakeDeadline(socket); });
-        // The WebSocket server owns the socket from here and deletes it when the handshake fails;
-        // once admitted, the client's QWebSocket carries it.
-        mServer->handleConnection(socket);
+    if (mAcceptScheduled) {
+        return;
     }
+    mAcceptScheduled = true;
+    QMetaObject::invokeMethod(this, &PublicControl::AcceptNextConnection, Qt::QueuedConnection);
+}
+
+void PublicControl::AcceptNextConnection() {
+    mAcceptScheduled = false;
+    if (QTcpSocket* socket = mListener->nextPendingConnection()) {
+        HandleConnection(socket);
+    }
+    // One connection per pass of the event loop, scheduled after what this one queued: the
+    // handshakes under way are read between two connections, so a burst of new ones cannot push a
+    // complete handshake out before it is read.
+    if (mListener->hasPendingConnections()) {
+        OnTcpConnection();
+    }
+}
+
+void PublicControl::HandleConnection(QTcpSocket* socket) {
+    const std::string refusal = RefusalReason(*socket);
+    if (!refusal.empty()) {
+        LogLine("[PublicControl::OnNewConnection] Connection refused: " + refusal + "\n");
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // A complete handshake takes milliseconds: the oldest one still waiting is given up for the
+    // newcomer, so connections that never finish cannot keep a client out by being re-opened.
+    if (mHandshakes.size() >= kMaxPendingHandshakes) {
+        DropOldestHandshake();
+    }
+    // What a client sends is taken a little at a time: a flood of commands is read no faster than
+    // the commands are carried out, and waits in the system's buffers instead of the program's.
+    socket->setReadBufferSize(kReadBufferBytes);
+    mHandshakes.append(socket);
+    // A connection that never finishes its handshake would hold its place: it has a deadline.
+    QTimer::singleShot(kHandshakeDeadline, socket, [this, socket] { OnHandshakeDeadline(socket); });
+    // The WebSocket server owns the socket from here and deletes it when the handshake fails;
+    // once admitted, the client's QWebSocket carries it.
+    mServer->handleConnection(socket);
 }
 
 std::string PublicControl::RefusalReason(QTcpSocket& socket) {
     mHandshakes.removeAll(nullptr);
     if (mClients.size() >= kMaxClients) {
         return "more than " + std::to_string(kMaxClients) + " clients";
-    }
-    if (mHandshakes.size() >= kMaxPendingHandshakes) {
-        return "more than " + std::to_string(kMaxPendingHandshakes) + " handshakes at once";
     }
     const auto owner =
         SocketOwner::OfPeer(socket.peerAddress(), socket.peerPort(), socket.localAddress(), socket.localPort());
@@ -211,6 +232,15 @@ std::string PublicControl::RefusalReason(QTcpSocket& socket) {
     if (*owner != ::geteuid())
         return "the peer belongs to user " + std::to_string(*owner);
     return {};
+}
+
+void PublicControl::DropOldestHandshake() {
+    QPointer<QTcpSocket> oldest = mHandshakes.takeFirst();
+    LogLine("[PublicControl::OnNewConnection] More than " + std::to_string(kMaxPendingHandshakes) +
+            " handshakes at once: the oldest connection closed\n");
+    if (oldest) {
+        oldest->abort();
+    }
 }
 
 void PublicControl::OnHandshakeDeadline(QTcpSocket* socket) {
@@ -276,16 +306,7 @@ void PublicControl::OnNewConnection() {
     mClients.append(client);
     std::string state;
     BuildStateMessage(state);
-    SendStatus(client, QString::fromStdString(state));
-}
-
-void PublicControl::SendStatus(QWebSocket* client, const QString& status) {
-    QString& last = mLastStatusSent[client];
-    if (last == status) {
-        return;
-    }
-    last = status;
-    SendTo(client, status);
+    SendTo(client, QString::fromStdString(state));
 }
 
 void PublicControl::SendTo(QWebSocket* client, const QString& text) {
@@ -316,7 +337,6 @@ void PublicControl::OnSocketDisconnected() {
 void PublicControl::DropClient(QWebSocket* client) {
     if (mClients.removeAll(client) > 0) {
         mClientLogs.erase(client);
-        mLastStatusSent.erase(client);
         client->deleteLater();
     }
 }
@@ -463,7 +483,7 @@ void PublicControl::BroadcastState() {
     const QList<QWebSocket*> clients = mClients;
     for (QWebSocket* client : clients) {
         if (mClients.contains(client)) {
-            SendStatus(client, text);
+            SendTo(client, text);
         }
     }
 }

@@ -44,7 +44,8 @@ public:
     static constexpr qint64 kMaxIncomingMessageSize = 8192;
     // Connected clients: plenty for the programs of one desktop.
     static constexpr int kMaxClients = 8;
-    // Connections still in their opening handshake, and how long one may take.
+    // Connections still in their opening handshake (a newcomer beyond them closes the oldest), and
+    // how long one may take.
     static constexpr int kMaxPendingHandshakes = 4;
     static constexpr std::chrono::milliseconds kHandshakeDeadline{10000};
     // Bytes waiting to be sent to one client: a client that does not read is closed beyond them.
@@ -98,7 +99,10 @@ private:
         bool silenced = false;
     };
 
+    // Schedules the next connection's acceptance, once however many are waiting.
     void OnTcpConnection();
+    void AcceptNextConnection();
+    void HandleConnection(QTcpSocket* socket);
     // Why a new TCP connection is refused; empty when it may go on to the WebSocket handshake.
     std::string RefusalReason(QTcpSocket& socket);
     // Logs `what` followed by the client's text, escaped, within that client's budget.
@@ -109,22 +113,20 @@ private:
     void QueueTask(std::function<void(IRemoteControlledApp&)> task);
     void StepBrightness(IRemoteControlledApp& application, double step);
     void DropClient(QWebSocket* client);
-    // Sends a status unless the client was sent the same one last.
-    void SendStatus(QWebSocket* client, const QString& status);
     // Sends a message; closes the client when it lets too much wait unread.
     void SendTo(QWebSocket* client, const QString& text);
     void OnHandshakeDeadline(QTcpSocket* socket);
+    // Closes the connection that has waited longest in its opening handshake.
+    void DropOldestHandshake();
 
     // Accepts the TCP connections and hands those it admits to the WebSocket server.
     QTcpServer* mListener = nullptr;
     QWebSocketServer* mServer = nullptr;
-    // Connections in their opening handshake.
+    bool mAcceptScheduled = false;
+    // Connections in their opening handshake, oldest first.
     QList<QPointer<QTcpSocket>> mHandshakes;
     QList<QWebSocket*> mClients;
     std::unordered_map<const QObject*, ClientLog> mClientLogs;
-    // The status each client was last sent: one change that moves several values (a stop also sets
-    // the lights' brightness) reaches a client once.
-    std::unordered_map<const QObject*, QString> mLastStatusSent;
     LogBudget mLogBudget{kAllLogBytes, kAllLogBytesPerSecond};
     std::weak_ptr<IRemoteControlledApp> mApplication;
     std::shared_ptr<Util::Executor> mExecutor;

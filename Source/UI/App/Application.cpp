@@ -3,9 +3,14 @@
 #include "Source/Platform/CrashReporting.h"
 #include "Source/Platform/Log.h"
 
+#include <QThread>
+
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace Corvane {
 
@@ -40,7 +45,12 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+namespace {
+
+std::mutex gDisplayLostMutex;
+std::function<void()> gDisplayLostHandler;
+
+void LogQtMessage(QtMsgType type, const QString& message) {
     if (!Util::IsLoggingEnabled()) {
         return;
     }
@@ -62,6 +72,45 @@ void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& me
         return;
     }
     Util::Log("QT Unknown: %s\n", text.constData());
+}
+
+bool OnGuiThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+void RunDisplayLostHandler() {
+    std::function<void()> handler;
+    {
+        std::lock_guard<std::mutex> lock(gDisplayLostMutex);
+        handler = std::move(gDisplayLostHandler);
+        gDisplayLostHandler = nullptr;
+    }
+    if (handler) {
+        handler();
+    }
+}
+
+}  // namespace
+
+bool IsDisplayLostWarning(const QString& message) {
+    return message.startsWith(QLatin1String("The X11 connection broke")) ||
+           message.startsWith(QLatin1String("The Wayland connection broke")) ||
+           message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+void SetDisplayLostHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(gDisplayLostMutex);
+    gDisplayLostHandler = std::move(handler);
+}
+
+void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    LogQtMessage(type, message);
+    // Qt ends the process right after this warning; on the GUI thread, nothing else of the program
+    // runs in between, so its session ends here.
+    if (type == QtWarningMsg && IsDisplayLostWarning(message) && OnGuiThread()) {
+        RunDisplayLostHandler();
+    }
 }
 
 }  // namespace Corvane

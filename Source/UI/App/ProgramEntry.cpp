@@ -157,19 +157,25 @@ int RunProgram(int argc, char** argv) {
         Util::QuitSignalHandler::Install([] { QCoreApplication::quit(); });
 
         auto app = std::make_shared<TarvoApp>(ProgramEnvironment(switches.testMode));
-        QObject::connect(
-            application.get(), &QCoreApplication::aboutToQuit, application.get(),
-            [&app] {
-                if (app) {
-                    app->Shutdown();
-                    app.reset();
-                }
-                Util::PlatformOnExit();
-            },
-            Qt::DirectConnection);
+        const auto endSession = [&app] {
+            if (app) {
+                app->Shutdown();
+                app.reset();
+            }
+            Util::PlatformOnExit();
+        };
+        QObject::connect(application.get(), &QCoreApplication::aboutToQuit, application.get(), endSession,
+                         Qt::DirectConnection);
+        // Losing the display ends the process from inside Qt: the session ends first, as at a quit,
+        // so the lights are released and no worker is left running while the process exits.
+        SetDisplayLostHandler([&endSession] {
+            Util::Log("The display went away: the program ends as at a quit\n");
+            endSession();
+        });
         if (app->PreInit(configuration, secureConfiguration, switches.silent, switches.testMode)) {
             exitCode = QCoreApplication::exec();
         }
+        SetDisplayLostHandler({});
         app.reset();
         Util::QuitSignalHandler::Uninstall();
         application.reset();

@@ -343,17 +343,20 @@ TEST_F(PublicControlTest, BroadcastsReachEveryClientAndFollowTheChangeRules) {
     Settle();
     EXPECT_EQ(first.messages.size(), count + 1);
 
-    // A signal that leaves the status as the client has it sends nothing.
+    // A brightness signal always sends the status, also when it is the one the clients already have.
+    const std::string unchanged = first.messages.back();
     emit app->GroupBrightnessChanged();
-    Settle();
-    EXPECT_EQ(first.messages.size(), count + 1);
+    emit app->StreamingBrightnessChanged();
+    ASSERT_TRUE(RunUntil([&] { return first.messages.size() == count + 3; }));
+    EXPECT_EQ(first.messages[count + 1], unchanged);
+    EXPECT_EQ(first.messages[count + 2], unchanged);
 
     // One client leaving does not disturb the other.
     second.socket.close();
     ASSERT_TRUE(RunUntil([&] { return control->ClientCount() == 1; }));
     app->groupBrightness = 0.75f;
     emit app->GroupBrightnessChanged();
-    ASSERT_TRUE(RunUntil([&] { return first.messages.size() == count + 2; }));
+    ASSERT_TRUE(RunUntil([&] { return first.messages.size() == count + 4; }));
     EXPECT_EQ(first.messages.back(), Status("bridge_disconnected", "scenes", "none", 75));
 }
 

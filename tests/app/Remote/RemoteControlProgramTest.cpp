@@ -2,6 +2,8 @@
 
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
+#include "common/wait/Eventually.h"
+#include "common/wait/SanitizerPace.h"
 
 #include <arpa/inet.h>
 #include <grp.h>
@@ -237,12 +239,6 @@ TEST_F(RemoteControlProgramTest, ClientDrivesSyncModeAndIntensityAndFollowsTheSt
     client.Send(R"({"command":"stop_sync"})");
     ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }));
 
-    // Each status pushed says something new: a stop (which also hands the lights their brightness
-    // back) is one status, not the same one twice.
-    TestQt::RunEventsUntil([] { return false; }, 2s);
-    for (size_t index = 1; index < client.messages.size(); ++index) {
-        EXPECT_NE(client.messages[index], client.messages[index - 1]) << "message " << index;
-    }
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
@@ -595,40 +591,108 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
-// Connections that never finish their opening handshake are closed at its deadline, and only a few
-// may wait at once: they cannot keep a client out for longer than the deadline.
-TEST_F(RemoteControlProgramTest, HalfOpenConnectionsKeepNoClientOutBeyondTheHandshakeDeadline) {
-    constexpr auto kDeadline = 10s;
+namespace {
+
+// A connection to the remote control that sends half a request line and nothing more; -1 when it
+// could not be made.
+int OpenUnfinishedHandshake() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kProgramControlPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::send(fd, "GET / HT", 8, MSG_NOSIGNAL) != 8) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Threads that each open another unfinished handshake every period, keeping the earlier ones open
+// until they stop (the program closes them meanwhile, or refuses them).
+class HandshakeReopeners {
+public:
+    HandshakeReopeners(int threads, std::chrono::milliseconds period) {
+        for (int i = 0; i < threads; ++i) {
+            workers.emplace_back([this, period] {
+                std::vector<int> open;
+                while (!stop) {
+                    const int fd = OpenUnfinishedHandshake();
+                    if (fd >= 0) {
+                        open.push_back(fd);
+                        ++opened;
+                    }
+                    std::this_thread::sleep_for(period);
+                }
+                for (const int fd : open) ::close(fd);
+            });
+        }
+    }
+    ~HandshakeReopeners() {
+        stop = true;
+        for (std::thread& worker : workers) worker.join();
+    }
+    std::atomic<int> opened{0};
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+};
+
+}  // namespace
+
+// Connections that never finish their opening handshake, held open or re-opened as fast as they are
+// closed, cannot keep out a client whose handshake is complete: a newcomer beyond the handshakes'
+// cap closes the one that has waited longest, and those left are closed at the deadline.
+TEST_F(RemoteControlProgramTest, UnfinishedHandshakesKeepNoCompleteClientOut) {
+    struct Abuse {
+        const char* name;
+        int held;        // unfinished handshakes opened once and held
+        int reopeners;   // threads re-opening one every 50 ms
+    };
+    const Abuse abuses[] = {
+        {"eight unfinished handshakes held open", 8, 0},
+        {"four threads re-opening an unfinished handshake every 50 ms", 0, 4},
+    };
+    constexpr auto kAdmitted = 2s * kSanitizerWaitFactor;
     RemoteClient first;
     ASSERT_TRUE(Connect(first)) << ProgramOutput();
-    std::vector<int> halfOpen;
-    for (int i = 0; i < 8; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(kProgramControlPort);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        // Half a request line, and nothing more.
-        ASSERT_EQ(::send(fd, "GET / HT", 8, MSG_NOSIGNAL), 8);
-        halfOpen.push_back(fd);
-    }
-    const auto opened = std::chrono::steady_clock::now();
-    // A ninth client keeps trying until it is let in.
-    RemoteClient ninth;
-    ASSERT_TRUE(Connect(ninth)) << ProgramOutput();
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened);
-    std::printf("the ninth client was let in %lld ms after the half-open connections were made\n",
-                static_cast<long long>(waited.count()));
-    EXPECT_LT(waited, kDeadline + 5s);
-    // Every half-open connection has been ended by the program.
-    for (const int fd : halfOpen) {
-        const timeval timeout{15, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        char byte = 0;
-        const ssize_t got = ::recv(fd, &byte, 1, 0);
-        EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << "still open: " << got << " " << errno;
-        ::close(fd);
+    for (const Abuse& abuse : abuses) {
+        SCOPED_TRACE(abuse.name);
+        std::vector<int> held;
+        for (int i = 0; i < abuse.held; ++i) {
+            held.push_back(OpenUnfinishedHandshake());
+            ASSERT_GE(held.back(), 0);
+        }
+        HandshakeReopeners reopeners(abuse.reopeners, 50ms);
+        if (abuse.reopeners > 0) {
+            ASSERT_TRUE(Eventually([&] { return reopeners.opened >= 4 * abuse.reopeners; }, 10s));
+        }
+        // A complete client tries again at once each time it is turned away.
+        const auto started = std::chrono::steady_clock::now();
+        int attempts = 0;
+        bool admitted = false;
+        while (!admitted && std::chrono::steady_clock::now() - started < kAdmitted) {
+            RawClient client;
+            ++attempts;
+            admitted = client.Open();
+        }
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::printf("%s: a complete client %s after %lld ms and %d handshakes\n", abuse.name,
+                    admitted ? "was admitted" : "was still kept out", static_cast<long long>(waited.count()),
+                    attempts);
+        EXPECT_TRUE(admitted) << attempts << " complete handshakes were turned away\n" << ProgramLog();
+        // Every held connection has been ended by the program: closed for a newcomer or at the deadline.
+        for (const int fd : held) {
+            const timeval timeout{15, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+            char byte = 0;
+            const ssize_t got = ::recv(fd, &byte, 1, 0);
+            EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << "still open: " << got << " " << errno;
+            ::close(fd);
+        }
     }
     EXPECT_TRUE(first.Connected());
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();

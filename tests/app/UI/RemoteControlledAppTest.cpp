@@ -111,8 +111,7 @@ TEST_F(RemoteControlledAppTest, ApplicationChangesReachTheClientsAsStatusMessage
     const Change changes[] = {
         {"group brightness", [&] { area->SetGroupBrightness(0.5f, false); }, Status("bridge_disconnected", "video", intensity, 50)},
         {"preset", [&] { app->SetPreset(newPreset); }, Status("bridge_disconnected", "video", IntensityName(newPreset), 50)},
-        {"streaming gain", [&] { area->SetStreamingBrightness(2.5f); app->SetPreset(newPreset == 2 ? 1 : 2); },
-         Status("bridge_disconnected", "video", IntensityName(newPreset == 2 ? 1 : 2), 50)},
+        {"streaming gain", [&] { area->SetStreamingBrightness(2.5f); }, Status("bridge_disconnected", "video", IntensityName(newPreset), 50)},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
@@ -121,8 +120,6 @@ TEST_F(RemoteControlledAppTest, ApplicationChangesReachTheClientsAsStatusMessage
         ASSERT_TRUE(WaitForMessages(messages, before + 1));
         EXPECT_EQ(messages[before], change.expected);
     }
-    // The streaming gain alone changed nothing a client sees while not syncing: its status, the same
-    // as the last one, was not sent again (the preset change after it was the next message).
     // A mode change also applies that mode's own intensity: only the mode is checked here.
     const size_t before = messages.size();
     app->SetAppMode(Corvane::UIType::Games);

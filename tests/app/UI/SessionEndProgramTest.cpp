@@ -1,0 +1,130 @@
+// How the running program ends when it is told to while its workers still talk to the bridge, and
+// when its display goes away under it (a logout that ends the X server first): build/bin/Corvane
+// in the program rig (see ProgramRig.h), observed at the bridge simulator.
+
+#include "common/program/ProgramRigTest.h"
+#include "common/qt/EventLoop.h"
+#include "common/wait/SanitizerPace.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SessionEndProgramTest : public ProgramWithoutBusesTest {
+protected:
+    bool AnAreaStreams() const {
+        return simulator->control("GET", "/control/state").body.find("\"active\":true") != std::string::npos;
+    }
+
+    // The push-link requests (POST /api/) the simulator has received.
+    int PushLinkRequests() const {
+        rapidjson::Document requests;
+        requests.Parse(simulator->control("GET", "/control/requests").body.c_str());
+        int count = 0;
+        if (requests.HasParseError() || !requests.IsArray()) return count;
+        for (const auto& request : requests.GetArray()) {
+            if (request.HasMember("method") && request.HasMember("path") && request["method"] == "POST" &&
+                request["path"] == "/api/") {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    bool LeftACrash() const { return std::filesystem::exists(DataFile("crash")); }
+};
+
+// A quit while the program waits for the link button: its flow's worker sends a push-link request
+// every second, and each one is held at the bridge for a while, so the quit finds a request in
+// flight or about to start. Each row quits at another offset within that cycle, several times: the
+// program ends with 0 and without a crash report every time.
+class QuitWhilePushLinkProgramTest : public SessionEndProgramTest,
+                                     public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(QuitWhilePushLinkProgramTest, EndsWithZeroAndNoCrash) {
+    constexpr int kRounds = 3;
+    simulator->control("DELETE", "/control/linkbutton");
+    ASSERT_EQ(simulator->control("POST", "/control/faults", R"({"method":"POST","path":"/api/","delay_ms":400})").status,
+              200);
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        simulator->control("DELETE", "/control/requests");
+        ASSERT_TRUE(StartProgram()) << ProgramOutput();
+        ASSERT_TRUE(WaitUntil([&] { return PushLinkRequests() >= 2; }, 60s * kSanitizerWaitFactor))
+            << "the program does not wait for the link button\n"
+            << ProgramOutput();
+        const int seen = PushLinkRequests();
+        ASSERT_TRUE(WaitUntil([&] { return PushLinkRequests() > seen; }, 10s * kSanitizerWaitFactor))
+            << ProgramOutput();
+        std::this_thread::sleep_for(GetParam());
+        EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+        EXPECT_FALSE(LeftACrash()) << ProgramOutput();
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitOffsets, QuitWhilePushLinkProgramTest,
+                         ::testing::Values(0ms, 200ms, 400ms, 600ms, 900ms, 1200ms),
+                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
+                             return std::to_string(info.param.count()) + "msAfterARequest";
+                         });
+
+// The desktop ends a second after the quit (a logout): the X server and the sound server go while
+// the program may still be ending. Whichever comes first, the quit or the loss of the display, the
+// program ends its session and leaves no crash report.
+TEST_F(SessionEndProgramTest, QuitWithTheDesktopEndingASecondLaterLeavesNoCrash) {
+    simulator->control("DELETE", "/control/linkbutton");
+    ASSERT_EQ(simulator->control("POST", "/control/faults", R"({"method":"POST","path":"/api/","delay_ms":400})").status,
+              200);
+    ASSERT_TRUE(StartProgram()) << ProgramOutput();
+    ASSERT_TRUE(WaitUntil([&] { return PushLinkRequests() >= 2; }, 60s * kSanitizerWaitFactor)) << ProgramOutput();
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    std::this_thread::sleep_for(1s);
+    display.stop();
+    pulse.Kill();
+    const auto exitCode = program.WaitForExit(30s * kSanitizerWaitFactor);
+    ASSERT_TRUE(exitCode.has_value()) << ProgramOutput();
+    // 0 after the quit, 1 when Qt ended the process on losing its display; never a signal.
+    EXPECT_TRUE(*exitCode == 0 || *exitCode == 1) << *exitCode << "\n" << ProgramOutput();
+    EXPECT_FALSE(LeftACrash()) << ProgramOutput();
+}
+
+// The X server ends while the program syncs: the program ends its session as a quit does (the
+// stream stops and the area is released at the bridge), then exits without a crash.
+TEST_F(SessionEndProgramTest, DisplayGoingAwayWhileSyncingReleasesTheArea) {
+    ASSERT_TRUE(StartProgram()) << ProgramOutput();
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
+    ASSERT_TRUE(AnAreaStreams());
+
+    const auto ended = std::chrono::steady_clock::now();
+    display.stop();
+    const bool released = TestQt::RunEventsUntil([&] { return !AnAreaStreams(); }, 5s * kSanitizerWaitFactor);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
+    std::printf("the area was %s %lld ms after the X server ended\n", released ? "released" : "still claimed",
+                static_cast<long long>(took.count()));
+    EXPECT_TRUE(released) << simulator->control("GET", "/control/state").body << "\n" << ProgramOutput();
+
+    const auto exitCode = program.WaitForExit(30s);
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end without its display\n" << ProgramOutput();
+    // Qt ends the process with 1 once its display is gone; the session was ended before.
+    EXPECT_EQ(*exitCode, 1) << ProgramOutput();
+    EXPECT_TRUE(WaitForLog("The display went away", 1s)) << ProgramOutput();
+    EXPECT_FALSE(LeftACrash()) << ProgramOutput();
+}
+
+}  // namespace
+}  // namespace corvane::test
