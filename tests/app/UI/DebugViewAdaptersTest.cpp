@@ -90,13 +90,14 @@ TEST_F(CaptureImageAsSink, AFrameItCannotReadKeepsThePreviousPicture) {
 
     auto refusing = std::make_shared<SolidFrame>(320, 180, qRgb(200, 0, 0));
     refusing->lockable = false;
-    auto rgba = std::make_shared<SolidFrame>(320, 180, qRgb(200, 0, 0), 0, Graphics::PixelFormat::RGBA);
-    for (const auto& frame : {refusing, rgba}) {
+    // Ten bits a channel: the analysers read it, the debug view does not.
+    auto deep = std::make_shared<SolidFrame>(320, 180, qRgb(200, 0, 0), 0, Graphics::PixelFormat::RGB10A2);
+    for (const auto& frame : {refusing, deep}) {
         sink->OnCaptureData({{DisplayAt(0, 320, 180), frame}});
         EXPECT_EQ(Paint().pixelColor(80, 45), QColor(0, 200, 0));
     }
-    EXPECT_FALSE(rgba->IsLocked());
-    EXPECT_EQ(rgba->locks, rgba->unlocks);
+    EXPECT_FALSE(deep->IsLocked());
+    EXPECT_EQ(deep->locks, deep->unlocks);
 }
 
 TEST_F(CaptureImageAsSink, AHiddenImageLeavesTheFramesUntouched) {

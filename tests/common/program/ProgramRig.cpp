@@ -131,7 +131,13 @@ void ProgramRig::PointEnvironment() {
     if (pulse.Running()) SetEnv("PULSE_SERVER", pulse.Address());
     SetEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus ? sessionBus->Address() : "");
     if (logind) SetEnv("DBUS_SYSTEM_BUS_ADDRESS", logind->address());
-    if (simulator) SetEnv(lan ? "CORVANE_BRIDGE_ROOTS" : "CORVANE_SIMULATOR_ROOTS", simulatorPki + "/roots.pem");
+    if (simulator) {
+        // A copy in the scratch folder, so that a program started with the build folder hidden
+        // still finds the simulator's roots.
+        const std::string roots = scratch / "simulator-roots.pem";
+        std::filesystem::copy_file(simulatorPki + "/roots.pem", roots, std::filesystem::copy_options::overwrite_existing);
+        SetEnv(lan ? "CORVANE_BRIDGE_ROOTS" : "CORVANE_SIMULATOR_ROOTS", roots);
+    }
     // Update checks and analytics go to a loopback port where nothing listens, unless a test
     // points them at a peer.
     SetEnv("CORVANE_UPDATE_BASE", "https://127.0.0.1:9");

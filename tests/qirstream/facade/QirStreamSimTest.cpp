@@ -132,7 +132,7 @@ TEST_F(QirStreamSimTest, NextFacadeConnectsWithTheStoredKey) {
 
 // The facade and the simulator in a network namespace of the test's own, on whose loopback the
 // test may forge "unreachable" answers; the stream passes a relay whose port the test closes.
-// It needs a process of its own (ctest runs every test in one): the SDK's HTTP thread stays in
+// It needs a process of its own (the whole-suite run leaves it out): the SDK's HTTP thread stays in
 // the namespace where an earlier test of the process started it.
 class OwnNetworkNamespace {
 protected:
