@@ -5,11 +5,14 @@
 
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace Corvane {
@@ -48,7 +51,13 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 namespace {
 
 std::mutex gDisplayLostMutex;
+// Never destroyed: a thread may still wait on it while the process exits.
+std::condition_variable& gDisplayLostChanged = *new std::condition_variable;
 std::function<void()> gDisplayLostHandler;
+bool gDisplayLostHandlerRunning = false;
+// How long another thread that met the lost display holds back its own exit for the GUI thread's
+// session end, and then for the GUI thread to end the process.
+constexpr std::chrono::seconds kDisplayLostWait{10};
 
 void LogQtMessage(QtMsgType type, const QString& message) {
     if (!Util::IsLoggingEnabled()) {
@@ -85,9 +94,29 @@ void RunDisplayLostHandler() {
         std::lock_guard<std::mutex> lock(gDisplayLostMutex);
         handler = std::move(gDisplayLostHandler);
         gDisplayLostHandler = nullptr;
+        gDisplayLostHandlerRunning = static_cast<bool>(handler);
     }
     if (handler) {
         handler();
+        std::lock_guard<std::mutex> lock(gDisplayLostMutex);
+        gDisplayLostHandlerRunning = false;
+    }
+    gDisplayLostChanged.notify_all();
+}
+
+// Another thread (a renderer's or Xlib's) that meets the lost display would end the process at
+// once, in the middle of the GUI thread's session end: it waits while a session end is pending or
+// running, then leaves the exit to the GUI thread. The waits are bounded, so a GUI thread that
+// never notices cannot keep the process alive.
+void HoldBackWhileTheSessionEnds() {
+    std::unique_lock<std::mutex> lock(gDisplayLostMutex);
+    const auto pending = [] { return gDisplayLostHandler || gDisplayLostHandlerRunning; };
+    if (!pending()) {
+        return;
+    }
+    if (gDisplayLostChanged.wait_for(lock, kDisplayLostWait, [&] { return !pending(); })) {
+        lock.unlock();
+        std::this_thread::sleep_for(kDisplayLostWait);
     }
 }
 
@@ -108,8 +137,12 @@ void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& me
     LogQtMessage(type, message);
     // Qt ends the process right after this warning; on the GUI thread, nothing else of the program
     // runs in between, so its session ends here.
-    if (type == QtWarningMsg && IsDisplayLostWarning(message) && OnGuiThread()) {
-        RunDisplayLostHandler();
+    if (type == QtWarningMsg && IsDisplayLostWarning(message)) {
+        if (OnGuiThread()) {
+            RunDisplayLostHandler();
+        } else {
+            HoldBackWhileTheSessionEnds();
+        }
     }
 }
 
