@@ -103,9 +103,10 @@ TEST_F(StreamLostProgramTest, OnlyARefusalThatLastsEndsTheSessionOnceAndReleases
     const auto stopped = WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state != "syncing"; }, 10s);
     ASSERT_TRUE(stopped.has_value()) << ProgramOutput();
     const auto took = std::chrono::steady_clock::now() - closed;
-    // Refusals end the session after 2 s; the status then crosses the remote control, which on a
-    // machine busy with other tests took up to 3.7 s in all.
-    EXPECT_LT(took, 4s);
+    // Refusals end the session after 2 s (the streaming SDK's relay test holds the whole road to
+    // 3 s); here the status still crosses the program's loops and the remote control, which on a
+    // machine busy with twice as many tests as cores took up to 5.1 s in all.
+    EXPECT_LT(took, 8s);
     std::printf("the program ended the session %lld ms after the stream port closed (state %s)\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
                 stopped->state.c_str());

@@ -250,8 +250,15 @@ TEST_F(RemoteControlProgramTest, BrightnessStepMovesTheSliderOfTheRunningProgram
         << ProgramOutput();
 
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
-    const auto syncing = WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; });
+    auto syncing = WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; });
     ASSERT_TRUE(syncing) << ProgramOutput();
+    // Every signal of the session's start sends a status: the newest, once frames flow, is the base.
+    ASSERT_TRUE(FramesArrive()) << ProgramOutput();
+    TestQt::RunEventsUntil([] { return false; }, 500ms);
+    for (; next < client.messages.size(); ++next) {
+        if (const auto status = ParseProgramStatus(client.messages[next])) syncing = status;
+    }
+    ASSERT_EQ(syncing->state, "syncing");
     // While syncing the step moves the slider position (bri) by its percentage.
     const int step = syncing->bri <= 50 ? 10 : -10;
     client.Send(R"({"command":"inc_bri","data":{"step":)" + std::to_string(step) + "}}");
@@ -478,7 +485,9 @@ TEST_F(RemoteControlProgramTest, ClientsThatDoNotReadAreClosedAndMemoryStaysFlat
     constexpr int kSteps = 100000;
     constexpr bool kMemoryMeasured = false;
 #else
-    constexpr int kSteps = 1000000;
+    // About 40 MB of statuses for each silent client, far past its kernel buffers and the mebibyte
+    // behind them, and within the test's time on a machine busy with twice as many tests as cores.
+    constexpr int kSteps = 400000;
     constexpr bool kMemoryMeasured = true;
 #endif
     RemoteClient client;

@@ -104,7 +104,10 @@ TEST_F(SessionEndProgramTest, QuitWithTheDesktopEndingASecondLaterLeavesNoCrash)
 // The X server ends while the program syncs: the program ends its session as a quit does (the
 // stream stops and the area is released at the bridge), then exits without a crash.
 TEST_F(SessionEndProgramTest, DisplayGoingAwayWhileSyncingReleasesTheArea) {
-    ASSERT_TRUE(StartProgram()) << ProgramOutput();
+    // Drawn by Qt Quick's software renderer, as on a display without a GPU: with OpenGL on Mesa, the
+    // GL driver's own connection to the X server may meet the loss first and end the process
+    // without a word to the program.
+    ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
