@@ -222,15 +222,15 @@ TEST_F(QirStreamRefusedSimTest, OnlyARefusalThatLastsEndsTheSession) {
     // An event sent after the release comes after the bridge's event for it: once it is applied,
     // a second message for the same loss would have come.
     const std::string area = facade->GetActiveBridge()->GetSelectedGroup();
+    const int updatesBefore = Count(FeedbackMessage::ID_GROUPLIST_UPDATED);
     ASSERT_EQ(sim.control("POST", "/control/events/raw",
                           "id: 1:0\ndata: [{\"type\":\"update\",\"data\":[{\"id\":\"" + area +
                               "\",\"type\":\"entertainment_configuration\",\"metadata\":{\"name\":\"Later\"}}]}]\n\n")
                   .status,
               200);
-    EXPECT_TRUE(Eventually([&] {
-        const auto group = facade->GetActiveBridge()->FindSelectedGroup();
-        return group && group->GetName() == "Later";
-    }));
+    // The renaming is reported through the feedback callback (read under its lock; the group
+    // itself is written on the event stream's thread).
+    EXPECT_TRUE(Eventually([&] { return Count(FeedbackMessage::ID_GROUPLIST_UPDATED) > updatesBefore; }));
     EXPECT_EQ(Count(FeedbackMessage::ID_STREAMING_DISCONNECTED), 1);
     EXPECT_EQ(log.count("Streaming was most likely overriden"), 0);
     EXPECT_EQ(log.count("refused the stream's frames"), 1);
