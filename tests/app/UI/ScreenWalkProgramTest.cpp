@@ -667,8 +667,17 @@ protected:
                     break;
                 const double before = list->properties.value("contentY").toDouble();
                 Pointer(tree, list->rect.center(), true, 5, 3);
-                Pause(300ms);
-                auto next = Look();
+                // A busy machine may take a while to move the list: wait for the move (and let it
+                // settle) before judging what is in view.
+                auto next = LookUntil(
+                    [&](const ItemTree& t) {
+                        const TreeItem* l = t.Item(listKey);
+                        return l == nullptr || l->properties.value("atYEnd").toBool() ||
+                               l->properties.value("contentY").toDouble() != before;
+                    },
+                    3s);
+                if (!next)
+                    next = Look();
                 ASSERT_TRUE(next) << ProgramOutput();
                 tree = *next;
                 SavePicture(tree, std::string(screen.name) + "-scrolled-" + std::to_string(turn));
@@ -676,7 +685,6 @@ protected:
                 const TreeItem* moved = tree.Item(listKey);
                 if (moved == nullptr)
                     break;
-                // A busy machine may not have moved the list yet.
                 standing = moved->properties.value("contentY").toDouble() == before ? standing + 1 : 0;
             }
             walkedLists.insert(listKey);
