@@ -24,6 +24,8 @@ find_path(HTTPLIB_INCLUDE_DIR httplib.h)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickTest DBus OpenGL WebSockets Test)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm xcb-randr xcb-record xcb-xtest xcb-render)
+# Only to take over how Xlib ends the process when Qt's X connection breaks.
+pkg_check_modules(XLIB REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)

@@ -2,7 +2,9 @@
 
 #include "Source/Platform/CrashReporting.h"
 #include "Source/Platform/Log.h"
+#include "Source/Platform/XlibConnectionLoss.h"
 
+#include <QGuiApplication>
 #include <QThread>
 
 #include <chrono>
@@ -17,7 +19,17 @@
 
 namespace Corvane {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+bool XlibConnectionLost();
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+#if QT_CONFIG(xcb)
+    if (auto* x11 = nativeInterface<QNativeInterface::QX11Application>(); x11 != nullptr && x11->display() != nullptr) {
+        Util::TakeOverXlibConnectionLoss(x11->display(), &XlibConnectionLost);
+    }
+#endif
+}
 
 std::string EventExceptionText(const QString& receiverName, const char* what) {
     const std::string name = receiverName.toUtf8().toStdString();
@@ -104,7 +116,7 @@ void RunDisplayLostHandler() {
     gDisplayLostChanged.notify_all();
 }
 
-// Another thread (a renderer's or Xlib's) that meets the lost display would end the process at
+// Another thread (a Wayland connection's) that meets the lost display would end the process at
 // once, in the middle of the GUI thread's session end: it waits while a session end is pending or
 // running, then leaves the exit to the GUI thread. The waits are bounded, so a GUI thread that
 // never notices cannot keep the process alive.
@@ -118,6 +130,17 @@ void HoldBackWhileTheSessionEnds() {
         lock.unlock();
         std::this_thread::sleep_for(kDisplayLostWait);
     }
+}
+
+// Qt's Xlib connection broke on this thread. The GUI thread ends the session and then the process;
+// another thread (Qt Quick's renderer, which the GUI thread may be waiting for) leaves both to it.
+bool XlibConnectionLost() {
+    Util::Log("The X11 connection broke (Xlib I/O error)\n");
+    if (!OnGuiThread()) {
+        return false;
+    }
+    RunDisplayLostHandler();
+    return true;
 }
 
 }  // namespace

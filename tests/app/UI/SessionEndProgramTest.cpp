@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace corvane::test {
 namespace {
@@ -102,12 +103,14 @@ TEST_F(SessionEndProgramTest, QuitWithTheDesktopEndingASecondLaterLeavesNoCrash)
 }
 
 // The X server ends while the program syncs: the program ends its session as a quit does (the
-// stream stops and the area is released at the bridge), then exits without a crash.
-TEST_F(SessionEndProgramTest, DisplayGoingAwayWhileSyncingReleasesTheArea) {
-    // Drawn by Qt Quick's software renderer, as on a display without a GPU: with OpenGL on Mesa, the
-    // GL driver's own connection to the X server may meet the loss first and end the process
-    // without a word to the program.
-    ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
+// stream stops and the area is released at the bridge), then exits without a crash. Drawn with
+// OpenGL, Qt Quick's render thread may meet the loss first, inside Xlib, while the GUI thread waits
+// for its frame; drawn by the software renderer, only the GUI thread meets it.
+class DisplayLossProgramTest : public SessionEndProgramTest,
+                               public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(DisplayLossProgramTest, DisplayGoingAwayWhileSyncingReleasesTheArea) {
+    ASSERT_TRUE(StartProgram(GetParam())) << ProgramOutput();
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
@@ -123,11 +126,17 @@ TEST_F(SessionEndProgramTest, DisplayGoingAwayWhileSyncingReleasesTheArea) {
 
     const auto exitCode = program.WaitForExit(30s);
     ASSERT_TRUE(exitCode.has_value()) << "the program did not end without its display\n" << ProgramOutput();
-    // Qt ends the process with 1 once its display is gone; the session was ended before.
+    // The process ends with 1 once its display is gone, as Qt ends it; the session was ended before.
     EXPECT_EQ(*exitCode, 1) << ProgramOutput();
     EXPECT_TRUE(WaitForLog("The display went away", 1s)) << ProgramOutput();
     EXPECT_FALSE(LeftACrash()) << ProgramOutput();
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, DisplayLossProgramTest,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"-swr"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                             return std::string(info.param.empty() ? "OpenGL" : "SoftwareRenderer");
+                         });
 
 }  // namespace
 }  // namespace corvane::test
