@@ -62,10 +62,13 @@ DNSServiceRef MDNSResponder::add_request(std::unique_ptr<Request> request) {
         question.next_send = now;
         question.interval = first_interval;
     }
-    for (const auto& question : request->questions) {
-        ++asked_names[question.key];
-    }
     Request* raw = request.get();
+    for (const auto& question : request->questions) {
+        auto& asking = askers[question.key];
+        if (std::find(asking.begin(), asking.end(), raw) == asking.end()) {
+            asking.push_back(raw);
+        }
+    }
     requests.emplace(raw, std::move(request));
     unanswered.push_back(raw);
     return reinterpret_cast<DNSServiceRef>(raw);
@@ -149,9 +152,14 @@ void MDNSResponder::release(DNSServiceRef reference) {
         return;
     }
     for (const auto& question : released->second->questions) {
-        const auto asked = asked_names.find(question.key);
-        if (asked != asked_names.end() && --asked->second == 0) {
-            asked_names.erase(asked);
+        const auto asked = askers.find(question.key);
+        if (asked == askers.end()) {
+            continue;
+        }
+        auto& asking = asked->second;
+        asking.erase(std::remove(asking.begin(), asking.end(), raw), asking.end());
+        if (asking.empty()) {
+            askers.erase(asked);
         }
     }
     requests.erase(released);
@@ -301,7 +309,7 @@ bool MDNSResponder::is_on_link(const sockaddr_in& sender) const {
 }
 
 bool MDNSResponder::is_wanted(const std::string& key, const std::set<std::string>& pointed_to) const {
-    return asked_names.count(key) != 0 || pointed_to.count(key) != 0;
+    return askers.count(key) != 0 || pointed_to.count(key) != 0;
 }
 
 std::set<std::string> MDNSResponder::pointed_to_names(const std::vector<dns::Record>& records) const {
@@ -444,7 +452,18 @@ void MDNSResponder::answer_new_requests() {
     std::sort(known.begin(), known.end(),
               [](const CacheEntry& left, const CacheEntry& right) { return left.added < right.added; });
     for (Request* raw : waiting) {
+        const auto started = requests.find(raw);
+        if (started == requests.end()) {
+            continue;
+        }
+        std::set<std::string> asked;
+        for (const auto& question : started->second->questions) {
+            asked.insert(question.key);
+        }
         for (const auto& entry : known) {
+            if (asked.count(entry.name_key) == 0) {
+                continue;
+            }
             const auto alive = requests.find(raw);
             if (alive == requests.end()) {
                 break;
@@ -456,10 +475,11 @@ void MDNSResponder::answer_new_requests() {
 }
 
 void MDNSResponder::deliver(CacheEntry entry, bool added) {
-    std::vector<Request*> targets;
-    for (const auto& [raw, request] : requests) {
-        targets.push_back(raw);
+    const auto asked = askers.find(entry.name_key);
+    if (asked == askers.end()) {
+        return;
     }
+    const std::vector<Request*> targets = asked->second;
     for (Request* raw : targets) {
         const auto alive = requests.find(raw);
         if (alive != requests.end()) {

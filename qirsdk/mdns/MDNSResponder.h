@@ -119,7 +119,9 @@ private:
     std::shared_ptr<DatagramSocket> socket;
     std::unique_ptr<support::NetworkInterface> link;
     std::map<Request*, std::unique_ptr<Request>> requests;
-    std::map<std::string, std::size_t> asked_names;  // the questions' names, with how many ask them
+    // The questions' names, with the requests that ask them: a record goes only to those (a flood
+    // of records must not cost every record a look at every request).
+    std::map<std::string, std::vector<Request*>> askers;
     std::vector<Request*> unanswered;              // started since the last process: answered from the cache
     std::multimap<std::string, CacheEntry> cache;  // by record key
     std::map<std::uint32_t, std::size_t> entries_per_sender;
