@@ -1843,9 +1843,10 @@ TEST_P(AboutScreenWalk, TheAboutScreenIsInTheUsersLanguageAndOpensTheShippedLice
         "reserved.");
     const QString wanted = CatalogueText(QStringLiteral("SCREEN_AboutThisApp"), legalSource, LanguageCode());
     EXPECT_FALSE(wanted.isEmpty()) << "the legal line is no text of the " << LanguageCode() << " catalogue";
-    const TreeItem* legal = FindShown(*tree, Named("legalNotice"));
-    ASSERT_NE(legal, nullptr);
-    EXPECT_EQ(PlainText(legal->text), PlainText(wanted.toStdString())) << legal->text;
+    if (const TreeItem* legal = FindShown(*tree, Named("legalNotice")); legal == nullptr)
+        ADD_FAILURE() << "no legal line on the About screen";
+    else
+        EXPECT_EQ(PlainText(legal->text), PlainText(wanted.toStdString())) << legal->text;
 
     // The licences link opens the page shipped beside the program, which holds the licences.
     const TreeItem::Link* licences = nullptr;
@@ -1864,10 +1865,10 @@ TEST_P(AboutScreenWalk, TheAboutScreenIsInTheUsersLanguageAndOpensTheShippedLice
             return !opened.empty();
         },
         10s);
-    ASSERT_FALSE(opened.empty()) << "the click on " << licences->url << " opened nothing\n" << ProgramOutput();
-    const QUrl url(QString::fromStdString(opened).trimmed());
-    EXPECT_EQ(url.toLocalFile().toStdString(), LicencesPage()) << opened;
-    EXPECT_NE(corvane::test::ScratchFolder::read(LicencesPage()).find("Third-party material"), std::string::npos);
+    EXPECT_FALSE(opened.empty()) << "the click on " << licences->url << " opened nothing\n" << ProgramOutput();
+    EXPECT_EQ(QUrl(QString::fromStdString(opened).trimmed()).toLocalFile().toStdString(), LicencesPage()) << opened;
+    EXPECT_NE(corvane::test::ScratchFolder::read(LicencesPage()).find("Third-party material"), std::string::npos)
+        << LicencesPage();
 
     // Five clicks on the logo, then the developer options: the capture the X11 session takes.
     PointerAway(*tree);
@@ -1893,7 +1894,7 @@ TEST_P(AboutScreenWalk, TheAboutScreenIsInTheUsersLanguageAndOpensTheShippedLice
     ASSERT_TRUE(tree);
     const TreeItem* method = FindShown(*tree, Locator{"QQuickText", {}, "title", {}, {}, "captureModeList"});
     ASSERT_NE(method, nullptr);
-    EXPECT_EQ(PlainText(method->text), QStringLiteral("X11"));
+    EXPECT_EQ(PlainText(method->text).toStdString(), "X11");
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, AboutScreenWalk,
