@@ -64,6 +64,14 @@ add_test(NAME translations_complete
           ${CMAKE_SOURCE_DIR}/UI/translations/messages.tsv ${CMAKE_SOURCE_DIR}/UI/translations
           ${CMAKE_SOURCE_DIR}/UI/translations/kept-as-english.txt)
 set_tests_properties(translations_complete PROPERTIES LABELS app TIMEOUT 60)
+# No text reaches the screen past the catalogues (QML literals bound to shown texts, C++ literals
+# given to the tray, window titles and messages) save the reviewed list of texts shown as written
+# (UI/translations/shown-as-written.txt).
+add_test(NAME translations_shown_as_written
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/i18n/check_screen_texts.py UI Source
+          UI/translations/shown-as-written.txt
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(translations_shown_as_written PROPERTIES LABELS app TIMEOUT 60)
 foreach(language ${corvane_languages})
   set(output ${corvane_assets_dir}/translations/Locales/tarvo_${language}.qm)
   add_custom_command(OUTPUT ${output}

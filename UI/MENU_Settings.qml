@@ -97,7 +97,7 @@ Item {
                 secondaryText: tarvo.appUpdateAvailable ? qsTr("L-Action required")
                                                         : (tarvo.updateCheckFailed ? qsTr("L-Update check failed") : qsTr("L-Everything looks good"))
                 secondaryTextColor: tarvo.appUpdateAvailable ? "#ff9514" : (tarvo.updateCheckFailed ? "#FF7A7A" : "#7bcc00")
-                WarningBadge { visible: tarvo.appUpdateAvailable }
+                warning: tarvo.appUpdateAvailable
             }
             ITEM_ButtonSettings {
                 objectName: "messagingEntry"
@@ -106,7 +106,7 @@ Item {
                 primaryText: qsTr("L-Messaging")
                 secondaryText: usrmsg.unreadMessagesCount > 0 ? qsTr("L-%1 new messages").arg(usrmsg.unreadMessagesCount) : ""
                 secondaryTextColor: "#ff9514"
-                WarningBadge { visible: usrmsg.unreadMessages }
+                warning: usrmsg.unreadMessages
             }
             ITEM_ButtonSettings { settingsId: UIType.Feedback; iconPath: "Images/Settings/ICO_feedback.png"; primaryText: qsTr("L-Provide feedback") }
             ITEM_ButtonSettings { settingsId: UIType.About; iconPath: "Images/Settings/ICO_aboutThisApp.png"; primaryText: qsTr("L-About this app") }
@@ -140,15 +140,5 @@ Item {
         font.weight: Font.Bold
         font.pixelSize: 11
         font.capitalization: Font.AllUppercase
-    }
-    component WarningBadge: Rectangle {
-        anchors.right: parent.right
-        anchors.rightMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
-        width: 15
-        height: 15
-        radius: 5
-        color: "#ffffff"
-        Image { anchors.centerIn: parent; width: 24; height: 24; source: "Images/DailyUI/ICO_warning.png" }
     }
 }

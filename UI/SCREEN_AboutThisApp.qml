@@ -55,10 +55,11 @@ Item {
             }
         }
         Text {
+            objectName: "legalNotice"
             width: 544
             wrapMode: Text.WordWrap
             textFormat: Text.RichText
-            text: "<font face='" + Fonts.fontBold.zvname + "'>©</font> Dravlen. Corvane and Qir are trademarks of Dravlen. All rights reserved."
+            text: qsTr("L-<font face='%1'>©</font> Dravlen. Corvane and Qir are trademarks of Dravlen. All rights reserved.").arg(Fonts.fontBold.zvname)
             color: "#ffffff"
             opacity: 0.7
             font.family: Fonts.fontRegular.zvname

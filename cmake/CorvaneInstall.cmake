@@ -1,7 +1,8 @@
 # The installed layout (cmake --install build --prefix P) and the Debian package (cpack -G DEB).
 #   P/bin/Corvane                          the program
 #   P/libexec/corvane/                     its helper executables
-#   P/share/Corvane/                       its resource folder (beside bin/, where the program looks)
+#   P/share/Corvane/                       its resource folder (beside bin/, where the program looks),
+#                                          with the licences page LICENSES.html
 #   P/lib/<arch>/corvane/Sonvale.driver/   the loopback audio plug-in bundle
 #   P/share/applications, icons, metainfo  the menu entry, its icons and the software-centre entry
 # Developer tools, test peers and benchmarks are not installed.
@@ -28,6 +29,18 @@ endforeach()
 # model file); the program's own data files are compiled in.
 install(DIRECTORY DESTINATION ${CMAKE_INSTALL_DATADIR}/Corvane)
 install(FILES ${CORVANE_PACKAGING_DIR}/resource-folder.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/Corvane RENAME README)
+# The third-party licences as a page, which the About screen opens: written into the build's own
+# resource folder (build/share/Corvane beside build/bin), so the program run from the build finds
+# it where the installed one does.
+set(corvane_licences_page ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_DATADIR}/Corvane/LICENSES.html)
+add_custom_command(OUTPUT ${corvane_licences_page}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/LICENSES -DOUTPUT=${corvane_licences_page}
+          -P ${CMAKE_SOURCE_DIR}/cmake/WriteLicencesPage.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/LICENSES ${CMAKE_SOURCE_DIR}/cmake/WriteLicencesPage.cmake
+  COMMENT "Writing the licences page")
+add_custom_target(corvane_licences_page ALL DEPENDS ${corvane_licences_page})
+add_dependencies(Corvane corvane_licences_page)
+install(FILES ${corvane_licences_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/Corvane)
 
 if(TARGET Sonvale)
   set(sonvale_destination ${CMAKE_INSTALL_LIBDIR}/corvane/Sonvale.driver)

@@ -2,7 +2,7 @@
 
 namespace Corvane {
 
-QUrl ExternalLinkGuard::Check(const QString& link) {
+QUrl ExternalLinkGuard::Check(const QString& link, const QList<QUrl>& ownFiles) {
     const QUrl url(link.trimmed(), QUrl::StrictMode);
     if (!url.isValid()) {
         return {};
@@ -12,6 +12,9 @@ QUrl ExternalLinkGuard::Check(const QString& link) {
         return url;
     }
     if (scheme == QLatin1String("mailto") && !url.path().isEmpty()) {
+        return url;
+    }
+    if (url.isLocalFile() && ownFiles.contains(url)) {
         return url;
     }
     return {};

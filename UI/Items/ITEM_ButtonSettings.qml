@@ -1,13 +1,15 @@
 import QtQuick
 import "../Fonts"
 
-// One entry of the settings menu: icon, title and an optional coloured second line.
+// One entry of the settings menu: icon, title, an optional coloured second line and an optional
+// warning badge at the right end, which the texts end before.
 Item {
     id: root
     property string iconPath: "Images/Settings/ICO_checkForUpdates.png"
     property string primaryText: "Settings"
     property string secondaryText: ""
     property string secondaryTextColor: "#ffffff"
+    property bool warning: false
     property int settingsId: 0
     readonly property bool selected: tarvo.settingsScreen === settingsId
 
@@ -32,7 +34,7 @@ Item {
     Column {
         x: 60
         anchors.verticalCenter: parent.verticalCenter
-        width: root.width - 70
+        width: (root.warning ? badge.x - 6 : root.width - 10) - x
         Text {
             width: parent.width
             text: root.primaryText
@@ -57,6 +59,18 @@ Item {
             font.weight: Font.Bold
             font.pixelSize: 11
         }
+    }
+    Item {
+        id: badge
+        objectName: "warningBadge"
+        visible: root.warning
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: 24
+        height: 24
+        Rectangle { anchors.centerIn: parent; width: 15; height: 15; radius: 5; color: "#ffffff" }
+        Image { anchors.fill: parent; source: "../Images/DailyUI/ICO_warning.png" }
     }
     MouseArea {
         id: mouse

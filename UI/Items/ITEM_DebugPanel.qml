@@ -39,11 +39,12 @@ Item {
         }
     }
 
-    // Named by what they select: 0 the desktop portal's PipeWire stream (on Wayland), 1 the X11 grab.
-    readonly property var captureModes: [
-        { name: "<font face='" + Fonts.fontBold.zvname + "'>PipeWire</font>", title: "PipeWire" },
-        { name: "<font face='" + Fonts.fontBold.zvname + "'>X11</font>", title: "X11" }
-    ]
+    // The capture methods this session offers, each at the index of the mode that selects it (on
+    // Wayland the portal's PipeWire stream and the X11 grab, elsewhere the grab alone), and the one
+    // the stored mode takes here.
+    readonly property var captureModes: tarvo.screenCaptureMethods.map(method => ({
+        name: "<font face='" + Fonts.fontBold.zvname + "'>" + method + "</font>", title: method }))
+    readonly property int captureMethodIndex: tarvo.screenCaptureMethods.indexOf(tarvo.screenCaptureMethod)
 
     Rectangle {
         id: firstGroup
@@ -104,14 +105,14 @@ Item {
                     // Wide enough for "PipeWire" beside the arrow.
                     width: 100
                     dataSource: root.captureModes
-                    currentSelection: tarvo.screenCaptureMode
+                    currentSelection: root.captureMethodIndex
                     parentBoundToCheck: root
                     onCurrentSelectionChanged: {
-                        if (currentSelection !== tarvo.screenCaptureMode) {
+                        if (currentSelection !== root.captureMethodIndex) {
                             tarvo.screenCaptureMode = currentSelection
                             root.askRestartOnce("captureMode")
                         }
-                        currentSelection = Qt.binding(() => tarvo.screenCaptureMode)
+                        currentSelection = Qt.binding(() => root.captureMethodIndex)
                     }
                     delegateItem: Item {
                         id: entry

@@ -5,6 +5,10 @@ namespace CorvaneShot {
 namespace {
 
 const QString kApplication = "qrc:/UI/Application.qml";
+// The settings menu's list (the fourth child of MENU_Settings) at its end.
+const QString kMenuScrolledToTheEnd =
+    "later:settingsMenuLoader.item.children[3].contentY = settingsMenuLoader.item.children[3].contentHeight"
+    " - settingsMenuLoader.item.children[3].height";
 
 ShotScreen Window(const QString& name, const QStringList& setup = {}) {
     return {name, kApplication, {}, setup};
@@ -121,6 +125,10 @@ std::vector<ShotScreen> MakeScreens() {
                  {"later:settingsPanels.itemAt(10).content.children[0].children[0].children[2].children[0].open()"}),
         Settings("settings-feedback", 8),
         Settings("settings-messaging", 7, {"usrmsg.unreadMessages = true"}),
+        // The settings menu scrolled to its end, where the entries with warning badges are.
+        Settings("settings-menu-update-available", 5, {"tarvo.appUpdateAvailable = true", kMenuScrolledToTheEnd}),
+        Settings("settings-menu-unread-messages", 7,
+                 {"usrmsg.unreadMessages = true", "usrmsg.unreadMessagesCount = 3", kMenuScrolledToTheEnd}),
         Window(
             "whats-new",
             {"tarvo.whatsNewText = 'Version 1.4 brings <b>ten new scenes</b>.<br>See <a href=\\'app://1.7\\'>messages</a>.'",

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "Source/UI/Quick/ItemTreeProbe.h"
 #include "Source/UI/TranslationLoader.h"
 #include "tools/corvane-shot/FakeQmlContext.h"
 #include "tools/corvane-shot/ShotScreens.h"
@@ -71,6 +72,16 @@ void ReportSourceTexts(const QQuickItem* item) {
     }
     for (const QQuickItem* child : item->childItems()) {
         ReportSourceTexts(child);
+    }
+}
+
+// Prints every shown text that a picture or another text is painted over.
+void ReportCoveredTexts(QQuickWindow* window) {
+    for (const auto& [text, cover] : Corvane::ItemTreeProbe::CoveredTexts(window)) {
+        const QVariant coverText = cover->property("text");
+        std::fprintf(stderr, "text covered: %s under %s %s\n", qPrintable(text->property("text").toString()),
+                     cover->metaObject()->className(),
+                     qPrintable(coverText.isValid() ? coverText.toString() : cover->property("source").toString()));
     }
 }
 
@@ -175,6 +186,7 @@ int main(int argc, char** argv) {
             }
             std::printf("%s: %dx%d\n", qPrintable(outPath), image.width(), image.height());
             ReportSourceTexts(window->contentItem());
+            ReportCoveredTexts(window);
             app.exit(0);
         });
     });

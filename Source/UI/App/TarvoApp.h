@@ -210,6 +210,10 @@ class TarvoApp : public QObject,
     Q_PROPERTY(bool pushLinkTimedOut READ GetPushLinkTimedOut NOTIFY PushLinkTimedOutChanged)
     Q_PROPERTY(bool updateCheckFailed READ GetUpdateCheckFailed NOTIFY UpdateCheckFailedChanged)
     Q_PROPERTY(bool updatesFromPackageManager READ GetUpdatesFromPackageManager NOTIFY UpdatesFromPackageManagerChanged)
+    // The screen-capture methods this session offers, at the index of the `screenCaptureMode` that
+    // selects each, and the one the stored mode selects here ("PipeWire" or "X11").
+    Q_PROPERTY(QStringList screenCaptureMethods READ GetScreenCaptureMethods NOTIFY ScreenCaptureModeChanged)
+    Q_PROPERTY(QString screenCaptureMethod READ GetScreenCaptureMethod NOTIFY ScreenCaptureModeChanged)
 
 public:
     // The three filters of a feedback listener: message ids, request types, feedback types. An
@@ -368,6 +372,8 @@ public:
     void SetLoggingEnabled(bool enabled);
     int GetScreenCaptureMode() const;
     void SetScreenCaptureMode(int mode);
+    QStringList GetScreenCaptureMethods() const;
+    QString GetScreenCaptureMethod() const;
     bool GetScreenCaptureIsAsync() const;
     void SetScreenCaptureIsAsync(bool async);
     bool GetDownsizeCapture() const;

@@ -17,6 +17,7 @@
 #include "Source/Platform/DeviceLightingClient.h"
 #include "Source/Platform/Executor.h"
 #include "Source/Platform/Files.h"
+#include "Source/Platform/Folders.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/MachineInfo.h"
@@ -355,9 +356,9 @@ void TarvoApp::OnUploadCrashDump() {
 }
 
 void TarvoApp::onLinkActivated(QString aURL) {
-    const QUrl url = ExternalLinkGuard::Check(aURL);
+    const QUrl url = ExternalLinkGuard::Check(aURL, {QUrl(mLicenses)});
     if (!url.isValid()) {
-        Util::Log("Not opening a link that is neither https nor mailto\n");
+        Util::Log("Not opening a link that is neither https, mailto nor the licences file\n");
         return;
     }
     QDesktopServices::openUrl(url);
@@ -690,7 +691,7 @@ void TarvoApp::InitUiState() {
         preferences->SetCorsairAvailable(corsair && !mDeviceLightingClient->HasError(kCorsair));
         preferences->SetCorsairEnabled(corsair && app.GetCorsairIntegration(), false, true);
     }
-    SetLicenses(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/../Resources/LICENSES.html").toString());
+    SetLicenses(QUrl::fromLocalFile(QString::fromStdString(Util::GetResourceFolder()) + "/LICENSES.html").toString());
     if (mUserMessageManager != nullptr) {
         mUserMessageManager->StartNotificationCheck(kNotificationCheckSeconds, true);
     }

@@ -2,6 +2,7 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/Platform/Installation.h"
+#include "Source/Platform/ServiceFactories.h"
 
 #include <QQuickWindow>
 
@@ -188,6 +189,28 @@ int TarvoApp::GetScreenCaptureMode() const {
 void TarvoApp::SetScreenCaptureMode(int mode) {
     mConfiguration->GetCoreConfig().SetScreenCaptureMode(static_cast<unsigned>(mode));
     emit ScreenCaptureModeChanged();
+}
+
+namespace {
+
+QString ScreenCaptureMethodName(Util::ScreenCaptureMethodKind kind) {
+    return kind == Util::ScreenCaptureMethodKind::PipeWireStream ? QStringLiteral("PipeWire") : QStringLiteral("X11");
+}
+
+}  // namespace
+
+QStringList TarvoApp::GetScreenCaptureMethods() const {
+    // Mode 0 lets the session choose and mode 1 takes the grab: outside Wayland both grab.
+    QStringList methods{ScreenCaptureMethodName(Util::ChooseScreenCaptureMethod(0))};
+    const QString grab = ScreenCaptureMethodName(Util::ChooseScreenCaptureMethod(1));
+    if (!methods.contains(grab)) {
+        methods.append(grab);
+    }
+    return methods;
+}
+
+QString TarvoApp::GetScreenCaptureMethod() const {
+    return ScreenCaptureMethodName(Util::ChooseScreenCaptureMethod(static_cast<unsigned>(GetScreenCaptureMode())));
 }
 
 bool TarvoApp::GetScreenCaptureIsAsync() const {

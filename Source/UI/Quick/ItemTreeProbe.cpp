@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +28,8 @@ namespace Corvane {
 namespace {
 
 constexpr int kPollIntervalMs = 50;
+// Below this effective opacity an item is taken as not painted.
+constexpr qreal kPaintedOpacity = 0.05;
 
 // Properties that name or describe a control, written when an item has them.
 const char* const kDescribingProperties[] = {"settingsId",    "appMode",     "checked",      "checkedStart", "state",
@@ -181,6 +184,51 @@ void CollectHiddenSources(const QQuickItem* item, QSet<const QQuickItem*>& hidde
     }
 }
 
+// A text or a loaded picture as it shows: the part of its painted rectangle (a text's laid-out lines)
+// left by its clipping ancestors.
+struct PaintedMark {
+    QQuickItem* item;
+    QRectF region;
+    bool text;
+};
+
+bool PaintsMark(const QQuickItem* item) {
+    if (IsText(item)) {
+        return !item->property("text").toString().trimmed().isEmpty();
+    }
+    return item->inherits("QQuickImage") && item->property("status").toInt() == 1;
+}
+
+// The texts and pictures under `item` that show, in paint order.
+void CollectMarks(QQuickItem* item, qreal parentOpacity, const std::optional<QRectF>& clip,
+                  const QSet<const QQuickItem*>& hidden, std::vector<PaintedMark>& marks) {
+    const qreal opacity = parentOpacity * item->opacity();
+    if (!item->isVisible() || hidden.contains(item) || opacity < kPaintedOpacity) {
+        return;
+    }
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (PaintsMark(item)) {
+        const QRectF painted = IsText(item) ? item->mapRectToScene(item->boundingRect()) : rect;
+        const QRectF region = clip ? painted.intersected(*clip) : painted;
+        if (!region.isEmpty()) {
+            marks.push_back({item, region, IsText(item)});
+        }
+    }
+    std::optional<QRectF> childClip = clip;
+    if (item->clip()) {
+        childClip = clip ? clip->intersected(rect) : rect;
+    }
+    for (QQuickItem* child : PaintOrder(item)) {
+        CollectMarks(child, opacity, childClip, hidden, marks);
+    }
+}
+
+// More than a pixel's sliver in both directions (antialiased edges touch).
+bool Overlap(const QRectF& a, const QRectF& b) {
+    const QRectF common = a.intersected(b);
+    return common.width() > 1 && common.height() > 1;
+}
+
 struct Walk {
     QQuickItem* contentItem = nullptr;
     QSet<const QQuickItem*> hiddenSources;
@@ -329,6 +377,26 @@ void ItemTreeProbe::Dump(const QString& sequence) {
     }
 }
 
+std::vector<ItemTreeProbe::CoveredText> ItemTreeProbe::CoveredTexts(QQuickWindow* window) {
+    QSet<const QQuickItem*> hidden;
+    CollectHiddenSources(window->contentItem(), hidden);
+    std::vector<PaintedMark> marks;
+    CollectMarks(window->contentItem(), 1.0, std::nullopt, hidden, marks);
+    std::vector<CoveredText> covered;
+    for (auto text = marks.begin(); text != marks.end(); ++text) {
+        if (!text->text) {
+            continue;
+        }
+        for (auto above = std::next(text); above != marks.end(); ++above) {
+            if (Overlap(text->region, above->region) && !text->item->isAncestorOf(above->item) &&
+                !above->item->isAncestorOf(text->item)) {
+                covered.push_back({text->item, above->item});
+            }
+        }
+    }
+    return covered;
+}
+
 QJsonObject ItemTreeProbe::DescribeWindow(QQuickWindow* window, int number) {
     // Uncompressed: the picture is written after every step of a walk.
     const QString picture = QStringLiteral("window-%1.bmp").arg(number);
@@ -337,6 +405,18 @@ QJsonObject ItemTreeProbe::DescribeWindow(QQuickWindow* window, int number) {
     walk.contentItem = window->contentItem();
     CollectHiddenSources(window->contentItem(), walk.hiddenSources);
     walk.Visit(window->contentItem(), QString(), 1.0, true, std::nullopt, QString());
+    QHash<QString, QJsonArray> covers;
+    for (const CoveredText& covered : CoveredTexts(window)) {
+        covers[Key(covered.text)].append(Key(covered.cover));
+    }
+    for (auto&& value : walk.items) {
+        QJsonObject entry = value.toObject();
+        const auto found = covers.constFind(entry.value("key").toString());
+        if (found != covers.constEnd()) {
+            entry.insert("coveredBy", *found);
+            value = entry;
+        }
+    }
     const QRect geometry = window->geometry();
     return QJsonObject{{"title", window->title()},
                        {"type", TypeName(window)},

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <vector>
+
 class QJsonObject;
 class QQuickItem;
 class QQuickWindow;
@@ -15,8 +17,9 @@ namespace Corvane {
 // file "request" appears there (its text a sequence number), the probe removes it and writes, for
 // every visible Qt Quick window, a picture of the window's own rendering ("window-<n>.bmp") and
 // "tree.json": the window's place on the screen and every visible item with its rectangle in the
-// window, effective opacity, clipping, input and texts, and for each item that takes clicks the item
-// a press at its centre reaches. "done" then holds the sequence number.
+// window, effective opacity, clipping, input and texts, for each item that takes clicks the item
+// a press at its centre reaches, and for each text the pictures and texts painted over its lines
+// ("coveredBy"). "done" then holds the sequence number.
 class ItemTreeProbe : public QObject {
     Q_OBJECT
 
@@ -30,6 +33,16 @@ public:
     // first in paint order, past invisible and disabled items and outside clipping items, to an
     // item that takes left presses (a text only on a link); null when none does.
     static QQuickItem* ReceiverAt(QQuickItem* item, const QPointF& scenePoint);
+
+    // A shown text and a picture or text painted over its laid-out lines.
+    struct CoveredText {
+        QQuickItem* text;
+        QQuickItem* cover;
+    };
+    // Every shown text of the window with what is painted over it, each pair once, in paint order.
+    // Only what shows counts: items clipped away, hidden behind a blurred copy or nearly transparent
+    // are left out, and so are a text's own children and ancestors.
+    static std::vector<CoveredText> CoveredTexts(QQuickWindow* window);
 
 private:
     void Poll();

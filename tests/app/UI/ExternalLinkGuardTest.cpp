@@ -30,5 +30,18 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"/usr/bin/xterm", false}, LinkCase{"https://", false}, LinkCase{"https:///path", false},
                       LinkCase{"mailto:", false}, LinkCase{"", false}, LinkCase{"https://exa mple.com", false}));
 
+// The program's own files open, and only those: the same path spelt otherwise, a neighbour or a
+// parent folder stays refused.
+TEST(ExternalLinkGuardOwnFilesTest, OnlyTheNamedFilesOpen) {
+    const QList<QUrl> own{QUrl::fromLocalFile("/usr/share/Corvane/LICENSES.html")};
+    EXPECT_EQ(ExternalLinkGuard::Check("file:///usr/share/Corvane/LICENSES.html", own), own.front());
+    for (const char* refused : {"file:///usr/share/Corvane/../Corvane/LICENSES.html", "file:///usr/share/Corvane/model",
+                                "file:///usr/share/Corvane/", "file:///usr/share/Corvane/LICENSES.html/x",
+                                "file://host/usr/share/Corvane/LICENSES.html", "/usr/share/Corvane/LICENSES.html"}) {
+        EXPECT_FALSE(ExternalLinkGuard::Check(refused, own).isValid()) << refused;
+    }
+    EXPECT_FALSE(ExternalLinkGuard::Check("file:///usr/share/Corvane/LICENSES.html").isValid());
+}
+
 }  // namespace
 }  // namespace Corvane

@@ -8,12 +8,16 @@
 // parent (scrolled into view with the mouse wheel where it sits in a scrolling list), and every text
 // must (c) differ from what is painted behind it by at least 3:1 (WCAG, large text) and not be cut
 // short. (d) Each step of the table is a click (or hover) whose effect the table names, and
-// config.json changes in the settings the step names and nowhere else. In English and German.
+// config.json changes in the settings the step names and nowhere else. (e) No picture or other text
+// is painted over a text (the settings menu's warning badges with an update found among them). In
+// English and German.
 // Besides the window: the first start's onboarding, walked the same way, and the tray menu, read
 // and clicked as the desktop's tray host does it over D-Bus.
 
+#include "common/app/OnlinePeerFixture.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
+#include "common/sim/ChildProcess.h"
 
 #include "Source/Platform/LampColourGamut.h"
 
@@ -37,7 +41,10 @@
 #include <QJsonObject>
 #include <QLineF>
 #include <QRectF>
+#include <QTextDocumentFragment>
+#include <QUrl>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -87,6 +94,8 @@ struct TreeItem {
     };
     std::vector<Link> links;
     QJsonObject properties;
+    // The pictures and texts painted over this text's lines.
+    std::vector<std::string> coveredBy;
 };
 
 QRectF RectOf(const QJsonValue& value) {
@@ -180,6 +189,8 @@ std::optional<ItemTree> ParseTree(const std::string& folder) {
                                       l.value("receiver").toString().toStdString()});
             }
             item.properties = object.value("properties").toObject();
+            for (const QJsonValue& cover : object.value("coveredBy").toArray())
+                item.coveredBy.push_back(cover.toString().toStdString());
             tree.byKey[item.key] = tree.items.size();
             tree.items.push_back(std::move(item));
         }
@@ -345,7 +356,7 @@ bool Inside(const QRectF& inner, const QRectF& outer) {
 // A control the checks leave out on a screen, with the reason.
 struct Exemption {
     Locator control;
-    // The checks it is left out of: some of 'a', 'b' and 'c'.
+    // The checks it is left out of: some of 'a', 'b', 'c' and 'e'.
     std::string checks;
     const char* why;
 };
@@ -473,6 +484,9 @@ std::vector<WalkedScreen> WalkTable(int part) {
          {},
          false},
         {"SettingsCheckForUpdates", {Click(entry(5))}, panel("SCREEN_CheckForUpdates"), std::nullopt, {}, {}},
+        // The update service offers an update by now (see kUpdateOffered): the check finds it, and
+        // the settings menu's entry says that action is required, with its warning badge.
+        {"SettingsUpdateFound", {Click(Named("updateAction"))}, Named("warningBadge"), std::nullopt, {}, {}},
         {"SettingsMessaging", {Click(entry(7))}, panel("SCREEN_Messaging"), std::nullopt, {}, {}},
         {"SettingsFeedback", {Click(entry(8))}, panel("SCREEN_Feedback"), std::nullopt, {}, {}},
         {"SettingsAbout", {Click(entry(6))}, panel("SCREEN_AboutThisApp"), std::nullopt, {}, {}},
@@ -761,6 +775,16 @@ protected:
                 CheckHit(tree, item, report);
             if (isText && !Exempt(exemptions, tree, item, 'c'))
                 CheckText(tree, item, report);
+            if (isText && !Exempt(exemptions, tree, item, 'e'))
+                CheckUncovered(tree, item, report);
+        }
+    }
+
+    template <typename Report>
+    void CheckUncovered(const ItemTree& tree, const TreeItem& item, Report& report) {
+        for (const std::string& cover : item.coveredBy) {
+            report(item.key + cover, "(e) something is painted over a text",
+                   tree.Describe(item.key) + " at " + RectText(item.content) + " under " + tree.Describe(cover));
         }
     }
 
@@ -959,7 +983,22 @@ protected:
     std::set<std::string> walkedLists;
 };
 
+// What the update service answers once the window is up in the third part: an update to 9.9.9.
+constexpr const char* kUpdateOffered =
+    R"({"updates":[{"version":99,"versionName":"9.9.9","binaryUrl":"https://localhost/p.zip",)"
+    R"("md5":"0123456789abcdef0123456789abcdef","fileSize":1000,"releaseNotes":""}]})";
+
 TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
+    // The third part's update service: no update at the start (no update window), one once the
+    // main window shows.
+    std::unique_ptr<corvane::peer::OnlinePeer> updateService;
+    if (GetParam().part == 3) {
+        const std::string pki = corvane::test::OnlinePkiDir();
+        ASSERT_FALSE(pki.empty()) << "the test PKI could not be made";
+        updateService = corvane::test::MakeOnlinePeer(pki, "", "");
+        SetEnv("CORVANE_UPDATE_BASE", "https://localhost:" + std::to_string(updateService->HttpsPort()));
+        SetEnv("CORVANE_UPDATE_ROOTS", pki + "/root-p256.pem");
+    }
     ASSERT_TRUE(StartWithTheProbe()) << ProgramOutput();
     corvane::test::RemoteClient client;
     size_t next = 0;
@@ -973,6 +1012,8 @@ TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
             ASSERT_TRUE(first) << "the main window never showed " << screen.shows.Name() << "\n" << ProgramOutput();
             Pause(1s);
             config = ConfigText();
+            if (updateService)
+                updateService->SetUpdateAnswer(200, kUpdateOffered);
         }
         if (!WalkTo(screen, config))
             break;
@@ -1723,6 +1764,142 @@ INSTANTIATE_TEST_SUITE_P(ScreenWalk, OnboardingWalk,
                                            Walk{"EnglishOnboardingPairing", 0, 2},
                                            Walk{"GermanOnboardingPushLinkTimeOut", 2, 1},
                                            Walk{"GermanOnboardingPairing", 2, 2}),
+                         [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+
+// ---- the About screen and the developer options ----
+
+// The About screen in the user's language: its legal line is the catalogue's, and its "Open Source
+// Licences" opens the licences page shipped with the program, through the desktop's opener (here a
+// stand-in xdg-open that writes down what it is asked to open). The developer options name the
+// capture the session takes: the X11 grab under the rig's X server. From the build, and (as root)
+// installed into a prefix with the build folder hidden.
+class AboutScreenWalk : public ScreenWalkProgramTest {
+protected:
+    bool Installed() const { return GetParam().part == 2; }
+
+    void SetUp() override {
+        ScreenWalkProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (Installed()) {
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "hiding the build folder needs a mount namespace (root)";
+            const auto install = corvane::test::ChildProcess::run(
+                {CORVANE_CMAKE_COMMAND, "--install", CORVANE_BINARY_DIR, "--prefix", scratch / "prefix"});
+            ASSERT_EQ(install.exit_code, 0) << install.output;
+        }
+        const std::string opener = scratch / "opener";
+        std::filesystem::create_directories(opener);
+        corvane::test::ScratchFolder::write(opener + "/xdg-open",
+                                            "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + OpenedList() + "\"\n");
+        std::filesystem::permissions(opener + "/xdg-open", std::filesystem::perms::owner_all);
+        SetEnv("PATH", opener + ":" + std::getenv("PATH"));
+    }
+
+    std::string OpenedList() const { return scratch / "opened"; }
+
+    // The program (the build's, or the installed one with the build hidden) with the probe.
+    bool Start() {
+        if (!Installed())
+            return StartWithTheProbe();
+        std::filesystem::create_directories(ProbeFolder());
+        SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+        return StartProgram(
+            ProgramRig::Command{ProgramRig::WithTheBuildFolderHidden(), scratch / "prefix/bin/Corvane", {}});
+    }
+    // Where the licences page must be.
+    std::string LicencesPage() const {
+        const std::string prefix = Installed() ? scratch / "prefix" : std::string(CORVANE_BINARY_DIR);
+        return std::filesystem::weakly_canonical(prefix + "/share/Corvane/LICENSES.html").string();
+    }
+
+    static QString PlainText(const std::string& richText) {
+        return QTextDocumentFragment::fromHtml(QString::fromStdString(richText)).toPlainText().trimmed();
+    }
+};
+
+TEST_P(AboutScreenWalk, TheAboutScreenIsInTheUsersLanguageAndOpensTheShippedLicences) {
+    ASSERT_TRUE(Start()) << ProgramOutput();
+    ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s))
+        << ProgramOutput();
+    Pause(1s);
+    std::string config = ConfigText();
+    const auto entry = [](int section) { return With("ITEM_ButtonSettings", "settingsId", section); };
+    ASSERT_TRUE(WalkTo({"SettingsAbout",
+                        {Click(Id("settingsButton")), Click(entry(6))},
+                        Type("SCREEN_AboutThisApp"),
+                        std::nullopt,
+                        {},
+                        {},
+                        {},
+                        false},
+                       config));
+    auto tree = Look();
+    ASSERT_TRUE(tree);
+
+    // The legal line, as the catalogue of the language gives it.
+    const QString legalSource = QStringLiteral(
+        "L-<font face='%1'>©</font> Dravlen. Corvane and Qir are trademarks of Dravlen. All rights "
+        "reserved.");
+    const QString wanted = CatalogueText(QStringLiteral("SCREEN_AboutThisApp"), legalSource, LanguageCode());
+    EXPECT_FALSE(wanted.isEmpty()) << "the legal line is no text of the " << LanguageCode() << " catalogue";
+    if (const TreeItem* legal = FindShown(*tree, Named("legalNotice")); legal == nullptr)
+        ADD_FAILURE() << "no legal line on the About screen";
+    else
+        EXPECT_EQ(PlainText(legal->text), PlainText(wanted.toStdString())) << legal->text;
+
+    // The licences link opens the page shipped beside the program, which holds the licences.
+    const TreeItem::Link* licences = nullptr;
+    for (const TreeItem& item : tree->items) {
+        for (const TreeItem::Link& link : item.links) {
+            if (item.shown && link.url.find("LICENSES.html") != std::string::npos)
+                licences = &link;
+        }
+    }
+    ASSERT_NE(licences, nullptr) << "no licences link on the About screen";
+    ASSERT_TRUE(Pointer(*tree, licences->press, true));
+    std::string opened;
+    WaitUntil(
+        [&] {
+            opened = corvane::test::ScratchFolder::read(OpenedList());
+            return !opened.empty();
+        },
+        10s);
+    EXPECT_FALSE(opened.empty()) << "the click on " << licences->url << " opened nothing\n" << ProgramOutput();
+    EXPECT_EQ(QUrl(QString::fromStdString(opened).trimmed()).toLocalFile().toStdString(), LicencesPage()) << opened;
+    EXPECT_NE(corvane::test::ScratchFolder::read(LicencesPage()).find("Third-party material"), std::string::npos)
+        << LicencesPage();
+
+    // Five clicks on the logo, then the developer options: the capture the X11 session takes.
+    PointerAway(*tree);
+    ASSERT_TRUE(WalkTo({"DeveloperOptionsEntry",
+                        {Click(Named("aboutLogo"), 5)},
+                        entry(11),
+                        std::nullopt,
+                        {"App/DeveloperMode"},
+                        {},
+                        {},
+                        false},
+                       config));
+    ASSERT_TRUE(WalkTo({"SettingsDeveloperOptions",
+                        {Click(entry(11))},
+                        Type("SCREEN_DeveloperOptions"),
+                        std::nullopt,
+                        {},
+                        {},
+                        {},
+                        false},
+                       config));
+    tree = Look();
+    ASSERT_TRUE(tree);
+    const TreeItem* method = FindShown(*tree, Locator{"QQuickText", {}, "title", {}, {}, "captureModeList"});
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(PlainText(method->text).toStdString(), "X11");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWalk, AboutScreenWalk,
+                         ::testing::Values(Walk{"EnglishFromTheBuild", 0, 1}, Walk{"GermanFromTheBuild", 2, 1},
+                                           Walk{"GermanInstalled", 2, 2}),
                          [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 }  // namespace

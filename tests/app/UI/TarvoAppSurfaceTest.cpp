@@ -3,6 +3,7 @@
 #include "Source/UI/App/TarvoApp.h"
 #include "Source/UI/UIType.h"
 #include "tests/common/app/AppFakes.h"
+#include "tests/common/app/OnlinePeerFixture.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/SignalRecorder.h"
 
@@ -100,6 +101,8 @@ const PropertyRow kProperties[] = {
     {63, "pushLinkTimedOut", "bool", false, "PushLinkTimedOutChanged()"},
     {64, "updateCheckFailed", "bool", false, "UpdateCheckFailedChanged()"},
     {65, "updatesFromPackageManager", "bool", false, "UpdatesFromPackageManagerChanged()"},
+    {66, "screenCaptureMethods", "QStringList", false, "ScreenCaptureModeChanged()"},
+    {67, "screenCaptureMethod", "QString", false, "ScreenCaptureModeChanged()"},
 };
 
 struct MethodRow {
@@ -381,6 +384,31 @@ TEST_F(TarvoAppSurfaceTest, CoreKeyPropertiesReadAndWriteTheCoreConfiguration) {
     EXPECT_EQ(app->property("downsizeCapture").toBool(), core.GetDownsizeCapture());
     core.SetScreenCaptureIsAsync(true);
     EXPECT_TRUE(app->property("screenCaptureIsAsync").toBool());
+}
+
+// The developer options name the capture the factory takes in this session: on X11 both modes grab,
+// on Wayland mode 0 takes the PipeWire stream and mode 1 the grab.
+TEST_F(TarvoAppSurfaceTest, TheScreenCaptureMethodIsTheOneTheSessionTakes) {
+    struct Case {
+        const char* session;
+        const char* waylandDisplay;
+        unsigned mode;
+        QStringList offered;
+        QString inUse;
+    };
+    const Case cases[] = {{"x11", "", 0, {"X11"}, "X11"},
+                          {"x11", "", 1, {"X11"}, "X11"},
+                          {"wayland", "wayland-1", 0, {"PipeWire", "X11"}, "PipeWire"},
+                          {"wayland", "wayland-1", 1, {"PipeWire", "X11"}, "X11"}};
+    const corvane::test::ScopedEnv display("DISPLAY", ":99");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.session) + " mode " + std::to_string(c.mode));
+        const corvane::test::ScopedEnv session("XDG_SESSION_TYPE", c.session);
+        const corvane::test::ScopedEnv wayland("WAYLAND_DISPLAY", c.waylandDisplay);
+        configuration->GetCoreConfig().SetScreenCaptureMode(c.mode);
+        EXPECT_EQ(app->property("screenCaptureMethods").toStringList(), c.offered);
+        EXPECT_EQ(app->property("screenCaptureMethod").toString(), c.inUse);
+    }
 }
 
 TEST_F(TarvoAppSurfaceTest, WritingCaptureZoneResettedClearsTheManualZone) {

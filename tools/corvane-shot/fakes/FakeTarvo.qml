@@ -57,7 +57,7 @@ QtObject {
     property bool videoCaptureEnabled: true
     property bool onBoardingConnectToNewBridge: false
     property bool audioCaptureDriverNotLoaded: false
-    property string licenses: "file:///usr/share/corvane/LICENSES.html"
+    property string licenses: "file:///usr/share/Corvane/LICENSES.html"
     property bool streamFeedbackAllowed: false
     property int applicationActive: 1
     property string supportCode: "3f2a9c1e-5b7d-4e21-9a0c-7d4e1b2c3a4f"
@@ -65,6 +65,11 @@ QtObject {
     property bool developerMode: false
     property bool loggingEnabled: true
     property int screenCaptureMode: 0
+    // A Wayland session offers the PipeWire stream (mode 0) beside the X11 grab (mode 1); an X11
+    // session the grab alone, whatever the mode.
+    property bool waylandSession: true
+    readonly property var screenCaptureMethods: waylandSession ? ["PipeWire", "X11"] : ["X11"]
+    readonly property string screenCaptureMethod: waylandSession ? screenCaptureMethods[screenCaptureMode] : "X11"
     property bool screenCaptureIsAsync: true
     property bool downsizeCapture: true
     property string appLang: "en"

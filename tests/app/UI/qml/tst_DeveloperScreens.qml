@@ -49,15 +49,23 @@ Item {
             verify(!findChild(panel, "betaGroup").visible)
         }
 
-        // The capture modes are named by the capture they select: 0 the PipeWire stream, 1 the X11 grab.
+        // The list shows the capture the mode takes in the session: on Wayland 0 the PipeWire
+        // stream and 1 the X11 grab; on X11 the grab, the only one offered, for either mode.
         function test_captureModesAreNamedByWhatTheySelect_data() {
-            return [{ tag: "stream", mode: 0, title: "PipeWire" }, { tag: "grab", mode: 1, title: "X11" }]
+            return [{ tag: "wayland stream", wayland: true, mode: 0, title: "PipeWire", count: 2 },
+                    { tag: "wayland grab", wayland: true, mode: 1, title: "X11", count: 2 },
+                    { tag: "x11 mode 0", wayland: false, mode: 0, title: "X11", count: 1 },
+                    { tag: "x11 mode 1", wayland: false, mode: 1, title: "X11", count: 1 }]
         }
         function test_captureModesAreNamedByWhatTheySelect(data) {
             const saved = tarvo.screenCaptureMode
+            tarvo.waylandSession = data.wayland
             tarvo.screenCaptureMode = data.mode
-            compare(findChild(panel, "captureModeList").currentSelectionTitle, data.title)
+            const list = findChild(panel, "captureModeList")
+            compare(list.currentSelectionTitle, data.title)
+            compare(list.count, data.count)
             tarvo.screenCaptureMode = saved
+            tarvo.waylandSession = true
         }
 
         function test_restartIsAskedOnlyOnTheFirstChange() {
