@@ -12,6 +12,7 @@
 // Besides the window: the first start's onboarding, walked the same way, and the tray menu, read
 // and clicked as the desktop's tray host does it over D-Bus.
 
+#include "common/dbus/NotificationService.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 
@@ -1802,6 +1803,47 @@ TEST_P(TrayMenuWalk, EveryEntryOfTheTrayMenuIsInTheUsersLanguageAndDoesWhatItSay
     const auto exitCode = program.WaitForExit(30s);
     ASSERT_TRUE(exitCode.has_value()) << "Quit did not end the program\n" << ProgramOutput();
     EXPECT_EQ(*exitCode, 0) << ProgramOutput();
+}
+
+// The first close of the window to the tray says so, as a notice of the desktop in the user's
+// language, and config.json remembers that it was said.
+TEST_P(TrayMenuWalk, TheFirstCloseToTheTraySaysSoInTheUsersLanguage) {
+    corvane::test::NotificationService notifications;
+    ASSERT_TRUE(notifications.Start(sessionBus->Address()));
+    ASSERT_TRUE(host.Start(sessionBus->Address()));
+    ASSERT_TRUE(StartWithTheProbe()) << ProgramOutput();
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !host.items.empty(); }, 30s))
+        << "no tray icon registered with the host\n"
+        << ProgramOutput();
+    ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s));
+    const auto firstCloseNotice = [&] {
+        const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromStdString(ConfigText())).object();
+        return config["App"].toObject()["ShowFirstTimeNotifTray"].toBool();
+    };
+    ASSERT_TRUE(firstCloseNotice());
+
+    const WalkedScreen closeWindow{"WindowClosed",
+                                   {Click(Locator{{}, {}, "entry", {}, {}, "WINDOW_Header"})},
+                                   Type("MENU_MainMenu"),
+                                   std::nullopt,
+                                   {},
+                                   {},
+                                   {},
+                                   false};
+    ASSERT_TRUE(Perform(closeWindow));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return MainWindow().empty(); }, 10s)) << "the window did not close";
+    TestQt::RunEventsUntil([&] { return !notifications.shown.empty(); }, 10s);
+    // A message the language's table lacks shows in English ("Information" is German too).
+    const auto tr = [&](const char* source) {
+        const QString context = QStringLiteral("Corvane::TarvoApp");
+        const QString text = CatalogueText(context, QString::fromLatin1(source), LanguageCode());
+        return (text.isEmpty() ? CatalogueText(context, QString::fromLatin1(source), "en") : text).toStdString();
+    };
+    const std::vector<std::string> said{tr("L-Information") + ": " +
+                                        tr("L-The program will keep running in the system tray. To terminate the "
+                                           "program, choose Quit in the context menu of the Qir menu bar item.")};
+    EXPECT_EQ(notifications.shown, said) << ProgramOutput();
+    EXPECT_TRUE(WaitUntil([&] { return !firstCloseNotice(); }, 10s)) << "config.json still asks for the notice";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, TrayMenuWalk,
