@@ -44,9 +44,16 @@ MusicConfigurator::~MusicConfigurator() {
     qDeleteAll(mPalettes);
 }
 
-void MusicConfigurator::Init(QQmlContext* context, const std::shared_ptr<Config::Configuration>& configuration) {
+void MusicConfigurator::Init(QQmlContext* context, const std::shared_ptr<Config::Configuration>& configuration,
+                             QObject* appEvents, std::shared_ptr<IMusicConfiguratorHost> host) {
     mContext = context;
     mConfiguration = configuration;
+    mHostOnInitialized = std::move(host);
+    // By signature: the hub belongs to the user interface, which is built on top of this library.
+    if (appEvents != nullptr &&
+        !connect(appEvents, SIGNAL(AppIsInitialized(Corvane::TarvoApp*)), this, SLOT(OnHubAppIsInitialized()))) {
+        Util::Log("[MusicConfigurator.Init] Unable to connect to the application's signals\n");
+    }
     BuildPaletteList();
     PublishPalettes();
     const QPixmap droplet(kDropletImage);
@@ -116,6 +123,10 @@ void MusicConfigurator::OnAppIsInitialized(const std::shared_ptr<IMusicConfigura
         emit IntenseChannelShuffleAlphaChanged();
         emit IntenseOutputGainChanged();
     }
+}
+
+void MusicConfigurator::OnHubAppIsInitialized() {
+    OnAppIsInitialized(mHostOnInitialized);
 }
 
 void MusicConfigurator::OnAppIsAboutToQuit() {

@@ -133,7 +133,11 @@ public:
     explicit MusicConfigurator(QObject* parent = nullptr);
     ~MusicConfigurator() override;
 
-    void Init(QQmlContext* context, const std::shared_ptr<Config::Configuration>& configuration);
+    // Once, on the GUI thread, before any QML is loaded. `appEvents` is the program-wide hub: its
+    // AppIsInitialized(Corvane::TarvoApp*) hands `host` to OnAppIsInitialized, after which writes and
+    // the palette operations reach the running analysis. Without a hub nothing is connected.
+    void Init(QQmlContext* context, const std::shared_ptr<Config::Configuration>& configuration,
+              QObject* appEvents = nullptr, std::shared_ptr<IMusicConfiguratorHost> host = nullptr);
     void ResetToDefaults();
 
     int GetMajorEventThresholdAlphaUpReductionTime() const;
@@ -319,6 +323,9 @@ public slots:
     void OnAppIsInitialized(const std::shared_ptr<Corvane::IMusicConfiguratorHost>& host);
     void OnAppIsAboutToQuit();
 
+private slots:
+    void OnHubAppIsInitialized();
+
 private:
     Core::Config::MusicConfig& Music() const;
     template <class T>
@@ -341,6 +348,8 @@ private:
 
     QPointer<QQmlContext> mContext;
     std::shared_ptr<IMusicConfiguratorHost> mHost;
+    // Handed over when the hub reports the application initialised.
+    std::shared_ptr<IMusicConfiguratorHost> mHostOnInitialized;
     std::shared_ptr<IMusicConfigListener> mListener;
     std::shared_ptr<Config::Configuration> mConfiguration;
     QList<QObject*> mPalettes;

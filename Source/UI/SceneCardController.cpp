@@ -10,6 +10,7 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/Platform/Executor.h"
+#include "Source/UI/AppUtil.h"
 
 namespace Corvane {
 
@@ -108,6 +109,7 @@ void SceneCardController::Init(QQmlContext* context, const std::shared_ptr<IScen
         mContext->setContextProperty("modelSceneCard", QVariant::fromValue(mCardModel));
         PublishList("modelSpecialScene", nullptr);
     }
+    connect(&AppUtil::Instance(), &AppUtil::AppIsAboutToQuit, this, &SceneCardController::OnAppIsAboutToQuit);
     connect(mCardModel, &SceneCardListlModel::CardsOrderChanged, this, &SceneCardController::OnSceneCardsOrderChanged);
     SetPickerImage(QImage(kPickerImagePath));
     if (mHost) {

@@ -10,6 +10,7 @@
 #include "Source/Platform/Log.h"
 #include "Source/Platform/TextConversions.h"
 #include "Source/UI/AdapterDataObject.h"
+#include "Source/UI/AppUtil.h"
 #include "Source/UI/AudioDeviceDataObject.h"
 
 namespace Corvane {
@@ -85,6 +86,7 @@ void Settings::Init(const std::shared_ptr<ISettingsHost>& host, QQmlContext* con
     if (mContext) {
         mContext->setContextProperty("settings", this);
     }
+    connect(&AppUtil::Instance(), &AppUtil::AppIsAboutToQuit, this, &Settings::OnAppIsAboutToQuit);
     mGeneralPreferences = new GeneralPreferences(this);
     mGeneralPreferences->Init(host, context);
 }

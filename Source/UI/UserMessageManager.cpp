@@ -1,5 +1,7 @@
 #include "Source/UI/UserMessageManager.h"
 
+#include "Source/UI/AppUtil.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,11 +87,29 @@ void UserMessageManager::Init(QQmlContext* context, const std::shared_ptr<IUserM
     mExecutor = executor;
     connect(this, &UserMessageManager::WarningMessageChanged, this, &UserMessageManager::OnWarningMessageChanged);
     connect(this, &UserMessageManager::ErrorMessageChanged, this, &UserMessageManager::OnErrorMessageChanged);
+    ConnectToTheHub();
     if (mContext) {
         mContext->setContextProperty("usrmsg", this);
     }
     Publish("modelWeekMessage", mWeekMessages);
     Publish("modelMonthMessage", mMonthMessages);
+}
+
+void UserMessageManager::ConnectToTheHub() {
+    AppUtil* hub = &AppUtil::Instance();
+    connect(
+        hub,
+        qOverload<QString, QString, int32_t, OSNotificationType, UIType::SettingsSection>(&AppUtil::ShowOSNotification),
+        this,
+        [this](const QString& title, const QString& message, int32_t duration, OSNotificationType type,
+               UIType::SettingsSection section) {
+            OnShowOSNotification(title, message, duration, static_cast<int>(type), section);
+        });
+    connect(hub, qOverload<QString, QString, int32_t, OSNotificationType>(&AppUtil::ShowOSNotification), this,
+            [this](const QString& title, const QString& message, int32_t duration, OSNotificationType type) {
+                OnShowOSNotification(title, message, duration, static_cast<int>(type), UIType::Messaging);
+            });
+    connect(hub, &AppUtil::AppIsAboutToQuit, this, &UserMessageManager::OnAppIsAboutToQuit);
 }
 
 int UserMessageManager::AddErrorMessage(const QString& text) {

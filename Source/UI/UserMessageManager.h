@@ -98,6 +98,9 @@ public slots:
 private:
     using ObjectList = QList<QObject*>;
 
+    // The hub's system notifications and its quit.
+    void ConnectToTheHub();
+
     void AddTemporaryRecord(const QString& title, const QString& message, bool append, bool republish);
     bool Place(const std::shared_ptr<Backend::IUserMessage>& record, bool append, bool republish);
     void Publish(const char* name, const ObjectList& list);

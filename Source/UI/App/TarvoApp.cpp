@@ -210,7 +210,7 @@ bool TarvoApp::PreInit(const std::shared_ptr<Corvane::Config::Configuration>& co
     context->setContextProperty("modelEntertainmentArea", QVariant::fromValue(mAreaList));
     context->setContextProperty("modelScene", QVariant::fromValue<QObject*>(nullptr));
     context->setContextProperty("modelBridge", QVariant::fromValue<QObject*>(nullptr));
-    mMusicConfigurator->Init(context, mConfiguration);
+    mMusicConfigurator->Init(context, mConfiguration, &AppUtil::Instance(), mHost);
     mEngine->addImageProvider("Icon", Util::CreateIconImageProvider());
 
     mSplashWindow = LoadWindow("qrc:/UI/LOADER_Splash.qml");

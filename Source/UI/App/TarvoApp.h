@@ -263,6 +263,7 @@ public:
     std::shared_ptr<Qir::IGraphicsLightSynchronizer> GetGraphicsLightSynchronizer() const {
         return mGraphicsLightSynchronizer;
     }
+    std::shared_ptr<Qir::IAudioLightSynchronizer> GetAudioLightSynchronizer() const { return mAudioLightSynchronizer; }
     SyncReason GetLastSyncReason() const { return mLastSyncReason; }
     // The capture-area overlay is up (its timer runs).
     bool IsSelectingCaptureZone() const;

@@ -4,7 +4,9 @@
 #include "Source/Backend/IMessagingClient.h"
 #include "Source/Backend/IOnlineServices.h"
 #include "Source/Light/IQirAPI.h"
+#include "Source/Light/Sync/IAudioLightSynchronizer.h"
 #include "Source/Light/Sync/IGraphicsLightSynchronizer.h"
+#include "Source/Light/Sync/IMusicConfig.h"
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/Displays.h"
 #include "Source/ScreenCapture/IMultiScreenCapturer.h"
@@ -49,6 +51,18 @@ public:
 
 private:
     std::shared_ptr<Qir::IGraphicsLightSynchronizer> mSynchronizer;
+};
+
+// The audio light synchroniser's reload interface, as the music configurator asks for it.
+class SynchronizerMusicConfig : public IMusicConfigListener {
+public:
+    explicit SynchronizerMusicConfig(std::shared_ptr<Qir::IMusicConfig> musicConfig)
+        : mMusicConfig(std::move(musicConfig)) {}
+    void ReloadMusicConfig() override { mMusicConfig->ReloadMusicSettings(); }
+    void ReloadPalettes() override { mMusicConfig->ReloadPalettes(); }
+
+private:
+    std::shared_ptr<Qir::IMusicConfig> mMusicConfig;
 };
 
 }  // namespace
@@ -253,6 +267,24 @@ bool TarvoAppHost::GetAreaIdByIndex(int areaIndex, std::string& areaId) const {
     }
     areaId = area.Id;
     return true;
+}
+
+int TarvoAppHost::GetColorPaletteIndex() {
+    const auto application = mApplication.lock();
+    return application ? application->GetColorPaletteIndex() : 0;
+}
+
+void TarvoAppHost::SetColorPaletteIndex(int index) {
+    if (const auto application = mApplication.lock()) {
+        application->SetColorPaletteIndex(index);
+    }
+}
+
+std::shared_ptr<IMusicConfigListener> TarvoAppHost::GetMusicConfig() {
+    const auto application = mApplication.lock();
+    const auto synchronizer = application ? application->GetAudioLightSynchronizer() : nullptr;
+    const auto musicConfig = synchronizer ? synchronizer->GetMusicConfig() : nullptr;
+    return musicConfig ? std::make_shared<SynchronizerMusicConfig>(musicConfig) : nullptr;
 }
 
 }  // namespace Corvane

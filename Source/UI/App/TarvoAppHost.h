@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/Music/IMusicConfiguratorHost.h"
 #include "Source/Tracker/IAppControl.h"
 #include "Source/UI/ISceneCardHost.h"
 #include "Source/UI/ISettingsHost.h"
@@ -13,7 +14,11 @@ class TarvoApp;
 
 // What the view models and trackers ask of the application object, answered by forwarding to it.
 // Holds the application weakly: once it is gone every question gets a neutral answer. GUI thread.
-class TarvoAppHost : public IUserMessageHost, public ISceneCardHost, public ISettingsHost, public IAppControl {
+class TarvoAppHost : public IUserMessageHost,
+                     public ISceneCardHost,
+                     public ISettingsHost,
+                     public IAppControl,
+                     public IMusicConfiguratorHost {
 public:
     explicit TarvoAppHost(std::weak_ptr<TarvoApp> application);
 
@@ -31,7 +36,7 @@ public:
     void ShowWarningMessage(int index) override;
     void UpdateScenesCount() override;
 
-    // ISettingsHost
+    // ISettingsHost (and IMusicConfiguratorHost)
     void TrackEvent(unsigned int eventId) override;
     std::shared_ptr<IBackgroundLighting> GetBackgroundLighting() override;
     bool SetSyncDelay(int frames) override;
@@ -58,6 +63,11 @@ public:
     int GetAreaIndexById(const std::string& areaId) const override;
     bool GetAreaIdByIndex(int areaIndex, std::string& areaId) const override;
     void TrackEvent(size_t eventId, const Analytics::EventArguments& arguments) override;
+
+    // IMusicConfiguratorHost
+    int GetColorPaletteIndex() override;
+    void SetColorPaletteIndex(int index) override;
+    std::shared_ptr<IMusicConfigListener> GetMusicConfig() override;
 
 private:
     std::weak_ptr<TarvoApp> mApplication;

@@ -37,8 +37,9 @@ const char* const kDescribingProperties[] = {"settingsId",    "appMode",     "ch
                                              "contentHeight", "atYEnd",      "atYBeginning", "truncated",    "elide",
                                              "wrapMode",      "lineCount",   "name",         "desc"};
 // Those of the palette tiles and the colour picker's droplets: the tile that creates a palette, a
-// droplet's colour and the light it stands for.
-const char* const kColourPickerProperties[] = {"createNewUserDefined", "colorDrop", "linkId"};
+// tile's place in the grid and whether it is the selected palette, a droplet's colour and the
+// light it stands for.
+const char* const kColourPickerProperties[] = {"createNewUserDefined", "index", "current", "colorDrop", "linkId"};
 
 QString Key(const QObject* object) {
     return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(object), 0, 16);

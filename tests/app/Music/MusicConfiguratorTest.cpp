@@ -11,6 +11,7 @@
 #include "Source/Config/DefaultConfiguration.h"
 #include "Source/Config/MusicConfig.h"
 #include "Source/Music/MusicConfigurator.h"
+#include "Source/UI/AppUtil.h"
 #include "tests/common/qt/GuiApplication.h"
 #include "tests/common/qt/SignalRecorder.h"
 
@@ -108,6 +109,18 @@ TEST_F(UiMusicConfigurator, WritesBeforeInitialisationOnlyChangeTheConfiguration
     EXPECT_FLOAT_EQ(Music().GetBPFGain(), 3.0f);
     configurator.OnAppIsInitialized(host);
     EXPECT_EQ(host->listener->musicReloads, 0);
+}
+
+// The program's hub hands the host over once the application is initialised; not before.
+TEST_F(UiMusicConfigurator, TheHubsInitialisationConnectsTheAnalysis) {
+    configurator.Init(context.get(), configuration, &Corvane::AppUtil::Instance(), host);
+    CreatePalette(QColor(255, 0, 0));
+    EXPECT_EQ(host->listener->paletteReloads, 0);
+    emit Corvane::AppUtil::Instance().AppIsInitialized(nullptr);
+    CreatePalette(QColor(0, 255, 0));
+    configurator.setProperty("bpfGain", 3.0f);
+    EXPECT_EQ(host->listener->paletteReloads, 1);
+    EXPECT_EQ(host->listener->musicReloads, 1);
 }
 
 TEST_F(UiMusicConfigurator, LightChannelCountReportsOnlyChanges) {

@@ -3,6 +3,7 @@
 // start, all on build/bin/Corvane (see ProgramRig.h for the rig).
 
 #include "common/app/ProgramAnalyticsPeer.h"
+#include "common/dbus/NotificationService.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
 #include "common/sim/ChildProcess.h"
@@ -34,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using corvane::test::ChildProcess;
+using corvane::test::NotificationService;
 using corvane::test::ProgramRigTest;
 using corvane::test::ProgramStatus;
 using corvane::test::RemoteClient;
@@ -380,36 +382,6 @@ TEST_F(DesktopEventsProgramTest, RestartRelaunchesTheProgramWithItsSwitchesInOrd
 
 
 // ---- a name holder that does not answer ----
-
-// The desktop's notification service on the test's private session bus: keeps what it is asked to show.
-class NotificationService : public QDBusVirtualObject {
-public:
-    bool Start(const std::string& busAddress) {
-        bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress), kConnection);
-        return bus.isConnected() && bus.registerService(QStringLiteral("org.freedesktop.Notifications")) &&
-               bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this);
-    }
-    ~NotificationService() override {
-        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        QDBusConnection::disconnectFromBus(kConnection);
-    }
-
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        const QList<QVariant> arguments = message.arguments();
-        if (message.member() == QStringLiteral("Notify") && arguments.size() >= 5) {
-            shown.push_back(arguments[3].toString().toStdString() + ": " + arguments[4].toString().toStdString());
-            connection.send(message.createReply(QVariant::fromValue(uint(shown.size()))));
-        } else {
-            connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not offered")));
-        }
-        return true;
-    }
-
-    inline static const QString kConnection = QStringLiteral("corvane-test-notifications");
-    QDBusConnection bus{kConnection};
-    std::vector<std::string> shown;
-};
 
 enum class Holder { AnotherProcess, HungCorvane };
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "Source/UI/AppUtil.h"
 #include "Source/UI/UserMessageManager.h"
 #include "UiFakes.h"
 #include "tests/common/qt/EventLoop.h"
@@ -144,6 +145,33 @@ TEST_F(UiUserMessages, NotificationClickOpensTheWindowThenTheSettings) {
     EXPECT_EQ(host->calls[0].first, "ShowMainWindow");
     EXPECT_EQ(host->calls[1].first, "OpenSettings 7");
     EXPECT_GE(host->calls[1].second - host->calls[0].second, std::chrono::milliseconds(25));
+}
+
+// The program's hub reaches the manager: both forms of the signal, the shorter one opening the messages.
+TEST_F(UiUserMessages, TheHubsNotificationsAreShownAndOpenTheirSection) {
+    using Corvane::AppUtil;
+    using Corvane::OSNotificationType;
+    using Corvane::UIType;
+    emit AppUtil::Instance().ShowOSNotification("Information", "Update available!", 30000,
+                                                OSNotificationType::Information, UIType::CheckForUpdates);
+    emit AppUtil::Instance().ShowOSNotification("Information", "Still running", 5000, OSNotificationType::Warning);
+    ASSERT_EQ(notifications->shown.size(), 2u);
+    EXPECT_EQ(notifications->shown[0].message, "Update available!");
+    EXPECT_EQ(notifications->shown[0].durationMs, 30000);
+    EXPECT_EQ(notifications->shown[1].type, OSNotificationType::Warning);
+    for (const auto& shown : notifications->shown) {
+        shown.onClick("");
+    }
+    executor->RunMainThreadTasks();
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return host->calls.size() == 4; }, std::chrono::seconds(2)));
+    Names opened;
+    for (const auto& call : host->calls) {
+        if (call.first.rfind("OpenSettings", 0) == 0)
+            opened.push_back(call.first);
+    }
+    EXPECT_EQ(opened, (Names{"OpenSettings " + std::to_string(UIType::CheckForUpdates),
+                             "OpenSettings " + std::to_string(UIType::Messaging)}));
+    EXPECT_EQ(Week().size(), 2) << "the hub's notifications go to the messages too";
 }
 
 TEST_F(UiUserMessages, UnreadFalseMarksHistoryReadOnlyOnAChange) {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// The desktop's notification service on a test's private session bus: keeps what it is asked to
+// show, as "summary: body".
+class NotificationService : public QDBusVirtualObject {
+public:
+    bool Start(const std::string& busAddress) {
+        bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress), kConnection);
+        return bus.isConnected() && bus.registerService(QStringLiteral("org.freedesktop.Notifications")) &&
+               bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this);
+    }
+    ~NotificationService() override {
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        QDBusConnection::disconnectFromBus(kConnection);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QList<QVariant> arguments = message.arguments();
+        if (message.member() == QStringLiteral("Notify") && arguments.size() >= 5) {
+            shown.push_back(arguments[3].toString().toStdString() + ": " + arguments[4].toString().toStdString());
+            connection.send(message.createReply(QVariant::fromValue(uint(shown.size()))));
+        } else {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not offered")));
+        }
+        return true;
+    }
+
+    inline static const QString kConnection = QStringLiteral("corvane-test-notifications");
+    QDBusConnection bus{kConnection};
+    std::vector<std::string> shown;
+};
+
+}  // namespace corvane::test
