@@ -56,6 +56,8 @@ struct StartUpCase {
     std::chrono::milliseconds answerAfter;
     bool readOnlyInstallation;
     Shown expected;
+    // Beta access on: the check asks the beta-access service first (the peer answers yes).
+    bool betaAccess = false;
 };
 
 // The program's own folder mounted read-only in a mount namespace of its own: the user cannot
@@ -92,6 +94,7 @@ protected:
         config["App"]["Agreement"].SetBool(false);
         config["App"]["NotificationEnabled"].SetBool(current.notifications);
         config["App"]["ShowSplash"].SetUint(static_cast<unsigned>(kSplashMs));
+        config["App"]["BetaUser"].SetBool(current.betaAccess);
     }
 
     // An update the service offers: 9.9.9, mandatory or not.
@@ -126,6 +129,7 @@ protected:
         if (c.service == Service::peer) {
             peer->SetUpdateAnswer(200, Offer(c.mandatory));
             peer->SetUpdateDelay(c.answerAfter);
+            peer->SetBetaAnswer(200, R"({"beta":true})");
             // By name: the peer's certificate is for localhost.
             SetEnv("CORVANE_UPDATE_BASE", "https://localhost:" + std::to_string(peer->HttpsPort()));
             SetEnv("CORVANE_UPDATE_ROOTS", pki + "/root-p256.pem");
@@ -137,7 +141,7 @@ protected:
         Command command;
         if (c.readOnlyInstallation)
             command.launcher = WithTheProgramFolderReadOnly();
-        const StartClock::time_point started = StartClock::now();
+        started = StartClock::now();
         if (!StartProgram(command))
             return {Shown::nothing, -1};
         // The first window seen counts (a window being mapped can be missing from one look to the next).
@@ -153,14 +157,34 @@ protected:
         return {shown, shown == Shown::nothing ? -1 : elapsed.count()};
     }
 
+    // A name server that never answers, where the system's resolver asks: the address exists (on
+    // lo) but nothing ever answers there.
+    std::unique_ptr<SilentNameServer> StartSilentResolver() {
+        nameServer = SilentNameServer::SystemNameServer();
+        EXPECT_FALSE(nameServer.empty()) << "no IPv4 name server in /etc/resolv.conf to stand in for";
+        if (nameServer.empty() ||
+            ChildProcess::run({"ip", "addr", "add", nameServer + "/32", "dev", "lo"}).exit_code != 0)
+            return nullptr;
+        auto resolver = std::make_unique<SilentNameServer>(nameServer);
+        EXPECT_TRUE(resolver->Listening());
+        return resolver;
+    }
+    void StopSilentResolver(std::unique_ptr<SilentNameServer>& resolver) {
+        if (!resolver)
+            return;
+        EXPECT_FALSE(resolver->Questions().empty()) << "the program asked the resolver nothing";
+        resolver.reset();
+        EXPECT_EQ(ChildProcess::run({"ip", "addr", "del", nameServer + "/32", "dev", "lo"}).exit_code, 0);
+    }
+
+    StartClock::time_point started;
     std::string pki;
+    std::string nameServer;
     std::unique_ptr<corvane::peer::OnlinePeer> peer;
     StartUpCase current{};
 };
 
 TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
-    const std::string nameServer = SilentNameServer::SystemNameServer();
-    ASSERT_FALSE(nameServer.empty()) << "no IPv4 name server in /etc/resolv.conf to stand in for";
     const StartUpCase cases[] = {
         {"mandatory, answered at 1.5 s", Service::peer, true, true, 1500ms, false, Shown::updateWindow},
         {"mandatory, notifications off, answered at 1.5 s", Service::peer, true, false, 1500ms, false,
@@ -183,10 +207,8 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<SilentNameServer> resolver;
         if (c.service == Service::silentResolver) {
-            // The resolver's address exists but nothing ever answers there.
-            ASSERT_EQ(ChildProcess::run({"ip", "addr", "add", nameServer + "/32", "dev", "lo"}).exit_code, 0);
-            resolver = std::make_unique<SilentNameServer>(nameServer);
-            ASSERT_TRUE(resolver->Listening());
+            resolver = StartSilentResolver();
+            ASSERT_TRUE(resolver);
         }
         const auto [shown, after] = StartCase(c);
         std::printf("%-55s %-14s %-14s %lld ms\n", c.name, NameOf(c.expected), NameOf(shown), after);
@@ -202,12 +224,9 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
         }
         if (c.service == Service::noRoute)
             noRoute = std::max(noRoute, after);
-        if (c.service == Service::silentResolver) {
+        if (c.service == Service::silentResolver)
             silent = after;
-            EXPECT_FALSE(resolver->Questions().empty()) << "the program asked the resolver nothing";
-            resolver.reset();
-            ASSERT_EQ(ChildProcess::run({"ip", "addr", "del", nameServer + "/32", "dev", "lo"}).exit_code, 0);
-        }
+        StopSilentResolver(resolver);
         if (c.service == Service::peer) {
             // Every start found the offer (the log keeps the earlier starts' lines).
             EXPECT_TRUE(WaitForLog("An update is available: 9.9.9", 10s, ++offersFound)) << ProgramOutput();
@@ -220,6 +239,58 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
     EXPECT_GT(noRoute, 0);
     EXPECT_GT(silent, 0);
     EXPECT_LE(silent, noRoute + kSplashMs + 1000);
+}
+
+}  // namespace
+}  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// With beta access on, the first check asks the beta-access service before the update service. The
+// peer serves both: the beta query reaches it and its yes makes the check ask for the beta list.
+// With a name server that never answers, both lookups together hold the window no longer than about
+// the splash's minimum time, counted from the first question the program asks it.
+TEST_F(StartUpUpdateCheckProgramTest, WithBetaAccessBothLookupsTogetherWaitAboutOneSplashTime) {
+    const StartUpCase cases[] = {
+        {"beta access, mandatory, answered at 1.5 s", Service::peer, true, false, 1500ms, false, Shown::updateWindow,
+         true},
+        {"beta access, a name server that never answers", Service::silentResolver, false, true, 0ms, false,
+         Shown::mainWindow, true},
+    };
+    for (const StartUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SilentNameServer> resolver;
+        if (c.service == Service::silentResolver) {
+            resolver = StartSilentResolver();
+            ASSERT_TRUE(resolver);
+        }
+        const auto [shown, after] = StartCase(c);
+        std::printf("%-55s %-14s %-14s %lld ms\n", c.name, NameOf(c.expected), NameOf(shown), after);
+        EXPECT_EQ(shown, c.expected) << ProgramOutput();
+        if (c.service == Service::peer) {
+            const auto beta = peer->Requests("/default/lomrBetaWhitelist");
+            ASSERT_EQ(beta.size(), 1u) << "the beta query did not reach the beta-access service\n" << ProgramOutput();
+            EXPECT_NE(beta[0].target.find("supportCode="), std::string::npos);
+            const auto checks = peer->Requests("/v1/checkUpdate");
+            ASSERT_EQ(checks.size(), 1u);
+            EXPECT_NE(checks[0].target.find("deviceTypeId=CorvaneLinux-beta&"), std::string::npos) << checks[0].target;
+        }
+        if (resolver) {
+            const auto questions = resolver->Questions();
+            ASSERT_FALSE(questions.empty()) << "the program asked the resolver nothing";
+            ASSERT_GT(after, 0);
+            const auto windowFromLookup = std::chrono::duration_cast<std::chrono::milliseconds>(
+                started + std::chrono::milliseconds(after) - questions.front().when);
+            std::printf("main window %lld ms after the first lookup (%zu questions)\n",
+                        static_cast<long long>(windowFromLookup.count()), questions.size());
+            // Two seconds for the main window to load on a loaded machine; one lookup after the
+            // other, each with the whole splash time, would take one splash time more.
+            EXPECT_LE(windowFromLookup.count(), kSplashMs + 2000);
+        }
+        StopSilentResolver(resolver);
+        program.Stop();
+    }
 }
 
 }  // namespace
