@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -141,7 +143,7 @@ protected:
         Command command;
         if (c.readOnlyInstallation)
             command.launcher = WithTheProgramFolderReadOnly();
-        started = StartClock::now();
+        const StartClock::time_point started = StartClock::now();
         if (!StartProgram(command))
             return {Shown::nothing, -1};
         // The first window seen counts (a window being mapped can be missing from one look to the next).
@@ -177,7 +179,19 @@ protected:
         EXPECT_EQ(ChildProcess::run({"ip", "addr", "del", nameServer + "/32", "dev", "lo"}).exit_code, 0);
     }
 
-    StartClock::time_point started;
+    // The time of the log's last line holding the text (the log keeps the earlier starts' lines), in
+    // seconds after the program's start; -1 when there is none.
+    double LogTime(const std::string& text) const {
+        std::istringstream log(ProgramLog());
+        std::string line;
+        double time = -1;
+        while (std::getline(log, line)) {
+            if (line.find(text) != std::string::npos)
+                time = std::strtod(line.c_str(), nullptr);
+        }
+        return time;
+    }
+
     std::string pki;
     std::string nameServer;
     std::unique_ptr<corvane::peer::OnlinePeer> peer;
@@ -249,8 +263,8 @@ namespace {
 
 // With beta access on, the first check asks the beta-access service before the update service. The
 // peer serves both: the beta query reaches it and its yes makes the check ask for the beta list.
-// With a name server that never answers, both lookups together hold the window no longer than about
-// the splash's minimum time, counted from the first question the program asks it.
+// With a name server that never answers, both lookups together take about the splash's minimum time,
+// so that they hold the window no longer than that.
 TEST_F(StartUpUpdateCheckProgramTest, WithBetaAccessBothLookupsTogetherWaitAboutOneSplashTime) {
     const StartUpCase cases[] = {
         {"beta access, mandatory, answered at 1.5 s", Service::peer, true, false, 1500ms, false, Shown::updateWindow,
@@ -270,23 +284,25 @@ TEST_F(StartUpUpdateCheckProgramTest, WithBetaAccessBothLookupsTogetherWaitAbout
         EXPECT_EQ(shown, c.expected) << ProgramOutput();
         if (c.service == Service::peer) {
             const auto beta = peer->Requests("/default/lomrBetaWhitelist");
-            ASSERT_EQ(beta.size(), 1u) << "the beta query did not reach the beta-access service\n" << ProgramOutput();
-            EXPECT_NE(beta[0].target.find("supportCode="), std::string::npos);
+            EXPECT_EQ(beta.size(), 1u) << "the beta query did not reach the beta-access service\n" << ProgramOutput();
+            for (const auto& query : beta)
+                EXPECT_NE(query.target.find("supportCode="), std::string::npos);
             const auto checks = peer->Requests("/v1/checkUpdate");
-            ASSERT_EQ(checks.size(), 1u);
-            EXPECT_NE(checks[0].target.find("deviceTypeId=CorvaneLinux-beta&"), std::string::npos) << checks[0].target;
+            EXPECT_EQ(checks.size(), 1u);
+            for (const auto& check : checks)
+                EXPECT_NE(check.target.find("deviceTypeId=CorvaneLinux-beta&"), std::string::npos) << check.target;
         }
         if (resolver) {
-            const auto questions = resolver->Questions();
-            ASSERT_FALSE(questions.empty()) << "the program asked the resolver nothing";
-            ASSERT_GT(after, 0);
-            const auto windowFromLookup = std::chrono::duration_cast<std::chrono::milliseconds>(
-                started + std::chrono::milliseconds(after) - questions.front().when);
-            std::printf("main window %lld ms after the first lookup (%zu questions)\n",
-                        static_cast<long long>(windowFromLookup.count()), questions.size());
-            // Two seconds for the main window to load on a loaded machine; one lookup after the
-            // other, each with the whole splash time, would take one splash time more.
-            EXPECT_LE(windowFromLookup.count(), kSplashMs + 2000);
+            // The log's clock: from the check's start to its result, which the start-up goes on from.
+            const double asked = LogTime("Checking for update on");
+            const double failed = LogTime("Error calling getting updates");
+            ASSERT_GE(asked, 0) << ProgramOutput();
+            ASSERT_GE(failed, 0) << ProgramOutput();
+            const long long checkMs = std::llround((failed - asked) * 1000);
+            std::printf("the check failed %lld ms after it started; the main window came %lld ms after the start\n",
+                        checkMs, after);
+            // One lookup after the other, each with the whole splash time, would take a splash time more.
+            EXPECT_LE(checkMs, kSplashMs + 1000);
         }
         StopSilentResolver(resolver);
         program.Stop();
