@@ -159,6 +159,22 @@ protected:
         return {shown, shown == Shown::nothing ? -1 : elapsed.count()};
     }
 
+    // Starts the case (behind a name server that never answers when it asks for one) and checks
+    // the first window after the splash; when it came (ms after the start, -1 when none came).
+    long long RunCase(const StartUpCase& c, std::unique_ptr<SilentNameServer>& resolver) {
+        if (c.service == Service::silentResolver) {
+            resolver = StartSilentResolver();
+            if (!resolver) {
+                ADD_FAILURE() << "no silent name server";
+                return -1;
+            }
+        }
+        const auto [shown, after] = StartCase(c);
+        std::printf("%-55s %-14s %-14s %lld ms\n", c.name, NameOf(c.expected), NameOf(shown), after);
+        EXPECT_EQ(shown, c.expected) << ProgramOutput();
+        return after;
+    }
+
     // A name server that never answers, where the system's resolver asks: the address exists (on
     // lo) but nothing ever answers there.
     std::unique_ptr<SilentNameServer> StartSilentResolver() {
@@ -220,13 +236,7 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
     for (const StartUpCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<SilentNameServer> resolver;
-        if (c.service == Service::silentResolver) {
-            resolver = StartSilentResolver();
-            ASSERT_TRUE(resolver);
-        }
-        const auto [shown, after] = StartCase(c);
-        std::printf("%-55s %-14s %-14s %lld ms\n", c.name, NameOf(c.expected), NameOf(shown), after);
-        EXPECT_EQ(shown, c.expected) << ProgramOutput();
+        const long long after = RunCase(c, resolver);
         if (!program.Running()) {
             ADD_FAILURE() << "the program ended with " << program.WaitForExit(1s).value_or(-1);
         }
@@ -275,13 +285,7 @@ TEST_F(StartUpUpdateCheckProgramTest, WithBetaAccessBothLookupsTogetherWaitAbout
     for (const StartUpCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<SilentNameServer> resolver;
-        if (c.service == Service::silentResolver) {
-            resolver = StartSilentResolver();
-            ASSERT_TRUE(resolver);
-        }
-        const auto [shown, after] = StartCase(c);
-        std::printf("%-55s %-14s %-14s %lld ms\n", c.name, NameOf(c.expected), NameOf(shown), after);
-        EXPECT_EQ(shown, c.expected) << ProgramOutput();
+        const long long after = RunCase(c, resolver);
         if (c.service == Service::peer) {
             const auto beta = peer->Requests("/default/lomrBetaWhitelist");
             EXPECT_EQ(beta.size(), 1u) << "the beta query did not reach the beta-access service\n" << ProgramOutput();
