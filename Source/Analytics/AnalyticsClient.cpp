@@ -58,7 +58,7 @@ struct AnalyticsClient::PostOutcome {
     int status = 0;
 };
 
-AnalyticsSettings AnalyticsSettings::Defaults() {
+AnalyticsSettings AnalyticsSettings::Defaults(bool testSwitches) {
     AnalyticsSettings settings;
     if (const char* key = std::getenv("CORVANE_ANALYTICS_API_KEY"))
         settings.apiKey = key;
@@ -66,9 +66,9 @@ AnalyticsSettings AnalyticsSettings::Defaults() {
     settings.roots = Backend::AnalyticsRoots();
     if (const char* host = std::getenv("CORVANE_ANALYTICS_HOST"); host != nullptr && host[0] != '\0') {
         settings.ingestionHost = host;
-        // Such a peer has a certificate of its own: CORVANE_ANALYTICS_ROOTS names its root (a PEM
-        // file). Without the host override the pinned roots always stay.
-        if (const char* rootsFile = std::getenv("CORVANE_ANALYTICS_ROOTS");
+        // Such a peer has a certificate of its own: with the test switches on,
+        // CORVANE_ANALYTICS_ROOTS names its root (a PEM file). Otherwise the pinned roots stay.
+        if (const char* rootsFile = testSwitches ? std::getenv("CORVANE_ANALYTICS_ROOTS") : nullptr;
             rootsFile != nullptr && rootsFile[0] != '\0') {
             bool exists = false;
             const std::string pem = ReadWholeFile(rootsFile, exists);

@@ -29,8 +29,9 @@ struct AnalyticsSettings {
     size_t maxQueue = 10000;                           // oldest events are dropped beyond it
 
     // The defaults, with the key of CORVANE_ANALYTICS_API_KEY (without one nothing is sent) and
-    // the host of CORVANE_ANALYTICS_HOST when it is set (with the root of CORVANE_ANALYTICS_ROOTS).
-    static AnalyticsSettings Defaults();
+    // the host of CORVANE_ANALYTICS_HOST when it is set; with the test switches on, the root of
+    // CORVANE_ANALYTICS_ROOTS then replaces the pinned ones.
+    static AnalyticsSettings Defaults(bool testSwitches);
 };
 
 // The texts every event carries about the system.

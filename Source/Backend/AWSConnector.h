@@ -26,7 +26,8 @@ public:
     void UploadFile(const std::string& localPath, const Tags& tags, const std::string& key, DoneHandler done) override;
     void DownloadFile(const std::string&, bool, const std::string&, const std::string&, uint32_t, DoneHandler,
                       ProgressHandler) override {}
-    bool GetUpdates(const std::string&, bool, const std::string&, std::chrono::seconds, UpdatesCompletion) override {
+    bool GetUpdates(const std::string&, bool, const std::string&, std::optional<std::chrono::seconds>,
+                    UpdatesCompletion) override {
         return false;
     }
     bool GetReleaseNotes(const std::string&, bool, const std::string&, NotesCompletion) override { return false; }

@@ -10,7 +10,7 @@ CloudSettings CloudSettings::Defaults() {
     CloudSettings settings;
     settings.releaseUpdateBase = std::string("https://firmware.") + support::cloud_domain;
     settings.testUpdateBase = std::string("https://updates-test.") + support::cloud_domain;
-    settings.betaAccessBase = std::string("https://") + support::api_gateway_domain + "/default";
+    settings.betaAccessBase = std::string("https://") + support::api_gateway_domain + kBetaAccessStage;
     settings.deviceType = "Corvane" + Util::GetPlatformName();
     settings.testServiceRoots = TestServiceRoots();
     settings.betaAccessRoots = BetaAccessRoots();

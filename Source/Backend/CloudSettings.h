@@ -8,6 +8,9 @@ namespace Backend {
 // Where the cloud backend sends its requests and whom it trusts there. The defaults are the
 // maker's services; tests point them at loopback peers with their own roots.
 struct CloudSettings {
+    // The beta-access gateway's stage path, which its base address carries after the host.
+    static constexpr const char* kBetaAccessStage = "/default";
+
     // Base addresses (scheme, host and optional port; the beta base includes the gateway stage).
     std::string releaseUpdateBase;
     std::string testUpdateBase;

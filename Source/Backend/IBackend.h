@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,10 +36,11 @@ public:
     // (each only when given).
     virtual void DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,
                               const std::string& md5, uint32_t size, DoneHandler done, ProgressHandler progress) = 0;
-    // False: no request was started and the completion will not be called. Each request of the
-    // check (the beta query too) gets connectTimeout to resolve the service and connect.
+    // False: no request was started and the completion will not be called. Without reachWithin
+    // each request of the check resolves its service and connects in its own time (the update
+    // lookup 20 s, a beta query before it 10 s); with it, they do so together within that time.
     virtual bool GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
-                            std::chrono::seconds connectTimeout, UpdatesCompletion completion) = 0;
+                            std::optional<std::chrono::seconds> reachWithin, UpdatesCompletion completion) = 0;
     virtual bool GetReleaseNotes(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
                                  NotesCompletion completion) = 0;
 };

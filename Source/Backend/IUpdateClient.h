@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Backend {
@@ -18,16 +19,17 @@ public:
     using ProgressHandler = std::function<void(uint32_t percent)>;
     using NotesHandler = std::function<void(const std::string& notes)>;
 
-    // How long a check may take to reach the service (name lookup and connection) unless its
-    // caller bounds it more tightly.
+    // How long a check may take to reach the update service (name lookup and connection) unless
+    // its caller bounds it more tightly; a beta query before it may take 10 s of its own.
     static constexpr std::chrono::seconds kConnectTimeout{20};
 
     virtual ~IUpdateClient() = default;
     // The handler is called once, unless the call returns false. A service that cannot be reached
-    // within connectTimeout (its name resolved and a connection made) fails the check; an answer
-    // that is merely slow is still waited for.
+    // in time (its name resolved and a connection made) fails the check; an answer that is merely
+    // slow is still waited for. With reachWithin, the beta query (when the support code asks for
+    // one) and the update lookup together get that time to reach their services.
     virtual bool CheckForUpdate(CheckHandler handler, const std::string& supportCode,
-                                std::chrono::seconds connectTimeout) = 0;
+                                std::optional<std::chrono::seconds> reachWithin) = 0;
     virtual void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) = 0;
     virtual uint32_t GetDownloadProgress() = 0;
     virtual bool IsBetaUser() = 0;

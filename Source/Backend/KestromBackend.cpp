@@ -1,11 +1,13 @@
 #include "Source/Backend/KestromBackend.h"
 
+#include "Source/Backend/IUpdateClient.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/Versions.h"
 #include "support/http/HttpRequest.h"
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -20,8 +22,23 @@ using support::IHttpResponse;
 using namespace std::chrono_literals;
 
 constexpr uint32_t kAnyVersion = 999999999;
-// The beta query before a release-notes request: as long as any request's default.
+// The beta query: as long as any request's default.
 constexpr std::chrono::seconds kBetaConnectTimeout{10};
+
+// A check bounded as a whole lets the beta query before it take all of its time but a second,
+// which is left for the update lookup.
+std::chrono::seconds BetaConnectTimeout(std::optional<std::chrono::seconds> reachWithin) {
+    return reachWithin ? std::clamp(*reachWithin - 1s, 1s, kBetaConnectTimeout) : kBetaConnectTimeout;
+}
+
+// What is left of a bounded check's time for its update lookup once the beta query is over: at
+// least a second (a connect time-out of 0 would mean none).
+std::chrono::seconds UpdateConnectTimeout(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (!deadline) {
+        return IUpdateClient::kConnectTimeout;
+    }
+    return std::max(1s, std::chrono::ceil<std::chrono::seconds>(*deadline - std::chrono::steady_clock::now()));
+}
 
 uint32_t BuildNumber(const std::string& appVersion) {
     uint32_t major = 0, minor = 0, patch = 0, build = 0;
@@ -185,19 +202,23 @@ std::string KestromBackend::MakeBetaUrl(const std::string& supportCode) const {
 }
 
 bool KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
-                                std::chrono::seconds connectTimeout, UpdatesCompletion completion) {
+                                std::optional<std::chrono::seconds> reachWithin, UpdatesCompletion completion) {
     if (!mRunning)
         return false;
     if (supportCode.empty() || mBetaQueried) {
-        GetUpdates(appVersion, releaseChannel, mBetaUser.load(), connectTimeout, completion);
+        GetUpdates(appVersion, releaseChannel, mBetaUser.load(), reachWithin.value_or(IUpdateClient::kConnectTimeout),
+                   completion);
         return true;
     }
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (reachWithin)
+        deadline = std::chrono::steady_clock::now() + *reachWithin;
     // An unanswered beta query leaves the user on the release list; the check itself still runs
     // and answers once.
-    return StartBetaTask(supportCode, connectTimeout,
-                         [appVersion, releaseChannel, connectTimeout, completion](KestromBackend& self, bool) {
-                             self.GetUpdates(appVersion, releaseChannel, self.mBetaUser.load(), connectTimeout,
-                                             completion);
+    return StartBetaTask(supportCode, BetaConnectTimeout(reachWithin),
+                         [appVersion, releaseChannel, deadline, completion](KestromBackend& self, bool) {
+                             self.GetUpdates(appVersion, releaseChannel, self.mBetaUser.load(),
+                                             UpdateConnectTimeout(deadline), completion);
                          });
 }
 

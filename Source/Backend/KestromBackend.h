@@ -35,7 +35,7 @@ public:
     void DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,
                       const std::string& md5, uint32_t size, DoneHandler done, ProgressHandler progress) override;
     bool GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
-                    std::chrono::seconds connectTimeout, UpdatesCompletion completion) override;
+                    std::optional<std::chrono::seconds> reachWithin, UpdatesCompletion completion) override;
     bool GetReleaseNotes(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
                          NotesCompletion completion) override;
 

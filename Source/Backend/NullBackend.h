@@ -13,7 +13,8 @@ public:
     void UploadFile(const std::string&, const Tags&, const std::string&, DoneHandler) override {}
     void DownloadFile(const std::string&, bool, const std::string&, const std::string&, uint32_t, DoneHandler,
                       ProgressHandler) override {}
-    bool GetUpdates(const std::string&, bool, const std::string&, std::chrono::seconds, UpdatesCompletion) override {
+    bool GetUpdates(const std::string&, bool, const std::string&, std::optional<std::chrono::seconds>,
+                    UpdatesCompletion) override {
         return false;
     }
     bool GetReleaseNotes(const std::string&, bool, const std::string&, NotesCompletion) override { return false; }

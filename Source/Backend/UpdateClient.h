@@ -19,7 +19,7 @@ public:
     void Stop();
 
     bool CheckForUpdate(CheckHandler handler, const std::string& supportCode,
-                        std::chrono::seconds connectTimeout) override;
+                        std::optional<std::chrono::seconds> reachWithin) override;
     void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) override;
     uint32_t GetDownloadProgress() override { return mDownloadProgress; }
     bool IsBetaUser() override { return mBetaUser; }

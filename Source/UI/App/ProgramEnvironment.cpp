@@ -30,11 +30,28 @@ namespace Corvane {
 
 namespace {
 
+bool InSimulatorMode(const std::shared_ptr<Core::ICoreAccess>& access) {
+    const auto configuration = access ? access->GetConfiguration() : nullptr;
+    return configuration && configuration->GetCoreConfig().GetUseSimulator();
+}
+
+// The text of the file a test switch names; empty when the switch is not set.
+std::string SwitchFileText(const char* variable) {
+    const char* path = std::getenv(variable);
+    if (path == nullptr || path[0] == '\0') {
+        return {};
+    }
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 // The update service's base address; CORVANE_UPDATE_BASE replaces the maker's (a loopback peer for
-// tests and the demo). Such a peer has a certificate of its own: CORVANE_UPDATE_ROOTS names its
-// roots (a PEM file), which then replace the pinned ones. Without the base override the pinned
-// roots always stay.
-Backend::CloudSettings UpdateServiceSettings() {
+// tests and the demo), keeping the beta-access gateway's stage path. Such a peer has a certificate
+// of its own: with the test switches on, CORVANE_UPDATE_ROOTS names its roots (a PEM file), which
+// then replace the pinned ones. Otherwise the pinned roots always stay.
+Backend::CloudSettings UpdateServiceSettings(bool testSwitches) {
     Backend::CloudSettings settings = Backend::CloudSettings::Defaults();
     const char* base = std::getenv("CORVANE_UPDATE_BASE");
     if (base == nullptr || base[0] == '\0') {
@@ -42,42 +59,38 @@ Backend::CloudSettings UpdateServiceSettings() {
     }
     settings.releaseUpdateBase = base;
     settings.testUpdateBase = base;
-    settings.betaAccessBase = base;
-    if (const char* rootsFile = std::getenv("CORVANE_UPDATE_ROOTS"); rootsFile != nullptr && rootsFile[0] != '\0') {
-        std::ifstream file(rootsFile);
-        std::stringstream pem;
-        pem << file.rdbuf();
-        if (!pem.str().empty()) {
-            settings.releaseServiceRoots = {pem.str()};
-            settings.testServiceRoots = {pem.str()};
-            settings.betaAccessRoots = {pem.str()};
-        }
+    settings.betaAccessBase = std::string(base) + Backend::CloudSettings::kBetaAccessStage;
+    const std::string roots = testSwitches ? SwitchFileText("CORVANE_UPDATE_ROOTS") : std::string();
+    if (!roots.empty()) {
+        settings.releaseServiceRoots = {roots};
+        settings.testServiceRoots = {roots};
+        settings.betaAccessRoots = {roots};
     }
     return settings;
 }
 
-// The bridge simulator's certificates are signed by a test root. In simulator mode the roots named
-// by CORVANE_SIMULATOR_ROOTS (a PEM file) are trusted for bridges. CORVANE_BRIDGE_ROOTS names roots
-// for a test bridge found on a network of its own; it widens whom the program trusts, so it is read
-// only in test mode ("-test") or in simulator mode. Otherwise only the built-in bridge roots are
-// trusted.
+// The bridge simulator's certificates are signed by a test root. With the test switches on, the
+// roots named by CORVANE_SIMULATOR_ROOTS (a PEM file; simulator mode only) or else by
+// CORVANE_BRIDGE_ROOTS (a test bridge found on a network of its own) are trusted for bridges.
+// Otherwise only the built-in bridge roots are trusted.
 void TrustTestBridgeRoots(const std::shared_ptr<Core::ICoreAccess>& access, bool testMode) {
-    const auto configuration = access ? access->GetConfiguration() : nullptr;
-    const bool simulator = configuration && configuration->GetCoreConfig().GetUseSimulator();
-    const char* path = simulator ? std::getenv("CORVANE_SIMULATOR_ROOTS") : nullptr;
-    if ((path == nullptr || path[0] == '\0') && (simulator || testMode)) {
-        path = std::getenv("CORVANE_BRIDGE_ROOTS");
-    }
-    if (path == nullptr || path[0] == '\0') {
+    if (!TestSwitchesOn(access, testMode)) {
         return;
     }
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    support::set_additional_bridge_ca_certificates(support::pem_certificate_blocks(text.str()));
+    std::string roots = InSimulatorMode(access) ? SwitchFileText("CORVANE_SIMULATOR_ROOTS") : std::string();
+    if (roots.empty()) {
+        roots = SwitchFileText("CORVANE_BRIDGE_ROOTS");
+    }
+    if (!roots.empty()) {
+        support::set_additional_bridge_ca_certificates(support::pem_certificate_blocks(roots));
+    }
 }
 
 }  // namespace
+
+bool TestSwitchesOn(const std::shared_ptr<Core::ICoreAccess>& access, bool testMode) {
+    return testMode || InSimulatorMode(access);
+}
 
 TarvoAppEnvironment ProgramEnvironment(bool testMode) {
     TarvoAppEnvironment environment;
@@ -118,10 +131,11 @@ TarvoAppEnvironment ProgramEnvironment(bool testMode) {
         return std::shared_ptr<AudioCapture::IAudioCapturer>(capturer);
     };
     environment.makeNetworkMonitor = [] { return Qir::PlatformNetworkMonitor::Create(); };
-    environment.makeOnlineServices = [] {
+    environment.makeOnlineServices = [testMode](const std::shared_ptr<Core::ICoreAccess>& access) {
         const auto aws = Backend::AmazonAWSConfig::FromEnvironment(false);
+        const bool testSwitches = TestSwitchesOn(access, testMode);
         Backend::BackendTable table{{0, Backend::CreateBackend(0, &aws)},
-                                    {1, Backend::CreateBackend(1, nullptr, UpdateServiceSettings())}};
+                                    {1, Backend::CreateBackend(1, nullptr, UpdateServiceSettings(testSwitches))}};
         return std::shared_ptr<Backend::IOnlineServices>(Backend::OnlineServices::Create(table));
     };
     environment.makeGraphicsSynchronizer = [](const std::shared_ptr<Core::ICoreAccess>& access) {

@@ -201,7 +201,7 @@ bool TarvoApp::PreInit(const std::shared_ptr<Corvane::Config::Configuration>& co
     mAIContentTracker = CreateAIContentTracker();
     PublishAIContentTrackerHelper(context);
     if (mEnvironment.makeOnlineServices) {
-        mOnlineServices = mEnvironment.makeOnlineServices();
+        mOnlineServices = mEnvironment.makeOnlineServices(mCoreAccess);
     }
     mUserMessageManager->Init(context, mHost, UI::CreateNotificationClient(mTrayIcon), mCoreAccess->GetExecutor());
     RegisterUserMessages();
@@ -421,7 +421,7 @@ void TarvoApp::SetCheckingForUpdate(bool checking) {
                     }
                 });
             },
-            betaId, UpdateCheckConnectTimeout());
+            betaId, UpdateCheckBound());
     if (!started) {
         mCheckingForUpdate = false;
         emit CheckingForUpdateChanged();

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,11 @@ public:
     };
 
     static constexpr int kShortcutCount = 9;
+
+    // How long the first update check of a run, which the start-up waits for, may take to reach the
+    // update services: the splash's minimum time in whole seconds, at least one, and never more
+    // than a later check may take.
+    static std::chrono::seconds FirstUpdateCheckBound(std::chrono::milliseconds splash);
 
     explicit TarvoApp(TarvoAppEnvironment environment = ProgramEnvironment());
     ~TarvoApp() override;
@@ -617,9 +623,9 @@ private:
                                    bool serviceReached = true);
     // A check that did not reach the service: the last real result and its time stay.
     void OnCheckForUpdateFailed();
-    // How long an update check may take to reach the service: the first check of a run, which
-    // the start-up waits for, gets about the splash's minimum time.
-    std::chrono::seconds UpdateCheckConnectTimeout() const;
+    // How long an update check may take to reach the update services: the first check of a run,
+    // which the start-up waits for, gets about the splash's minimum time; later checks no bound.
+    std::optional<std::chrono::seconds> UpdateCheckBound() const;
     void OnUpdateDownloaded(bool ok, const std::string& path);
     void OnUpdateDownloadProgress(uint32_t percent);
     void NotifyUpdateAvailable(const std::string& version);

@@ -27,7 +27,8 @@ namespace Corvane {
 struct TarvoAppEnvironment {
     Core::CoreServiceMakers coreMakers;
     std::function<std::shared_ptr<Qir::NetworkMonitor>()> makeNetworkMonitor;
-    std::function<std::shared_ptr<Backend::IOnlineServices>()> makeOnlineServices;
+    std::function<std::shared_ptr<Backend::IOnlineServices>(const std::shared_ptr<Core::ICoreAccess>&)>
+        makeOnlineServices;
     std::function<std::shared_ptr<Qir::IGraphicsLightSynchronizer>(const std::shared_ptr<Core::ICoreAccess>&)>
         makeGraphicsSynchronizer;
     std::function<std::shared_ptr<Qir::IAudioLightSynchronizer>(const std::shared_ptr<Core::ICoreAccess>&)>
@@ -46,5 +47,10 @@ struct TarvoAppEnvironment {
 
 // The factories of the running program; `testMode` is the program's "-test" switch.
 TarvoAppEnvironment ProgramEnvironment(bool testMode = false);
+
+// Whether the program reads its test switches: the environment variables that make it trust the
+// roots of a test peer (the bridge simulator, loopback update and analytics peers) in place of the
+// built-in ones. Only with "-test" or in simulator mode.
+bool TestSwitchesOn(const std::shared_ptr<Core::ICoreAccess>& access, bool testMode);
 
 }  // namespace Corvane

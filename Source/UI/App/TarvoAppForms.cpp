@@ -279,16 +279,19 @@ void TarvoApp::OnCheckForUpdateFailed() {
     }
 }
 
-std::chrono::seconds TarvoApp::UpdateCheckConnectTimeout() const {
+std::chrono::seconds TarvoApp::FirstUpdateCheckBound(std::chrono::milliseconds splash) {
+    return std::clamp(std::chrono::ceil<std::chrono::seconds>(splash), std::chrono::seconds(1),
+                      Backend::IUpdateClient::kConnectTimeout);
+}
+
+std::optional<std::chrono::seconds> TarvoApp::UpdateCheckBound() const {
     if (mInitialized) {
-        return Backend::IUpdateClient::kConnectTimeout;
+        return std::nullopt;
     }
     // The start-up goes on from the first check's result: a service that cannot even be reached
     // within about the splash's minimum time fails the check, so that a dead network or a silent
     // name server keeps the window no longer than that.
-    const auto splashMs = static_cast<int64_t>(mConfiguration->GetAppConfig().GetShowSplash());
-    return std::max(std::chrono::seconds(1),
-                    std::chrono::ceil<std::chrono::seconds>(std::chrono::milliseconds(splashMs)));
+    return FirstUpdateCheckBound(std::chrono::milliseconds(mConfiguration->GetAppConfig().GetShowSplash()));
 }
 
 void TarvoApp::StartUpdateWindowSplash() {

@@ -33,7 +33,8 @@ void TarvoApp::CreateAnalyticsClient() {
     identity.language = Util::ToStdString(QLocale::languageToString(QLocale().language()));
     mAnalyticsClient = std::make_shared<Analytics::AnalyticsClient>(
         mAnalyticsProperties->MakeHost(), mConfiguration->GetAppConfig().GetAgreement(), identity,
-        Analytics::AnalyticsSettings::Defaults(), Util::ToUtf8(Util::GetAppVersion()));
+        Analytics::AnalyticsSettings::Defaults(TestSwitchesOn(mCoreAccess, mTestMode)),
+        Util::ToUtf8(Util::GetAppVersion()));
 
     // The monitor reports on its own thread; events are tracked on the GUI thread.
     if (mNetworkMonitor && mCoreAccess) {

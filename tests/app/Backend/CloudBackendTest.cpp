@@ -4,8 +4,15 @@
 #include "Source/Backend/OnlineServices.h"
 #include "Source/Backend/ReleaseNotesMarkup.h"
 #include "common/app/OnlinePeerFixture.h"
+#include "support/http/HttpRequest.h"
+#include "support/http/HttpResponse.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -14,7 +21,8 @@ using corvane::test::OnlinePeerTest;
 using Updates = std::tuple<bool, bool, std::vector<Backend::UpdateInfo>>;
 using namespace std::chrono_literals;
 
-constexpr std::chrono::seconds kTimeout = Backend::IUpdateClient::kConnectTimeout;
+// A check that is not bounded as a whole: each request keeps its service's own time-out.
+constexpr std::optional<std::chrono::seconds> kTimeout = std::nullopt;
 
 class CloudBackend : public OnlinePeerTest {
 protected:
@@ -145,6 +153,110 @@ TEST_F(CloudBackend, StoppedBackendStartsNothing) {
     EXPECT_FALSE(called);
 }
 
+// The network under the HTTP layer: keeps what each request asks of it and answers on a thread of
+// its own, a beta query after `betaDelay` with a name that could not be resolved (a name server that
+// never answers), an update check at once with an empty list.
+class SilentBetaGateway : public support::IHttpClient {
+public:
+    explicit SilentBetaGateway(std::chrono::milliseconds betaDelay) : betaDelay(betaDelay) {}
+    ~SilentBetaGateway() override {
+        for (std::thread& answer : answers)
+            answer.join();
+    }
+
+    void* execute(const support::HttpClientRequest& request, support::HttpResponseCallback callback) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        asked.push_back(request);
+        const size_t handle = asked.size();
+        const bool beta = request.url.find("/lomrBetaWhitelist") != std::string::npos;
+        answers.emplace_back([this, handle, beta, callback = std::move(callback)] {
+            if (beta)
+                std::this_thread::sleep_for(betaDelay);
+            // Under the lock, so that a cancel waits until the answer has been handled.
+            std::lock_guard<std::mutex> answering(mutex);
+            if (cancelled.count(handle) != 0)
+                return;
+            if (beta) {
+                callback(support::HttpRequestError("no answer", support::HttpRequestError::COULD_NOT_RESOLVE_HOST),
+                         support::HttpResponse());
+            } else {
+                callback(support::HttpRequestError(), support::HttpResponse(200, R"({"updates":[]})"));
+            }
+        });
+        return reinterpret_cast<void*>(handle);
+    }
+    void cancel(void* handle) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelled.insert(reinterpret_cast<size_t>(handle));
+    }
+
+    // The connect time-out of each request asked for, in order, with whether it was a beta query.
+    std::vector<std::pair<bool, int>> ConnectTimeOuts() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::pair<bool, int>> timeOuts;
+        for (const auto& request : asked)
+            timeOuts.emplace_back(request.url.find("/lomrBetaWhitelist") != std::string::npos, request.connect_timeout);
+        return timeOuts;
+    }
+
+private:
+    const std::chrono::milliseconds betaDelay;
+    std::mutex mutex;
+    std::vector<support::HttpClientRequest> asked;
+    std::set<size_t> cancelled;
+    std::vector<std::thread> answers;
+};
+
+// How long each request of a check may take to resolve its service and connect. A later check keeps
+// each service's own time (the beta query 10 s, the update lookup 20 s). The first check, which the
+// start-up waits for, is bounded as a whole: the beta query may take all of the bound but a second
+// and the update lookup gets what is left of it, so that a name server that never answers holds
+// the window no longer than the bound.
+TEST(CloudBackendTimeOuts, AFirstCheckSharesItsBoundAndALaterCheckKeepsTheServicesOwnTimes) {
+    constexpr auto kBetaAnswersAfter = 1200ms;
+    struct Case {
+        const char* what;
+        std::optional<std::chrono::seconds> reachWithin;
+        const char* supportCode;
+        int beta;  // 0: no beta query
+        int updateAtLeast, updateAtMost;
+    };
+    const Case cases[] = {
+        {"a later check", std::nullopt, "code", 10, 20, 20},
+        {"a later check without beta access", std::nullopt, "", 0, 20, 20},
+        // 3 s less the 1.2 s the beta query took: what is left, rounded up to whole seconds.
+        {"a first check bounded to 3 s", 3s, "code", 2, 1, 2},
+        {"a first check bounded to 1 s", 1s, "code", 1, 1, 1},
+        {"a first check bounded to 20 s", 20s, "code", 10, 18, 19},
+        {"a first check bounded to 3 s without beta access", 3s, "", 0, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto network = std::make_shared<SilentBetaGateway>(kBetaAnswersAfter);
+        support::HttpRequest::set_default_http_client(network);
+        auto backend = Backend::CreateBackend(1, nullptr, Backend::CloudSettings::Defaults());
+        Inbox<Updates> inbox;
+        ASSERT_TRUE(backend->GetUpdates("1.0.0.1", true, c.supportCode, c.reachWithin,
+                                        [&inbox](bool ok, bool beta, const std::vector<Backend::UpdateInfo>& list) {
+                                            inbox.Put({ok, beta, list});
+                                        }));
+        ASSERT_TRUE(inbox.WaitFor(1));
+        EXPECT_TRUE(std::get<0>(inbox.Values()[0])) << "the update check answers after the failed beta query";
+        const auto timeOuts = network->ConnectTimeOuts();
+        ASSERT_EQ(timeOuts.size(), c.beta != 0 ? 2u : 1u);
+        if (c.beta != 0) {
+            EXPECT_TRUE(timeOuts[0].first);
+            EXPECT_EQ(timeOuts[0].second, c.beta) << "the beta query";
+        }
+        EXPECT_FALSE(timeOuts.back().first);
+        EXPECT_GE(timeOuts.back().second, c.updateAtLeast) << "the update lookup";
+        EXPECT_LE(timeOuts.back().second, c.updateAtMost) << "the update lookup";
+        backend->Stop();
+        backend.reset();
+        support::HttpRequest::set_default_http_client(nullptr);
+    }
+}
+
 TEST(ReleaseNotesMarkup, MarkersAndLanguages) {
     struct Case {
         std::string field;
@@ -183,7 +295,7 @@ TEST(OnlineServicesFacade, MissingKeysFallBackToOneSharedNullBackend) {
     EXPECT_EQ(messaging->GetBackend()->GetBackendType(), -1);
     bool called = false;
     EXPECT_FALSE(services->GetUpdateClient()->CheckForUpdate(
-        [&](bool, const std::string&, bool, bool) { called = true; }, "", Backend::IUpdateClient::kConnectTimeout));
+        [&](bool, const std::string&, bool, bool) { called = true; }, "", kTimeout));
     EXPECT_TRUE(messaging->CheckForNotifications([&](bool, uint32_t) { called = true; }));
     Inbox<bool> done;
     services->GetUpdateClient()->DownloadUpdate([&](bool ok, const std::string&) { done.Put(ok); }, nullptr);

@@ -62,7 +62,7 @@ protected:
             [&](bool available, const std::string& name, bool mandatory, bool) {
                 offers.Put({available, name, mandatory});
             },
-            "", Backend::IUpdateClient::kConnectTimeout));
+            "", std::nullopt));
         EXPECT_TRUE(offers.WaitFor(1));
         return offers.Values().at(0);
     }
@@ -220,7 +220,7 @@ TEST_F(UpdateRoad, ServiceCertificateFromAnotherRootFailsTheCheck) {
         [&](bool available, const std::string& name, bool mandatory, bool) {
             offers.Put({available, name, mandatory});
         },
-        "", Backend::IUpdateClient::kConnectTimeout));
+        "", std::nullopt));
     ASSERT_TRUE(offers.WaitFor(1));
     EXPECT_EQ(offers.Values()[0], std::make_tuple(false, std::string(), false));
     EXPECT_TRUE(peer->Requests("/v1/checkUpdate").empty());

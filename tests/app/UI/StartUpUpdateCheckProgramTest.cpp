@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -56,6 +58,8 @@ struct StartUpCase {
     std::chrono::milliseconds answerAfter;
     bool readOnlyInstallation;
     Shown expected;
+    // Beta access on: the check asks the beta-access service first (the peer answers yes).
+    bool betaAccess = false;
 };
 
 // The program's own folder mounted read-only in a mount namespace of its own: the user cannot
@@ -92,6 +96,7 @@ protected:
         config["App"]["Agreement"].SetBool(false);
         config["App"]["NotificationEnabled"].SetBool(current.notifications);
         config["App"]["ShowSplash"].SetUint(static_cast<unsigned>(kSplashMs));
+        config["App"]["BetaUser"].SetBool(current.betaAccess);
     }
 
     // An update the service offers: 9.9.9, mandatory or not.
@@ -126,6 +131,7 @@ protected:
         if (c.service == Service::peer) {
             peer->SetUpdateAnswer(200, Offer(c.mandatory));
             peer->SetUpdateDelay(c.answerAfter);
+            peer->SetBetaAnswer(200, R"({"beta":true})");
             // By name: the peer's certificate is for localhost.
             SetEnv("CORVANE_UPDATE_BASE", "https://localhost:" + std::to_string(peer->HttpsPort()));
             SetEnv("CORVANE_UPDATE_ROOTS", pki + "/root-p256.pem");
@@ -153,14 +159,62 @@ protected:
         return {shown, shown == Shown::nothing ? -1 : elapsed.count()};
     }
 
+    // Starts the case (behind a name server that never answers when it asks for one) and checks
+    // the first window after the splash; when it came (ms after the start, -1 when none came).
+    long long RunCase(const StartUpCase& c, std::unique_ptr<SilentNameServer>& resolver) {
+        if (c.service == Service::silentResolver) {
+            resolver = StartSilentResolver();
+            if (!resolver) {
+                ADD_FAILURE() << "no silent name server";
+                return -1;
+            }
+        }
+        const auto [shown, after] = StartCase(c);
+        std::printf("%-55s %-14s %-14s %lld ms\n", c.name, NameOf(c.expected), NameOf(shown), after);
+        EXPECT_EQ(shown, c.expected) << ProgramOutput();
+        return after;
+    }
+
+    // A name server that never answers, where the system's resolver asks: the address exists (on
+    // lo) but nothing ever answers there.
+    std::unique_ptr<SilentNameServer> StartSilentResolver() {
+        nameServer = SilentNameServer::SystemNameServer();
+        EXPECT_FALSE(nameServer.empty()) << "no IPv4 name server in /etc/resolv.conf to stand in for";
+        if (nameServer.empty() ||
+            ChildProcess::run({"ip", "addr", "add", nameServer + "/32", "dev", "lo"}).exit_code != 0)
+            return nullptr;
+        auto resolver = std::make_unique<SilentNameServer>(nameServer);
+        EXPECT_TRUE(resolver->Listening());
+        return resolver;
+    }
+    void StopSilentResolver(std::unique_ptr<SilentNameServer>& resolver) {
+        if (!resolver)
+            return;
+        EXPECT_FALSE(resolver->Questions().empty()) << "the program asked the resolver nothing";
+        resolver.reset();
+        EXPECT_EQ(ChildProcess::run({"ip", "addr", "del", nameServer + "/32", "dev", "lo"}).exit_code, 0);
+    }
+
+    // The time of the log's last line holding the text (the log keeps the earlier starts' lines), in
+    // seconds after the program's start; -1 when there is none.
+    double LogTime(const std::string& text) const {
+        std::istringstream log(ProgramLog());
+        std::string line;
+        double time = -1;
+        while (std::getline(log, line)) {
+            if (line.find(text) != std::string::npos)
+                time = std::strtod(line.c_str(), nullptr);
+        }
+        return time;
+    }
+
     std::string pki;
+    std::string nameServer;
     std::unique_ptr<corvane::peer::OnlinePeer> peer;
     StartUpCase current{};
 };
 
 TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
-    const std::string nameServer = SilentNameServer::SystemNameServer();
-    ASSERT_FALSE(nameServer.empty()) << "no IPv4 name server in /etc/resolv.conf to stand in for";
     const StartUpCase cases[] = {
         {"mandatory, answered at 1.5 s", Service::peer, true, true, 1500ms, false, Shown::updateWindow},
         {"mandatory, notifications off, answered at 1.5 s", Service::peer, true, false, 1500ms, false,
@@ -182,15 +236,7 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
     for (const StartUpCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<SilentNameServer> resolver;
-        if (c.service == Service::silentResolver) {
-            // The resolver's address exists but nothing ever answers there.
-            ASSERT_EQ(ChildProcess::run({"ip", "addr", "add", nameServer + "/32", "dev", "lo"}).exit_code, 0);
-            resolver = std::make_unique<SilentNameServer>(nameServer);
-            ASSERT_TRUE(resolver->Listening());
-        }
-        const auto [shown, after] = StartCase(c);
-        std::printf("%-55s %-14s %-14s %lld ms\n", c.name, NameOf(c.expected), NameOf(shown), after);
-        EXPECT_EQ(shown, c.expected) << ProgramOutput();
+        const long long after = RunCase(c, resolver);
         if (!program.Running()) {
             ADD_FAILURE() << "the program ended with " << program.WaitForExit(1s).value_or(-1);
         }
@@ -202,12 +248,9 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
         }
         if (c.service == Service::noRoute)
             noRoute = std::max(noRoute, after);
-        if (c.service == Service::silentResolver) {
+        if (c.service == Service::silentResolver)
             silent = after;
-            EXPECT_FALSE(resolver->Questions().empty()) << "the program asked the resolver nothing";
-            resolver.reset();
-            ASSERT_EQ(ChildProcess::run({"ip", "addr", "del", nameServer + "/32", "dev", "lo"}).exit_code, 0);
-        }
+        StopSilentResolver(resolver);
         if (c.service == Service::peer) {
             // Every start found the offer (the log keeps the earlier starts' lines).
             EXPECT_TRUE(WaitForLog("An update is available: 9.9.9", 10s, ++offersFound)) << ProgramOutput();
@@ -220,6 +263,54 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
     EXPECT_GT(noRoute, 0);
     EXPECT_GT(silent, 0);
     EXPECT_LE(silent, noRoute + kSplashMs + 1000);
+}
+
+}  // namespace
+}  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// With beta access on, the first check asks the beta-access service before the update service. The
+// peer serves both: the beta query reaches it and its yes makes the check ask for the beta list.
+// With a name server that never answers, both lookups together take about the splash's minimum time,
+// so that they hold the window no longer than that.
+TEST_F(StartUpUpdateCheckProgramTest, WithBetaAccessBothLookupsTogetherWaitAboutOneSplashTime) {
+    const StartUpCase cases[] = {
+        {"beta access, mandatory, answered at 1.5 s", Service::peer, true, false, 1500ms, false, Shown::updateWindow,
+         true},
+        {"beta access, a name server that never answers", Service::silentResolver, false, true, 0ms, false,
+         Shown::mainWindow, true},
+    };
+    for (const StartUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SilentNameServer> resolver;
+        const long long after = RunCase(c, resolver);
+        if (c.service == Service::peer) {
+            const auto beta = peer->Requests("/default/lomrBetaWhitelist");
+            EXPECT_EQ(beta.size(), 1u) << "the beta query did not reach the beta-access service\n" << ProgramOutput();
+            for (const auto& query : beta)
+                EXPECT_NE(query.target.find("supportCode="), std::string::npos);
+            const auto checks = peer->Requests("/v1/checkUpdate");
+            EXPECT_EQ(checks.size(), 1u);
+            for (const auto& check : checks)
+                EXPECT_NE(check.target.find("deviceTypeId=CorvaneLinux-beta&"), std::string::npos) << check.target;
+        }
+        if (resolver) {
+            // The log's clock: from the check's start to its result, which the start-up goes on from.
+            const double asked = LogTime("Checking for update on");
+            const double failed = LogTime("Error calling getting updates");
+            ASSERT_GE(asked, 0) << ProgramOutput();
+            ASSERT_GE(failed, 0) << ProgramOutput();
+            const long long checkMs = std::llround((failed - asked) * 1000);
+            std::printf("the check failed %lld ms after it started; the main window came %lld ms after the start\n",
+                        checkMs, after);
+            // One lookup after the other, each with the whole splash time, would take a splash time more.
+            EXPECT_LE(checkMs, kSplashMs + 1000);
+        }
+        StopSilentResolver(resolver);
+        program.Stop();
+    }
 }
 
 }  // namespace

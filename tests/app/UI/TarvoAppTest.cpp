@@ -127,7 +127,7 @@ TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
     auto& fakes = Fakes(UpdateCheck::neverAnswers);
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return fakes.journal.Has("update: CheckForUpdate"); }));
-    EXPECT_EQ(fakes.onlineServices->updateClient->connectTimeout, std::chrono::seconds(3));
+    EXPECT_EQ(fakes.onlineServices->updateClient->reachWithin, std::chrono::seconds(3));
     QElapsedTimer pending;
     pending.start();
     while (pending.elapsed() < 4000) {
@@ -142,7 +142,20 @@ TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
 
     // Later checks hold nothing up and may take the usual time to connect.
     app->SetCheckingForUpdate(true);
-    EXPECT_EQ(fakes.onlineServices->updateClient->connectTimeout, Backend::IUpdateClient::kConnectTimeout);
+    EXPECT_EQ(fakes.onlineServices->updateClient->reachWithin, std::nullopt);
+}
+
+TEST(TarvoAppUpdateCheck, TheFirstChecksBoundIsTheSplashTimeInWholeSecondsAtLeastOneAndNeverBeyondACheckOwn) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const std::pair<milliseconds, seconds> cases[] = {
+        {milliseconds(0), seconds(1)},      {milliseconds(2500), seconds(3)},
+        {milliseconds(3000), seconds(3)},   {milliseconds(20000), seconds(20)},
+        {milliseconds(20001), seconds(20)}, {milliseconds(60000), Backend::IUpdateClient::kConnectTimeout},
+    };
+    for (const auto& [splash, bound] : cases) {
+        EXPECT_EQ(TarvoApp::FirstUpdateCheckBound(splash), bound) << "a splash of " << splash.count() << " ms";
+    }
 }
 
 TEST_F(TarvoAppTest, AnUpdateCheckThatCannotStartStillRunsTheMainInitialisation) {

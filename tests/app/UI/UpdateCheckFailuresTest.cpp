@@ -74,7 +74,9 @@ protected:
         services = Backend::OnlineServices::Create(
             {{Backend::UpdateService, Backend::CreateBackend(1, nullptr, settings)}});
         auto environment = fakes.Make();
-        environment.makeOnlineServices = [this] { return std::shared_ptr<Backend::IOnlineServices>(services); };
+        environment.makeOnlineServices = [this](const std::shared_ptr<Core::ICoreAccess>&) {
+            return std::shared_ptr<Backend::IOnlineServices>(services);
+        };
         environment.canUpdateInstallation = [installationWritable] { return installationWritable; };
         configuration = Config::CreateDefaultConfiguration(scratch / "config");
         peer->SetUpdateAnswer(200, R"({"updates":[]})");

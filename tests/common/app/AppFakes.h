@@ -263,9 +263,9 @@ public:
     ~FakeUpdateClient() override {
         if (answer.joinable()) answer.join();
     }
-    bool CheckForUpdate(CheckHandler handler, const std::string&, std::chrono::seconds timeout) override {
+    bool CheckForUpdate(CheckHandler handler, const std::string&, std::optional<std::chrono::seconds> bound) override {
         journal.Record("update: CheckForUpdate");
-        connectTimeout = timeout;
+        reachWithin = bound;
         if (behaviour == UpdateCheck::cannotStart) return false;
         pending = std::move(handler);
         if (behaviour == UpdateCheck::answersNoUpdate) {
@@ -287,7 +287,7 @@ public:
     Journal& journal;
     UpdateCheck behaviour;
     CheckHandler pending;
-    std::chrono::seconds connectTimeout{0};
+    std::optional<std::chrono::seconds> reachWithin;
     std::thread answer;
 };
 
@@ -358,7 +358,7 @@ struct FakeEnvironment {
             journal.Record("make network monitor");
             return std::shared_ptr<Qir::NetworkMonitor>();
         };
-        environment.makeOnlineServices = [this] {
+        environment.makeOnlineServices = [this](const std::shared_ptr<Core::ICoreAccess>&) {
             journal.Record("make online services");
             return std::shared_ptr<Backend::IOnlineServices>(onlineServices);
         };
