@@ -14,8 +14,8 @@ using Option = qirsdk::IBridgeDiscovery::Option;
 using support::HttpRequestError;
 
 // The verifying request carries no credential; a bridge that stalls it costs the search at most this.
-constexpr int VerifyConnectTimeoutSeconds = 3;
-constexpr int VerifyRequestTimeoutSeconds = 5;
+constexpr int VerifyConnectTimeoutSeconds = 10;
+constexpr int VerifyRequestTimeoutSeconds = 15;
 
 void LogLeftOut(const Bridge& bridge, const HttpRequestError& error)
 {
