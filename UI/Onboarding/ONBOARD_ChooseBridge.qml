@@ -77,7 +77,9 @@ ONBOARD_Page {
                 text: {
                     if (tarvo.searching)
                         return qsTr("L-Searching for Qir bridges...")
-                    if (tarvo.pushLinkTimedOut)
+                    // After the push-link wait ran out the page searches again: what that search found
+                    // is the news, and the wait is the reason only when it found nothing.
+                    if (tarvo.bridgesFound === 0 && tarvo.pushLinkTimedOut)
                         return qsTr("L-The push-link button was not pressed within 30 seconds. Search again to connect.")
                     if (tarvo.bridgesFound === 0)
                         return qsTr("L-No Qir Bridge was found. Make sure your computer and the Qir Bridge are connected to the same network.")

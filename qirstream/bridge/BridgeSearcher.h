@@ -9,13 +9,19 @@
 namespace qirstream {
 
 class BridgeSettings;
+class IBridgeHttpClient;
 
 // One search through the discovery SDK; each verified result becomes a bridge record. Any code
 // but success gives an empty list. A searcher serves one search: a second start is ignored, and
 // a result that arrives after `Abort` is dropped.
+//
+// Discovery asks a candidate for its public configuration without checking its certificate. A
+// bridge is reported only once a request to it has verified its certificate against the bridge
+// roots with its own id as the common name (that certificate is then pinned on the record): one
+// that cannot be verified could never be paired with, so the search leaves it out and logs why.
 class BridgeSearcher : public IBridgeSearcher, public qirsdk::IBridgeDiscoveryCallback {
 public:
-    explicit BridgeSearcher(std::shared_ptr<BridgeSettings> bridgeSettings);
+    BridgeSearcher(std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<IBridgeHttpClient> httpClient);
     ~BridgeSearcher() override;
 
     void SearchNew(ResultCallback callback) override;
@@ -26,15 +32,22 @@ public:
                           qirsdk::BridgeDiscoveryReturnCode code) override;
 
 private:
-    std::shared_ptr<qirsdk::BridgeDiscovery> TakeDiscovery();
+    struct Verification;
 
-    // Guards the two members below: `Abort` runs on the flow's thread while results arrive on
-    // the discovery's callback queue. Never held while the discovery is stopped or released,
-    // since that may deliver a result.
+    std::shared_ptr<qirsdk::BridgeDiscovery> TakeDiscovery();
+    void AbandonVerification();
+    void Verify(const std::shared_ptr<BridgeList>& found, const std::shared_ptr<Verification>& verification);
+
+    // Guards the members below: `Abort` runs on the flow's thread while results arrive on the
+    // discovery's callback queue and verifications end on the HTTP client's thread. Never held
+    // while the discovery is stopped or released, since that may deliver a result.
     std::mutex mutex;
     ResultCallback resultCallback;
     std::shared_ptr<qirsdk::BridgeDiscovery> discovery;
+    // The verification of the found bridges, while it runs.
+    std::shared_ptr<Verification> verifying;
     std::shared_ptr<BridgeSettings> settings;
+    std::shared_ptr<IBridgeHttpClient> http;
 };
 
 } // namespace qirstream

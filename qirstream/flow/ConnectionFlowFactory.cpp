@@ -20,7 +20,7 @@ ConnectionFlowFactory::ConnectionFlowFactory(std::shared_ptr<BridgeSettings> bri
 
 std::shared_ptr<IBridgeSearcher> ConnectionFlowFactory::CreateSearcher()
 {
-    return std::make_shared<BridgeSearcher>(Settings);
+    return std::make_shared<BridgeSearcher>(Settings, HttpClient);
 }
 
 std::shared_ptr<IBridgeAuthenticator> ConnectionFlowFactory::CreateAuthenticator()

@@ -69,7 +69,7 @@ std::vector<ShotScreen> MakeScreens() {
         Window("onboarding-bridges-found", {"tarvo.onboardingStep = 1", "tarvo.bridgesFound = 2"}),
         Window("onboarding-push-link", {"tarvo.onboardingStep = 2", "tarvo.bridgeButtonTimer = 0.4"}),
         Window("onboarding-push-link-timed-out",
-               {"tarvo.onboardingStep = 1", "tarvo.bridgesFound = 1", "tarvo.pushLinkTimedOut = true"}),
+               {"tarvo.onboardingStep = 1", "tarvo.bridgesFound = 0", "tarvo.pushLinkTimedOut = true"}),
         Window("onboarding-choose-area", {"tarvo.onboardingStep = 3", "modelEntertainmentArea[3].owner = 'Other App'"}),
         Window("onboarding-incompatible", {"tarvo.onboardingStep = 4"}),
         Window("onboarding-outdated", {"tarvo.onboardingStep = 5"}),

@@ -2074,11 +2074,9 @@ TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
         ASSERT_TRUE(
             WalkTo({"OnboardingPushLink", {Click(connect)}, Named("step2"), std::nullopt, {}, {}}, config, 20s));
         // The 30 seconds count from the first pairing request, after the connection to the bridge.
-        ASSERT_TRUE(WaitForSearchStatus(
-            "L-The push-link button was not pressed within 30 seconds. Search again to connect.", 75s));
-        ASSERT_TRUE(WalkTo({"OnboardingPushLinkTimedOut", {}, Named("step1"), Named("step2"), {}, {}}, config));
-        // The page searches again by itself and finds the bridge (the message stays), and Connect
-        // asks for the button once more.
+        // Then the page searches again by itself and says what it found, and Connect asks for the
+        // button once more.
+        ASSERT_TRUE(WaitForSearchStatus("L-1 new Qir Bridge found!", 120s));
         ASSERT_TRUE(WalkTo({"OnboardingSearchedAgain", {}, Named("step1"), searching, {}, {}, {}, false}, config, 40s));
         ASSERT_TRUE(
             WalkTo({"OnboardingPushLinkAgain", {Click(connect)}, Named("step2"), Named("step1"), {}, {}, {}, false},

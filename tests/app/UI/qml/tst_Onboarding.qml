@@ -114,7 +114,7 @@ Item {
             compare(connects.count, 1)
         }
 
-        function test_aTimedOutPushLinkSaysSoWhileTheNewSearchOffersItsBridge() {
+        function test_aTimedOutPushLinkSearchesAgainAndSaysWhatTheSearchFound() {
             const page = findChild(steps, "step1")
             tarvo.termsAccepted = true
             tarvo.pushLinkTimedOut = true
@@ -122,10 +122,19 @@ Item {
             tarvo.bridgesFound = -1
             compare(findChild(page, "searchStatus").text, "L-Searching for Qir bridges...")
             verify(!page.canConnect)
-            // The new search found the bridge again: Connect waits for its button once more.
+            // Nothing found: the wait that ran out is the reason, and the button searches again.
+            tarvo.searching = false
+            tarvo.bridgesFound = 0
+            compare(findChild(page, "searchStatus").text,
+                    "L-The push-link button was not pressed within 30 seconds. Search again to connect.")
+            compare(findChild(page, "connectLabel").text, "L-Retry search")
+            // The new search found the bridge again: the count, and Connect waits for its button once more.
+            tarvo.searching = true
+            tarvo.bridgesFound = -1
+            compare(findChild(page, "searchStatus").text, "L-Searching for Qir bridges...")
             tarvo.searching = false
             tarvo.bridgesFound = 1
-            verify(findChild(page, "searchStatus").text.indexOf("not pressed within 30 seconds") >= 0)
+            compare(findChild(page, "searchStatus").text, "L-1 new Qir Bridge found!")
             compare(findChild(page, "connectLabel").text, "L-Connect")
             verify(page.termsAccepted, "the tick stays")
             mouseClick(findChild(page, "connectButton"))
