@@ -36,6 +36,9 @@ const char* const kDescribingProperties[] = {"settingsId",    "appMode",     "ch
 // Those of the palette tiles and the colour picker's droplets: the tile that creates a palette, a
 // droplet's colour and the light it stands for.
 const char* const kColourPickerProperties[] = {"createNewUserDefined", "colorDrop", "linkId"};
+// Those of the scene cards: the scene's name, whether it is the current scene, and the card that
+// creates a scene.
+const char* const kSceneCardProperties[] = {"label", "current", "createNew"};
 
 QString Key(const QObject* object) {
     return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(object), 0, 16);
@@ -152,6 +155,7 @@ void DescribeProperties(const QObject* object, QJsonObject& out) {
     const QMetaObject* meta = object->metaObject();
     std::vector<const char*> names(std::begin(kDescribingProperties), std::end(kDescribingProperties));
     names.insert(names.end(), std::begin(kColourPickerProperties), std::end(kColourPickerProperties));
+    names.insert(names.end(), std::begin(kSceneCardProperties), std::end(kSceneCardProperties));
     for (const char* name : names) {
         if (meta->indexOfProperty(name) < 0) {
             continue;
