@@ -1,5 +1,6 @@
 #include "Source/Light/QirAPI.h"
 #include "Source/Platform/Folders.h"
+#include "Source/Platform/Log.h"
 #include "qirstream/model/BridgeAddress.h"
 
 #include <algorithm>
@@ -316,6 +317,12 @@ void QirAPI::RecallScene(const std::string& sceneId) {
     const auto zone = bridge ? bridge->FindZone(zoneId) : nullptr;
     const auto scene = zone ? zone->GetScene(sceneId) : nullptr;
     if (!scene || !controller || !bridge->GetGroups()) {
+        Util::Log("[QirAPI::RecallScene] Scene %s not recalled: %s\n", sceneId.c_str(),
+                  !bridge       ? "no bridge"
+                  : !zone       ? "the area's zone is not on the bridge"
+                  : !scene      ? "the zone has no such scene"
+                  : !controller ? "no light controller"
+                                : "the bridge has no areas");
         return;
     }
     for (const auto& group : CopyGroups(*bridge)) {

@@ -671,11 +671,15 @@ void QirGroupLightController::RecallScene(const std::string& zoneId, const std::
     auto bridge = GetActiveBridgeCopy();
     const std::string root = bridge ? ResourceRoot(*bridge) : std::string();
     if (root.empty()) {
+        Util::Log("[QirGroupLightController::RecallScene] Scene %s not recalled: no version 2 bridge\n",
+                  sceneId.c_str());
         return;
     }
     const auto zone = bridge->FindZone(zoneId);
     const auto scene = zone ? zone->GetScene(sceneId) : nullptr;
     if (!scene) {
+        Util::Log("[QirGroupLightController::RecallScene] Scene %s not recalled: %s\n", sceneId.c_str(),
+                  zone ? "the zone has no such scene" : "the zone is not on the bridge");
         return;
     }
     if (scene->GetLights()) {

@@ -10,6 +10,7 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/Platform/Executor.h"
+#include "Source/Platform/Log.h"
 #include "Source/UI/AppUtil.h"
 
 namespace Corvane {
@@ -509,9 +510,12 @@ void SceneCardController::onOffChanged(QString aLightBridgeId, bool aOn) {
 
 void SceneCardController::setScene(int aSceneId) {
     SceneDataObject* card = mCardModel->FindByIdx(aSceneId);
-    if (card != nullptr && mShared->lightApi) {
-        mShared->lightApi->RecallScene(card->GetSceneId());
+    if (card == nullptr || !mShared->lightApi) {
+        Util::Log("[SceneCardController::setScene] No scene recalled: %s %d\n",
+                  card == nullptr ? "no card" : "no light API for the card", aSceneId);
+        return;
     }
+    mShared->lightApi->RecallScene(card->GetSceneId());
 }
 
 QVariantList SceneCardController::getNewSceneColorPickerData() {

@@ -91,6 +91,7 @@ Item {
         font.pixelSize: 11
     }
     ITEM_Button {
+        objectName: "zoneButton"
         visible: root.zoneOpButtonIsVisible
         enabled: !sceneCardController.loading
         x: 16

@@ -211,14 +211,21 @@ Item {
             font.family: Fonts.fontBold.name
             font.pixelSize: 10
         }
+        // Hover and the cursor only: the card's drag handler would take the press from a mouse
+        // area, so the click is the tap handler's.
         MouseArea {
             id: cardMouse
             anchors.fill: parent
             z: -1
             hoverEnabled: true
+            acceptedButtons: Qt.NoButton
             enabled: !root.dragging
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
+        }
+        TapHandler {
+            objectName: "cardTap"
+            enabled: !root.dragging
+            onTapped: {
                 if (!root.enabled)
                     return
                 if (root.createNew)

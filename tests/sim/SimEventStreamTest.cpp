@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "SimUnderTest.h"
 
 namespace simtest {
 namespace {
+
+const std::string kApplicationKey = std::string("qir-application-key: ") + kUser;
 
 class SimEventStream : public ::testing::Test {
  protected:
@@ -19,6 +26,52 @@ class SimEventStream : public ::testing::Test {
                              sim.httpsBase() + "/eventstream/vorn/v2"});
     ASSERT_TRUE(stream.start(args));
     ASSERT_TRUE(stream.wait_for_output(": hi\n\n", std::chrono::seconds(10))) << stream.output();
+  }
+
+  // One resource of an event as the stream announced it.
+  struct Announced {
+    std::string event;  // "add", "update" or "delete"
+    std::string type;
+    std::string id;
+    std::string resource;  // the resource object as JSON text
+  };
+
+  // Every resource announced on the stream so far, in order.
+  static std::vector<Announced> announced(const std::string& text) {
+    std::vector<Announced> out;
+    for (size_t at = text.find("data: "); at != std::string::npos; at = text.find("data: ", at + 1)) {
+      const size_t end = text.find('\n', at);
+      rapidjson::Document events;
+      events.Parse(text.substr(at + 6, end - at - 6).c_str());
+      if (!events.IsArray()) continue;
+      for (const auto& event : events.GetArray()) {
+        for (const auto& resource : event["data"].GetArray()) {
+          rapidjson::StringBuffer buffer;
+          rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+          resource.Accept(writer);
+          out.push_back({event["type"].GetString(), resource["type"].GetString(), resource["id"].GetString(),
+                         buffer.GetString()});
+        }
+      }
+    }
+    return out;
+  }
+
+  // Waits until the stream has announced `count` resources; the ones after the first `from`.
+  static std::vector<Announced> next(ChildProcess& stream, size_t from, size_t count,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::vector<Announced> all = announced(stream.output());
+    while (all.size() < from + count && std::chrono::steady_clock::now() < end) {
+      stream.wait_for_output("\x01never", std::chrono::milliseconds(100));
+      all = announced(stream.output());
+    }
+    return std::vector<Announced>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+  }
+
+  static std::string ridOf(const HttpResult& reply) {
+    const auto json = reply.json();
+    return json["data"][0]["rid"].GetString();
   }
 
   SimUnderTest sim{"one-area.json"};
@@ -46,6 +99,89 @@ TEST_F(SimEventStream, ChangesThroughRestAndTheControlApiSendUpdates) {
   EXPECT_TRUE(stream.wait_for_output("Renamed id: lamp", std::chrono::seconds(10))) << stream.output();
   ASSERT_EQ(sim.control("POST", "/control/entertainment/200", std::string("{\"owner\":\"") + kUser + "\"}").status, 200);
   EXPECT_TRUE(stream.wait_for_output("\"status\":\"active\"", std::chrono::seconds(10))) << stream.output();
+}
+
+// What the version 2 API creates, changes and deletes is announced as the bridge does it: a new
+// zone and scene whole (as a page shows them), a change with its changed members, a deletion with
+// the resource's ids; deleting a zone takes its scenes and grouped light along.
+TEST_F(SimEventStream, ZonesAndScenesWrittenOverVersion2AreAnnounced) {
+  ChildProcess stream;
+  open(stream);
+  const auto lights = sim.https("GET", "/vorn/v2/resource/light", "", {kApplicationKey}).json();
+  const std::string lamp = lights["data"][0]["id"].GetString();
+  const auto kinds = [](const std::vector<Announced>& list) {
+    std::vector<std::tuple<std::string, std::string, std::string>> out;
+    for (const auto& a : list) out.emplace_back(a.event, a.type, a.id);
+    return out;
+  };
+  using Kind = std::tuple<std::string, std::string, std::string>;
+
+  const auto zoneReply = sim.https("POST", "/vorn/v2/resource/zone",
+                                   R"({"metadata":{"name":"Desk","archetype":"computer"},"children":[{"rid":")" +
+                                       lamp + R"(","rtype":"light"}]})",
+                                   {kApplicationKey});
+  ASSERT_EQ(zoneReply.status, 200) << zoneReply.body;
+  const std::string zone = ridOf(zoneReply);
+  auto seen = next(stream, 0, 2);
+  ASSERT_EQ(seen.size(), 2u) << stream.output();
+  EXPECT_EQ(kinds(seen)[0], Kind("add", "zone", zone));
+  EXPECT_EQ(std::get<1>(kinds(seen)[1]), "grouped_light");
+  const std::string groupedLight = seen[1].id;
+  const std::string zonePage = sim.https("GET", "/vorn/v2/resource/zone/" + zone, "", {kApplicationKey}).body;
+  EXPECT_NE(zonePage.find(seen[0].resource), std::string::npos) << "announced " << seen[0].resource << "\npage " << zonePage;
+
+  const auto sceneReply = sim.https(
+      "POST", "/vorn/v2/resource/scene",
+      R"({"actions":[{"target":{"rid":")" + lamp +
+          R"(","rtype":"light"},"action":{"on":{"on":true},"dimming":{"brightness":40},"color":{"xy":{"x":0.2,"y":0.3}}}}],)" +
+          R"("metadata":{"name":"Focus"},"group":{"rid":")" + zone + R"(","rtype":"zone"}})",
+      {kApplicationKey});
+  ASSERT_EQ(sceneReply.status, 200) << sceneReply.body;
+  const std::string scene = ridOf(sceneReply);
+  seen = next(stream, 2, 1);
+  ASSERT_EQ(seen.size(), 1u) << stream.output();
+  EXPECT_EQ(kinds(seen)[0], Kind("add", "scene", scene));
+  const std::string scenePage = sim.https("GET", "/vorn/v2/resource/scene/" + scene, "", {kApplicationKey}).body;
+  EXPECT_NE(scenePage.find(seen[0].resource), std::string::npos) << "announced " << seen[0].resource << "\npage " << scenePage;
+
+  ASSERT_EQ(sim.https("PUT", "/vorn/v2/resource/scene/" + scene, R"({"metadata":{"name":"Read"}})", {kApplicationKey}).status, 200);
+  seen = next(stream, 3, 1);
+  ASSERT_EQ(seen.size(), 1u) << stream.output();
+  EXPECT_EQ(kinds(seen)[0], Kind("update", "scene", scene));
+  EXPECT_NE(seen[0].resource.find("\"name\":\"Read\""), std::string::npos) << seen[0].resource;
+  EXPECT_NE(seen[0].resource.find("\"id_v1\":\"/scenes/"), std::string::npos) << seen[0].resource;
+  EXPECT_EQ(seen[0].resource.find("actions"), std::string::npos) << "unchanged members: " << seen[0].resource;
+
+  ASSERT_EQ(sim.https("PUT", "/vorn/v2/resource/zone/" + zone, R"({"metadata":{"name":"Study"}})", {kApplicationKey}).status, 200);
+  seen = next(stream, 4, 1);
+  ASSERT_EQ(seen.size(), 1u) << stream.output();
+  EXPECT_EQ(kinds(seen)[0], Kind("update", "zone", zone));
+  EXPECT_NE(seen[0].resource.find("\"name\":\"Study\""), std::string::npos) << seen[0].resource;
+  EXPECT_EQ(seen[0].resource.find("children"), std::string::npos) << "unchanged members: " << seen[0].resource;
+
+  // A second scene, deleted alone; then the zone, which takes the first scene along.
+  const auto otherReply = sim.https(
+      "POST", "/vorn/v2/resource/scene",
+      R"({"actions":[],"metadata":{"name":"Gone"},"group":{"rid":")" + zone + R"(","rtype":"zone"}})", {kApplicationKey});
+  ASSERT_EQ(otherReply.status, 200) << otherReply.body;
+  const std::string other = ridOf(otherReply);
+  ASSERT_EQ(sim.https("DELETE", "/vorn/v2/resource/scene/" + other, "", {kApplicationKey}).status, 200);
+  seen = next(stream, 5, 2);
+  ASSERT_EQ(seen.size(), 2u) << stream.output();
+  EXPECT_EQ(kinds(seen)[1], Kind("delete", "scene", other));
+  EXPECT_NE(seen[1].resource.find("\"id_v1\":\"/scenes/"), std::string::npos) << seen[1].resource;
+
+  ASSERT_EQ(sim.https("DELETE", "/vorn/v2/resource/zone/" + zone, "", {kApplicationKey}).status, 200);
+  seen = next(stream, 7, 3);
+  EXPECT_EQ(kinds(seen), (std::vector<Kind>{{"delete", "scene", scene},
+                                            {"delete", "grouped_light", groupedLight},
+                                            {"delete", "zone", zone}}))
+      << stream.output();
+
+  // Refused writes announce nothing.
+  EXPECT_EQ(sim.https("DELETE", "/vorn/v2/resource/zone/" + zone, "", {kApplicationKey}).status, 404);
+  EXPECT_EQ(sim.https("PUT", "/vorn/v2/resource/scene/" + scene, R"({"metadata":{"name":"x"}})", {kApplicationKey}).status, 404);
+  EXPECT_EQ(next(stream, 10, 1, std::chrono::seconds(1)).size(), 0u) << stream.output();
 }
 
 TEST_F(SimEventStream, AnEventSplitOverTwoChunksArrivesWhole) {

@@ -529,6 +529,7 @@ void TarvoApp::SetPreset(int preset) {
                 ApplySceneCard(&card);
                 TrackEvent(kEventControlPreset, {scene->GetLabel().toStdString()});
             } else {
+                Util::Log("[TarvoApp::SetPreset] No scene card %d for the selected area\n", preset);
                 mPreset = -1;
             }
         }

@@ -40,6 +40,9 @@ const char* const kDescribingProperties[] = {"settingsId",    "appMode",     "ch
 // tile's place in the grid and whether it is the selected palette, a droplet's colour and the
 // light it stands for.
 const char* const kColourPickerProperties[] = {"createNewUserDefined", "index", "current", "colorDrop", "linkId"};
+// Those of the scene cards: the scene's name, whether it is the current scene, and the card that
+// creates a scene.
+const char* const kSceneCardProperties[] = {"label", "current", "createNew"};
 
 QString Key(const QObject* object) {
     return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(object), 0, 16);
@@ -156,6 +159,7 @@ void DescribeProperties(const QObject* object, QJsonObject& out) {
     const QMetaObject* meta = object->metaObject();
     std::vector<const char*> names(std::begin(kDescribingProperties), std::end(kDescribingProperties));
     names.insert(names.end(), std::begin(kColourPickerProperties), std::end(kColourPickerProperties));
+    names.insert(names.end(), std::begin(kSceneCardProperties), std::end(kSceneCardProperties));
     for (const char* name : names) {
         if (meta->indexOfProperty(name) < 0) {
             continue;

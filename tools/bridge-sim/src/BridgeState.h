@@ -33,8 +33,10 @@ public:
     void reset(const BridgeModel& model);
     void setPageSize(int pageSize);
     BridgeModel snapshot() const;
-    // Changes the model under the lock, without events (zones and scenes written over version 2).
-    void edit(const std::function<void(BridgeModel&)>& change);
+    // Changes the model under the lock (zones and scenes written over version 2) and sends the
+    // events that the change returns, as the bridge announces what its API creates, changes and
+    // deletes.
+    void edit(const std::function<std::vector<std::string>(BridgeModel&)>& change);
 
     void pressLinkButton(std::chrono::seconds window);
     void releaseLinkButton();

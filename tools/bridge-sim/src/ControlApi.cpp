@@ -151,6 +151,59 @@ std::string ControlApi::stateJson() const {
         w.EndObject();
     }
     w.EndArray();
+    w.Key("zones");
+    w.StartArray();
+    for (const auto& zone : model.zones) {
+        w.StartObject();
+        w.Key("id");
+        w.String(zone.id.c_str());
+        w.Key("v2id");
+        w.String(renderer.ids().uuid("zone", zone.id).c_str());
+        w.Key("name");
+        w.String(zone.name.c_str());
+        w.Key("lights");
+        w.StartArray();
+        for (const auto& light : zone.lights)
+            w.String(light.c_str());
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("scenes");
+    w.StartArray();
+    for (const auto& scene : model.scenes) {
+        w.StartObject();
+        w.Key("id");
+        w.String(scene.id.c_str());
+        w.Key("v2id");
+        w.String(renderer.ids().uuid("scene", scene.id).c_str());
+        w.Key("name");
+        w.String(scene.name.c_str());
+        w.Key("zone");
+        w.String(scene.zone.c_str());
+        w.Key("lights");
+        w.StartArray();
+        for (const auto& light : scene.lights) {
+            w.StartObject();
+            w.Key("id");
+            w.String(light.light.c_str());
+            w.Key("on");
+            w.Bool(light.on);
+            w.Key("brightness");
+            w.Double(light.brightness);
+            if (light.hasXy) {
+                w.Key("xy");
+                w.StartArray();
+                w.Double(light.xy.x);
+                w.Double(light.xy.y);
+                w.EndArray();
+            }
+            w.EndObject();
+        }
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
     w.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
 }

@@ -147,7 +147,8 @@ Certificate (HTTPS):
                         Without either, a self-signed certificate with CN = lower-case bridge id.
 
 Control API (JSON bodies; answers {"ok":true} or {"error":"..."} with status 400):
-  GET    /control/state                 bridge id, link button, applications, areas, lights
+  GET    /control/state                 bridge id, link button, applications, areas, lights,
+                                        zones, scenes (with their light states)
   POST   /control/linkbutton            press the link button; {"seconds":N} (default: window)
   DELETE /control/linkbutton            release it
   POST   /control/events[?split=N&gap_ms=M]   push an event object or an array of them as one

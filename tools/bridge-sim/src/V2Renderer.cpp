@@ -381,17 +381,41 @@ std::string V2Renderer::lightUpdate(const Light& l) const {
     });
 }
 
+void V2Renderer::zoneMembers(JsonWriter& w, const Zone& z) const {
+    list(w, "children", [&](JsonWriter& children) {
+        for (const auto& id : z.lights)
+            reference(children, ids_.uuid("light", id), "light");
+    });
+    list(w, "services",
+         [&](JsonWriter& services) { reference(services, ids_.uuid("grouped_light", z.id), "grouped_light"); });
+}
+
 std::string V2Renderer::zone(const Zone& z) const {
     return object([&](JsonWriter& w) {
         identity(w, ids_.uuid("zone", z.id), "/groups/" + z.id);
-        list(w, "children", [&](JsonWriter& children) {
-            for (const auto& id : z.lights)
-                reference(children, ids_.uuid("light", id), "light");
-        });
-        list(w, "services",
-             [&](JsonWriter& services) { reference(services, ids_.uuid("grouped_light", z.id), "grouped_light"); });
+        zoneMembers(w, z);
         metadata(w, z.name, z.archetype);
         text(w, "type", "zone");
+    });
+}
+
+std::string V2Renderer::zoneUpdate(const Zone& z, bool members, bool withMetadata) const {
+    return object([&](JsonWriter& w) {
+        identity(w, ids_.uuid("zone", z.id), "/groups/" + z.id);
+        if (members)
+            zoneMembers(w, z);
+        if (withMetadata)
+            metadata(w, z.name, z.archetype);
+        text(w, "type", "zone");
+    });
+}
+
+std::string V2Renderer::removed(const char* type, const std::string& v1Id) const {
+    const std::string kind = type;
+    const std::string v1Path = kind == "scene" ? "/scenes/" + v1Id : "/groups/" + v1Id;
+    return object([&](JsonWriter& w) {
+        identity(w, ids_.uuid(kind, v1Id), v1Path);
+        text(w, "type", kind);
     });
 }
 
@@ -488,21 +512,37 @@ std::string V2Renderer::areaStatusUpdate(const Area& a) const {
     });
 }
 
+void V2Renderer::sceneActions(JsonWriter& w, const Scene& s) const {
+    list(w, "actions", [&](JsonWriter& actions) {
+        for (const auto& action : s.lights) {
+            actions.StartObject();
+            referenceMember(actions, "target", ids_.uuid("light", action.light), "light");
+            nested(actions, "action", [&](JsonWriter& a) {
+                onAndDimming(a, action.on, action.brightness);
+                if (action.hasXy)
+                    colorXy(a, action.xy);
+            });
+            actions.EndObject();
+        }
+    });
+}
+
+std::string V2Renderer::sceneUpdate(const Scene& s, bool actions, bool withMetadata) const {
+    return object([&](JsonWriter& w) {
+        identity(w, ids_.uuid("scene", s.id), "/scenes/" + s.id);
+        if (actions)
+            sceneActions(w, s);
+        if (withMetadata)
+            metadata(w, s.name);
+        referenceMember(w, "group", ids_.uuid("zone", s.zone), "zone");
+        text(w, "type", "scene");
+    });
+}
+
 std::string V2Renderer::scene(const Scene& s) const {
     return object([&](JsonWriter& w) {
         identity(w, ids_.uuid("scene", s.id), "/scenes/" + s.id);
-        list(w, "actions", [&](JsonWriter& actions) {
-            for (const auto& action : s.lights) {
-                actions.StartObject();
-                referenceMember(actions, "target", ids_.uuid("light", action.light), "light");
-                nested(actions, "action", [&](JsonWriter& a) {
-                    onAndDimming(a, action.on, action.brightness);
-                    if (action.hasXy)
-                        colorXy(a, action.xy);
-                });
-                actions.EndObject();
-            }
-        });
+        sceneActions(w, s);
         nested(w, "palette", [](JsonWriter& p) {
             for (const char* name : {"color", "dimming", "color_temperature", "effects"})
                 list(p, name, [](JsonWriter&) {});

@@ -27,6 +27,15 @@ public:
     std::string areaStatusUpdate(const Area& area) const;
     std::string groupedLightUpdate(const Zone& zone) const;
     std::string zigbeeUpdate(const Light& light) const;
+    std::string zoneUpdate(const Zone& zone, bool members, bool metadata) const;
+    std::string sceneUpdate(const Scene& scene, bool actions, bool metadata) const;
+    // A "delete" event's payload: "id", "id_v1" and "type" of a resource that is gone.
+    std::string removed(const char* type, const std::string& v1Id) const;
+
+    // Whole resources, as a page and an "add" event show them.
+    std::string zone(const Zone& zone) const;
+    std::string groupedLight(const Zone& zone) const;
+    std::string scene(const Scene& scene) const;
 
     const ResourceIds& ids() const { return ids_; }
 
@@ -39,12 +48,11 @@ private:
     std::string bridgeEntertainment() const;
     std::string bridge() const;
     std::string light(const Light& light) const;
-    std::string zone(const Zone& zone) const;
-    std::string groupedLight(const Zone& zone) const;
     std::string area(const Area& area) const;
-    std::string scene(const Scene& scene) const;
 
     void lightState(JsonWriter& w, const Light& light) const;
+    void zoneMembers(JsonWriter& w, const Zone& zone) const;
+    void sceneActions(JsonWriter& w, const Scene& scene) const;
     void groupedState(JsonWriter& w, const Zone& zone) const;
     void streamStatus(JsonWriter& w, const Area& area) const;
     std::string lightEntertainmentId(const std::string& lightId) const;

@@ -6,6 +6,7 @@
 #include "JsonText.h"
 #include "ResourceIds.h"
 #include "V2Api.h"
+#include "V2Renderer.h"
 
 namespace bridgesim {
 
@@ -94,6 +95,12 @@ std::optional<std::vector<SceneLight>> actions(const BridgeModel& model, const r
     return lights;
 }
 
+std::vector<std::string> events(const char* type, std::vector<std::string> resources) {
+    if (resources.empty())
+        return {};
+    return {EventHub::makeEvent(type, resources)};
+}
+
 }  // namespace
 
 V2Writes::V2Writes(BridgeState& state) : mState(state) {}
@@ -160,11 +167,11 @@ HttpReply V2Writes::postZone(const std::string& body) {
         return V2Api::errorReply(400, "zone needs metadata.name and children");
     std::string rid;
     bool ok = true;
-    mState.edit([&](BridgeModel& model) {
+    mState.edit([&](BridgeModel& model) -> std::vector<std::string> {
         const auto lights = children(model, *list);
         if (!lights) {
             ok = false;
-            return;
+            return {};
         }
         Zone zone;
         zone.id = freeGroupId(model);
@@ -173,6 +180,8 @@ HttpReply V2Writes::postZone(const std::string& body) {
         zone.lights = *lights;
         model.zones.push_back(zone);
         rid = ResourceIds(model.bridge.id).uuid("zone", zone.id);
+        const V2Renderer renderer(model);
+        return events("add", {renderer.zone(zone), renderer.groupedLight(zone)});
     });
     if (!ok)
         return V2Api::errorReply(400, "invalid children");
@@ -184,24 +193,29 @@ HttpReply V2Writes::putZone(const std::string& id, const std::string& body) {
     if (!JsonText::parse(body, d) || !d.IsObject())
         return V2Api::errorReply(400, "body is not a valid JSON object");
     int status = 200;
-    mState.edit([&](BridgeModel& model) {
+    mState.edit([&](BridgeModel& model) -> std::vector<std::string> {
         auto zone = findByUuid(model.zones, model, "zone", id);
         if (zone == model.zones.end()) {
             status = 404;
-            return;
+            return {};
         }
-        if (const auto* list = JsonText::member(d, "children")) {
+        const auto* list = JsonText::member(d, "children");
+        if (list) {
             const auto lights = children(model, *list);
             if (!lights) {
                 status = 400;
-                return;
+                return {};
             }
             zone->lights = *lights;
         }
-        if (const auto* metadata = JsonText::member(d, "metadata")) {
+        const auto* metadata = JsonText::member(d, "metadata");
+        if (metadata) {
             zone->name = JsonText::string(*metadata, "name", zone->name);
             zone->archetype = JsonText::string(*metadata, "archetype", zone->archetype);
         }
+        if (!list && !metadata)
+            return {};
+        return events("update", {V2Renderer(model).zoneUpdate(*zone, list != nullptr, metadata != nullptr)});
     });
     if (status == 404)
         return V2Api::errorReply(404, "Not Found");
@@ -212,16 +226,26 @@ HttpReply V2Writes::putZone(const std::string& id, const std::string& body) {
 
 HttpReply V2Writes::deleteZone(const std::string& id) {
     bool found = false;
-    mState.edit([&](BridgeModel& model) {
+    mState.edit([&](BridgeModel& model) -> std::vector<std::string> {
         auto zone = findByUuid(model.zones, model, "zone", id);
         if (zone == model.zones.end())
-            return;
+            return {};
         found = true;
         const std::string v1 = zone->id;
+        // The zone's scenes go with it, and are announced gone first.
+        const V2Renderer renderer(model);
+        std::vector<std::string> gone;
+        for (const auto& scene : model.scenes) {
+            if (scene.zone == v1)
+                gone.push_back(renderer.removed("scene", scene.id));
+        }
+        gone.push_back(renderer.removed("grouped_light", v1));
+        gone.push_back(renderer.removed("zone", v1));
         model.zones.erase(zone);
         model.scenes.erase(std::remove_if(model.scenes.begin(), model.scenes.end(),
                                           [&](const Scene& scene) { return scene.zone == v1; }),
                            model.scenes.end());
+        return events("delete", gone);
     });
     if (!found)
         return V2Api::errorReply(404, "Not Found");
@@ -239,12 +263,12 @@ HttpReply V2Writes::postScene(const std::string& body) {
         return V2Api::errorReply(400, "scene needs actions, metadata and group");
     std::string rid;
     std::string error;
-    mState.edit([&](BridgeModel& model) {
+    mState.edit([&](BridgeModel& model) -> std::vector<std::string> {
         const auto zone = findByUuid(model.zones, model, "zone", JsonText::string(*group, "rid"));
         const auto lights = actions(model, *list);
         if (zone == model.zones.end() || !lights) {
             error = "invalid group or actions";
-            return;
+            return {};
         }
         Scene scene;
         scene.id = "Sc" + ResourceIds::randomHex(6, false);
@@ -253,6 +277,7 @@ HttpReply V2Writes::postScene(const std::string& body) {
         scene.lights = *lights;
         model.scenes.push_back(scene);
         rid = ResourceIds(model.bridge.id).uuid("scene", scene.id);
+        return events("add", {V2Renderer(model).scene(scene)});
     });
     if (!error.empty())
         return V2Api::errorReply(400, error);
@@ -265,30 +290,36 @@ HttpReply V2Writes::putScene(const std::string& id, const std::string& body) {
         return V2Api::errorReply(400, "body is not a valid JSON object");
     int status = 200;
     std::vector<SceneLight> recalled;
-    mState.edit([&](BridgeModel& model) {
+    mState.edit([&](BridgeModel& model) -> std::vector<std::string> {
         auto scene = findByUuid(model.scenes, model, "scene", id);
         if (scene == model.scenes.end()) {
             status = 404;
-            return;
+            return {};
         }
-        if (const auto* list = JsonText::member(d, "actions")) {
+        const auto* list = JsonText::member(d, "actions");
+        if (list) {
             const auto lights = actions(model, *list);
             if (!lights) {
                 status = 400;
-                return;
+                return {};
             }
             scene->lights = *lights;
         }
-        if (const auto* metadata = JsonText::member(d, "metadata"))
+        const auto* metadata = JsonText::member(d, "metadata");
+        if (metadata)
             scene->name = JsonText::string(*metadata, "name", scene->name);
         if (const auto* recall = JsonText::member(d, "recall")) {
             const std::string action = JsonText::string(*recall, "action");
             if (action != "active" && action != "dynamic_palette") {
                 status = 400;
-                return;
+                return {};
             }
             recalled = scene->lights;
         }
+        // A recall changes the lights, which announce themselves.
+        if (!list && !metadata)
+            return {};
+        return events("update", {V2Renderer(model).sceneUpdate(*scene, list != nullptr, metadata != nullptr)});
     });
     if (status == 404)
         return V2Api::errorReply(404, "Not Found");
@@ -310,12 +341,14 @@ HttpReply V2Writes::putScene(const std::string& id, const std::string& body) {
 
 HttpReply V2Writes::deleteScene(const std::string& id) {
     bool found = false;
-    mState.edit([&](BridgeModel& model) {
+    mState.edit([&](BridgeModel& model) -> std::vector<std::string> {
         auto scene = findByUuid(model.scenes, model, "scene", id);
         if (scene == model.scenes.end())
-            return;
+            return {};
         found = true;
+        const std::string gone = V2Renderer(model).removed("scene", scene->id);
         model.scenes.erase(scene);
+        return events("delete", {gone});
     });
     if (!found)
         return V2Api::errorReply(404, "Not Found");

@@ -11,7 +11,8 @@ namespace bridgesim {
 // The version 2 writes beyond single lights and entertainment configurations: switching and
 // dimming a zone through its grouped light, creating, changing and deleting zones, and creating,
 // changing, recalling and deleting scenes. Every request also lands in the request log, so tests
-// read what reached the bridge.
+// read what reached the bridge, and every change is announced on the event stream ("add",
+// "update" or "delete"), as the bridge does.
 class V2Writes {
 public:
     explicit V2Writes(BridgeState& state);

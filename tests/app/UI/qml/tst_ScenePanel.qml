@@ -46,6 +46,16 @@ Item {
             tryCompare(grid, "count", 4)
         }
 
+        // A click on a bridge card selects its scene, though the card can also be dragged.
+        function test_aClickOnABridgeCardSelectsItsScene() {
+            tarvo.selectedArea.linkedToZone = true
+            const grid = findChild(panel, "cardGrid")
+            tryCompare(grid, "count", 4)
+            mouseClick(findChild(grid, "card1"))
+            compare(selectedSpy.count, 1)
+            compare(selectedSpy.signalArguments[0][0], modelSceneCard.get(1).idx)
+        }
+
         function test_cardEditingRule_data() {
             return [
                 { tag: "plain colours", image: "", lights: [{ color: ["#ff0000"] }, { color: ["#00ff00"] }], allowed: true },
