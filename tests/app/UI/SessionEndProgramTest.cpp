@@ -113,8 +113,8 @@ struct QuitSignals {
     std::chrono::milliseconds gap;  // between one signal and the next
 };
 
-void PrintTo(const QuitSignals& signals, std::ostream* out) {
-    *out << signals.name;
+void PrintTo(const QuitSignals& quitSignals, std::ostream* out) {
+    *out << quitSignals.name;
 }
 
 class QuitSignalsProgramTest : public SessionEndProgramTest, public ::testing::WithParamInterface<QuitSignals> {};
