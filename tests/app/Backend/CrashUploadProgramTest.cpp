@@ -150,7 +150,8 @@ TEST_F(CrashUploadProgramTest, WaitingReportsAreFewAndPrivateAndAFailedUploadIsN
 }
 
 // A bucket that takes the upload and never answers: a quit while the upload waits ends the program
-// within seconds, not when the transfer's time-out (minutes) runs out.
+// within seconds, and without a quit the upload is given up within seconds, not when the transfer's
+// time-out (minutes) runs out.
 TEST_F(CrashUploadProgramTest, AQuitDoesNotWaitForABucketThatNeverAnswers) {
     Run(false);
     ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
@@ -167,6 +168,19 @@ TEST_F(CrashUploadProgramTest, AQuitDoesNotWaitForABucketThatNeverAnswers) {
     ASSERT_TRUE(exitCode.has_value()) << "still running 20 s after SIGTERM\n" << ProgramOutput();
     EXPECT_EQ(*exitCode, 0) << ProgramOutput();
     EXPECT_LT(took, 10s);
+
+    // The report cut short by the quit waits for the next start, whose upload is given up once the
+    // bucket has been silent for a few seconds.
+    ASSERT_EQ(PendingReports().size(), 1u);
+    Run(true);
+    ASSERT_TRUE(WaitForLog("Uploading crash dump", 60s, 2)) << ProgramOutput();
+    const auto uploading = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForLog("Crash dump uploaded: 0", 60s)) << ProgramOutput();
+    const auto gaveUp =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - uploading);
+    std::printf("the upload was given up %lld ms after it began\n", static_cast<long long>(gaveUp.count()));
+    EXPECT_LT(gaveUp, 30s);
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
 // A bucket that answers slowly, a byte every half second for longer than a stalled transfer is
