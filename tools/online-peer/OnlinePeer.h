@@ -12,7 +12,7 @@
 namespace httplib {
 class Server;
 struct Response;
-}
+}  // namespace httplib
 
 namespace corvane::peer {
 
