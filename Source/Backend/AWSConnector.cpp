@@ -1,6 +1,7 @@
 #include "Source/Backend/AWSConnector.h"
 
 #include "Source/Platform/Log.h"
+#include "support/http/TransferBounds.h"
 
 #include <curl/curl.h>
 
@@ -19,6 +20,7 @@ size_t DiscardBody(char*, size_t size, size_t count, void*) {
 }  // namespace
 
 AWSConnector::~AWSConnector() {
+    mStopping = true;
     bool expected = false;
     while (!mBusy.compare_exchange_weak(expected, true)) {
         expected = false;
@@ -94,6 +96,8 @@ void AWSConnector::UploadFile(const std::string& localPath, const Tags& tags, co
 }
 
 bool AWSConnector::Put(const std::string& localPath, const std::string& objectKey, const std::string& tagging) {
+    if (mStopping)
+        return false;
     if (mConfig.accessKeyId.empty() || mConfig.secretKey.empty()) {
         Util::Log("S3 upload skipped: no credentials configured\n");
         return false;
@@ -130,6 +134,10 @@ bool AWSConnector::Put(const std::string& localPath, const std::string& objectKe
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 300L);
+    // A bucket that stops answering is given up within seconds, not at the time-out, and a quit
+    // does not wait for the upload.
+    support::bound_stalled_transfer(handle, support::default_stall_timeout);
+    support::abort_transfer_when(handle, &mStopping);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     SignRequest(handle, mConfig.region, mConfig.accessKeyId, mConfig.secretKey);
 

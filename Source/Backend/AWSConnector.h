@@ -15,13 +15,14 @@ namespace Backend {
 class AWSConnector : public IBackend {
 public:
     AWSConnector() = default;
-    // Waits for a running upload to end.
+    // Ends a running upload and waits for its thread.
     ~AWSConnector() override;
 
     void Init(const AmazonAWSConfig* config);
 
     int GetBackendType() override { return 0; }
-    void Stop() override {}
+    // Ends a running upload at once (the program quits); later uploads fail.
+    void Stop() override { mStopping = true; }
     void SetCredentials(const void*) override {}
     void UploadFile(const std::string& localPath, const Tags& tags, const std::string& key, DoneHandler done) override;
     void DownloadFile(const std::string&, bool, const std::string&, const std::string&, uint32_t, DoneHandler,
@@ -45,6 +46,7 @@ private:
 
     AmazonAWSConfig mConfig;
     std::atomic<bool> mBusy{false};
+    std::atomic<bool> mStopping{false};
     std::thread mUpload;
 };
 

@@ -4,6 +4,7 @@
 #include "Source/Platform/Log.h"
 #include "Source/Platform/Versions.h"
 #include "support/http/HttpRequest.h"
+#include "support/http/TransferBounds.h"
 
 #include <rapidjson/document.h>
 
@@ -139,12 +140,20 @@ void KestromBackend::Stop() {
     }
     mDownloadBusy = false;
     mResponseBusy = false;
+    // A request still running is cancelled (its answer would be dropped now): the quit waits
+    // neither for it nor for a beta query that waits for it.
+    std::shared_ptr<support::HttpRequest> request;
+    {
+        std::lock_guard<std::mutex> lock(mRequestMutex);
+        request.swap(mCurrentRequest);
+    }
 }
 
 std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::string& url,
                                                                   const std::vector<std::string>& roots,
                                                                   const std::string& commonName) {
     auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
+    request->set_stall_timeout(support::default_stall_timeout);
     if (!roots.empty())
         request->set_trusted_certificates(roots);
     if (!commonName.empty())

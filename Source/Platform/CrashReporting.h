@@ -10,7 +10,8 @@ namespace Util {
 // SIGILL, SIGABRT, SIGTRAP) hands the crash to the crash callback from inside the signal handler
 // and leaves a raw report in "<data folder>/crashes/new"; the next StartCrashReporter turns that
 // into a pending report "<data folder>/crashes/pending/<uuid>.crash" with module offsets and the
-// stack signature. SIGINT and SIGTERM are an ordinary quit, not a crash (see QuitSignalHandler).
+// stack signature. SIGINT, SIGTERM and SIGHUP are an ordinary quit, not a crash (see
+// QuitSignalHandler).
 
 // (symbol lines, their count, signature hash, signal number, null, crash reason, empty text).
 // Runs inside the signal handler, on the crashing thread: only async-signal-safe calls.

@@ -12,7 +12,7 @@ namespace Util {
 // into the armed folder, hands the crash to the crash hook, and lets the signal take its default
 // course; everything inside the handler uses only async-signal-safe calls. The readable pending
 // report is worked out from the raw one at the next start.
-// SIGINT and SIGTERM are not crashes and are left alone.
+// SIGINT, SIGTERM and SIGHUP are not crashes and are left alone.
 class CrashSignalHandler {
 public:
     // Signals treated as crashes.

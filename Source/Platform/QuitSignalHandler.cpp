@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <utility>
 
 namespace Util {
 namespace {
+
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 int gWakeFds[2] = {-1, -1};
 
@@ -23,6 +25,7 @@ QuitState& State() {
     return state;
 }
 
+// Only writes to the pipe (async-signal-safe); once nothing reads it, a full pipe drops the byte.
 void OnQuitSignal(int /*signalNumber*/) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(gWakeFds[1], &byte, 1);
@@ -32,8 +35,9 @@ void OnWake() {
     char bytes[16];
     while (read(gWakeFds[0], bytes, sizeof(bytes)) > 0) {
     }
-    if (State().onQuit) {
-        State().onQuit();
+    // Whatever signals came, the quit is asked once.
+    if (const std::function<void()> onQuit = std::exchange(State().onQuit, nullptr)) {
+        onQuit();
     }
 }
 
@@ -52,13 +56,12 @@ void QuitSignalHandler::Install(std::function<void()> onQuit) {
     action.sa_handler = OnQuitSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signalNumber : kQuitSignals) {
+        sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 void QuitSignalHandler::Uninstall() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     State().notifier.reset();
     State().onQuit = nullptr;
 }

@@ -7,15 +7,18 @@ class QSocketNotifier;
 
 namespace Util {
 
-// SIGINT and SIGTERM end the program the ordinary way: the signal only wakes the GUI thread's
-// event loop, which then calls onQuit (the application's quit), so settings are saved and the
-// shut-down runs as after a quit from the menu. They are not crashes.
+// SIGINT, SIGTERM and SIGHUP end the program the ordinary way: the signal only wakes the GUI
+// thread's event loop, which then calls onQuit (the application's quit), so settings are saved and
+// the shut-down runs as after a quit from the menu. They are not crashes. Ending a login session
+// sends SIGTERM and then SIGHUP: once a quit has begun, the later signals are swallowed, so that
+// none cuts the shut-down short.
 class QuitSignalHandler {
 public:
-    // Installs the handler for both signals; onQuit runs on the calling thread's event loop.
-    // Replaces an earlier handler.
+    // Installs the handler for the three signals; onQuit runs once, on the calling thread's event
+    // loop. Replaces an earlier handler.
     static void Install(std::function<void()> onQuit);
-    // Restores the default action of both signals.
+    // Stops calling onQuit. The signals stay caught and do nothing from here on: the process is
+    // ending, and a quit signal now must not end it another way.
     static void Uninstall();
 };
 

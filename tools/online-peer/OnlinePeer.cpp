@@ -145,9 +145,40 @@ void OnlinePeer::InstallHttpsRoutes() {
     });
 }
 
+void OnlinePeer::HoldUntilStopped() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    m_changed.wait(lock, [this] { return mStopping; });
+}
+
+void OnlinePeer::TrickleAnswer(httplib::Response& response) {
+    constexpr size_t kBytes = 2 * kTrickleSeconds;
+    response.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kBytes) {
+            sink.done();
+            return true;
+        }
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (m_changed.wait_for(lock, std::chrono::milliseconds(500), [this] { return mStopping; }))
+            return false;
+        lock.unlock();
+        return sink.write(" ", 1);
+    });
+}
+
 void OnlinePeer::InstallS3Routes() {
     m_s3->Put(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
+        S3Pace pace = S3Pace::Prompt;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            pace = m_s3Pace;
+        }
+        if (pace == S3Pace::Never) {
+            Record(seen);
+            HoldUntilStopped();
+            response.status = 500;
+            return;
+        }
         SigV4Request signedRequest;
         signedRequest.method = request.method;
         signedRequest.path = PathOf(request.target);
@@ -176,6 +207,8 @@ void OnlinePeer::InstallS3Routes() {
         response.status = seen.status;
         if (!refusal.empty()) {
             response.set_content("<Error><Code>SignatureDoesNotMatch</Code></Error>", "application/xml");
+        } else if (pace == S3Pace::Trickle) {
+            TrickleAnswer(response);
         }
         Record(seen);
     });
@@ -204,6 +237,11 @@ void OnlinePeer::SetBetaAnswer(int status, const std::string& body) {
     std::lock_guard<std::mutex> lock(mMutex);
     m_betaStatus = status;
     m_betaBody = body;
+}
+
+void OnlinePeer::SetS3Pace(S3Pace pace) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    m_s3Pace = pace;
 }
 
 void OnlinePeer::SetPackage(const std::string& name, const std::string& bytes) {

@@ -11,7 +11,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Response;
+}  // namespace httplib
 
 namespace corvane::peer {
 
@@ -23,7 +24,7 @@ namespace corvane::peer {
 //     POST /2/httpapi                                      analytics ingestion: records the body
 //   HTTP:
 //     PUT  /<key>   an S3 bucket: stores the object when its SigV4 signature is valid for the
-//                   configured credentials, else 403
+//                   configured credentials, else 403; answers at the pace set (SetS3Pace)
 // Every request is recorded.
 class OnlinePeer {
 public:
@@ -43,6 +44,12 @@ public:
         int status = 0;
         std::string header(const std::string& name) const;
     };
+
+    // How the bucket answers an upload: at once; never (it reads the request and holds the
+    // connection until the peer stops); or a byte at a time, half a second apart, over
+    // kTrickleSeconds (slow, but never silent for a second).
+    enum class S3Pace { Prompt, Never, Trickle };
+    static constexpr int kTrickleSeconds = 15;
 
     struct StoredObject {
         std::string key;
@@ -64,6 +71,7 @@ public:
     // Update checks are answered this long after they arrive (none by default).
     void SetUpdateDelay(std::chrono::milliseconds delay);
     void SetBetaAnswer(int status, const std::string& body);
+    void SetS3Pace(S3Pace pace);
     void SetPackage(const std::string& name, const std::string& bytes);
     // The next `count` analytics posts are answered with `status`; later ones with 200 again.
     void FailAnalyticsPosts(int count, int status);
@@ -84,6 +92,9 @@ private:
     void InstallHttpsRoutes();
     void InstallS3Routes();
     void Record(const Seen& seen);
+    // Holds the connection until the peer stops.
+    void HoldUntilStopped();
+    void TrickleAnswer(httplib::Response& response);
 
     std::unique_ptr<httplib::Server> m_https;
     std::unique_ptr<httplib::Server> m_s3;
@@ -108,6 +119,7 @@ private:
     int m_heldPosts = 0;
     std::vector<Seen> m_seen;
     std::vector<StoredObject> m_objects;
+    S3Pace m_s3Pace = S3Pace::Prompt;
     int m_s3Rejections = 0;
     std::string m_lastRefusal;
 };

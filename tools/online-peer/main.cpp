@@ -2,6 +2,7 @@
 //
 //   corvane-online-peer --cert FILE --key FILE [--s3-key-id ID --s3-secret SECRET]
 //                       [--updates JSON] [--beta JSON] [--package NAME=FILE]...
+//                       [--s3-pace prompt|never|trickle]
 //
 // Prints "https port N", "s3 port N", then "ready", and serves until SIGTERM or SIGINT.
 
@@ -27,8 +28,11 @@ int Usage() {
     std::fprintf(stderr,
                  "Usage: corvane-online-peer --cert FILE --key FILE [--s3-key-id ID --s3-secret SECRET]\n"
                  "                           [--updates JSON] [--beta JSON] [--package NAME=FILE]...\n"
+                 "                           [--s3-pace prompt|never|trickle]\n"
                  "Serves the update, beta-access and analytics endpoints over HTTPS and an S3 bucket that\n"
-                 "checks SigV4 signatures over HTTP, on 127.0.0.1 and free ports.\n");
+                 "checks SigV4 signatures over HTTP, on 127.0.0.1 and free ports. The bucket answers an\n"
+                 "upload at once, never (it holds the connection), or a byte every half second for %d s.\n",
+                 corvane::peer::OnlinePeer::kTrickleSeconds);
     return 2;
 }
 
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
     corvane::peer::OnlinePeer::Options options;
     std::string updates, beta;
     std::vector<std::pair<std::string, std::string>> packages;
+    auto s3Pace = corvane::peer::OnlinePeer::S3Pace::Prompt;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -55,6 +60,10 @@ int main(int argc, char** argv) {
             updates = value;
         else if (arg == "--beta")
             beta = value;
+        else if (arg == "--s3-pace" && (value == "prompt" || value == "never" || value == "trickle"))
+            s3Pace = value == "never"     ? corvane::peer::OnlinePeer::S3Pace::Never
+                     : value == "trickle" ? corvane::peer::OnlinePeer::S3Pace::Trickle
+                                          : corvane::peer::OnlinePeer::S3Pace::Prompt;
         else if (arg == "--package") {
             const size_t equals = value.find('=');
             if (equals == std::string::npos)
@@ -80,6 +89,7 @@ int main(int argc, char** argv) {
             peer.SetBetaAnswer(200, beta);
         for (const auto& [name, bytes] : packages)
             peer.SetPackage(name, bytes);
+        peer.SetS3Pace(s3Pace);
         std::printf("https port %d\ns3 port %d\nready\n", peer.HttpsPort(), peer.S3Port());
         std::fflush(stdout);
         while (!stopRequested)

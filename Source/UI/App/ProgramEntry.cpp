@@ -153,7 +153,7 @@ int RunProgram(int argc, char** argv) {
         }
         AudioCapture::WatchDogClient::GiveBackLeftOutput();
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        // SIGINT and SIGTERM end the program the ordinary way, through the shut-down.
+        // SIGINT, SIGTERM and SIGHUP end the program the ordinary way, through the shut-down.
         Util::QuitSignalHandler::Install([] { QCoreApplication::quit(); });
 
         auto app = std::make_shared<TarvoApp>(ProgramEnvironment(switches.testMode));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -139,6 +140,27 @@ TEST_F(CloudBackend, ReleaseNotesComeFromTheRunningBuildsEntry) {
     EXPECT_FALSE(inbox.WaitFor(2, 200ms)) << "a replaced request must not answer";
     EXPECT_EQ(inbox.Values()[0], std::make_pair(true, std::string("any")));
     EXPECT_NE(peer->Requests("/v1/checkUpdate").back().target.find("version=4"), std::string::npos);
+}
+
+// An update service that takes the request and stops answering is given up once the transfer has
+// been silent for a few seconds, not at the request's time-out (minutes); a quit meanwhile cancels it.
+TEST_F(CloudBackend, AServiceThatStopsAnsweringIsGivenUpWithinSeconds) {
+    peer->SetUpdateDelay(120s);
+    Inbox<Updates> inbox;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", kTimeout, Collect(inbox)));
+    ASSERT_TRUE(inbox.WaitFor(1, 30s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_FALSE(std::get<0>(inbox.Values()[0]));
+
+    Inbox<Updates> unanswered;
+    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", kTimeout, Collect(unanswered)));
+    std::this_thread::sleep_for(500ms);
+    const auto stopped = std::chrono::steady_clock::now();
+    backend->Stop();
+    backend.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
+    EXPECT_FALSE(unanswered.WaitFor(1, 200ms)) << "a stopped backend reports nothing";
 }
 
 TEST_F(CloudBackend, StoppedBackendStartsNothing) {

@@ -1,5 +1,6 @@
 // The previous run's crash report and the user's consent, in the running program: the report is
-// sent to the (loopback) S3 bucket only once the terms are accepted.
+// sent to the (loopback) S3 bucket only once the terms are accepted; a bucket that stops answering
+// does not hold the program's quit.
 
 #include "common/app/OnlinePeerFixture.h"
 #include "common/program/ProgramRigTest.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -144,5 +146,53 @@ TEST_F(CrashUploadProgramTest, WaitingReportsAreFewAndPrivateAndAFailedUploadIsN
     EXPECT_NE(ProgramLog().find("No crash dump to upload"), std::string::npos) << ProgramOutput();
     EXPECT_TRUE(peer->Objects().empty());
     EXPECT_TRUE(peer->Requests("/").empty());
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+// A bucket that takes the upload and never answers: a quit while the upload waits ends the program
+// within seconds, and without a quit the upload is given up within seconds, not when the transfer's
+// time-out (minutes) runs out.
+TEST_F(CrashUploadProgramTest, AQuitDoesNotWaitForABucketThatNeverAnswers) {
+    Run(false);
+    ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
+    peer->SetS3Pace(corvane::peer::OnlinePeer::S3Pace::Never);
+    Run(true);
+    ASSERT_TRUE(WaitForLog("Uploading crash dump", 60s)) << ProgramOutput();
+    ASSERT_TRUE(peer->WaitForRequests("/", 1, 30s)) << ProgramOutput();
+
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const auto exitCode = program.WaitForExit(20s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::printf("the program ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
+    ASSERT_TRUE(exitCode.has_value()) << "still running 20 s after SIGTERM\n" << ProgramOutput();
+    EXPECT_EQ(*exitCode, 0) << ProgramOutput();
+    EXPECT_LT(took, 10s);
+
+    // The report cut short by the quit waits for the next start, whose upload is given up once the
+    // bucket has been silent for a few seconds.
+    ASSERT_EQ(PendingReports().size(), 1u);
+    Run(true);
+    ASSERT_TRUE(WaitForLog("Uploading crash dump", 60s, 2)) << ProgramOutput();
+    const auto uploading = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForLog("Crash dump uploaded: 0", 60s)) << ProgramOutput();
+    const auto gaveUp =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - uploading);
+    std::printf("the upload was given up %lld ms after it began\n", static_cast<long long>(gaveUp.count()));
+    EXPECT_LT(gaveUp, 30s);
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+// A bucket that answers slowly, a byte every half second for longer than a stalled transfer is
+// given: the upload goes on and the report arrives.
+TEST_F(CrashUploadProgramTest, ASlowButMovingUploadCompletes) {
+    Run(false);
+    ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
+    peer->SetS3Pace(corvane::peer::OnlinePeer::S3Pace::Trickle);
+    Run(true);
+    ASSERT_TRUE(WaitForLog("Crash dump uploaded: ", 60s + std::chrono::seconds(peer->kTrickleSeconds)))
+        << ProgramOutput();
+    EXPECT_NE(ProgramLog().find("Crash dump uploaded: 1"), std::string::npos) << ProgramOutput();
+    EXPECT_EQ(peer->Objects().size(), 1u);
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }

@@ -10,22 +10,36 @@
 namespace Util {
 namespace {
 
-TEST(QuitSignalHandler, InterruptAndTerminateAskTheGuiThreadToQuit) {
+using namespace std::chrono_literals;
+
+// Each quit signal asks the GUI thread to quit, once: the signals that follow while the quit runs
+// (a login session ends with SIGTERM and then SIGHUP) neither ask again nor end the process, and
+// neither do they once the handler is uninstalled and the process ends.
+TEST(QuitSignalHandler, EachQuitSignalAsksTheGuiThreadToQuitOnce) {
     TestQt::EnsureCoreApplication();
-    int quits = 0;
-    std::thread::id quitThread;
-    QuitSignalHandler::Install([&] {
-        ++quits;
-        quitThread = std::this_thread::get_id();
-    });
-    for (int signalNumber : {SIGINT, SIGTERM}) {
-        const int before = quits;
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        int quits = 0;
+        std::thread::id quitThread;
+        QuitSignalHandler::Install([&] {
+            ++quits;
+            quitThread = std::this_thread::get_id();
+        });
         std::thread([signalNumber] { std::raise(signalNumber); }).join();  // from another thread
-        TestQt::RunEventsUntil([&] { return quits > before; });
-        EXPECT_EQ(quits, before + 1) << signalNumber;
+        TestQt::RunEventsUntil([&] { return quits > 0; });
+        EXPECT_EQ(quits, 1);
         EXPECT_EQ(quitThread, std::this_thread::get_id());
+
+        for (int later : {SIGTERM, SIGHUP, SIGINT}) {
+            std::raise(later);
+        }
+        TestQt::RunEventsUntil([] { return false; }, 200ms);
+        EXPECT_EQ(quits, 1);
+        QuitSignalHandler::Uninstall();
+        std::raise(signalNumber);
+        TestQt::RunEventsUntil([] { return false; }, 50ms);
+        EXPECT_EQ(quits, 1);
     }
-    QuitSignalHandler::Uninstall();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// How the running program ends when it is told to while its workers still talk to the bridge, and
-// when its display goes away under it (a logout that ends the X server first): build/bin/Corvane
-// in the program rig (see ProgramRig.h), observed at the bridge simulator.
+// How the running program ends when it is told to (a quit, a hang-up, the end of a login session)
+// while its workers still talk to the bridge, and when its display goes away under it (a logout
+// that ends the X server first): build/bin/Corvane in the program rig (see ProgramRig.h), observed
+// at the bridge simulator.
 
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
@@ -10,10 +11,11 @@
 
 #include <rapidjson/document.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +103,48 @@ TEST_F(SessionEndProgramTest, QuitWithTheDesktopEndingASecondLaterLeavesNoCrash)
     EXPECT_TRUE(*exitCode == 0 || *exitCode == 1) << *exitCode << "\n" << ProgramOutput();
     EXPECT_FALSE(LeftACrash()) << ProgramOutput();
 }
+
+// Quit signals while Video syncs, as a terminal's hang-up or the end of a login session sends them
+// (a session scope sends SIGTERM and then SIGHUP, at once or a moment later): the program ends its
+// session (the area is released at the bridge), leaves no crash report and exits as after SIGTERM.
+struct QuitSignals {
+    std::string name;
+    std::vector<int> signalNumbers;
+    std::chrono::milliseconds gap;  // between one signal and the next
+};
+
+void PrintTo(const QuitSignals& quitSignals, std::ostream* out) {
+    *out << quitSignals.name;
+}
+
+class QuitSignalsProgramTest : public SessionEndProgramTest, public ::testing::WithParamInterface<QuitSignals> {};
+
+TEST_P(QuitSignalsProgramTest, EndTheSessionAndExitAsAQuit) {
+    ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
+    ASSERT_TRUE(AnAreaStreams());
+
+    for (size_t i = 0; i < GetParam().signalNumbers.size(); ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(GetParam().gap);
+        ASSERT_EQ(::kill(program.Pid(), GetParam().signalNumbers[i]), 0);
+    }
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !AnAreaStreams(); }, 5s * kSanitizerWaitFactor))
+        << simulator->control("GET", "/control/state").body << "\n"
+        << ProgramOutput();
+    const auto exitCode = program.WaitForExit(30s * kSanitizerWaitFactor);
+    ASSERT_TRUE(exitCode.has_value()) << ProgramOutput();
+    EXPECT_EQ(*exitCode, 0) << ProgramOutput();
+    EXPECT_FALSE(LeftACrash()) << ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, QuitSignalsProgramTest,
+                         ::testing::Values(QuitSignals{"HangUp", {SIGHUP}, 0ms},
+                                           QuitSignals{"TerminateAndHangUpTogether", {SIGTERM, SIGHUP}, 0ms},
+                                           QuitSignals{"HangUp50msAfterTerminate", {SIGTERM, SIGHUP}, 50ms}),
+                         [](const ::testing::TestParamInfo<QuitSignals>& info) { return info.param.name; });
 
 // The X server ends while the program syncs: the program ends its session as a quit does (the
 // stream stops and the area is released at the bridge), then exits without a crash. Drawn with
