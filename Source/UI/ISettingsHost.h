@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "Source/Graphics/IGraphicsDriver.h"
 #include "Source/Platform/Display.h"
 #include "Source/UI/IAudioSources.h"
 #include "Source/UI/IPreferencesHost.h"
@@ -48,6 +49,8 @@ public:
     // Empty without an audio service, or without an audio capturer.
     virtual std::shared_ptr<IAudioSourceService> GetAudioService() = 0;
     virtual std::shared_ptr<IAudioSourceCapture> GetAudioCapture() = 0;
+    // Its display-changed callbacks run on the GUI thread; empty without a driver.
+    virtual std::shared_ptr<Graphics::IGraphicsDriver> GetGraphicsDriver() = 0;
 };
 
 }  // namespace Corvane

@@ -87,6 +87,14 @@ void Settings::Init(const std::shared_ptr<ISettingsHost>& host, QQmlContext* con
         mContext->setContextProperty("settings", this);
     }
     connect(&AppUtil::Instance(), &AppUtil::AppIsAboutToQuit, this, &Settings::OnAppIsAboutToQuit);
+    if (const auto driver = host->GetGraphicsDriver()) {
+        // The driver outlives this object: a change after it is gone finds the pointer empty.
+        driver->AddDisplayChangedCallback([self = QPointer<Settings>(this)] {
+            if (self) {
+                self->OnDisplaysChanged();
+            }
+        });
+    }
     mGeneralPreferences = new GeneralPreferences(this);
     mGeneralPreferences->Init(host, context);
 }

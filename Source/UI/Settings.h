@@ -95,8 +95,6 @@ public:
     Q_INVOKABLE void selectDisplay(int aIdx, bool aSelected, bool aUserAction = true);
     // Re-enumerates the displays and adapts the capture; report sends the usage events.
     void UpdateDisplayList(bool report);
-    // The platform's display-change callback: handled only while the QML context is set.
-    void OnDisplaysChanged();
 
     int GetSelectedAudioDevice() const { return mSelectedAudioDevice; }
     void SetSelectedAudioDevice(int row, bool userAction);
@@ -149,6 +147,8 @@ private:
     void HandToCapturer(const std::vector<Util::Display>& displays);
     std::vector<Util::Display> PreferredCaptureList(size_t& entries) const;
     Util::Display Primary() const;
+    // The graphics driver's display-change callback: handled only while the QML context is set.
+    void OnDisplaysChanged();
 
     QPointer<QQmlContext> mContext;
     std::shared_ptr<ISettingsHost> mHost;

@@ -193,6 +193,12 @@ std::shared_ptr<IAudioSourceCapture> TarvoAppHost::GetAudioCapture() {
     return std::make_shared<CoreAudioSourceCapture>(core);
 }
 
+std::shared_ptr<Graphics::IGraphicsDriver> TarvoAppHost::GetGraphicsDriver() {
+    const auto application = mApplication.lock();
+    const auto core = application ? application->GetCoreAccess() : nullptr;
+    return core ? core->GetGraphicsDriver() : nullptr;
+}
+
 bool TarvoAppHost::IsConnected() const {
     const auto application = mApplication.lock();
     return application && application->GetConnected();

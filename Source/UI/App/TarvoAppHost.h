@@ -48,6 +48,7 @@ public:
     void SetCaptureZoneResetted(bool resetted) override;
     std::shared_ptr<IAudioSourceService> GetAudioService() override;
     std::shared_ptr<IAudioSourceCapture> GetAudioCapture() override;
+    std::shared_ptr<Graphics::IGraphicsDriver> GetGraphicsDriver() override;
 
     // IAppControl
     bool IsConnected() const override;

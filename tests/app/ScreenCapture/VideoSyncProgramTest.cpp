@@ -74,6 +74,10 @@ protected:
     bool LampsFollow(XTestPattern& pattern, std::uint32_t left, std::uint32_t right)
     {
         pattern.paint({{0, 0, kWidth / 2, kHeight, left}, {kWidth / 2, 0, kWidth / 2, kHeight, right}});
+        return LampsShow(left, right);
+    }
+
+    bool LampsShow(std::uint32_t left, std::uint32_t right) {
         return TestQt::RunEventsUntil(
             [&] {
                 const auto lamps = LampColours(*simulator);
@@ -87,19 +91,20 @@ protected:
         return simulator->control("GET", "/control/frames?last=1").body;
     }
 
-    void SyncFollowsTheScreen(int displays)
-    {
+    // Starts the program and a Video session, with the test pattern over the program's window
+    // (it raises itself at every paint).
+    void StartSyncing() {
         ASSERT_TRUE(StartProgram()) << ProgramOutput();
         ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
-        // Over the program's window: the pattern raises itself at every paint.
-        XTestPattern pattern(display.name());
-        ASSERT_TRUE(pattern.ok());
-        RemoteClient client;
-        size_t next = 0;
+        pattern.emplace(display.name());
+        ASSERT_TRUE(pattern->ok());
         ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
+    }
 
-        EXPECT_TRUE(LampsFollow(pattern, kRed, kBlue)) << LastLamps() << ProgramLog();
-        EXPECT_TRUE(LampsFollow(pattern, kGreen, kRed)) << LastLamps() << ProgramLog();
+    void SyncFollowsTheScreen(int displays) {
+        ASSERT_NO_FATAL_FAILURE(StartSyncing());
+        EXPECT_TRUE(LampsFollow(*pattern, kRed, kBlue)) << LastLamps() << ProgramLog();
+        EXPECT_TRUE(LampsFollow(*pattern, kGreen, kRed)) << LastLamps() << ProgramLog();
         EXPECT_EQ(ThreadsNamedSettled("X11Capture", displays, program.Pid()), displays) << "one grab thread per display";
         EXPECT_EQ(ThreadsNamedSettled("MultiScreenCapt", 1, program.Pid()), 1) << "the passes leave the GUI thread";
 
@@ -111,6 +116,9 @@ protected:
     }
 
     bool everyDisplay = false;
+    std::optional<XTestPattern> pattern;
+    RemoteClient client;
+    size_t next = 0;
 };
 
 TEST_F(VideoSyncProgramTest, LampsTakeTheScreensColoursFromTheGrabThread)
@@ -123,6 +131,19 @@ TEST_F(VideoSyncProgramTest, LampsTakeTheColoursOfTwoMonitorsEachGrabbedOnItsOwn
     ASSERT_TRUE(display.setMonitors({{"LEFT", 0, 0, kWidth / 2, kHeight}, {"RIGHT", kWidth / 2, 0, kWidth / 2, kHeight}}));
     everyDisplay = true;
     SyncFollowsTheScreen(2);
+}
+
+// The monitors change while the session syncs: the primary one is replaced by one over the other
+// half of the screen, and the capture moves there.
+TEST_F(VideoSyncProgramTest, CaptureFollowsTheNewPrimaryMonitorWhileSyncing) {
+    const int half = kWidth / 2;
+    ASSERT_TRUE(display.setMonitors({{"LEFT", 0, 0, half, kHeight}, {"RIGHT", half, 0, half, kHeight}}));
+    ASSERT_NO_FATAL_FAILURE(StartSyncing());
+    pattern->paint({{0, 0, half, kHeight, kRed}, {half, 0, half, kHeight, kBlue}});
+    ASSERT_TRUE(LampsShow(kRed, kRed)) << "only the primary monitor, the left one, is captured" << LastLamps();
+
+    ASSERT_TRUE(display.setMonitors({{"EAST", half, 0, half, kHeight}, {"WEST", 0, 0, half, kHeight}}));
+    EXPECT_TRUE(LampsShow(kBlue, kBlue)) << LastLamps() << ProgramLog();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 
+#include "Source/UI/AppUtil.h"
 #include "Source/UI/Settings.h"
 #include "UiFakes.h"
 #include "tests/common/qt/GuiApplication.h"
@@ -151,6 +152,32 @@ TEST_F(UiDisplaySelection, EmptyChoiceNeverLeavesTheScreenCountBehindTheCapturer
     EXPECT_TRUE(Preferred().empty());
     EXPECT_EQ(Captured(), std::vector<std::wstring>{L"1-1-1"});
     EXPECT_EQ(host->screenCount, 1);
+}
+
+TEST_F(UiDisplaySelection, TheDriversDisplayChangesAreFollowedUntilTheAppQuits) {
+    host->events.clear();
+    host->displays = {Display(L"2-2-2", 0, 0), Display(L"3-3-3", 1, 1920)};
+    TestQt::SignalRecorder recorder(&settings);
+    host->driver->NotifyDisplayChanged();
+    EXPECT_EQ(settings.property("displayList").toList().size(), 2);
+    EXPECT_EQ(Captured(), std::vector<std::wstring>{L"2-2-2"});
+    EXPECT_EQ(host->events, (Events{27, 24}));
+    EXPECT_EQ(recorder.Count("DisplayListChanged"), 1u);
+
+    emit Corvane::AppUtil::Instance().AppIsAboutToQuit();
+    host->displays = {Display(L"1-1-1", 0, 0)};
+    host->driver->NotifyDisplayChanged();
+    EXPECT_EQ(settings.property("displayList").toList().size(), 2);
+    EXPECT_EQ(Captured(), std::vector<std::wstring>{L"2-2-2"});
+    EXPECT_EQ(host->events, (Events{27, 24}));
+    EXPECT_EQ(recorder.Count("DisplayListChanged"), 1u);
+
+    // A controller that is gone is not called back.
+    QQmlContext goneContext(TestQt::SharedQmlEngine()->rootContext());
+    auto gone = std::make_unique<Settings>();
+    gone->Init(host, &goneContext);
+    gone.reset();
+    host->driver->NotifyDisplayChanged();
 }
 
 TEST_F(UiDisplaySelection, NoDisplayFound) {

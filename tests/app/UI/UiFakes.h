@@ -222,6 +222,7 @@ public:
 
 }  // namespace UiTest
 
+#include "Source/Graphics/GraphicsDriver.h"
 #include "Source/UI/ISettingsHost.h"
 
 namespace UiTest {
@@ -257,6 +258,7 @@ public:
     };
     std::shared_ptr<Corvane::IAudioSourceService> GetAudioService() override { return audioService; }
     std::shared_ptr<Corvane::IAudioSourceCapture> GetAudioCapture() override { return audioCapture; }
+    std::shared_ptr<Graphics::IGraphicsDriver> GetGraphicsDriver() override { return driver; }
 
     class FakeAudioService : public Corvane::IAudioSourceService {
     public:
@@ -272,6 +274,7 @@ public:
     };
     std::shared_ptr<FakeAudioService> audioService = std::make_shared<FakeAudioService>();
     std::shared_ptr<FakeAudioCapture> audioCapture = std::make_shared<FakeAudioCapture>();
+    std::shared_ptr<Graphics::GraphicsDriver> driver = std::make_shared<Graphics::GraphicsDriver>();
     std::vector<Util::Display> displays;
     std::shared_ptr<FakeCapture> capture = std::make_shared<FakeCapture>();
     int screenCount = -1;

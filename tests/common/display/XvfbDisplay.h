@@ -52,7 +52,8 @@ public:
     std::string serverOutput() const;
 
     // Replaces the server's monitors with these (`xrandr --setmonitor`); the first one takes the
-    // screen's output, so exactly these monitors are listed. RandR sends no event for this change.
+    // screen's output, so exactly these monitors are listed. A running Qt program sees the change
+    // (its screens are added and removed).
     bool setMonitors(const std::vector<Monitor>& monitors);
     // The monitor names `xrandr --listmonitors` reports, in its order.
     std::vector<std::string> monitorNames() const;
