@@ -692,6 +692,19 @@ protected:
                                l->properties.value("contentY").toDouble() != before;
                     },
                     3s);
+                // Judged only once the list stands still: a look in the middle of its move, and the
+                // next turn's wheel on top of the rest of it, could carry a row past the view unseen.
+                double last = -1;
+                if (auto settled = LookUntil(
+                        [&](const ItemTree& t) {
+                            const TreeItem* l = t.Item(listKey);
+                            const double y = l == nullptr ? -1 : l->properties.value("contentY").toDouble();
+                            const bool still = y == last;
+                            last = y;
+                            return still;
+                        },
+                        3s))
+                    next = settled;
                 if (!next)
                     next = Look();
                 ASSERT_TRUE(next) << ProgramOutput();
