@@ -138,7 +138,18 @@ bool TarvoAppHost::SetSyncDelay(int frames) {
 }
 
 std::optional<std::vector<InferenceAdapter>> TarvoAppHost::GetInferenceAdapters() {
-    return std::nullopt;
+    const std::shared_ptr<Graphics::IGraphicsDriver> driver = GetGraphicsDriver();
+    if (!driver) {
+        return std::nullopt;
+    }
+    std::vector<Graphics::Adapter> found;
+    driver->GetAdapters(found);
+    std::vector<InferenceAdapter> adapters;
+    adapters.reserve(found.size());
+    for (const Graphics::Adapter& adapter : found) {
+        adapters.push_back({static_cast<uint32_t>(adapter.id), QString::fromStdWString(adapter.name)});
+    }
+    return adapters;
 }
 
 void TarvoAppHost::AppScaleReseted(float scale) {
