@@ -677,12 +677,14 @@ protected:
         }
         for (const std::string& listKey : lists) {
             int standing = 0;
-            for (int turn = 0; turn < 40 && standing < 3; ++turn) {
+            // One notch a turn: notches that a busy program takes in one go add up to a flick, which
+            // carried a row past the view between two looks.
+            for (int turn = 0; turn < 120 && standing < 3; ++turn) {
                 const TreeItem* list = tree.Item(listKey);
                 if (list == nullptr || list->properties.value("atYEnd").toBool())
                     break;
                 const double before = list->properties.value("contentY").toDouble();
-                Pointer(tree, list->rect.center(), true, 5, 3);
+                Pointer(tree, list->rect.center(), true, 5, 1);
                 // A busy machine may take a while to move the list: wait for the move (and let it
                 // settle) before judging what is in view.
                 auto next = LookUntil(
