@@ -1972,6 +1972,21 @@ QString CatalogueText(const QString& context, const QString& source, const std::
 // on the session bus): every entry in the user's language, and a click on each does what it says.
 class TrayMenuWalk : public ScreenWalkProgramTest {
 protected:
+    // The window closed with its own button: the program stays in the tray.
+    void CloseTheWindowWithItsButton() {
+        const WalkedScreen closeWindow{"WindowClosed",
+                                       {Click(Locator{{}, {}, "entry", {}, {}, "WINDOW_Header"})},
+                                       Type("MENU_MainMenu"),
+                                       std::nullopt,
+                                       {},
+                                       {},
+                                       {},
+                                       false};
+        ASSERT_TRUE(Perform(closeWindow));
+        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return MainWindow().empty(); }, 10s))
+            << "the window did not close";
+    }
+
     // The menu as a host reads it when it opens it.
     std::vector<TrayEntry> Menu() {
         QDBusMessage opening =
@@ -2072,16 +2087,7 @@ TEST_P(TrayMenuWalk, EveryEntryOfTheTrayMenuIsInTheUsersLanguageAndDoesWhatItSay
     EXPECT_TRUE(WaitForEntry("L-&Start light sync", true));
 
     // The window closed with its own button (the program stays in the tray), then Show brings it back.
-    const WalkedScreen closeWindow{"WindowClosed",
-                                   {Click(Locator{{}, {}, "entry", {}, {}, "WINDOW_Header"})},
-                                   Type("MENU_MainMenu"),
-                                   std::nullopt,
-                                   {},
-                                   {},
-                                   {},
-                                   false};
-    ASSERT_TRUE(Perform(closeWindow));
-    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return MainWindow().empty(); }, 10s)) << "the window did not close";
+    ASSERT_NO_FATAL_FAILURE(CloseTheWindowWithItsButton());
     ASSERT_TRUE(ClickEntry(*show));
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !MainWindow().empty(); }, 10s))
         << "Show did not bring the window back";
@@ -2110,16 +2116,7 @@ TEST_P(TrayMenuWalk, TheFirstCloseToTheTraySaysSoInTheUsersLanguage) {
     };
     ASSERT_TRUE(firstCloseNotice());
 
-    const WalkedScreen closeWindow{"WindowClosed",
-                                   {Click(Locator{{}, {}, "entry", {}, {}, "WINDOW_Header"})},
-                                   Type("MENU_MainMenu"),
-                                   std::nullopt,
-                                   {},
-                                   {},
-                                   {},
-                                   false};
-    ASSERT_TRUE(Perform(closeWindow));
-    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return MainWindow().empty(); }, 10s)) << "the window did not close";
+    ASSERT_NO_FATAL_FAILURE(CloseTheWindowWithItsButton());
     TestQt::RunEventsUntil([&] { return !notifications.shown.empty(); }, 10s);
     // A message the language's table lacks shows in English ("Information" is German too).
     const auto tr = [&](const char* source) {
