@@ -67,8 +67,11 @@ std::vector<Exemption> ColourPickerFixture::OverThePicker() {
 std::optional<ItemTree> ColourPickerFixture::WalkTo(const WalkedScreen& screen) {
     if (!Perform(screen))
         return std::nullopt;
+    // A picker that opens is judged once its wheel shows.
+    const bool opensThePicker = screen.shows.type == "ITEM_ColorPicker";
     auto tree = LookUntil([&](const ItemTree& t) {
-        return FindShown(t, screen.shows) != nullptr && (!screen.hides || FindShown(t, *screen.hides) == nullptr);
+        return FindShown(t, screen.shows) != nullptr && (!screen.hides || FindShown(t, *screen.hides) == nullptr) &&
+               (!opensThePicker || WheelPainted(t));
     });
     if (!tree) {
         ADD_FAILURE() << screen.name << ": (d) the steps did not show " << screen.shows.Name();
@@ -109,6 +112,20 @@ QColor ColourPickerFixture::PictureAt(const QPointF& onWheel) const {
 QColor ColourPickerFixture::ShownAt(const ItemTree& tree, const QPointF& onWindow) {
     return QColor(
         tree.picture.pixel(static_cast<int>(std::lround(onWindow.x())), static_cast<int>(std::lround(onWindow.y()))));
+}
+
+bool ColourPickerFixture::WheelPainted(const ItemTree& tree) const {
+    if (FindShown(tree, Named("wheel")) == nullptr)
+        return false;
+    constexpr int kPoints = 36;
+    int matching = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        const double angle = 2 * M_PI * i / kPoints;
+        const QPointF onWheel(kWheelSize / 2 + 100 * std::cos(angle), kWheelSize / 2 + 100 * std::sin(angle));
+        if (ColourDistance(ShownAt(tree, OnWindow(tree, onWheel)), PictureAt(onWheel)) <= 2 * kShownTolerance)
+            ++matching;
+    }
+    return matching >= kPoints * 3 / 4;
 }
 
 std::vector<const TreeItem*> ColourPickerFixture::Droplets(const ItemTree& tree) {
@@ -198,9 +215,7 @@ void ColourPickerFixture::StartAtTheMainMenu() {
     remote = std::make_unique<RemoteClient>();
     size_t next = 0;
     ASSERT_TRUE(ConnectWithTheBridgeUp(*remote, next)) << ProgramOutput();
-    ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s))
-        << ProgramOutput();
-    Pause(1s);
+    ASSERT_TRUE(ShowsTheMainMenu()) << ProgramOutput();
 }
 
 void ColourPickerFixture::PickAPalette() {

@@ -60,6 +60,10 @@ protected:
     // The wheel picture's own pixel under a point of the wheel.
     QColor PictureAt(const QPointF& onWheel) const;
     static QColor ShownAt(const ItemTree& tree, const QPointF& onWindow);
+    // Whether the window paints the wheel's picture (a busy renderer shows it a while after the
+    // picker opens): most points of a ring round its centre show the picture's colours (droplets
+    // cover a few).
+    bool WheelPainted(const ItemTree& tree) const;
 
     static std::vector<const TreeItem*> Droplets(const ItemTree& tree);
     // A droplet's tip (its bottom centre) in the window.

@@ -84,6 +84,48 @@ std::string ItemTree::Describe(const std::string& key) const {
     return path.empty() ? "(gone)" : path;
 }
 
+namespace {
+
+// What the checks judge: the shown controls and texts (a shown item below this effective opacity is
+// not painted). Decorations may move for as long as they like (a progress bar that runs down).
+bool Judged(const TreeItem& item) {
+    return item.shown && item.opacity >= 0.05 &&
+           ((item.control && item.enabled) || (item.isText && !item.text.empty()));
+}
+
+std::string LayoutLine(const TreeItem& item) {
+    std::ostringstream line;
+    line << item.key << " " << RectText(item.rect) << " " << RectText(item.content) << " " << item.opacity << " "
+         << (item.clip ? RectText(*item.clip) : std::string("-")) << " "
+         << item.color.name(QColor::HexArgb).toStdString();
+    return line.str();
+}
+
+}  // namespace
+
+std::string ItemTree::Layout() const {
+    std::string layout;
+    for (const TreeItem& item : items) {
+        if (Judged(item))
+            layout += LayoutLine(item) + "\n";
+    }
+    return layout;
+}
+
+std::string FirstMove(const ItemTree& before, const ItemTree& after) {
+    for (const TreeItem& item : after.items) {
+        if (!Judged(item))
+            continue;
+        const TreeItem* was = before.Item(item.key);
+        const std::string line = LayoutLine(item);
+        if (was == nullptr || !Judged(*was))
+            return after.Describe(item.key) + " came: " + line;
+        if (LayoutLine(*was) != line)
+            return after.Describe(item.key) + " moved: " + LayoutLine(*was) + " -> " + line;
+    }
+    return "an item went";
+}
+
 std::optional<ItemTree> ParseTree(const std::string& folder) {
     QFile file(QString::fromStdString(folder + "/tree.json"));
     if (!file.open(QIODevice::ReadOnly))

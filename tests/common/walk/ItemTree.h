@@ -58,7 +58,14 @@ struct ItemTree {
     // A short name of an item for messages: its type, id or object name, and the nearest named
     // ancestors.
     std::string Describe(const std::string& key) const;
+    // What the checks judge, one line per shown control and text: its place, the place of its
+    // laid-out text, its opacity, clipping and colour. Two looks with the same layout show a window
+    // that stands still.
+    std::string Layout() const;
 };
+
+// The first item whose line differs between two layouts, with both lines (for messages).
+std::string FirstMove(const ItemTree& before, const ItemTree& after);
 
 // The application window of the probe's answer in `folder` (tree.json and the window's picture).
 std::optional<ItemTree> ParseTree(const std::string& folder);

@@ -13,6 +13,17 @@ namespace corvane::test::walk {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Whether the list moved from `position`, or went, or stands at its end.
+bool ListMoved(const ItemTree& tree, const std::string& listKey, double position) {
+    const TreeItem* list = tree.Item(listKey);
+    return list == nullptr || list->properties.value("atYEnd").toBool() ||
+           list->properties.value("contentY").toDouble() != position;
+}
+
+}  // namespace
+
 void ScreenWalkFixture::SetUp() {
 #if defined(__SANITIZE_ADDRESS__)
     // Every step waits for the program to draw and describe its window: at the address
@@ -46,18 +57,34 @@ std::optional<ItemTree> ScreenWalkFixture::Look() {
 
 std::optional<ItemTree> ScreenWalkFixture::LookUntil(const std::function<bool(const ItemTree&)>& holds,
                                                      std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    std::optional<ItemTree> tree;
+    auto end = std::chrono::steady_clock::now() + timeout;
+    // The last look on which the predicate held.
+    std::optional<ItemTree> holding;
+    std::string moved;
     while (std::chrono::steady_clock::now() < end) {
-        tree = Look();
-        if (tree && holds(*tree)) {
-            // Once more after the animations of the change have run.
-            Pause(450ms);
-            return Look();
+        auto tree = Look();
+        if (!tree || !holds(*tree)) {
+            holding.reset();
+            Pause(150ms);
+            continue;
         }
-        Pause(150ms);
+        if (holding && holding->Layout() == tree->Layout())
+            return tree;
+        if (holding) {
+            moved = FirstMove(*holding, *tree);
+        } else {
+            // The change's animations get their time beyond the wait for the change itself.
+            end = std::max(end, std::chrono::steady_clock::now() + 10s);
+        }
+        holding = std::move(tree);
     }
+    if (holding)
+        ADD_FAILURE() << "the window did not stand still: " << moved;
     return std::nullopt;
+}
+
+bool ScreenWalkFixture::ShowsTheMainMenu() {
+    return LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s).has_value();
 }
 
 void ScreenWalkFixture::Pause(std::chrono::milliseconds time) {
@@ -70,14 +97,14 @@ bool ScreenWalkFixture::Pointer(const ItemTree& tree, const QPointF& scene, bool
     // Without --sync, which waits for ever when the pointer is already there.
     if (display.run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}) != 0)
         return false;
-    Pause(60ms);
     if (!click)
         return true;
     return display.run(
                {"xdotool", "click", "--repeat", std::to_string(times), "--delay", "80", std::to_string(button)}) == 0;
 }
 
-bool ScreenWalkFixture::Drag(const ItemTree& tree, const QPointF& from, const QPointF& to) {
+bool ScreenWalkFixture::Drag(const ItemTree& tree, const QPointF& from, const QPointF& to,
+                             const std::function<bool(const ItemTree&)>& arrived) {
     if (!Pointer(tree, from, false) || display.run({"xdotool", "mousedown", "1"}) != 0)
         return false;
     constexpr int kSteps = 12;
@@ -85,8 +112,8 @@ bool ScreenWalkFixture::Drag(const ItemTree& tree, const QPointF& from, const QP
         if (!Pointer(tree, from + (to - from) * step / kSteps, false))
             return false;
     }
-    Pause(200ms);
-    return display.run({"xdotool", "mouseup", "1"}) == 0;
+    const bool there = LookUntil(arrived).has_value();
+    return display.run({"xdotool", "mouseup", "1"}) == 0 && there;
 }
 
 void ScreenWalkFixture::PointerAway(const ItemTree& tree) {
@@ -95,12 +122,10 @@ void ScreenWalkFixture::PointerAway(const ItemTree& tree) {
 
 std::optional<std::pair<ItemTree, std::string>> ScreenWalkFixture::ControlInView(const Locator& wanted, bool itself,
                                                                                  std::string& problem) {
-    double lastPosition = -1;
     for (int turn = 0; turn < 40; ++turn) {
-        auto tree = Look();
-        if (!tree || FindShown(*tree, wanted) == nullptr) {
-            tree = LookUntil([&](const ItemTree& t) { return FindShown(t, wanted) != nullptr; }, 5s);
-        }
+        // A press on a list still moving stops the list instead of reaching the control: the look
+        // waits until the window stands still.
+        const auto tree = LookUntil([&](const ItemTree& t) { return FindShown(t, wanted) != nullptr; });
         const TreeItem* target = tree ? FindShown(*tree, wanted) : nullptr;
         if (target == nullptr) {
             problem = "nothing shown matches " + wanted.Name();
@@ -112,17 +137,10 @@ std::optional<std::pair<ItemTree, std::string>> ScreenWalkFixture::ControlInView
             return std::nullopt;
         }
         const TreeItem* list = tree->Item(control->flickable);
-        if (list == nullptr || !control->clip || Inside(control->rect, *control->clip)) {
-            // A press on a list still moving stops the list instead of reaching the control.
-            const double position = list != nullptr ? list->properties.value("contentY").toDouble() : 0;
-            if (list != nullptr && position != lastPosition) {
-                lastPosition = position;
-                Pause(200ms);
-                continue;
-            }
+        if (list == nullptr || !control->clip || Inside(control->rect, *control->clip))
             return std::make_pair(*tree, control->key);
-        }
-        lastPosition = list->properties.value("contentY").toDouble();
+        const std::string listKey = list->key;
+        const double position = list->properties.value("contentY").toDouble();
         const bool below = control->rect.bottom() > control->clip->bottom();
         if (turn > 0 && list->properties.value(below ? "atYEnd" : "atYBeginning").toBool()) {
             problem = wanted.Name() + " cannot be scrolled into view: " + tree->Describe(control->key) + " at " +
@@ -130,7 +148,7 @@ std::optional<std::pair<ItemTree, std::string>> ScreenWalkFixture::ControlInView
             return std::nullopt;
         }
         Pointer(*tree, list->rect.center(), true, below ? 5 : 4, 2);
-        Pause(300ms);
+        LookUntil([&](const ItemTree& t) { return ListMoved(t, listKey, position); }, 10s);
     }
     problem = wanted.Name() + " never came into view";
     return std::nullopt;
@@ -148,6 +166,14 @@ void ScreenWalkFixture::CheckScreen(const WalkedScreen& screen, ItemTree tree) {
         }
     }
     for (const std::string& listKey : lists) {
+        // From its top: a step may have turned it to reach a control further down.
+        if (const TreeItem* list = tree.Item(listKey);
+            list != nullptr && !list->properties.value("atYBeginning").toBool()) {
+            auto top = ListAtItsTop(tree, listKey);
+            ASSERT_TRUE(top) << screen.name << ": the list did not turn back to its top";
+            tree = *top;
+            check.Check(tree);
+        }
         int standing = 0;
         // One notch a turn: notches that a busy program takes in one go add up to a flick, which
         // carried a row past the view between two looks.
@@ -157,30 +183,12 @@ void ScreenWalkFixture::CheckScreen(const WalkedScreen& screen, ItemTree tree) {
                 break;
             const double before = list->properties.value("contentY").toDouble();
             Pointer(tree, list->rect.center(), true, 5, 1);
-            // A busy machine may take a while to move the list: wait for the move (and let it
-            // settle) before judging what is in view.
-            auto next = LookUntil(
-                [&](const ItemTree& t) {
-                    const TreeItem* l = t.Item(listKey);
-                    return l == nullptr || l->properties.value("atYEnd").toBool() ||
-                           l->properties.value("contentY").toDouble() != before;
-                },
-                3s);
-            // Judged only once the list stands still: a look in the middle of its move, and the
-            // next turn's wheel on top of the rest of it, could carry a row past the view unseen.
-            double last = -1;
-            if (auto settled = LookUntil(
-                    [&](const ItemTree& t) {
-                        const TreeItem* l = t.Item(listKey);
-                        const double y = l == nullptr ? -1 : l->properties.value("contentY").toDouble();
-                        const bool still = y == last;
-                        last = y;
-                        return still;
-                    },
-                    3s))
-                next = settled;
+            // A busy machine may take a while to move the list: wait for the move, judged only once
+            // the list stands still (a look in the middle of its move, and the next turn's wheel on
+            // top of the rest of it, could carry a row past the view unseen).
+            auto next = LookUntil([&](const ItemTree& t) { return ListMoved(t, listKey, before); }, 10s);
             if (!next)
-                next = Look();
+                next = LookUntil([](const ItemTree&) { return true; });
             ASSERT_TRUE(next) << ProgramOutput();
             tree = *next;
             SavePicture(tree, std::string(screen.name) + "-scrolled-" + std::to_string(turn));
@@ -191,16 +199,22 @@ void ScreenWalkFixture::CheckScreen(const WalkedScreen& screen, ItemTree tree) {
             standing = moved->properties.value("contentY").toDouble() == before ? standing + 1 : 0;
         }
         walkedLists.insert(listKey);
-        const TreeItem* list = tree.Item(listKey);
-        if (list != nullptr) {
-            Pointer(tree, list->rect.center(), true, 4, 40);
-            Pause(300ms);
-            auto back = Look();
-            ASSERT_TRUE(back);
-            tree = *back;
-        }
+        auto back = ListAtItsTop(tree, listKey);
+        ASSERT_TRUE(back) << screen.name << ": the list did not turn back to its top";
+        tree = *back;
     }
     check.ReportNeverInView();
+}
+
+std::optional<ItemTree> ScreenWalkFixture::ListAtItsTop(const ItemTree& tree, const std::string& listKey) {
+    const TreeItem* list = tree.Item(listKey);
+    if (list == nullptr)
+        return tree;
+    Pointer(tree, list->rect.center(), true, 4, 40);
+    return LookUntil([&](const ItemTree& t) {
+        const TreeItem* l = t.Item(listKey);
+        return l == nullptr || l->properties.value("atYBeginning").toBool();
+    });
 }
 
 bool ScreenWalkFixture::Perform(const WalkedScreen& screen) {
@@ -217,7 +231,6 @@ bool ScreenWalkFixture::Perform(const WalkedScreen& screen) {
             ADD_FAILURE() << "xdotool failed";
             return false;
         }
-        Pause(300ms);
         if (click)
             PointerAway(tree);
     }
@@ -264,7 +277,7 @@ bool ScreenWalkFixture::WalkTo(const WalkedScreen& screen, std::string& config, 
             changed.clear();
             return SameOutside(config, now, screen.settingsChanged, screen.settingsTouched, changed);
         },
-        screen.settingsChanged.empty() ? 1s : 5s);
+        screen.settingsChanged.empty() ? 1s : 10s);
     EXPECT_TRUE(SameOutside(config, now, screen.settingsChanged, screen.settingsTouched, changed))
         << screen.name << ": (d) config.json changed outside " << screen.settingsChanged.size()
         << " named settings: " << changed;

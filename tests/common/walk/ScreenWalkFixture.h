@@ -40,15 +40,22 @@ protected:
 
     // Asks the probe for the window as it is now.
     std::optional<ItemTree> Look();
-    // Looks until the predicate holds on what the window shows (animations settle meanwhile).
+    // Looks until the predicate holds on what the window shows and the window stands still: two
+    // looks in a row on which it holds show the same layout (the change's animations have run).
+    // Nothing when the predicate does not hold within `timeout`, or the window does not stand still
+    // within a few seconds more (a failure then names what moved).
     std::optional<ItemTree> LookUntil(const std::function<bool(const ItemTree&)>& holds,
-                                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Whether the main window shows the main menu (the program's start is over by then).
+    bool ShowsTheMainMenu();
     void Pause(std::chrono::milliseconds time);
 
     // The pointer to a point of the window (and a click of `button`, `times` times).
     bool Pointer(const ItemTree& tree, const QPointF& scene, bool click, int button = 1, int times = 1);
-    // Presses the left button at `from`, moves in steps to `to` and releases there.
-    bool Drag(const ItemTree& tree, const QPointF& from, const QPointF& to);
+    // Presses the left button at `from`, moves in steps to `to`, waits until the window shows that
+    // the drag arrived there and releases; false when it did not arrive.
+    bool Drag(const ItemTree& tree, const QPointF& from, const QPointF& to,
+              const std::function<bool(const ItemTree&)>& arrived);
     // The pointer off the window, so that no control stays hovered (hovered controls grow).
     void PointerAway(const ItemTree& tree);
     // The located item's control, scrolled into view with the wheel over its list when it lies in
@@ -59,6 +66,8 @@ protected:
     // Turns the wheel over every scrolling list of the screen from its top to its end, checking
     // what each position shows; back to the top afterwards.
     void CheckScreen(const WalkedScreen& screen, ItemTree tree);
+    // The window once the wheel turned the list back to its top.
+    std::optional<ItemTree> ListAtItsTop(const ItemTree& tree, const std::string& listKey);
 
     // Runs the steps of a row; false (with a failure) when a step's target is not there.
     bool Perform(const WalkedScreen& screen);

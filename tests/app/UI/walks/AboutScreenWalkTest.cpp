@@ -71,9 +71,7 @@ protected:
 
 TEST_P(AboutScreenWalk, TheAboutScreenIsInTheUsersLanguageAndOpensTheShippedLicences) {
     ASSERT_TRUE(Start()) << ProgramOutput();
-    ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s))
-        << ProgramOutput();
-    Pause(1s);
+    ASSERT_TRUE(ShowsTheMainMenu()) << ProgramOutput();
     std::string config = ConfigText();
     const auto entry = [](int section) { return With("ITEM_ButtonSettings", "settingsId", section); };
     ASSERT_TRUE(WalkTo({"SettingsAbout",

@@ -28,9 +28,7 @@ protected:
 
 TEST_P(AdapterListWalk, TheAdapterListOffersTheAutomaticChoiceAndTheDriversAdapters) {
     ASSERT_TRUE(StartWithTheProbe()) << ProgramOutput();
-    ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s))
-        << ProgramOutput();
-    Pause(1s);
+    ASSERT_TRUE(ShowsTheMainMenu()) << ProgramOutput();
     std::string config = ConfigText();
     const Locator dropList = Type("ITEM_AdapterDropList");
     ASSERT_TRUE(WalkTo({"SettingsGames",

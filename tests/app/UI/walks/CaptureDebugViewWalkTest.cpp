@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,13 +56,26 @@ protected:
         return found;
     }
 
-    // Whether the program shows a window of that title.
-    bool WindowShown(const std::string& title) const {
+    // The program's shown window of that title (empty when there is none).
+    std::string ShownWindow(const std::string& title) const {
         std::string windows;
         display.run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program.Pid()), "--name",
                      "^" + title + "$"},
                     &windows);
-        return !windows.empty();
+        return windows.substr(0, windows.find('\n'));
+    }
+
+    // Whether the window shows a picture on the screen: more than one colour.
+    bool ShowsAPicture(const std::string& window) {
+        const WindowGeometry at = GeometryOf(window);
+        const QImage view = Screen().copy(at.x, at.y, at.width, at.height);
+        for (int y = 0; y < view.height(); y += 2) {
+            for (int x = 0; x < view.width(); x += 2) {
+                if (view.pixel(x, y) != view.pixel(0, 0))
+                    return true;
+            }
+        }
+        return false;
     }
 
     std::unique_ptr<corvane::peer::OnlinePeer> peer;
@@ -75,9 +90,7 @@ TEST_P(CaptureDebugViewWalk, ABetaUsersDeveloperModeOpensTheCaptureDebugView) {
         << ProgramOutput();
 
     // The developer options with the beta group, walked and checked as the other screens are.
-    ASSERT_TRUE(LookUntil([&](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s))
-        << ProgramOutput();
-    Pause(1s);
+    ASSERT_TRUE(ShowsTheMainMenu()) << ProgramOutput();
     std::string config = ConfigText();
     // The settings open on their first entry, where their list is walked from its top.
     ASSERT_TRUE(WalkTo(
@@ -95,12 +108,15 @@ TEST_P(CaptureDebugViewWalk, ABetaUsersDeveloperModeOpensTheCaptureDebugView) {
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
     const auto showImage = DeveloperEntry(QStringLiteral("Show Debug Image Window"));
     ASSERT_TRUE(showImage) << "no capture debug view in the tray menu";
-    EXPECT_FALSE(WindowShown("Screen capture"));
+    EXPECT_EQ(ShownWindow("Screen capture"), "");
     ASSERT_TRUE(ClickEntry(*showImage));
-    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return WindowShown("Screen capture"); }, 10s))
+    std::string view;
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !(view = ShownWindow("Screen capture")).empty(); }, 20s))
         << "the capture debug view did not open\n"
         << ProgramOutput();
-    Pause(2s);
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return ShowsAPicture(view); }, 20s))
+        << "the capture debug view shows no picture\n"
+        << ProgramOutput();
     SaveScreenshot(std::string("capture-debug-view-") + GetParam().name + ".png");
 }
 

@@ -54,7 +54,6 @@ void ColourPickerWalkTest::ColourALight() {
     const ItemTree beforeDrag = *tree;
     const QPointF grip(0, -lightDroplet->rect.height() / 2);
     const QPointF target = OnWindow(beforeDrag, kGreenOnTheWheel);
-    ASSERT_TRUE(Drag(beforeDrag, Tip(*lightDroplet) + grip, target + grip));
     const auto droppedAtTarget = [&](const ItemTree& t) -> const TreeItem* {
         for (const TreeItem* droplet : Droplets(t)) {
             if (QLineF(Tip(*droplet), target).length() <= 2.0)
@@ -62,6 +61,9 @@ void ColourPickerWalkTest::ColourALight() {
         }
         return nullptr;
     };
+    ASSERT_TRUE(Drag(beforeDrag, Tip(*lightDroplet) + grip, target + grip, [&](const ItemTree& t) {
+        return droppedAtTarget(t) != nullptr;
+    })) << "the dragged droplet did not follow the pointer to the wheel's green";
     tree = LookUntil([&](const ItemTree& t) { return droppedAtTarget(t) != nullptr; });
     ASSERT_TRUE(tree) << "the dragged droplet is not at the wheel's green";
     SavePicture(*tree, "ScenePickerDragged");

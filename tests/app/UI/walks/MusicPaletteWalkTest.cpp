@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineF>
 
 #include <algorithm>
 #include <cmath>
@@ -118,16 +119,27 @@ protected:
         ASSERT_EQ(palette.size(), 2u);
         const double a = palette[0].first.hsvHueF() * 360.0;
         const double b = palette[1].first.hsvHueF() * 360.0;
-        // The lamps blend from the colours before to the palette's first.
-        Pause(3s);
+        std::ostringstream examples;
+        const auto outsideOf = [&](const std::vector<double>& hues) {
+            size_t outside = 0;
+            examples.str("");
+            for (double hue : hues) {
+                if (HueDistanceFromArc(hue, a, b) > kHueTolerance && ++outside <= 8)
+                    examples << " " << std::lround(hue);
+            }
+            return outside;
+        };
+        // The lamps blend from the colours before to the palette's first: from the first second
+        // whose frames carry only the palette's hues on, every hue must be the palette's.
+        WaitUntil(
+            [&] {
+                const std::vector<double> hues = LampHues(1s);
+                return !hues.empty() && outsideOf(hues) == 0;
+            },
+            30s);
         const std::vector<double> hues = LampHues(5s);
         EXPECT_GE(hues.size(), 40u) << when << ": too few coloured lamps in the frames\n" << ProgramOutput();
-        size_t outside = 0;
-        std::ostringstream examples;
-        for (double hue : hues) {
-            if (HueDistanceFromArc(hue, a, b) > kHueTolerance && ++outside <= 8)
-                examples << " " << std::lround(hue);
-        }
+        const size_t outside = outsideOf(hues);
         EXPECT_EQ(outside, 0u) << when << ": of " << hues.size() << " lamp hues, " << outside
                                << " lie outside the palette's " << std::lround(a) << " to " << std::lround(b)
                                << " degrees, e.g." << examples.str();
@@ -187,7 +199,12 @@ TEST_P(MusicPaletteWalkTest, ANewPaletteAndItsEditReachTheLampsAndItsDeletionSel
     const QPointF grip(0, -red->rect.height() / 2);
     const QPointF cyanOnTheWheel = OnTheRimNearest(QColor(0, 255, 255));
     const QColor cyan = PictureAt(cyanOnTheWheel);
-    ASSERT_TRUE(Drag(*tree, Tip(*red) + grip, OnWindow(*tree, cyanOnTheWheel) + grip));
+    const QPointF cyanOnTheWindow = OnWindow(*tree, cyanOnTheWheel);
+    ASSERT_TRUE(Drag(*tree, Tip(*red) + grip, cyanOnTheWindow + grip, [&](const ItemTree& t) {
+        const auto droplets = Droplets(t);
+        return std::any_of(droplets.begin(), droplets.end(),
+                           [&](const TreeItem* d) { return QLineF(Tip(*d), cyanOnTheWindow).length() <= 2.0; });
+    })) << "the red droplet did not follow the pointer to the wheel's cyan";
     ASSERT_TRUE(WalkTo({"PaletteEdited", {Click(Named("saveButton"))}, Tile(created), Picker("OpenEdit"), {}, {}}));
     const auto hasCyan = [&] {
         return palettes.size() == before + 1 && palettes.back().size() == 2 &&

@@ -58,7 +58,6 @@ TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
     ASSERT_TRUE(LookUntil([&](const ItemTree& t) { return FindShown(t, Named("step0")) != nullptr; }, 60s))
         << "no onboarding\n"
         << ProgramOutput();
-    Pause(1s);
     std::string config = ConfigText();
 
     const Locator searching{"ITEM_LoaderIcon", {}, {}, {}, {}, "step1"};
