@@ -1,44 +1,25 @@
 #include "Source/Light/Sync/GraphicsLightSynchronizer.h"
 
-#include "Source/Audio/AudioAnalyser.h"
-#include "Source/AudioCapture/IAudioCapturer.h"
-#include "Source/Config/CoreConfig.h"
-#include "Source/Config/ICoreConfigProvider.h"
-#include "Source/Graphics/MultiBitmapAnalyzer.h"
+#include "Source/Audio/IAudioAnalyser.h"
+#include "Source/Graphics/IMultiBitmapAnalyzer.h"
 #include "Source/Light/IQirAPI.h"
+#include "Source/Light/Sync/GraphicsSyncSettings.h"
 #include "Source/Light/Sync/MixerLock.h"
 #include "Source/Platform/Executor.h"
-#include "Source/Platform/Folders.h"
-#include "Source/Platform/ICoreAccess.h"
 #include "Source/Platform/Installation.h"
 #include "Source/Platform/Log.h"
-#include "Source/ScreenCapture/IMultiScreenCapturer.h"
 #include "qirstream/effects/AreaEffect.h"
 #include "qirstream/effects/ConstantAnimation.h"
-#include "qirstream/model/CuboidArea.h"
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 
 namespace Qir {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr const char* kVideo = "Video";
-constexpr const char* kGames = "Games";
 constexpr const char* kOverrunWarning =
     "%u Warning, graphics interpolation loop is taking more than %fms to run: %fms\n";
-
-// Loop rates outside 1..120 would make the period infinite or the sleep meaningless.
-float ClampLoopRate(float rate) {
-    return std::isfinite(rate) ? std::clamp(rate, 1.0f, 120.0f) : 60.0f;
-}
 
 // Writes the colour into the effect's constant animations in place, so that a pass allocates
 // nothing once the effect has its first colour. The caller holds the mixer lock.
@@ -55,15 +36,6 @@ void WriteColour(qirstream::AreaEffect& effect, const AreaDelayLine::Rgb& rgb) {
     blue->SetValue(rgb[2]);
 }
 
-bool DisableAll(const GraphicsLightSynchronizer::CaptureArea& option) {
-    bool anyEnabled = false;
-    for (const auto& effect : option.effects) {
-        anyEnabled = anyEnabled || effect->areaEffect->IsEnabled();
-        effect->areaEffect->Disable();
-    }
-    return anyEnabled;
-}
-
 void EnableAll(const GraphicsLightSynchronizer::CaptureArea& option) {
     for (const auto& effect : option.effects) {
         effect->areaEffect->Enable();
@@ -77,158 +49,13 @@ bool WithinThreshold(const Graphics::AreaColor& now, const Graphics::AreaColor& 
 
 }  // namespace
 
-GraphicsLightSynchronizer::GraphicsLightSynchronizer() {
-    mAnalysisStatistics.Reset(1.0 / 48.0);
-    mDarkTables = DarkColorTables::Build(3, 20, 0.005f, 0.01f, 0.01f, 0.03f);
-}
-
-std::shared_ptr<GraphicsLightSynchronizer> GraphicsLightSynchronizer::Create(
-    const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
-    std::shared_ptr<GraphicsLightSynchronizer> synchronizer(new GraphicsLightSynchronizer());
-    synchronizer->Init(coreAccess);
-    return synchronizer;
-}
-
-GraphicsLightSynchronizer::~GraphicsLightSynchronizer() {
-    Stop();
-    std::lock_guard<std::mutex> targets(mTargetsLock);
-    if (CaptureArea* option = CurrentOptionLocked()) {
-        MixerLock mixer(mLightApi ? mLightApi->GetStream() : nullptr);
-        DisableAll(*option);
+bool GraphicsLightSynchronizer::DisableAll(const CaptureArea& option) {
+    bool anyEnabled = false;
+    for (const auto& effect : option.effects) {
+        anyEnabled = anyEnabled || effect->areaEffect->IsEnabled();
+        effect->areaEffect->Disable();
     }
-}
-
-void GraphicsLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
-    mCoreHandler = coreAccess->GetCoreHandler();
-    mExecutor = coreAccess->GetExecutor();
-    mLightApi = coreAccess->GetQirAPI();
-    mConfiguration = coreAccess->GetConfiguration();
-    auto& core = mConfiguration->GetCoreConfig();
-
-    if (core.GetTrimeanDebugOutputValues()) {
-        mDebugFilePath = Util::GetAppDataFolder() + "/" + "TrimeanOutput.json";
-    }
-    mLoopRate = ClampLoopRate(core.GetInterpolationFPS());
-    mBlackThreshold = static_cast<double>(core.GetBlackThreshold()) / 255.0;
-    mSyncDelay = static_cast<std::int32_t>(core.GetSyncDelay());
-    mDarknessThreshold = core.GetDarknessThreshold();
-    mLoop = std::make_unique<PacedLoop>(mLoopRate, PacedLoop::Clock::Steady());
-
-    std::weak_ptr<GraphicsLightSynchronizer> weakSelf = weak_from_this();
-    mLightApi->AddStreamListener([weakSelf](const std::shared_ptr<qirstream::QirStream>& stream) {
-        if (auto self = weakSelf.lock()) {
-            std::lock_guard<std::mutex> targets(self->mTargetsLock);
-            self->AddEffectsTo(stream);
-        }
-    });
-    {
-        std::lock_guard<std::mutex> targets(mTargetsLock);
-        BuildCaptureAreas(mLightApi->GetStream());
-        mModeSettings[kVideo] = ReadModeSettings(core.GetAppMode().GetVideo());
-        mModeSettings[kGames] = ReadModeSettings(core.GetAppMode().GetGames());
-        SetModeLocked(core.GetAppMode().GetDefault());
-        if (mModeSettings.count(mCurrentMode) == 0) {
-            SetModeLocked(mModeSettings.begin()->first);
-        }
-        mAreaStates.resize(mCaptureOptions.size());
-        for (std::size_t i = 0; i < mCaptureOptions.size(); ++i) {
-            mAreaStates[i].resize(mCaptureOptions[i].areas.size());
-        }
-    }
-
-    mBitmapAnalyser = Graphics::MultiBitmapAnalyzer::Create(coreAccess);
-    mAudioAnalyser = Audio::AudioAnalyser::Create(coreAccess);
-    if (auto capturer = coreAccess->GetScreenCapturer()) {
-        capturer->AddSink(shared_from_this());
-    }
-    if (auto capturer = coreAccess->GetAudioCapturer()) {
-        capturer->AddSink(std::weak_ptr<AudioCapture::IAudioCaptureSink>(shared_from_this()));
-    }
-    mDarkTables = DarkColorTables::Build(core.GetDesaturationFloor(), core.GetDesaturationCeiling(),
-                                         core.GetDarkSmoothingAlphaLFloor(), core.GetDarkSmoothingAlphaLCeiling(),
-                                         core.GetDarkSmoothingAlphaABFloor(), core.GetDarkSmoothingAlphaABCeiling());
-    mAnalysisStatistics.Reset(1.0 / (static_cast<double>(mLoopRate) * 0.8));
-    mInitialised = true;
-}
-
-void GraphicsLightSynchronizer::BuildCaptureAreas(const std::shared_ptr<qirstream::QirStream>& stream) {
-    const auto& options = mConfiguration->GetCoreConfig().GetCaptureOptions();
-    const std::int32_t capacity = AreaDelayLine::CapacityFor(mSyncDelay, mLoopRate);
-    for (std::size_t i = 0; i < options.Size(); ++i) {
-        const auto& entry = options[i];
-        CaptureArea option;
-        option.name = entry.GetName();
-        option.type = static_cast<std::int32_t>(entry.GetType());
-        option.screenCount = static_cast<std::int32_t>(entry.GetScreenCount());
-        const auto& areas = entry.GetAreas();
-        for (std::size_t a = 0; a < areas.Size(); ++a) {
-            const auto& screen = areas[a].GetScreenPos();
-            option.areas.emplace_back(
-                Graphics::AreaRect{screen.GetX0(), screen.GetY0(), screen.GetX1(), screen.GetY1()});
-            const auto& box = areas[a].GetQirArea();
-            auto effect = std::make_shared<CaptureArea::Effect>();
-            effect->areaEffect = std::make_shared<qirstream::AreaEffect>("background", 0, false);
-            effect->areaEffect->SetArea(
-                qirstream::CuboidArea(qirstream::Location(box.GetX0(), box.GetY0(), box.GetZ0()),
-                                      qirstream::Location(box.GetX1(), box.GetY1(), box.GetZ1()), "", false));
-            effect->delayLine.Resize(capacity);
-            option.effects.push_back(effect);
-        }
-        mCaptureOptions.push_back(std::move(option));
-    }
-    AddEffectsTo(stream);
-}
-
-// Each effect is added under the mixer lock: the mixer's effect list is read by every render.
-void GraphicsLightSynchronizer::AddEffectsTo(const std::shared_ptr<qirstream::QirStream>& stream) {
-    if (!stream) {
-        return;
-    }
-    for (const auto& option : mCaptureOptions) {
-        for (const auto& effect : option.effects) {
-            MixerLock mixer(stream);
-            stream->AddEffect(effect->areaEffect);
-        }
-    }
-}
-
-GraphicsLightSynchronizer::ModeSettings GraphicsLightSynchronizer::ReadModeSettings(
-    const Core::Config::VideoConfig& section) const {
-    ModeSettings settings;
-    settings.withAudio = section.GetWithAudio();
-    const auto& presets = section.GetPresets();
-    for (std::size_t i = 0; i < std::min<std::size_t>(presets.Size(), settings.presets.size()); ++i) {
-        settings.presets[i] = {presets[i].GetAlpha_AB(), presets[i].GetAlpha_L(),
-                               static_cast<std::uint8_t>(presets[i].GetColorsCompareTreshold())};
-    }
-    settings.trimeanOptions.useRandomSampling = section.GetUseRandomSampling();
-    settings.trimeanOptions.async = true;
-    settings.audioMinBrightness = section.GetAudioMinBrightness();
-    settings.audioMaxBrightness = section.GetAudioMaxBrightness();
-    settings.audioLocalization = section.GetAudioLocalization();
-    settings.audioFluxThreshold = section.GetAudioFluxThreshold();
-    auto& audio = settings.audioOptions;
-    audio.lowLevel = section.GetAudioMinBrightness();
-    audio.highLevel = section.GetAudioMaxBrightness();
-    audio.noAudioResetMs = section.GetAudioNoAudioDurationReset();
-    audio.silenceDurationMs = section.GetAudioSilenceDuration();
-    audio.silenceDecay = section.GetAudioSilenceDecayUltimateEnergy();
-    audio.decayTargetFactor = section.GetAudioUltimateDecayTargetThreshold();
-    audio.smoothingAlpha = section.GetAudioUltimateAlpha();
-    audio.vocalRemoval = section.GetVocalRemoval();
-    audio.localisation = section.GetAudioLocalization();
-    audio.fluxThreshold = section.GetAudioFluxThreshold();
-    settings.backgroundLighting = section.GetBackgroundLighting();
-    settings.gamutCorrection = static_cast<std::int32_t>(section.GetGamutCorrection());
-    settings.captureOptionIndex =
-        std::min<std::uint32_t>(FindCaptureOption(section.GetCaptureOption()),
-                                static_cast<std::uint32_t>(mConfiguration->GetCoreConfig().GetCaptureOptions().Size()));
-    return settings;
-}
-
-Core::Config::VideoConfig& GraphicsLightSynchronizer::ModeSection(const std::string& modeName) {
-    auto& appMode = mConfiguration->GetCoreConfig().GetAppMode();
-    return modeName == kVideo ? appMode.GetVideo() : appMode.GetGames();
+    return anyEnabled;
 }
 
 std::uint32_t GraphicsLightSynchronizer::FindCaptureOption(const std::string& name) const {
@@ -263,10 +90,8 @@ void GraphicsLightSynchronizer::Start() {
     }
     mStopped = false;
     mAnalysisStatistics.ZeroCounters("GLS");
-    if (!mDebugFilePath.empty() && mInitialised) {
-        std::lock_guard<std::mutex> debug(mDebugLock);
-        mDebugValues.clear();
-        mDebugStart = Clock::now();
+    if (mDebugRecord.On() && mInitialised) {
+        mDebugRecord.Restart();
     }
     mInterpolationThread = std::thread([this] { Interpolate(); });
 }
@@ -278,8 +103,8 @@ void GraphicsLightSynchronizer::Stop() {
     if (mInterpolationThread.joinable()) {
         mInterpolationThread.join();
     }
-    if (!mDebugFilePath.empty() && mInitialised) {
-        WriteDebugFile();
+    if (mDebugRecord.On() && mInitialised) {
+        mDebugRecord.Write();
     }
 }
 
@@ -354,7 +179,7 @@ void GraphicsLightSynchronizer::SetModeLocked(const std::string& modeName) {
             EnableAll(*option);
         }
     }
-    mCurrentPreset = ModeSection(modeName).GetDefault();
+    mCurrentPreset = mSettings->DefaultPreset(modeName);
     ++mGeneration;
     if (mBitmapAnalyser) {
         mBitmapAnalyser->MarkDirty();
@@ -368,14 +193,13 @@ unsigned GraphicsLightSynchronizer::GetPreset() {
 
 void GraphicsLightSynchronizer::SetPreset(unsigned preset) {
     std::lock_guard<std::mutex> targets(mTargetsLock);
-    auto& section = ModeSection(mCurrentMode);
-    if (preset >= section.GetPresets().Size()) {
+    if (preset >= mSettings->PresetCount(mCurrentMode)) {
         Util::Log("Error trying to set an invalid preset: %u\n", preset);
         return;
     }
     if (preset != mCurrentPreset) {
         mCurrentPreset = preset;
-        section.SetDefault(preset);
+        mSettings->SetDefaultPreset(mCurrentMode, preset);
         ++mPresetGeneration;
     }
 }
@@ -391,7 +215,7 @@ void GraphicsLightSynchronizer::SetWithAudio(bool withAudio) {
     const auto mode = mModeSettings.find(mCurrentMode);
     if (mode != mModeSettings.end() && mode->second.withAudio != withAudio) {
         mode->second.withAudio = withAudio;
-        ModeSection(mCurrentMode).SetWithAudio(withAudio);
+        mSettings->SetWithAudio(mCurrentMode, withAudio);
     }
 }
 
@@ -439,7 +263,7 @@ void GraphicsLightSynchronizer::SetSyncDelay(int delay) {
         }
     }
     ++mGeneration;
-    mConfiguration->GetCoreConfig().SetSyncDelay(static_cast<unsigned>(std::max(delay, 0)));
+    mSettings->SetSyncDelay(static_cast<unsigned>(std::max(delay, 0)));
 }
 
 void GraphicsLightSynchronizer::SetBackgroundLighting(bool on, const std::string& modeName) {
@@ -447,7 +271,7 @@ void GraphicsLightSynchronizer::SetBackgroundLighting(bool on, const std::string
     const auto mode = mModeSettings.find(modeName);
     if (mode != mModeSettings.end() && mode->second.backgroundLighting != on) {
         mode->second.backgroundLighting = on;
-        ModeSection(modeName).SetBackgroundLighting(on);
+        mSettings->SetBackgroundLighting(modeName, on);
     }
 }
 
@@ -727,51 +551,13 @@ void GraphicsLightSynchronizer::ApplyOutputs(std::uint64_t generation) {
             continue;
         }
         WriteColour(*effect.areaEffect, out);
-        if (!mDebugFilePath.empty()) {
-            AppendDebugValue(i, mWork.colours[i][0], mWork.colours[i][1], mWork.colours[i][2]);
+        if (mDebugRecord.On()) {
+            mDebugRecord.Append(i, mWork.colours[i][0], mWork.colours[i][1], mWork.colours[i][2]);
         }
         if (!effect.areaEffect->IsEnabled()) {
             effect.areaEffect->Enable();
         }
     }
-}
-
-void GraphicsLightSynchronizer::AppendDebugValue(std::size_t area, double r, double g, double b) {
-    std::lock_guard<std::mutex> debug(mDebugLock);
-    const double seconds = std::chrono::duration<double>(Clock::now() - mDebugStart).count();
-    mDebugValues.push_back({static_cast<std::uint32_t>(area), seconds, r, g, b});
-}
-
-void GraphicsLightSynchronizer::WriteDebugFile() {
-    std::lock_guard<std::mutex> debug(mDebugLock);
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.StartObject();
-    writer.Key("values");
-    writer.StartArray();
-    for (const auto& value : mDebugValues) {
-        writer.StartObject();
-        writer.Key("a");
-        writer.Uint(value.area);
-        writer.Key("t");
-        writer.Double(value.seconds);
-        writer.Key("r");
-        writer.Double(value.r);
-        writer.Key("g");
-        writer.Double(value.g);
-        writer.Key("b");
-        writer.Double(value.b);
-        writer.EndObject();
-    }
-    writer.EndArray();
-    writer.EndObject();
-    std::ofstream file(mDebugFilePath, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        Util::Log("Unable to write debug trimean file %s\n", mDebugFilePath.c_str());
-    } else {
-        file.write(buffer.GetString(), static_cast<std::streamsize>(buffer.GetSize()));
-    }
-    mDebugValues.clear();
 }
 
 }  // namespace Qir

@@ -7,6 +7,7 @@
 #include "Source/Light/Sync/IGraphicsLightSynchronizer.h"
 #include "Source/Light/Sync/PacedLoop.h"
 #include "Source/Light/Sync/SyncLoopStatistics.h"
+#include "Source/Light/Sync/TrimeanDebugRecord.h"
 #include "Source/ScreenCapture/IMultiScreenCaptureSink.h"
 
 #include <array>
@@ -23,10 +24,6 @@
 namespace Core {
 class ICoreAccess;
 class ICoreHandler;
-namespace Config {
-class ICoreConfigProvider;
-class VideoConfig;
-}  // namespace Config
 }  // namespace Core
 
 namespace Graphics {
@@ -44,6 +41,7 @@ class QirStream;
 
 namespace Qir {
 
+class GraphicsSyncSettings;
 class IQirAPI;
 
 // Video and Games modes: every capture area of the current capture option is analysed into a
@@ -135,24 +133,18 @@ private:
     void BuildCaptureAreas(const std::shared_ptr<qirstream::QirStream>& stream);
     void AddEffectsTo(const std::shared_ptr<qirstream::QirStream>& stream);
     std::uint32_t FindCaptureOption(const std::string& name) const;
-    ModeSettings ReadModeSettings(const Core::Config::VideoConfig& section) const;
-    Core::Config::VideoConfig& ModeSection(const std::string& modeName);
+    ModeSettings ReadModeSettings(const std::string& modeName) const;
     void SetModeLocked(const std::string& modeName);
     void SetCaptureOptionLocked(const std::string& optionName, const std::string& modeName);
     CaptureArea* CurrentOptionLocked();
+    // Turns the option's effects off; whether one was on.
+    static bool DisableAll(const CaptureArea& option);
     enum class PassInputs { copied, kept, noMode };
     PassInputs CopyPassInputs(float loopRate);
     void Interpolate();
     void WarnOfOverruns(std::uint32_t overruns, double periodMs, double elapsedMs);
     void ApplyOutputs(std::uint64_t generation);
-    void AppendDebugValue(std::size_t area, double r, double g, double b);
-    void WriteDebugFile();
 
-    struct DebugValue {
-        std::uint32_t area;
-        double seconds;
-        double r, g, b;
-    };
     // What one loop pass works on, reused from pass to pass so that a pass allocates nothing.
     struct PassWork {
         // The inputs copied under the targets lock, kept for the passes that find it taken.
@@ -173,7 +165,7 @@ private:
     std::weak_ptr<Util::Executor> mExecutor;
     std::shared_ptr<Graphics::IMultiBitmapAnalyzer> mBitmapAnalyser;
     std::shared_ptr<IQirAPI> mLightApi;
-    std::shared_ptr<Core::Config::ICoreConfigProvider> mConfiguration;
+    std::unique_ptr<GraphicsSyncSettings> mSettings;
     std::shared_ptr<Audio::IAudioAnalyser> mAudioAnalyser;
 
     mutable std::mutex mTargetsLock;
@@ -215,10 +207,7 @@ private:
     std::vector<Graphics::AnalyzedArea> mAnalysisCopy;
 
     std::weak_ptr<Audio::IAudioAnalyserDebugger> mAudioDebugger;
-    std::mutex mDebugLock;
-    std::string mDebugFilePath;
-    std::chrono::steady_clock::time_point mDebugStart;
-    std::vector<DebugValue> mDebugValues;
+    TrimeanDebugRecord mDebugRecord;
 };
 
 }  // namespace Qir
