@@ -4,6 +4,8 @@
 
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
+#include "common/walk/Locator.h"
+#include "common/walk/ProbeClient.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,10 @@ using corvane::test::ProgramRigTest;
 using corvane::test::PulsePlayer;
 using corvane::test::PulseServer;
 using corvane::test::ScratchFolder;
+using corvane::test::walk::FindShown;
+using corvane::test::walk::ItemTree;
+using corvane::test::walk::ProbeClient;
+using corvane::test::walk::Type;
 
 // The main window's width while it shows no settings.
 constexpr int kWidthWithoutSettings = 472;
@@ -49,11 +55,13 @@ protected:
     }
 
     PulsePlayer player;
+    ProbeClient probe{*this};
 };
 
 // The list of sources is open on the screen when the player starts: its row appears in it (the
 // settings republish the list on the sound server's event) and choosing it is saved.
 TEST_F(AudioSourcesProgramTest, PlayerStartedAfterTheProgramIsOfferedAndCanBeChosen) {
+    probe.Attach();
     ASSERT_TRUE(StartProgram()) << ProgramOutput();
     ASSERT_TRUE(WaitForMainInitialisation()) << ProgramOutput();
 
@@ -71,10 +79,15 @@ TEST_F(AudioSourcesProgramTest, PlayerStartedAfterTheProgramIsOfferedAndCanBeCho
     // The list is open once its row for the system output covers the text below the list.
     const QRgb closed = PixelInMainWindow(kFirstRow);
     ASSERT_TRUE(ClickInMainWindow(kAudioPreferencesEntry));
-    TestQt::RunEventsUntil([] { return false; }, 1s);
+    // The screen slides in before its list can be opened, and the open list is judged once it
+    // stands still.
+    const auto audioPreferences = [](const ItemTree& t) {
+        return FindShown(t, Type("SCREEN_AudioPreferences")) != nullptr;
+    };
+    ASSERT_TRUE(probe.LookUntil(audioPreferences)) << "the Audio preferences did not open\n" << ProgramOutput();
     ASSERT_TRUE(ClickUntil(kSourceList, [&] { return PixelInMainWindow(kFirstRow) != closed; }))
         << "the source list did not open";
-    TestQt::RunEventsUntil([] { return false; }, 1s);
+    ASSERT_TRUE(probe.LookUntil([](const ItemTree&) { return true; })) << ProgramOutput();
     const QRgb beforePlaying = PixelInMainWindow(kPlayerRow);
 
     ASSERT_TRUE(player.Start(pulse, {"Tone Player", "toneplayer", "org.example.TonePlayer"},

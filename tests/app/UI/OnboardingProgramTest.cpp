@@ -3,6 +3,8 @@
 #include "common/app/ProgramAnalyticsPeer.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
+#include "common/walk/ProbeClient.h"
+#include "common/walk/TermsBox.h"
 #include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,7 +35,6 @@ struct Point {
     int y;
 };
 constexpr Point kSearchForBridge{633, 431};
-constexpr Point kTermsBox{564, 315};
 constexpr Point kConnect{724, 504};
 constexpr int kOnboardingWidth = 1218;
 // What the program logs when the bridge's certificate does not lead to a root it trusts.
@@ -69,12 +69,10 @@ protected:
         config["App"]["PublicControlEnabled"].SetBool(false);
     }
 
-    // The program's first start, up to its onboarding window, with its item-tree probe (a test aid)
-    // answering in ProbeFolder(). The test switch makes it trust the simulator's test roots outside
+    // The program's first start, up to its onboarding window, with its item-tree probe (a test aid). The test switch makes it trust the simulator's test roots outside
     // simulator mode.
     void StartAtTheTerms(const std::vector<std::string>& arguments = {"-test"}) {
-        std::filesystem::create_directories(ProbeFolder());
-        SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+        probe.Attach();
         ASSERT_TRUE(StartProgram(arguments)) << ProgramOutput();
         ASSERT_TRUE(WaitUntil([&] { return GeometryOf(MainWindow()).width == kOnboardingWidth; }, 60s))
             << "no onboarding window\n" << ProgramOutput();
@@ -96,17 +94,12 @@ protected:
                      "click", "1"});
     }
 
-    std::string ProbeFolder() const { return scratch / "probe"; }
-
     // The shown items with these object names, as the probe describes the window now.
     std::map<std::string, QJsonObject> ShownItems(const std::vector<std::string>& names) {
         std::map<std::string, QJsonObject> shown;
-        const std::string sequence = std::to_string(++looks);
-        ScratchFolder::write(ProbeFolder() + "/request.part", sequence);
-        std::filesystem::rename(ProbeFolder() + "/request.part", ProbeFolder() + "/request");
-        if (!WaitUntil([&] { return ScratchFolder::read(ProbeFolder() + "/done") == sequence; }, 20s))
+        if (!probe.Ask())
             return shown;
-        QFile file(QString::fromStdString(ProbeFolder() + "/tree.json"));
+        QFile file(QString::fromStdString(probe.Folder() + "/tree.json"));
         if (!file.open(QIODevice::ReadOnly))
             return shown;
         const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
@@ -139,6 +132,10 @@ protected:
         const QJsonArray rect = shown.begin()->second.value("rect").toArray();
         return Point{static_cast<int>(rect.at(0).toDouble() + rect.at(2).toDouble() / 2),
                      static_cast<int>(rect.at(1).toDouble() + rect.at(3).toDouble() / 2)};
+    }
+
+    void TickTheTerms() {
+        ASSERT_EQ(walk::TickTheTerms(probe, [&](int x, int y) { Click(Point{x, y}); }), "") << ProgramOutput();
     }
 
     // The search page's status line and button label as shown now.
@@ -187,7 +184,7 @@ protected:
 
     std::unique_ptr<corvane::peer::OnlinePeer> analytics;
     std::string window;
-    int looks = 0;
+    walk::ProbeClient probe{*this};
 };
 
 TEST_F(OnboardingProgramTest, PairingDuringTheSearchWaitsForTheTermsAndConnectFinishesTheOnboarding) {
@@ -209,7 +206,7 @@ TEST_F(OnboardingProgramTest, PairingDuringTheSearchWaitsForTheTermsAndConnectFi
     EXPECT_TRUE(analytics->AnalyticsBodies(true).empty()) << "events were sent before the terms were accepted";
 
     // Ticked, then Connect: the paired bridge is taken and the onboarding ends (one area).
-    Click(kTermsBox);
+    ASSERT_NO_FATAL_FAILURE(TickTheTerms());
     ASSERT_TRUE(ClickUntil(kConnect, [&] { return GeometryOf(window).width < kOnboardingWidth; }, 30s))
         << ProgramOutput();
     EXPECT_TRUE(WaitUntil([&] { return AgreementStored(); }, 10s));
@@ -225,10 +222,7 @@ void OnboardingProgramTest::UpToThePushLinkWait() {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
         << ProgramOutput();
-    // The page slides in (200 ms) before its box can be hit.
-    TestQt::RunEventsUntil([] { return false; }, 1s);
-    Click(kTermsBox);
-    TestQt::RunEventsUntil([] { return false; }, 1s);
+    ASSERT_NO_FATAL_FAILURE(TickTheTerms());
     SaveScreenshot("onboarding-ticked.png");
     // Found: the search has started asking the bridge for a key (its button is not pressed).
     ASSERT_TRUE(WaitUntil([&] { return SimulatorControl("GET", "/control/requests").body.find("\"POST\"") !=
@@ -263,7 +257,6 @@ TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutSearchesAgainAndALaterPre
     std::pair<std::string, std::string> shown;
     EXPECT_TRUE(WaitForSearchPage(kOneBridge, kConnectLabel, 10s, shown))
         << "the search page says \"" << shown.first << "\" beside \"" << shown.second << "\"";
-    TestQt::RunEventsUntil([] { return false; }, 1s);
     SaveScreenshot("onboarding-push-link-timeout.png");
     EXPECT_EQ(Registrations(), registeredBefore);
     EXPECT_FALSE(AgreementStored());
@@ -297,7 +290,6 @@ TEST_F(OnboardingProgramTest, ThePushLinkWaitRunningOutWithTheBridgeGoneSaysWhyB
     EXPECT_TRUE(WaitForSearchPage(kPushLinkTimedOut, kRetrySearch, 120s, shown))
         << "the search page says \"" << shown.first << "\" beside \"" << shown.second << "\"\n"
         << ProgramOutput();
-    TestQt::RunEventsUntil([] { return false; }, 1s);
     SaveScreenshot("onboarding-push-link-timeout-nothing-found.png");
 }
 
@@ -348,7 +340,6 @@ TEST_P(OnboardingUnverifiedBridgeTest, TheSearchEndsWithNoBridgeFoundAndTheLogSa
         << SimulatorControl("GET", "/control/requests").body << ProgramOutput();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
     RecordProperty("search_seconds", std::to_string(seconds));
-    TestQt::RunEventsUntil([] { return false; }, 1s);
     SaveScreenshot(std::string("onboarding-unverified-") + GetParam().name + ".png");
 
     const std::string log = ProgramLog();

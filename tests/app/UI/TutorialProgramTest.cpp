@@ -4,13 +4,14 @@
 // test aid) says what the window shows.
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
+#include "common/walk/ProbeClient.h"
+#include "common/walk/TermsBox.h"
 
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 namespace corvane::test {
@@ -20,7 +21,6 @@ using namespace std::chrono_literals;
 
 // Points of the onboarding window (1218 by 720).
 constexpr PointInWindow kTutorialSearchForBridge{633, 431};
-constexpr PointInWindow kTutorialTermsBox{564, 315};
 constexpr PointInWindow kTutorialConnect{724, 504};
 constexpr int kTutorialOnboardingWidth = 1218;
 
@@ -28,18 +28,13 @@ class TutorialProgramTest : public ProgramWithoutBusesTest {
 protected:
     void EditConfiguration(rapidjson::Document& config) override { config["App"]["Agreement"].SetBool(false); }
 
-    std::string ProbeFolder() const { return scratch / "probe"; }
-
     // Whether the program's windows show `text` now (drawn, not faded out).
     bool Shows(const std::string& text) {
-        const std::string sequence = std::to_string(++probeRequests);
-        ScratchFolder::write(ProbeFolder() + "/request.part", sequence);
-        std::filesystem::rename(ProbeFolder() + "/request.part", ProbeFolder() + "/request");
-        if (!WaitUntil([&] { return ScratchFolder::read(ProbeFolder() + "/done") == sequence; }, 20s)) {
+        if (!probe.Ask()) {
             return false;
         }
         rapidjson::Document tree;
-        const std::string json = ScratchFolder::read(ProbeFolder() + "/tree.json");
+        const std::string json = ScratchFolder::read(probe.Folder() + "/tree.json");
         tree.Parse(json.c_str());
         if (tree.HasParseError() || !tree.IsObject() || !tree.HasMember("windows")) {
             return false;
@@ -58,8 +53,7 @@ protected:
 
     // A first start through the onboarding (the simulator's button is pressed) to the main menu.
     void OnboardToTheMainMenu() {
-        std::filesystem::create_directories(ProbeFolder());
-        SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+        probe.Attach();
         ASSERT_TRUE(StartProgram()) << ProgramOutput();
         ASSERT_TRUE(WaitUntil([&] { return GeometryOf(MainWindow()).width == kTutorialOnboardingWidth; }, 60s))
             << "no onboarding window\n"
@@ -69,14 +63,14 @@ protected:
             << ProgramOutput();
         // The search pairs at once; the onboarding then waits for the terms and Connect.
         ASSERT_TRUE(WaitForLog("ID_BRIDGE_CONNECTED", 60s)) << ProgramOutput();
-        TestQt::RunEventsUntil([] { return false; }, 1s);
-        ASSERT_TRUE(ClickInMainWindow(kTutorialTermsBox));
+        ASSERT_EQ(walk::TickTheTerms(probe, [&](int x, int y) { ClickInMainWindow(PointInWindow{x, y}); }), "")
+            << ProgramOutput();
         ASSERT_TRUE(ClickUntil(
             kTutorialConnect, [&] { return GeometryOf(MainWindow()).width < kTutorialOnboardingWidth; }, 30s))
             << ProgramOutput();
     }
 
-    int probeRequests = 0;
+    walk::ProbeClient probe{*this};
 };
 
 TEST_F(TutorialProgramTest, ThePlayAVideoTipWaitsHiddenOutsideVideo) {

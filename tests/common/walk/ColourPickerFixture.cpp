@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace corvane::test::walk {
 
@@ -206,8 +205,7 @@ QPointF ColourPickerFixture::ChromaticityOf(const QColor& colour) {
 }
 
 void ColourPickerFixture::StartAtTheMainMenu() {
-    std::filesystem::create_directories(ProbeFolder());
-    SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+    probe.Attach();
     ASSERT_TRUE(
         StartProgram(GetParam().softwareRenderer ? std::vector<std::string>{"-swr"} : std::vector<std::string>{}))
         << ProgramOutput();

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 namespace corvane::test::walk {
@@ -40,47 +39,8 @@ void ScreenWalkFixture::EditConfiguration(rapidjson::Document& config) {
 }
 
 bool ScreenWalkFixture::StartWithTheProbe() {
-    std::filesystem::create_directories(ProbeFolder());
-    SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+    probe.Attach();
     return StartProgram();
-}
-
-std::optional<ItemTree> ScreenWalkFixture::Look() {
-    const std::string sequence = std::to_string(++lookCount);
-    ScratchFolder::write(ProbeFolder() + "/request.part", sequence);
-    std::filesystem::rename(ProbeFolder() + "/request.part", ProbeFolder() + "/request");
-    const bool answered = WaitUntil([&] { return ScratchFolder::read(ProbeFolder() + "/done") == sequence; }, 20s);
-    if (!answered)
-        return std::nullopt;
-    return ParseTree(ProbeFolder());
-}
-
-std::optional<ItemTree> ScreenWalkFixture::LookUntil(const std::function<bool(const ItemTree&)>& holds,
-                                                     std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    // The last look on which the predicate held.
-    std::optional<ItemTree> holding;
-    std::string moved;
-    while (std::chrono::steady_clock::now() < end) {
-        auto tree = Look();
-        if (!tree || !holds(*tree)) {
-            holding.reset();
-            Pause(150ms);
-            continue;
-        }
-        if (holding && holding->Layout() == tree->Layout())
-            return tree;
-        if (holding) {
-            moved = FirstMove(*holding, *tree);
-        } else {
-            // The change's animations get their time beyond the wait for the change itself.
-            end = std::max(end, std::chrono::steady_clock::now() + 10s);
-        }
-        holding = std::move(tree);
-    }
-    if (holding)
-        ADD_FAILURE() << "the window did not stand still: " << moved;
-    return std::nullopt;
 }
 
 bool ScreenWalkFixture::ShowsTheMainMenu() {

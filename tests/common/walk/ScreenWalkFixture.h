@@ -2,6 +2,7 @@
 
 #include "common/program/ProgramRigTest.h"
 #include "common/walk/ItemTree.h"
+#include "common/walk/ProbeClient.h"
 #include "common/walk/Walk.h"
 #include "common/walk/WalkedScreen.h"
 
@@ -33,19 +34,15 @@ protected:
     void SetUp() override;
     void EditConfiguration(rapidjson::Document& config) override;
 
-    std::string ProbeFolder() const { return scratch / "probe"; }
-
-    // Starts the program with its item-tree probe answering in ProbeFolder().
+    // Starts the program with its item-tree probe.
     bool StartWithTheProbe();
 
-    // Asks the probe for the window as it is now.
-    std::optional<ItemTree> Look();
-    // Looks until the predicate holds on what the window shows and the window stands still: two
-    // looks in a row on which it holds show the same layout (the change's animations have run).
-    // Nothing when the predicate does not hold within `timeout`, or the window does not stand still
-    // within a few seconds more (a failure then names what moved).
+    // The window as the probe describes it now, and once it shows a state (see ProbeClient).
+    std::optional<ItemTree> Look() { return probe.Look(); }
     std::optional<ItemTree> LookUntil(const std::function<bool(const ItemTree&)>& holds,
-                                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        return probe.LookUntil(holds, timeout);
+    }
     // Whether the main window shows the main menu (the program's start is over by then).
     bool ShowsTheMainMenu();
     void Pause(std::chrono::milliseconds time);
@@ -86,7 +83,7 @@ protected:
     bool WalkTo(const WalkedScreen& screen, std::string& config,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-    int lookCount = 0;
+    ProbeClient probe{*this};
     // The scrolling lists already turned from top to end.
     std::set<std::string> walkedLists;
 };

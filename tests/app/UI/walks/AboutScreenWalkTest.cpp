@@ -53,8 +53,7 @@ protected:
     bool Start() {
         if (!Installed())
             return StartWithTheProbe();
-        std::filesystem::create_directories(ProbeFolder());
-        SetEnv("CORVANE_UI_PROBE", ProbeFolder());
+        probe.Attach();
         return StartProgram(
             ProgramRig::Command{ProgramRig::WithTheBuildFolderHidden(), scratch / "prefix/bin/Corvane", {}});
     }
