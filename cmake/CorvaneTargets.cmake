@@ -180,6 +180,29 @@ function(corvane_test_suite binary label folder)
     PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
+# corvane_test_timeouts(<binary> <regex> <seconds> [<regex> <seconds>...])
+# The time limits of the binary's tests whose names match a regular expression, instead of the
+# suite's: for tests that take long by what they do (a product time-out they wait out, a walk over
+# many screens). Each limit keeps a wide margin over what the test takes on a busy machine. The tests
+# are discovered when ctest runs, so a script that ctest runs after the discovery sets the limits.
+function(corvane_test_timeouts binary)
+  set(text "")
+  set(limits ${ARGN})
+  while(limits)
+    list(POP_FRONT limits pattern seconds)
+    string(APPEND text "foreach(test IN LISTS ${binary}_TESTS)\n"
+      "  if(test MATCHES [==[${pattern}]==])\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES TIMEOUT ${seconds})\n"
+      "  endif()\n"
+      "endforeach()\n")
+  endwhile()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${binary}_timeouts.cmake)
+  file(WRITE ${script} "${text}")
+  # After the discovery's own include file, in the folder whose tests it adds.
+  get_target_property(folder ${binary} SOURCE_DIR)
+  set_property(DIRECTORY ${folder} APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
 # corvane_tool(<binary> <sources...> DEPENDS <targets>...)
 function(corvane_tool binary)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})

@@ -129,6 +129,11 @@ protected:
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     }
 
+    // Whether the program holds an entertainment area of the bridge (streams to it).
+    bool AreaHeld() const {
+        return SimulatorControl("GET", "/control/state").body.find("\"active\":true") != std::string::npos;
+    }
+
     // No status satisfying `unwanted` arrives for `period`.
     bool NoStatusFor(const std::function<bool(const ProgramStatus&)>& unwanted, std::chrono::milliseconds period) {
         return !WaitForStatus(client, next, unwanted, period);
@@ -217,7 +222,7 @@ TEST_F(TrackerProgramTest, GameInFrontStartsGamesSyncAndAnotherProgramInFrontSto
 
     // A session the user started is never the tracker's to stop, whichever program is in front.
     // (Started once the area has been let go: a start during the release is ended by it.)
-    TestQt::RunEventsUntil([] { return false; }, 2s);
+    ASSERT_TRUE(WaitUntil([&] { return !AreaHeld(); }, 15s)) << "the area was not let go\n" << ProgramOutput();
     client.Send(R"({"command":"start_sync","data":{"mode":"games"}})");
     ASSERT_TRUE(TimeUntil(IsSyncing, 30s)) << ProgramOutput();
     EXPECT_TRUE(NoStatusFor(IsIdle, 11s)) << ProgramOutput();
@@ -241,7 +246,7 @@ TEST_F(TrackerProgramTest, ClosingTheGameStopsItsSession) {
     game.Close();
     ASSERT_TRUE(TimeUntil(IsIdle, 15s)) << ProgramOutput();
     // The area is released: no more frames reach the simulator.
-    TestQt::RunEventsUntil([] { return false; }, 1s);
+    ASSERT_TRUE(WaitUntil([&] { return !AreaHeld(); }, 15s)) << "the area was not released\n" << ProgramOutput();
     simulator->control("DELETE", "/control/frames");
     EXPECT_FALSE(FramesArrive(2s));
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
