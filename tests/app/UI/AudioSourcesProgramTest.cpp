@@ -22,10 +22,6 @@ using corvane::test::ProgramRigTest;
 using corvane::test::PulsePlayer;
 using corvane::test::PulseServer;
 using corvane::test::ScratchFolder;
-using corvane::test::walk::FindShown;
-using corvane::test::walk::ItemTree;
-using corvane::test::walk::ProbeClient;
-using corvane::test::walk::Type;
 
 // The main window's width while it shows no settings.
 constexpr int kWidthWithoutSettings = 472;
@@ -55,7 +51,7 @@ protected:
     }
 
     PulsePlayer player;
-    ProbeClient probe{*this};
+    corvane::test::walk::ProbeClient probe{*this};
 };
 
 // The list of sources is open on the screen when the player starts: its row appears in it (the
@@ -81,13 +77,13 @@ TEST_F(AudioSourcesProgramTest, PlayerStartedAfterTheProgramIsOfferedAndCanBeCho
     ASSERT_TRUE(ClickInMainWindow(kAudioPreferencesEntry));
     // The screen slides in before its list can be opened, and the open list is judged once it
     // stands still.
-    const auto audioPreferences = [](const ItemTree& t) {
-        return FindShown(t, Type("SCREEN_AudioPreferences")) != nullptr;
+    const auto audioPreferences = [](const corvane::test::walk::ItemTree& t) {
+        return FindShown(t, corvane::test::walk::Type("SCREEN_AudioPreferences")) != nullptr;
     };
     ASSERT_TRUE(probe.LookUntil(audioPreferences)) << "the Audio preferences did not open\n" << ProgramOutput();
     ASSERT_TRUE(ClickUntil(kSourceList, [&] { return PixelInMainWindow(kFirstRow) != closed; }))
         << "the source list did not open";
-    ASSERT_TRUE(probe.LookUntil([](const ItemTree&) { return true; })) << ProgramOutput();
+    ASSERT_TRUE(probe.LookUntil([](const corvane::test::walk::ItemTree&) { return true; })) << ProgramOutput();
     const QRgb beforePlaying = PixelInMainWindow(kPlayerRow);
 
     ASSERT_TRUE(player.Start(pulse, {"Tone Player", "toneplayer", "org.example.TonePlayer"},
