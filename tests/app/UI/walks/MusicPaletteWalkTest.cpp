@@ -217,5 +217,66 @@ INSTANTIATE_TEST_SUITE_P(ScreenWalk, MusicPaletteWalkTest,
                                            Walk{"GermanMusicPalette", 2, 0, true}),
                          WalkName);
 
+// A user palette of config.json damaged by hand: between its two colours, cyan and spring green,
+// it holds colours with values above 255. It is the selected palette.
+class DamagedPaletteWalkTest : public MusicPaletteWalkTest {
+protected:
+    void EditConfiguration(rapidjson::Document& config) override {
+        MusicPaletteWalkTest::EditConfiguration(config);
+        auto& allocator = config.GetAllocator();
+        rapidjson::Value values(rapidjson::kArrayType);
+        for (const unsigned value : {300u, 0u, 0u, 0u, 255u, 255u, 0u, 0u, 70000u, 0u, 255u, 140u, 999u, 999u, 0u,
+                                     4294967295u, 0u, 0u, 999u, 999u, 999u})
+            values.PushBack(value, allocator);
+        rapidjson::Value places(rapidjson::kArrayType);
+        for (int i = 0; i < 10; ++i)
+            places.PushBack(0.5, allocator);
+        rapidjson::Value palette(rapidjson::kObjectType);
+        palette.AddMember("Palette", values, allocator);
+        palette.AddMember("UV", places, allocator);
+        auto& music = config["Core"]["AppMode"]["Music"];
+        music["Palettes"].PushBack(palette, allocator);
+        music["DefaultPalette"].SetUint(kBuiltInPalettes);
+    }
+
+    // The tile's square shows a colour between the palette's two at its top left and bottom right.
+    void ExpectTheTileShowsThePalette(const std::vector<std::pair<QColor, QPointF>>& palette) {
+        const auto tree = LookUntil([](const ItemTree& t) { return FindShown(t, Tile(kBuiltInPalettes)) != nullptr; });
+        ASSERT_TRUE(tree);
+        SavePicture(*tree, "DamagedPaletteTile");
+        const QRectF tile = FindShown(*tree, Tile(kBuiltInPalettes))->rect;
+        const QPointF square = tile.center() - QPointF(22, 22);
+        for (const QPointF& at : {square + QPointF(3, 8), square + QPointF(41, 41)}) {
+            const QColor shown = ShownAt(*tree, at);
+            EXPECT_GT(shown.hsvSaturationF(), 0.5f) << "the tile shows " << ColourText(shown) << " at " << at.x() << ", "
+                                                     << at.y();
+            EXPECT_LE(HueDistanceFromArc(shown.hsvHueF() * 360.0, palette[0].first.hsvHueF() * 360.0,
+                                         palette[1].first.hsvHueF() * 360.0),
+                      kHueTolerance)
+                << "the tile shows " << ColourText(shown);
+        }
+    }
+};
+
+// Music syncs to a sound with the damaged palette: the lamps play only its two colours, its tile
+// shows them, and the log names the palette that lost colours.
+TEST_P(DamagedPaletteWalkTest, TheLampsPlayOnlyTheColoursOfTheDamagedPaletteAndTheLogNamesIt) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
+    ASSERT_NO_FATAL_FAILURE(StartMusicSync());
+    ExpectSelected(kBuiltInPalettes, "damaged");
+    const std::vector<std::pair<QColor, QPointF>> colours{{QColor(0, 255, 255), {}}, {QColor(0, 255, 140), {}}};
+    ExpectTheLampsPlay(colours, "damaged");
+    ExpectTheTileShowsThePalette(colours);
+    EXPECT_TRUE(WaitForLog("[AudioLightSynchronizer::ReloadPalettes] /Core/AppMode/Music/Palettes/0 is damaged: 5 of "
+                           "its colours hold values above 255 and are skipped",
+                           5s))
+        << ProgramLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWalk, DamagedPaletteWalkTest,
+                         ::testing::Values(Walk{"EnglishDamagedPalette", 0, 0, true},
+                                           Walk{"GermanDamagedPalette", 2, 0, true}),
+                         WalkName);
+
 }  // namespace
 }  // namespace corvane::test::walk
