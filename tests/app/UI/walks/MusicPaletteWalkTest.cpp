@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -224,10 +225,14 @@ protected:
     void EditConfiguration(rapidjson::Document& config) override {
         MusicPaletteWalkTest::EditConfiguration(config);
         auto& allocator = config.GetAllocator();
+        const std::vector<std::array<unsigned, 3>> colours{{300, 0, 0},    {0, 255, 255}, {0, 0, 70000},
+                                                           {0, 255, 140},  {999, 999, 0}, {4294967295u, 0, 0},
+                                                           {999, 999, 999}};
         rapidjson::Value values(rapidjson::kArrayType);
-        for (const unsigned value : {300u, 0u, 0u, 0u, 255u, 255u, 0u, 0u, 70000u, 0u, 255u, 140u, 999u, 999u, 0u,
-                                     4294967295u, 0u, 0u, 999u, 999u, 999u})
-            values.PushBack(value, allocator);
+        for (const auto& colour : colours) {
+            for (const unsigned value : colour)
+                values.PushBack(value, allocator);
+        }
         rapidjson::Value places(rapidjson::kArrayType);
         for (int i = 0; i < 10; ++i)
             places.PushBack(0.5, allocator);
@@ -248,8 +253,8 @@ protected:
         const QPointF square = tile.center() - QPointF(22, 22);
         for (const QPointF& at : {square + QPointF(3, 8), square + QPointF(41, 41)}) {
             const QColor shown = ShownAt(*tree, at);
-            EXPECT_GT(shown.hsvSaturationF(), 0.5f) << "the tile shows " << ColourText(shown) << " at " << at.x() << ", "
-                                                     << at.y();
+            EXPECT_GT(shown.hsvSaturationF(), 0.5f)
+                << "the tile shows " << ColourText(shown) << " at " << at.x() << ", " << at.y();
             EXPECT_LE(HueDistanceFromArc(shown.hsvHueF() * 360.0, palette[0].first.hsvHueF() * 360.0,
                                          palette[1].first.hsvHueF() * 360.0),
                       kHueTolerance)
@@ -267,9 +272,10 @@ TEST_P(DamagedPaletteWalkTest, TheLampsPlayOnlyTheColoursOfTheDamagedPaletteAndT
     const std::vector<std::pair<QColor, QPointF>> colours{{QColor(0, 255, 255), {}}, {QColor(0, 255, 140), {}}};
     ExpectTheLampsPlay(colours, "damaged");
     ExpectTheTileShowsThePalette(colours);
-    EXPECT_TRUE(WaitForLog("[AudioLightSynchronizer::ReloadPalettes] /Core/AppMode/Music/Palettes/0 is damaged: 5 of "
-                           "its colours hold values above 255 and are skipped",
-                           5s))
+    EXPECT_TRUE(
+        WaitForLog("[AudioLightSynchronizer::ReloadPalettes] /Core/AppMode/Music/Palettes/0 is damaged: 5 of "
+                   "its colours hold values above 255 and are skipped",
+                   5s))
         << ProgramLog();
 }
 

@@ -227,7 +227,8 @@ protected:
         };
         const auto within = [&](const std::vector<Shade>& some, const std::vector<Shade>& others) {
             return std::all_of(some.begin(), some.end(), [&](const Shade& shade) {
-                return std::any_of(others.begin(), others.end(), [&](const Shade& other) { return near(shade, other); });
+                return std::any_of(others.begin(), others.end(),
+                                   [&](const Shade& other) { return near(shade, other); });
             });
         };
         return !a.empty() && !b.empty() && within(a, b) && within(b, a);
@@ -375,8 +376,8 @@ TEST_P(ZoneScenesWalkTest, ACardsDeletePictureShowsAndAnEditShowsTheLampsOnTheAr
     const auto droplets = LookUntil([&](const ItemTree& t) { return !Droplets(t).empty(); });
     ASSERT_TRUE(droplets);
     ASSERT_FALSE(DragALightsDroplet(*droplets, kGreenOnTheWheel).empty());
-    ASSERT_TRUE(WalkTo({"SceneEdited", {Click(Named("saveButton"))}, Card("Relax"), Picker("OpenEdit"), {}, {}, {},
-                        false}));
+    ASSERT_TRUE(
+        WalkTo({"SceneEdited", {Click(Named("saveButton"))}, Card("Relax"), Picker("OpenEdit"), {}, {}, {}, false}));
     std::vector<Shade> lamps, plate;
     const auto shown = LookUntil(
         [&](const ItemTree& t) {
