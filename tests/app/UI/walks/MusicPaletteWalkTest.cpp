@@ -244,22 +244,26 @@ protected:
         music["DefaultPalette"].SetUint(kBuiltInPalettes);
     }
 
-    // The tile's square shows a colour between the palette's two at its top left and bottom right.
+    // The tile's square shows colours between the palette's two at its top left and bottom right.
     void ExpectTheTileShowsThePalette(const std::vector<std::pair<QColor, QPointF>>& palette) {
-        const auto tree = LookUntil([](const ItemTree& t) { return FindShown(t, Tile(kBuiltInPalettes)) != nullptr; });
-        ASSERT_TRUE(tree);
-        SavePicture(*tree, "DamagedPaletteTile");
-        const QRectF tile = FindShown(*tree, Tile(kBuiltInPalettes))->rect;
-        const QPointF square = tile.center() - QPointF(22, 22);
-        for (const QPointF& at : {square + QPointF(3, 8), square + QPointF(41, 41)}) {
-            const QColor shown = ShownAt(*tree, at);
-            EXPECT_GT(shown.hsvSaturationF(), 0.5f)
-                << "the tile shows " << ColourText(shown) << " at " << at.x() << ", " << at.y();
-            EXPECT_LE(HueDistanceFromArc(shown.hsvHueF() * 360.0, palette[0].first.hsvHueF() * 360.0,
-                                         palette[1].first.hsvHueF() * 360.0),
-                      kHueTolerance)
-                << "the tile shows " << ColourText(shown);
-        }
+        const double a = palette[0].first.hsvHueF() * 360.0;
+        const double b = palette[1].first.hsvHueF() * 360.0;
+        std::vector<QColor> shown;
+        const auto tree = LookUntil([&](const ItemTree& t) {
+            const TreeItem* tile = FindShown(t, Tile(kBuiltInPalettes));
+            if (tile == nullptr)
+                return false;
+            const QPointF square = tile->rect.center() - QPointF(22, 22);
+            shown = {ShownAt(t, square + QPointF(3, 8)), ShownAt(t, square + QPointF(41, 41))};
+            return std::all_of(shown.begin(), shown.end(), [&](const QColor& colour) {
+                return colour.hsvSaturationF() > 0.5f &&
+                       HueDistanceFromArc(colour.hsvHueF() * 360.0, a, b) <= kHueTolerance;
+            });
+        });
+        if (const auto last = Look())
+            SavePicture(*last, "DamagedPaletteTile");
+        EXPECT_TRUE(tree) << "the tile shows " << (shown.empty() ? "nothing" : ColourText(shown.front())) << " and "
+                          << (shown.size() < 2 ? "nothing" : ColourText(shown.back()));
     }
 };
 

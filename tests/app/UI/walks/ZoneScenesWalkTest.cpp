@@ -168,24 +168,30 @@ protected:
     }
 
     // The delete button of the hovered card: its picture differs visibly from its white circle
-    // (enough of the circle's pixels are clearly darker than white).
-    void ExpectTheDeletePictureShows(const ItemTree& tree) {
-        const TreeItem* button = FindShown(tree, Named("deleteButton"));
-        ASSERT_NE(button, nullptr);
-        const QRectF circle = button->rect;
+    // (a fifth of the circle's pixels at least are clearly darker than white).
+    void ExpectTheDeletePictureShows() {
         int dark = 0, inside = 0;
-        for (int x = static_cast<int>(circle.left()); x < circle.right(); ++x) {
-            for (int y = static_cast<int>(circle.top()); y < circle.bottom(); ++y) {
-                if (QLineF(QPointF(x + 0.5, y + 0.5), circle.center()).length() >= circle.width() / 2 - 2)
-                    continue;
-                ++inside;
-                dark += std::max({qRed(tree.picture.pixel(x, y)), qGreen(tree.picture.pixel(x, y)),
-                                  qBlue(tree.picture.pixel(x, y))}) < 150;
+        const auto shown = LookUntil([&](const ItemTree& t) {
+            const TreeItem* button = FindShown(t, Named("deleteButton"));
+            if (button == nullptr)
+                return false;
+            const QRectF circle = button->rect;
+            dark = inside = 0;
+            for (int x = static_cast<int>(circle.left()); x < circle.right(); ++x) {
+                for (int y = static_cast<int>(circle.top()); y < circle.bottom(); ++y) {
+                    if (QLineF(QPointF(x + 0.5, y + 0.5), circle.center()).length() >= circle.width() / 2 - 2)
+                        continue;
+                    const QRgb pixel = t.picture.pixel(x, y);
+                    ++inside;
+                    dark += std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 150;
+                }
             }
-        }
-        SavePicture(tree, "DeleteButton");
-        EXPECT_GE(dark, inside / 5) << "of the delete circle's " << inside << " pixels " << dark
-                                    << " are darker than its white: its picture does not show";
+            return inside > 0 && dark >= inside / 5;
+        });
+        if (const auto last = Look())
+            SavePicture(*last, "DeleteButton");
+        EXPECT_TRUE(shown) << "of the delete circle's " << inside << " pixels " << dark
+                           << " are darker than its white: its picture does not show";
     }
 
     // A colour's channels divided by its largest: what a brightness leaves alone.
@@ -367,9 +373,8 @@ TEST_P(ZoneScenesWalkTest, ACardsDeletePictureShowsAndAnEditShowsTheLampsOnTheAr
     ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
     ASSERT_TRUE(WalkTo({"LinkedScenes", {Click(With("ITEM_ButtonMode", "appMode", 0))}, Card("Relax"), {}, {}, {}}));
     RecallByClick("Relax");
-    const auto options = WalkTo({"CardOptions", {Hover(Card("Relax"))}, Named("deleteButton"), {}, {}, {}});
-    ASSERT_TRUE(options);
-    ExpectTheDeletePictureShows(*options);
+    ASSERT_TRUE(WalkTo({"CardOptions", {Hover(Card("Relax"))}, Named("deleteButton"), {}, {}, {}}));
+    ExpectTheDeletePictureShows();
 
     const auto picker = WalkTo({"SceneEdit", {Click(Named("editButton"))}, Picker("OpenEdit"), {}, {}, {}, {}, false});
     ASSERT_TRUE(picker);
