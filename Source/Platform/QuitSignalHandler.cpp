@@ -74,7 +74,8 @@ void QuitSignalHandler::Install(std::function<void()> onQuit) {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : kQuitSignals) {
-        if (!IgnoredAtStart(signalNumber)) sigaction(signalNumber, &action, nullptr);
+        if (!IgnoredAtStart(signalNumber))
+            sigaction(signalNumber, &action, nullptr);
     }
 }
 
