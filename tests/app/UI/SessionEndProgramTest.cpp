@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -145,6 +146,42 @@ INSTANTIATE_TEST_SUITE_P(Orders, QuitSignalsProgramTest,
                                            QuitSignals{"TerminateAndHangUpTogether", {SIGTERM, SIGHUP}, 0ms},
                                            QuitSignals{"HangUp50msAfterTerminate", {SIGTERM, SIGHUP}, 50ms}),
                          [](const ::testing::TestParamInfo<QuitSignals>& info) { return info.param.name; });
+
+// Started with the hang-up ignored (nohup), the program keeps it ignored: closing the terminal it
+// was started from leaves it syncing, while SIGTERM still ends it as a quit.
+bool HangUpIgnored(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGHUP - 1)) & 1;
+    }
+    return false;
+}
+
+TEST_F(SessionEndProgramTest, AHangUpIgnoredAtStartStaysIgnoredWhileTerminateStillQuits) {
+    ASSERT_TRUE(StartProgram(Command{{"nohup"}, {}, {"-swr"}})) << ProgramOutput();
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
+    EXPECT_TRUE(HangUpIgnored(program.Pid())) << "the program caught the hang-up it was started without";
+
+    const auto syncing = ParseProgramStatus(client.messages.back());
+    ASSERT_TRUE(syncing.has_value());
+    ASSERT_EQ(::kill(program.Pid(), SIGHUP), 0);
+    // A brightness step answered after the hang-up: the GUI thread has run past it.
+    const int step = syncing->bri <= 50 ? 10 : -10;
+    client.Send(R"({"command":"inc_bri","data":{"step":)" + std::to_string(step) + "}}");
+    EXPECT_TRUE(WaitForStatus(client, next, [&](const ProgramStatus& status) { return status.bri != syncing->bri; }))
+        << ProgramOutput();
+    EXPECT_TRUE(program.Running()) << ProgramOutput();
+    EXPECT_TRUE(AnAreaStreams()) << ProgramOutput();
+
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !AnAreaStreams(); }, 5s * kSanitizerWaitFactor))
+        << ProgramOutput();
+    const auto exitCode = program.WaitForExit(30s * kSanitizerWaitFactor);
+    ASSERT_TRUE(exitCode.has_value()) << ProgramOutput();
+    EXPECT_EQ(*exitCode, 0) << ProgramOutput();
+}
 
 // The X server ends while the program syncs: the program ends its session as a quit does (the
 // stream stops and the area is released at the bridge), then exits without a crash. Drawn with

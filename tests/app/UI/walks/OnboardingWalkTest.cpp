@@ -1,0 +1,131 @@
+// The first start: the onboarding, walked as the screens are.
+
+#include "common/walk/Catalogue.h"
+#include "common/walk/ScreenWalkFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane::test::walk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The onboarding of a first start (terms not yet accepted): the start page, the search, the terms,
+// the push-link page, its time-out, the new search and a second push-link wait; the pairing and the
+// choice of an area.
+class OnboardingWalk : public ScreenWalkFixture {
+protected:
+    // A bridge with two areas, so that the user chooses one.
+    OnboardingWalk() {
+        options.simulatorArguments = {"--fixture", corvane::test::bridge_sim_fixture("two-free-areas.json")};
+    }
+
+    void EditConfiguration(rapidjson::Document& config) override {
+        ScreenWalkFixture::EditConfiguration(config);
+        config["App"]["Agreement"].SetBool(false);
+    }
+
+    // The search page's status line says the catalogue's text (in the walk's language).
+    bool WaitForSearchStatus(const char* source, std::chrono::milliseconds timeout) {
+        const QString wanted =
+            CatalogueText(QStringLiteral("ONBOARD_ChooseBridge"), QString::fromLatin1(source), LanguageCode());
+        std::string shown;
+        const auto tree = LookUntil(
+            [&](const ItemTree& t) {
+                const TreeItem* status = FindShown(t, Named("searchStatus"));
+                shown = status != nullptr ? status->text : std::string();
+                return !wanted.isEmpty() && QString::fromStdString(shown) == wanted;
+            },
+            timeout);
+        EXPECT_TRUE(tree) << "the search page says \"" << shown << "\", not \"" << wanted.toStdString() << "\"\n"
+                          << ProgramOutput();
+        return tree.has_value();
+    }
+};
+
+// Part 1: nobody presses the bridge's button, and the search page says so after 30 seconds.
+// Part 2: the button is pressed, the program pairs and the user chooses an area. (Each part is
+// one ctest test with the time of one.)
+TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
+    const bool pressed = GetParam().part == 2;
+    if (!pressed) {
+        ASSERT_EQ(SimulatorControl("DELETE", "/control/linkbutton").status, 200);
+    }
+    ASSERT_TRUE(StartWithTheProbe()) << ProgramOutput();
+    ASSERT_TRUE(LookUntil([&](const ItemTree& t) { return FindShown(t, Named("step0")) != nullptr; }, 60s))
+        << "no onboarding\n"
+        << ProgramOutput();
+    Pause(1s);
+    std::string config = ConfigText();
+
+    const Locator searching{"ITEM_LoaderIcon", {}, {}, {}, {}, "step1"};
+    const Locator connect = Named("connectButton");
+    const Locator ticked{"QQuickImage", {}, {}, {}, {}, "termsBox"};
+    const Locator help = Type("SCREEN_HelpOnboard");
+    ASSERT_TRUE(WalkTo({"OnboardingStart", {}, Named("step0"), std::nullopt, {}, {}, {}, !pressed}, config));
+    ASSERT_TRUE(
+        WalkTo({"OnboardingHelp", {Click(Named("helpButton"))}, help, std::nullopt, {}, {}, {}, !pressed}, config));
+    // A bridge whose button is pressed pairs during the search; it keeps the bridge's areas.
+    const std::vector<std::string> areas{"Core/EntertainmentGroup"};
+    if (pressed) {
+        // The help's own search button.
+        ASSERT_TRUE(WalkTo(
+            {"OnboardingSearching", {Click(Named("helpSearch"))}, Named("step1"), help, {}, {}, areas, false}, config));
+    } else {
+        // The help closed, then the start page's search button.
+        ASSERT_TRUE(WalkTo({"OnboardingHelpClosed",
+                            {Click(Locator{"ONBOARD_RoundButton", {}, {}, {}, {}, "SCREEN_HelpOnboard"})},
+                            Named("step0"),
+                            help,
+                            {},
+                            {},
+                            {},
+                            false},
+                           config));
+        ASSERT_TRUE(WalkTo(
+            {"OnboardingSearching", {Click(Named("searchButton"))}, Named("step1"), std::nullopt, {}, {}, areas, false},
+            config));
+    }
+    ASSERT_TRUE(WaitForSearchStatus("L-1 new Qir Bridge found!", 60s));
+    ASSERT_TRUE(WalkTo({"OnboardingBridgeFound", {}, Named("step1"), searching, {}, {}, areas, !pressed}, config));
+    ASSERT_TRUE(WalkTo(
+        {"OnboardingTermsTicked", {Click(Named("termsBox"))}, ticked, std::nullopt, {}, {}, {}, !pressed}, config));
+    if (!pressed) {
+        ASSERT_TRUE(
+            WalkTo({"OnboardingPushLink", {Click(connect)}, Named("step2"), std::nullopt, {}, {}}, config, 20s));
+        // The 30 seconds count from the first pairing request, after the connection to the bridge.
+        // Then the page searches again by itself and says what it found, and Connect asks for the
+        // button once more.
+        ASSERT_TRUE(WaitForSearchStatus("L-1 new Qir Bridge found!", 120s));
+        ASSERT_TRUE(WalkTo({"OnboardingSearchedAgain", {}, Named("step1"), searching, {}, {}, {}, false}, config, 40s));
+        ASSERT_TRUE(
+            WalkTo({"OnboardingPushLinkAgain", {Click(connect)}, Named("step2"), Named("step1"), {}, {}, {}, false},
+                   config, 20s));
+        return;
+    }
+    // The button is pressed: Connect pairs, and the program lists the bridge's areas.
+    ASSERT_TRUE(
+        WalkTo({"OnboardingChooseArea", {Click(connect)}, Named("step3"), Named("step1"), {}, {}, areas}, config, 60s));
+    ASSERT_TRUE(WalkTo({"OnboardingDone",
+                        {Click(Locator{"ITEM_DailyUI_EntertainmentArea", {}, {}, {}, {}, "step3"})},
+                        Type("MENU_MainMenu"),
+                        Named("step3"),
+                        {"App/Agreement"},
+                        {},
+                        areas,
+                        false},
+                       config, 30s));
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWalk, OnboardingWalk,
+                         ::testing::Values(Walk{"EnglishOnboardingPushLinkTimeOut", 0, 1},
+                                           Walk{"EnglishOnboardingPairing", 0, 2},
+                                           Walk{"GermanOnboardingPushLinkTimeOut", 2, 1},
+                                           Walk{"GermanOnboardingPairing", 2, 2}),
+                         WalkName);
+
+}  // namespace
+}  // namespace corvane::test::walk

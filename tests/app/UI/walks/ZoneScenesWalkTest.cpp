@@ -1,0 +1,249 @@
+// A linked area's scenes: the cards show the zone's scenes and recall them at the bridge.
+
+#include "common/walk/ColourPickerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace corvane::test::walk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The scene page of an area linked to a zone: the area linked at start (LinkedZoneId), or linked
+// by "Export as Zone" in the running program. A card's click must reach the bridge (the recall
+// request), turn every lamp to the scene's state, and make the card current; what the bridge
+// creates shows without a restart, as its event stream announces it.
+class ZoneScenesWalkTest : public ColourPickerFixture {
+protected:
+    void EditConfiguration(rapidjson::Document& config) override {
+        if (linkedAtStart)
+            ColourPickerFixture::EditConfiguration(config);
+        else
+            ScreenWalkFixture::EditConfiguration(config);
+    }
+
+    QJsonObject SimulatorState() const {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(SimulatorControl("GET", "/control/state").body))
+            .object();
+    }
+    QJsonArray SimulatorScenes() const { return SimulatorState()["scenes"].toArray(); }
+    std::optional<QJsonObject> SimulatorScene(const QString& name) const {
+        for (const QJsonValue& scene : SimulatorScenes()) {
+            if (scene.toObject()["name"].toString() == name)
+                return scene.toObject();
+        }
+        return std::nullopt;
+    }
+    // How many recalls of the scene (by its version 2 id) reached the bridge.
+    size_t Recalls(const QString& sceneId) const {
+        const QJsonArray requests =
+            QJsonDocument::fromJson(QByteArray::fromStdString(SimulatorControl("GET", "/control/requests").body))
+                .array();
+        size_t count = 0;
+        for (const QJsonValue& value : requests) {
+            const QJsonObject request = value.toObject();
+            count += request["method"].toString() == "PUT" &&
+                     request["path"].toString() == "/vorn/v2/resource/scene/" + sceneId &&
+                     request["body"].toString().contains("\"recall\"");
+        }
+        return count;
+    }
+    static Locator Card(const QString& label) { return With("ITEM_SceneCardV2", "label", label); }
+    static std::vector<const TreeItem*> Cards(const ItemTree& tree) {
+        std::vector<const TreeItem*> cards;
+        for (const TreeItem& item : tree.items) {
+            if (item.shown && item.type == "ITEM_SceneCardV2" && !item.properties.value("createNew").toBool())
+                cards.push_back(&item);
+        }
+        return cards;
+    }
+
+    // Whether every lamp of the scene is in the scene's state at the simulator; what differs.
+    bool LampsAtTheScene(const QJsonObject& scene, std::string& differs) const {
+        differs.clear();
+        const QJsonArray lamps = SimulatorState()["lights"].toArray();
+        for (const QJsonValue& wantedValue : scene["lights"].toArray()) {
+            const QJsonObject wanted = wantedValue.toObject();
+            const auto lamp = std::find_if(lamps.begin(), lamps.end(),
+                                           [&](const QJsonValue& l) { return l.toObject()["id"] == wanted["id"]; });
+            if (lamp == lamps.end()) {
+                differs += "lamp " + wanted["id"].toString().toStdString() + " missing; ";
+                continue;
+            }
+            const QJsonObject is = lamp->toObject();
+            const std::string name = "lamp " + wanted["id"].toString().toStdString();
+            if (is["on"] != wanted["on"]) {
+                differs += name + " on " + (is["on"].toBool() ? "true" : "false") + "; ";
+                continue;
+            }
+            if (!wanted["on"].toBool())
+                continue;
+            if (std::abs(is["brightness"].toDouble() - wanted["brightness"].toDouble()) > 0.5)
+                differs += name + " brightness " + std::to_string(is["brightness"].toDouble()) + " for " +
+                           std::to_string(wanted["brightness"].toDouble()) + "; ";
+            if (wanted.contains("xy")) {
+                const QJsonArray a = is["xy"].toArray();
+                const QJsonArray b = wanted["xy"].toArray();
+                if (QLineF(a[0].toDouble(), a[1].toDouble(), b[0].toDouble(), b[1].toDouble()).length() > 0.002)
+                    differs += name + " xy (" + std::to_string(a[0].toDouble()) + ", " +
+                               std::to_string(a[1].toDouble()) + ") for (" + std::to_string(b[0].toDouble()) + ", " +
+                               std::to_string(b[1].toDouble()) + "); ";
+            }
+        }
+        return differs.empty();
+    }
+
+    // A click on the scene's card, as the user makes it: the bridge recalls the scene, every lamp
+    // takes the scene's state, and the card becomes the current one.
+    void RecallByClick(const QString& label) {
+        SCOPED_TRACE("scene " + label.toStdString());
+        const std::optional<QJsonObject> scene = SimulatorScene(label);
+        ASSERT_TRUE(scene) << "the bridge has no scene " << label.toStdString();
+        const QString id = (*scene)["v2id"].toString();
+        const size_t before = Recalls(id);
+        ASSERT_TRUE(Perform({"SceneCardClicked", {Click(Card(label))}, Card(label), {}, {}, {}}));
+        EXPECT_TRUE(WaitUntil([&] { return Recalls(id) > before; }, 10s))
+            << "no recall of " << id.toStdString() << " reached the bridge\n"
+            << SimulatorControl("GET", "/control/requests").body << ProgramOutput();
+        std::string differs;
+        EXPECT_TRUE(WaitUntil([&] { return LampsAtTheScene(*scene, differs); }, 10s)) << differs;
+        const auto tree = LookUntil([&](const ItemTree& t) {
+            const TreeItem* card = FindShown(t, Card(label));
+            return card != nullptr && card->properties.value("current").toBool();
+        });
+        if (const auto shown = Look())
+            SavePicture(*shown, "Recalled-" + label.toStdString());
+        EXPECT_TRUE(tree) << "the card of " << label.toStdString() << " did not become the current one";
+    }
+
+    // The create-scene card, the picker's Save: the bridge gets the new scene, which shows as a
+    // card at once and recalls.
+    void CreateASceneAndRecallIt() {
+        const QJsonArray before = SimulatorScenes();
+        const Locator addScene = Type("ITEM_ButtonAddScene");
+        // The picker itself is checked by the colour-picker walk; here it only makes the scene.
+        ASSERT_TRUE(WalkTo({"NewScenePicker", {Click(addScene)}, Picker("OpenNew"), {}, {}, {}, {}, false}));
+        ASSERT_TRUE(
+            WalkTo({"NewSceneSaved", {Click(Named("saveButton"))}, addScene, Picker("OpenNew"), {}, {}, {}, false}));
+        QJsonArray after;
+        ASSERT_TRUE(WaitUntil([&] { return (after = SimulatorScenes()).size() > before.size(); }, 10s))
+            << "no scene was created at the bridge";
+        const QString name = after.last().toObject()["name"].toString();
+        EXPECT_EQ(after.last().toObject()["lights"].toArray().size(), 3) << "the new scene holds every lamp";
+        const auto shown = LookUntil([&](const ItemTree& t) { return FindShown(t, Card(name)) != nullptr; });
+        ASSERT_TRUE(shown) << "the new scene " << name.toStdString() << " shows no card";
+        SavePicture(*shown, "NewSceneCard");
+        RecallByClick(name);
+    }
+
+    bool linkedAtStart = true;
+};
+
+TEST_P(ZoneScenesWalkTest, ALinkedAreasCardsRecallTheirScenesAndANewSceneJoinsThem) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
+    ASSERT_TRUE(WalkTo({"LinkedScenes", {Click(With("ITEM_ButtonMode", "appMode", 0))}, Card("Relax"), {}, {}, {}}));
+    RecallByClick("Relax");
+    CreateASceneAndRecallIt();
+}
+
+TEST_P(ZoneScenesWalkTest, AnExportedZonesScenesShowAndRecallWithoutARestart) {
+    linkedAtStart = false;
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
+    const bool german = GetParam().language == 2;
+    const QString exportText = german ? "Als Zone exportieren" : "Export as Zone";
+    const QString deleteText = german ? "Exportierte Zone löschen" : "Delete exported Zone";
+    const Locator zoneButton = Named("zoneButton");
+    const auto zoneButtonText = [&](const ItemTree& t) {
+        const TreeItem* button = FindShown(t, zoneButton);
+        for (const TreeItem& item : t.items) {
+            if (button != nullptr && item.shown && item.isText && t.IsWithin(item, button->key))
+                return QString::fromStdString(item.text);
+        }
+        return QString();
+    };
+    const QJsonArray zonesBefore = SimulatorState()["zones"].toArray();
+    const QJsonArray scenesBefore = SimulatorScenes();
+
+    const auto areas = WalkTo({"EntertainmentAreas",
+                               {Click(Id("settingsButton")), Click(With("ITEM_ButtonSettings", "settingsId", 1))},
+                               zoneButton,
+                               {},
+                               {},
+                               {}});
+    ASSERT_TRUE(areas);
+    EXPECT_EQ(zoneButtonText(*areas).toStdString(), exportText.toStdString());
+    const Locator popup = With("ITEM_DefaultScenesPopup", "state", "Opened");
+    // The popup's own screen is walked with the other popups; here it only exports.
+    ASSERT_TRUE(WalkTo({"ExportPopup", {Click(zoneButton)}, popup, {}, {}, {}, {}, false}));
+    ASSERT_TRUE(WalkTo({"Exported", {Click(Named("okButton"))}, zoneButton, popup, {}, {}, {}, false}));
+
+    // The bridge gets the zone and the ten chosen scenes in it.
+    QJsonArray zones;
+    ASSERT_TRUE(
+        WaitUntil([&] { return (zones = SimulatorState()["zones"].toArray()).size() > zonesBefore.size(); }, 20s))
+        << "no zone was created";
+    const QString zone = zones.last().toObject()["id"].toString();
+    std::vector<QString> exported;
+    WaitUntil(
+        [&] {
+            exported.clear();
+            for (const QJsonValue& scene : SimulatorScenes()) {
+                if (scene.toObject()["zone"].toString() == zone)
+                    exported.push_back(scene.toObject()["name"].toString());
+            }
+            return exported.size() == 10;
+        },
+        20s);
+    ASSERT_EQ(exported.size(), 10u) << "scenes in the exported zone";
+
+    // The card says the area now has its zone, without a restart.
+    const auto linked = LookUntil([&](const ItemTree& t) { return zoneButtonText(t) == deleteText; });
+    if (const auto shown = Look())
+        SavePicture(*shown, "ExportedZoneCard");
+    EXPECT_TRUE(linked) << "the area's card does not say " << deleteText.toStdString();
+
+    // Scenes shows the zone's scenes as cards, and no built-in grid.
+    ASSERT_TRUE(WalkTo({"SettingsClosed",
+                        {Click(Locator{"ITEM_Button", {}, "closeButton", {}, {}, {}})},
+                        Type("MENU_MainMenu"),
+                        Type("MENU_Settings"),
+                        {},
+                        {},
+                        {},
+                        false}));
+    // Ten cards run below the window's edge in the panel's own scrolling list: the cards are
+    // judged by what they do, not walked for their place.
+    const auto scenes = WalkTo({"ExportedScenes",
+                                {Click(With("ITEM_ButtonMode", "appMode", 0))},
+                                Card(exported.front()),
+                                {},
+                                {},
+                                {},
+                                {},
+                                false});
+    ASSERT_TRUE(scenes) << "no card of the exported scene " << exported.front().toStdString();
+    const auto all = LookUntil([&](const ItemTree& t) {
+        return std::all_of(exported.begin(), exported.end(),
+                           [&](const QString& name) { return FindShown(t, Card(name)) != nullptr; });
+    });
+    EXPECT_TRUE(all) << "not every exported scene shows a card";
+    EXPECT_EQ(FindShown(all ? *all : *scenes, Type("ITEM_ScenePanelV1")), nullptr)
+        << "the built-in scenes still show beside the zone's";
+    RecallByClick(exported.front());
+    RecallByClick(exported.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWalk, ZoneScenesWalkTest,
+                         ::testing::Values(Walk{"English", 0, 0, true}, Walk{"German", 2, 0, true}), WalkName);
+
+}  // namespace
+}  // namespace corvane::test::walk

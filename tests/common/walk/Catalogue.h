@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace corvane::test::walk {
+
+// The catalogue's text of a message in a language ("en": the English), from UI/translations;
+// empty when the catalogue lacks it.
+QString CatalogueText(const QString& context, const QString& source, const std::string& language);
+
+}  // namespace corvane::test::walk
