@@ -32,13 +32,11 @@ protected:
         return config["App"].toObject()["ShowFirstTimeNotifTray"].toBool();
     }
 
-    // The notice as the desktop shows it ("summary: body") in the walk's language; a message the
-    // language's table lacks shows in English.
+    // The notice as the desktop shows it ("summary: body") in the walk's language.
     std::string Notice() const {
         const auto tr = [&](const char* source) {
-            const QString context = QStringLiteral("Corvane::TarvoApp");
-            const QString text = CatalogueText(context, QString::fromLatin1(source), LanguageCode());
-            return (text.isEmpty() ? CatalogueText(context, QString::fromLatin1(source), "en") : text).toStdString();
+            return ShownText(QStringLiteral("Corvane::TarvoApp"), QString::fromLatin1(source), LanguageCode())
+                .toStdString();
         };
         return tr("L-Information") + ": " +
                tr("L-The program will keep running in the system tray. To terminate the program, choose Quit in the "
