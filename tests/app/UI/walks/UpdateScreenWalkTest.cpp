@@ -116,12 +116,12 @@ protected:
 TEST_P(UpdateScreenWalk, AfterAnUpdateWasFoundTheFirstFailedCheckSaysSoAndWhen) {
     updateService->SetUpdateAnswer(200, kUpdateOffered);
     ASSERT_NO_FATAL_FAILURE(OpenTheUpdateScreen());
-    // The update found at start-up was told by the desktop, in the user's language.
-    const auto notice = [&](const char* source) {
-        return ShownText(QStringLiteral("Corvane::TarvoApp"), QString::fromLatin1(source), LanguageCode());
-    };
+    // The update found at start-up was told by the desktop, in the user's language and in the
+    // screen's words.
     const std::string told =
-        (notice("L-Information") + ": " + notice("L-Update available! %1").arg("9.9.9")).toStdString();
+        (ShownText(QStringLiteral("Corvane::TarvoApp"), QStringLiteral("L-Information"), LanguageCode()) + ": " +
+         Screen("L-Update available! (%1)", "9.9.9"))
+            .toStdString();
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !notifications.shown.empty(); }, 10s)) << ProgramOutput();
     EXPECT_EQ(notifications.shown, std::vector<std::string>{told});
     const std::string found = Screen("L-Update available! (%1)", "9.9.9").toStdString();
