@@ -708,7 +708,9 @@ void TarvoApp::InitUiState() {
         preferences->SetCorsairAvailable(corsair && !mDeviceLightingClient->HasError(kCorsair));
         preferences->SetCorsairEnabled(corsair && app.GetCorsairIntegration(), false, true);
     }
-    SetLicenses(QUrl::fromLocalFile(QString::fromStdString(Util::GetResourceFolder()) + "/LICENSES.html").toString());
+    // Encoded, so that a folder with a blank or a non-ASCII letter in its path still makes a valid link.
+    SetLicenses(QUrl::fromLocalFile(QString::fromStdString(Util::GetResourceFolder()) + "/LICENSES.html")
+                    .toString(QUrl::FullyEncoded));
     if (mUserMessageManager != nullptr) {
         mUserMessageManager->StartNotificationCheck(kNotificationCheckSeconds, true);
     }
