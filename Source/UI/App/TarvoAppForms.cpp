@@ -268,11 +268,12 @@ void TarvoApp::OnCheckForUpdateCompleted(bool available, const std::string& vers
 
 void TarvoApp::OnCheckForUpdateFailed() {
     Util::Log("The update check failed; the last check's result stays\n");
-    SetCheckingForUpdate(false);
+    // The failure is set before the check ends: whoever sees the check end reads its outcome.
     if (!mUpdateCheckFailed) {
         mUpdateCheckFailed = true;
         emit UpdateCheckFailedChanged();
     }
+    SetCheckingForUpdate(false);
     if (!mInitialized) {
         mShowAppUpdateWindow = false;
         OnInitMainApp(mInitStartTime);

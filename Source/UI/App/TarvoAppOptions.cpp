@@ -48,6 +48,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdlib>
+
 namespace Corvane {
 
 namespace {
@@ -60,6 +62,21 @@ constexpr int kNotificationCheckSeconds = 1800;
 constexpr uint64_t kFeedbackMinimumSessionSeconds = 900;
 // Sessions in a mode before feedback is asked for (more than this many).
 constexpr uint32_t kFeedbackMinimumSessions = 4;
+
+// The whole-program tests shorten the session that earns the feedback question with
+// CORVANE_FEEDBACK_SESSION_SECONDS (0 to 900), which counts only with the test switches on.
+uint64_t FeedbackMinimumSessionSeconds(bool testSwitches) {
+    const char* text = testSwitches ? std::getenv("CORVANE_FEEDBACK_SESSION_SECONDS") : nullptr;
+    if (text == nullptr) {
+        return kFeedbackMinimumSessionSeconds;
+    }
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || value > kFeedbackMinimumSessionSeconds) {
+        return kFeedbackMinimumSessionSeconds;
+    }
+    return value;
+}
 
 // The analytics event sent when the settings show a section; 0 for none.
 size_t SettingsNavigationEvent(int32_t section) {
@@ -475,7 +492,7 @@ bool TarvoApp::GetStreamFeedbackAllowed() const {
         return false;
     }
     return !shown[modeIndex].Get() && sessions[modeIndex].Get() > kFeedbackMinimumSessions &&
-           mLastSessionDuration > kFeedbackMinimumSessionSeconds;
+           mLastSessionDuration > FeedbackMinimumSessionSeconds(TestSwitchesOn(mCoreAccess, mTestMode));
 }
 
 void TarvoApp::SetInstallingUpdate(bool installing) {

@@ -62,22 +62,6 @@ struct StartUpCase {
     bool betaAccess = false;
 };
 
-// The program's own folder mounted read-only in a mount namespace of its own: the user cannot
-// write the installation, as with the system's package.
-std::vector<std::string> WithTheProgramFolderReadOnly() {
-    const std::string folder = std::string(CORVANE_BINARY_DIR) + "/bin";
-    return {"unshare",
-            "--mount",
-            "--propagation",
-            "private",
-            "--",
-            "/bin/sh",
-            "-c",
-            "mount --bind -o ro \"$1\" \"$1\" && shift && exec \"$@\"",
-            "sh",
-            folder};
-}
-
 class StartUpUpdateCheckProgramTest : public ProgramWithoutBusesTest {
 protected:
     StartUpUpdateCheckProgramTest() { options.soundServer = false; }

@@ -278,6 +278,11 @@ public:
         if (answer.joinable()) answer.join();
         answer = std::thread([this, available] { pending(available, "9.9.9", false, true); });
     }
+    // The check did not reach the service.
+    void AnswerUnreached() {
+        if (answer.joinable()) answer.join();
+        answer = std::thread([this] { pending(false, "", false, false); });
+    }
     void DownloadUpdate(DoneHandler, ProgressHandler) override {}
     uint32_t GetDownloadProgress() override { return 0; }
     bool IsBetaUser() override { return false; }

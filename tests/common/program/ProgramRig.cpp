@@ -215,6 +215,11 @@ std::vector<std::string> ProgramRig::WithTheBuildFolderHidden() {
             "mount -t tmpfs corvane-hidden-build \"$1\" && exec \"$2\"", "sh", CORVANE_BINARY_DIR};
 }
 
+std::vector<std::string> ProgramRig::WithTheProgramFolderReadOnly() {
+    return {"unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+            "mount --bind -o ro \"$1\" \"$1\" && shift && exec \"$@\"", "sh", std::string(CORVANE_BINARY_DIR) + "/bin"};
+}
+
 bool ProgramRig::Start(const Command& command) {
     std::vector<std::string> argv = command.launcher;
     argv.push_back(command.binary.empty() ? ProgramBinary() : command.binary);

@@ -28,10 +28,10 @@ void ScreenWalkFixture::EditConfiguration(rapidjson::Document& config) {
     config["App"]["ShowSplash"].SetUint(0);
 }
 
-bool ScreenWalkFixture::StartWithTheProbe() {
+bool ScreenWalkFixture::StartWithTheProbe(const Command& command) {
     std::filesystem::create_directories(ProbeFolder());
     SetEnv("CORVANE_UI_PROBE", ProbeFolder());
-    return StartProgram();
+    return StartProgram(command);
 }
 
 std::optional<ItemTree> ScreenWalkFixture::Look() {

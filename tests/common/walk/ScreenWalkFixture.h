@@ -35,8 +35,8 @@ protected:
 
     std::string ProbeFolder() const { return scratch / "probe"; }
 
-    // Starts the program with its item-tree probe answering in ProbeFolder().
-    bool StartWithTheProbe();
+    // Starts the program (as `command` says) with its item-tree probe answering in ProbeFolder().
+    bool StartWithTheProbe(const Command& command = {});
 
     // Asks the probe for the window as it is now.
     std::optional<ItemTree> Look();
