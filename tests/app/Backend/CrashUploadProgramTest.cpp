@@ -155,7 +155,7 @@ TEST_F(CrashUploadProgramTest, WaitingReportsAreFewAndPrivateAndAFailedUploadIsN
 TEST_F(CrashUploadProgramTest, AQuitDoesNotWaitForABucketThatNeverAnswers) {
     Run(false);
     ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
-    peer->SetS3Pace(corvane::peer::OnlinePeer::S3Pace::Never);
+    peer->SetS3Pace(corvane::peer::OnlinePeer::Pace::Never);
     Run(true);
     ASSERT_TRUE(WaitForLog("Uploading crash dump", 60s)) << ProgramOutput();
     ASSERT_TRUE(peer->WaitForRequests("/", 1, 30s)) << ProgramOutput();
@@ -188,7 +188,7 @@ TEST_F(CrashUploadProgramTest, AQuitDoesNotWaitForABucketThatNeverAnswers) {
 TEST_F(CrashUploadProgramTest, ASlowButMovingUploadCompletes) {
     Run(false);
     ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
-    peer->SetS3Pace(corvane::peer::OnlinePeer::S3Pace::Trickle);
+    peer->SetS3Pace(corvane::peer::OnlinePeer::Pace::Trickle);
     Run(true);
     ASSERT_TRUE(WaitForLog("Crash dump uploaded: ", 60s + std::chrono::seconds(peer->kTrickleSeconds)))
         << ProgramOutput();
