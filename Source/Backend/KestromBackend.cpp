@@ -4,7 +4,6 @@
 #include "Source/Platform/Log.h"
 #include "Source/Platform/Versions.h"
 #include "support/http/HttpRequest.h"
-#include "support/http/TransferBounds.h"
 
 #include <rapidjson/document.h>
 
@@ -153,7 +152,6 @@ std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::str
                                                                   const std::vector<std::string>& roots,
                                                                   const std::string& commonName) {
     auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
-    request->set_stall_timeout(support::default_stall_timeout);
     if (!roots.empty())
         request->set_trusted_certificates(roots);
     if (!commonName.empty())

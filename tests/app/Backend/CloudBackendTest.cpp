@@ -142,23 +142,52 @@ TEST_F(CloudBackend, ReleaseNotesComeFromTheRunningBuildsEntry) {
     EXPECT_NE(peer->Requests("/v1/checkUpdate").back().target.find("version=4"), std::string::npos);
 }
 
-// An update service that takes the request and stops answering is given up once the transfer has
-// been silent for a few seconds, not at the request's time-out (minutes); a quit meanwhile cancels it.
-TEST_F(CloudBackend, AServiceThatStopsAnsweringIsGivenUpWithinSeconds) {
-    peer->SetUpdateDelay(120s);
-    Inbox<Updates> inbox;
+// A later update check, the release notes and a download wait for a service that answers in full
+// only after seconds of silence: nothing waits on them but the quit, which cancels at once.
+TEST_F(CloudBackend, LaterRequestsWaitForALateAnswerAndAQuitCancelsAtOnce) {
+    peer->SetUpdateAnswer(200, R"({"updates":[{"version":5,"versionName":"a","binaryUrl":"u","releaseNotes":"n"}]})");
+    const std::string package(64 * 1024, 'p');
+    peer->SetPackage("late.zip", package);
+    peer->SetServicePace(corvane::peer::OnlinePeer::Pace::Late);
+    // One backend per request: a backend's next request would cancel the one before.
+    auto check = backend;
+    auto notes = std::static_pointer_cast<Backend::KestromBackend>(Backend::CreateBackend(1, nullptr, Settings()));
+    auto download = std::static_pointer_cast<Backend::KestromBackend>(Backend::CreateBackend(1, nullptr, Settings()));
+    Inbox<Updates> checked;
+    Inbox<std::pair<bool, std::string>> noted;
+    Inbox<bool> downloaded;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", kTimeout, Collect(inbox)));
-    ASSERT_TRUE(inbox.WaitFor(1, 30s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
-    EXPECT_FALSE(std::get<0>(inbox.Values()[0]));
+    const std::string noSupportCode;
+    ASSERT_TRUE(check->GetUpdates("1.0.0.5", true, noSupportCode, kTimeout, Collect(checked)));
+    ASSERT_TRUE(notes->GetReleaseNotes("1.0.0.5", true, noSupportCode, [&](bool ok, const std::string& text) {
+        noted.Put({ok, text});
+    }));
+    download->DownloadFile(
+        peer->HttpsBase() + "/packages/late.zip", true, scratch / "late.zip", corvane::test::Md5Hex(package),
+        package.size(), [&](bool ok) { downloaded.Put(ok); }, [](uint32_t) {});
+    const auto patience = std::chrono::seconds(peer->kLateSeconds) + 20s;
+    ASSERT_TRUE(checked.WaitFor(1, patience));
+    ASSERT_TRUE(noted.WaitFor(1, patience));
+    ASSERT_TRUE(downloaded.WaitFor(1, patience));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("the late answers came %lld ms after the requests (the service answers after %d s)\n",
+                static_cast<long long>(took.count()), peer->kLateSeconds);
+    EXPECT_TRUE(std::get<0>(checked.Values()[0])) << "the later check";
+    EXPECT_EQ(std::get<2>(checked.Values()[0]).size(), 1u);
+    EXPECT_EQ(noted.Values()[0], std::make_pair(true, std::string("n"))) << "the release notes";
+    EXPECT_TRUE(downloaded.Values()[0]) << "the download";
+    notes->Stop();
+    download->Stop();
 
+    peer->SetServicePace(corvane::peer::OnlinePeer::Pace::Never);
     Inbox<Updates> unanswered;
-    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", kTimeout, Collect(unanswered)));
-    std::this_thread::sleep_for(500ms);
+    const size_t asked = peer->Requests("/v1/checkUpdate").size();
+    ASSERT_TRUE(api().GetUpdates("1.0.0.5", true, "", kTimeout, Collect(unanswered)));
+    ASSERT_TRUE(peer->WaitForRequests("/v1/checkUpdate", asked + 1, 10s));
     const auto stopped = std::chrono::steady_clock::now();
     backend->Stop();
     backend.reset();
+    check.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
     EXPECT_FALSE(unanswered.WaitFor(1, 200ms)) << "a stopped backend reports nothing";
 }
