@@ -204,6 +204,12 @@ TEST_F(CloudBackend, StoppedBackendStartsNothing) {
     EXPECT_FALSE(called);
 }
 
+// A request's time-outs in seconds: to connect, and for the whole transfer.
+struct TimeOuts {
+    int connect;
+    int total;
+};
+
 // The network under the HTTP layer: keeps what each request asks of it and answers on a thread of
 // its own, a beta query after `betaDelay` with a name that could not be resolved (a name server that
 // never answers), an update check at once with an empty list.
@@ -241,13 +247,18 @@ public:
         cancelled.insert(reinterpret_cast<size_t>(handle));
     }
 
-    // The connect time-out of each request asked for, in order, with whether it was a beta query.
-    std::vector<std::pair<bool, int>> ConnectTimeOuts() {
+    // What each request asked for, in order.
+    struct Asked {
+        bool beta;
+        TimeOuts timeOuts;
+    };
+    std::vector<Asked> Requests() {
         std::lock_guard<std::mutex> lock(mutex);
-        std::vector<std::pair<bool, int>> timeOuts;
+        std::vector<Asked> requests;
         for (const auto& request : asked)
-            timeOuts.emplace_back(request.url.find("/lomrBetaWhitelist") != std::string::npos, request.connect_timeout);
-        return timeOuts;
+            requests.push_back({request.url.find("/lomrBetaWhitelist") != std::string::npos,
+                                {request.connect_timeout, request.timeout}});
+        return requests;
     }
 
 private:
@@ -258,28 +269,28 @@ private:
     std::vector<std::thread> answers;
 };
 
-// How long each request of a check may take to resolve its service and connect. A later check keeps
-// each service's own time (the beta query 10 s, the update lookup 20 s). The first check, which the
-// start-up waits for, is bounded as a whole: the beta query may take all of the bound but a second
-// and the update lookup gets what is left of it, so that a name server that never answers holds
-// the window no longer than the bound.
+// How long each request of a check may take to connect and in all. A later check keeps each
+// service's own times (the beta query 10 s to connect, the update lookup 20 s, each 300 s in all).
+// The first check, which the start-up waits for, is bounded as a whole: the beta query may take all
+// of the bound but a second and the update lookup gets what is left of it, so that neither a name
+// server nor a service that never answers holds the window longer than the bound.
 TEST(CloudBackendTimeOuts, AFirstCheckSharesItsBoundAndALaterCheckKeepsTheServicesOwnTimes) {
     constexpr auto kBetaAnswersAfter = 1200ms;
     struct Case {
         const char* what;
-        std::optional<std::chrono::seconds> reachWithin;
+        std::optional<std::chrono::seconds> finishWithin;
         const char* supportCode;
-        int beta;  // 0: no beta query
-        int updateAtLeast, updateAtMost;
+        std::optional<TimeOuts> beta;  // none: no beta query
+        TimeOuts updateAtLeast, updateAtMost;
     };
     const Case cases[] = {
-        {"a later check", std::nullopt, "code", 10, 20, 20},
-        {"a later check without beta access", std::nullopt, "", 0, 20, 20},
+        {"a later check", std::nullopt, "code", TimeOuts{10, 300}, {20, 300}, {20, 300}},
+        {"a later check without beta access", std::nullopt, "", std::nullopt, {20, 300}, {20, 300}},
         // 3 s less the 1.2 s the beta query took: what is left, rounded up to whole seconds.
-        {"a first check bounded to 3 s", 3s, "code", 2, 1, 2},
-        {"a first check bounded to 1 s", 1s, "code", 1, 1, 1},
-        {"a first check bounded to 20 s", 20s, "code", 10, 18, 19},
-        {"a first check bounded to 3 s without beta access", 3s, "", 0, 3, 3},
+        {"a first check bounded to 3 s", 3s, "code", TimeOuts{2, 2}, {1, 1}, {2, 2}},
+        {"a first check bounded to 1 s", 1s, "code", TimeOuts{1, 1}, {1, 1}, {1, 1}},
+        {"a first check bounded to 20 s", 20s, "code", TimeOuts{10, 19}, {18, 18}, {19, 19}},
+        {"a first check bounded to 3 s without beta access", 3s, "", std::nullopt, {3, 3}, {3, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,21 +298,25 @@ TEST(CloudBackendTimeOuts, AFirstCheckSharesItsBoundAndALaterCheckKeepsTheServic
         support::HttpRequest::set_default_http_client(network);
         auto backend = Backend::CreateBackend(1, nullptr, Backend::CloudSettings::Defaults());
         Inbox<Updates> inbox;
-        ASSERT_TRUE(backend->GetUpdates("1.0.0.1", true, c.supportCode, c.reachWithin,
+        ASSERT_TRUE(backend->GetUpdates("1.0.0.1", true, c.supportCode, c.finishWithin,
                                         [&inbox](bool ok, bool beta, const std::vector<Backend::UpdateInfo>& list) {
                                             inbox.Put({ok, beta, list});
                                         }));
         ASSERT_TRUE(inbox.WaitFor(1));
         EXPECT_TRUE(std::get<0>(inbox.Values()[0])) << "the update check answers after the failed beta query";
-        const auto timeOuts = network->ConnectTimeOuts();
-        ASSERT_EQ(timeOuts.size(), c.beta != 0 ? 2u : 1u);
-        if (c.beta != 0) {
-            EXPECT_TRUE(timeOuts[0].first);
-            EXPECT_EQ(timeOuts[0].second, c.beta) << "the beta query";
+        const auto requests = network->Requests();
+        ASSERT_EQ(requests.size(), c.beta ? 2u : 1u);
+        if (c.beta) {
+            EXPECT_TRUE(requests[0].beta);
+            EXPECT_EQ(requests[0].timeOuts.connect, c.beta->connect) << "the beta query";
+            EXPECT_EQ(requests[0].timeOuts.total, c.beta->total) << "the beta query";
         }
-        EXPECT_FALSE(timeOuts.back().first);
-        EXPECT_GE(timeOuts.back().second, c.updateAtLeast) << "the update lookup";
-        EXPECT_LE(timeOuts.back().second, c.updateAtMost) << "the update lookup";
+        const TimeOuts update = requests.back().timeOuts;
+        EXPECT_FALSE(requests.back().beta);
+        EXPECT_GE(update.connect, c.updateAtLeast.connect) << "the update lookup";
+        EXPECT_LE(update.connect, c.updateAtMost.connect) << "the update lookup";
+        EXPECT_GE(update.total, c.updateAtLeast.total) << "the update lookup";
+        EXPECT_LE(update.total, c.updateAtMost.total) << "the update lookup";
         backend->Stop();
         backend.reset();
         support::HttpRequest::set_default_http_client(nullptr);
