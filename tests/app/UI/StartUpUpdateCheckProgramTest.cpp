@@ -325,9 +325,11 @@ namespace {
 using Pace = corvane::peer::OnlinePeer::Pace;
 
 // A service that takes the connection and then keeps silent, sends its headers only or trickles its
-// answer at 2 B/s (a captive portal, a broken proxy) holds the window no longer than one that cannot
-// be reached: the first check's whole transfer, the beta query's and the update lookup's together,
-// ends within about the splash's minimum time. The reference is a start with no route, in the same run.
+// answer at 2 B/s (a captive portal, a broken proxy) holds the start-up about one splash time: the
+// first check's whole transfer, the beta query's and the update lookup's together, fails within about
+// the splash's minimum time (on the program's log clock), and the main window follows. The reference
+// is a start with no route, in the same run, whose main initialisation runs while the splash shows;
+// after a silent service it runs only once the check has failed, which a slow build makes longer.
 class SilentServiceStartUpTest : public StartUpUpdateCheckProgramTest {
 protected:
     void RunSilentServices(bool betaAccess) {
@@ -353,7 +355,7 @@ protected:
             const size_t asked = peer->Requests(held).size();
             const long long after = RunCase(c, noResolver);
             EXPECT_GT(after, 0);
-            EXPECT_LE(after, unreachable + 1000)
+            EXPECT_LE(after, unreachable + kSplashMs)
                 << "the unreachable service's window came after " << unreachable << " ms\n"
                 << ProgramOutput();
             EXPECT_TRUE(peer->WaitForRequests(held, asked + 1, 10s)) << "the check did not reach the service";
