@@ -20,7 +20,6 @@
 #include "support/helpers/StringHelpers.h"
 #include "support/http/CertificateText.h"
 #include "support/http/HttpSwitches.h"
-#include "support/http/TransferBounds.h"
 #include "support/http/TrustedChain.h"
 #include "support/log/Log.h"
 
@@ -193,7 +192,6 @@ void CurlRequest::set_common_options(const HttpClientRequest& request) {
                      request.download_path.empty() ? &CurlRequest::on_data : &CurlRequest::on_file_data);
     curl_easy_setopt(_handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout));
     curl_easy_setopt(_handle, CURLOPT_TIMEOUT, static_cast<long>(request.timeout));
-    bound_stalled_transfer(_handle, request.stall_timeout);
     curl_easy_setopt(_handle, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
     // A transfer that times out while its name lookup still runs ends at its time-out: without this

@@ -355,16 +355,20 @@ void TarvoApp::OnUploadCrashDump() {
             dumpPath = Util::GetPendingCrashReport();
         }
         const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
+        // With no report the client says so and answers success: nothing was uploaded to log.
+        const bool hasReport = !dumpPath.empty();
         client->UploadCrashDump(dumpPath, mAnalyticsClient->GetDeviceId(),
                                 std::to_string(mAnalyticsClient->GetCrashSignature()), true,
-                                [weakSelf, executor](bool ok) {
+                                [weakSelf, executor, hasReport](bool ok) {
                                     // Back on the GUI thread, where the quitting flag lives.
-                                    executor->QueueTask([weakSelf, ok] {
+                                    executor->QueueTask([weakSelf, ok, hasReport] {
                                         const auto self = weakSelf.lock();
                                         if (!self || self->mQuitting) {
                                             return;
                                         }
-                                        Util::Log("Crash dump uploaded: %d\n", ok ? 1 : 0);
+                                        if (hasReport) {
+                                            Util::Log("Crash dump uploaded: %d\n", ok ? 1 : 0);
+                                        }
                                         // Sent or not, the reports go: a failed one is not tried again.
                                         Util::DeletePendingCrashReports();
                                     });

@@ -265,7 +265,7 @@ public:
     }
     bool CheckForUpdate(CheckHandler handler, const std::string&, std::optional<std::chrono::seconds> bound) override {
         journal.Record("update: CheckForUpdate");
-        reachWithin = bound;
+        finishWithin = bound;
         if (behaviour == UpdateCheck::cannotStart) return false;
         pending = std::move(handler);
         if (behaviour == UpdateCheck::answersNoUpdate) {
@@ -292,7 +292,7 @@ public:
     Journal& journal;
     UpdateCheck behaviour;
     CheckHandler pending;
-    std::optional<std::chrono::seconds> reachWithin;
+    std::optional<std::chrono::seconds> finishWithin;
     std::thread answer;
 };
 
