@@ -91,8 +91,8 @@ private:
                                                         const std::string& body);
     // Execute for the sender: the request can be cancelled by StopWithin.
     std::shared_ptr<qirstream::HttpRequestInfo> ExecuteCancellable(const std::shared_ptr<qirstream::Bridge>& bridge,
-                                                                    const std::string& method, const std::string& url,
-                                                                    const std::string& body);
+                                                                   const std::string& method, const std::string& url,
+                                                                   const std::string& body);
     // The bridge when it can take group commands (usable, with its selected group); else null.
     std::shared_ptr<qirstream::Bridge> ReadyBridge();
     // Sends one change to the selected group: as one group action to a bridge of the first
