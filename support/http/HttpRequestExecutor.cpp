@@ -168,7 +168,8 @@ bool HttpRequestExecutor::wait_for_removal(const HttpRequest* request, std::chro
 }
 
 bool HttpRequestExecutor::holds(const HttpRequest* request) const {
-    return std::any_of(requests.begin(), requests.end(), [&](const auto& entry) { return entry.first.get() == request; });
+    return std::any_of(requests.begin(), requests.end(),
+                       [&](const auto& entry) { return entry.first.get() == request; });
 }
 
 void HttpRequestExecutor::add_retry_error(HttpRequestError::ErrorCode code) {

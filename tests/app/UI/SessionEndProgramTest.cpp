@@ -225,7 +225,8 @@ TEST_P(QuitWithASilentBridgeProgramTest, EndsWithinSeconds) {
     EXPECT_EQ(*exitCode, 0) << ProgramOutput();
     EXPECT_FALSE(LeftACrash()) << ProgramOutput();
     const bool releaseHeld = silent.held == Held::AreaStop || silent.held == Held::Everything;
-    const std::string notReleased = "The entertainment area could not be released: the bridge did not answer within 4 s";
+    const std::string notReleased =
+        "The entertainment area could not be released: the bridge did not answer within 4 s";
     EXPECT_EQ(ProgramLog().find(notReleased) != std::string::npos, releaseHeld) << ProgramOutput();
     if (!releaseHeld) {
         EXPECT_FALSE(AnAreaStreams()) << simulator->control("GET", "/control/state").body << "\n" << ProgramOutput();
