@@ -180,6 +180,15 @@ public:
     ~SilentListener() { ::close(fd); }
 
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+    std::shared_ptr<BridgeDiscoveryResult> Candidate() const {
+        return std::make_shared<BridgeDiscoveryResult>("5111E0FFFE000001", Address(), "1.62.0", "KWZ002", "Silent",
+                                                       "1962097030", false);
+    }
+    // Whether a connection has come within the time.
+    bool Connected(std::chrono::milliseconds timeout) const {
+        pollfd waiting{fd, POLLIN, 0};
+        return ::poll(&waiting, 1, static_cast<int>(timeout.count())) > 0;
+    }
     // Whether the connection waiting here is closed by its client within the time.
     bool ConnectionClosedWithin(std::chrono::milliseconds timeout) const {
         const int connection = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -196,7 +205,7 @@ public:
     }
 
 private:
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int port = 0;
 };
 
@@ -207,9 +216,7 @@ TEST_F(BridgeSearcherTest, ACandidateThatStallsItsCheckDoesNotHoldTheVerifiedBri
     ASSERT_TRUE(sim.Started());
     sim.Reset();
     SilentListener silent;
-    const auto stalling = std::make_shared<BridgeDiscoveryResult>("5111E0FFFE000001", silent.Address(), "1.62.0",
-                                                                  "KWZ002", "Silent", "1962097030", false);
-    mdnsGate = std::make_shared<Gate>(qirsdk::test::Results{stalling, SimResult(sim.Address())}, true);
+    mdnsGate = std::make_shared<Gate>(qirsdk::test::Results{silent.Candidate(), SimResult(sim.Address())}, true);
     corvane::test::LogSinkCapture log;
     auto searcher = std::make_shared<BridgeSearcher>(settings, http);
     const auto started = std::chrono::steady_clock::now();
@@ -223,6 +230,20 @@ TEST_F(BridgeSearcherTest, ACandidateThatStallsItsCheckDoesNotHoldTheVerifiedBri
                              "answered 2 s after another bridge was verified"))
         << ::testing::PrintToString(log.all());
     EXPECT_TRUE(silent.ConnectionClosedWithin(std::chrono::seconds(5)));
+}
+
+// An abort while a candidate is being checked ends its check at once: nothing is reported and its
+// connection goes, rather than staying until the check's time-out.
+TEST_F(BridgeSearcherTest, AnAbortDuringTheChecksCancelsThem) {
+    SilentListener silent;
+    mdnsGate = std::make_shared<Gate>(qirsdk::test::Results{silent.Candidate()}, true);
+    auto searcher = std::make_shared<BridgeSearcher>(settings, http);
+    searcher->SearchNew(Recorder());
+    ASSERT_TRUE(silent.Connected(std::chrono::seconds(20)));
+    searcher->Abort();
+    EXPECT_TRUE(silent.ConnectionClosedWithin(std::chrono::seconds(3)));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(reports.empty());
 }
 
 // A bridge whose certificate does not verify against the bridge roots with its own id as the common
