@@ -4,10 +4,12 @@
 #include "OnboardingProgramRig.h"
 
 #include "common/sim/ChildProcess.h"
+#include "common/wait/SanitizerPace.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -95,7 +97,8 @@ TEST_F(OnboardingSearchProgramTest, ADeviceThatHoldsItsCheckSilentDelaysTheBridg
     RecordProperty("search_ms_beside_a_silent_device", std::to_string(beside->count()));
     std::printf("search alone %lld ms, beside a silent device %lld ms\n", static_cast<long long>(alone->count()),
                 static_cast<long long>(beside->count()));
-    EXPECT_LT(*beside - *alone, kVerifiedGrace + 2s) << ProgramOutput();
+    // The grace and a little slack: a device that took the check's whole connect time cost 10 s.
+    EXPECT_LT(*beside - *alone, kVerifiedGrace + 2s * kSanitizerWaitFactor) << ProgramOutput();
     // The device was found and asked, and left out for not answering in time.
     EXPECT_NE(ProgramLog().find(std::string("BridgeSearcher: bridge ") + kSilentDeviceId + " at " + kSilentDevice +
                                 " left out of the search: it had not answered"),
