@@ -335,8 +335,8 @@ size_t CurlRequest::append(char* data, size_t length) {
     const size_t limit = _in_header ? max_header_size : _max_body_size;
     if (length > limit - std::min(limit, target.size())) {
         // Anything but the full length makes libcurl end the transfer with a write error.
-        std::snprintf(_error_buffer, sizeof(_error_buffer), "response %s longer than %zu bytes",
-                      _in_header ? "header" : "body", limit);
+        _refused_reply = std::string("response ") + (_in_header ? "header" : "body") + " longer than " +
+                         std::to_string(limit) + " bytes";
         // What came of a body that is refused is of no use to anyone: it is not handed over.
         target.clear();
         target.shrink_to_fit();
@@ -536,10 +536,12 @@ void CurlRequest::send_response(CURLcode code) {
     _response.set_local_port(local_port);
     finish_download(code);
     if (code != CURLE_OK && code != CURLE_ABORTED_BY_CALLBACK) {
-        network_log(Level::Warning) << "CurlRequest: curl error: " << _error_buffer << log::endl;
+        network_log(Level::Warning) << "CurlRequest: curl error: "
+                                    << (_refused_reply.empty() ? std::string(_error_buffer) : _refused_reply)
+                                    << log::endl;
     }
     _error.set_message("request finished with curl code " + std::to_string(static_cast<int>(code)) + " (" +
-                       curl_easy_strerror(code) + ")");
+                       curl_easy_strerror(code) + ")" + (_refused_reply.empty() ? "" : ": " + _refused_reply));
     _error.set_code(to_error_code(code, static_cast<int>(status), body_empty));
     _error.set_curl_code(static_cast<int>(code));
     // The callback may free this request (a caller that drops its request from the callback), so

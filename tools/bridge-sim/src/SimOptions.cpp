@@ -166,7 +166,8 @@ Control API (JSON bodies; answers {"ok":true} or {"error":"..."} with status 400
   GET|POST|DELETE /control/faults       list, add, clear faults. A fault: {"path":"/auth/v1"
                                         (trailing * = prefix), "method", "delay_ms", "status",
                                         "body", "content_type", "headers":{...}, "action":
-                                        "empty"|"reset"|"hang", "first_bytes_ms" (event stream;
+                                        "empty"|"reset"|"hang"|"endless" (200 and a body that
+                                        never ends), "first_bytes_ms" (event stream;
                                         -1: never), "count" (times it applies)}
   GET|POST /control/certificate         current certificate {"name","pem"}; switch with
                                         {"name":"good"|"second"|"r521"|"upper"|"selfsigned"|
