@@ -26,6 +26,7 @@ public:
     bool linkPressed = false;
     int linkWindowSeconds = 30;
     std::optional<int> pageSize;
+    int eventMomentMs = 250;  // what the bridge announces within this long leaves in one message
     std::string frameTrace;  // empty: no trace file
     bool help = false;
 
