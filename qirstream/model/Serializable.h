@@ -124,7 +124,8 @@ public:
 
     // The same for a list holder that other threads read.
     template <class T>
-    static void DeserializeList(const JSONNode* node, SharedField<std::shared_ptr<std::vector<std::shared_ptr<T>>>>& list,
+    static void DeserializeList(const JSONNode* node,
+                                SharedField<std::shared_ptr<std::vector<std::shared_ptr<T>>>>& list,
                                 const std::string& key)
     {
         auto holder = list.Load();

@@ -223,7 +223,7 @@ void BridgeConfigRetriever::GetApplicationId(Continuation continuation)
 {
     std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
     Send(GetBridge()->GetAuthUrl(), [weak, this, continuation = std::move(continuation)](
-                                            const HttpRequestError& error, const IHttpResponse& response) {
+                                        const HttpRequestError& error, const IHttpResponse& response) {
         if (auto self = weak.lock()) {
             OnApplicationId(error, response, continuation);
         }

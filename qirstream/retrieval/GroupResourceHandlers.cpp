@@ -39,8 +39,8 @@ std::shared_ptr<std::vector<std::shared_ptr<T>>> WithoutFirst(const std::vector<
                                                               const std::string& id)
 {
     auto rest = std::make_shared<std::vector<std::shared_ptr<T>>>(list);
-    const auto found =
-        std::find_if(rest->begin(), rest->end(), [&](const std::shared_ptr<T>& item) { return item && item->GetId() == id; });
+    const auto found = std::find_if(rest->begin(), rest->end(),
+                                    [&](const std::shared_ptr<T>& item) { return item && item->GetId() == id; });
     if (found != rest->end()) {
         rest->erase(found);
     }

@@ -160,8 +160,8 @@ void LightResourceHandlers::UpdateZigbeeConnectivity(const JSONNode& event)
     const GroupPtr selected = bridge->FindSelectedGroup();
     bool selectedHoldsLight = false;
     for (const GroupPtr& group : *groups) {
-        if (const LightPtr light = group ? LightNodeReader::FirstLightWithId(group->GetPhysicalLights(), lightId)
-                                         : nullptr) {
+        if (const LightPtr light =
+                group ? LightNodeReader::FirstLightWithId(group->GetPhysicalLights(), lightId) : nullptr) {
             light->SetReachable(connected);
             selectedHoldsLight = selectedHoldsLight || group == selected;
         }
@@ -328,7 +328,8 @@ void LightResourceHandlers::UpdateLight(const JSONNode& event)
     }
     if (const ZoneListPtr zones = bridge->GetZones()) {
         for (const ZonePtr& zone : *zones) {
-            if (const LightPtr light = zone ? LightNodeReader::FirstLightWithId(zone->GetPhysicalLights(), id) : nullptr) {
+            if (const LightPtr light =
+                    zone ? LightNodeReader::FirstLightWithId(zone->GetPhysicalLights(), id) : nullptr) {
                 bool zoneColorChanged = colorChanged;
                 ApplyToLight(change, event, *light, zoneColorChanged);
             }

@@ -27,7 +27,7 @@ public:
     int linkWindowSeconds = 30;
     std::optional<int> pageSize;
     int eventMomentMs = 250;  // what the bridge announces within this long leaves in one message
-    std::string frameTrace;  // empty: no trace file
+    std::string frameTrace;   // empty: no trace file
     bool help = false;
 
     // False with an error text for bad arguments.
