@@ -198,12 +198,13 @@ void BridgeConfigRetriever::OnWhitelist(const HttpRequestError& error, const IHt
             unauthorized = true;
         }
     }
+    const std::shared_ptr<Bridge> bridge = GetBridge();
     if (failed) {
         if (unauthorized) {
-            GetBridge()->SetIsAuthorized(false);
-            GetBridge()->SetIsValidIp(true);
+            bridge->SetIsAuthorized(false);
+            bridge->SetIsValidIp(true);
         } else {
-            GetBridge()->SetIsValidIp(false);
+            bridge->SetIsValidIp(false);
         }
         Log::instance << Component::Wrapper << Level::Error
                       << "[BridgeConfigRetriever.UpdateWhitelist] failed: " << (failed ? "1" : "0") << " "
@@ -214,8 +215,8 @@ void BridgeConfigRetriever::OnWhitelist(const HttpRequestError& error, const IHt
         return;
     }
     Stores.whitelist = document.get("whitelist").as_node();
-    GetBridge()->SetIsAuthorized(true);
-    GetBridge()->SetIsValidIp(true);
+    bridge->SetIsAuthorized(true);
+    bridge->SetIsValidIp(true);
     continuation();
 }
 
@@ -566,9 +567,10 @@ void BridgeConfigRetriever::OnStreamOpened()
         Report(FeedbackMessage::ID_ZONELIST_UPDATED);
         Report(FeedbackMessage::ID_GROUPLIST_UPDATED);
         Report(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
-        const std::string selected = GetBridge()->GetSelectedGroup();
+        const std::shared_ptr<Bridge> bridge = GetBridge();
+        const std::string selected = bridge->GetSelectedGroup();
         if (!selected.empty() && !FindGroupById(selected)) {
-            GetBridge()->SetSelectedGroup("");
+            bridge->SetSelectedGroup("");
             Report(FeedbackMessage::ID_SELECT_GROUP);
         }
         Refreshing = false;
@@ -587,9 +589,10 @@ void BridgeConfigRetriever::OnStreamFailed(const HttpRequestError& error, const 
     DropStream(stream);
     // Once open, the run that started the stream has ended and holds nothing to release.
     FinishExecute(OPERATION_FAILED, !opened);
-    GetBridge()->SetLastHttpErrorCode(InvalidEventingConnection);
-    GetBridge()->SetLastHttpStatusCode(response.get_status_code());
-    GetBridge()->SetLastCurlCode(error.get_curl_code());
+    const std::shared_ptr<Bridge> bridge = GetBridge();
+    bridge->SetLastHttpErrorCode(InvalidEventingConnection);
+    bridge->SetLastHttpStatusCode(response.get_status_code());
+    bridge->SetLastCurlCode(error.get_curl_code());
     if (connected && reportNow) {
         Report(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION);
     }
@@ -602,9 +605,10 @@ void BridgeConfigRetriever::OnStreamRejected(const IHttpResponse& response, unsi
                   << "[BridgeConfigRetriever.ListenToEvents] failed, status code: "
                   << static_cast<long long>(response.get_status_code()) << endl;
     DropStream(stream);
-    GetBridge()->SetLastHttpErrorCode(InvalidEventingConnection);
-    GetBridge()->SetLastHttpStatusCode(response.get_status_code());
-    GetBridge()->SetLastCurlCode(0);
+    const std::shared_ptr<Bridge> bridge = GetBridge();
+    bridge->SetLastHttpErrorCode(InvalidEventingConnection);
+    bridge->SetLastHttpStatusCode(response.get_status_code());
+    bridge->SetLastCurlCode(0);
     FinishExecute(OPERATION_FAILED, true);
 }
 
