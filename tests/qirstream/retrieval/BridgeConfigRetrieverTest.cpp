@@ -516,4 +516,34 @@ data: [{"type":"add","data":[{"id":"s9","id_v1":"/scenes/s9","type":"scene","met
     EXPECT_EQ(zone->GetPhysicalLights()->front()->GetName(), whole);
 }
 
+// A message of the event stream is what changed on the bridge in one moment: each report it causes
+// goes out once, in the order it first arose, when the whole message has been applied (a message of
+// 500 new scenes is one scene-list report, not 500 rounds of every listener).
+TEST_F(BridgeConfigRetrieverTest, EachMessageOfTheStreamSendsEachOfItsReportsOnce)
+{
+    const auto scene = [](const std::string& id, const std::string& zone) {
+        return R"({"id":")" + id + R"(","id_v1":"/scenes/)" + id + R"(","type":"scene","metadata":{"name":")" + id +
+            R"("},"group":{"rid":")" + zone + R"(","rtype":"zone"},"actions":[]})";
+    };
+    const auto message = [](const std::string& events) { return "id: 1:0\ndata: [" + events + "]\n\n"; };
+    const std::string zone =
+        R"({"id":"z2","id_v1":"/groups/6","type":"zone","metadata":{"name":"Shelf","archetype":"other"},)"
+        R"("children":[{"rid":"l1","rtype":"light"}]})";
+    client->answers["/eventstream/vorn/v2"].body =
+        message(R"({"type":"add","data":[)" + zone + "]},{\"type\":\"add\",\"data\":[" + scene("a", "z2") + "," +
+            scene("b", "z2") + "," + scene("c", "z2") + "]}") +
+        message(R"({"type":"add","data":[)" + scene("d", "z1") + "]}") +
+        message(R"({"type":"update","data":[{"id":"ec1","type":"entertainment_configuration","name":"Later"}]})");
+    FeedbackIds feedback;
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), feedback.Callback()));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    ASSERT_TRUE(feedback.WaitFor(4));
+    EXPECT_EQ(feedback.Get(),
+        (std::vector<FeedbackMessage::Id>{FeedbackMessage::ID_ZONELIST_UPDATED,
+            FeedbackMessage::ID_ZONE_SCENELIST_UPDATED, FeedbackMessage::ID_ZONE_SCENELIST_UPDATED,
+            FeedbackMessage::ID_GROUPLIST_UPDATED}));
+    EXPECT_EQ(waiter.ResultBridge()->FindZone("z2")->GetScenes()->size(), 3u);
+    EXPECT_EQ(waiter.ResultBridge()->FindZone("z1")->GetScenes()->size(), 2u);
+}
+
 } // namespace
