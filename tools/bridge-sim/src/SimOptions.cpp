@@ -157,7 +157,8 @@ Control API (JSON bodies; answers {"ok":true} or {"error":"..."} with status 400
   POST   /control/linkbutton            press the link button; {"seconds":N} (default: window)
   DELETE /control/linkbutton            release it
   POST   /control/events[?split=N&gap_ms=M]   push an event object or an array of them as one
-                                        "id:"/"data:" message; split: send it in two pieces at
+                                        "id:"/"data:" message, at once (after what the bridge
+                                        gathered before it); split: send it in two pieces at
                                         byte N, the second M ms later
   POST   /control/events/raw            write the body to every event stream as it is
   POST   /control/eventstream/close     end every open event stream normally
