@@ -9,6 +9,7 @@
 
 #include "common/app/OnlinePeerFixture.h"
 #include "common/walk/ScreenWalkFixture.h"
+#include "common/walk/UpdateOffer.h"
 
 #include <gtest/gtest.h>
 
@@ -116,11 +117,6 @@ std::vector<WalkedScreen> WalkTable(int part) {
 }
 
 class ScreenWalkProgramTest : public ScreenWalkFixture {};
-
-// What the update service answers once the window is up in the third part: an update to 9.9.9.
-constexpr const char* kUpdateOffered =
-    R"({"updates":[{"version":99,"versionName":"9.9.9","binaryUrl":"https://localhost/p.zip",)"
-    R"("md5":"0123456789abcdef0123456789abcdef","fileSize":1000,"releaseNotes":""}]})";
 
 TEST_P(ScreenWalkProgramTest, EveryControlOfEveryScreenTakesItsClick) {
     // The third part's update service: no update at the start (no update window), one once the

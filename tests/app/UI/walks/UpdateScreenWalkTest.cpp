@@ -10,6 +10,7 @@
 #include "common/walk/Catalogue.h"
 #include "common/walk/ScreenWalkFixture.h"
 #include "common/walk/TrayHost.h"
+#include "common/walk/UpdateOffer.h"
 #include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,6 @@ namespace corvane::test::walk {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr const char* kUpdateOffered =
-    R"({"updates":[{"version":99,"versionName":"9.9.9","binaryUrl":"https://localhost/p.zip",)"
-    R"("md5":"0123456789abcdef0123456789abcdef","fileSize":1000,"releaseNotes":""}]})";
 
 class UpdateScreenWalk : public ScreenWalkFixture {
 protected:
