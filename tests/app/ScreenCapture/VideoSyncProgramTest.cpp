@@ -14,6 +14,7 @@
 #include <rapidjson/document.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -93,13 +94,16 @@ protected:
         return LampsShow(left, right);
     }
 
+    // Waits until the lamps show the colours. After a display change that takes the program's window
+    // off its screen, a machine with twice as many busy threads as cores kept the program's GUI
+    // thread (which chooses the displays anew) from it for up to 14 s.
     bool LampsShow(std::uint32_t left, std::uint32_t right) {
         return TestQt::RunEventsUntil(
             [&] {
                 const auto lamps = NewestLamps(*simulator);
                 return lamps && Shows(lamps->left, left) && Shows(lamps->right, right);
             },
-            20s);
+            45s);
     }
 
     // Whether the session still streams to the area 5 s from now, with lamps as `wanted` says.
@@ -169,8 +173,13 @@ TEST_F(VideoSyncProgramTest, CaptureFollowsTheNewPrimaryMonitorWhileSyncing) {
     pattern->paint({{0, 0, half, kHeight, kRed}, {half, 0, half, kHeight, kBlue}});
     ASSERT_TRUE(LampsShow(kRed, kRed)) << "only the primary monitor, the left one, is captured" << LastLamps();
 
+    const auto changed = std::chrono::steady_clock::now();
     ASSERT_TRUE(display.setMonitors({{"EAST", half, 0, half, kHeight}, {"WEST", 0, 0, half, kHeight}}));
     EXPECT_TRUE(LampsShow(kBlue, kBlue)) << LastLamps() << ProgramLog();
+    std::printf("the lamps showed the new primary monitor %lld ms after its change began\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed)
+                        .count()));
 }
 
 // The screen shrinks under a small primary monitor, which then lies partly past the screen's
