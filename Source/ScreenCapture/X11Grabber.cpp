@@ -430,6 +430,9 @@ void X11Grabber::MonitorMissing(const Util::Display& display, std::uint64_t gene
 
 void X11Grabber::MonitorFound() {
     std::lock_guard<std::mutex> lock(mStateMutex);
+    if (mGone.reported && mPendingError == DisplayGone) {
+        mPendingError = None;  // back before anyone heard it went
+    }
     mGone = Gone{};
 }
 
