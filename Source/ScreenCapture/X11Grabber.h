@@ -38,7 +38,7 @@ class X11Grabber {
 public:
     struct Timings {
         std::chrono::milliseconds grabInterval{16};      // one grab per interval at most
-        std::chrono::milliseconds restartTimeout{5000};  // how long a vanished monitor given again is waited for
+        std::chrono::milliseconds restartTimeout{5000};  // the wait for a lost monitor that is kept
         std::chrono::milliseconds monitorRefresh{250};   // how often the monitor list is read again
         std::chrono::milliseconds reconnectPause{1000};  // between attempts to reach a lost X server
     };

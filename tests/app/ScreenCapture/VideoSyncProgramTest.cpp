@@ -176,10 +176,9 @@ TEST_F(VideoSyncProgramTest, CaptureFollowsTheNewPrimaryMonitorWhileSyncing) {
     const auto changed = std::chrono::steady_clock::now();
     ASSERT_TRUE(display.setMonitors({{"EAST", half, 0, half, kHeight}, {"WEST", 0, 0, half, kHeight}}));
     EXPECT_TRUE(LampsShow(kBlue, kBlue)) << LastLamps() << ProgramLog();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
     std::printf("the lamps showed the new primary monitor %lld ms after its change began\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed)
-                        .count()));
+                static_cast<long long>(took.count()));
 }
 
 // The screen shrinks under a small primary monitor, which then lies partly past the screen's
