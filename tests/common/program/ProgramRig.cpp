@@ -259,4 +259,19 @@ bool ProgramRig::FramesArrive(std::chrono::milliseconds timeout) {
         timeout);
 }
 
+std::string ProgramRig::StreamingArea() const {
+    rapidjson::Document state;
+    state.Parse(SimulatorControl("GET", "/control/state").body.c_str());
+    if (!state.IsObject() || !state.HasMember("areas") || !state["areas"].IsArray()) {
+        return {};
+    }
+    for (const auto& area : state["areas"].GetArray()) {
+        if (area.IsObject() && area.HasMember("active") && area["active"].IsBool() && area["active"].GetBool() &&
+            area.HasMember("v2id") && area["v2id"].IsString()) {
+            return area["v2id"].GetString();
+        }
+    }
+    return {};
+}
+
 }  // namespace corvane::test

@@ -122,6 +122,8 @@ public:
                                   const std::string& body = "") const;
     // Whether the simulator received a frame within the time.
     bool FramesArrive(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // The v2 id of the simulator's area that is streamed to now (empty when none is).
+    std::string StreamingArea() const;
 
     ScratchFolder scratch;
     NetworkNamespace networkNamespace;
