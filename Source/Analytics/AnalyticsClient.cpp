@@ -10,7 +10,6 @@
 #include "Source/Platform/NetworkInfo.h"
 #include "support/helpers/Digest.h"
 #include "support/http/HttpRequest.h"
-#include "support/http/TransferBounds.h"
 
 #include <rapidjson/document.h>
 
@@ -310,7 +309,6 @@ bool AnalyticsClient::Post(const std::string& body) {
     const std::string commonName =
         !mSettings.commonName.empty() ? mSettings.commonName : host.substr(0, host.find(':'));
     auto request = std::make_shared<support::HttpRequest>("https://" + host + "/2/httpapi", 10, 30, 300, true, 0);
-    request->set_stall_timeout(support::default_stall_timeout);
     request->set_trusted_certificates(mSettings.roots);
     request->set_expected_common_name(commonName);
     request->set_content_type("application/json");

@@ -13,7 +13,16 @@ void LoopbackPassThroughQueue::Reset(std::size_t bufferBytes) {
     Clear();
 }
 
+void LoopbackPassThroughQueue::EndRunOfDropsWhileFull() {
+    if (mDroppedWhileFull > 1) {
+        Audio::Log("Dropped %u buffers due to high latency while the output took none\n",
+                   static_cast<unsigned>(mDroppedWhileFull));
+    }
+    mDroppedWhileFull = 0;
+}
+
 void LoopbackPassThroughQueue::Clear() {
+    EndRunOfDropsWhileFull();
     mHead = 0;
     mCount = 0;
     mBuffering = true;
@@ -76,7 +85,11 @@ void LoopbackPassThroughQueue::Push(const void* bytes, std::size_t size) {
         return;
     }
     if (mCount == kCapacity) {
-        Audio::Log("Dropping buffer due to high latency: %u\n", static_cast<unsigned>(mCount));
+        // An output that takes nothing (a suspended device) would have this logged for every
+        // captured buffer: the first drop of such a run is logged, the run's count when it ends.
+        if (mDroppedWhileFull++ == 0) {
+            Audio::Log("Dropping buffer due to high latency: %u\n", static_cast<unsigned>(mCount));
+        }
         DropOldest();
     }
     const std::size_t slot = (mHead + mCount) % kCapacity;
@@ -118,6 +131,7 @@ std::size_t LoopbackPassThroughQueue::Fill(void* out, std::size_t size, std::siz
     if (mSlotBytes == 0) {
         return 0;
     }
+    EndRunOfDropsWhileFull();
     // The server's requests are not exact to the byte: less than half a buffer over is no sign of
     // an output that ran dry.
     if (!mBuffering && pastBytes > mSilenceBytes + mSlotBytes / 2) {

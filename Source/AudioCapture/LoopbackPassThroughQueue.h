@@ -39,7 +39,8 @@ public:
     // Empties the queue; the output waits for 10 fresh buffers.
     void Clear();
     // Appends a copy of one captured buffer (cut to the slot size); with every slot taken the oldest
-    // buffer is dropped first.
+    // buffer is dropped first. Of a run of such drops only the first is logged, and the run's count
+    // once the output asks again or the queue is emptied.
     void Push(const void* bytes, std::size_t size);
     // Hands queued audio to an output that asks for `size` bytes and still holds `heldBytes` it has
     // not played; the first `pastBytes` asked for are for time already gone. Returns the bytes
@@ -57,6 +58,7 @@ private:
     };
 
     void DropOldest();
+    void EndRunOfDropsWhileFull();
     // What the output holds, in buffers (rounded).
     std::size_t HeldBuffers(std::size_t heldBytes) const;
     void DropOverLimit(std::size_t heldBytes);
@@ -86,6 +88,8 @@ private:
     std::size_t mLeastQueued = kCapacity + kLatencyLimit;
     std::size_t mWatchedBytes = 0;
     std::size_t mWatchedRequests = 0;
+    // Buffers dropped by pushes onto a full queue since the output last asked.
+    std::size_t mDroppedWhileFull = 0;
 };
 
 }  // namespace AudioCapture

@@ -133,10 +133,10 @@ bool AWSConnector::Put(const std::string& localPath, const std::string& objectKe
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 10L);
+    // Nothing waits for the upload but the quit, which aborts it. A bucket that reads slowly may
+    // seem silent for long (the report waits in the connection's buffers meanwhile): only the
+    // transfer's time-out gives it up.
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 300L);
-    // A bucket that stops answering is given up within seconds, not at the time-out, and a quit
-    // does not wait for the upload.
-    support::bound_stalled_transfer(handle, support::default_stall_timeout);
     support::abort_transfer_when(handle, &mStopping);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     SignRequest(handle, mConfig.region, mConfig.accessKeyId, mConfig.secretKey);

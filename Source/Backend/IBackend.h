@@ -36,11 +36,12 @@ public:
     // (each only when given).
     virtual void DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,
                               const std::string& md5, uint32_t size, DoneHandler done, ProgressHandler progress) = 0;
-    // False: no request was started and the completion will not be called. Without reachWithin
-    // each request of the check resolves its service and connects in its own time (the update
-    // lookup 20 s, a beta query before it 10 s); with it, they do so together within that time.
+    // False: no request was started and the completion will not be called. Without finishWithin
+    // each request of the check takes its service's own time (to connect: the update lookup 20 s, a
+    // beta query before it 10 s; in all 300 s each); with it, they end together within that time,
+    // however long the services would take to answer.
     virtual bool GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
-                            std::optional<std::chrono::seconds> reachWithin, UpdatesCompletion completion) = 0;
+                            std::optional<std::chrono::seconds> finishWithin, UpdatesCompletion completion) = 0;
     virtual bool GetReleaseNotes(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
                                  NotesCompletion completion) = 0;
 };

@@ -26,10 +26,11 @@ public:
     virtual ~IUpdateClient() = default;
     // The handler is called once, unless the call returns false. A service that cannot be reached
     // in time (its name resolved and a connection made) fails the check; an answer that is merely
-    // slow is still waited for. With reachWithin, the beta query (when the support code asks for
-    // one) and the update lookup together get that time to reach their services.
+    // slow is waited for, up to the transfer's own time-out. With finishWithin, the beta query (when
+    // the support code asks for one) and the update lookup end together within that time: a
+    // service that has not answered by then fails the check.
     virtual bool CheckForUpdate(CheckHandler handler, const std::string& supportCode,
-                                std::optional<std::chrono::seconds> reachWithin) = 0;
+                                std::optional<std::chrono::seconds> finishWithin) = 0;
     virtual void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) = 0;
     virtual uint32_t GetDownloadProgress() = 0;
     virtual bool IsBetaUser() = 0;

@@ -4,7 +4,6 @@
 #include "Source/Platform/Log.h"
 #include "Source/Platform/Versions.h"
 #include "support/http/HttpRequest.h"
-#include "support/http/TransferBounds.h"
 
 #include <rapidjson/document.h>
 
@@ -28,17 +27,31 @@ constexpr std::chrono::seconds kBetaConnectTimeout{10};
 
 // A check bounded as a whole lets the beta query before it take all of its time but a second,
 // which is left for the update lookup.
-std::chrono::seconds BetaConnectTimeout(std::optional<std::chrono::seconds> reachWithin) {
-    return reachWithin ? std::clamp(*reachWithin - 1s, 1s, kBetaConnectTimeout) : kBetaConnectTimeout;
+std::optional<std::chrono::seconds> BetaQueryBound(std::optional<std::chrono::seconds> finishWithin) {
+    if (!finishWithin) {
+        return std::nullopt;
+    }
+    return std::max(1s, *finishWithin - 1s);
 }
 
 // What is left of a bounded check's time for its update lookup once the beta query is over: at
-// least a second (a connect time-out of 0 would mean none).
-std::chrono::seconds UpdateConnectTimeout(std::optional<std::chrono::steady_clock::time_point> deadline) {
+// least a second (a time-out of 0 would mean none).
+std::optional<std::chrono::seconds> TimeLeft(std::optional<std::chrono::steady_clock::time_point> deadline) {
     if (!deadline) {
-        return IUpdateClient::kConnectTimeout;
+        return std::nullopt;
     }
     return std::max(1s, std::chrono::ceil<std::chrono::seconds>(*deadline - std::chrono::steady_clock::now()));
+}
+
+// A request connects within its own time; one bounded as a whole also ends within the bound, its
+// connection included. An unbounded one keeps the whole transfer's time it was made with.
+void BoundRequest(support::HttpRequest& request, std::chrono::seconds connectTimeout,
+                  std::optional<std::chrono::seconds> finishWithin) {
+    if (finishWithin) {
+        connectTimeout = std::min(connectTimeout, *finishWithin);
+        request.set_request_timeout(static_cast<int>(finishWithin->count()));
+    }
+    request.set_connect_timeout(static_cast<int>(connectTimeout.count()));
 }
 
 uint32_t BuildNumber(const std::string& appVersion) {
@@ -153,7 +166,6 @@ std::shared_ptr<support::HttpRequest> KestromBackend::MakeRequest(const std::str
                                                                   const std::vector<std::string>& roots,
                                                                   const std::string& commonName) {
     auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
-    request->set_stall_timeout(support::default_stall_timeout);
     if (!roots.empty())
         request->set_trusted_certificates(roots);
     if (!commonName.empty())
@@ -211,23 +223,22 @@ std::string KestromBackend::MakeBetaUrl(const std::string& supportCode) const {
 }
 
 bool KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
-                                std::optional<std::chrono::seconds> reachWithin, UpdatesCompletion completion) {
+                                std::optional<std::chrono::seconds> finishWithin, UpdatesCompletion completion) {
     if (!mRunning)
         return false;
     if (supportCode.empty() || mBetaQueried) {
-        GetUpdates(appVersion, releaseChannel, mBetaUser.load(), reachWithin.value_or(IUpdateClient::kConnectTimeout),
-                   completion);
+        GetUpdates(appVersion, releaseChannel, mBetaUser.load(), finishWithin, completion);
         return true;
     }
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (reachWithin)
-        deadline = std::chrono::steady_clock::now() + *reachWithin;
+    if (finishWithin)
+        deadline = std::chrono::steady_clock::now() + *finishWithin;
     // An unanswered beta query leaves the user on the release list; the check itself still runs
     // and answers once.
-    return StartBetaTask(supportCode, BetaConnectTimeout(reachWithin),
+    return StartBetaTask(supportCode, BetaQueryBound(finishWithin),
                          [appVersion, releaseChannel, deadline, completion](KestromBackend& self, bool) {
-                             self.GetUpdates(appVersion, releaseChannel, self.mBetaUser.load(),
-                                             UpdateConnectTimeout(deadline), completion);
+                             self.GetUpdates(appVersion, releaseChannel, self.mBetaUser.load(), TimeLeft(deadline),
+                                             completion);
                          });
 }
 
@@ -239,13 +250,13 @@ bool KestromBackend::GetReleaseNotes(const std::string& appVersion, bool release
         GetReleaseNotes(appVersion, releaseChannel, mBetaUser.load(), completion);
         return true;
     }
-    return StartBetaTask(supportCode, kBetaConnectTimeout,
+    return StartBetaTask(supportCode, std::nullopt,
                          [appVersion, releaseChannel, completion](KestromBackend& self, bool) {
                              self.GetReleaseNotes(appVersion, releaseChannel, self.mBetaUser.load(), completion);
                          });
 }
 
-bool KestromBackend::StartBetaTask(const std::string& supportCode, std::chrono::seconds connectTimeout,
+bool KestromBackend::StartBetaTask(const std::string& supportCode, std::optional<std::chrono::seconds> finishWithin,
                                    std::function<void(KestromBackend&, bool)> followUp) {
     std::lock_guard<std::mutex> lock(mBetaTaskMutex);
     // A task whose query was dropped unanswered (cancelled by a later request) has ended without
@@ -255,10 +266,10 @@ bool KestromBackend::StartBetaTask(const std::string& supportCode, std::chrono::
     auto finished = std::make_shared<std::promise<void>>();
     mBetaTask = finished->get_future().share();
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
-    std::thread([weakSelf, supportCode, connectTimeout, followUp, finished] {
+    std::thread([weakSelf, supportCode, finishWithin, followUp, finished] {
         std::shared_future<bool> outcome;
         if (auto self = weakSelf.lock())
-            outcome = self->FetchBetaStatus(supportCode, connectTimeout);
+            outcome = self->FetchBetaStatus(supportCode, finishWithin);
         bool answered = false;
         try {
             answered = outcome.valid() && outcome.get();
@@ -275,11 +286,11 @@ bool KestromBackend::StartBetaTask(const std::string& supportCode, std::chrono::
 }
 
 void KestromBackend::GetUpdates(const std::string& appVersion, bool releaseChannel, bool beta,
-                                std::chrono::seconds connectTimeout, UpdatesCompletion completion) {
+                                std::optional<std::chrono::seconds> finishWithin, UpdatesCompletion completion) {
     if (!mRunning)
         return;
     auto request = MakeRequest(MakeUpdateUrl(appVersion, releaseChannel, beta, false), releaseChannel);
-    request->set_connect_timeout(static_cast<int>(connectTimeout.count()));
+    BoundRequest(*request, IUpdateClient::kConnectTimeout, finishWithin);
     Send(request, mResponseBusy,
          [completion](KestromBackend& self, const HttpRequestError& error, const IHttpResponse& response) {
              self.OnUpdatesAnswer(error, response, completion);
@@ -372,7 +383,7 @@ void KestromBackend::OnNotesAnswer(const HttpRequestError& error, const IHttpRes
 }
 
 std::shared_future<bool> KestromBackend::FetchBetaStatus(const std::string& supportCode,
-                                                         std::chrono::seconds connectTimeout) {
+                                                         std::optional<std::chrono::seconds> finishWithin) {
     auto promise = std::make_shared<std::promise<bool>>();
     std::shared_future<bool> future = promise->get_future().share();
     if (!mRunning) {
@@ -380,7 +391,7 @@ std::shared_future<bool> KestromBackend::FetchBetaStatus(const std::string& supp
         return future;
     }
     auto request = MakeRequest(MakeBetaUrl(supportCode), mSettings.betaAccessRoots, mSettings.betaAccessCommonName);
-    request->set_connect_timeout(static_cast<int>(connectTimeout.count()));
+    BoundRequest(*request, kBetaConnectTimeout, finishWithin);
     request->set_header("Content-Type", "application/json");
     std::weak_ptr<KestromBackend> weakSelf = weak_from_this();
     if (weakSelf.expired())

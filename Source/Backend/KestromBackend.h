@@ -35,16 +35,20 @@ public:
     void DownloadFile(const std::string& url, bool releaseChannel, const std::string& destinationPath,
                       const std::string& md5, uint32_t size, DoneHandler done, ProgressHandler progress) override;
     bool GetUpdates(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
-                    std::optional<std::chrono::seconds> reachWithin, UpdatesCompletion completion) override;
+                    std::optional<std::chrono::seconds> finishWithin, UpdatesCompletion completion) override;
     bool GetReleaseNotes(const std::string& appVersion, bool releaseChannel, const std::string& supportCode,
                          NotesCompletion completion) override;
 
-    void GetUpdates(const std::string& appVersion, bool releaseChannel, bool beta, std::chrono::seconds connectTimeout,
-                    UpdatesCompletion completion);
+    // A check bounded as a whole ends within finishWithin; an unbounded one keeps the update
+    // service's own times.
+    void GetUpdates(const std::string& appVersion, bool releaseChannel, bool beta,
+                    std::optional<std::chrono::seconds> finishWithin, UpdatesCompletion completion);
     void GetReleaseNotes(const std::string& appVersion, bool releaseChannel, bool beta, NotesCompletion completion);
     // True through the future when the service answered (the answer is then in IsBetaUser),
-    // false when the query failed. A query that is dropped unanswered breaks the promise.
-    std::shared_future<bool> FetchBetaStatus(const std::string& supportCode, std::chrono::seconds connectTimeout);
+    // false when the query failed (or did not end within finishWithin, when given). A query that is
+    // dropped unanswered breaks the promise.
+    std::shared_future<bool> FetchBetaStatus(const std::string& supportCode,
+                                             std::optional<std::chrono::seconds> finishWithin);
     void OnDownloadProgress(int64_t toDownload, int64_t downloaded, int64_t toUpload, int64_t uploaded);
 
     bool IsBetaUser() const { return mBetaUser; }
@@ -59,7 +63,7 @@ private:
                                                       const std::string& commonName);
     // Starts a task that asks for the beta status and then calls followUp with whether the
     // service answered. False while an earlier task still waits for its answer.
-    bool StartBetaTask(const std::string& supportCode, std::chrono::seconds connectTimeout,
+    bool StartBetaTask(const std::string& supportCode, std::optional<std::chrono::seconds> finishWithin,
                        std::function<void(KestromBackend&, bool answered)> followUp);
     template <typename Handler>
     void Send(const std::shared_ptr<support::HttpRequest>& request, std::atomic<bool>& busy, Handler handler);

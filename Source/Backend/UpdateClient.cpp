@@ -52,7 +52,7 @@ bool UpdateClient::ChooseOffered(UpdateInfo& chosen) {
 }
 
 bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& supportCode,
-                                  std::optional<std::chrono::seconds> reachWithin) {
+                                  std::optional<std::chrono::seconds> finishWithin) {
     {
         std::lock_guard<std::mutex> lock(mUpdatesMutex);
         mUpdates.clear();
@@ -60,7 +60,7 @@ bool UpdateClient::CheckForUpdate(CheckHandler handler, const std::string& suppo
     const bool releaseChannel = IsReleaseChannel();
     Util::Log("Checking for update on %d\n", 2 - (releaseChannel ? 1 : 0));
     return mBackend->GetUpdates(
-        AppVersion(), releaseChannel, supportCode, reachWithin,
+        AppVersion(), releaseChannel, supportCode, finishWithin,
         [this, handler](bool ok, bool betaUser, const std::vector<UpdateInfo>& updates) {
             if (!ok) {
                 handler(false, std::string(), false, false);

@@ -19,7 +19,7 @@ public:
     void Stop();
 
     bool CheckForUpdate(CheckHandler handler, const std::string& supportCode,
-                        std::optional<std::chrono::seconds> reachWithin) override;
+                        std::optional<std::chrono::seconds> finishWithin) override;
     void DownloadUpdate(DoneHandler onDone, ProgressHandler onProgress) override;
     uint32_t GetDownloadProgress() override { return mDownloadProgress; }
     bool IsBetaUser() override { return mBetaUser; }

@@ -244,21 +244,18 @@ std::shared_ptr<QirGroupLightController> QirAPI::GetController() const {
     return std::shared_ptr<QirGroupLightController>(current, current->GetGroupLightController());
 }
 
-void QirAPI::StopSdk(const std::shared_ptr<QirStreamCustom>& current, bool withDeadline) {
+void QirAPI::StopSdk(const std::shared_ptr<QirStreamCustom>& current, bool deactivateAsync) {
     {
         std::lock_guard<std::mutex> lock(mSdkMutex);
         if (current == mSdk && mFeedbackGate) {
             mFeedbackGate->open = false;
         }
     }
+    // Also at a quit: a bridge that stops answering must not hold it for its commands.
     if (auto* controller = current->GetGroupLightController()) {
-        if (withDeadline) {
-            controller->StopWithin(mOptions.teardownSendLimit);
-        } else {
-            controller->Stop();
-        }
+        controller->StopWithin(mOptions.teardownSendLimit);
     }
-    current->ShutDown(withDeadline);
+    current->ShutDown(deactivateAsync);
     current->RegisterFeedbackCallback({});
 }
 

@@ -36,7 +36,7 @@ struct QirAPIOptions {
     std::string dataFolder;
     // The wait between rebuilding the SDK object and reconnecting it.
     std::chrono::milliseconds reconnectDelay{1000};
-    // How long the command sender may go on sending at a tear-down after sleep or network loss.
+    // How long the command sender may go on sending at a tear-down (a quit, sleep, network loss).
     std::chrono::milliseconds teardownSendLimit{1500};
     // How long a sleep waits for the tear-down before it lets the system go (within the login
     // manager's default delay of five seconds).
@@ -181,7 +181,7 @@ private:
     void WriteAreasToConfig();
     void TearDown(const char* origin);
     void Rebuild(const char* origin);
-    void StopSdk(const std::shared_ptr<QirStreamCustom>& sdk, bool withDeadline);
+    void StopSdk(const std::shared_ptr<QirStreamCustom>& sdk, bool deactivateAsync);
     void PostRecovery(std::function<void()> job);
     std::string SelectedZoneId();
     qirstream::BridgePtr ActiveBridge() const;

@@ -160,12 +160,24 @@ void QirGroupLightController::Stop() {
 }
 
 void QirGroupLightController::StopWithin(std::chrono::milliseconds limit) {
+    int inFlight = -1;
     {
-        std::lock_guard<std::mutex> lock(mQueueMutex);
+        std::unique_lock<std::mutex> lock(mQueueMutex);
         const auto deadline = std::chrono::steady_clock::now() + limit;
         if (!mDropDeadline || deadline < *mDropDeadline) {
             mDropDeadline = deadline;
         }
+        mRunning = false;
+        mQueueChanged.notify_all();
+        // The command in flight at the deadline is cancelled, and so is one that starts after it.
+        const bool onSender = mSender.get_id() == std::this_thread::get_id();
+        if (!onSender && !mSenderEnded.wait_until(lock, *mDropDeadline, [this] { return mSenderDone; })) {
+            mCancelInFlight = true;
+            inFlight = mInFlightRequest;
+        }
+    }
+    if (inFlight != -1) {
+        mHttpClient->CancelHttpRequest(inFlight);
     }
     Stop();
 }
@@ -176,23 +188,25 @@ void QirGroupLightController::SendCommand() {
     while (true) {
         mQueueChanged.wait(lock, [this] { return !mQueue.Empty() || !mRunning; });
         if (mQueue.Empty()) {
-            return;
+            break;
         }
         if (!mRunning && mDropDeadline && std::chrono::steady_clock::now() >= *mDropDeadline) {
             Util::Print("[QirGroupLightController.SendCommand] Dropped %zu commands at stop\n", mQueue.Size());
             mQueue.Clear();
-            return;
+            break;
         }
         const BridgeCommand command = mQueue.TakeNext();
         lock.unlock();
         SendOne(command);
         lock.lock();
     }
+    mSenderDone = true;
+    mSenderEnded.notify_all();
 }
 
 void QirGroupLightController::SendOne(const BridgeCommand& command) {
     const std::string body = command.Body ? BridgeBodyText(*command.Body) : "{}";
-    const auto info = Execute(GetActiveBridgeCopy(), command.Method, command.Url, body);
+    const auto info = ExecuteCancellable(GetActiveBridgeCopy(), command.Method, command.Url, body);
     if (info && info->GetSuccess() && info->GetStatusCode() == 200) {
         Util::Print("[QirGroupLightController.SendCommand] Done with %s\n", body.c_str());
     } else {
@@ -201,17 +215,49 @@ void QirGroupLightController::SendOne(const BridgeCommand& command) {
     }
 }
 
+void QirGroupLightController::SetCommandTimeouts(qirstream::HttpRequestInfo& request) {
+    request.SetConnectTimeout(commandConnectTimeoutSeconds);
+    request.SetRequestTimeout(commandRequestTimeoutSeconds);
+}
+
 std::shared_ptr<qirstream::HttpRequestInfo> QirGroupLightController::Execute(
     const std::shared_ptr<qirstream::Bridge>& bridge, const std::string& method, const std::string& url,
     const std::string& body) {
     if (!bridge) {
         return nullptr;
     }
-    return mHttpClient->ExecuteHttpRequest(bridge, method, url, body, false,
-                                           [](const std::shared_ptr<qirstream::HttpRequestInfo>& request) {
-                                               request->SetConnectTimeout(commandConnectTimeoutSeconds);
-                                               request->SetRequestTimeout(commandRequestTimeoutSeconds);
-                                           });
+    return mHttpClient->ExecuteHttpRequest(
+        bridge, method, url, body, false,
+        [](const std::shared_ptr<qirstream::HttpRequestInfo>& request) { SetCommandTimeouts(*request); });
+}
+
+std::shared_ptr<qirstream::HttpRequestInfo> QirGroupLightController::ExecuteCancellable(
+    const std::shared_ptr<qirstream::Bridge>& bridge, const std::string& method, const std::string& url,
+    const std::string& body) {
+    std::shared_ptr<qirstream::HttpRequestInfo> record;
+    const int id = bridge ? mHttpClient->ExecuteHttpRequestAsync(
+                                bridge, method, url, body, {}, false,
+                                [&record](const std::shared_ptr<qirstream::HttpRequestInfo>& request) {
+                                    SetCommandTimeouts(*request);
+                                    record = request;
+                                })
+                          : -1;
+    if (id == -1) {
+        return record;  // never started
+    }
+    bool cancelNow = false;
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        cancelNow = mCancelInFlight;
+        mInFlightRequest = cancelNow ? -1 : id;
+    }
+    if (cancelNow) {
+        mHttpClient->CancelHttpRequest(id);
+    }
+    record->WaitUntilFinished();
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    mInFlightRequest = -1;
+    return record;
 }
 
 // ---- the selected entertainment group ----

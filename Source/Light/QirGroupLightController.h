@@ -39,8 +39,8 @@ public:
     void QueueCommand(const std::string& method, const std::string& url, const support::JSONNode& body);
     // Ends the sender after every queued command has been sent.
     void Stop();
-    // Ends the sender within about `limit` (plus the request in flight, whose time-outs are short):
-    // what is still queued then is dropped. For sleep and network loss, when the bridge may be gone.
+    // Ends the sender within about `limit`: what is still queued then is dropped and the command in
+    // flight is cancelled. For a quit, sleep and network loss, when the bridge may be gone.
     void StopWithin(std::chrono::milliseconds limit);
     std::shared_ptr<qirstream::Bridge> GetActiveBridgeCopy();
 
@@ -85,9 +85,14 @@ public:
 private:
     void SendCommand();
     void SendOne(const BridgeCommand& command);
+    static void SetCommandTimeouts(qirstream::HttpRequestInfo& request);
     std::shared_ptr<qirstream::HttpRequestInfo> Execute(const std::shared_ptr<qirstream::Bridge>& bridge,
                                                         const std::string& method, const std::string& url,
                                                         const std::string& body);
+    // Execute for the sender: the request can be cancelled by StopWithin.
+    std::shared_ptr<qirstream::HttpRequestInfo> ExecuteCancellable(const std::shared_ptr<qirstream::Bridge>& bridge,
+                                                                   const std::string& method, const std::string& url,
+                                                                   const std::string& body);
     // The bridge when it can take group commands (usable, with its selected group); else null.
     std::shared_ptr<qirstream::Bridge> ReadyBridge();
     // Sends one change to the selected group: as one group action to a bridge of the first
@@ -117,6 +122,10 @@ private:
     BridgeCommandQueue mQueue;
     bool mRunning = true;
     std::optional<std::chrono::steady_clock::time_point> mDropDeadline;
+    int mInFlightRequest = -1;  // the sender's request, -1 when none
+    bool mCancelInFlight = false;
+    bool mSenderDone = false;
+    std::condition_variable mSenderEnded;
     std::thread mSender;
 };
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <set>
 #include <utility>
 
 namespace Util {
@@ -14,6 +15,22 @@ namespace {
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 int gWakeFds[2] = {-1, -1};
+
+// A quit signal the program was started with ignored (nohup, a daemon's launcher) stays ignored.
+// Read before the first installation, since later ones would see the program's own handler.
+bool IgnoredAtStart(int signalNumber) {
+    static const std::set<int> ignored = [] {
+        std::set<int> found;
+        for (const int quitSignal : kQuitSignals) {
+            struct sigaction current {};
+            if (sigaction(quitSignal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+                found.insert(quitSignal);
+            }
+        }
+        return found;
+    }();
+    return ignored.count(signalNumber) > 0;
+}
 
 struct QuitState {
     std::function<void()> onQuit;
@@ -57,7 +74,8 @@ void QuitSignalHandler::Install(std::function<void()> onQuit) {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : kQuitSignals) {
-        sigaction(signalNumber, &action, nullptr);
+        if (!IgnoredAtStart(signalNumber))
+            sigaction(signalNumber, &action, nullptr);
     }
 }
 

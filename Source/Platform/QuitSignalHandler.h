@@ -11,7 +11,8 @@ namespace Util {
 // thread's event loop, which then calls onQuit (the application's quit), so settings are saved and
 // the shut-down runs as after a quit from the menu. They are not crashes. Ending a login session
 // sends SIGTERM and then SIGHUP: once a quit has begun, the later signals are swallowed, so that
-// none cuts the shut-down short.
+// none cuts the shut-down short. A quit signal that was ignored when the program started (nohup)
+// stays ignored.
 class QuitSignalHandler {
 public:
     // Installs the handler for the three signals; onQuit runs once, on the calling thread's event

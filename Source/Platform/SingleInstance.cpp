@@ -1,6 +1,7 @@
 #include "Source/Platform/SingleInstance.h"
 
 #include "Source/Platform/ApplicationId.h"
+#include "Source/Platform/DesktopNotices.h"
 #include "Source/Platform/Log.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QMetaObject>
-#include <QStringList>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -72,10 +72,7 @@ bool NotifyDesktop(const QString& summary, const QString& body) {
     if (!bus.isConnected() || bus.interface() == nullptr || !bus.interface()->isServiceRegistered(service).value()) {
         return false;
     }
-    QDBusMessage notify = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
-                                                         service, QStringLiteral("Notify"));
-    notify << QStringLiteral("Corvane") << uint(0) << QStringLiteral("dialog-error") << summary << body << QStringList()
-           << QVariantMap() << int(-1);
+    const QDBusMessage notify = DesktopNotices::NotifyCall(summary, body, QStringLiteral("dialog-error"), -1, false);
     return bus.call(notify, QDBus::Block, kNotifyTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 

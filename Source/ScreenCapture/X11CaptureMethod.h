@@ -21,7 +21,8 @@ namespace ScreenCapture {
 // the method's one bitmap, so the capturing thread never waits on the X server: the method
 // produces frames by itself (`IsAsynchronous` true) and announces each to its frame listener. Errors the grab thread
 // meets surface at the next capture: a lost X connection is error 15 (the thread connects again), a monitor that went
-// away is waited for 5 s, then error 18.
+// away error 5, once (the application then chooses the displays there are now; a monitor it keeps is waited for 5 s,
+// then error 18). The part of a monitor past the screen's edge is black.
 class X11CaptureMethod : public IScreenCaptureMethod {
 public:
     // `displayName` names the X server (empty: $DISPLAY).
@@ -38,7 +39,8 @@ public:
     bool SetFrameListener(std::function<void()> listener) override;
     void SetFrameInterval(std::chrono::milliseconds interval) override;
 
-    // How long a vanished monitor is waited for, and how often the monitor list is read again.
+    // How long a vanished monitor that the application keeps is waited for, and how often the
+    // monitor list is read again.
     void SetTimings(std::chrono::milliseconds restartTimeout, std::chrono::milliseconds monitorRefresh);
     // Frames the grab thread has finished so far, and the time it spent grabbing them.
     std::uint64_t FramesGrabbed() const;

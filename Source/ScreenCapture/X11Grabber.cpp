@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace ScreenCapture {
@@ -23,6 +24,8 @@ namespace {
 constexpr std::chrono::milliseconds kStopGrace{500};
 // Grab failures in a row that count as a failed capture rather than a monitor change.
 constexpr int kFailuresReported = 2;
+// B, G, R 0 and A 255, as a little-endian 32-bit pixel.
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
 // A System V shared-memory segment mapped into this process; unmapped when the last frame
 // buffer that points into it is gone.
@@ -59,6 +62,11 @@ Util::TRect<int> GrabRect(const Util::TRect<int>& monitor, const Util::TRect<int
                                 std::clamp(monitor.x1 + zone.x2, monitor.x1, monitor.x2),
                                 std::clamp(monitor.y1 + zone.y2, monitor.y1, monitor.y2)};
     return rect.Width() > 0 && rect.Height() > 0 ? rect : monitor;
+}
+
+// The part the two rectangles share; empty (width or height 0 or less) when they do not meet.
+Util::TRect<int> Intersection(const Util::TRect<int>& a, const Util::TRect<int>& b) {
+    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
 
 }  // namespace
@@ -119,6 +127,7 @@ void X11Grabber::SetDisplay(const Util::Display& display) {
     std::lock_guard<std::mutex> lock(mStateMutex);
     mDisplay = display;
     ++mRequest.generation;
+    mPendingError = 0;  // an error of the display before is not this one's
 }
 
 void X11Grabber::SetRequest(const Util::TRect<int>& zone, bool downsize) {
@@ -135,11 +144,27 @@ void X11Grabber::Reset() {
 
 int X11Grabber::TakePendingError() {
     std::lock_guard<std::mutex> lock(mStateMutex);
-    return std::exchange(mPendingError, 0);
+    const int error = std::exchange(mPendingError, 0);
+    if (mGone.reported && mGone.generation == mRequest.generation) {
+        if (error == DisplayGone) {
+            mGone.taken = true;
+        } else if (mGone.taken && !mGone.restarting) {
+            // A capture after the one that took the report: the application has handled it and
+            // kept this display, so its monitor has the restart time to come back.
+            mGone.taken = false;
+            mGone.restarting = true;
+            mGone.restartFrom = std::chrono::steady_clock::now();
+        }
+    }
+    return error;
 }
 
 void X11Grabber::RecordError(int error) {
     std::lock_guard<std::mutex> lock(mStateMutex);
+    RecordErrorLocked(error);
+}
+
+void X11Grabber::RecordErrorLocked(int error) {
     if (mPendingError == 0 && !mStopping) {
         mPendingError = error;
     }
@@ -358,13 +383,13 @@ bool X11Grabber::LocateMonitor(const Util::Display& display, Util::TRect<int>& m
         return true;
     }
     ListX11Monitors(mConnection, false, mMonitors);
+    mScreen = X11ScreenRect(mConnection);
     if (mMonitors.empty()) {
         return false;
     }
     const bool wholeScreen = display.displayId == 0 && display.bounds.Width() * display.bounds.Height() == 0;
     if (wholeScreen) {
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
-        mMonitor = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        mMonitor = mScreen;
     } else {
         const auto found = std::find_if(mMonitors.begin(), mMonitors.end(), [&](const X11Monitor& candidate) {
             return display.displayId != 0 ? candidate.id == display.displayId : candidate.bounds == display.bounds;
@@ -381,22 +406,34 @@ bool X11Grabber::LocateMonitor(const Util::Display& display, Util::TRect<int>& m
     return true;
 }
 
-void X11Grabber::MonitorMissing(const Util::Display& display) {
-    std::chrono::milliseconds timeout;
+void X11Grabber::MonitorMissing(const Util::Display& display, std::uint64_t generation) {
+    const auto now = std::chrono::steady_clock::now();
+    int recorded = None;
     {
         std::lock_guard<std::mutex> lock(mStateMutex);
-        timeout = mTimings.restartTimeout;
+        if (!mGone.reported) {
+            // However long the application takes to answer, nothing is given up meanwhile.
+            mGone = Gone{true, false, false, generation, {}};
+            recorded = DisplayGone;
+        } else if (mGone.restarting && now - mGone.restartFrom > mTimings.restartTimeout) {
+            mGone.restarting = false;
+            recorded = SourceLost;
+        }
+        RecordErrorLocked(recorded);
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (!mRestarting) {
+    if (recorded == DisplayGone) {
         Util::Log("X11CaptureMethod: the monitor of display %u went away\n", display.displayId);
-        mRestarting = true;
-        mRestartTime = now;
-    } else if (now - mRestartTime > timeout) {
+    } else if (recorded == SourceLost) {
         Util::Log("Timeout waiting for stream to restart!\n");
-        mRestarting = false;
-        RecordError(SourceLost);
     }
+}
+
+void X11Grabber::MonitorFound() {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (mGone.reported && mPendingError == DisplayGone) {
+        mPendingError = None;  // back before anyone heard it went
+    }
+    mGone = Gone{};
 }
 
 bool X11Grabber::Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segment& segment) {
@@ -456,7 +493,7 @@ bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display) 
     if (request.generation != mMonitorGeneration) {
         mMonitorGeneration = request.generation;
         mMonitorKnown = false;
-        mRestarting = false;
+        MonitorFound();  // a display chosen anew is looked for anew
     }
     Util::TRect<int> monitor;
     if (xcb_connection_has_error(mConnection)) {
@@ -467,13 +504,14 @@ bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display) 
         if (xcb_connection_has_error(mConnection)) {
             ConnectionLost();
         } else {
-            MonitorMissing(display);
+            MonitorMissing(display, request.generation);
         }
         return false;
     }
-    mRestarting = false;
 
     const Util::TRect<int> rect = GrabRect(monitor, request.zone);
+    MonitorFound();
+    const Util::TRect<int> visible = Intersection(rect, mScreen);
     const int width = rect.Width();
     const int height = rect.Height();
     int targetWidth = width;
@@ -483,6 +521,9 @@ bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display) 
     }
     const bool scaled = targetWidth != width || targetHeight != height;
     Slot& slot = mSlots[mWriteSlot];  // only this thread moves the write slot
+    if (visible != rect) {
+        return GrabPartlyVisible(request, rect, visible, targetWidth, targetHeight, slot);
+    }
     if (scaled && mScaler.IsAttached()) {
         if (GrabScaled(rect, targetWidth, targetHeight, slot.segment)) {
             Publish(slot, SegmentFrame(slot.segment, targetWidth, targetHeight), request);
@@ -500,8 +541,13 @@ bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display) 
         Publish(slot, SegmentFrame(slot.segment, width, height), request);
         return true;
     }
-    auto frame = slot.downsizer.Downsize(target.data, width, height, static_cast<std::uint32_t>(width) * 4, targetWidth,
-                                         targetHeight);
+    return PublishDownsized(slot, target.data, width, height, static_cast<std::uint32_t>(width) * 4, targetWidth,
+                            targetHeight, request);
+}
+
+bool X11Grabber::PublishDownsized(Slot& slot, const std::uint8_t* pixels, int width, int height, std::uint32_t stride,
+                                  int targetWidth, int targetHeight, const Request& request) {
+    auto frame = slot.downsizer.Downsize(pixels, width, height, stride, targetWidth, targetHeight);
     if (!frame) {
         Util::Log("X11CaptureMethod: a %dx%d grab cannot be scaled to %dx%d\n", width, height, targetWidth,
                   targetHeight);
@@ -510,6 +556,36 @@ bool X11Grabber::GrabOnce(const Request& request, const Util::Display& display) 
     }
     Publish(slot, std::move(frame), request);
     return true;
+}
+
+bool X11Grabber::GrabPartlyVisible(const Request& request, const Util::TRect<int>& rect,
+                                   const Util::TRect<int>& visible, int targetWidth, int targetHeight, Slot& slot) {
+    // The server refuses a grab that reaches past the root window: the part on the screen (if
+    // any) is grabbed and set into a frame of the whole rectangle, black where the screen ends.
+    const bool anyVisible = visible.Width() > 0 && visible.Height() > 0;
+    if (anyVisible && !Grab(mRoot, visible, mScratch)) {
+        return false;
+    }
+    const int width = rect.Width();
+    const int height = rect.Height();
+    if (!slot.padded || slot.padded->Width() != width || slot.padded->Height() != height) {
+        slot.padded = Graphics::PixelBuffer::Create(width, height, Graphics::PixelFormat::BGRA);
+    }
+    Graphics::PixelBuffer& frame = *slot.padded;
+    const std::size_t rowBytes = static_cast<std::size_t>(visible.Width()) * 4;
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* row = reinterpret_cast<std::uint32_t*>(frame.Row(y));
+        std::fill(row, row + width, kOpaqueBlack);
+        const int sourceRow = rect.y1 + y - visible.y1;
+        if (anyVisible && sourceRow >= 0 && sourceRow < visible.Height()) {
+            std::memcpy(row + (visible.x1 - rect.x1), mScratch.data + sourceRow * rowBytes, rowBytes);
+        }
+    }
+    if (targetWidth == width && targetHeight == height) {
+        Publish(slot, slot.padded, request);
+        return true;
+    }
+    return PublishDownsized(slot, frame.Data(), width, height, frame.Stride(), targetWidth, targetHeight, request);
 }
 
 }  // namespace ScreenCapture

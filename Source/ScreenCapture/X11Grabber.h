@@ -38,7 +38,7 @@ class X11Grabber {
 public:
     struct Timings {
         std::chrono::milliseconds grabInterval{16};      // one grab per interval at most
-        std::chrono::milliseconds restartTimeout{5000};  // how long a vanished monitor is waited for
+        std::chrono::milliseconds restartTimeout{5000};  // the wait for a lost monitor that is kept
         std::chrono::milliseconds monitorRefresh{250};   // how often the monitor list is read again
         std::chrono::milliseconds reconnectPause{1000};  // between attempts to reach a lost X server
     };
@@ -95,6 +95,7 @@ private:
     struct Slot {
         Segment segment;  // frames read as they are (scaled by the server, or full size)
         FrameDownsizer downsizer;
+        std::shared_ptr<Graphics::PixelBuffer> padded;  // full-size frames of a rectangle partly off the screen
         std::shared_ptr<Graphics::PixelBuffer> frame;
         Request madeFor;
     };
@@ -105,14 +106,23 @@ private:
     bool Connect();
     void Disconnect();
     void ConnectionLost();
-    void MonitorMissing(const Util::Display& display);
+    // The display's monitor is not (or no longer) listed: reported once as gone, then waited for
+    // (see Gone).
+    void MonitorMissing(const Util::Display& display, std::uint64_t generation);
+    void MonitorFound();
     void RecordError(int error);
+    void RecordErrorLocked(int error);
     bool EnsureSegment(Segment& segment, std::size_t bytes);
     void ReleaseSegment(Segment& segment);
     std::shared_ptr<Graphics::PixelBuffer> SegmentFrame(Segment& segment, int width, int height);
     bool LocateMonitor(const Util::Display& display, Util::TRect<int>& monitor);
     bool Grab(std::uint32_t drawable, const Util::TRect<int>& rect, Segment& segment);
     bool GrabScaled(const Util::TRect<int>& rect, int targetWidth, int targetHeight, Segment& segment);
+    // A rectangle partly off the screen: its visible part, black elsewhere.
+    bool GrabPartlyVisible(const Request& request, const Util::TRect<int>& rect, const Util::TRect<int>& visible,
+                           int targetWidth, int targetHeight, Slot& slot);
+    bool PublishDownsized(Slot& slot, const std::uint8_t* pixels, int width, int height, std::uint32_t stride,
+                          int targetWidth, int targetHeight, const Request& request);
     void Publish(Slot& slot, std::shared_ptr<Graphics::PixelBuffer> frame, const Request& request);
     // When the grab after one that started at `started` and ended at `ended` starts.
     std::chrono::steady_clock::time_point NextGrab(std::chrono::steady_clock::time_point started,
@@ -135,6 +145,18 @@ private:
     Request mRequest;
     Timings mTimings;
     int mPendingError = 0;
+    // The monitor of the display chosen (in `generation`) went away and was reported as
+    // DisplayGone. The application answers a report by choosing the displays there are now;
+    // only when a capture after the one that took the report finds the same choice, the
+    // monitor is waited for for the restart time, then the source is lost.
+    struct Gone {
+        bool reported = false;
+        bool taken = false;       // a capture took the report
+        bool restarting = false;  // the application kept the display: the restart time runs
+        std::uint64_t generation = 0;
+        std::chrono::steady_clock::time_point restartFrom;
+    };
+    Gone mGone;
     // Shared, so that the grab thread takes it without copying the function for every frame.
     std::shared_ptr<const std::function<void()>> mFrameListener;
     xcb_connection_t* mLiveConnection = nullptr;  // published for a stop that must cut a hung grab
@@ -146,11 +168,10 @@ private:
     Segment mScratch;  // full-size grabs that the CPU scales
     std::vector<X11Monitor> mMonitors;
     Util::TRect<int> mMonitor;
+    Util::TRect<int> mScreen;  // the root window as the monitor list was last read
     bool mMonitorKnown = false;
     std::uint64_t mMonitorGeneration = 0;
     std::chrono::steady_clock::time_point mMonitorCheckedAt;
-    bool mRestarting = false;
-    std::chrono::steady_clock::time_point mRestartTime;
     int mConsecutiveFailures = 0;
 
     // The three frame buffers (indices under mSwapMutex).

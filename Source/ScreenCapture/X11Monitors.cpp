@@ -46,7 +46,7 @@ void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X
     }
     if (monitors.empty()) {
         if (!xcb_connection_has_error(connection)) {
-            monitors.push_back({0, "screen", {0, 0, screen->width_in_pixels, screen->height_in_pixels}});
+            monitors.push_back({0, "screen", X11ScreenRect(connection)});
         }
         return;
     }
@@ -59,6 +59,15 @@ void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X
             }
         }
     }
+}
+
+Util::TRect<int> X11ScreenRect(xcb_connection_t* connection) {
+    if (!connection || xcb_connection_has_error(connection)) {
+        return {};
+    }
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, FirstScreen(connection)->root), nullptr));
+    return geometry ? Util::TRect<int>{0, 0, geometry->width, geometry->height} : Util::TRect<int>{};
 }
 
 }  // namespace ScreenCapture

@@ -24,5 +24,8 @@ struct X11Monitor {
 std::vector<X11Monitor> ListX11Monitors(xcb_connection_t* connection, bool withNames);
 // The same into a list the caller keeps, so that a periodic check reuses its storage.
 void ListX11Monitors(xcb_connection_t* connection, bool withNames, std::vector<X11Monitor>& monitors);
+// The root window of the connection's first screen as it is now (the connection's setup keeps the
+// size it had when the connection was made); empty when the server does not answer.
+Util::TRect<int> X11ScreenRect(xcb_connection_t* connection);
 
 }  // namespace ScreenCapture

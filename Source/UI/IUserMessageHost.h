@@ -19,13 +19,13 @@ enum class OSNotificationType { Information = 0, Error = 1, Warning = 2 };
 constexpr int kMessagingSettingsSection = 7;
 
 // Shows system notifications through the tray icon; calls onClick with the given text when the
-// user clicks one.
+// user clicks one, and onShown (when given) with whether the notification was shown.
 class INotificationClient {
 public:
     virtual ~INotificationClient() = default;
     virtual void ShowNotification(const std::string& title, const std::string& message, OSNotificationType type,
                                   int durationMs, const std::function<void(const std::string&)>& onClick,
-                                  const std::string& clickText) = 0;
+                                  const std::string& clickText, const std::function<void(bool)>& onShown) = 0;
 };
 
 // What the user message manager needs of the application object.

@@ -1,5 +1,6 @@
 #include "Source/UI/NotificationClient.h"
 
+#include "Source/Platform/DesktopNotices.h"
 #include "Source/Platform/Log.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 namespace UI {
 
+NotificationClient::NotificationClient() = default;
 NotificationClient::~NotificationClient() = default;
 
 void NotificationClient::Init(QSystemTrayIcon* trayIcon) {
@@ -18,31 +20,50 @@ void NotificationClient::Init(QSystemTrayIcon* trayIcon) {
     mWarningIcon = QIcon(":/UI/Images/Tarvo_TrayIcon_Warning.png");
     mErrorIcon = QIcon(":/UI/Images/Tarvo_TrayIcon_Error.png");
     mInfoIcon = QIcon(":/UI/Images/Tarvo_TrayIcon.png");
-    QObject::connect(mTrayIcon, &QSystemTrayIcon::messageClicked, mTrayIcon, [this] {
-        if (mOnClicked) {
-            mOnClicked(mClickData);
-        }
-    });
+    QObject::connect(mTrayIcon, &QSystemTrayIcon::messageClicked, mTrayIcon, [this] { OnClicked(); });
+    mDesktopNotices = std::make_unique<Util::DesktopNotices>();
+    QObject::connect(mDesktopNotices.get(), &Util::DesktopNotices::Clicked, mTrayIcon, [this] { OnClicked(); });
+}
+
+void NotificationClient::OnClicked() {
+    if (mOnClicked) {
+        mOnClicked(mClickData);
+    }
+}
+
+bool NotificationClient::ShowsItsOwnBalloons() const {
+    return !mTrayIcon->geometry().isEmpty();
 }
 
 void NotificationClient::ShowNotification(const std::string& title, const std::string& message, int type,
                                           int durationMs, std::function<void(const std::string&)> onClicked,
-                                          const std::string& clickData) {
+                                          const std::string& clickData, const std::function<void(bool)>& onShown) {
     if (mTrayIcon == nullptr) {
         Util::Print("[NotificationClient::ShowNotification] mTrayIcon is null!");
+        if (onShown) {
+            onShown(false);
+        }
         return;
     }
     mOnClicked = std::move(onClicked);
     mClickData = clickData;
-    mTrayIcon->showMessage(QString::fromStdString(title), QString::fromStdString(message), IconForType(type),
-                           durationMs);
+    const QString summary = QString::fromStdString(title);
+    const QString body = QString::fromStdString(message);
+    if (ShowsItsOwnBalloons()) {
+        mTrayIcon->showMessage(summary, body, IconForType(type), durationMs);
+        if (onShown) {
+            onShown(true);
+        }
+        return;
+    }
+    mDesktopNotices->Show(summary, body, IconNameForType(type), durationMs, onShown);
 }
 
 void NotificationClient::ShowNotification(const std::string& title, const std::string& message,
                                           Corvane::OSNotificationType type, int durationMs,
                                           const std::function<void(const std::string&)>& onClick,
-                                          const std::string& clickText) {
-    ShowNotification(title, message, static_cast<int>(type), durationMs, onClick, clickText);
+                                          const std::string& clickText, const std::function<void(bool)>& onShown) {
+    ShowNotification(title, message, static_cast<int>(type), durationMs, onClick, clickText, onShown);
 }
 
 const QIcon& NotificationClient::IconForType(int type) const {
@@ -53,6 +74,17 @@ const QIcon& NotificationClient::IconForType(int type) const {
         return mErrorIcon;
     default:
         return mWarningIcon;
+    }
+}
+
+QString NotificationClient::IconNameForType(int type) {
+    switch (type) {
+    case 0:
+        return QStringLiteral("dialog-information");
+    case 1:
+        return QStringLiteral("dialog-error");
+    default:
+        return QStringLiteral("dialog-warning");
     }
 }
 

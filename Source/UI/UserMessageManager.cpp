@@ -201,7 +201,11 @@ void UserMessageManager::onYesNoMessageAnswer(bool aAnwser) {
 }
 
 void UserMessageManager::ShowOSNotification(const QString& title, const QString& message, int durationMs,
-                                            OSNotificationType type, int settingsSection, bool addToLists) {
+                                            OSNotificationType type, int settingsSection, bool addToLists,
+                                            const std::function<void(bool)>& onShown) {
+    if (!mNotifications && onShown) {
+        onShown(false);
+    }
     if (mNotifications) {
         std::weak_ptr<int> alive = mAlive;
         std::shared_ptr<Util::Executor> executor = mExecutor;
@@ -221,7 +225,7 @@ void UserMessageManager::ShowOSNotification(const QString& title, const QString&
                                        [host, settingsSection] { host->OpenSettings(settingsSection); });
                 });
             },
-            std::string());
+            std::string(), onShown);
     }
     if (addToLists) {
         // Any part may raise a notification with outside text; the history shows rich text.

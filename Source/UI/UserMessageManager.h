@@ -59,8 +59,9 @@ public:
     void ClearErrorMessage(int index);
     void ClearWarningMessage(int index);
     void ShowYesNoMessage(const QString& question, const std::function<void(bool)>& answer);
+    // `onShown` (when given) learns on the GUI thread whether the desktop showed the notification.
     void ShowOSNotification(const QString& title, const QString& message, int durationMs, OSNotificationType type,
-                            int settingsSection, bool addToLists);
+                            int settingsSection, bool addToLists, const std::function<void(bool)>& onShown = {});
     void AddTempMessage(const QString& title, const QString& message, bool append, bool republish);
     void StartNotificationCheck(int periodSeconds, bool checkNow);
     void StopNotificationCheck();

@@ -34,6 +34,9 @@ Item {
                 return
             const droplets = color_picker.getDroplets()
             sceneCardController.createNewScene(color_picker.label, color_picker.labelWasEdited, droplets)
+            // The lamps show the new scene, which no card names yet: the card that was current is
+            // no longer, and a click on it recalls its scene again.
+            tarvo.preset = -1
             tarvo.afterSceneEditing()
             newScene.target = null
         }

@@ -20,9 +20,12 @@ Item {
     width: 68
     height: 68
 
-    // Gradient stops by how many of the trailing colours are black.
+    // Gradient stops by how many of the trailing colours are black. What is no colour (a stored
+    // value above 255) is left out, as the lights leave it out; one such stop would leave the
+    // whole square unpainted.
     function gradientStops() {
-        const colours = [userDefinedColor1, userDefinedColor2, userDefinedColor3, userDefinedColor4, userDefinedColor5]
+        const valid = [userDefinedColor1, userDefinedColor2, userDefinedColor3, userDefinedColor4, userDefinedColor5].filter(c => c.valid) // qmllint disable type
+        const colours = valid.concat(Array(5 - valid.length).fill(Qt.rgba(0, 0, 0, 1)))
         const black = colours.map(c => Qt.colorEqual(c, "#000000")) // qmllint disable type
         if (black[1] && black[2] && black[3] && black[4]) return [[0, colours[0]], [1, colours[0]]]
         if (black[2] && black[3] && black[4]) return [[0, colours[0]], [1, colours[1]]]

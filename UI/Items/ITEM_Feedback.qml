@@ -83,21 +83,26 @@ Item {
             font.pixelSize: 12
         }
         Rectangle {
+            objectName: "commentBox"
             width: 312
             height: root.isEmbeded ? 110 : 100
             radius: 4
             color: Qt.rgba(1, 1, 1, 0.08)
             Flickable {
                 id: commentFlick
+                objectName: "commentFlick"
                 anchors.fill: parent
-                anchors.margins: 10
-                contentHeight: comment.contentHeight
+                contentHeight: comment.height
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                // The text area fills the whole box, padding included, so that a press anywhere in
+                // the box gives it the focus and places the cursor.
                 TextEdit {
                     id: comment
                     objectName: "comment"
                     width: commentFlick.width
+                    height: Math.max(contentHeight + topPadding + bottomPadding, commentFlick.height)
+                    padding: 10
                     wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                     color: "#ffffff"
                     selectByMouse: true
@@ -120,11 +125,21 @@ Item {
                         }
                         limiting = false
                     }
+                    // The view follows the cursor as the user types past the box's last line.
+                    onCursorRectangleChanged: {
+                        const top = cursorRectangle.y - topPadding
+                        const bottom = cursorRectangle.y + cursorRectangle.height + bottomPadding
+                        if (top < commentFlick.contentY)
+                            commentFlick.contentY = top
+                        else if (bottom > commentFlick.contentY + commentFlick.height)
+                            commentFlick.contentY = bottom - commentFlick.height
+                    }
                     onActiveFocusChanged: if (!activeFocus) root.userComment = text
                 }
             }
         }
         Text {
+            objectName: "commentCounter"
             width: 312
             horizontalAlignment: Text.AlignRight
             text: Limits.maximumLength - comment.length

@@ -230,7 +230,7 @@ Item {
                     return
                 if (root.createNew)
                     addButton.click()
-                else if (!root.checked)
+                else
                     root.selected()
             }
         }

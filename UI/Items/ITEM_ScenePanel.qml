@@ -205,6 +205,11 @@ Item {
                     hideOptionButtons: !root.allowSceneCardEditing
                     allowEditing: root.cardAllowsEditing(cell.model.imageSrc, cell.model.colorPickerData)
                     onSelected: {
+                        // Choosing the current scene again changes no preset: its scene is recalled
+                        // here, so that a click always leaves the lamps at the card's scene (a
+                        // dynamic scene that plays is already the card's).
+                        if (sceneCard.current && !sceneCard.playing)
+                            sceneCardController.setScene(cell.model.idx)
                         root.sceneSelected(cell.model.idx, "", true)
                         cardGrid.currentIndex = cell.index
                     }

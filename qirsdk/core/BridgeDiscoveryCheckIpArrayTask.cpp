@@ -26,7 +26,7 @@ void BridgeDiscoveryCheckIpArrayTask::execute(std::function<void()> done) {
     }
     pending = candidates.size();
     // Every step below runs on the job's executor, one at a time: no lock is needed. Each
-    // finished check starts the next one, so at most the first batch runs at once.
+    // finished check starts the next one, so no more than the first batch runs at once.
     for (std::size_t started = 0; started < max_concurrent_checks && next_candidate < candidates.size(); ++started) {
         start_next_check(done);
     }

@@ -13,15 +13,17 @@
 
 namespace qirsdk {
 
-// Verifies a list of candidates, one nested check each, at most `max_concurrent_checks` at a
-// time (a long list must neither flood the HTTP worker nor keep a stop waiting on it), and
-// completes when the last check has completed. Accepted results (reachable, a bridge, with an id) are kept in completion order
-// and, when a result callback is given, reported one by one as they arrive.
+// Verifies a list of candidates, one nested check each, all at once so that a list ends within
+// the time of its slowest check, and completes when the last check has completed. A list longer
+// than `max_concurrent_checks` (more than any discovery method makes: the subnet scan's 254
+// addresses) is checked that many at a time, so that no list can hold more sockets and replies
+// at once. Accepted results (reachable, a bridge, with an id) are kept in completion order and,
+// when a result callback is given, reported one by one as they arrive.
 class BridgeDiscoveryCheckIpArrayTask : public support::JobTask {
 public:
     using ResultCallback = std::function<void(const BridgeDiscoveryIpCheckResult&)>;
 
-    static constexpr std::size_t max_concurrent_checks = 16;
+    static constexpr std::size_t max_concurrent_checks = 256;
 
     BridgeDiscoveryCheckIpArrayTask(const std::vector<std::shared_ptr<BridgeDiscoveryResult>>& candidates,
                                     ResultCallback result_callback);

@@ -33,7 +33,9 @@ public:
     };
 
     static constexpr std::size_t max_reply_size = 512;
-    static constexpr std::size_t max_candidates = 64;
+    // More than a home network's devices, so that a few dozen that answer for themselves do not
+    // crowd out the bridge; all of them are checked at once.
+    static constexpr std::size_t max_candidates = 128;
 
     explicit BridgeDiscoveryUpnpTask(std::chrono::milliseconds listening_time = std::chrono::milliseconds(8000));
     ~BridgeDiscoveryUpnpTask() override;

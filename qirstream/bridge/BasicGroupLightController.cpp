@@ -221,10 +221,11 @@ void BasicGroupLightController::SendToLights(const std::shared_ptr<Bridge>& brid
                                              const LightStep& beforeSend, const JSONNode& body)
 {
     GroupPtr selected = bridge->FindGroup(bridge->GetSelectedGroup());
-    if (!selected || !selected->GetPhysicalLights()) {
+    const LightListPtr selectedLights = selected ? selected->GetPhysicalLights() : nullptr;
+    if (!selectedLights) {
         return;
     }
-    const LightList lights = *selected->GetPhysicalLights();
+    const LightList lights = *selectedLights;
     updateModel(selected);
     const std::string resourceUrl = bridge->GetApiUrl(true, false) + "/light/";
     for (const LightPtr& light : lights) {
@@ -233,7 +234,7 @@ void BasicGroupLightController::SendToLights(const std::shared_ptr<Bridge>& brid
         }
         SendPutRequest(bridge, resourceUrl + light->GetId(), body);
     }
-    if (const GroupListPtr& groups = bridge->GetGroups()) {
+    if (const GroupListPtr groups = bridge->GetGroups()) {
         for (const GroupPtr& group : *groups) {
             if (group != selected) {
                 SyncGroupLightStates(group, lights, false);
@@ -251,22 +252,24 @@ void BasicGroupLightController::SendPutRequest(const std::shared_ptr<Bridge>& br
 
 void BasicGroupLightController::UpdateLocalOnState(const GroupPtr& group, bool on)
 {
-    if (!group || !group->GetPhysicalLights()) {
+    const LightListPtr lights = group ? group->GetPhysicalLights() : nullptr;
+    if (!lights) {
         return;
     }
     group->SetOnState(on);
-    for (const LightPtr& light : *group->GetPhysicalLights()) {
+    for (const LightPtr& light : *lights) {
         light->SetOn(on);
     }
 }
 
 void BasicGroupLightController::UpdateLocalBrightness(const GroupPtr& group, double brightness)
 {
-    if (!group || !group->GetPhysicalLights()) {
+    const LightListPtr lights = group ? group->GetPhysicalLights() : nullptr;
+    if (!lights) {
         return;
     }
     group->SetBrightnessState(brightness);
-    for (const LightPtr& light : *group->GetPhysicalLights()) {
+    for (const LightPtr& light : *lights) {
         light->SetBrightness(brightness * 100);
     }
 }
@@ -274,10 +277,11 @@ void BasicGroupLightController::UpdateLocalBrightness(const GroupPtr& group, dou
 void BasicGroupLightController::UpdateLocalColor(const GroupPtr& group, bool setLightBrightness, double x, double y,
                                                  double brightness)
 {
-    if (!group || !group->GetPhysicalLights()) {
+    const LightListPtr lights = group ? group->GetPhysicalLights() : nullptr;
+    if (!lights) {
         return;
     }
-    for (const LightPtr& light : *group->GetPhysicalLights()) {
+    for (const LightPtr& light : *lights) {
         light->SetColor(Color::FromXY(x, y, brightness, 1.0));
         if (setLightBrightness) {
             light->SetBrightness(brightness * 100);
@@ -288,10 +292,11 @@ void BasicGroupLightController::UpdateLocalColor(const GroupPtr& group, bool set
 
 void BasicGroupLightController::SyncGroupLightStates(const GroupPtr& target, const LightList& sources, bool copyColor)
 {
-    if (!target || !target->GetPhysicalLights()) {
+    const LightListPtr targetHolder = target ? target->GetPhysicalLights() : nullptr;
+    if (!targetHolder) {
         return;
     }
-    const LightList targetLights = *target->GetPhysicalLights();
+    const LightList targetLights = *targetHolder;
     double sum = 0;
     int count = 0;
     bool anyOn = false;

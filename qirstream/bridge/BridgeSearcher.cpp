@@ -1,10 +1,14 @@
 #include "qirstream/bridge/BridgeSearcher.h"
 
+#include "qirsdk/core/BridgeDiscoveryCheckIpTask.h"
 #include "qirstream/bridge/IBridgeHttpClient.h"
 #include "qirstream/model/Bridge.h"
 #include "support/log/Log.h"
+#include "support/threads/Timer.h"
 
-#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qirstream {
 
@@ -16,16 +20,23 @@ using support::HttpRequestError;
 // The verifying request carries no credential; a bridge that stalls it costs the search at most this.
 constexpr int VerifyConnectTimeoutSeconds = 10;
 constexpr int VerifyRequestTimeoutSeconds = 15;
+// Once one bridge is verified, the others still being checked get this long: a candidate that
+// stalls its check must not hold back the bridges that answered.
+constexpr std::uint32_t VerifiedGraceMs = 2000;
+
+void LogLeftOut(const Bridge& bridge, const std::string& why)
+{
+    support::log::Log::instance << support::log::Component::Network << support::log::Level::Warning
+                                << "BridgeSearcher: bridge " << bridge.GetId() << " at " << bridge.GetIpAddress()
+                                << " left out of the search: " << why << support::log::endl;
+}
 
 void LogLeftOut(const Bridge& bridge, const HttpRequestError& error)
 {
     const bool certificate = error.get_code() == HttpRequestError::SSL_ERROR;
-    support::log::Log::instance << support::log::Component::Network << support::log::Level::Warning
-                                << "BridgeSearcher: bridge " << bridge.GetId() << " at " << bridge.GetIpAddress()
-                                << " left out of the search: "
-                                << (certificate ? "its certificate could not be verified"
-                                                : "it did not answer a verified request")
-                                << " (" << error.get_message() << ")" << support::log::endl;
+    LogLeftOut(bridge, std::string(certificate ? "its certificate could not be verified"
+                                               : "it did not answer a verified request") +
+                           " (" + error.get_message() + ")");
 }
 
 std::shared_ptr<Bridge> MakeBridge(const qirsdk::BridgeDiscoveryResult& result,
@@ -45,50 +56,146 @@ std::shared_ptr<Bridge> MakeBridge(const qirsdk::BridgeDiscoveryResult& result,
 
 } // namespace
 
-// The verification of one search's bridges. It may outlive the searcher: an abort only marks it
-// abandoned, and the requests still running end without a report.
-struct BridgeSearcher::Verification {
-    Verification(ResultCallback callback, std::shared_ptr<BridgeList> found)
+// The verification of one search's bridges: one request per bridge, all at once. It reports once,
+// when every request has ended or a short grace after the first bridge was verified, and cancels
+// the requests still running then. It may outlive the searcher: an abort only abandons it (no
+// report, its requests cancelled).
+struct BridgeSearcher::Verification : std::enable_shared_from_this<Verification> {
+    enum class Check { Running, Verified, Failed };
+
+    Verification(ResultCallback callback, std::shared_ptr<BridgeList> found, std::shared_ptr<IBridgeHttpClient> client)
         : report(std::move(callback))
         , bridges(std::move(found))
-        , verified(bridges->size(), false)
-        , pending(bridges->size())
+        , http(std::move(client))
+        , checks(bridges->size(), Check::Running)
+        , requests(bridges->size(), -1)
+        , running(bridges->size())
     {
     }
 
-    // One bridge's request has ended; the last one reports the verified bridges in found order.
+    void Start()
+    {
+        std::weak_ptr<Verification> self = weak_from_this();
+        for (std::size_t index = 0; index < bridges->size(); ++index) {
+            const auto& bridge = (*bridges)[index];
+            // Checked against the bridge roots and the bridge's id whatever the request would carry.
+            const int sent = http->ExecuteHttpRequestAsync(
+                bridge, "GET", bridge->GetConfigUrl(), "",
+                [self, index](const HttpRequestError& error, const support::IHttpResponse&) {
+                    if (auto verification = self.lock()) {
+                        verification->Done(index, error);
+                    }
+                },
+                false,
+                [](std::shared_ptr<HttpRequestInfo> request) {
+                    request->SetSslVerificationEnabled(true);
+                    request->SetConnectTimeout(VerifyConnectTimeoutSeconds);
+                    request->SetRequestTimeout(VerifyRequestTimeoutSeconds);
+                    // A bridge's configuration is small; the discovery probe keeps as little of it.
+                    request->SetMaxResponseSize(qirsdk::BridgeDiscoveryCheckIpTask::max_body_size);
+                });
+            if (sent == -1) {
+                Done(index, HttpRequestError("the request could not be sent", HttpRequestError::CANCELED));
+                continue;
+            }
+            std::unique_lock<std::mutex> lock(mutex);
+            requests[index] = sent;
+            if (over && checks[index] == Check::Running) {
+                // Reported or abandoned while this request was being sent: it is not waited for.
+                lock.unlock();
+                http->CancelHttpRequest(sent);
+            }
+        }
+    }
+
+    void Abandon()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        over = true;
+        CancelRunning(lock);
+    }
+
+private:
+    // One bridge's request has ended.
     void Done(std::size_t index, const HttpRequestError& error)
     {
-        if (error.get_code() != HttpRequestError::SUCCESS) {
-            LogLeftOut(*(*bridges)[index], error);
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            verified[index] = error.get_code() == HttpRequestError::SUCCESS;
-            if (--pending != 0) {
-                return;
-            }
-        }
-        if (abandoned) {
+        const bool verified = error.get_code() == HttpRequestError::SUCCESS;
+        std::unique_lock<std::mutex> lock(mutex);
+        if (over || checks[index] != Check::Running) {
             return;
         }
-        auto usable = std::make_shared<BridgeList>();
-        for (std::size_t at = 0; at < bridges->size(); ++at) {
-            if (verified[at]) {
-                usable->push_back((*bridges)[at]);
+        if (!verified) {
+            LogLeftOut(*(*bridges)[index], error);
+        }
+        checks[index] = verified ? Check::Verified : Check::Failed;
+        if (--running == 0) {
+            Finish(lock);
+        } else if (verified && !grace) {
+            std::weak_ptr<Verification> self = weak_from_this();
+            grace = std::make_unique<support::Timer>(VerifiedGraceMs, [self] {
+                if (auto verification = self.lock()) {
+                    verification->GraceOver();
+                }
+            });
+            grace->start();
+        }
+    }
+
+    void GraceOver()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (over) {
+            return;
+        }
+        for (std::size_t index = 0; index < bridges->size(); ++index) {
+            if (checks[index] == Check::Running) {
+                LogLeftOut(*(*bridges)[index], "it had not answered " + std::to_string(VerifiedGraceMs / 1000) +
+                                                   " s after another bridge was verified");
             }
         }
+        Finish(lock);
+    }
+
+    // Reports the verified bridges in found order; the requests still running are cancelled.
+    void Finish(std::unique_lock<std::mutex>& lock)
+    {
+        over = true;
+        auto usable = std::make_shared<BridgeList>();
+        for (std::size_t index = 0; index < bridges->size(); ++index) {
+            if (checks[index] == Check::Verified) {
+                usable->push_back((*bridges)[index]);
+            }
+        }
+        CancelRunning(lock);
         if (report) {
             report(usable);
         }
     }
 
+    // Unlocks: a cancelled request may end at once, and its end takes the lock.
+    void CancelRunning(std::unique_lock<std::mutex>& lock)
+    {
+        std::vector<int> cancelled;
+        for (std::size_t index = 0; index < bridges->size(); ++index) {
+            if (checks[index] == Check::Running && requests[index] != -1) {
+                cancelled.push_back(requests[index]);
+            }
+        }
+        lock.unlock();
+        for (const int request : cancelled) {
+            http->CancelHttpRequest(request);
+        }
+    }
+
     const ResultCallback report;
     const std::shared_ptr<BridgeList> bridges;
-    std::atomic<bool> abandoned{false};
+    const std::shared_ptr<IBridgeHttpClient> http;
     std::mutex mutex;
-    std::vector<bool> verified;
-    std::size_t pending;
+    std::vector<Check> checks;
+    std::vector<int> requests; // -1 until sent
+    std::size_t running;
+    bool over = false; // reported or abandoned
+    std::unique_ptr<support::Timer> grace;
 };
 
 BridgeSearcher::BridgeSearcher(std::shared_ptr<BridgeSettings> bridgeSettings,
@@ -138,10 +245,13 @@ std::shared_ptr<qirsdk::BridgeDiscovery> BridgeSearcher::TakeDiscovery()
 
 void BridgeSearcher::AbandonVerification()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (verifying) {
-        verifying->abandoned = true;
-        verifying.reset();
+    std::shared_ptr<Verification> abandoned;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        abandoned = std::move(verifying);
+    }
+    if (abandoned) {
+        abandoned->Abandon();
     }
 }
 
@@ -179,34 +289,12 @@ void BridgeSearcher::on_search_result(const std::vector<std::shared_ptr<qirsdk::
         }
         return;
     }
-    auto verification = std::make_shared<Verification>(std::move(callback), bridges);
+    auto verification = std::make_shared<Verification>(std::move(callback), bridges, http);
     {
         std::lock_guard<std::mutex> lock(mutex);
         verifying = verification;
     }
-    Verify(bridges, verification);
-}
-
-void BridgeSearcher::Verify(const std::shared_ptr<BridgeList>& found, const std::shared_ptr<Verification>& verification)
-{
-    for (std::size_t index = 0; index < found->size(); ++index) {
-        const auto& bridge = (*found)[index];
-        // Checked against the bridge roots and the bridge's id whatever the request would carry.
-        const int sent = http->ExecuteHttpRequestAsync(
-            bridge, "GET", bridge->GetConfigUrl(), "",
-            [verification, index](const HttpRequestError& error, const support::IHttpResponse&) {
-                verification->Done(index, error);
-            },
-            false,
-            [](std::shared_ptr<HttpRequestInfo> request) {
-                request->SetSslVerificationEnabled(true);
-                request->SetConnectTimeout(VerifyConnectTimeoutSeconds);
-                request->SetRequestTimeout(VerifyRequestTimeoutSeconds);
-            });
-        if (sent == -1) {
-            verification->Done(index, HttpRequestError("the request could not be sent", HttpRequestError::CANCELED));
-        }
-    }
+    verification->Start();
 }
 
 } // namespace qirstream

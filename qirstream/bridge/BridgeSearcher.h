@@ -19,6 +19,8 @@ class IBridgeHttpClient;
 // bridge is reported only once a request to it has verified its certificate against the bridge
 // roots with its own id as the common name (that certificate is then pinned on the record): one
 // that cannot be verified could never be paired with, so the search leaves it out and logs why.
+// The found bridges are checked at once; once one is verified, the others get a short grace, so
+// that a candidate that stalls its check does not hold back the report.
 class BridgeSearcher : public IBridgeSearcher, public qirsdk::IBridgeDiscoveryCallback {
 public:
     BridgeSearcher(std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<IBridgeHttpClient> httpClient);
@@ -36,7 +38,6 @@ private:
 
     std::shared_ptr<qirsdk::BridgeDiscovery> TakeDiscovery();
     void AbandonVerification();
-    void Verify(const std::shared_ptr<BridgeList>& found, const std::shared_ptr<Verification>& verification);
 
     // Guards the members below: `Abort` runs on the flow's thread while results arrive on the
     // discovery's callback queue and verifications end on the HTTP client's thread. Never held

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "support/http/HttpClientRequest.h"
+
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -65,6 +68,9 @@ public:
     void SetFileName(const std::string& value) { FileName = value; }
     const bool& GetMd5DigestGenerationEnabled() const { return Md5DigestGenerationEnabled; }
     void SetMd5DigestGenerationEnabled(const bool& value) { Md5DigestGenerationEnabled = value; }
+    // The most bytes of the answer's body kept; a longer answer fails the request.
+    std::size_t GetMaxResponseSize() const { return MaxResponseSize; }
+    void SetMaxResponseSize(std::size_t value) { MaxResponseSize = value; }
 
 private:
     std::string Url;
@@ -87,6 +93,7 @@ private:
     std::unordered_map<std::string, std::string> Header;
     std::string FileName;
     bool Md5DigestGenerationEnabled = false;
+    std::size_t MaxResponseSize = support::HttpClientRequest::default_max_body_size;
 
     mutable std::mutex mutex;
     std::condition_variable finishedChanged;

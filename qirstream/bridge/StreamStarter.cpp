@@ -14,6 +14,10 @@ using support::JSONNode;
 using support::log::Component;
 using support::log::Level;
 
+// The application waits for the start and the stop of its area when it quits or aborts, so a
+// bridge that does not answer one of them within this time is given up.
+constexpr int SessionRequestLimitSeconds = 4;
+
 std::string StartStopBody(bool vornV2, bool start)
 {
     if (vornV2) {
@@ -153,7 +157,9 @@ bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess)
 
 void StreamStarter::Stop()
 {
-    if (!SetStreamingState(false)) {
+    const auto request = SendRequest(bridge->GetSelectedGroupUrl(), false);
+    if (!HandleResponse(request.get())) {
+        ReportNotReleased(request.get());
         return;
     }
     if (GroupPtr selected = bridge->FindSelectedGroup()) {
@@ -161,9 +167,21 @@ void StreamStarter::Stop()
     }
 }
 
+void StreamStarter::ReportNotReleased(const HttpRequestInfo* request) const
+{
+    auto& log = support::log::Log::instance;
+    log << Component::Stream << Level::Warning << "The entertainment area could not be released: ";
+    if (request == nullptr || !request->GetSuccess()) {
+        log << "the bridge did not answer within " << static_cast<long long>(SessionRequestLimitSeconds) << " s";
+    } else {
+        log << "the bridge refused it (status " << static_cast<long long>(request->GetStatusCode()) << ")";
+    }
+    log << support::log::endl;
+}
+
 bool StreamStarter::StopGroup(const std::string& groupId)
 {
-    if (!SendRequest(GroupUrl(groupId), false)) {
+    if (!HandleResponse(SendRequest(GroupUrl(groupId), false).get())) {
         return false;
     }
     if (GroupPtr group = bridge->FindGroup(groupId)) {
@@ -187,14 +205,16 @@ std::string StreamStarter::GroupUrl(const std::string& groupId) const
 
 bool StreamStarter::SetStreamingState(bool start)
 {
-    return SendRequest(bridge->GetSelectedGroupUrl(), start);
+    return HandleResponse(SendRequest(bridge->GetSelectedGroupUrl(), start).get());
 }
 
-bool StreamStarter::SendRequest(const std::string& url, bool start)
+std::shared_ptr<HttpRequestInfo> StreamStarter::SendRequest(const std::string& url, bool start)
 {
-    auto request =
-        httpClient->ExecuteHttpRequest(bridge, "PUT", url, StartStopBody(bridge->IsVornV2(), start), false, {});
-    return HandleResponse(request.get());
+    return httpClient->ExecuteHttpRequest(bridge, "PUT", url, StartStopBody(bridge->IsVornV2(), start), false,
+                                          [](const std::shared_ptr<HttpRequestInfo>& request) {
+                                              request->SetConnectTimeout(SessionRequestLimitSeconds);
+                                              request->SetRequestTimeout(SessionRequestLimitSeconds);
+                                          });
 }
 
 bool StreamStarter::HandleResponse(const HttpRequestInfo* request)

@@ -30,8 +30,11 @@ private:
     bool IsSelectedGroupActive() const;
     bool StopFirstGroupStreamedByOthers(bool clearOnSuccess);
     bool SetStreamingState(bool start);
-    bool SendRequest(const std::string& url, bool start);
+    // Sends the start or stop body and waits, within a few seconds, for the bridge's answer.
+    std::shared_ptr<HttpRequestInfo> SendRequest(const std::string& url, bool start);
     bool HandleResponse(const HttpRequestInfo* request);
+    // Logs why the stop of the selected area failed: the bridge may still stream it.
+    void ReportNotReleased(const HttpRequestInfo* request) const;
     std::string GroupUrl(const std::string& groupId) const;
 
     std::shared_ptr<Bridge> bridge;

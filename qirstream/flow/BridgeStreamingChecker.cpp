@@ -43,6 +43,20 @@ private:
     const bool outer;
 };
 
+// What a checker leaves behind when it goes from inside a completion: its check still held at the
+// bridge, cancelled first, then the executor, which waits for its requests.
+struct HeldCheck {
+    std::shared_ptr<support::HttpRequestExecutor> executor;
+    std::shared_ptr<support::HttpRequest> request;
+
+    ~HeldCheck()
+    {
+        if (request) {
+            request->cancel();
+        }
+    }
+};
+
 constexpr double colorTolerance = static_cast<double>(0.0274f);
 
 bool Differs(double first, double second)
@@ -146,10 +160,20 @@ BridgeStreamingChecker::~BridgeStreamingChecker()
     CancelEventStreamRequest();
     // Joined here unless this is its own thread (the watchdog lets itself end then).
     firstDataWatchdog.reset();
-    if (inCheckerCompletion && executor) {
-        // Ended from inside a completion: the executor is let go on another thread.
-        support::delete_later(new std::shared_ptr<support::HttpRequestExecutor>(std::move(executor)));
+    // A check that the bridge still holds is not waited for: cancelled before the executor goes.
+    auto request = TakeAuthRequest();
+    if (inCheckerCompletion) {
+        // Ended from inside a completion, which the cancel waits for: let go on another thread.
+        support::delete_later(new HeldCheck{std::move(executor), std::move(request)});
+    } else if (request) {
+        request->cancel();
     }
+}
+
+std::shared_ptr<support::HttpRequest> BridgeStreamingChecker::TakeAuthRequest()
+{
+    std::lock_guard<std::mutex> lock(streamMutex);
+    return std::move(authRequest);
 }
 
 void BridgeStreamingChecker::SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback)
@@ -356,6 +380,10 @@ void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge
     }
     request->set_trusted_certificates(trusted);
     request->set_expected_common_name(support::to_lower(bridge->GetId()));
+    {
+        std::lock_guard<std::mutex> lock(streamMutex);
+        authRequest = request;
+    }
     const bool queued = executor->add(
         request, support::HttpRequestExecutor::GET,
         [weak, bridge, check](const HttpRequestError& error, const support::IHttpResponse& response,

@@ -54,6 +54,7 @@ private:
     void Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge);
     bool TakeIdle();
     void ReleaseIdle();
+    std::shared_ptr<support::HttpRequest> TakeAuthRequest();
 
     std::shared_ptr<IConfigRetriever> retriever;
     std::shared_ptr<IBridgeHttpClient> httpClient;
@@ -68,6 +69,8 @@ private:
     // How long an opened event stream may stay silent before the check gives the bridge up.
     static constexpr std::chrono::milliseconds EventStreamSilenceLimit{5000};
     std::unique_ptr<StreamWatchdog> firstDataWatchdog;
+    // The latest "/auth/v1" request, cancelled when the checker goes.
+    std::shared_ptr<support::HttpRequest> authRequest;
     // One "/auth/v1" request per check, however many pieces of data the stream delivers.
     std::atomic<bool> authStarted{false};
     // Vorn v2 checks are numbered; the running one is open until its first verdict.

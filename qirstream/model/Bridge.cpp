@@ -115,13 +115,13 @@ void Bridge::Clear()
     Busy = false;
     FactoryNew = false;
     SetUser("");
-    AppId.clear();
+    AppId = std::string();
     Id = std::string();
     IpAddress.clear();
     Apiversion = std::string();
     ModelId = std::string();
     ClientKey.clear();
-    SelectedGroup.clear();
+    SelectedGroup = std::string();
     Groups = std::make_shared<GroupList>();
     Zones = std::make_shared<ZoneList>();
     LastHttpErrorCode = 0;
@@ -143,16 +143,16 @@ void Bridge::SerializeBase(JSONNode* node) const
     SerializeValue(node, IsAuthorizedKey, Authorized.Load());
     SerializeValue(node, ClientKeyKey, ClientKey);
     SerializeValue(node, UserKey, User);
-    SerializeValue(node, SelectedGroupKey, SelectedGroup);
-    SerializeValue(node, MaxNoStreamingSessionsKey, MaxNoStreamingSessions);
+    SerializeValue(node, SelectedGroupKey, SelectedGroup.Load());
+    SerializeValue(node, MaxNoStreamingSessionsKey, MaxNoStreamingSessions.Load());
     SerializeValue(node, CertificateKey, Certificate.Load());
 }
 
 void Bridge::Serialize(JSONNode* node) const
 {
     SerializeBase(node);
-    SerializeList(node, GroupsKey, Groups);
-    SerializeList(node, ZonesKey, Zones);
+    SerializeList(node, GroupsKey, Groups.Load());
+    SerializeList(node, ZonesKey, Zones.Load());
 }
 
 void Bridge::DeserializeSingleValues(const JSONNode* node)
@@ -179,15 +179,17 @@ void Bridge::DeserializeSingleValues(const JSONNode* node)
     DeserializeValue(node, ClientKeyKey, &ClientKey, "");
     DeserializeValue(node, UserKey, &User, "");
     DeserializeValue(node, SelectedGroupKey, &SelectedGroup, "");
-    DeserializeValue(node, MaxNoStreamingSessionsKey, &MaxNoStreamingSessions, 0);
+    int sessions = 0;
+    DeserializeValue(node, MaxNoStreamingSessionsKey, &sessions, 0);
+    MaxNoStreamingSessions = sessions;
     AppId = User;
 }
 
 void Bridge::Deserialize(const JSONNode* node)
 {
     DeserializeSingleValues(node);
-    DeserializeList(node, &Groups, GroupsKey);
-    DeserializeList(node, &Zones, ZonesKey);
+    DeserializeList(node, Groups, GroupsKey);
+    DeserializeList(node, Zones, ZonesKey);
 }
 
 std::string Bridge::GetTypeName() const
@@ -232,7 +234,8 @@ BridgeStatus Bridge::GetStatus() const
     if (!IsValidClientKey()) {
         return BRIDGE_INVALID_CLIENTKEY;
     }
-    if (!Groups || Groups->empty()) {
+    const GroupListPtr groups = Groups.Load();
+    if (!groups || groups->empty()) {
         return BRIDGE_NO_GROUP_AVAILABLE;
     }
     if (!IsSelectedGroupFound()) {
@@ -242,7 +245,7 @@ BridgeStatus Bridge::GetStatus() const
         return BRIDGE_BUSY;
     }
     GroupPtr selected = FindSelectedGroup();
-    if (selected && selected->IsActive() && selected->GetOwner() == AppId) {
+    if (selected && selected->IsActive() && selected->GetOwner() == AppId.Load()) {
         return BRIDGE_STREAMING;
     }
     return BRIDGE_READY;
@@ -295,7 +298,7 @@ std::string Bridge::GetConfigUrl() const
 
 std::string Bridge::GetSelectedGroupUrl() const
 {
-    const std::string group = BridgeAddress::EncodePathSegment(SelectedGroup);
+    const std::string group = BridgeAddress::EncodePathSegment(SelectedGroup.Load());
     if (IsVornV2()) {
         return UrlWithPath("/vorn/v2/resource/entertainment_configuration/" + group);
     }
@@ -308,7 +311,7 @@ std::string Bridge::GetSelectedGroupActionUrl() const
         return {};
     }
     return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User) + "/groups/" +
-                       BridgeAddress::EncodePathSegment(SelectedGroup) + "/action");
+                       BridgeAddress::EncodePathSegment(SelectedGroup.Load()) + "/action");
 }
 
 std::string Bridge::GetAuthUrl() const
@@ -418,10 +421,11 @@ int Bridge::GetGeneration() const
 
 bool Bridge::SelectGroupIfOnlyOne()
 {
-    if (!Groups || Groups->size() != 1 || !Groups->front()) {
+    const GroupListPtr groups = Groups.Load();
+    if (!groups || groups->size() != 1 || !groups->front()) {
         return false;
     }
-    SelectedGroup = Groups->front()->GetId();
+    SelectedGroup = groups->front()->GetId();
     return true;
 }
 
@@ -436,24 +440,23 @@ bool Bridge::SelectGroup(const std::string& groupId)
 
 GroupPtr Bridge::FindSelectedGroup() const
 {
-    return FindGroup(SelectedGroup);
+    return FindGroup(SelectedGroup.Load());
 }
 
 LightListPtr Bridge::GetSelectedGroupLights() const
 {
-    GroupPtr group = FindSelectedGroup();
-    if (group && group->GetLights()) {
-        return group->GetLights();
-    }
-    return std::make_shared<LightList>();
+    const GroupPtr group = FindSelectedGroup();
+    LightListPtr lights = group ? group->GetLights() : nullptr;
+    return lights ? lights : std::make_shared<LightList>();
 }
 
 GroupPtr Bridge::FindGroup(const std::string& groupId) const
 {
-    if (!Groups) {
+    const GroupListPtr groups = Groups.Load();
+    if (!groups) {
         return {};
     }
-    for (const GroupPtr& group : *Groups) {
+    for (const GroupPtr& group : *groups) {
         if (group && group->GetId() == groupId) {
             return group;
         }
@@ -463,24 +466,28 @@ GroupPtr Bridge::FindGroup(const std::string& groupId) const
 
 void Bridge::DeleteGroup(const std::string& groupId)
 {
-    if (!Groups) {
+    // In place: copies of this record that share the list see the removal too.
+    const GroupListPtr groups = Groups.Load();
+    if (!groups) {
         return;
     }
-    auto found = std::find_if(Groups->begin(), Groups->end(),
+    auto found = std::find_if(groups->begin(), groups->end(),
                               [&](const GroupPtr& group) { return group && group->GetId() == groupId; });
-    if (found != Groups->end()) {
-        Groups->erase(found);
+    if (found != groups->end()) {
+        groups->erase(found);
     }
 }
 
 GroupListPtr Bridge::GetGroupsStreamedByOthers() const
 {
     auto result = std::make_shared<GroupList>();
-    if (!Groups) {
+    const GroupListPtr groups = Groups.Load();
+    if (!groups) {
         return result;
     }
-    for (const GroupPtr& group : *Groups) {
-        if (group && group->IsActive() && group->GetOwner() != AppId) {
+    const std::string appId = AppId.Load();
+    for (const GroupPtr& group : *groups) {
+        if (group && group->IsActive() && group->GetOwner() != appId) {
             result->push_back(group);
         }
     }
@@ -489,16 +496,17 @@ GroupListPtr Bridge::GetGroupsStreamedByOthers() const
 
 unsigned int Bridge::GetActiveGroupCount() const
 {
-    if (!Groups) {
+    const GroupListPtr groups = Groups.Load();
+    if (!groups) {
         return 0;
     }
-    return static_cast<unsigned int>(std::count_if(Groups->begin(), Groups->end(),
+    return static_cast<unsigned int>(std::count_if(groups->begin(), groups->end(),
                                                    [](const GroupPtr& group) { return group && group->IsActive(); }));
 }
 
 bool Bridge::IsGroupSelected() const
 {
-    return SelectedGroup != NoSelectedGroup;
+    return SelectedGroup.Load() != NoSelectedGroup;
 }
 
 bool Bridge::IsSelectedGroupFound() const
@@ -514,10 +522,11 @@ bool Bridge::IsSelectedGroupProxyUnreachable() const
 
 ZonePtr Bridge::FindZone(const std::string& zoneId) const
 {
-    if (!Zones) {
+    const ZoneListPtr zones = Zones.Load();
+    if (!zones) {
         return {};
     }
-    for (const ZonePtr& zone : *Zones) {
+    for (const ZonePtr& zone : *zones) {
         if (zone && zone->GetId() == zoneId) {
             return zone;
         }
@@ -528,8 +537,8 @@ ZonePtr Bridge::FindZone(const std::string& zoneId) const
 std::shared_ptr<Bridge> Bridge::Clone() const
 {
     auto copy = std::make_shared<Bridge>(*this);
-    copy->Groups = clone_list(Groups);
-    copy->Zones = clone_list(Zones);
+    copy->Groups = clone_list(copy->Groups.Load());
+    copy->Zones = clone_list(copy->Zones.Load());
     return copy;
 }
 

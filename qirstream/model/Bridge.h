@@ -108,15 +108,16 @@ public:
     const std::string& GetUser() const { return User; }
     // Also sets AppId to the user on a bridge that is not Vorn v2 capable.
     void SetUser(const std::string& user);
-    const GroupListPtr& GetGroups() const { return Groups; }
+    // The lists as their holder: a list the event stream replaces stays alive for whoever holds it.
+    GroupListPtr GetGroups() const { return Groups.Load(); }
     void SetGroups(const GroupListPtr& groups) { Groups = groups; }
-    const std::string& GetSelectedGroup() const { return SelectedGroup; }
+    std::string GetSelectedGroup() const { return SelectedGroup.Load(); }
     void SetSelectedGroup(const std::string& groupId) { SelectedGroup = groupId; }
-    const int& GetMaxNoStreamingSessions() const { return MaxNoStreamingSessions; }
+    int GetMaxNoStreamingSessions() const { return MaxNoStreamingSessions; }
     void SetMaxNoStreamingSessions(const int& sessions) { MaxNoStreamingSessions = sessions; }
     std::string GetCertificate() const { return Certificate.Load(); }
     void SetCertificate(const std::string& certificate) { Certificate = certificate; }
-    const std::string& GetAppId() const { return AppId; }
+    std::string GetAppId() const { return AppId.Load(); }
     void SetAppId(const std::string& appId) { AppId = appId; }
     int GetLastHttpErrorCode() const { return LastHttpErrorCode; }
     void SetLastHttpErrorCode(const int& code) { LastHttpErrorCode = code; }
@@ -126,7 +127,7 @@ public:
     void SetLastInternalErrorCode(const int& code) { LastInternalErrorCode = code; }
     int GetLastCurlCode() const { return LastCurlCode; }
     void SetLastCurlCode(const int& code) { LastCurlCode = code; }
-    const ZoneListPtr& GetZones() const { return Zones; }
+    ZoneListPtr GetZones() const { return Zones.Load(); }
     void SetZones(const ZoneListPtr& zones) { Zones = zones; }
 
     void Clear();
@@ -207,17 +208,17 @@ private:
     SharedField<bool> FactoryNew = false;
     std::string ClientKey;
     std::string User;
-    GroupListPtr Groups;
-    std::string SelectedGroup;
-    int MaxNoStreamingSessions = 0;
+    SharedField<GroupListPtr> Groups;
+    SharedField<std::string> SelectedGroup;
+    SharedField<int> MaxNoStreamingSessions = 0;
     // Pinned from the first verified answer, on the thread that delivers it, while others connect.
     SharedField<std::string> Certificate;
-    std::string AppId;
+    SharedField<std::string> AppId;
     SharedField<int> LastHttpErrorCode = 0;
     SharedField<int> LastHttpStatusCode = 0;
     SharedField<int> LastInternalErrorCode = 0;
     SharedField<int> LastCurlCode = -1;
-    ZoneListPtr Zones;
+    SharedField<ZoneListPtr> Zones;
 };
 
 using BridgePtr = std::shared_ptr<Bridge>;

@@ -72,10 +72,12 @@ GroupClass Group::TextToGroupClass(const std::string& text)
 
 void Group::AddLight(const Light& light)
 {
-    if (!Lights) {
-        Lights = std::make_shared<LightList>();
+    LightListPtr lights = Lights.Load();
+    if (!lights) {
+        lights = std::make_shared<LightList>();
+        Lights = lights;
     }
-    for (const LightPtr& entry : *Lights) {
+    for (const LightPtr& entry : *lights) {
         if (entry && entry->GetId() == light.GetId()) {
             entry->SetPosition(light.GetPosition());
             entry->SetName(light.GetName());
@@ -85,7 +87,7 @@ void Group::AddLight(const Light& light)
             return;
         }
     }
-    Lights->push_back(LightPtr(light.Clone()));
+    lights->push_back(LightPtr(light.Clone()));
 }
 
 void Group::AddLight(const std::string& id, const std::string& name, const std::string& model,
@@ -104,17 +106,19 @@ void Group::AddLight(const std::string& id, const std::string& name, const std::
 std::vector<LightPtr> Group::GetPhysicalLightsForChannel(const LightPtr& channel) const
 {
     std::vector<LightPtr> result;
-    if (!channel || !ChannelMap || !PhysicalLights) {
+    const ChannelToPhysicalLightsMapPtr channelMap = ChannelMap.Load();
+    const LightListPtr physicalLights = PhysicalLights.Load();
+    if (!channel || !channelMap || !physicalLights) {
         return result;
     }
-    auto entry = ChannelMap->find(channel->GetId());
-    if (entry == ChannelMap->end()) {
+    auto entry = channelMap->find(channel->GetId());
+    if (entry == channelMap->end()) {
         return result;
     }
     for (const std::string& lightId : entry->second) {
-        auto found = std::find_if(PhysicalLights->begin(), PhysicalLights->end(),
+        auto found = std::find_if(physicalLights->begin(), physicalLights->end(),
                                   [&](const LightPtr& light) { return light && light->GetId() == lightId; });
-        if (found != PhysicalLights->end()) {
+        if (found != physicalLights->end()) {
             result.push_back(*found);
         }
     }
@@ -170,11 +174,11 @@ void Group::Serialize(JSONNode* node) const
     Serializable::Serialize(node);
     SerializeValue(node, IdKey, Id);
     SerializeValue(node, GroupedLightIdKey, GroupedLightId);
-    SerializeValue(node, NameKey, Name);
+    SerializeValue(node, NameKey, Name.Load());
     SerializeValue(node, ClassTypeKey, GroupClassToText(ClassType));
-    SerializeList(node, LightsKey, Lights);
-    SerializeList(node, PhysicalLightsKey, PhysicalLights);
-    SerializeList(node, ScenesKey, Scenes);
+    SerializeList(node, LightsKey, Lights.Load());
+    SerializeList(node, PhysicalLightsKey, PhysicalLights.Load());
+    SerializeList(node, ScenesKey, Scenes.Load());
 }
 
 void Group::Deserialize(const JSONNode* node)
@@ -185,9 +189,9 @@ void Group::Deserialize(const JSONNode* node)
     std::string classText;
     DeserializeValue(node, ClassTypeKey, &classText, "other");
     ClassType = TextToGroupClass(classText);
-    DeserializeList(node, &Lights, LightsKey);
-    DeserializeList(node, &PhysicalLights, PhysicalLightsKey);
-    DeserializeList(node, &Scenes, ScenesKey);
+    DeserializeList(node, Lights, LightsKey);
+    DeserializeList(node, PhysicalLights, PhysicalLightsKey);
+    DeserializeList(node, Scenes, ScenesKey);
 }
 
 std::string Group::GetTypeName() const
@@ -198,8 +202,8 @@ std::string Group::GetTypeName() const
 Group* Group::Clone() const
 {
     auto* copy = new Group(*this);
-    copy->Lights = clone_list(Lights);
-    copy->PhysicalLights = clone_list(PhysicalLights);
+    copy->Lights = clone_list(copy->Lights.Load());
+    copy->PhysicalLights = clone_list(copy->PhysicalLights.Load());
     return copy;
 }
 

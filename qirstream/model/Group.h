@@ -59,13 +59,16 @@ public:
     void SetId(const std::string& id) { Id = id; }
     const std::string& GetGroupedLightId() const { return GroupedLightId; }
     void SetGroupedLightId(const std::string& id) { GroupedLightId = id; }
-    const std::string& GetName() const { return Name; }
+    // What the event stream changes in a group that other threads read or copy meanwhile is handed
+    // out as a copy: texts and records whole, lists as their holder (a list the stream replaces
+    // stays alive for whoever holds it; the stream never changes a list it has handed out).
+    std::string GetName() const { return Name.Load(); }
     void SetName(const std::string& name) { Name = name; }
-    const GroupClass& GetClassType() const { return ClassType; }
+    GroupClass GetClassType() const { return ClassType; }
     void SetClassType(const GroupClass& classType) { ClassType = classType; }
-    const LightListPtr& GetLights() const { return Lights; }
+    LightListPtr GetLights() const { return Lights.Load(); }
     void SetLights(const LightListPtr& lights) { Lights = lights; }
-    const LightListPtr& GetPhysicalLights() const { return PhysicalLights; }
+    LightListPtr GetPhysicalLights() const { return PhysicalLights.Load(); }
     void SetPhysicalLights(const LightListPtr& lights) { PhysicalLights = lights; }
     bool IsActive() const { return Active; }
     void SetActive(bool active) { Active = active; }
@@ -73,15 +76,15 @@ public:
     void SetOwner(const std::string& owner) { Owner = owner; }
     std::string GetOwnerName() const { return OwnerName.Load(); }
     void SetOwnerName(const std::string& ownerName) { OwnerName = ownerName; }
-    const GroupProxyNode& GetProxyNode() const { return ProxyNode; }
+    GroupProxyNode GetProxyNode() const { return ProxyNode.Load(); }
     void SetProxyNode(const GroupProxyNode& proxyNode) { ProxyNode = proxyNode; }
-    const SceneListPtr& GetScenes() const { return Scenes; }
+    SceneListPtr GetScenes() const { return Scenes.Load(); }
     void SetScenes(const SceneListPtr& scenes) { Scenes = scenes; }
     bool GetOnState() const { return OnState; }
     void SetOnState(bool on) { OnState = on; }
     double GetBrightnessState() const { return BrightnessState; }
     void SetBrightnessState(double brightness) { BrightnessState = brightness; }
-    const ChannelToPhysicalLightsMapPtr& GetChannelToPhysicalLightsMap() const { return ChannelMap; }
+    ChannelToPhysicalLightsMapPtr GetChannelToPhysicalLightsMap() const { return ChannelMap.Load(); }
     void SetChannelToPhysicalLightsMap(const ChannelToPhysicalLightsMapPtr& map) { ChannelMap = map; }
 
     void AddLight(const Light& light);
@@ -108,19 +111,19 @@ private:
 
     std::string Id;
     std::string GroupedLightId;
-    std::string Name;
-    GroupClass ClassType = GROUPCLASS_OTHER;
-    LightListPtr Lights;
-    LightListPtr PhysicalLights;
+    SharedField<std::string> Name;
+    SharedField<GroupClass> ClassType = GROUPCLASS_OTHER;
+    SharedField<LightListPtr> Lights;
+    SharedField<LightListPtr> PhysicalLights;
     SharedField<bool> Active = false;
     SharedField<std::string> Owner;
     SharedField<std::string> OwnerName;
-    GroupProxyNode ProxyNode;
-    SceneListPtr Scenes;
+    SharedField<GroupProxyNode> ProxyNode;
+    SharedField<SceneListPtr> Scenes;
     // Summaries of the lights' live state, written by the event stream with the lights.
     SharedField<bool> OnState = true;
     SharedField<double> BrightnessState = 1.0;
-    ChannelToPhysicalLightsMapPtr ChannelMap;
+    SharedField<ChannelToPhysicalLightsMapPtr> ChannelMap;
 };
 
 using GroupPtr = std::shared_ptr<Group>;

@@ -113,10 +113,11 @@ int Scene::GetDNumberFromAppData() const
 
 bool Scene::AreAllLightsDynamic() const
 {
-    if (!Lights) {
+    const LightListPtr lights = Lights.Load();
+    if (!lights) {
         return true;
     }
-    for (const auto& light : *Lights) {
+    for (const auto& light : *lights) {
         if (light && !light->IsDynamic()) {
             return false;
         }
@@ -126,10 +127,11 @@ bool Scene::AreAllLightsDynamic() const
 
 bool Scene::HasDynamicLight() const
 {
-    if (!Lights) {
+    const LightListPtr lights = Lights.Load();
+    if (!lights) {
         return false;
     }
-    for (const auto& light : *Lights) {
+    for (const auto& light : *lights) {
         if (light && light->IsDynamic()) {
             return true;
         }
@@ -139,9 +141,9 @@ bool Scene::HasDynamicLight() const
 
 Scene* Scene::Clone() const
 {
-    auto* copy = new Scene(Id, Tag, Name, AppData, Image);
+    auto* copy = new Scene(Id, Tag, Name.Load(), AppData, Image.Load());
     copy->Dynamic = Dynamic;
-    copy->Lights = clone_list(Lights);
+    copy->Lights = clone_list(Lights.Load());
     return copy;
 }
 
@@ -150,9 +152,9 @@ void Scene::Serialize(JSONNode* node) const
     Serializable::Serialize(node);
     SerializeValue(node, IdKey, Id);
     SerializeValue(node, TagKey, Tag);
-    SerializeValue(node, NameKey, Name);
+    SerializeValue(node, NameKey, Name.Load());
     SerializeValue(node, AppDataKey, AppData);
-    SerializeValue(node, ImageKey, Image);
+    SerializeValue(node, ImageKey, Image.Load());
 }
 
 void Scene::Deserialize(const JSONNode* node)

@@ -32,13 +32,15 @@ public:
     void SetId(const std::string& id) { Id = id; }
     const std::string& GetTag() const { return Tag; }
     void SetTag(const std::string& tag) { Tag = tag; }
-    const std::string& GetName() const { return Name; }
+    // The event stream updates a scene in place while other threads copy it: what it changes is
+    // handed out as a copy.
+    std::string GetName() const { return Name.Load(); }
     void SetName(const std::string& name) { Name = name; }
     const std::string& GetAppData() const { return AppData; }
     void SetAppData(const std::string& appData) { AppData = appData; }
-    const std::string& GetImage() const { return Image; }
+    std::string GetImage() const { return Image.Load(); }
     void SetImage(const std::string& image) { Image = image; }
-    const LightListPtr& GetLights() const { return Lights; }
+    LightListPtr GetLights() const { return Lights.Load(); }
     void SetLights(const LightListPtr& lights) { Lights = lights; }
     bool IsDynamic() const { return Dynamic; }
     void SetDynamic(bool dynamic) { Dynamic = dynamic; }
@@ -63,11 +65,11 @@ public:
 private:
     std::string Id;
     std::string Tag;
-    std::string Name;
+    SharedField<std::string> Name;
     std::string AppData;
-    std::string Image;
-    LightListPtr Lights;
-    bool Dynamic = false;
+    SharedField<std::string> Image;
+    SharedField<LightListPtr> Lights;
+    SharedField<bool> Dynamic = false;
 };
 
 using ScenePtr = std::shared_ptr<Scene>;

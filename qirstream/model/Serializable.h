@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qirstream/model/SharedField.h"
 #include "support/json/JSONNode.h"
 
 #include <memory>
@@ -74,6 +75,14 @@ public:
     static void DeserializeValue(const JSONNode* node, const std::string& key, bool* field, bool defaultValue);
     static void DeserializeValue(const JSONNode* node, const std::string& key, std::string* field,
                                  const std::string& defaultValue);
+    // The same for a text that other threads read.
+    static void DeserializeValue(const JSONNode* node, const std::string& key, SharedField<std::string>* field,
+                                 const std::string& defaultValue)
+    {
+        std::string value;
+        DeserializeValue(node, key, &value, defaultValue);
+        *field = value;
+    }
 
     // A new object made from the member; the default when the member is
     // missing or builds no object of class T.
@@ -111,6 +120,17 @@ public:
                 (*list)->push_back(std::move(object));
             }
         }
+    }
+
+    // The same for a list holder that other threads read.
+    template <class T>
+    static void DeserializeList(const JSONNode* node,
+                                SharedField<std::shared_ptr<std::vector<std::shared_ptr<T>>>>& list,
+                                const std::string& key)
+    {
+        auto holder = list.Load();
+        DeserializeList(node, &holder, key);
+        list = holder;
     }
 
     static std::shared_ptr<Serializable> DeserializeObject(const JSONNode* node);

@@ -38,7 +38,7 @@ ZoneArchetype Zone::TextToArchetype(const std::string& text)
 
 ScenePtr Zone::GetScene(const std::string& sceneId) const
 {
-    const SceneListPtr& scenes = GetScenes();
+    const SceneListPtr scenes = GetScenes();
     if (!scenes) {
         return {};
     }
@@ -74,8 +74,8 @@ std::string Zone::GetTypeName() const
 Zone* Zone::Clone() const
 {
     auto* copy = new Zone(*this);
-    copy->SetLights(clone_list(GetLights()));
-    copy->SetScenes(clone_list(GetScenes()));
+    copy->SetLights(clone_list(copy->GetLights()));
+    copy->SetScenes(clone_list(copy->GetScenes()));
     return copy;
 }
 

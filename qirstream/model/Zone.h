@@ -28,7 +28,8 @@ public:
     static std::string ArchetypeToText(ZoneArchetype archetype);
     static ZoneArchetype TextToArchetype(const std::string& text);
 
-    const ZoneArchetype& GetArchetype() const { return Archetype; }
+    // The event stream and the program change it while others copy the zone.
+    ZoneArchetype GetArchetype() const { return Archetype; }
     void SetArchetype(const ZoneArchetype& archetype) { Archetype = archetype; }
     const std::string& GetIdV1() const { return IdV1; }
     void SetIdV1(const std::string& id) { IdV1 = id; }
@@ -44,7 +45,7 @@ public:
     Zone* Clone() const override;
 
 private:
-    ZoneArchetype Archetype = ZONEARCHETYPE_OTHER;
+    SharedField<ZoneArchetype> Archetype = ZONEARCHETYPE_OTHER;
     std::string IdV1;
 };
 

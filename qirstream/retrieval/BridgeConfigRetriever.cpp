@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qirstream/model/BridgeAddress.h"
+#include "qirstream/retrieval/ResourceNameLimit.h"
 #include "support/execution/DefaultThreadPool.h"
 #include "support/execution/Provider.h"
 #include "support/log/Log.h"
@@ -117,19 +118,20 @@ bool BridgeConfigRetriever::Execute(std::shared_ptr<Bridge> bridge, ResultCallba
 bool BridgeConfigRetriever::DoExecute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback,
                                       FeedbackCallback feedbackCallback)
 {
-    if (RetrievedBridge && RetrievedBridge->GetId() != bridge->GetId()) {
+    const std::shared_ptr<Bridge> previous = GetBridge();
+    if (previous && previous->GetId() != bridge->GetId()) {
         EndEventing();
     }
     bool inactive = false;
-    if (Active.compare_exchange_strong(inactive, true) || !RetrievedBridge) {
+    if (Active.compare_exchange_strong(inactive, true) || !previous) {
         Active = true;
         {
             std::lock_guard<std::mutex> lock(CallbackMutex);
             Result = std::move(resultCallback);
             Feedback = std::move(feedbackCallback);
         }
-        RetrievedBridge = std::move(bridge);
-        const GroupPtr selected = RetrievedBridge->FindSelectedGroup();
+        RetrievedBridge = bridge;
+        const GroupPtr selected = bridge->FindSelectedGroup();
         SelectedGroupName = selected ? selected->GetName() : std::string();
         Stores.Clear();
         UpdateWhitelist([this] { GetApplicationId([this] { StartRetrieveResources(); }); });
@@ -137,8 +139,8 @@ bool BridgeConfigRetriever::DoExecute(std::shared_ptr<Bridge> bridge, ResultCall
     }
     // Already watching this bridge: answer from the own copy.
     if (resultCallback) {
-        const bool usable = RetrievedBridge->IsAuthorized() && RetrievedBridge->IsValidIp();
-        resultCallback(usable ? OPERATION_SUCCESS : OPERATION_FAILED, RetrievedBridge);
+        const bool usable = previous->IsAuthorized() && previous->IsValidIp();
+        resultCallback(usable ? OPERATION_SUCCESS : OPERATION_FAILED, previous);
     }
     Busy = false;
     return false;
@@ -147,7 +149,7 @@ bool BridgeConfigRetriever::DoExecute(std::shared_ptr<Bridge> bridge, ResultCall
 bool BridgeConfigRetriever::Send(const std::string& url, IBridgeHttpClient::ResponseCallback callback)
 {
     const int requestId =
-        HttpClient->ExecuteHttpRequestAsync(RetrievedBridge, "GET", url, "", std::move(callback), false, nullptr);
+        HttpClient->ExecuteHttpRequestAsync(GetBridge(), "GET", url, "", std::move(callback), false, nullptr);
     if (requestId != -1) {
         return true;
     }
@@ -161,7 +163,7 @@ bool BridgeConfigRetriever::Send(const std::string& url, IBridgeHttpClient::Resp
 void BridgeConfigRetriever::UpdateWhitelist(Continuation continuation)
 {
     std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
-    Send(RetrievedBridge->GetApiUrl(false, false) + "config",
+    Send(GetBridge()->GetApiUrl(false, false) + "config",
          [weak, this, continuation = std::move(continuation)](const HttpRequestError& error,
                                                               const IHttpResponse& response) {
              if (auto self = weak.lock()) {
@@ -196,12 +198,13 @@ void BridgeConfigRetriever::OnWhitelist(const HttpRequestError& error, const IHt
             unauthorized = true;
         }
     }
+    const std::shared_ptr<Bridge> bridge = GetBridge();
     if (failed) {
         if (unauthorized) {
-            RetrievedBridge->SetIsAuthorized(false);
-            RetrievedBridge->SetIsValidIp(true);
+            bridge->SetIsAuthorized(false);
+            bridge->SetIsValidIp(true);
         } else {
-            RetrievedBridge->SetIsValidIp(false);
+            bridge->SetIsValidIp(false);
         }
         Log::instance << Component::Wrapper << Level::Error
                       << "[BridgeConfigRetriever.UpdateWhitelist] failed: " << (failed ? "1" : "0") << " "
@@ -212,16 +215,16 @@ void BridgeConfigRetriever::OnWhitelist(const HttpRequestError& error, const IHt
         return;
     }
     Stores.whitelist = document.get("whitelist").as_node();
-    RetrievedBridge->SetIsAuthorized(true);
-    RetrievedBridge->SetIsValidIp(true);
+    bridge->SetIsAuthorized(true);
+    bridge->SetIsValidIp(true);
     continuation();
 }
 
 void BridgeConfigRetriever::GetApplicationId(Continuation continuation)
 {
     std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
-    Send(RetrievedBridge->GetAuthUrl(), [weak, this, continuation = std::move(continuation)](
-                                            const HttpRequestError& error, const IHttpResponse& response) {
+    Send(GetBridge()->GetAuthUrl(), [weak, this, continuation = std::move(continuation)](
+                                        const HttpRequestError& error, const IHttpResponse& response) {
         if (auto self = weak.lock()) {
             OnApplicationId(error, response, continuation);
         }
@@ -241,22 +244,16 @@ void BridgeConfigRetriever::OnApplicationId(const HttpRequestError& error, const
         return;
     }
     const char* appId = response.get_header("qir-application-id");
-    RetrievedBridge->SetAppId(appId ? appId : "");
+    GetBridge()->SetAppId(appId ? appId : "");
     continuation();
 }
 
 void BridgeConfigRetriever::StartRetrieveResources()
 {
-    if (RetrievedBridge->GetGroups()) {
-        RetrievedBridge->GetGroups()->clear();
-    } else {
-        RetrievedBridge->SetGroups(std::make_shared<GroupList>());
-    }
-    if (RetrievedBridge->GetZones()) {
-        RetrievedBridge->GetZones()->clear();
-    } else {
-        RetrievedBridge->SetZones(std::make_shared<ZoneList>());
-    }
+    // New empty lists rather than emptied ones: whoever holds the old lists keeps them whole.
+    const std::shared_ptr<Bridge> bridge = GetBridge();
+    bridge->SetGroups(std::make_shared<GroupList>());
+    bridge->SetZones(std::make_shared<ZoneList>());
     CurrentHandler = Handlers.begin();
     PagesOfCurrentHandler = 0;
     if (CurrentHandler != Handlers.end()) {
@@ -267,7 +264,7 @@ void BridgeConfigRetriever::StartRetrieveResources()
 void BridgeConfigRetriever::GetResource(const std::string& suffix)
 {
     std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
-    Send(RetrievedBridge->GetApiUrl(true, false) + std::get<0>(*CurrentHandler) + suffix,
+    Send(GetBridge()->GetApiUrl(true, false) + std::get<0>(*CurrentHandler) + suffix,
          [weak, this](const HttpRequestError& error, const IHttpResponse& response) {
              if (auto self = weak.lock()) {
                  OnResource(error, response);
@@ -294,7 +291,7 @@ void BridgeConfigRetriever::OnGetResource()
     JSONNode page = JSONNode::parse(StoredResponse);
     JSONNode* data = page.find("data");
     if (!data) {
-        RetrievedBridge->SetIsValidIp(false);
+        GetBridge()->SetIsValidIp(false);
         Log::instance << Component::Wrapper << Level::Error
                       << "[BridgeConfigRetriever.OnGetResource] failed, no data field: " << StoredResponse << endl;
         FinishExecute(OPERATION_FAILED, true);
@@ -302,6 +299,7 @@ void BridgeConfigRetriever::OnGetResource()
     }
     if (data->is_container()) {
         for (JSONNode& element : *data) {
+            ResourceNameLimit::Apply(element);
             std::get<1> (*CurrentHandler)(element);
         }
     }
@@ -343,12 +341,13 @@ void BridgeConfigRetriever::RestoreSelectedGroup()
         std::lock_guard<std::mutex> lock(CallbackMutex);
         hasResult = static_cast<bool>(Result);
     }
-    const std::string& selected = RetrievedBridge->GetSelectedGroup();
-    if (!hasResult || selected.empty() || !RetrievedBridge->IsGroupSelected() || FindGroupById(selected)) {
+    const std::shared_ptr<Bridge> bridge = GetBridge();
+    const std::string selected = bridge->GetSelectedGroup();
+    if (!hasResult || selected.empty() || !bridge->IsGroupSelected() || FindGroupById(selected)) {
         return;
     }
     if (const GroupPtr group = FindGroupByName(SelectedGroupName)) {
-        RetrievedBridge->SetSelectedGroup(group->GetId());
+        bridge->SetSelectedGroup(group->GetId());
     }
 }
 
@@ -366,8 +365,9 @@ void BridgeConfigRetriever::ListenToEvents()
     // nothing is left over from an earlier stream to block this one.
     EventParser.Clear();
     StartWatchdog(stream);
+    const std::shared_ptr<Bridge> bridge = GetBridge();
     const int requestId = HttpClient->ExecuteHttpRequestAsync(
-        RetrievedBridge, "GET", RetrievedBridge->GetApiUrl(true, true), "",
+        bridge, "GET", bridge->GetApiUrl(true, true), "",
         [weak, stream](const HttpRequestError& error, const IHttpResponse& response) {
             if (auto self = weak.lock()) {
                 self->OnEventStream(error, response, stream);
@@ -551,8 +551,8 @@ void BridgeConfigRetriever::OnStreamClosedByBridge(const IHttpResponse& response
     FeedbackExecutor->schedule(
         due,
         [this] {
-            if (RetrievedBridge->IsConnected()) {
-                SendFeedback(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION);
+            if (GetBridge()->IsConnected()) {
+                Report(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION);
             }
         },
         support::Executor::OperationType::Cancelable);
@@ -563,14 +563,15 @@ void BridgeConfigRetriever::OnStreamOpened()
     FinishExecute(OPERATION_SUCCESS, false);
     LiveUpdate = true;
     if (Refreshing) {
-        SendFeedback(FeedbackMessage::ID_BRIDGE_REFRESHED);
-        SendFeedback(FeedbackMessage::ID_ZONELIST_UPDATED);
-        SendFeedback(FeedbackMessage::ID_GROUPLIST_UPDATED);
-        SendFeedback(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
-        const std::string selected = RetrievedBridge->GetSelectedGroup();
+        Report(FeedbackMessage::ID_BRIDGE_REFRESHED);
+        Report(FeedbackMessage::ID_ZONELIST_UPDATED);
+        Report(FeedbackMessage::ID_GROUPLIST_UPDATED);
+        Report(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
+        const std::shared_ptr<Bridge> bridge = GetBridge();
+        const std::string selected = bridge->GetSelectedGroup();
         if (!selected.empty() && !FindGroupById(selected)) {
-            RetrievedBridge->SetSelectedGroup("");
-            SendFeedback(FeedbackMessage::ID_SELECT_GROUP);
+            bridge->SetSelectedGroup("");
+            Report(FeedbackMessage::ID_SELECT_GROUP);
         }
         Refreshing = false;
     }
@@ -580,7 +581,7 @@ void BridgeConfigRetriever::OnStreamOpened()
 void BridgeConfigRetriever::OnStreamFailed(const HttpRequestError& error, const IHttpResponse& response, bool opened,
                                            unsigned stream, bool reportNow)
 {
-    const bool connected = RetrievedBridge->IsConnected();
+    const bool connected = GetBridge()->IsConnected();
     Log::instance << Component::Wrapper << Level::Warning
                   << "EVENTING FAILED code: " << static_cast<long long>(error.get_code())
                   << " - msg: " << error.get_message() << " - bridge is connected : " << (connected ? "1" : "0")
@@ -588,11 +589,12 @@ void BridgeConfigRetriever::OnStreamFailed(const HttpRequestError& error, const 
     DropStream(stream);
     // Once open, the run that started the stream has ended and holds nothing to release.
     FinishExecute(OPERATION_FAILED, !opened);
-    RetrievedBridge->SetLastHttpErrorCode(InvalidEventingConnection);
-    RetrievedBridge->SetLastHttpStatusCode(response.get_status_code());
-    RetrievedBridge->SetLastCurlCode(error.get_curl_code());
+    const std::shared_ptr<Bridge> bridge = GetBridge();
+    bridge->SetLastHttpErrorCode(InvalidEventingConnection);
+    bridge->SetLastHttpStatusCode(response.get_status_code());
+    bridge->SetLastCurlCode(error.get_curl_code());
     if (connected && reportNow) {
-        SendFeedback(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION);
+        Report(FeedbackMessage::ID_INVALID_EVENTING_CONNECTION);
     }
 }
 
@@ -603,9 +605,10 @@ void BridgeConfigRetriever::OnStreamRejected(const IHttpResponse& response, unsi
                   << "[BridgeConfigRetriever.ListenToEvents] failed, status code: "
                   << static_cast<long long>(response.get_status_code()) << endl;
     DropStream(stream);
-    RetrievedBridge->SetLastHttpErrorCode(InvalidEventingConnection);
-    RetrievedBridge->SetLastHttpStatusCode(response.get_status_code());
-    RetrievedBridge->SetLastCurlCode(0);
+    const std::shared_ptr<Bridge> bridge = GetBridge();
+    bridge->SetLastHttpErrorCode(InvalidEventingConnection);
+    bridge->SetLastHttpStatusCode(response.get_status_code());
+    bridge->SetLastCurlCode(0);
     FinishExecute(OPERATION_FAILED, true);
 }
 
@@ -618,7 +621,16 @@ void BridgeConfigRetriever::ParseEventResponseAndExecuteCallback(const std::stri
     }
     for (const std::string& payload : events) {
         JSONNode node = JSONNode::parse(payload);
-        if (!ParseJsonEvent(node)) {
+        // One message is what changed on the bridge in one moment: each report it causes goes out
+        // once, when the whole message is applied (a message of 500 new scenes is one report).
+        std::vector<FeedbackMessage::Id> reports;
+        MessageReports = &reports;
+        const bool applied = ParseJsonEvent(node);
+        MessageReports = nullptr;
+        for (const FeedbackMessage::Id report : reports) {
+            Report(report);
+        }
+        if (!applied) {
             // One bad event is dropped; the events behind it still count. Whatever its size, the
             // line tells it and its first bytes only: a device could fill the log with one.
             Log::instance << Component::Wrapper << Level::Error
@@ -638,7 +650,7 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
     std::string bridgeEventType;
     const JSONNode* bridgeResource = nullptr;
     long long count = 0;
-    for (const JSONNode& element : events) {
+    for (JSONNode& element : events) {
         ++count;
         const JSONNode* type = element.find("type");
         if (!type) {
@@ -649,11 +661,12 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
                           << static_cast<long long>(type->type()) << " iterator " << count << endl;
             continue;
         }
-        const JSONNode* data = element.find("data");
+        JSONNode* data = element.find("data");
         if (!data || !data->is_array()) {
             continue;
         }
-        for (const JSONNode& resource : *data) {
+        for (JSONNode& resource : *data) {
+            ResourceNameLimit::Apply(resource);
             const std::string resourceType = resource.get("type").as_string();
             if (resourceType.empty() || resource.get("id").as_string().empty()) {
                 continue;
@@ -700,12 +713,12 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
     apply(
         "zone", [&](const JSONNode& r) { group.AddZone(r); }, [&](const JSONNode& r) { group.UpdateZone(r); },
         [&](const JSONNode& r) { group.DeleteZone(r); });
-    const bool wasStreaming = RetrievedBridge->IsStreaming();
+    const bool wasStreaming = GetBridge()->IsStreaming();
     apply(
         "entertainment_configuration", [&](const JSONNode& r) { group.AddEntertainmentConfiguration(r); },
         [&](const JSONNode& r) { group.UpdateEntertainmentConfiguration(r); },
         [&](const JSONNode& r) { group.DeleteEntertainmentConfiguration(r); });
-    const bool streaming = RetrievedBridge->IsStreaming();
+    const bool streaming = GetBridge()->IsStreaming();
     const bool endedHere = wasStreaming && !streaming && OwnSessionEnding.exchange(false);
     if (NoActivationRunning && wasStreaming && !streaming && !endedHere) {
         Log::instance << Component::Wrapper << Level::Warning << "Streaming was most likely overriden " << endl;
@@ -731,10 +744,10 @@ void BridgeConfigRetriever::FinishExecute(OperationResult result, bool release)
     }
     if (ReportReconnect && Active) {
         ReportReconnect = false;
-        SendFeedback(FeedbackMessage::ID_BRIDGE_CONNECTED);
+        Report(FeedbackMessage::ID_BRIDGE_CONNECTED);
     }
     if (callback) {
-        callback(result, RetrievedBridge);
+        callback(result, GetBridge());
     }
     if (release) {
         Busy = false;
@@ -752,9 +765,9 @@ bool BridgeConfigRetriever::CheckResponse(const HttpRequestError& error, const I
         return true;
     }
     if (status == 401 || status == 403) {
-        RetrievedBridge->SetIsAuthorized(false);
+        GetBridge()->SetIsAuthorized(false);
     } else {
-        RetrievedBridge->SetIsValidIp(false);
+        GetBridge()->SetIsValidIp(false);
     }
     return false;
 }
@@ -766,10 +779,12 @@ GroupPtr BridgeConfigRetriever::FindGroupById(const std::string& id) const
 
 GroupPtr BridgeConfigRetriever::FindGroupByName(const std::string& name) const
 {
-    if (!RetrievedBridge || !RetrievedBridge->GetGroups()) {
+    const std::shared_ptr<Bridge> bridge = GetBridge();
+    const GroupListPtr groups = bridge ? bridge->GetGroups() : nullptr;
+    if (!groups) {
         return {};
     }
-    for (const GroupPtr& group : *RetrievedBridge->GetGroups()) {
+    for (const GroupPtr& group : *groups) {
         if (group && group->GetName() == name) {
             return group;
         }
@@ -832,7 +847,7 @@ void BridgeConfigRetriever::Refresh(ResultCallback resultCallback)
         std::lock_guard<std::mutex> lock(CallbackMutex);
         feedback = Feedback;
     }
-    if (!DoExecute(RetrievedBridge->Clone(), std::move(resultCallback), std::move(feedback))) {
+    if (!DoExecute(GetBridge()->Clone(), std::move(resultCallback), std::move(feedback))) {
         Refreshing = false;
     }
 }
@@ -865,13 +880,22 @@ bool BridgeConfigRetriever::SupportsEventing()
 
 void BridgeConfigRetriever::SendFeedback(FeedbackMessage::Id feedbackId)
 {
+    if (!MessageReports) {
+        Report(feedbackId);
+    } else if (std::find(MessageReports->begin(), MessageReports->end(), feedbackId) == MessageReports->end()) {
+        MessageReports->push_back(feedbackId);
+    }
+}
+
+void BridgeConfigRetriever::Report(FeedbackMessage::Id feedbackId)
+{
     FeedbackCallback feedback;
     {
         std::lock_guard<std::mutex> lock(CallbackMutex);
         feedback = Feedback;
     }
     if (feedback) {
-        feedback(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, feedbackId, RetrievedBridge));
+        feedback(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, feedbackId, GetBridge()));
     }
 }
 
@@ -899,7 +923,7 @@ void BridgeConfigRetriever::DispatchFeedback()
             }
             for (const auto& [feedbackId, pending] : PendingFeedback) {
                 if (pending) {
-                    SendFeedback(feedbackId);
+                    Report(feedbackId);
                 }
             }
             PendingFeedback.clear();
@@ -923,8 +947,9 @@ void BridgeConfigRetriever::RequestOwnerWhitelist(const std::string& application
 {
     // Its own request, apart from the run: whatever becomes of it, the run and the bridge's flags stay as they are.
     std::weak_ptr<BridgeConfigRetriever> weak = shared_from_this();
+    const std::shared_ptr<Bridge> bridge = GetBridge();
     const int requestId = HttpClient->ExecuteHttpRequestAsync(
-        RetrievedBridge, "GET", RetrievedBridge->GetApiUrl(false, false) + "config", "",
+        bridge, "GET", bridge->GetApiUrl(false, false) + "config", "",
         [weak, applicationId, groupId](const HttpRequestError& error, const IHttpResponse& response) {
             if (auto self = weak.lock()) {
                 self->OnOwnerWhitelist(error, response, applicationId, groupId);
@@ -964,7 +989,7 @@ void BridgeConfigRetriever::OnOwnerWhitelist(const HttpRequestError& error, cons
     const std::string name = GetOwnerName(applicationId, groupId);
     group->SetOwnerName(name);
     if (LiveUpdate && !name.empty()) {
-        SendFeedback(FeedbackMessage::ID_GROUPLIST_UPDATED);
+        Report(FeedbackMessage::ID_GROUPLIST_UPDATED);
     }
 }
 

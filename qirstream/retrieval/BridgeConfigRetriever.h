@@ -108,6 +108,8 @@ private:
     bool Send(const std::string& url, IBridgeHttpClient::ResponseCallback callback);
     // Called with the feedback lock held.
     void DispatchFeedback();
+    // Sends a report at once, on the calling thread.
+    void Report(FeedbackMessage::Id feedbackId);
 
     void AddDevice(support::JSONNode& element) { LightHandlers.AddDevice(element); }
     void AddZigbeeConnectivity(support::JSONNode& element) { LightHandlers.AddZigbeeConnectivity(element); }
@@ -122,7 +124,7 @@ private:
     void AddScene(support::JSONNode& element) { GroupHandlers.AddScene(element); }
 
     // IResourceHandlerHost
-    const std::shared_ptr<Bridge>& GetBridge() const override { return RetrievedBridge; }
+    std::shared_ptr<Bridge> GetBridge() const override { return RetrievedBridge.Load(); }
     bool IsFeedbackEnabled() const override { return LiveUpdate; }
     void SendFeedback(FeedbackMessage::Id feedbackId) override;
     void QueueFeedback(FeedbackMessage::Id feedbackId) override;
@@ -143,7 +145,9 @@ private:
     // streaming the events show meanwhile is that one, not a takeover.
     std::atomic<bool> OwnSessionEnding{false};
     std::string StoredResponse;
-    std::shared_ptr<Bridge> RetrievedBridge;
+    // Replaced by a run on the connection flow's thread while the answer thread and the feedback
+    // dispatch use it.
+    SharedField<std::shared_ptr<Bridge>> RetrievedBridge;
     ResourceStores Stores;
     LightResourceHandlers LightHandlers;
     GroupResourceHandlers GroupHandlers;
@@ -158,6 +162,8 @@ private:
     bool StreamTimedOut = false;
     // Touched only on the thread that delivers the stream's reports.
     EventStreamParser EventParser;
+    // While a message of the stream is applied: the reports it caused, each once, in order.
+    std::vector<FeedbackMessage::Id>* MessageReports = nullptr;
     std::mutex WatchdogMutex;
     std::unique_ptr<StreamWatchdog> Watchdog;
     // Stopped watchdogs whose thread may still be finishing.

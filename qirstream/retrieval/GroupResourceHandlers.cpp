@@ -3,6 +3,9 @@
 #include "support/helpers/StringHelpers.h"
 #include "support/log/Log.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qirstream {
 
 using support::JSONNode;
@@ -29,6 +32,21 @@ GroupClass ConfigurationTypeToClass(const JSONNode& type)
     return GROUPCLASS_OTHER;
 }
 
+// A new list of the same elements without the first whose id is `id`: a list handed out is
+// never changed.
+template <class T>
+std::shared_ptr<std::vector<std::shared_ptr<T>>> WithoutFirst(const std::vector<std::shared_ptr<T>>& list,
+                                                              const std::string& id)
+{
+    auto rest = std::make_shared<std::vector<std::shared_ptr<T>>>(list);
+    const auto found = std::find_if(rest->begin(), rest->end(),
+                                    [&](const std::shared_ptr<T>& item) { return item && item->GetId() == id; });
+    if (found != rest->end()) {
+        rest->erase(found);
+    }
+    return rest;
+}
+
 } // namespace
 
 GroupResourceHandlers::GroupResourceHandlers(ResourceStores& stores, IResourceHandlerHost& host,
@@ -44,13 +62,13 @@ GroupResourceHandlers::GroupResourceHandlers(ResourceStores& stores, IResourceHa
 void GroupResourceHandlers::AddZone(const JSONNode& resource)
 {
     const std::string id = resource.get("id").as_string();
-    const auto& bridge = Host.GetBridge();
+    const auto bridge = Host.GetBridge();
     if (id.empty() || !bridge) {
         return;
     }
     auto zones = std::make_shared<ZoneList>();
-    if (bridge->GetZones()) {
-        *zones = *bridge->GetZones();
+    if (const ZoneListPtr before = bridge->GetZones()) {
+        *zones = *before;
     }
     auto zone = std::make_shared<Zone>();
     zone->SetId(id);
@@ -119,15 +137,9 @@ void GroupResourceHandlers::DeleteZone(const JSONNode& event)
 {
     const std::string id = event.get("id").as_string();
     Stores.zones.erase(id);
-    const auto& bridge = Host.GetBridge();
-    if (bridge && bridge->GetZones()) {
-        auto& zones = *bridge->GetZones();
-        for (auto it = zones.begin(); it != zones.end(); ++it) {
-            if (*it && (*it)->GetId() == id) {
-                zones.erase(it);
-                break;
-            }
-        }
+    const auto bridge = Host.GetBridge();
+    if (const ZoneListPtr zones = bridge ? bridge->GetZones() : nullptr) {
+        bridge->SetZones(WithoutFirst(*zones, id));
     }
     if (Host.IsFeedbackEnabled()) {
         Host.SendFeedback(FeedbackMessage::ID_ZONELIST_UPDATED);
@@ -145,8 +157,8 @@ void GroupResourceHandlers::AddScene(const JSONNode& resource)
         return;
     }
     auto scenes = std::make_shared<SceneList>();
-    if (zone->GetScenes()) {
-        *scenes = *zone->GetScenes();
+    if (const SceneListPtr before = zone->GetScenes()) {
+        *scenes = *before;
     }
     scenes->push_back(scene);
     zone->SetScenes(scenes);
@@ -175,26 +187,20 @@ void GroupResourceHandlers::DeleteScene(const JSONNode& event)
         return;
     }
     const std::string id = event.get("id").as_string();
-    auto scenes = std::make_shared<SceneList>();
-    if (zone->GetScenes()) {
-        *scenes = *zone->GetScenes();
-    }
+    const SceneListPtr before = zone->GetScenes();
     Stores.scenes.erase(id);
-    for (auto it = scenes->begin(); it != scenes->end(); ++it) {
-        if (*it && (*it)->GetId() == id) {
-            scenes->erase(it);
-            zone->SetScenes(scenes);
-            if (Host.IsFeedbackEnabled()) {
-                Host.SendFeedback(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
-            }
-            return;
-        }
+    if (!before || !zone->GetScene(id)) {
+        return;
+    }
+    zone->SetScenes(WithoutFirst(*before, id));
+    if (Host.IsFeedbackEnabled()) {
+        Host.SendFeedback(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
     }
 }
 
 void GroupResourceHandlers::AddEntertainmentConfiguration(const JSONNode& resource)
 {
-    const auto& bridge = Host.GetBridge();
+    const auto bridge = Host.GetBridge();
     const JSONNode& id = resource.get("id");
     if (!bridge) {
         return;
@@ -205,8 +211,8 @@ void GroupResourceHandlers::AddEntertainmentConfiguration(const JSONNode& resour
         return;
     }
     auto groups = std::make_shared<GroupList>();
-    if (bridge->GetGroups()) {
-        *groups = *bridge->GetGroups();
+    if (const GroupListPtr before = bridge->GetGroups()) {
+        *groups = *before;
     }
     groups->push_back(ParseEntertainmentConfiguration(resource));
     bridge->SetGroups(groups);
@@ -288,7 +294,7 @@ bool GroupResourceHandlers::ParseStreamProxy(const JSONNode& resource, Group& gr
         return false;
     }
     const JSONNode& proxy = resource.get("stream_proxy");
-    const auto& bridge = Host.GetBridge();
+    const auto bridge = Host.GetBridge();
     GroupProxyNode node;
     node.name = bridge ? bridge->GetName() : std::string();
     node.model = bridge ? bridge->GetModelId() : std::string();
@@ -428,18 +434,13 @@ void GroupResourceHandlers::UpdateEntertainmentConfiguration(const JSONNode& eve
 
 void GroupResourceHandlers::DeleteEntertainmentConfiguration(const JSONNode& event)
 {
-    const auto& bridge = Host.GetBridge();
-    if (!bridge || !bridge->GetGroups()) {
+    const auto bridge = Host.GetBridge();
+    const GroupListPtr groups = bridge ? bridge->GetGroups() : nullptr;
+    if (!groups) {
         return;
     }
     const std::string id = event.get("id").as_string();
-    auto& groups = *bridge->GetGroups();
-    for (auto it = groups.begin(); it != groups.end(); ++it) {
-        if (*it && (*it)->GetId() == id) {
-            groups.erase(it);
-            break;
-        }
-    }
+    bridge->SetGroups(WithoutFirst(*groups, id));
     UpdateBusyState();
     if (!Host.IsFeedbackEnabled()) {
         return;
@@ -453,7 +454,7 @@ void GroupResourceHandlers::DeleteEntertainmentConfiguration(const JSONNode& eve
 
 void GroupResourceHandlers::UpdateBusyState()
 {
-    const auto& bridge = Host.GetBridge();
+    const auto bridge = Host.GetBridge();
     if (!bridge || bridge->IsStreaming()) {
         return;
     }
@@ -466,11 +467,12 @@ void GroupResourceHandlers::UpdateBusyState()
 
 GroupPtr GroupResourceHandlers::FindGroupById(const std::string& id) const
 {
-    const auto& bridge = Host.GetBridge();
-    if (!bridge || !bridge->GetGroups()) {
+    const auto bridge = Host.GetBridge();
+    const GroupListPtr groups = bridge ? bridge->GetGroups() : nullptr;
+    if (!groups) {
         return {};
     }
-    for (const GroupPtr& group : *bridge->GetGroups()) {
+    for (const GroupPtr& group : *groups) {
         if (group && group->GetId() == id) {
             return group;
         }

@@ -15,10 +15,11 @@ class IResourceHandlerHost {
 public:
     virtual ~IResourceHandlerHost() = default;
 
-    virtual const std::shared_ptr<Bridge>& GetBridge() const = 0;
+    virtual std::shared_ptr<Bridge> GetBridge() const = 0;
     // Set once the first retrieval has completed; most change reports wait for it.
     virtual bool IsFeedbackEnabled() const = 0;
-    // Reports at once, on the calling thread.
+    // Reports on the calling thread: at once, or, while a message of the event stream is being
+    // applied, once when the whole message is.
     virtual void SendFeedback(FeedbackMessage::Id feedbackId) = 0;
     // Reports once after a quiet period, merging repeated ids.
     virtual void QueueFeedback(FeedbackMessage::Id feedbackId) = 0;

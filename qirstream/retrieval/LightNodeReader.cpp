@@ -220,11 +220,23 @@ bool LightNodeReader::GetEntertainmentNodeOfDevice(const std::string& serviceTyp
     return false;
 }
 
+LightPtr LightNodeReader::FirstLightWithId(const LightListPtr& lights, const std::string& id)
+{
+    if (lights) {
+        for (const LightPtr& light : *lights) {
+            if (light && light->GetId() == id) {
+                return light;
+            }
+        }
+    }
+    return {};
+}
+
 bool LightNodeReader::UpdateGroupOnState(const GroupPtr& group)
 {
     bool on = false;
-    if (group->GetPhysicalLights()) {
-        for (const LightPtr& light : *group->GetPhysicalLights()) {
+    if (const LightListPtr lights = group->GetPhysicalLights()) {
+        for (const LightPtr& light : *lights) {
             if (light && light->IsReachable()) {
                 on = on || light->IsOn();
             }
@@ -238,7 +250,7 @@ bool LightNodeReader::UpdateGroupOnState(const GroupPtr& group)
 bool LightNodeReader::UpdateGroupBrightness(const GroupPtr& group)
 {
     double mean = 0.0;
-    const LightListPtr& lights = group->GetPhysicalLights();
+    const LightListPtr lights = group->GetPhysicalLights();
     if (lights && !lights->empty()) {
         double sum = 0.0;
         int count = 0;

@@ -38,6 +38,8 @@ public:
 
     // On when a reachable physical light is on; true when OnState changed.
     static bool UpdateGroupOnState(const GroupPtr& group);
+    // The first light of the list with the id; empty when there is none (or no list).
+    static LightPtr FirstLightWithId(const LightListPtr& lights, const std::string& id);
     // Mean brightness of the reachable physical lights; true when it moved by
     // more than 0.1 percentage points.
     static bool UpdateGroupBrightness(const GroupPtr& group);

@@ -113,7 +113,7 @@ void LightResourceHandlers::UpdateDevice(const JSONNode& event)
         return;
     }
     const std::string name = event.get("metadata").get("name").as_string();
-    const auto& bridge = Host.GetBridge();
+    const auto bridge = Host.GetBridge();
     if (kind == "bridge") {
         if (bridge && name != bridge->GetName()) {
             bridge->SetName(name);
@@ -152,22 +152,18 @@ void LightResourceHandlers::UpdateZigbeeConnectivity(const JSONNode& event)
     SetMember(stored->second, "status", event.get("status"));
     const bool connected = stored->second.get("status") == "connected";
     const std::string lightId = Nodes.GetLightIdByServiceId(id);
-    const auto& bridge = Host.GetBridge();
-    if (lightId.empty() || !bridge || !bridge->GetGroups()) {
+    const auto bridge = Host.GetBridge();
+    const GroupListPtr groups = bridge ? bridge->GetGroups() : nullptr;
+    if (lightId.empty() || !groups) {
         return;
     }
     const GroupPtr selected = bridge->FindSelectedGroup();
     bool selectedHoldsLight = false;
-    for (const GroupPtr& group : *bridge->GetGroups()) {
-        if (!group || !group->GetPhysicalLights()) {
-            continue;
-        }
-        for (const LightPtr& light : *group->GetPhysicalLights()) {
-            if (light && light->GetId() == lightId) {
-                light->SetReachable(connected);
-                selectedHoldsLight = selectedHoldsLight || group == selected;
-                break;
-            }
+    for (const GroupPtr& group : *groups) {
+        if (const LightPtr light =
+                group ? LightNodeReader::FirstLightWithId(group->GetPhysicalLights(), lightId) : nullptr) {
+            light->SetReachable(connected);
+            selectedHoldsLight = selectedHoldsLight || group == selected;
         }
     }
     if (Host.IsFeedbackEnabled() && selectedHoldsLight) {
@@ -184,7 +180,7 @@ void LightResourceHandlers::AddBridge(const JSONNode& resource)
 {
     Stores.bridgeResource = resource;
     const std::string deviceId = Nodes.GetDeviceIdByServiceId(resource.get("id").as_string());
-    const auto& bridge = Host.GetBridge();
+    const auto bridge = Host.GetBridge();
     if (deviceId.empty() || !bridge) {
         return;
     }
@@ -307,45 +303,35 @@ void LightResourceHandlers::UpdateLight(const JSONNode& event)
     const LightChange change = ApplyToStoredLight(event, stored->second);
     bool colorChanged = change.color || change.gradient;
 
-    const auto& bridge = Host.GetBridge();
+    const auto bridge = Host.GetBridge();
     if (!bridge) {
         return;
     }
     const GroupPtr selected = bridge->FindSelectedGroup();
     bool selectedHoldsLight = false;
     bool groupStateChanged = false;
-    if (bridge->GetGroups()) {
-        for (const GroupPtr& group : *bridge->GetGroups()) {
-            if (!group || !group->GetPhysicalLights()) {
+    if (const GroupListPtr groups = bridge->GetGroups()) {
+        for (const GroupPtr& group : *groups) {
+            const LightPtr light = group ? LightNodeReader::FirstLightWithId(group->GetPhysicalLights(), id) : nullptr;
+            if (!light) {
                 continue;
             }
-            for (const LightPtr& light : *group->GetPhysicalLights()) {
-                if (!light || light->GetId() != id) {
-                    continue;
-                }
-                ApplyToLight(change, event, *light, colorChanged);
-                if (change.dynamics) {
-                    light->SetDynamicEnabled(change.dynamicValue);
-                }
-                selectedHoldsLight = selectedHoldsLight || group == selected;
-                const bool onChanged = LightNodeReader::UpdateGroupOnState(group);
-                const bool brightnessChanged = LightNodeReader::UpdateGroupBrightness(group);
-                groupStateChanged = groupStateChanged || onChanged || brightnessChanged;
-                break;
+            ApplyToLight(change, event, *light, colorChanged);
+            if (change.dynamics) {
+                light->SetDynamicEnabled(change.dynamicValue);
             }
+            selectedHoldsLight = selectedHoldsLight || group == selected;
+            const bool onChanged = LightNodeReader::UpdateGroupOnState(group);
+            const bool brightnessChanged = LightNodeReader::UpdateGroupBrightness(group);
+            groupStateChanged = groupStateChanged || onChanged || brightnessChanged;
         }
     }
-    if (bridge->GetZones()) {
-        for (const ZonePtr& zone : *bridge->GetZones()) {
-            if (!zone || !zone->GetPhysicalLights()) {
-                continue;
-            }
-            for (const LightPtr& light : *zone->GetPhysicalLights()) {
-                if (light && light->GetId() == id) {
-                    bool zoneColorChanged = colorChanged;
-                    ApplyToLight(change, event, *light, zoneColorChanged);
-                    break;
-                }
+    if (const ZoneListPtr zones = bridge->GetZones()) {
+        for (const ZonePtr& zone : *zones) {
+            if (const LightPtr light =
+                    zone ? LightNodeReader::FirstLightWithId(zone->GetPhysicalLights(), id) : nullptr) {
+                bool zoneColorChanged = colorChanged;
+                ApplyToLight(change, event, *light, zoneColorChanged);
             }
         }
     }
@@ -362,24 +348,26 @@ void LightResourceHandlers::DeleteLight(const JSONNode& event)
 {
     const std::string id = event.get("id").as_string();
     Stores.lights.erase(id);
-    const auto& bridge = Host.GetBridge();
-    if (!bridge || !bridge->GetGroups()) {
+    const auto bridge = Host.GetBridge();
+    const GroupListPtr groups = bridge ? bridge->GetGroups() : nullptr;
+    if (!groups) {
         return;
     }
     bool lost = false;
-    for (const GroupPtr& group : *bridge->GetGroups()) {
-        if (!group || !group->GetPhysicalLights()) {
+    for (const GroupPtr& group : *groups) {
+        const LightListPtr lights = group ? group->GetPhysicalLights() : nullptr;
+        if (!lights) {
             continue;
         }
         auto remaining = std::make_shared<LightList>();
-        for (const LightPtr& light : *group->GetPhysicalLights()) {
+        for (const LightPtr& light : *lights) {
             if (light && light->GetId() == id) {
                 lost = true;
             } else {
                 remaining->push_back(light);
             }
         }
-        if (remaining->size() != group->GetPhysicalLights()->size()) {
+        if (remaining->size() != lights->size()) {
             group->SetPhysicalLights(remaining);
             LightNodeReader::UpdateGroupOnState(group);
         }

@@ -172,11 +172,12 @@ ZonePtr SceneParser::GetSceneZone(const JSONNode& scene) const
 
 ZonePtr SceneParser::FindZone(const std::string& zoneId) const
 {
-    const auto& bridge = Host.GetBridge();
-    if (!bridge || !bridge->GetZones()) {
+    const auto bridge = Host.GetBridge();
+    const ZoneListPtr zones = bridge ? bridge->GetZones() : nullptr;
+    if (!zones) {
         return {};
     }
-    for (const ZonePtr& zone : *bridge->GetZones()) {
+    for (const ZonePtr& zone : *zones) {
         if (zone && zone->GetId() == zoneId) {
             return zone;
         }

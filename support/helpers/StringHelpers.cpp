@@ -164,6 +164,16 @@ std::string truncate_utf8(std::string text, std::size_t max_length) {
     return sanitize_utf8(text);
 }
 
+std::string_view first_utf8_characters(std::string_view text, std::size_t max_characters) {
+    std::size_t characters = 0;
+    for (std::size_t position = 0; position < text.size(); ++position) {
+        if (!is_continuation(static_cast<unsigned char>(text[position])) && characters++ == max_characters) {
+            return text.substr(0, position);
+        }
+    }
+    return text;
+}
+
 namespace {
 // The length of the well-formed UTF-8 sequence at `position`, or 0 when it is ill-formed; for
 // an ill-formed one, `bad` is set to the length of its maximal ill-formed part (at least 1).

@@ -34,6 +34,9 @@ std::vector<std::string> transform(const std::vector<std::string>& items,
 std::string sanitize_utf8(const std::string& text);
 // Clean UTF-8 of at most `max_length` bytes; a character cut by the limit disappears whole.
 std::string truncate_utf8(std::string text, std::size_t max_length);
+// The first `max_characters` characters of UTF-8 text (all of it when it has no more); bytes that
+// begin no character count with the character before them.
+std::string_view first_utf8_characters(std::string_view text, std::size_t max_characters);
 
 // Strict UTF-8 (no overlong forms, no surrogate code points, nothing above U+10FFFF), the form
 // the JSON reader accepts.

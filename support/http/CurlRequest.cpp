@@ -20,7 +20,6 @@
 #include "support/helpers/StringHelpers.h"
 #include "support/http/CertificateText.h"
 #include "support/http/HttpSwitches.h"
-#include "support/http/TransferBounds.h"
 #include "support/http/TrustedChain.h"
 #include "support/log/Log.h"
 
@@ -193,7 +192,6 @@ void CurlRequest::set_common_options(const HttpClientRequest& request) {
                      request.download_path.empty() ? &CurlRequest::on_data : &CurlRequest::on_file_data);
     curl_easy_setopt(_handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout));
     curl_easy_setopt(_handle, CURLOPT_TIMEOUT, static_cast<long>(request.timeout));
-    bound_stalled_transfer(_handle, request.stall_timeout);
     curl_easy_setopt(_handle, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
     // A transfer that times out while its name lookup still runs ends at its time-out: without this
@@ -337,8 +335,8 @@ size_t CurlRequest::append(char* data, size_t length) {
     const size_t limit = _in_header ? max_header_size : _max_body_size;
     if (length > limit - std::min(limit, target.size())) {
         // Anything but the full length makes libcurl end the transfer with a write error.
-        std::snprintf(_error_buffer, sizeof(_error_buffer), "response %s longer than %zu bytes",
-                      _in_header ? "header" : "body", limit);
+        _refused_reply = std::string("response ") + (_in_header ? "header" : "body") + " longer than " +
+                         std::to_string(limit) + " bytes";
         // What came of a body that is refused is of no use to anyone: it is not handed over.
         target.clear();
         target.shrink_to_fit();
@@ -538,10 +536,12 @@ void CurlRequest::send_response(CURLcode code) {
     _response.set_local_port(local_port);
     finish_download(code);
     if (code != CURLE_OK && code != CURLE_ABORTED_BY_CALLBACK) {
-        network_log(Level::Warning) << "CurlRequest: curl error: " << _error_buffer << log::endl;
+        network_log(Level::Warning) << "CurlRequest: curl error: "
+                                    << (_refused_reply.empty() ? std::string(_error_buffer) : _refused_reply)
+                                    << log::endl;
     }
     _error.set_message("request finished with curl code " + std::to_string(static_cast<int>(code)) + " (" +
-                       curl_easy_strerror(code) + ")");
+                       curl_easy_strerror(code) + ")" + (_refused_reply.empty() ? "" : ": " + _refused_reply));
     _error.set_code(to_error_code(code, static_cast<int>(status), body_empty));
     _error.set_curl_code(static_cast<int>(code));
     // The callback may free this request (a caller that drops its request from the callback), so

@@ -108,6 +108,9 @@ private:
     // Downloads go to a file and event streams are handed over piece by piece: neither is held
     // in memory, so neither is limited.
     size_t _max_body_size = SIZE_MAX;
+    // Why the write callback refused the reply, when it did; libcurl then writes its own text over
+    // the error buffer.
+    std::string _refused_reply;
     char _error_buffer[CURL_ERROR_SIZE];
     CURLcode _setup_result = CURLE_OK;
 

@@ -18,9 +18,6 @@ struct HttpClientRequest {
     int32_t proxy_port = 0;
     int32_t connect_timeout = 0;
     int32_t timeout = 0;
-    // Seconds the transfer may move no byte before it ends as timed out; 0: no such bound (an
-    // event stream may rightly stay silent for long).
-    int32_t stall_timeout = 0;
     std::unordered_map<std::string, std::string> headers;
     std::string method;
     std::string body;

@@ -1,5 +1,6 @@
 #include "support/http/HttpRequest.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -84,7 +85,6 @@ HttpClientRequest HttpRequest::make_client_request(const std::string& method, co
     record.proxy_port = proxy_port;
     record.connect_timeout = connect_timeout;
     record.timeout = request_timeout;
-    record.stall_timeout = stall_timeout;
     record.headers = headers;
     record.method = method;
     record.body = body;
@@ -152,8 +152,13 @@ void HttpRequest::cancel_transfer() {
 
 void HttpRequest::cancel() {
     cancel_transfer();
-    if (HttpRequestExecutor* holder = executor.load()) {
-        holder->wait_for_removal(this);
+    // The executor may start another attempt before it lets go (one that was queued, or a retry):
+    // that transfer is ended too, once it has begun.
+    for (HttpRequestExecutor* holder = executor.load(); holder != nullptr; holder = executor.load()) {
+        if (holder->wait_for_removal(this, std::chrono::milliseconds(50))) {
+            return;
+        }
+        cancel_transfer();
     }
 }
 

@@ -19,7 +19,8 @@ public:
     ~HttpRequest() override;
 
     // Stops a running transfer (its callback reports CANCELED) and, when a request executor holds
-    // this request, waits until the executor has let it go.
+    // this request, waits until the executor has let it go, ending every transfer it starts
+    // meanwhile.
     void cancel() override;
     int do_request_internal(const std::string& method, const std::string& body, File* file,
                             HttpResponseCallback callback) override;

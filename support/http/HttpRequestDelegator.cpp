@@ -79,12 +79,6 @@ int HttpRequestDelegator::get_request_timeout() const {
 void HttpRequestDelegator::set_request_timeout(int seconds) {
     _delegate->set_request_timeout(seconds);
 }
-int HttpRequestDelegator::get_stall_timeout() const {
-    return _delegate->get_stall_timeout();
-}
-void HttpRequestDelegator::set_stall_timeout(int seconds) {
-    _delegate->set_stall_timeout(seconds);
-}
 const std::string& HttpRequestDelegator::get_proxy_address() const {
     return _delegate->get_proxy_address();
 }

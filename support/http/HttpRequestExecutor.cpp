@@ -159,10 +159,17 @@ bool HttpRequestExecutor::remove_request(const std::shared_ptr<HttpRequest>& req
 
 void HttpRequestExecutor::wait_for_removal(const HttpRequest* request) {
     std::unique_lock<std::mutex> lock(mutex);
-    condition.wait(lock, [&] {
-        return std::none_of(requests.begin(), requests.end(),
-                            [&](const auto& entry) { return entry.first.get() == request; });
-    });
+    condition.wait(lock, [&] { return !holds(request); });
+}
+
+bool HttpRequestExecutor::wait_for_removal(const HttpRequest* request, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return condition.wait_for(lock, timeout, [&] { return !holds(request); });
+}
+
+bool HttpRequestExecutor::holds(const HttpRequest* request) const {
+    return std::any_of(requests.begin(), requests.end(),
+                       [&](const auto& entry) { return entry.first.get() == request; });
 }
 
 void HttpRequestExecutor::add_retry_error(HttpRequestError::ErrorCode code) {

@@ -91,6 +91,8 @@ public:
     virtual void remove(std::shared_ptr<IRequestInfo> info);
     // Blocks until no registered request has this address.
     virtual void wait_for_removal(const HttpRequest* request);
+    // The same for at most `timeout`; whether none has.
+    virtual bool wait_for_removal(const HttpRequest* request, std::chrono::milliseconds timeout);
     virtual void add_retry_error(HttpRequestError::ErrorCode code);
 
     static HttpErrorPostAction default_error_post_action(HttpRequestError& error, const IHttpResponse& response,
@@ -100,6 +102,8 @@ public:
 private:
     bool add_request(const std::shared_ptr<HttpRequest>& request, const std::shared_ptr<RequestInfo>& info);
     bool remove_request(const std::shared_ptr<HttpRequest>& request);
+    // Under `mutex`.
+    bool holds(const HttpRequest* request) const;
     void execute(const std::shared_ptr<RequestInfo>& info);
     void handle_response(const HttpRequestError& error, const IHttpResponse& response,
                          const std::shared_ptr<RequestInfo>& info);

@@ -10,15 +10,6 @@ int abort_when_stopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_
 
 }  // namespace
 
-void bound_stalled_transfer(CURL* handle, long seconds) {
-    if (seconds <= 0) {
-        return;
-    }
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    // The speed check also wakes an idle transfer every second, which runs the progress callback.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, seconds);
-}
-
 void abort_transfer_when(CURL* handle, const std::atomic<bool>* stop) {
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abort_when_stopped);

@@ -78,6 +78,16 @@ TEST_F(SimControl, FaultsApplyPerPathAndCount) {
   EXPECT_EQ(sim.control("POST", "/control/faults", "not json").status, 400);
 }
 
+TEST_F(SimControl, AnEndlessBodyGoesOnAsLongAsTheClientReads) {
+  ASSERT_EQ(sim.control("POST", "/control/faults", R"({"path":"/api/config/","action":"endless"})").status, 200);
+  // A megabyte a second for two seconds: the body is still going when the client gives up.
+  const auto endless = sim.https("GET", "/api/config/", "", {}, {"--limit-rate", "1M", "--max-time", "2"});
+  EXPECT_EQ(endless.curlExit, 28);  // timed out
+  EXPECT_EQ(endless.body.rfind("{\"name\":\"xxxx", 0), 0u) << endless.body.substr(0, 64);
+  EXPECT_GT(endless.body.size(), 512u * 1024);
+  EXPECT_EQ(sim.https("GET", "/api/nouser/config").status, 200);  // another path: no fault
+}
+
 TEST_F(SimControl, ResetRestoresTheFixture) {
   ASSERT_EQ(sim.control("POST", "/control/linkbutton", "").status, 200);
   ASSERT_EQ(sim.https("POST", "/api/", "{\"devicetype\":\"a#b\"}").json()[0].HasMember("success"), true);

@@ -16,6 +16,8 @@ const std::string kApplicationKey = std::string("qir-application-key: ") + kUser
 
 class SimEventStream : public ::testing::Test {
  protected:
+  explicit SimEventStream(std::vector<std::string> simulatorArgs = {}) : sim{"one-area.json", std::move(simulatorArgs)} {}
+
   void SetUp() override { ASSERT_TRUE(sim.started()) << sim.startupOutput(); }
 
   // Opens the event stream with curl and waits until the bridge counts it as a listener.
@@ -74,7 +76,15 @@ class SimEventStream : public ::testing::Test {
     return json["data"][0]["rid"].GetString();
   }
 
-  SimUnderTest sim{"one-area.json"};
+  // The text of every message ("data: " line) the stream received so far.
+  static std::vector<std::string> messages(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = text.find("data: "); at != std::string::npos; at = text.find("data: ", at + 1))
+      out.push_back(text.substr(at, text.find('\n', at) - at));
+    return out;
+  }
+
+  SimUnderTest sim;
 };
 
 TEST_F(SimEventStream, AnEventPushedThroughTheControlApiArrivesFramed) {
@@ -219,6 +229,48 @@ TEST_F(SimEventStream, FirstBytesCanBeHeldBack) {
                                 {"-N", "--max-time", "1"});
   EXPECT_EQ(silent.curlExit, 28);
   EXPECT_EQ(silent.body, "");
+}
+
+// A bridge with moments long enough that a client's requests surely fall into one.
+class SimEventStreamInLongMoments : public SimEventStream {
+ protected:
+  static constexpr auto kMoment = std::chrono::seconds(5);
+  SimEventStreamInLongMoments() : SimEventStream({"--event-moment-ms", std::to_string(std::chrono::milliseconds(kMoment).count())}) {}
+};
+
+// What the bridge creates within one moment, over several requests, is announced in one message, as
+// a bridge batches: here a zone and the ten scenes an application makes for it right after.
+TEST_F(SimEventStreamInLongMoments, WhatChangesInOneMomentIsAnnouncedInOneMessage) {
+  ChildProcess stream;
+  open(stream);
+  const auto lights = sim.https("GET", "/vorn/v2/resource/light", "", {kApplicationKey}).json();
+  const std::string lamp = lights["data"][0]["id"].GetString();
+  const auto started = std::chrono::steady_clock::now();
+  const auto zoneReply = sim.https("POST", "/vorn/v2/resource/zone",
+                                   R"({"metadata":{"name":"TV area","archetype":"computer"},"children":[{"rid":")" +
+                                       lamp + R"(","rtype":"light"}]})",
+                                   {kApplicationKey});
+  ASSERT_EQ(zoneReply.status, 200) << zoneReply.body;
+  const std::string zone = ridOf(zoneReply);
+  for (int scene = 0; scene < 10; ++scene) {
+    const auto reply = sim.https("POST", "/vorn/v2/resource/scene",
+                                 R"({"actions":[],"metadata":{"name":"Scene )" + std::to_string(scene) +
+                                     R"("},"group":{"rid":")" + zone + R"(","rtype":"zone"}})",
+                                 {kApplicationKey});
+    ASSERT_EQ(reply.status, 200) << reply.body;
+  }
+  ASSERT_LT(std::chrono::steady_clock::now() - started, kMoment) << "the requests outlasted the moment";
+  const auto seen = next(stream, 0, 12, 2 * kMoment);
+  ASSERT_EQ(seen.size(), 12u) << stream.output();
+  EXPECT_EQ(seen[0].type, "zone");
+  EXPECT_EQ(seen[1].type, "grouped_light");
+  for (size_t scene = 2; scene < seen.size(); ++scene) EXPECT_EQ(seen[scene].type, "scene");
+  EXPECT_EQ(messages(stream.output()).size(), 1u) << stream.output();
+
+  // A change the bridge makes later leaves in a message of its own.
+  ASSERT_EQ(sim.control("POST", "/control/lights/1", R"({"on":false})").status, 200);
+  EXPECT_FALSE(next(stream, 12, 1, 2 * kMoment).empty()) << stream.output();
+  EXPECT_EQ(messages(stream.output()).size(), 2u) << stream.output();
 }
 
 }  // namespace

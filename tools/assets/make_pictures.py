@@ -338,6 +338,8 @@ def icon_edit(c, s, color=WHITE):
 
 
 def icon_delete(c, s, color=WHITE):
+    # The dark disc of the edit badge: the white bin alone vanishes on the badge's white circle.
+    c.circle(s / 2, s / 2, s * 0.48, fill=(0, 0, 0, 150))
     c.line([(s * 0.22, s * 0.28), (s * 0.78, s * 0.28)], s / 12, color)
     c.line([(s * 0.4, s * 0.28), (s * 0.42, s * 0.18), (s * 0.58, s * 0.18), (s * 0.6, s * 0.28)], s / 14, color)
     c.polygon([(s * 0.28, s * 0.34), (s * 0.72, s * 0.34), (s * 0.68, s * 0.84), (s * 0.32, s * 0.84)], fill=color)

@@ -81,7 +81,14 @@ std::vector<ShotScreen> MakeScreens() {
         Settings("settings-check-for-updates", 5, {"tarvo.appUpdateAvailable = true"}),
         // A check that did not reach the update service, before any check did.
         Settings("settings-check-for-updates-failed", 5,
-                 {"tarvo.updateCheckFailed = true", "tarvo.lastCheckForUpdate = -1"}),
+                 {"tarvo.updateCheckFailed = true", "tarvo.lastCheckForUpdate = -1",
+                  "later:settingsPanels.itemAt(5).content.failedAttemptTime = '14:05:09'"}),
+        // A check asked for on the screen failed while an update found before is known (the
+        // package manager's installation, which checks but does not install).
+        Settings("settings-check-for-updates-failed-update-known", 5,
+                 {"tarvo.appUpdateAvailable = true", "tarvo.updatesFromPackageManager = true",
+                  "tarvo.updateCheckFailed = true", "tarvo.lastCheckForUpdate = 3",
+                  "later:settingsPanels.itemAt(5).content.failedAttemptTime = '14:05:09'"}),
         Settings("settings-check-for-updates-not-checked", 5, {"tarvo.lastCheckForUpdate = -1"}),
         Settings("settings-check-for-updates-package-manager", 5, {"tarvo.updatesFromPackageManager = true"}),
         Settings("settings-about", 6),

@@ -2,12 +2,14 @@
 // and every multicast-DNS question it hears with a flood, so tests can show that a search still
 // finds the real bridge.
 //
-//   qir-flood-peer --address IP [--ssdp self|junk] [--mdns] [--mdns-fakes N] [--mdns-pointers N]
+//   qir-flood-peer --address IP [--ssdp self|junk|devices] [--mdns] [--mdns-fakes N] [--mdns-pointers N]
 //                  [--fake-host IP] [--answer-for SECONDS] [--sources N | --new-source-each-answer]
 //                  [--replay-bridge IP]
 //
 //   --ssdp self        70 replies to each search that name this device as a bridge, each with another id
 //   --ssdp junk        2200 replies of 512 bytes to each search that name no bridge
+//   --ssdp devices     one reply to each search from each --sources address (IP and those after it, which
+//                      must be addresses of this host), naming that address as a bridge of its own
 //   --mdns             to each question: 600 address records of names nobody asked for (TTL 2^32-1) and
 //                      8 instances of the bridge's service type whose hosts do not exist
 //   --mdns-fakes N     to each question: N complete instances of the bridge's service type (pointer,
@@ -15,7 +17,8 @@
 //   --mdns-pointers N  to each question: N pointers to instances of the bridge's type, nothing more
 //   --fake-host IP     the fakes' address (default: IP)
 //   --answer-for S     answers only within S seconds of the first question it hears, then is silent
-//   --sources N        the fakes come from N addresses, IP and the N-1 after it, each with fakes of its own
+//   --sources N        the fakes (or the SSDP devices) come from N addresses, IP and the N-1 after it, each
+//                      with fakes of its own
 //   --new-source-each-answer
 //                      every datagram of the fakes comes from another address of the link (10.77.0.100 to
 //                      10.77.0.249 in turn, written into the packet's header)
@@ -55,11 +58,12 @@ std::atomic<int> listening{0};  // workers whose sockets are open
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "Usage: qir-flood-peer --address IP [--ssdp self|junk] [--mdns] [--mdns-fakes N] "
+                 "Usage: qir-flood-peer --address IP [--ssdp self|junk|devices] [--mdns] [--mdns-fakes N] "
                  "[--mdns-pointers N] [--fake-host IP] [--answer-for SECONDS] [--sources N | "
                  "--new-source-each-answer] [--replay-bridge IP]\n"
                  "  --mdns-fakes N       complete fake bridge instances in every mDNS answer, hosts at --fake-host\n"
                  "  --mdns-pointers N    bare pointers to fake instances in every mDNS answer\n"
+                 "  --ssdp devices       one bridge reply from each --sources address (addresses of this host)\n"
                  "  --sources N          the fakes from N addresses (IP and those after it), each its own\n"
                  "  --new-source-each-answer  every fake datagram from the next of 10.77.0.100-249\n"
                  "  --replay-bridge B    B's own answer, taken once at start, after the fakes of every answer\n"
@@ -121,42 +125,84 @@ void send_paced(int fd, const std::vector<std::string>& datagrams, const sockadd
     }
 }
 
-std::vector<std::string> ssdp_flood(const std::string& mode, const std::string& address) {
-    std::vector<std::string> replies;
-    if (mode == "self") {
-        for (int i = 0; i < 70; ++i) {
-            char usn[80];
-            std::snprintf(usn, sizeof(usn), "uuid:2f402f80-da50-11e1-9b23-001788%06x::upnp:rootdevice", i);
-            replies.push_back("HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=100\r\nEXT:\r\nLOCATION: http://" + address +
-                              ":80/description.xml\r\nSERVER: Linux/3.14.0 UPnP/1.0 Vantrel/1.23.0\r\nST: "
-                              "upnp:rootdevice\r\nUSN: " +
-                              usn + "\r\n\r\n");
-        }
-    } else {
-        std::string junk = "HTTP/1.1 200 OK\r\nSERVER: Junk/1.0\r\nX-Junk: ";
-        junk += std::string(512 - junk.size() - 4, 'j') + "\r\n\r\n";
-        replies.assign(2200, junk);
-    }
-    return replies;
+// The address `steps` after `address`, as dotted text.
+std::string address_after(const std::string& address, int steps) {
+    in_addr parsed{};
+    inet_pton(AF_INET, address.c_str(), &parsed);
+    parsed.s_addr = htonl(ntohl(parsed.s_addr) + static_cast<std::uint32_t>(steps));
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &parsed, text, sizeof(text));
+    return text;
 }
 
-void serve_ssdp(const std::string& address, const std::string& mode) {
-    const int listener = open_group_socket(address, 1900, "239.255.255.250");
-    const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+// A reply that names the device at `address` as a bridge, its id ending in `id`.
+std::string ssdp_bridge_reply(const std::string& address, int id) {
+    char usn[80];
+    std::snprintf(usn, sizeof(usn), "uuid:2f402f80-da50-11e1-9b23-001788%06x::upnp:rootdevice", id);
+    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=100\r\nEXT:\r\nLOCATION: http://" + address +
+           ":80/description.xml\r\nSERVER: Linux/3.14.0 UPnP/1.0 Vantrel/1.23.0\r\nST: upnp:rootdevice\r\nUSN: " + usn +
+           "\r\n\r\n";
+}
+
+// A socket that sends from `address`; -1 when it cannot be had.
+int sender_socket(const std::string& address) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, address.c_str(), &local.sin_addr);
-    if (listener < 0 || sender < 0 || bind(sender, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What goes out from one address to every search.
+struct SsdpSender {
+    std::string address;
+    std::vector<std::string> replies;
+};
+
+std::vector<SsdpSender> ssdp_senders(const std::string& mode, const std::string& address, int sources) {
+    if (mode == "devices") {
+        std::vector<SsdpSender> devices;
+        for (int i = 0; i < sources; ++i) {
+            const std::string from = address_after(address, i);
+            devices.push_back({from, {ssdp_bridge_reply(from, i)}});
+        }
+        return devices;
+    }
+    SsdpSender device{address, {}};
+    if (mode == "self") {
+        for (int i = 0; i < 70; ++i)
+            device.replies.push_back(ssdp_bridge_reply(address, i));
+    } else {
+        std::string junk = "HTTP/1.1 200 OK\r\nSERVER: Junk/1.0\r\nX-Junk: ";
+        junk += std::string(512 - junk.size() - 4, 'j') + "\r\n\r\n";
+        device.replies.assign(2200, junk);
+    }
+    return {device};
+}
+
+void serve_ssdp(const std::string& address, const std::string& mode, int sources) {
+    const int listener = open_group_socket(address, 1900, "239.255.255.250");
+    const auto senders = ssdp_senders(mode, address, sources);
+    std::vector<int> sockets;
+    for (const auto& sender : senders)
+        sockets.push_back(sender_socket(sender.address));
+    if (listener < 0 || std::find(sockets.begin(), sockets.end(), -1) != sockets.end()) {
         std::fprintf(stderr, "qir-flood-peer: cannot open the SSDP sockets\n");
         std::exit(1);
     }
-    const auto replies = ssdp_flood(mode, address);
     ++listening;
     serve(listener, [&](const std::string& datagram, const sockaddr_in& from) {
-        if (datagram.rfind("M-SEARCH", 0) == 0)
-            send_paced(sender, replies, from);
+        if (datagram.rfind("M-SEARCH", 0) != 0)
+            return;
+        for (size_t i = 0; i < senders.size(); ++i)
+            send_paced(sockets[i], senders[i].replies, from);
     });
-    close(sender);
+    for (const int fd : sockets)
+        close(fd);
     close(listener);
 }
 
@@ -245,15 +291,6 @@ struct Datagram {
     std::string source;
     std::string payload;
 };
-
-std::string address_after(const std::string& address, int steps) {
-    in_addr parsed{};
-    inet_pton(AF_INET, address.c_str(), &parsed);
-    parsed.s_addr = htonl(ntohl(parsed.s_addr) + static_cast<std::uint32_t>(steps));
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &parsed, text, sizeof(text));
-    return text;
-}
 
 // Writes mDNS datagrams to the group from any address of the link: a raw socket whose packets
 // carry an IP header of our own.
@@ -466,8 +503,8 @@ int main(int argc, char** argv) {
             imitation.pointers = count(argv[++i], 1000);
         } else if (option == "--answer-for" && i + 1 < argc && count(argv[i + 1], 3600) > 0) {
             imitation.answer_for_seconds = count(argv[++i], 3600);
-        } else if (option == "--sources" && i + 1 < argc && count(argv[i + 1], 16) > 0) {
-            imitation.sources = count(argv[++i], 16);
+        } else if (option == "--sources" && i + 1 < argc && count(argv[i + 1], 128) > 0) {
+            imitation.sources = count(argv[++i], 128);
         } else if (option == "--new-source-each-answer") {
             imitation.new_source_each_answer = true;
         } else if (option == "--replay-bridge" && i + 1 < argc) {
@@ -477,7 +514,8 @@ int main(int argc, char** argv) {
         } else if (option == "--address" && i + 1 < argc) {
             address = argv[++i];
         } else if (option == "--ssdp" && i + 1 < argc &&
-                   (std::string(argv[i + 1]) == "self" || std::string(argv[i + 1]) == "junk")) {
+                   (std::string(argv[i + 1]) == "self" || std::string(argv[i + 1]) == "junk" ||
+                    std::string(argv[i + 1]) == "devices")) {
             ssdp = argv[++i];
         } else {
             usage(option == "--help" ? stdout : stderr);
@@ -515,7 +553,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::thread> workers;
     if (!ssdp.empty())
-        workers.emplace_back(serve_ssdp, address, ssdp);
+        workers.emplace_back(serve_ssdp, address, ssdp, imitation.sources);
     if (mdns)
         workers.emplace_back(serve_mdns, address);
     if (imitating)

@@ -12,10 +12,16 @@ A listed text may be missing from those tables (the English catalogue then shows
 it is. The list is kept exact: an entry whose text no message has, or that a listed language
 translates after all, is reported too.
 
+A translation's visible words (its tags left out) put no blank before a comma, full stop, colon,
+semicolon, exclamation or question mark where the English text has none: such a blank comes from
+pieces joined around a tag or a placeholder. French puts one before the last four, as its
+typography asks.
+
 Usage: check_translations.py <messages.tsv> <translations folder> <kept texts file>
 Prints every problem; the exit code is 1 when there is any.
 """
 import os
+import re
 import sys
 
 from make_catalogues import LANGUAGES, read_table
@@ -35,6 +41,28 @@ def read_kept(path):
     return kept, problems
 
 
+TAG = re.compile(r"<[^>]*>")
+BLANK_BEFORE_MARK = re.compile(r"\s+([,.;:!?])")
+SPACED_MARKS = {"fr": set(";:!?")}
+
+
+def blanks_before_marks(text, spaced=frozenset()):
+    """The marks of the visible text that follow a blank, with the words before them."""
+    visible = TAG.sub("", text)
+    return [visible[max(0, m.start() - 20):m.end()] for m in BLANK_BEFORE_MARK.finditer(visible)
+            if m.group(1) not in spaced]
+
+
+def check_spacing(code, table):
+    problems = []
+    for english, translation in table.items():
+        if blanks_before_marks(english):
+            continue
+        for place in blanks_before_marks(translation, SPACED_MARKS.get(code, set())):
+            problems.append(f"{code}: a blank before a punctuation mark in {place!r} (translation of {english!r})")
+    return problems
+
+
 def check(messages, tables, kept):
     problems = []
     english_texts = sorted({english for _, _, english in messages})
@@ -48,6 +76,8 @@ def check(messages, tables, kept):
                 problems.append(f"{code}: no translation of {english!r}")
             elif translation == english:
                 problems.append(f"{code}: {english!r} is left in English")
+    for code, table in tables.items():
+        problems += check_spacing(code, table)
     for english, code in sorted(kept):
         if english not in english_texts:
             problems.append(f"kept list: no message has the English text {english!r} ({code})")

@@ -84,43 +84,49 @@ void OnlinePeer::Record(const Seen& seen) {
     m_changed.notify_all();
 }
 
+template <typename Setting>
+Setting OnlinePeer::Read(const Setting& setting) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return setting;
+}
+
 void OnlinePeer::InstallHttpsRoutes() {
     auto update = [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
+        std::string body;
         {
             std::unique_lock<std::mutex> lock(mMutex);
             // A slow service: the answer waits (the peer's end cuts the wait short).
             m_changed.wait_for(lock, m_updateDelay, [this] { return mStopping; });
             seen.status = m_updateStatus;
-            response.set_content(m_updateBody, "application/json");
+            body = m_updateBody;
         }
-        response.status = seen.status;
-        Record(seen);
+        Answer(Read(m_servicePace), seen, response, body, "application/json");
     };
     m_https->Get("/v1/checkUpdate", update);
     m_https->Get("/deviceupdate/v1/checkUpdate", update);
     m_https->Get("/default/lomrBetaWhitelist", [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
+        std::string body;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             seen.status = m_betaStatus;
-            response.set_content(m_betaBody, "application/json");
+            body = m_betaBody;
         }
-        response.status = seen.status;
-        Record(seen);
+        Answer(Read(m_servicePace), seen, response, body, "application/json");
     });
     m_https->Get(R"(/packages/([A-Za-z0-9._-]+))",
                  [this](const httplib::Request& request, httplib::Response& response) {
                      Seen seen = MakeSeen(request);
+                     std::string body;
                      {
                          std::lock_guard<std::mutex> lock(mMutex);
                          auto found = m_packages.find(request.matches[1].str());
                          seen.status = found == m_packages.end() ? 404 : 200;
                          if (found != m_packages.end())
-                             response.set_content(found->second, "application/zip");
+                             body = found->second;
                      }
-                     response.status = seen.status;
-                     Record(seen);
+                     Answer(Read(m_servicePace), seen, response, body, "application/zip");
                  });
     m_https->Post("/2/httpapi", [this](const httplib::Request& request, httplib::Response& response) {
         Seen seen = MakeSeen(request);
@@ -139,15 +145,71 @@ void OnlinePeer::InstallHttpsRoutes() {
                 seen.status = 200;
             }
         }
-        response.status = seen.status;
-        response.set_content(seen.status == 200 ? "{\"code\":200}" : "{\"code\":500}", "application/json");
-        Record(seen);
+        Answer(Read(m_servicePace), seen, response, seen.status == 200 ? "{\"code\":200}" : "{\"code\":500}",
+               "application/json");
     });
 }
 
-void OnlinePeer::HoldUntilStopped() {
+bool OnlinePeer::PaceNamed(const std::string& word, Pace& pace) {
+    static const std::pair<const char*, Pace> names[] = {
+        {"prompt", Pace::Prompt},   {"never", Pace::Never}, {"headers", Pace::HeadersOnly},
+        {"trickle", Pace::Trickle}, {"late", Pace::Late},   {"drain", Pace::Drain},
+    };
+    for (const auto& [name, named] : names) {
+        if (word == name) {
+            pace = named;
+            return true;
+        }
+    }
+    return false;
+}
+
+void OnlinePeer::Answer(Pace pace, Seen seen, httplib::Response& response, const std::string& body,
+                        const std::string& contentType) {
+    if (pace == Pace::Never) {
+        Record(seen);
+        HoldWhileThePaceStays();
+        response.status = 500;
+        return;
+    }
+    if (pace == Pace::Late && !WaitUnlessStopped(Read(m_lateDelay))) {
+        response.status = 500;
+        return;
+    }
+    response.status = seen.status;
+    if (pace == Pace::HeadersOnly) {
+        response.set_chunked_content_provider(contentType, [this](size_t, httplib::DataSink&) {
+            HoldWhileThePaceStays();
+            return false;
+        });
+    } else if (pace == Pace::Trickle) {
+        TrickleAnswer(response);
+    } else {
+        response.set_content(body, contentType.c_str());
+    }
+    Record(seen);
+}
+
+void OnlinePeer::HoldWhileThePaceStays() {
     std::unique_lock<std::mutex> lock(mMutex);
-    m_changed.wait(lock, [this] { return mStopping; });
+    const unsigned paceChanges = m_paceChanges;
+    m_changed.wait(lock, [&] { return mStopping || m_paceChanges != paceChanges; });
+}
+
+bool OnlinePeer::WaitUnlessStopped(std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return !m_changed.wait_for(lock, time, [this] { return mStopping; });
+}
+
+std::string OnlinePeer::ReadBody(const httplib::ContentReader& read, Pace pace) {
+    std::string body;
+    read([&](const char* data, size_t length) {
+        body.append(data, length);
+        // Draining: each piece read is followed by the time it takes at the drain's rate.
+        return pace != Pace::Drain ||
+               WaitUnlessStopped(std::chrono::milliseconds(length * 1000 / kDrainBytesPerSecond));
+    });
+    return body;
 }
 
 void OnlinePeer::TrickleAnswer(httplib::Response& response) {
@@ -157,26 +219,20 @@ void OnlinePeer::TrickleAnswer(httplib::Response& response) {
             sink.done();
             return true;
         }
-        std::unique_lock<std::mutex> lock(mMutex);
-        if (m_changed.wait_for(lock, std::chrono::milliseconds(500), [this] { return mStopping; }))
+        if (!WaitUnlessStopped(std::chrono::milliseconds(500)))
             return false;
-        lock.unlock();
         return sink.write(" ", 1);
     });
 }
 
 void OnlinePeer::InstallS3Routes() {
-    m_s3->Put(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+    m_s3->Put(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& read) {
+        const Pace pace = Read(m_s3Pace);
         Seen seen = MakeSeen(request);
-        S3Pace pace = S3Pace::Prompt;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            pace = m_s3Pace;
-        }
-        if (pace == S3Pace::Never) {
-            Record(seen);
-            HoldUntilStopped();
-            response.status = 500;
+        seen.body = ReadBody(read, pace);
+        if (pace == Pace::Never) {
+            Answer(pace, seen, response, {}, {});
             return;
         }
         SigV4Request signedRequest;
@@ -187,15 +243,14 @@ void OnlinePeer::InstallS3Routes() {
             signedRequest.headers.emplace_back(name, value);
         signedRequest.payloadHash = request.get_header_value("x-amz-content-sha256");
         if (signedRequest.payloadHash.empty())
-            signedRequest.payloadHash = Sha256Hex(request.body);
+            signedRequest.payloadHash = Sha256Hex(seen.body);
         const std::string refusal =
             VerifySignature(signedRequest, request.get_header_value("Authorization"),
                             request.get_header_value("x-amz-date"), m_options.s3AccessKeyId, m_options.s3SecretKey);
         {
             std::lock_guard<std::mutex> lock(mMutex);
             if (refusal.empty()) {
-                m_objects.push_back({signedRequest.path.substr(1), request.body,
-                                     request.get_header_value("x-amz-tagging"),
+                m_objects.push_back({signedRequest.path.substr(1), seen.body, request.get_header_value("x-amz-tagging"),
                                      request.get_header_value("Content-Type")});
                 seen.status = 200;
             } else {
@@ -204,13 +259,12 @@ void OnlinePeer::InstallS3Routes() {
                 seen.status = 403;
             }
         }
-        response.status = seen.status;
         if (!refusal.empty()) {
-            response.set_content("<Error><Code>SignatureDoesNotMatch</Code></Error>", "application/xml");
-        } else if (pace == S3Pace::Trickle) {
-            TrickleAnswer(response);
+            Answer(Pace::Prompt, seen, response, "<Error><Code>SignatureDoesNotMatch</Code></Error>",
+                   "application/xml");
+        } else {
+            Answer(pace, seen, response, {}, "text/plain");
         }
-        Record(seen);
     });
     // Any other request is recorded and refused, so that a signer can be checked against a
     // published example by reading the Authorization header it sent.
@@ -239,9 +293,26 @@ void OnlinePeer::SetBetaAnswer(int status, const std::string& body) {
     m_betaBody = body;
 }
 
-void OnlinePeer::SetS3Pace(S3Pace pace) {
+void OnlinePeer::SetServicePace(Pace pace) {
+    SetPace(m_servicePace, pace);
+}
+
+void OnlinePeer::SetLateDelay(std::chrono::milliseconds delay) {
     std::lock_guard<std::mutex> lock(mMutex);
-    m_s3Pace = pace;
+    m_lateDelay = delay;
+}
+
+void OnlinePeer::SetS3Pace(Pace pace) {
+    SetPace(m_s3Pace, pace);
+}
+
+void OnlinePeer::SetPace(Pace& setting, Pace pace) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        setting = pace;
+        ++m_paceChanges;
+    }
+    m_changed.notify_all();
 }
 
 void OnlinePeer::SetPackage(const std::string& name, const std::string& bytes) {

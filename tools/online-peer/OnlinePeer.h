@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace httplib {
+class ContentReader;
 class Server;
 struct Response;
 }  // namespace httplib
@@ -24,8 +25,9 @@ namespace corvane::peer {
 //     POST /2/httpapi                                      analytics ingestion: records the body
 //   HTTP:
 //     PUT  /<key>   an S3 bucket: stores the object when its SigV4 signature is valid for the
-//                   configured credentials, else 403; answers at the pace set (SetS3Pace)
-// Every request is recorded.
+//                   configured credentials, else 403
+// The HTTPS services answer at the pace SetServicePace sets, the bucket at SetS3Pace's. Every
+// request is recorded.
 class OnlinePeer {
 public:
     struct Options {
@@ -45,11 +47,22 @@ public:
         std::string header(const std::string& name) const;
     };
 
-    // How the bucket answers an upload: at once; never (it reads the request and holds the
-    // connection until the peer stops); or a byte at a time, half a second apart, over
-    // kTrickleSeconds (slow, but never silent for a second).
-    enum class S3Pace { Prompt, Never, Trickle };
+    // How a service answers. A pace that holds a connection holds it while the pace stays set
+    // (setting any pace lets the held connections go) or until the peer stops.
+    enum class Pace {
+        Prompt,       // at once (an update check after the update delay)
+        Never,        // reads the request, then holds the connection without a word
+        HeadersOnly,  // sends the status line and the headers, then holds the connection
+        Trickle,      // a body of a byte every half second (2 B/s) for kTrickleSeconds
+        Late,         // in full, after the late delay (SetLateDelay; kLateSeconds unless set)
+        Drain,        // reads the request's body at kDrainBytesPerSecond, then answers at once
+    };
     static constexpr int kTrickleSeconds = 15;
+    static constexpr int kLateSeconds = 12;
+    static constexpr int kDrainBytesPerSecond = 1024;
+    // The pace a command-line word names ("prompt", "never", "headers", "trickle", "late",
+    // "drain"); false for any other word.
+    static bool PaceNamed(const std::string& word, Pace& pace);
 
     struct StoredObject {
         std::string key;
@@ -71,7 +84,9 @@ public:
     // Update checks are answered this long after they arrive (none by default).
     void SetUpdateDelay(std::chrono::milliseconds delay);
     void SetBetaAnswer(int status, const std::string& body);
-    void SetS3Pace(S3Pace pace);
+    void SetServicePace(Pace pace);
+    void SetLateDelay(std::chrono::milliseconds delay);
+    void SetS3Pace(Pace pace);
     void SetPackage(const std::string& name, const std::string& bytes);
     // The next `count` analytics posts are answered with `status`; later ones with 200 again.
     void FailAnalyticsPosts(int count, int status);
@@ -92,8 +107,18 @@ private:
     void InstallHttpsRoutes();
     void InstallS3Routes();
     void Record(const Seen& seen);
-    // Holds the connection until the peer stops.
-    void HoldUntilStopped();
+    void SetPace(Pace& setting, Pace pace);
+    // A copy of a setting, taken under the lock.
+    template <typename Setting>
+    Setting Read(const Setting& setting) const;
+    // Answers with the status and content at the pace, and records the request.
+    void Answer(Pace pace, Seen seen, httplib::Response& response, const std::string& body,
+                const std::string& contentType);
+    // Holds the connection while the pace stays set or until the peer stops.
+    void HoldWhileThePaceStays();
+    // False when the peer stopped meanwhile.
+    bool WaitUnlessStopped(std::chrono::milliseconds time);
+    std::string ReadBody(const httplib::ContentReader& read, Pace pace);
     void TrickleAnswer(httplib::Response& response);
 
     std::unique_ptr<httplib::Server> m_https;
@@ -110,6 +135,7 @@ private:
     int m_updateStatus = 200;
     std::string m_updateBody = "{\"updates\":[]}";
     std::chrono::milliseconds m_updateDelay{0};
+    std::chrono::milliseconds m_lateDelay{std::chrono::seconds(kLateSeconds)};
     int m_betaStatus = 200;
     std::string m_betaBody = "{\"beta\":false}";
     std::map<std::string, std::string> m_packages;
@@ -119,7 +145,10 @@ private:
     int m_heldPosts = 0;
     std::vector<Seen> m_seen;
     std::vector<StoredObject> m_objects;
-    S3Pace m_s3Pace = S3Pace::Prompt;
+    Pace m_servicePace = Pace::Prompt;
+    Pace m_s3Pace = Pace::Prompt;
+    // Counts the paces set, so that a held connection knows when its pace was replaced.
+    unsigned m_paceChanges = 0;
     int m_s3Rejections = 0;
     std::string m_lastRefusal;
 };

@@ -2,7 +2,9 @@
 //
 //   corvane-online-peer --cert FILE --key FILE [--s3-key-id ID --s3-secret SECRET]
 //                       [--updates JSON] [--beta JSON] [--package NAME=FILE]...
-//                       [--s3-pace prompt|never|trickle]
+//                       [--service-pace PACE] [--s3-pace PACE]
+//
+// PACE: prompt, never, headers, trickle, late or drain (see OnlinePeer::Pace).
 //
 // Prints "https port N", "s3 port N", then "ready", and serves until SIGTERM or SIGINT.
 
@@ -28,11 +30,14 @@ int Usage() {
     std::fprintf(stderr,
                  "Usage: corvane-online-peer --cert FILE --key FILE [--s3-key-id ID --s3-secret SECRET]\n"
                  "                           [--updates JSON] [--beta JSON] [--package NAME=FILE]...\n"
-                 "                           [--s3-pace prompt|never|trickle]\n"
+                 "                           [--service-pace PACE] [--s3-pace PACE]\n"
                  "Serves the update, beta-access and analytics endpoints over HTTPS and an S3 bucket that\n"
-                 "checks SigV4 signatures over HTTP, on 127.0.0.1 and free ports. The bucket answers an\n"
-                 "upload at once, never (it holds the connection), or a byte every half second for %d s.\n",
-                 corvane::peer::OnlinePeer::kTrickleSeconds);
+                 "checks SigV4 signatures over HTTP, on 127.0.0.1 and free ports. The services (and the\n"
+                 "bucket) answer at their PACE: prompt (at once), never (the connection is held), headers\n"
+                 "(the headers, then nothing), trickle (a byte every half second for %d s), late (in full\n"
+                 "after %d s) or drain (the request's body is read at %d bytes a second).\n",
+                 corvane::peer::OnlinePeer::kTrickleSeconds, corvane::peer::OnlinePeer::kLateSeconds,
+                 corvane::peer::OnlinePeer::kDrainBytesPerSecond);
     return 2;
 }
 
@@ -42,7 +47,9 @@ int main(int argc, char** argv) {
     corvane::peer::OnlinePeer::Options options;
     std::string updates, beta;
     std::vector<std::pair<std::string, std::string>> packages;
-    auto s3Pace = corvane::peer::OnlinePeer::S3Pace::Prompt;
+    using Pace = corvane::peer::OnlinePeer::Pace;
+    Pace servicePace = Pace::Prompt;
+    Pace s3Pace = Pace::Prompt;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -60,11 +67,10 @@ int main(int argc, char** argv) {
             updates = value;
         else if (arg == "--beta")
             beta = value;
-        else if (arg == "--s3-pace" && (value == "prompt" || value == "never" || value == "trickle"))
-            s3Pace = value == "never"     ? corvane::peer::OnlinePeer::S3Pace::Never
-                     : value == "trickle" ? corvane::peer::OnlinePeer::S3Pace::Trickle
-                                          : corvane::peer::OnlinePeer::S3Pace::Prompt;
-        else if (arg == "--package") {
+        else if (arg == "--service-pace" || arg == "--s3-pace") {
+            if (!corvane::peer::OnlinePeer::PaceNamed(value, arg == "--s3-pace" ? s3Pace : servicePace))
+                return Usage();
+        } else if (arg == "--package") {
             const size_t equals = value.find('=');
             if (equals == std::string::npos)
                 return Usage();
@@ -89,6 +95,7 @@ int main(int argc, char** argv) {
             peer.SetBetaAnswer(200, beta);
         for (const auto& [name, bytes] : packages)
             peer.SetPackage(name, bytes);
+        peer.SetServicePace(servicePace);
         peer.SetS3Pace(s3Pace);
         std::printf("https port %d\ns3 port %d\nready\n", peer.HttpsPort(), peer.S3Port());
         std::fflush(stdout);

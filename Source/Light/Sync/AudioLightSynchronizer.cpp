@@ -47,6 +47,30 @@ Graphics::Color ColorOf(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return Graphics::Color{r, g, b, 0, 8};
 }
 
+constexpr unsigned kLargestComponent = 255;
+constexpr const char* kPalettesPath = "/Core/AppMode/Music/Palettes";
+
+// The colours of a stored palette, each complete triple in order. Greys (black and white too)
+// give the lights no colour; a triple with a component above 255 is no colour at all (a damaged
+// file, whose palette tile shows none for it either) and is counted.
+struct StoredColours {
+    AudioLightSynchronizer::Palette colours;
+    std::size_t outOfRange = 0;
+};
+
+StoredColours ReadStoredColours(const Core::Config::List<Core::Config::Scalar<unsigned>>& values) {
+    StoredColours stored;
+    for (std::size_t i = 0; i + 2 < values.Size(); i += 3) {
+        const unsigned r = values[i].Get(), g = values[i + 1].Get(), b = values[i + 2].Get();
+        if (std::max({r, g, b}) > kLargestComponent) {
+            ++stored.outOfRange;
+        } else if (r != g || g != b) {
+            stored.colours.push_back(ColorOf(r, g, b));
+        }
+    }
+    return stored;
+}
+
 }  // namespace
 
 const std::vector<AudioLightSynchronizer::Palette>& AudioLightSynchronizer::BuiltInPalettes() {
@@ -289,17 +313,22 @@ void AudioLightSynchronizer::ReloadPalettes() {
     std::lock_guard<std::mutex> state(mStateLock);
     mPalettes = BuiltInPalettes();
     auto& entries = MusicSection().GetPalettes();
-    for (std::size_t entry = 0; entry < entries.Size();) {
-        auto& values = entries[entry].GetColours();
-        Palette palette;
-        for (std::size_t i = 0; i + 2 < values.Size(); i += 3) {
-            const unsigned r = values[i].Get(), g = values[i + 1].Get(), b = values[i + 2].Get();
-            if (r == g && g == b) {
-                continue;  // greys, black and white give no colour to the lights
-            }
-            palette.push_back(ColorOf(r, g, b));
+    // Each entry is named by its place in the list as it was read, as the configuration's own load
+    // report names it.
+    for (std::size_t entry = 0, place = 0; entry < entries.Size(); ++place) {
+        StoredColours read = ReadStoredColours(entries[entry].GetColours());
+        Palette& palette = read.colours;
+        if (read.outOfRange > 0) {
+            Util::Log(
+                "[AudioLightSynchronizer::ReloadPalettes] %s/%zu is damaged: %zu of its colours hold values "
+                "above 255 and are skipped\n",
+                kPalettesPath, place, read.outOfRange);
         }
         if (palette.empty()) {
+            Util::Log(
+                "[AudioLightSynchronizer::ReloadPalettes] %s/%zu holds no colour the lights can show and is "
+                "removed\n",
+                kPalettesPath, place);
             entries.Remove(entry);
             continue;
         }

@@ -423,12 +423,9 @@ void TarvoApp::SetCheckingForUpdate(bool checking) {
             },
             betaId, UpdateCheckBound());
     if (!started) {
-        mCheckingForUpdate = false;
-        emit CheckingForUpdateChanged();
-        // A check that cannot start has no result that would continue the start-up.
-        if (!mInitialized) {
-            OnInitMainApp(mInitStartTime);
-        }
+        // A check that cannot start did not reach the service either (and has no result that
+        // would continue the start-up).
+        OnCheckForUpdateFailed();
     }
 }
 
@@ -907,14 +904,19 @@ void TarvoApp::OnClose(QQuickCloseEvent*) {
     if (mAnalyticsClient) {
         mAnalyticsClient->TrackEvent(3);
     }
-    auto& app = mConfiguration->GetAppConfig();
-    if (app.GetShowFirstTimeNotifTray()) {
-        emit AppUtil::Instance().ShowOSNotification(
+    if (mConfiguration->GetAppConfig().GetShowFirstTimeNotifTray() && mUserMessageManager != nullptr) {
+        // Said until the desktop showed it once: a notice no one took told the user nothing.
+        const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
+        mUserMessageManager->ShowOSNotification(
             Tr("L-Information"),
             Tr("L-The program will keep running in the system tray. To terminate the program, choose Quit in the "
                "context menu of the Qir menu bar item."),
-            5000, OSNotificationType::Information, UIType::Messaging);
-        app.SetShowFirstTimeNotifTray(false);
+            5000, OSNotificationType::Information, UIType::Messaging, true, [weakSelf](bool shown) {
+                const auto self = weakSelf.lock();
+                if (shown && self) {
+                    self->mConfiguration->GetAppConfig().SetShowFirstTimeNotifTray(false);
+                }
+            });
     }
     HideFromDock();
 }

@@ -233,9 +233,9 @@ public:
 
     static constexpr int kShortcutCount = 9;
 
-    // How long the first update check of a run, which the start-up waits for, may take to reach the
-    // update services: the splash's minimum time in whole seconds, at least one, and never more
-    // than a later check may take.
+    // How long the first update check of a run, which the start-up waits for, may take as a whole:
+    // the splash's minimum time in whole seconds, at least one, and never more than a later check
+    // may take to reach its service.
     static std::chrono::seconds FirstUpdateCheckBound(std::chrono::milliseconds splash);
 
     explicit TarvoApp(TarvoAppEnvironment environment = ProgramEnvironment());

@@ -268,11 +268,12 @@ void TarvoApp::OnCheckForUpdateCompleted(bool available, const std::string& vers
 
 void TarvoApp::OnCheckForUpdateFailed() {
     Util::Log("The update check failed; the last check's result stays\n");
-    SetCheckingForUpdate(false);
+    // The failure is set before the check ends: whoever sees the check end reads its outcome.
     if (!mUpdateCheckFailed) {
         mUpdateCheckFailed = true;
         emit UpdateCheckFailedChanged();
     }
+    SetCheckingForUpdate(false);
     if (!mInitialized) {
         mShowAppUpdateWindow = false;
         OnInitMainApp(mInitStartTime);
@@ -288,9 +289,9 @@ std::optional<std::chrono::seconds> TarvoApp::UpdateCheckBound() const {
     if (mInitialized) {
         return std::nullopt;
     }
-    // The start-up goes on from the first check's result: a service that cannot even be reached
-    // within about the splash's minimum time fails the check, so that a dead network or a silent
-    // name server keeps the window no longer than that.
+    // The start-up goes on from the first check's result: a check that has not ended within about
+    // the splash's minimum time fails, so that a dead network, a silent name server or a service
+    // that keeps silent (a captive portal, a broken proxy) keeps the window no longer than that.
     return FirstUpdateCheckBound(std::chrono::milliseconds(mConfiguration->GetAppConfig().GetShowSplash()));
 }
 

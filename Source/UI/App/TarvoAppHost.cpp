@@ -104,7 +104,10 @@ void TarvoAppHost::ShowWarningMessage(int index) {
 }
 
 void TarvoAppHost::UpdateScenesCount() {
-    // The analytics client learns the scene count from the light API itself when it reports.
+    const auto application = mApplication.lock();
+    if (const auto analytics = application ? application->GetAnalyticsClient() : nullptr) {
+        analytics->UpdateScenesCount();
+    }
 }
 
 void TarvoAppHost::TrackEvent(unsigned int eventId) {

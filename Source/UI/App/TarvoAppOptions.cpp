@@ -48,6 +48,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdlib>
+
 namespace Corvane {
 
 namespace {
@@ -60,6 +62,21 @@ constexpr int kNotificationCheckSeconds = 1800;
 constexpr uint64_t kFeedbackMinimumSessionSeconds = 900;
 // Sessions in a mode before feedback is asked for (more than this many).
 constexpr uint32_t kFeedbackMinimumSessions = 4;
+
+// The whole-program tests shorten the session that earns the feedback question with
+// CORVANE_FEEDBACK_SESSION_SECONDS (0 to 900), which counts only with the test switches on.
+uint64_t FeedbackMinimumSessionSeconds(bool testSwitches) {
+    const char* text = testSwitches ? std::getenv("CORVANE_FEEDBACK_SESSION_SECONDS") : nullptr;
+    if (text == nullptr) {
+        return kFeedbackMinimumSessionSeconds;
+    }
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || value > kFeedbackMinimumSessionSeconds) {
+        return kFeedbackMinimumSessionSeconds;
+    }
+    return value;
+}
 
 // The analytics event sent when the settings show a section; 0 for none.
 size_t SettingsNavigationEvent(int32_t section) {
@@ -338,16 +355,20 @@ void TarvoApp::OnUploadCrashDump() {
             dumpPath = Util::GetPendingCrashReport();
         }
         const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
+        // With no report the client says so and answers success: nothing was uploaded to log.
+        const bool hasReport = !dumpPath.empty();
         client->UploadCrashDump(dumpPath, mAnalyticsClient->GetDeviceId(),
                                 std::to_string(mAnalyticsClient->GetCrashSignature()), true,
-                                [weakSelf, executor](bool ok) {
+                                [weakSelf, executor, hasReport](bool ok) {
                                     // Back on the GUI thread, where the quitting flag lives.
-                                    executor->QueueTask([weakSelf, ok] {
+                                    executor->QueueTask([weakSelf, ok, hasReport] {
                                         const auto self = weakSelf.lock();
                                         if (!self || self->mQuitting) {
                                             return;
                                         }
-                                        Util::Log("Crash dump uploaded: %d\n", ok ? 1 : 0);
+                                        if (hasReport) {
+                                            Util::Log("Crash dump uploaded: %d\n", ok ? 1 : 0);
+                                        }
                                         // Sent or not, the reports go: a failed one is not tried again.
                                         Util::DeletePendingCrashReports();
                                     });
@@ -475,7 +496,7 @@ bool TarvoApp::GetStreamFeedbackAllowed() const {
         return false;
     }
     return !shown[modeIndex].Get() && sessions[modeIndex].Get() > kFeedbackMinimumSessions &&
-           mLastSessionDuration > kFeedbackMinimumSessionSeconds;
+           mLastSessionDuration > FeedbackMinimumSessionSeconds(TestSwitchesOn(mCoreAccess, mTestMode));
 }
 
 void TarvoApp::SetInstallingUpdate(bool installing) {
@@ -691,7 +712,9 @@ void TarvoApp::InitUiState() {
         preferences->SetCorsairAvailable(corsair && !mDeviceLightingClient->HasError(kCorsair));
         preferences->SetCorsairEnabled(corsair && app.GetCorsairIntegration(), false, true);
     }
-    SetLicenses(QUrl::fromLocalFile(QString::fromStdString(Util::GetResourceFolder()) + "/LICENSES.html").toString());
+    // Encoded, so that a folder with a blank or a non-ASCII letter in its path still makes a valid link.
+    SetLicenses(QUrl::fromLocalFile(QString::fromStdString(Util::GetResourceFolder()) + "/LICENSES.html")
+                    .toString(QUrl::FullyEncoded));
     if (mUserMessageManager != nullptr) {
         mUserMessageManager->StartNotificationCheck(kNotificationCheckSeconds, true);
     }

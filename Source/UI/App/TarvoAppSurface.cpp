@@ -261,6 +261,9 @@ void TarvoApp::OnBeforeSceneEditing() {
 
 void TarvoApp::OnAfterSceneEditing() {
     mSceneEditing = false;
+    // The light updates of the preview were held back while the picker was open; the lamps now show
+    // the scene as it was kept (or as they were again), so the area's colours are shown as after a recall.
+    mRefreshFormPending = true;
 }
 
 }  // namespace Corvane

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -139,6 +140,22 @@ TEST_F(AnalyticsClientTest, DestroyingTheClientDuringAHangingPostReturnsPromptly
     client.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     peer->HoldAnalyticsPosts(false);
+}
+
+// A service that answers only after 20 s of silence still takes the batch: the post waits for its
+// answer instead of giving up and sending the same events again.
+TEST_F(AnalyticsClientTest, APostAnsweredLateIsDeliveredOnce) {
+    constexpr auto kAnswerAfter = 20s;
+    peer->SetLateDelay(kAnswerAfter);
+    peer->SetServicePace(corvane::peer::OnlinePeer::Pace::Late);
+    auto client = MakeClient(true, 100ms);
+    client->TrackEvent(96);
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerAfter + 20s;
+    while (client->QueuedEvents() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(client->QueuedEvents(), 0u) << "the batch was not delivered";
+    EXPECT_EQ(peer->AnalyticsBodies(false).size(), 1u) << "the batch was sent more than once";
 }
 
 TEST_F(AnalyticsClientTest, ExitMarkerCarriesTheRunsExitToTheNextStart) {

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <ostream>
 #include <sys/wait.h>
+#include <string>
+#include <thread>
 
 namespace corvane::test {
 namespace {
@@ -238,6 +240,28 @@ TEST_F(AudioSyncProgramTest, VolumeAndMuteOfTheLoopbackDeviceReachTheOutputPerCh
             return state.Volumes("speakers") == c.volumes && state.Muted("speakers") == c.muted;
         })) << ::testing::PrintToString(state.Volumes("speakers")) << ProgramOutput();
     }
+}
+
+// A suspended output takes no audio while capture goes on: the audio dropped meanwhile is logged
+// as one line when the drops begin and one with their count when the output plays again, not a
+// line for every buffer.
+TEST_F(AudioSyncProgramTest, ASuspendedOutputLogsItsDroppedAudioOnceWithTheirCount)
+{
+    RemoteClient client;
+    StartAudioSync(client);
+    ASSERT_EQ(pulse.Pactl({"suspend-sink", "speakers", "1"}).exit_code, 0);
+    ASSERT_TRUE(WaitForLog("Dropping buffer due to high latency: 32", 10s)) << ProgramOutput();
+    // The output stays suspended for a second: a hundred buffers captured meanwhile.
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(pulse.Pactl({"suspend-sink", "speakers", "0"}).exit_code, 0);
+    ASSERT_TRUE(WaitForLog("buffers due to high latency while the output took none", 10s)) << ProgramOutput();
+
+    const std::string log = ProgramLog();
+    EXPECT_EQ(OccurrencesOf(log, "Dropping buffer due to high latency: 32"), 1u) << log;
+    const size_t count = log.find("Dropped ");
+    ASSERT_NE(count, std::string::npos);
+    EXPECT_GE(std::stoi(log.substr(count + 8)), 50) << log;
+    EXPECT_GT(state.LevelDb("speakers.monitor", 1.5), kHeardDb) << "the pass-through plays again";
 }
 
 

@@ -185,11 +185,17 @@ TEST_F(PassThroughQueue, PartlyTakenBufferGoesOnWhereItStoppedAndAFullQueueDrops
     EXPECT_EQ(next[kBufferBytes / 2 - 1], 1);
     EXPECT_EQ(next[kBufferBytes / 2], 2);
 
-    // With no output asking at all, capture keeps at most the capacity and drops the oldest.
+    // With no output asking at all, capture keeps at most the capacity and drops the oldest: the
+    // first drop is logged, and the run's count once the output asks again.
     queue.Clear();
-    PushNumbered(queue, 1, LoopbackPassThroughQueue::kCapacity + 2);
+    PushNumbered(queue, 1, LoopbackPassThroughQueue::kCapacity + 300);
     EXPECT_EQ(queue.Queued(), LoopbackPassThroughQueue::kCapacity);
-    EXPECT_EQ(log.Count("Dropping buffer due to high latency: 32\n"), 2);
+    EXPECT_EQ(log.Count("Dropping buffer due to high latency: 32\n"), 1);
+    EXPECT_EQ(log.Count("Dropped "), 0) << "the run has not ended";
+    Play(queue, kBufferBytes);
+    EXPECT_EQ(log.Count("Dropped 300 buffers due to high latency while the output took none\n"), 1);
+    Play(queue, kBufferBytes);
+    EXPECT_EQ(log.Count("Dropped "), 1) << "a run is counted once";
 
     // A cleared queue waits for ten fresh buffers again.
     queue.Clear();

@@ -142,23 +142,52 @@ TEST_F(CloudBackend, ReleaseNotesComeFromTheRunningBuildsEntry) {
     EXPECT_NE(peer->Requests("/v1/checkUpdate").back().target.find("version=4"), std::string::npos);
 }
 
-// An update service that takes the request and stops answering is given up once the transfer has
-// been silent for a few seconds, not at the request's time-out (minutes); a quit meanwhile cancels it.
-TEST_F(CloudBackend, AServiceThatStopsAnsweringIsGivenUpWithinSeconds) {
-    peer->SetUpdateDelay(120s);
-    Inbox<Updates> inbox;
+// A later update check, the release notes and a download wait for a service that answers in full
+// only after seconds of silence: nothing waits on them but the quit, which cancels at once.
+TEST_F(CloudBackend, LaterRequestsWaitForALateAnswerAndAQuitCancelsAtOnce) {
+    peer->SetUpdateAnswer(200, R"({"updates":[{"version":5,"versionName":"a","binaryUrl":"u","releaseNotes":"n"}]})");
+    const std::string package(64 * 1024, 'p');
+    peer->SetPackage("late.zip", package);
+    peer->SetServicePace(corvane::peer::OnlinePeer::Pace::Late);
+    // One backend per request: a backend's next request would cancel the one before.
+    auto check = backend;
+    auto notes = std::static_pointer_cast<Backend::KestromBackend>(Backend::CreateBackend(1, nullptr, Settings()));
+    auto download = std::static_pointer_cast<Backend::KestromBackend>(Backend::CreateBackend(1, nullptr, Settings()));
+    Inbox<Updates> checked;
+    Inbox<std::pair<bool, std::string>> noted;
+    Inbox<bool> downloaded;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", kTimeout, Collect(inbox)));
-    ASSERT_TRUE(inbox.WaitFor(1, 30s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
-    EXPECT_FALSE(std::get<0>(inbox.Values()[0]));
+    const std::string noSupportCode;
+    ASSERT_TRUE(check->GetUpdates("1.0.0.5", true, noSupportCode, kTimeout, Collect(checked)));
+    ASSERT_TRUE(notes->GetReleaseNotes("1.0.0.5", true, noSupportCode, [&](bool ok, const std::string& text) {
+        noted.Put({ok, text});
+    }));
+    download->DownloadFile(
+        peer->HttpsBase() + "/packages/late.zip", true, scratch / "late.zip", corvane::test::Md5Hex(package),
+        package.size(), [&](bool ok) { downloaded.Put(ok); }, [](uint32_t) {});
+    const auto patience = std::chrono::seconds(peer->kLateSeconds) + 20s;
+    ASSERT_TRUE(checked.WaitFor(1, patience));
+    ASSERT_TRUE(noted.WaitFor(1, patience));
+    ASSERT_TRUE(downloaded.WaitFor(1, patience));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("the late answers came %lld ms after the requests (the service answers after %d s)\n",
+                static_cast<long long>(took.count()), peer->kLateSeconds);
+    EXPECT_TRUE(std::get<0>(checked.Values()[0])) << "the later check";
+    EXPECT_EQ(std::get<2>(checked.Values()[0]).size(), 1u);
+    EXPECT_EQ(noted.Values()[0], std::make_pair(true, std::string("n"))) << "the release notes";
+    EXPECT_TRUE(downloaded.Values()[0]) << "the download";
+    notes->Stop();
+    download->Stop();
 
+    peer->SetServicePace(corvane::peer::OnlinePeer::Pace::Never);
     Inbox<Updates> unanswered;
-    ASSERT_TRUE(api().GetUpdates("1.0.0.1", true, "", kTimeout, Collect(unanswered)));
-    std::this_thread::sleep_for(500ms);
+    const size_t asked = peer->Requests("/v1/checkUpdate").size();
+    ASSERT_TRUE(api().GetUpdates("1.0.0.5", true, "", kTimeout, Collect(unanswered)));
+    ASSERT_TRUE(peer->WaitForRequests("/v1/checkUpdate", asked + 1, 10s));
     const auto stopped = std::chrono::steady_clock::now();
     backend->Stop();
     backend.reset();
+    check.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
     EXPECT_FALSE(unanswered.WaitFor(1, 200ms)) << "a stopped backend reports nothing";
 }
@@ -174,6 +203,12 @@ TEST_F(CloudBackend, StoppedBackendStartsNothing) {
     EXPECT_FALSE(peer->WaitForRequests("/", 1, 200ms));
     EXPECT_FALSE(called);
 }
+
+// A request's time-outs in seconds: to connect, and for the whole transfer.
+struct TimeOuts {
+    int connect;
+    int total;
+};
 
 // The network under the HTTP layer: keeps what each request asks of it and answers on a thread of
 // its own, a beta query after `betaDelay` with a name that could not be resolved (a name server that
@@ -212,13 +247,18 @@ public:
         cancelled.insert(reinterpret_cast<size_t>(handle));
     }
 
-    // The connect time-out of each request asked for, in order, with whether it was a beta query.
-    std::vector<std::pair<bool, int>> ConnectTimeOuts() {
+    // What each request asked for, in order.
+    struct Asked {
+        bool beta;
+        TimeOuts timeOuts;
+    };
+    std::vector<Asked> Requests() {
         std::lock_guard<std::mutex> lock(mutex);
-        std::vector<std::pair<bool, int>> timeOuts;
+        std::vector<Asked> requests;
         for (const auto& request : asked)
-            timeOuts.emplace_back(request.url.find("/lomrBetaWhitelist") != std::string::npos, request.connect_timeout);
-        return timeOuts;
+            requests.push_back({request.url.find("/lomrBetaWhitelist") != std::string::npos,
+                                {request.connect_timeout, request.timeout}});
+        return requests;
     }
 
 private:
@@ -229,28 +269,28 @@ private:
     std::vector<std::thread> answers;
 };
 
-// How long each request of a check may take to resolve its service and connect. A later check keeps
-// each service's own time (the beta query 10 s, the update lookup 20 s). The first check, which the
-// start-up waits for, is bounded as a whole: the beta query may take all of the bound but a second
-// and the update lookup gets what is left of it, so that a name server that never answers holds
-// the window no longer than the bound.
+// How long each request of a check may take to connect and in all. A later check keeps each
+// service's own times (the beta query 10 s to connect, the update lookup 20 s, each 300 s in all).
+// The first check, which the start-up waits for, is bounded as a whole: the beta query may take all
+// of the bound but a second and the update lookup gets what is left of it, so that neither a name
+// server nor a service that never answers holds the window longer than the bound.
 TEST(CloudBackendTimeOuts, AFirstCheckSharesItsBoundAndALaterCheckKeepsTheServicesOwnTimes) {
     constexpr auto kBetaAnswersAfter = 1200ms;
     struct Case {
         const char* what;
-        std::optional<std::chrono::seconds> reachWithin;
+        std::optional<std::chrono::seconds> finishWithin;
         const char* supportCode;
-        int beta;  // 0: no beta query
-        int updateAtLeast, updateAtMost;
+        std::optional<TimeOuts> beta;  // none: no beta query
+        TimeOuts updateAtLeast, updateAtMost;
     };
     const Case cases[] = {
-        {"a later check", std::nullopt, "code", 10, 20, 20},
-        {"a later check without beta access", std::nullopt, "", 0, 20, 20},
+        {"a later check", std::nullopt, "code", TimeOuts{10, 300}, {20, 300}, {20, 300}},
+        {"a later check without beta access", std::nullopt, "", std::nullopt, {20, 300}, {20, 300}},
         // 3 s less the 1.2 s the beta query took: what is left, rounded up to whole seconds.
-        {"a first check bounded to 3 s", 3s, "code", 2, 1, 2},
-        {"a first check bounded to 1 s", 1s, "code", 1, 1, 1},
-        {"a first check bounded to 20 s", 20s, "code", 10, 18, 19},
-        {"a first check bounded to 3 s without beta access", 3s, "", 0, 3, 3},
+        {"a first check bounded to 3 s", 3s, "code", TimeOuts{2, 2}, {1, 1}, {2, 2}},
+        {"a first check bounded to 1 s", 1s, "code", TimeOuts{1, 1}, {1, 1}, {1, 1}},
+        {"a first check bounded to 20 s", 20s, "code", TimeOuts{10, 19}, {18, 18}, {19, 19}},
+        {"a first check bounded to 3 s without beta access", 3s, "", std::nullopt, {3, 3}, {3, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,21 +298,25 @@ TEST(CloudBackendTimeOuts, AFirstCheckSharesItsBoundAndALaterCheckKeepsTheServic
         support::HttpRequest::set_default_http_client(network);
         auto backend = Backend::CreateBackend(1, nullptr, Backend::CloudSettings::Defaults());
         Inbox<Updates> inbox;
-        ASSERT_TRUE(backend->GetUpdates("1.0.0.1", true, c.supportCode, c.reachWithin,
+        ASSERT_TRUE(backend->GetUpdates("1.0.0.1", true, c.supportCode, c.finishWithin,
                                         [&inbox](bool ok, bool beta, const std::vector<Backend::UpdateInfo>& list) {
                                             inbox.Put({ok, beta, list});
                                         }));
         ASSERT_TRUE(inbox.WaitFor(1));
         EXPECT_TRUE(std::get<0>(inbox.Values()[0])) << "the update check answers after the failed beta query";
-        const auto timeOuts = network->ConnectTimeOuts();
-        ASSERT_EQ(timeOuts.size(), c.beta != 0 ? 2u : 1u);
-        if (c.beta != 0) {
-            EXPECT_TRUE(timeOuts[0].first);
-            EXPECT_EQ(timeOuts[0].second, c.beta) << "the beta query";
+        const auto requests = network->Requests();
+        ASSERT_EQ(requests.size(), c.beta ? 2u : 1u);
+        if (c.beta) {
+            EXPECT_TRUE(requests[0].beta);
+            EXPECT_EQ(requests[0].timeOuts.connect, c.beta->connect) << "the beta query";
+            EXPECT_EQ(requests[0].timeOuts.total, c.beta->total) << "the beta query";
         }
-        EXPECT_FALSE(timeOuts.back().first);
-        EXPECT_GE(timeOuts.back().second, c.updateAtLeast) << "the update lookup";
-        EXPECT_LE(timeOuts.back().second, c.updateAtMost) << "the update lookup";
+        const TimeOuts update = requests.back().timeOuts;
+        EXPECT_FALSE(requests.back().beta);
+        EXPECT_GE(update.connect, c.updateAtLeast.connect) << "the update lookup";
+        EXPECT_LE(update.connect, c.updateAtMost.connect) << "the update lookup";
+        EXPECT_GE(update.total, c.updateAtLeast.total) << "the update lookup";
+        EXPECT_LE(update.total, c.updateAtMost.total) << "the update lookup";
         backend->Stop();
         backend.reset();
         support::HttpRequest::set_default_http_client(nullptr);

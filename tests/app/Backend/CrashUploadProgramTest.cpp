@@ -1,6 +1,6 @@
 // The previous run's crash report and the user's consent, in the running program: the report is
 // sent to the (loopback) S3 bucket only once the terms are accepted; a bucket that stops answering
-// does not hold the program's quit.
+// does not hold the program's quit, and one that answers or reads slowly still gets the report.
 
 #include "common/app/OnlinePeerFixture.h"
 #include "common/program/ProgramRigTest.h"
@@ -48,6 +48,14 @@ protected:
 
     void EditConfiguration(rapidjson::Document& config) override {
         config["App"]["Agreement"].SetBool(termsAccepted);
+    }
+
+    // A run that crashes, then a run with the terms accepted whose bucket answers at `pace`.
+    void RunAfterACrash(corvane::peer::OnlinePeer::Pace pace) {
+        Run(false);
+        ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
+        peer->SetS3Pace(pace);
+        Run(true);
     }
 
     std::vector<std::string> PendingReports() const {
@@ -138,25 +146,22 @@ TEST_F(CrashUploadProgramTest, WaitingReportsAreFewAndPrivateAndAFailedUploadIsN
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return PendingReports().empty(); }, 10s));
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 
-    // The next start with the bucket back has nothing to send.
+    // The next start with the bucket back has nothing to send, and says only that.
     SetEnv("CORVANE_S3_ENDPOINT", "http://127.0.0.1:" + std::to_string(peer->S3Port()));
     Run(true);
-    // The log goes on from the earlier runs: this run's line is the second.
-    ASSERT_TRUE(WaitForLog("Crash dump uploaded: ", 60s, 2)) << ProgramOutput();
-    EXPECT_NE(ProgramLog().find("No crash dump to upload"), std::string::npos) << ProgramOutput();
+    ASSERT_TRUE(WaitForLog("No crash dump to upload", 60s)) << ProgramOutput();
+    // The log goes on from the earlier runs: the failed upload's line stays the only one (a line
+    // would follow within a tick of the program's pump).
+    EXPECT_FALSE(WaitForLog("Crash dump uploaded: ", 1s, 2)) << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
     EXPECT_TRUE(peer->Objects().empty());
     EXPECT_TRUE(peer->Requests("/").empty());
-    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
 // A bucket that takes the upload and never answers: a quit while the upload waits ends the program
-// within seconds, and without a quit the upload is given up within seconds, not when the transfer's
-// time-out (minutes) runs out.
+// within seconds, and the report cut short waits for the next start, which sends it.
 TEST_F(CrashUploadProgramTest, AQuitDoesNotWaitForABucketThatNeverAnswers) {
-    Run(false);
-    ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
-    peer->SetS3Pace(corvane::peer::OnlinePeer::S3Pace::Never);
-    Run(true);
+    ASSERT_NO_FATAL_FAILURE(RunAfterACrash(corvane::peer::OnlinePeer::Pace::Never));
     ASSERT_TRUE(WaitForLog("Uploading crash dump", 60s)) << ProgramOutput();
     ASSERT_TRUE(peer->WaitForRequests("/", 1, 30s)) << ProgramOutput();
 
@@ -169,27 +174,56 @@ TEST_F(CrashUploadProgramTest, AQuitDoesNotWaitForABucketThatNeverAnswers) {
     EXPECT_EQ(*exitCode, 0) << ProgramOutput();
     EXPECT_LT(took, 10s);
 
-    // The report cut short by the quit waits for the next start, whose upload is given up once the
-    // bucket has been silent for a few seconds.
     ASSERT_EQ(PendingReports().size(), 1u);
+    EXPECT_EQ(ProgramLog().find("Crash dump uploaded: "), std::string::npos) << "the quit is not an outcome";
+    peer->SetS3Pace(corvane::peer::OnlinePeer::Pace::Prompt);
     Run(true);
-    ASSERT_TRUE(WaitForLog("Uploading crash dump", 60s, 2)) << ProgramOutput();
-    const auto uploading = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitForLog("Crash dump uploaded: 0", 60s)) << ProgramOutput();
-    const auto gaveUp =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - uploading);
-    std::printf("the upload was given up %lld ms after it began\n", static_cast<long long>(gaveUp.count()));
-    EXPECT_LT(gaveUp, 30s);
+    ASSERT_TRUE(WaitForLog("Crash dump uploaded: ", 60s)) << ProgramOutput();
+    EXPECT_NE(ProgramLog().find("Crash dump uploaded: 1"), std::string::npos) << ProgramOutput();
+    EXPECT_EQ(peer->Objects().size(), 1u);
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return PendingReports().empty(); }, 10s));
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
-// A bucket that answers slowly, a byte every half second for longer than a stalled transfer is
-// given: the upload goes on and the report arrives.
+// A bucket that reads the report slowly (at 1 KB/s): the report waits in the connection's buffers,
+// so the upload seems to stand still for many seconds, yet it moves, and the bucket takes all of it.
+// The outcome is logged once the bucket has answered, and only then is the report deleted.
+TEST_F(CrashUploadProgramTest, ABucketThatDrainsSlowlyGetsTheWholeReport) {
+    ASSERT_NO_FATAL_FAILURE(RunAfterACrash(corvane::peer::OnlinePeer::Pace::Drain));
+    ASSERT_TRUE(WaitForLog("Uploading crash dump", 60s)) << ProgramOutput();
+    const auto uploading = std::chrono::steady_clock::now();
+    bool goneBeforeTheOutcome = false;
+    ASSERT_TRUE(TestQt::RunEventsUntil(
+        [&] {
+            // The reports first: the program logs the outcome before it deletes them.
+            const bool pending = !PendingReports().empty();
+            const bool logged = ProgramLog().find("Crash dump uploaded: ") != std::string::npos;
+            goneBeforeTheOutcome = goneBeforeTheOutcome || (!pending && !logged);
+            return logged;
+        },
+        45s))
+        << ProgramOutput();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - uploading);
+    const auto objects = peer->Objects();
+    const size_t size = objects.empty() ? 0 : objects[0].body.size();
+    std::printf("the upload of %zu bytes at %d B/s ended %lld ms after it began\n", size, peer->kDrainBytesPerSecond,
+                static_cast<long long>(took.count()));
+    EXPECT_NE(ProgramLog().find("Crash dump uploaded: 1"), std::string::npos) << ProgramOutput();
+    EXPECT_EQ(ProgramLog().find("Crash dump uploaded: 0"), std::string::npos) << ProgramOutput();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].body.compare(0, 2, "PK"), 0) << "the report is sent as a zip archive";
+    // Large enough to seem to stand still for more than ten seconds at that pace.
+    EXPECT_GT(size, static_cast<size_t>(10 * peer->kDrainBytesPerSecond));
+    EXPECT_FALSE(goneBeforeTheOutcome) << "the report was deleted before the upload's outcome";
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return PendingReports().empty(); }, 10s));
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+// A bucket that answers slowly, a byte every half second for longer than ten seconds: the upload
+// goes on and the report arrives.
 TEST_F(CrashUploadProgramTest, ASlowButMovingUploadCompletes) {
-    Run(false);
-    ASSERT_EQ(program.Stop(SIGSEGV), 128 + SIGSEGV) << ProgramOutput();
-    peer->SetS3Pace(corvane::peer::OnlinePeer::S3Pace::Trickle);
-    Run(true);
+    ASSERT_NO_FATAL_FAILURE(RunAfterACrash(corvane::peer::OnlinePeer::Pace::Trickle));
     ASSERT_TRUE(WaitForLog("Crash dump uploaded: ", 60s + std::chrono::seconds(peer->kTrickleSeconds)))
         << ProgramOutput();
     EXPECT_NE(ProgramLog().find("Crash dump uploaded: 1"), std::string::npos) << ProgramOutput();

@@ -106,6 +106,37 @@ TEST(AudioLightSynchronizerOffline, PalettesSkipGreysRepeatShortOnesAndDropEmpty
     EXPECT_EQ(synchronizer->GetMusicConfig().get(), static_cast<IMusicConfig*>(synchronizer.get()));
 }
 
+// A hand-edited or damaged file: components above 255 are no colour, like greys, and the log says
+// which stored palette lost colours and which was removed.
+TEST(AudioLightSynchronizerOffline, ColoursAboveTheByteRangeAreSkippedAndTheDamagedPaletteIsLogged) {
+    AppLogCapture log;
+    LightApiRig rig;
+    auto& core = rig.configuration->core;
+    SetUserPalettes(core,
+                    {MakePalette({300, 0, 0, 255, 0, 0, 0, 0, 70000, 0, 255, 0, 4294967295u, 0, 0, 999, 999, 999}),
+                     MakePalette({256, 256, 0, 10, 10, 10}),  // nothing but a damaged colour and a grey
+                     MakePalette({4, 4, 4}),                  // greys only
+                     MakePalette({0, 0, 255})});
+    auto synchronizer = AudioLightSynchronizer::Create(rig.core, std::make_shared<ScriptedMusicAnalyser>());
+
+    const auto palettes = synchronizer->GetPalettes();
+    ASSERT_EQ(palettes.size(), 7u);
+    const Graphics::Color red{255, 0, 0, 0, 8}, green{0, 255, 0, 0, 8}, blue{0, 0, 255, 0, 8};
+    ASSERT_EQ(palettes[5].size(), 30u);
+    for (std::size_t i = 0; i < palettes[5].size(); ++i) {
+        EXPECT_EQ(palettes[5][i], i % 2 == 0 ? red : green) << "colour " << i << " of the damaged palette";
+    }
+    EXPECT_EQ(palettes[6].front(), blue);
+    EXPECT_EQ(core.GetAppMode().GetMusic().GetPalettes().Size(), 2u);
+
+    const std::string prefix = "[AudioLightSynchronizer::ReloadPalettes] /Core/AppMode/Music/Palettes/";
+    EXPECT_EQ(log.Count(prefix + "0 is damaged: 4 of its colours hold values above 255 and are skipped\n"), 1);
+    EXPECT_EQ(log.Count(prefix + "1 is damaged: 1 of its colours hold values above 255 and are skipped\n"), 1);
+    EXPECT_EQ(log.Count(prefix + "1 holds no colour the lights can show and is removed\n"), 1);
+    EXPECT_EQ(log.Count(prefix + "2 holds no colour the lights can show and is removed\n"), 1);
+    EXPECT_EQ(log.Count(prefix + "3 "), 0) << "a sound palette is not logged";
+}
+
 TEST(AudioLightSynchronizerOffline, ReloadingMusicSettingsHandsTheOptionsToTheAnalyser) {
     LightApiRig rig;
     auto analyser = std::make_shared<ScriptedMusicAnalyser>();

@@ -29,28 +29,6 @@ using namespace std::chrono_literals;
 constexpr std::uint16_t kRelayedStreamPort = 2100;
 constexpr std::uint16_t kSimulatorBehindRelayPort = 2101;
 
-// The v2 id of the area that streams now (empty when none does).
-std::string StreamingAreaId(BridgeSimProcess& simulator)
-{
-    rapidjson::Document state;
-    state.Parse(simulator.control("GET", "/control/state").body.c_str());
-    if (!state.IsObject() || !state.HasMember("areas") || !state["areas"].IsArray()) {
-        return {};
-    }
-    for (const auto& area : state["areas"].GetArray()) {
-        if (area.IsObject() && area.HasMember("active") && area["active"].IsBool() && area["active"].GetBool() &&
-            area.HasMember("v2id") && area["v2id"].IsString()) {
-            return area["v2id"].GetString();
-        }
-    }
-    return {};
-}
-
-bool AnAreaStreams(BridgeSimProcess& simulator)
-{
-    return !StreamingAreaId(simulator).empty();
-}
-
 size_t Occurrences(const std::string& text, const std::string& needle)
 {
     size_t count = 0;
@@ -76,7 +54,7 @@ TEST_F(StreamLostProgramTest, OnlyARefusalThatLastsEndsTheSessionOnceAndReleases
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
-    const std::string area = StreamingAreaId(*simulator);
+    const std::string area = StreamingArea();
     ASSERT_FALSE(area.empty());
     ASSERT_GT(relay.Forwarded(), 0u) << "the stream does not pass the relay";
 
@@ -95,7 +73,7 @@ TEST_F(StreamLostProgramTest, OnlyARefusalThatLastsEndsTheSessionOnceAndReleases
     // Past the time refusals may last before the bridge counts as lost, the session goes on.
     const auto endedEarly = WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state != "syncing"; }, 3s);
     EXPECT_FALSE(endedEarly.has_value()) << ProgramOutput();
-    EXPECT_TRUE(AnAreaStreams(*simulator));
+    EXPECT_FALSE(StreamingArea().empty());
     EXPECT_GT(relay.Forwarded(), forwarded + 50);
 
     relay.CloseListeningPort();
@@ -111,7 +89,7 @@ TEST_F(StreamLostProgramTest, OnlyARefusalThatLastsEndsTheSessionOnceAndReleases
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
                 stopped->state.c_str());
     EXPECT_TRUE(WaitForLog("Light sync stopped (", 5s)) << ProgramOutput();
-    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !AnAreaStreams(*simulator); }, 10s)) << ProgramOutput();
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return StreamingArea().empty(); }, 10s)) << ProgramOutput();
 
     // The area renamed after the release is reported after the bridge's event for the release
     // (any group-list report from that event on comes after a message that event would send):

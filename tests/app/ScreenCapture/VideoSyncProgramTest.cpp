@@ -13,6 +13,9 @@
 
 #include <rapidjson/document.h>
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace corvane::test {
@@ -28,12 +31,18 @@ struct Rgb {
 };
 
 // The colours of the left lamp (channel 0) and the right lamp (channel 1) in the last stream
-// message the simulator received.
-std::optional<std::pair<Rgb, Rgb>> LampColours(BridgeSimProcess& simulator)
+// message the simulator received, and when it received it.
+struct Lamps {
+    Rgb left, right;
+    std::chrono::steady_clock::time_point received;
+};
+
+std::optional<Lamps> NewestLamps(BridgeSimProcess& simulator)
 {
     rapidjson::Document frames;
     frames.Parse(simulator.control("GET", "/control/frames?last=1").body.c_str());
-    if (frames.HasParseError() || !frames.IsArray() || frames.Empty() || !frames[0].HasMember("channels")) {
+    if (frames.HasParseError() || !frames.IsArray() || frames.Empty() || !frames[0].HasMember("channels") ||
+        !frames[0].HasMember("received_us")) {
         return std::nullopt;
     }
     std::optional<Rgb> left, right;
@@ -48,7 +57,9 @@ std::optional<std::pair<Rgb, Rgb>> LampColours(BridgeSimProcess& simulator)
     if (!left || !right) {
         return std::nullopt;
     }
-    return std::make_pair(*left, *right);
+    // The simulator stamps frames with CLOCK_MONOTONIC, the clock of std::chrono::steady_clock here.
+    const std::chrono::microseconds received(frames[0]["received_us"].GetInt64());
+    return Lamps{*left, *right, std::chrono::steady_clock::time_point(received)};
 }
 
 // A lamp shows the primary when its channel is bright and the other two together stay under a quarter of it.
@@ -57,6 +68,12 @@ bool Shows(const Rgb& c, std::uint32_t primary)
     const int main = primary == kRed ? c.r : primary == kGreen ? c.g : c.b;
     const int others = c.r + c.g + c.b - main;
     return main > 20000 && others * 4 < main;
+}
+
+// A lamp over a part of the monitor that shows nothing.
+bool Dark(const Rgb& c)
+{
+    return c.r + c.g + c.b < 3000;
 }
 
 class VideoSyncProgramTest : public ProgramRigTest {
@@ -77,13 +94,27 @@ protected:
         return LampsShow(left, right);
     }
 
+    // Waits until the lamps show the colours. After a display change that takes the program's window
+    // off its screen, a machine with twice as many busy threads as cores kept the program's GUI
+    // thread (which chooses the displays anew) from it for up to 14 s.
     bool LampsShow(std::uint32_t left, std::uint32_t right) {
         return TestQt::RunEventsUntil(
             [&] {
-                const auto lamps = LampColours(*simulator);
-                return lamps && Shows(lamps->first, left) && Shows(lamps->second, right);
+                const auto lamps = NewestLamps(*simulator);
+                return lamps && Shows(lamps->left, left) && Shows(lamps->right, right);
             },
-            20s);
+            45s);
+    }
+
+    // Whether the session still streams to the area 5 s from now, with lamps as `wanted` says.
+    bool SyncGoesOn(const std::function<bool(const Lamps&)>& wanted) {
+        const auto from = std::chrono::steady_clock::now();
+        return TestQt::RunEventsUntil(
+            [&] {
+                const auto lamps = NewestLamps(*simulator);
+                return lamps && lamps->received >= from + 5s && wanted(*lamps) && !StreamingArea().empty();
+            },
+            30s);
     }
 
     std::string LastLamps()
@@ -142,8 +173,39 @@ TEST_F(VideoSyncProgramTest, CaptureFollowsTheNewPrimaryMonitorWhileSyncing) {
     pattern->paint({{0, 0, half, kHeight, kRed}, {half, 0, half, kHeight, kBlue}});
     ASSERT_TRUE(LampsShow(kRed, kRed)) << "only the primary monitor, the left one, is captured" << LastLamps();
 
+    const auto changed = std::chrono::steady_clock::now();
     ASSERT_TRUE(display.setMonitors({{"EAST", half, 0, half, kHeight}, {"WEST", 0, 0, half, kHeight}}));
     EXPECT_TRUE(LampsShow(kBlue, kBlue)) << LastLamps() << ProgramLog();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
+    std::printf("the lamps showed the new primary monitor %lld ms after its change began\n",
+                static_cast<long long>(took.count()));
+}
+
+// The screen shrinks under a small primary monitor, which then lies partly past the screen's
+// edge, and grows back: the session goes on throughout, with the lamps taking the picture, black
+// where the monitor shows no screen.
+TEST_F(VideoSyncProgramTest, SyncGoesOnWhileTheScreenShrinksUnderTheMonitorAndGrowsBack) {
+    const XvfbDisplay::Monitor monitor{"SMALL", 1200, 500, 640, 480};
+    ASSERT_TRUE(display.setMonitors({monitor}));
+    ASSERT_NO_FATAL_FAILURE(StartSyncing());
+    const auto paintHalves = [&](std::uint32_t left, std::uint32_t right) {
+        const int half = monitor.width / 2;
+        pattern->paint({{monitor.x, monitor.y, half, monitor.height, left},
+                        {monitor.x + half, monitor.y, half, monitor.height, right}});
+    };
+    paintHalves(kRed, kBlue);
+    ASSERT_TRUE(LampsShow(kRed, kBlue)) << LastLamps() << ProgramLog();
+
+    // The right lamp takes its colour from nine tenths across the monitor: now past the edge at 1600.
+    ASSERT_TRUE(display.resizeScreen(1600, 900));
+    paintHalves(kGreen, kBlue);
+    EXPECT_TRUE(SyncGoesOn([](const Lamps& lamps) { return Shows(lamps.left, kGreen) && Dark(lamps.right); }))
+        << LastLamps() << ProgramLog();
+
+    ASSERT_TRUE(display.resizeScreen(kWidth, kHeight));
+    paintHalves(kBlue, kRed);
+    EXPECT_TRUE(SyncGoesOn([](const Lamps& lamps) { return Shows(lamps.left, kBlue) && Shows(lamps.right, kRed); }))
+        << LastLamps() << ProgramLog();
 }
 
 }  // namespace

@@ -386,7 +386,19 @@ TEST_F(X11Capture, TwoMonitorsGiveFrameSetsOfTwoFramesOfTheirSizesOnTheCapturers
     }
 }
 
-TEST_F(X11Capture, VanishedMonitorIsWaitedForThenSourceLost)
+// Captures of the display until one answers an error (None when none did within 5 s).
+int CaptureUntilAnError(X11CaptureMethod& method)
+{
+    int error = None;
+    const auto start = std::chrono::steady_clock::now();
+    while (error == None && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        method.Capture(error, {}, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return error;
+}
+
+TEST_F(X11Capture, VanishedMonitorIsReportedGoneOnceThenWaitedForWhileTheDisplayIsKept)
 {
     const auto displays = TwoPaintedMonitors(1920, 1080, 960, kRed, kBlue);
     ASSERT_FALSE(HasFailure());
@@ -396,18 +408,17 @@ TEST_F(X11Capture, VanishedMonitorIsWaitedForThenSourceLost)
     ASSERT_TRUE(FreshX11Frame(method, error, {}, true));
 
     AppLogCapture log;
-    // The grab thread may see the monitor go before the change's command returns: the wait is
-    // counted from before the change.
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(server.setMonitors({{"ONLY", 0, 0, 1920, 1080}}));
-    error = None;
-    while (error == None && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-        method.Capture(error, {}, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(error, SourceLost);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_EQ(CaptureUntilAnError(method), DisplayGone);
+    EXPECT_EQ(log.Count("went away"), 1);
+
+    // The application keeps the display (it has no other): from the next capture on, the monitor
+    // has the restart time to come back.
+    const auto kept = std::chrono::steady_clock::now();
+    EXPECT_EQ(CaptureUntilAnError(method), SourceLost);
+    EXPECT_GE(std::chrono::steady_clock::now() - kept, std::chrono::milliseconds(300));
     EXPECT_EQ(log.Count("Timeout waiting for stream to restart!\n"), 1);
+    EXPECT_EQ(log.Count("went away"), 1);
 
     // The monitor comes back: captures go on silently.
     ASSERT_TRUE(server.setMonitors({{"LEFT", 0, 0, 960, 1080}, {"RIGHT", 960, 0, 960, 1080}}));
@@ -415,6 +426,57 @@ TEST_F(X11Capture, VanishedMonitorIsWaitedForThenSourceLost)
     method.SetDisplay(again[1]);
     EXPECT_TRUE(FreshX11Frame(method, error, {}, true));
     EXPECT_EQ(error, None);
+}
+
+// The screen shrinks under monitors that then lie partly or wholly past its edge: each frame keeps
+// its monitor's size, with the screen where the monitor shows it and black beyond the edge.
+TEST_F(X11Capture, MonitorsPastTheScreensEdgeGiveWholeFramesBlackBeyondIt)
+{
+    struct Probe {
+        double x, y;  // across and down the frame
+        std::uint32_t colour;
+    };
+    struct Case {
+        XvfbDisplay::Monitor monitor;
+        bool downsize;
+        int frameWidth, frameHeight;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {{"SMALL", 1200, 500, 640, 480}, false, 640, 480, {{0.25, 0.25, kGreen}, {0.9, 0.5, 0}, {0.25, 0.95, 0}}},
+        {{"LARGE", 640, 0, 1280, 1080}, true, 1024, 864, {{0.25, 0.25, kGreen}, {0.9, 0.5, 0}, {0.25, 0.9, 0}}},
+        {{"BEYOND", 1700, 100, 200, 200}, false, 200, 200, {{0.5, 0.5, 0}}},
+    };
+    StartServer(1920, 1080);
+    std::vector<XvfbDisplay::Monitor> monitors;
+    for (const Case& row : cases) {
+        monitors.push_back(row.monitor);
+    }
+    ASSERT_TRUE(server.setMonitors(monitors));
+    ASSERT_TRUE(server.resizeScreen(1600, 900));
+    pattern->paint({{0, 0, 1600, 900, kGreen}});
+    const auto displays = Displays();
+    ASSERT_EQ(displays.size(), cases.size());
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& row = cases[i];
+        SCOPED_TRACE(row.monitor.name);
+        auto method = StartedMethod(displays[i]);
+        int error = -1;
+        auto frame = FreshX11Frame(*method, error, {}, row.downsize);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(error, None);
+        int x, y, w, h;
+        frame->GetRect(x, y, w, h, false);
+        ASSERT_EQ(std::make_pair(w, h), std::make_pair(row.frameWidth, row.frameHeight));
+        ASSERT_TRUE(frame->Lock());
+        for (const Probe& probe : row.probes) {
+            const std::uint32_t found =
+                PixelAt(*frame, static_cast<int>(probe.x * w), static_cast<int>(probe.y * h));
+            EXPECT_TRUE(Near(found, probe.colour)) << std::hex << found << " at " << probe.x << ", " << probe.y;
+        }
+        frame->Unlock();
+    }
 }
 
 TEST_F(X11Capture, LostConnectionIsCaptureFailedAndTheThreadKeepsTrying)

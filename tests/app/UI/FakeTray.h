@@ -2,6 +2,11 @@
 
 #include <xcb/xcb.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -52,5 +57,24 @@ private:
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = 0;
 };
+
+// The balloon a tray icon embedded in the tray shows a message in (Qt's own widget), null while
+// none shows.
+inline QWidget* ShownBalloon() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (std::strcmp(widget->metaObject()->className(), "QBalloonTip") == 0 && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+inline QStringList BalloonTexts(QWidget* balloon) {
+    QStringList texts;
+    for (QLabel* label : balloon->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    return texts;
+}
 
 }  // namespace corvane::test

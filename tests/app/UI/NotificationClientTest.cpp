@@ -1,5 +1,7 @@
 #include "Source/UI/NotificationClient.h"
 #include "tests/common/app/GuiOnXvfb.h"
+#include "tests/common/dbus/NotificationService.h"
+#include "tests/common/dbus/PrivateSessionBus.h"
 #include "FakeTray.h"
 #include "tests/common/qt/EventLoop.h"
 #include "tests/common/qt/ProcessOfItsOwn.h"
@@ -13,33 +15,19 @@
 #include <QTest>
 #include <QWidget>
 
-#include <cstring>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace UI {
 namespace {
 
+using corvane::test::BalloonTexts;
 using corvane::test::FakeTray;
-
-// The balloon the tray icon shows a message in (Qt's own widget when the tray is an XEmbed one).
-QWidget* ShownBalloon() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (std::strcmp(widget->metaObject()->className(), "QBalloonTip") == 0 && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-QStringList Texts(QWidget* balloon) {
-    QStringList texts;
-    for (QLabel* label : balloon->findChildren<QLabel*>()) {
-        texts << label->text();
-    }
-    return texts;
-}
+using corvane::test::ShownBalloon;
 
 QIcon LampIcon() {
     QPixmap pixmap(22, 22);
@@ -53,10 +41,16 @@ protected:
         if (TestQt::RanInAChildProcess()) {
             return;
         }
+        // The desktop's session bus is a private one, where only the test's services run.
+        ASSERT_TRUE(bus.Start(std::chrono::seconds(5), corvane::test::PrivateSessionBus::Activation::None))
+            << bus.Output();
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
         if (corvane::test::GuiOnXvfb({1280, 800, 24, {}}) == nullptr) {
             GTEST_SKIP() << "needs its own process with an X server";
         }
     }
+
+    corvane::test::PrivateSessionBus bus;
 };
 
 TEST_F(NotificationClientTest, WithATrayTheMessageIsShownAndAClickCallsTheNewestCallback) {
@@ -77,8 +71,8 @@ TEST_F(NotificationClientTest, WithATrayTheMessageIsShownAndAClickCallsTheNewest
                              [&](const std::string& data) { clicks.push_back("second " + data); }, "two");
     ASSERT_TRUE(TestQt::RunEventsUntil([] { return ShownBalloon() != nullptr; }));
     QWidget* balloon = ShownBalloon();
-    EXPECT_TRUE(Texts(balloon).contains("Information")) << Texts(balloon).join(" | ").toStdString();
-    EXPECT_TRUE(Texts(balloon).contains("The program keeps running in the tray."));
+    EXPECT_TRUE(BalloonTexts(balloon).contains("Information")) << BalloonTexts(balloon).join(" | ").toStdString();
+    EXPECT_TRUE(BalloonTexts(balloon).contains("The program keeps running in the tray."));
 
     QTest::mouseClick(balloon, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !clicks.empty(); }));
@@ -99,6 +93,63 @@ TEST_F(NotificationClientTest, WithoutATrayNothingIsShownAndNothingIsCalled) {
     QTest::qWait(50);
     EXPECT_EQ(ShownBalloon(), nullptr);
     EXPECT_FALSE(clicked);
+}
+
+// An icon outside an X tray (shown by a D-Bus tray host, or by none) hands its messages to the
+// desktop's notification service, says whether the service took each, and a click on any of them
+// calls the newest callback.
+TEST_F(NotificationClientTest, OutsideAnXTrayTheDesktopsServiceShowsTheMessageAndAClickCallsTheNewestCallback) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
+    corvane::test::NotificationService service;
+    ASSERT_TRUE(service.Start(bus.Address()));
+    QSystemTrayIcon icon(LampIcon());
+    icon.show();
+    const auto client = CreateNotificationClient(&icon);
+
+    std::vector<std::string> clicks;
+    std::vector<bool> shown;
+    client->ShowNotification("First", "Older message", 0, 10000,
+                             [&](const std::string& data) { clicks.push_back("first " + data); }, "one",
+                             [&](bool taken) { shown.push_back(taken); });
+    client->ShowNotification("Information", "The program keeps running in the tray.", 1, 10000,
+                             [&](const std::string& data) { clicks.push_back("second " + data); }, "two",
+                             [&](bool taken) { shown.push_back(taken); });
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown, (std::vector<bool>{true, true}));
+    EXPECT_EQ(service.shown,
+              (std::vector<std::string>{"First: Older message", "Information: The program keeps running in the tray."}));
+    EXPECT_EQ(ShownBalloon(), nullptr);
+
+    ASSERT_TRUE(service.Click(1));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !clicks.empty(); }));
+    EXPECT_EQ(clicks, std::vector<std::string>{"second two"});
+}
+
+// A desktop without a notification service, or one that refuses the message, shows nothing: the
+// caller learns that it was not shown.
+TEST_F(NotificationClientTest, AMessageNoServiceTookIsReportedNotShown) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
+    QSystemTrayIcon icon(LampIcon());
+    icon.show();
+    const auto client = CreateNotificationClient(&icon);
+    for (const bool refusing : {false, true}) {
+        SCOPED_TRACE(refusing ? "a refusing service" : "no service");
+        corvane::test::NotificationService service(refusing);
+        if (refusing) {
+            ASSERT_TRUE(service.Start(bus.Address()));
+        }
+        std::optional<bool> shown;
+        client->ShowNotification("Information", "Nobody sees this", 0, 10000, [](const std::string&) {}, "",
+                                 [&](bool taken) { shown = taken; });
+        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return shown.has_value(); }));
+        EXPECT_FALSE(*shown);
+        EXPECT_TRUE(service.shown.empty());
+        EXPECT_EQ(service.refused.size(), refusing ? 1u : 0u);
+    }
 }
 
 TEST_F(NotificationClientTest, BeforeInitOrWithoutAnIconAMessageIsDropped) {

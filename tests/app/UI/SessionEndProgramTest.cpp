@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -31,20 +32,26 @@ protected:
         return simulator->control("GET", "/control/state").body.find("\"active\":true") != std::string::npos;
     }
 
-    // The push-link requests (POST /api/) the simulator has received.
-    int PushLinkRequests() const {
+    // The requests of this method and path that the simulator has received, also those it still
+    // holds; a path ending in "*" stands for every path it begins, as in the simulator's faults.
+    int RequestsTo(const std::string& method, const std::string& path) const {
         rapidjson::Document requests;
         requests.Parse(simulator->control("GET", "/control/requests").body.c_str());
         int count = 0;
         if (requests.HasParseError() || !requests.IsArray()) return count;
+        const bool prefix = !path.empty() && path.back() == '*';
+        const std::string wanted = prefix ? path.substr(0, path.size() - 1) : path;
         for (const auto& request : requests.GetArray()) {
-            if (request.HasMember("method") && request.HasMember("path") && request["method"] == "POST" &&
-                request["path"] == "/api/") {
-                ++count;
-            }
+            if (!request.HasMember("method") || !request.HasMember("path") || request["method"] != method.c_str())
+                continue;
+            const std::string seen = request["path"].GetString();
+            if (prefix ? seen.rfind(wanted, 0) == 0 : seen == wanted) ++count;
         }
         return count;
     }
+
+    // The push-link requests (POST /api/) the simulator has received.
+    int PushLinkRequests() const { return RequestsTo("POST", "/api/"); }
 
     bool LeftACrash() const { return std::filesystem::exists(DataFile("crash")); }
 };
@@ -145,6 +152,132 @@ INSTANTIATE_TEST_SUITE_P(Orders, QuitSignalsProgramTest,
                                            QuitSignals{"TerminateAndHangUpTogether", {SIGTERM, SIGHUP}, 0ms},
                                            QuitSignals{"HangUp50msAfterTerminate", {SIGTERM, SIGHUP}, 50ms}),
                          [](const ::testing::TestParamInfo<QuitSignals>& info) { return info.param.name; });
+
+// Started with the hang-up ignored (nohup), the program keeps it ignored: closing the terminal it
+// was started from leaves it syncing, while SIGTERM still ends it as a quit.
+bool HangUpIgnored(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGHUP - 1)) & 1;
+    }
+    return false;
+}
+
+TEST_F(SessionEndProgramTest, AHangUpIgnoredAtStartStaysIgnoredWhileTerminateStillQuits) {
+    ASSERT_TRUE(StartProgram(Command{{"nohup"}, {}, {"-swr"}})) << ProgramOutput();
+    RemoteClient client;
+    size_t next = 0;
+    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
+    EXPECT_TRUE(HangUpIgnored(program.Pid())) << "the program caught the hang-up it was started without";
+
+    const auto syncing = ParseProgramStatus(client.messages.back());
+    ASSERT_TRUE(syncing.has_value());
+    ASSERT_EQ(::kill(program.Pid(), SIGHUP), 0);
+    // A brightness step answered after the hang-up: the GUI thread has run past it.
+    const int step = syncing->bri <= 50 ? 10 : -10;
+    client.Send(R"({"command":"inc_bri","data":{"step":)" + std::to_string(step) + "}}");
+    EXPECT_TRUE(WaitForStatus(client, next, [&](const ProgramStatus& status) { return status.bri != syncing->bri; }))
+        << ProgramOutput();
+    EXPECT_TRUE(program.Running()) << ProgramOutput();
+    EXPECT_TRUE(AnAreaStreams()) << ProgramOutput();
+
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !AnAreaStreams(); }, 5s * kSanitizerWaitFactor))
+        << ProgramOutput();
+    const auto exitCode = program.WaitForExit(30s * kSanitizerWaitFactor);
+    ASSERT_TRUE(exitCode.has_value()) << ProgramOutput();
+    EXPECT_EQ(*exitCode, 0) << ProgramOutput();
+}
+
+// A bridge that stops answering: requests are held at the bridge without an answer (the
+// simulator's "hang"). SIGTERM still ends the program within seconds, with 0 and without a crash
+// report. Where the release of the area is held, the log says that it could not be released; where
+// only the connection check is held, the session ends as usual; where the start of the area is
+// held, no session begins.
+enum class Held { AreaStop, ConnectionCheck, AreaStart, Everything };
+
+struct SilentBridgeRequest {
+    std::string name;
+    Held held;
+    std::string method;  // empty: every method
+    std::string path;
+};
+
+void PrintTo(const SilentBridgeRequest& request, std::ostream* out) {
+    *out << request.name;
+}
+
+class QuitWithASilentBridgeProgramTest : public SessionEndProgramTest,
+                                         public ::testing::WithParamInterface<SilentBridgeRequest> {
+protected:
+    bool Hang(const SilentBridgeRequest& silent) const {
+        const std::string fault =
+            R"({"method":")" + silent.method + R"(","path":")" + silent.path + R"(","action":"hang"})";
+        return simulator->control("POST", "/control/faults", fault).status == 200;
+    }
+
+    // Brings the program to the moment of the quit: syncing with the request held, or waiting for it.
+    void QuitWhenHeld(const SilentBridgeRequest& silent, RemoteClient& client, size_t& next) {
+        // A request that reaches the bridge once the fault is in place is held.
+        if (silent.held == Held::AreaStart) {
+            ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
+            ASSERT_TRUE(Hang(silent));
+            const int before = RequestsTo(silent.method, silent.path);
+            client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
+            ASSERT_TRUE(WaitUntil([&] { return RequestsTo(silent.method, silent.path) > before; },
+                                  30s * kSanitizerWaitFactor))
+                << ProgramOutput();
+            return;
+        }
+        ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
+        ASSERT_TRUE(Hang(silent));
+        const int before = RequestsTo(silent.method, silent.path);
+        if (silent.held == Held::ConnectionCheck) {
+            // The program checks the connection every 15 s: quit while a check is held.
+            ASSERT_TRUE(WaitUntil([&] { return RequestsTo(silent.method, silent.path) > before; },
+                                  30s * kSanitizerWaitFactor))
+                << ProgramOutput();
+        }
+    }
+};
+
+TEST_P(QuitWithASilentBridgeProgramTest, EndsWithinSeconds) {
+    const SilentBridgeRequest& silent = GetParam();
+    ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
+    RemoteClient client;
+    size_t next = 0;
+    QuitWhenHeld(silent, client, next);
+    if (HasFatalFailure()) return;
+
+    const auto quit = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const auto exitCode = program.WaitForExit(10s * kSanitizerWaitFactor);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit);
+    std::printf("the program %s %lld ms after SIGTERM\n", exitCode ? "ended" : "still ran",
+                static_cast<long long>(took.count()));
+    if (!exitCode) {
+        program.Kill();
+        FAIL() << "the quit waits for the bridge\n" << ProgramOutput();
+    }
+    EXPECT_EQ(*exitCode, 0) << ProgramOutput();
+    EXPECT_FALSE(LeftACrash()) << ProgramOutput();
+    const bool releaseHeld = silent.held == Held::AreaStop || silent.held == Held::Everything;
+    const std::string notReleased =
+        "The entertainment area could not be released: the bridge did not answer within 4 s";
+    EXPECT_EQ(ProgramLog().find(notReleased) != std::string::npos, releaseHeld) << ProgramOutput();
+    if (!releaseHeld) {
+        EXPECT_FALSE(AnAreaStreams()) << simulator->control("GET", "/control/state").body << "\n" << ProgramOutput();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldRequests, QuitWithASilentBridgeProgramTest,
+    ::testing::Values(
+        SilentBridgeRequest{"AreaStop", Held::AreaStop, "PUT", "/vorn/v2/resource/entertainment_configuration/*"},
+        SilentBridgeRequest{"ConnectionCheck", Held::ConnectionCheck, "GET", "/auth/v1"},
+        SilentBridgeRequest{"AreaStart", Held::AreaStart, "PUT", "/vorn/v2/resource/entertainment_configuration/*"},
+        SilentBridgeRequest{"Everything", Held::Everything, "", "/*"}),
+    [](const ::testing::TestParamInfo<SilentBridgeRequest>& info) { return info.param.name; });
 
 // The X server ends while the program syncs: the program ends its session as a quit does (the
 // stream stops and the area is released at the bridge), then exits without a crash. Drawn with

@@ -1,10 +1,10 @@
 // The real program's start-up and its first update check: the start-up goes on from the check's
-// result, so that an update the service requires gets the update window however long the service
-// takes to answer, while a network that cannot reach the service at all ends the check (and the
-// wait) within about the splash's minimum time. The update service is the loopback online peer;
-// the reference for a silent resolver is the same start with no route, where every lookup fails
-// at once. An installation the user cannot write (the program's folder mounted read-only) is never
-// offered an install and keeps running.
+// result, so that an update the service requires gets the update window, while the check as a whole
+// (the beta query and the update lookup together) ends within about the splash's minimum time, so
+// that neither a network that cannot reach the service nor a service that keeps silent holds the
+// window longer. The update service is the loopback online peer; the reference is the same start
+// with no route, where every lookup fails at once. An installation the user cannot write (the
+// program's folder mounted read-only) is never offered an install and keeps running.
 #include "common/app/OnlinePeerFixture.h"
 #include "common/netns/SilentNameServer.h"
 #include "common/program/ProgramRigTest.h"
@@ -60,23 +60,9 @@ struct StartUpCase {
     Shown expected;
     // Beta access on: the check asks the beta-access service first (the peer answers yes).
     bool betaAccess = false;
+    // How the peer's services answer.
+    corvane::peer::OnlinePeer::Pace pace = corvane::peer::OnlinePeer::Pace::Prompt;
 };
-
-// The program's own folder mounted read-only in a mount namespace of its own: the user cannot
-// write the installation, as with the system's package.
-std::vector<std::string> WithTheProgramFolderReadOnly() {
-    const std::string folder = std::string(CORVANE_BINARY_DIR) + "/bin";
-    return {"unshare",
-            "--mount",
-            "--propagation",
-            "private",
-            "--",
-            "/bin/sh",
-            "-c",
-            "mount --bind -o ro \"$1\" \"$1\" && shift && exec \"$@\"",
-            "sh",
-            folder};
-}
 
 class StartUpUpdateCheckProgramTest : public ProgramWithoutBusesTest {
 protected:
@@ -131,6 +117,7 @@ protected:
         if (c.service == Service::peer) {
             peer->SetUpdateAnswer(200, Offer(c.mandatory));
             peer->SetUpdateDelay(c.answerAfter);
+            peer->SetServicePace(c.pace);
             peer->SetBetaAnswer(200, R"({"beta":true})");
             // By name: the peer's certificate is for localhost.
             SetEnv("CORVANE_UPDATE_BASE", "https://localhost:" + std::to_string(peer->HttpsPort()));
@@ -219,8 +206,8 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
         {"mandatory, answered at 1.5 s", Service::peer, true, true, 1500ms, false, Shown::updateWindow},
         {"mandatory, notifications off, answered at 1.5 s", Service::peer, true, false, 1500ms, false,
          Shown::updateWindow},
-        {"mandatory, notifications off, answered at 5 s", Service::peer, true, false, 5000ms, false,
-         Shown::updateWindow},
+        // Later than the splash's time: the check is over before the answer comes.
+        {"mandatory, notifications off, answered at 5 s", Service::peer, true, false, 5000ms, false, Shown::mainWindow},
         {"optional, notifications off, answered at 1.5 s", Service::peer, false, false, 1500ms, false,
          Shown::mainWindow},
         {"mandatory, read-only installation, answered at 1.5 s", Service::peer, true, false, 1500ms, true,
@@ -251,8 +238,8 @@ TEST_F(StartUpUpdateCheckProgramTest, TheStartUpGoesOnFromTheFirstCheck) {
         if (c.service == Service::silentResolver)
             silent = after;
         StopSilentResolver(resolver);
-        if (c.service == Service::peer) {
-            // Every start found the offer (the log keeps the earlier starts' lines).
+        if (c.service == Service::peer && c.answerAfter < std::chrono::milliseconds(kSplashMs)) {
+            // Every start answered in time found the offer (the log keeps the earlier starts' lines).
             EXPECT_TRUE(WaitForLog("An update is available: 9.9.9", 10s, ++offersFound)) << ProgramOutput();
         }
         program.Stop();
@@ -311,6 +298,70 @@ TEST_F(StartUpUpdateCheckProgramTest, WithBetaAccessBothLookupsTogetherWaitAbout
         StopSilentResolver(resolver);
         program.Stop();
     }
+}
+
+}  // namespace
+}  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+using Pace = corvane::peer::OnlinePeer::Pace;
+
+// A service that takes the connection and then keeps silent, sends its headers only or trickles its
+// answer at 2 B/s (a captive portal, a broken proxy) holds the start-up about one splash time: the
+// first check's whole transfer, the beta query's and the update lookup's together, fails within about
+// the splash's minimum time (on the program's log clock), and the main window follows. The reference
+// is a start with no route, in the same run, whose main initialisation runs while the splash shows;
+// after a silent service it runs only once the check has failed, which a slow build makes longer.
+class SilentServiceStartUpTest : public StartUpUpdateCheckProgramTest {
+protected:
+    void RunSilentServices(bool betaAccess) {
+        const StartUpCase reference = {
+            "no route to the name server", Service::noRoute, false, true, 0ms, false, Shown::mainWindow, betaAccess};
+        const StartUpCase cases[] = {
+            {"a service that never answers", Service::peer, true, false, 0ms, false, Shown::mainWindow, betaAccess,
+             Pace::Never},
+            {"a service that sends its headers only", Service::peer, true, false, 0ms, false, Shown::mainWindow,
+             betaAccess, Pace::HeadersOnly},
+            {"a service that trickles its answer at 2 B/s", Service::peer, true, false, 0ms, false, Shown::mainWindow,
+             betaAccess, Pace::Trickle},
+        };
+        std::printf("beta access %s\n", betaAccess ? "on" : "off");
+        std::unique_ptr<SilentNameServer> noResolver;
+        const long long unreachable = RunCase(reference, noResolver);
+        program.Stop();
+        EXPECT_GT(unreachable, 0);
+        // The first query of the check is the one the service holds.
+        const std::string held = betaAccess ? "/default/lomrBetaWhitelist" : "/v1/checkUpdate";
+        for (const StartUpCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const size_t asked = peer->Requests(held).size();
+            const long long after = RunCase(c, noResolver);
+            EXPECT_GT(after, 0);
+            EXPECT_LE(after, unreachable + kSplashMs)
+                << "the unreachable service's window came after " << unreachable << " ms\n"
+                << ProgramOutput();
+            EXPECT_TRUE(peer->WaitForRequests(held, asked + 1, 10s)) << "the check did not reach the service";
+            // The log's clock: from the check's start to the failure the start-up goes on from.
+            const double checking = LogTime("Checking for update on");
+            const double failed = LogTime("The update check failed");
+            ASSERT_GE(checking, 0) << ProgramOutput();
+            ASSERT_GE(failed, checking) << ProgramOutput();
+            const long long checkMs = std::llround((failed - checking) * 1000);
+            std::printf("  the check failed %lld ms after it started\n", checkMs);
+            EXPECT_LE(checkMs, kSplashMs + 1000);
+            program.Stop();
+        }
+    }
+};
+
+TEST_F(SilentServiceStartUpTest, WithoutBetaAccessASilentServiceHoldsTheWindowAboutOneSplashTime) {
+    RunSilentServices(false);
+}
+
+TEST_F(SilentServiceStartUpTest, WithBetaAccessASilentServiceHoldsTheWindowAboutOneSplashTime) {
+    RunSilentServices(true);
 }
 
 }  // namespace

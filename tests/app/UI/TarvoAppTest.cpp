@@ -122,12 +122,12 @@ TEST_F(TarvoAppTest, ADeveloperBuildSkipsTheUpdateCheckUnlessInTestMode) {
 }
 
 TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
-    // The start-up goes on from the check's result, however long it takes; only reaching the
-    // service is bounded, to about the splash's minimum time (3 s by default).
+    // The start-up goes on from the check's result; the backend ends the check within about the
+    // splash's minimum time (3 s by default), which the application hands it as the check's bound.
     auto& fakes = Fakes(UpdateCheck::neverAnswers);
     Start(fakes);
     ASSERT_TRUE(ProcessUntil([&] { return fakes.journal.Has("update: CheckForUpdate"); }));
-    EXPECT_EQ(fakes.onlineServices->updateClient->reachWithin, std::chrono::seconds(3));
+    EXPECT_EQ(fakes.onlineServices->updateClient->finishWithin, std::chrono::seconds(3));
     QElapsedTimer pending;
     pending.start();
     while (pending.elapsed() < 4000) {
@@ -140,9 +140,9 @@ TEST_F(TarvoAppTest, TheMainInitialisationWaitsForTheUpdateCheckResult) {
     ASSERT_TRUE(ProcessUntil([&] { return app->IsInitialized(); }));
     EXPECT_FALSE(app->GetCheckingForUpdate());
 
-    // Later checks hold nothing up and may take the usual time to connect.
+    // Later checks hold nothing up and keep the services' own times.
     app->SetCheckingForUpdate(true);
-    EXPECT_EQ(fakes.onlineServices->updateClient->reachWithin, std::nullopt);
+    EXPECT_EQ(fakes.onlineServices->updateClient->finishWithin, std::nullopt);
 }
 
 TEST(TarvoAppUpdateCheck, TheFirstChecksBoundIsTheSplashTimeInWholeSecondsAtLeastOneAndNeverBeyondACheckOwn) {

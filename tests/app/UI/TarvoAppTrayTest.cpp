@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QImage>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -78,22 +78,33 @@ TEST_F(TarvoAppTrayTest, TheFirstCloseExplainsTheTrayOnceAndTheProgramKeepsRunni
         return;
     }
     configuration->GetAppConfig().SetShowFirstTimeNotifTray(true);
-    QSignalSpy notifications(&AppUtil::Instance(),
-                             qOverload<QString, QString, int32_t, OSNotificationType, UIType::SettingsSection>(
-                                 &AppUtil::ShowOSNotification));
     bool quit = false;
     const auto connection =
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { quit = true; });
 
+    // The X tray's icon shows the notice as its own balloon message.
     ShowAndClose();
-    ASSERT_EQ(notifications.count(), 1);
-    EXPECT_EQ(notifications.at(0).at(2).toInt(), 5000);
-    EXPECT_EQ(notifications.at(0).at(4).value<UIType::SettingsSection>(), UIType::Messaging);
+    QWidget* balloon = corvane::test::ShownBalloon();
+    ASSERT_NE(balloon, nullptr) << "the first close said nothing";
+    EXPECT_TRUE(corvane::test::BalloonTexts(balloon).contains("L-Information"));
+    EXPECT_TRUE(corvane::test::BalloonTexts(balloon).contains(
+        "L-The program will keep running in the system tray. To terminate the program, choose Quit in the context "
+        "menu of the Qir menu bar item."))
+        << corvane::test::BalloonTexts(balloon).join(" | ").toStdString();
     EXPECT_FALSE(configuration->GetAppConfig().GetShowFirstTimeNotifTray());
     EXPECT_EQ(app->GetApplicationActive(), 0);
+    // A click on it shows the window with the messages.
+    QTest::mouseClick(balloon, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] {
+        return app->GetMainWindow()->isVisible() && app->GetOpenSettings() &&
+               app->GetSettingsScreen() == UIType::Messaging;
+    }));
+    ASSERT_TRUE(TestQt::RunEventsUntil([] { return corvane::test::ShownBalloon() == nullptr; }));
 
-    ShowAndClose();
-    EXPECT_EQ(notifications.count(), 1) << "said once";
+    // The balloon shows at once, inside the close: the second close shows none.
+    app->GetMainWindow()->close();
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !app->GetMainWindow()->isVisible(); }));
+    EXPECT_EQ(corvane::test::ShownBalloon(), nullptr) << "said once";
     TestQt::RunEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_FALSE(quit);
     EXPECT_FALSE(app->IsQuitting());

@@ -73,7 +73,7 @@ TEST_F(TestSwitchesProgramTest, ThePeersRootsAreTrustedOnlyWithTheTestSwitchOrIn
         const size_t postsBefore = peer->AnalyticsBodies(true).size();
         ASSERT_TRUE(StartProgram(c.arguments)) << ProgramOutput();
         // The log keeps the earlier starts' lines.
-        ASSERT_TRUE(WaitForLog("Crash dump uploaded: ", 60s, ++starts)) << ProgramOutput();
+        ASSERT_TRUE(WaitForLog("No crash dump to upload", 60s, ++starts)) << ProgramOutput();
         if (c.peerTrusted) {
             // Beta access, the beta list's check and the start's usage events all reach the peer.
             EXPECT_TRUE(peer->WaitForRequests("/default/lomrBetaWhitelist", betaBefore + 1, 30s)) << ProgramOutput();

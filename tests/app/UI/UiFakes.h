@@ -202,7 +202,7 @@ public:
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> calls;
 };
 
-// Shows nothing; keeps each notification and its click handler.
+// Shows nothing; keeps each notification with its click handler and its report of being shown.
 class FakeNotificationClient : public Corvane::INotificationClient {
 public:
     struct Shown {
@@ -211,11 +211,12 @@ public:
         Corvane::OSNotificationType type;
         int durationMs;
         std::function<void(const std::string&)> onClick;
+        std::function<void(bool)> onShown;
     };
     void ShowNotification(const std::string& title, const std::string& message, Corvane::OSNotificationType type,
-                          int durationMs, const std::function<void(const std::string&)>& onClick,
-                          const std::string&) override {
-        shown.push_back({title, message, type, durationMs, onClick});
+                          int durationMs, const std::function<void(const std::string&)>& onClick, const std::string&,
+                          const std::function<void(bool)>& onShown) override {
+        shown.push_back({title, message, type, durationMs, onClick, onShown});
     }
     std::vector<Shown> shown;
 };

@@ -265,7 +265,7 @@ public:
     }
     bool CheckForUpdate(CheckHandler handler, const std::string&, std::optional<std::chrono::seconds> bound) override {
         journal.Record("update: CheckForUpdate");
-        reachWithin = bound;
+        finishWithin = bound;
         if (behaviour == UpdateCheck::cannotStart) return false;
         pending = std::move(handler);
         if (behaviour == UpdateCheck::answersNoUpdate) {
@@ -278,6 +278,11 @@ public:
         if (answer.joinable()) answer.join();
         answer = std::thread([this, available] { pending(available, "9.9.9", false, true); });
     }
+    // The check did not reach the service.
+    void AnswerUnreached() {
+        if (answer.joinable()) answer.join();
+        answer = std::thread([this] { pending(false, "", false, false); });
+    }
     void DownloadUpdate(DoneHandler, ProgressHandler) override {}
     uint32_t GetDownloadProgress() override { return 0; }
     bool IsBetaUser() override { return false; }
@@ -287,7 +292,7 @@ public:
     Journal& journal;
     UpdateCheck behaviour;
     CheckHandler pending;
-    std::optional<std::chrono::seconds> reachWithin;
+    std::optional<std::chrono::seconds> finishWithin;
     std::thread answer;
 };
 

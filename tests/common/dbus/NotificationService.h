@@ -12,9 +12,11 @@
 namespace corvane::test {
 
 // The desktop's notification service on a test's private session bus: keeps what it is asked to
-// show, as "summary: body".
+// show, as "summary: body"; or, refusing, answers every notice with an error.
 class NotificationService : public QDBusVirtualObject {
 public:
+    explicit NotificationService(bool refusing = false) : refusing(refusing) {}
+
     bool Start(const std::string& busAddress) {
         bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress), kConnection);
         return bus.isConnected() && bus.registerService(QStringLiteral("org.freedesktop.Notifications")) &&
@@ -28,7 +30,10 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         const QList<QVariant> arguments = message.arguments();
-        if (message.member() == QStringLiteral("Notify") && arguments.size() >= 5) {
+        if (message.member() == QStringLiteral("Notify") && arguments.size() >= 5 && refusing) {
+            refused.push_back(arguments[3].toString().toStdString() + ": " + arguments[4].toString().toStdString());
+            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("notices are off")));
+        } else if (message.member() == QStringLiteral("Notify") && arguments.size() >= 5) {
             shown.push_back(arguments[3].toString().toStdString() + ": " + arguments[4].toString().toStdString());
             connection.send(message.createReply(QVariant::fromValue(uint(shown.size()))));
         } else {
@@ -37,9 +42,20 @@ public:
         return true;
     }
 
+    // A click on the notice the service gave that id (counted from 1 in the order shown).
+    bool Click(uint id) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActionInvoked"));
+        signal << id << QStringLiteral("default");
+        return bus.send(signal);
+    }
+
     inline static const QString kConnection = QStringLiteral("corvane-test-notifications");
+    const bool refusing;
     QDBusConnection bus{kConnection};
     std::vector<std::string> shown;
+    std::vector<std::string> refused;
 };
 
 }  // namespace corvane::test

@@ -279,4 +279,23 @@ bool XvfbDisplay::setMonitors(const std::vector<Monitor>& monitors) {
     return monitorNames().size() == monitors.size();
 }
 
+bool XvfbDisplay::resizeScreen(int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::string listing;
+    if (run({"xrandr", "--current"}, &listing) != 0) {
+        return false;
+    }
+    // Mode lines read "   1920x1080      0.00*"; the mode is named after its size.
+    if (listing.find("   " + size + " ") == std::string::npos) {
+        // Xvfb takes any timings: these only have to be consistent.
+        const auto total = [](int pixels, int margin) { return std::to_string(pixels + margin); };
+        if (run({"xrandr", "--newmode", size, "100", std::to_string(width), total(width, 48), total(width, 80),
+                 total(width, 160), std::to_string(height), total(height, 3), total(height, 8), total(height, 30)}) != 0 ||
+            run({"xrandr", "--addmode", screenOutput, size}) != 0) {
+            return false;
+        }
+    }
+    return run({"xrandr", "-s", size}) == 0;
+}
+
 }  // namespace corvane::test

@@ -57,6 +57,10 @@ public:
     bool setMonitors(const std::vector<Monitor>& monitors);
     // The monitor names `xrandr --listmonitors` reports, in its order.
     std::vector<std::string> monitorNames() const;
+    // Gives the screen another size (`xrandr -s`, no larger than the size it started with), first
+    // adding a mode of that size to the screen's output when it has none. Monitors set by
+    // setMonitors stay where they are, also when they now lie partly outside the screen.
+    bool resizeScreen(int width, int height);
 
     // Runs a command with DISPLAY set to this server; returns its exit code (128 + signal when
     // killed, -1 when it could not run) and fills `output` with its stdout and stderr.

@@ -215,6 +215,11 @@ std::vector<std::string> ProgramRig::WithTheBuildFolderHidden() {
             "mount -t tmpfs corvane-hidden-build \"$1\" && exec \"$2\"", "sh", CORVANE_BINARY_DIR};
 }
 
+std::vector<std::string> ProgramRig::WithTheProgramFolderReadOnly() {
+    return {"unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+            "mount --bind -o ro \"$1\" \"$1\" && shift && exec \"$@\"", "sh", std::string(CORVANE_BINARY_DIR) + "/bin"};
+}
+
 bool ProgramRig::Start(const Command& command) {
     std::vector<std::string> argv = command.launcher;
     argv.push_back(command.binary.empty() ? ProgramBinary() : command.binary);
@@ -252,6 +257,21 @@ bool ProgramRig::FramesArrive(std::chrono::milliseconds timeout) {
     return TestQt::RunEventsUntil(
         [&] { return simulator->control("GET", "/control/frames?last=1").body.find("\"index\"") != std::string::npos; },
         timeout);
+}
+
+std::string ProgramRig::StreamingArea() const {
+    rapidjson::Document state;
+    state.Parse(SimulatorControl("GET", "/control/state").body.c_str());
+    if (!state.IsObject() || !state.HasMember("areas") || !state["areas"].IsArray()) {
+        return {};
+    }
+    for (const auto& area : state["areas"].GetArray()) {
+        if (area.IsObject() && area.HasMember("active") && area["active"].IsBool() && area["active"].GetBool() &&
+            area.HasMember("v2id") && area["v2id"].IsString()) {
+            return area["v2id"].GetString();
+        }
+    }
+    return {};
 }
 
 }  // namespace corvane::test

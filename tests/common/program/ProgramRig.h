@@ -101,6 +101,9 @@ public:
     // A launcher that runs the program in a mount namespace where the build folder is an empty file
     // system, so that nothing of the build can be what an installed program uses (needs root).
     static std::vector<std::string> WithTheBuildFolderHidden();
+    // A launcher that runs the program with its own folder mounted read-only in a mount namespace of
+    // its own: the user cannot write the installation, as with the system's package (needs root).
+    static std::vector<std::string> WithTheProgramFolderReadOnly();
     // Starts the program with its standard output and error in a file (see ProgramOutput).
     bool Start(const Command& command);
     bool Start() { return Start(Command{}); }
@@ -119,6 +122,8 @@ public:
                                   const std::string& body = "") const;
     // Whether the simulator received a frame within the time.
     bool FramesArrive(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // The v2 id of the simulator's area that is streamed to now (empty when none is).
+    std::string StreamingArea() const;
 
     ScratchFolder scratch;
     NetworkNamespace networkNamespace;

@@ -55,9 +55,9 @@ protected:
     bool StartProgram(const std::vector<std::string>& arguments = {}, const std::string& binary = {});
     bool StartProgram(const Command& command);
 
-    // Waits until the program's main initialisation is over: its windows are loaded then (the
-    // crash-dump upload runs a second after it).
-    bool WaitForMainInitialisation() const { return WaitForLog("Crash dump uploaded: ", std::chrono::seconds(60)); }
+    // Waits until the main initialisation of a run without a crash report is over: its windows are
+    // loaded then (the crash-dump upload, which finds nothing to send, runs a second after it).
+    bool WaitForMainInitialisation() const { return WaitForLog("No crash dump to upload", std::chrono::seconds(60)); }
     // Connects once the program listens (it starts listening during its initialisation).
     bool Connect(RemoteClient& client);
     // Waits for a status (received after message `from`) that satisfies `wanted`; the status found.

@@ -31,4 +31,9 @@ QString CatalogueText(const QString& context, const QString& source, const std::
     return {};
 }
 
+QString ShownText(const QString& context, const QString& source, const std::string& language) {
+    const QString text = CatalogueText(context, source, language);
+    return text.isEmpty() ? CatalogueText(context, source, "en") : text;
+}
+
 }  // namespace corvane::test::walk

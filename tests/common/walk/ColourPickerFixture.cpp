@@ -162,6 +162,56 @@ bool ColourPickerFixture::ClickOnTheWheel(const ItemTree& tree, const QPointF& o
     return Pointer(tree, (centre + point) / 2, false) && Pointer(tree, point, true);
 }
 
+std::string ColourPickerFixture::DragALightsDroplet(const ItemTree& tree, const QPointF& onWheel) {
+    const std::vector<const TreeItem*> droplets = Droplets(tree);
+    const auto own = std::find_if(droplets.begin(), droplets.end(), [](const TreeItem* droplet) {
+        return droplet->properties.value("linkId").toString().toStdString().rfind("group", 0) != 0;
+    });
+    if (own == droplets.end()) {
+        ADD_FAILURE() << "no droplet of a single light";
+        return {};
+    }
+    const std::string lightId = (*own)->properties.value("linkId").toString().toStdString();
+    const QPointF grip(0, -(*own)->rect.height() / 2);
+    const QPointF target = OnWindow(tree, onWheel);
+    const auto droppedAtTarget = [&](const ItemTree& t) -> const TreeItem* {
+        for (const TreeItem* droplet : Droplets(t)) {
+            if (QLineF(Tip(*droplet), target).length() <= 2.0)
+                return droplet;
+        }
+        return nullptr;
+    };
+    if (!Drag(tree, Tip(**own) + grip, target + grip, [&](const ItemTree& t) { return droppedAtTarget(t) != nullptr; })) {
+        ADD_FAILURE() << "the droplet of light " << lightId << " did not follow the pointer";
+        return {};
+    }
+    const auto dragged = LookUntil([&](const ItemTree& t) { return droppedAtTarget(t) != nullptr; });
+    if (!dragged) {
+        ADD_FAILURE() << "the dragged droplet of light " << lightId << " is not where it was dropped";
+        return {};
+    }
+    SavePicture(*dragged, "PickerDragged");
+    ExpectTheWheelsColour(*droppedAtTarget(*dragged), tree, "dragged droplet");
+
+    // The lamp takes the colour the wheel shows there.
+    const QPointF wanted = ChromaticityOf(PictureAt(onWheel));
+    std::optional<QPointF> lamp;
+    WaitUntil(
+        [&] {
+            lamp = LampXY(lightId);
+            return lamp && QLineF(*lamp, wanted).length() <= kChromaticityTolerance;
+        },
+        10s);
+    if (!lamp || QLineF(*lamp, wanted).length() > kChromaticityTolerance) {
+        ADD_FAILURE() << "the lamp " << lightId << " is at xy (" << (lamp ? lamp->x() : -1) << ", "
+                      << (lamp ? lamp->y() : -1) << "), the wheel's colour at (" << wanted.x() << ", " << wanted.y()
+                      << ")";
+        return {};
+    }
+    PointerAway(*dragged);
+    return lightId;
+}
+
 QJsonArray ColourPickerFixture::PalettesText() const {
     const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromStdString(ConfigText())).object();
     return config["Core"].toObject()["AppMode"].toObject()["Music"].toObject()["Palettes"].toArray();

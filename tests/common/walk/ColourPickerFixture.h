@@ -82,6 +82,12 @@ protected:
     QJsonArray PalettesText() const;
     std::vector<std::vector<std::pair<QColor, QPointF>>> StoredPalettes() const;
 
+    // In the open picker `tree`, the droplet of the first light of its own (not of a group of
+    // lights) dragged onto a point of the wheel: the droplet shows the wheel's colour there and the
+    // lamp takes it. The light's id; empty (with a failure) when the picker shows no such droplet or
+    // the droplet or the lamp did not follow.
+    std::string DragALightsDroplet(const ItemTree& tree, const QPointF& onWheel);
+
     // The chromaticity of a light (by either of its ids) as the simulator holds it.
     std::optional<QPointF> LampXY(const std::string& id) const;
     static QPointF ChromaticityOf(const QColor& colour);

@@ -38,9 +38,9 @@ void ScreenWalkFixture::EditConfiguration(rapidjson::Document& config) {
     config["App"]["ShowSplash"].SetUint(0);
 }
 
-bool ScreenWalkFixture::StartWithTheProbe() {
+bool ScreenWalkFixture::StartWithTheProbe(const Command& command) {
     probe.Attach();
-    return StartProgram();
+    return StartProgram(command);
 }
 
 bool ScreenWalkFixture::ShowsTheMainMenu() {

@@ -34,8 +34,8 @@ protected:
     void SetUp() override;
     void EditConfiguration(rapidjson::Document& config) override;
 
-    // Starts the program with its item-tree probe.
-    bool StartWithTheProbe();
+    // Starts the program (as `command` says) with its item-tree probe.
+    bool StartWithTheProbe(const Command& command = {});
 
     // The window as the probe describes it now, and once it shows a state (see ProbeClient).
     std::optional<ItemTree> Look() { return probe.Look(); }

@@ -1,6 +1,8 @@
 // qir-discover against a hostile device on the link, one kind of attack per case: the real bridge
 // is still found where the attack leaves a way to it, the search ends within its time-out plus a
-// second, and the tool's peak memory stays under 100 MB.
+// second, and the tool's peak memory stays under 100 MB. Where many slow devices answer, the time-out
+// is a little over what one round of checks may take (each check ends within 15 s): the bridge is
+// found only when every candidate is checked at the same time.
 
 #include "NamespaceRig.h"
 
@@ -17,6 +19,7 @@ namespace corvane::test {
 namespace {
 
 constexpr const char* hostile_ip = "10.77.0.3";
+constexpr int first_slow_device = 100;
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's own shadow and allocator take some 100 MB of the tool before it reads a
 // byte: the tool's budget comes on top of that.
@@ -61,6 +64,31 @@ void hostile_https_peer(NamespaceRig& rig, const std::vector<std::string>& optio
     rig.start_peer_in_bridge(argv);
 }
 
+// `count` addresses from 10.77.0.100 on, each a device that takes the probe's connection and then
+// sends its configuration a byte a second (so a check of it lasts its whole 15 s).
+std::vector<std::string> slow_devices(NamespaceRig& rig, int count) {
+    std::vector<std::string> addresses;
+    std::vector<std::string> argv = {binary("qir-nupnp-peer"), "--cert", rig.peer_certificate_file(), "--key",
+                                     rig.peer_key_file(), "--trickle", "--body", loopback_bridge_config};
+    for (int i = 0; i < count; ++i) {
+        addresses.push_back("10.77.0." + std::to_string(first_slow_device + i));
+        rig.add_bridge_address(addresses.back());
+        argv.insert(argv.end(), {"--listen", addresses.back() + ":443"});
+    }
+    rig.start_peer_in_bridge(argv);
+    return addresses;
+}
+
+// A cloud service that lists 31 slow devices before the bridge.
+NamespaceRig::Cloud cloud_with_slow_devices() {
+    NamespaceRig::Cloud cloud;
+    for (int i = 0; i < 31; ++i) {
+        cloud.addresses.push_back("10.77.0." + std::to_string(first_slow_device + i));
+    }
+    cloud.addresses.push_back(NetworkNamespacePair::bridge_ip);
+    return cloud;
+}
+
 void flood_peer(NamespaceRig& rig, const std::vector<std::string>& options) {
     rig.add_bridge_address(hostile_ip);
     std::vector<std::string> argv = {binary("qir-flood-peer"), "--address", hostile_ip};
@@ -96,8 +124,10 @@ TEST_P(QirDiscoverWithAHostilePeer, FindsTheBridgeInTimeAndMemory) {
     const std::string bridge_line = std::string("bridge id ") + NamespaceRig::bridge_id + " address " +
                                     NetworkNamespacePair::bridge_ip;
     EXPECT_EQ(result.output.find(bridge_line) != std::string::npos, hostile.bridge_found) << result.output;
-    // Nothing the hostile device said makes it a bridge.
+    // Nothing the hostile devices said makes one of them a bridge.
     EXPECT_EQ(result.output.find(std::string("address ") + hostile_ip), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(hostile.bridge_found ? "(1 bridges)" : "(0 bridges)"), std::string::npos)
+        << result.output;
     std::printf("%s: %lld ms, peak %ld kB\n", hostile.name,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
                 result.peak_rss_kilobytes);
@@ -160,6 +190,22 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"--ip", hostile_ip, "--ip", NetworkNamespacePair::bridge_ip},
                     20,
+                    true},
+        HostileCase{"ThirtyOneSlowDevicesListedBeforeTheBridgeByTheCloud",
+                    cloud_with_slow_devices(),
+                    [](NamespaceRig& rig) { slow_devices(rig, 31); },
+                    {"--method", "nupnp"},
+                    25,
+                    true},
+        HostileCase{"SixtyFourSlowDevicesAnsweringSsdp",
+                    {},
+                    [](NamespaceRig& rig) {
+                        const auto addresses = slow_devices(rig, 64);
+                        rig.start_peer_in_bridge({binary("qir-flood-peer"), "--address", addresses.front(), "--ssdp",
+                                                  "devices", "--sources", "64"});
+                    },
+                    {"--method", "upnp", "--listen", "3"},
+                    25,
                     true}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 

@@ -8,8 +8,17 @@
 #include "qirstream/bridge/HttpClient.h"
 #include "support/execution/ProviderOverride.h"
 
+#include "common/wait/SanitizerPace.h"
+
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -153,6 +162,88 @@ TEST_F(BridgeSearcherTest, AbortDropsTheResultAndAllowsANewSearch) {
     searcher->SearchNew(Recorder());
     ASSERT_TRUE(WaitForReports(1));
     EXPECT_FALSE(abortedCalled);
+}
+
+// A candidate that takes the connection and never says a word, not even in the TLS handshake.
+class SilentListener {
+public:
+    SilentListener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(fd, 4) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port = ntohs(address.sin_port);
+        }
+    }
+    ~SilentListener() { ::close(fd); }
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+    std::shared_ptr<BridgeDiscoveryResult> Candidate() const {
+        return std::make_shared<BridgeDiscoveryResult>("5111E0FFFE000001", Address(), "1.62.0", "KWZ002", "Silent",
+                                                       "1962097030", false);
+    }
+    // Whether a connection has come within the time.
+    bool Connected(std::chrono::milliseconds timeout) const {
+        pollfd waiting{fd, POLLIN, 0};
+        return ::poll(&waiting, 1, static_cast<int>(timeout.count())) > 0;
+    }
+    // Whether the connection waiting here is closed by its client within the time.
+    bool ConnectionClosedWithin(std::chrono::milliseconds timeout) const {
+        const int connection = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (connection < 0) return false;
+        char buffer[4096];
+        bool closed = false;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!closed && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 100) > 0) closed = ::recv(connection, buffer, sizeof(buffer), 0) <= 0;
+        }
+        ::close(connection);
+        return closed;
+    }
+
+private:
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int port = 0;
+};
+
+// Once the simulator is verified, a candidate that stalls its check is given a short grace, not
+// the check's whole time: the report comes without it, the log says why, and its connection goes.
+TEST_F(BridgeSearcherTest, ACandidateThatStallsItsCheckDoesNotHoldTheVerifiedBridge) {
+    auto& sim = corvane::test::SimBridge::Get("one-area.json");
+    ASSERT_TRUE(sim.Started());
+    sim.Reset();
+    SilentListener silent;
+    mdnsGate = std::make_shared<Gate>(qirsdk::test::Results{silent.Candidate(), SimResult(sim.Address())}, true);
+    corvane::test::LogSinkCapture log;
+    auto searcher = std::make_shared<BridgeSearcher>(settings, http);
+    const auto started = std::chrono::steady_clock::now();
+    searcher->SearchNew(Recorder());
+    ASSERT_TRUE(WaitForReports(1));
+    // The grace (2 s) and some slack, well short of the check's 10 s to connect.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4 + 2 * corvane::test::kSanitizerWaitFactor));
+    ASSERT_EQ(reports[0]->size(), 1u);
+    EXPECT_EQ(reports[0]->front()->GetId(), corvane::test::simBridgeId);
+    EXPECT_TRUE(log.contains("BridgeSearcher: bridge 5111E0FFFE000001 at 127.0.0.1 left out of the search: it had not "
+                             "answered 2 s after another bridge was verified"))
+        << ::testing::PrintToString(log.all());
+    EXPECT_TRUE(silent.ConnectionClosedWithin(std::chrono::seconds(5)));
+}
+
+// An abort while a candidate is being checked ends its check at once: nothing is reported and its
+// connection goes, rather than staying until the check's time-out.
+TEST_F(BridgeSearcherTest, AnAbortDuringTheChecksCancelsThem) {
+    SilentListener silent;
+    mdnsGate = std::make_shared<Gate>(qirsdk::test::Results{silent.Candidate()}, true);
+    auto searcher = std::make_shared<BridgeSearcher>(settings, http);
+    searcher->SearchNew(Recorder());
+    ASSERT_TRUE(silent.Connected(std::chrono::seconds(20)));
+    searcher->Abort();
+    EXPECT_TRUE(silent.ConnectionClosedWithin(std::chrono::seconds(3)));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(reports.empty());
 }
 
 // A bridge whose certificate does not verify against the bridge roots with its own id as the common

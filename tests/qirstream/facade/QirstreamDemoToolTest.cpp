@@ -2,6 +2,8 @@
 // effect the simulator can decode, reconnecting with the stored key, and its argument checks.
 
 #include "common/sim/BridgeSimProcess.h"
+#include "common/sim/ChildProcess.h"
+#include "common/wait/SanitizerPace.h"
 #include "qirstream/effects/Action.h"
 #include "qirstream/effects/AreaEffect.h"
 #include "qirstream/effects/LightScript.h"
@@ -296,6 +298,37 @@ TEST_F(QirstreamDemoToolTest, UsesABridgePairedByThePairingTool)
     EXPECT_FALSE(Contains(run.output, "REQUEST_TYPE_CONNECT_IP")) << run.output;
     EXPECT_TRUE(Contains(run.output, "REQUEST_TYPE_ACTIVATE: ID_FINISH_ACTIVATING_ACTIVE")) << run.output;
     EXPECT_EQ(ApplicationCount(), applicationsBefore + 1);
+}
+
+// A bridge that never answers the activation: the demo gives the activation up, aborts and shuts
+// the session down, and neither waits for the held request: the demo ends within seconds.
+TEST_F(QirstreamDemoToolTest, AStalledActivationEndsTheDemoWithinSeconds)
+{
+    ASSERT_EQ(sim->control("POST", "/control/linkbutton", "{}").status, 200);
+    const ToolRun paired = RunCommand(std::string(CORVANE_BINARY_DIR) + "/bin/qir-pair --ip 127.0.0.1:" +
+        std::to_string(sim->port("https")) + " --data " + Quote(folder) + " --root " + Quote(pki + "/roots.pem") +
+        " --timeout 20");
+    ASSERT_EQ(paired.exitCode, 0) << paired.output;
+    ASSERT_EQ(sim->control("POST", "/control/faults",
+                  R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*","action":"hang"})")
+                  .status,
+        200);
+
+    corvane::test::ChildProcess demo;
+    ASSERT_TRUE(demo.start({"/bin/sh", "-c", DemoCommand("--effect explosion --seconds 1")}));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(demo.wait_for_output("the entertainment area could not be activated", std::chrono::seconds(60)))
+        << demo.output();
+    const auto aborted = std::chrono::steady_clock::now();
+    const int exitCode = demo.finish(std::chrono::seconds(10) * corvane::test::kSanitizerWaitFactor);
+    const auto msSince = [](std::chrono::steady_clock::time_point from) {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count());
+    };
+    std::printf("the demo %s %lld ms after it gave the activation up (%lld ms after its start)\n",
+        exitCode == -1 ? "still ran" : "ended", msSince(aborted), msSince(started));
+    ASSERT_NE(exitCode, -1) << "the abort waits for the bridge\n" << demo.output();
+    EXPECT_EQ(exitCode, 1) << demo.output();
 }
 
 TEST_F(QirstreamDemoToolTest, AnAreaNameTheBridgeDoesNotHaveIsABadArgument)

@@ -1,6 +1,7 @@
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
 
 #include "common/log/LogSinkCapture.h"
+#include "common/wait/Eventually.h"
 #include "ResultWaiter.h"
 #include "ScriptedBridgeHttpClient.h"
 #include "V2Fixture.h"
@@ -36,7 +37,7 @@ protected:
         bridge->SetUser("k1");
         bridge->SetIsAuthorized(true);
         bridge->SetIsValidIp(true);
-        ScriptFullBridge();
+        ScriptFullBridge(JSONNode::parse(V2BridgeResources));
     }
 
     // A run reports its result just before it releases the retriever, and a refresh that finds
@@ -50,11 +51,10 @@ protected:
     }
 
     // Every resource type of the fixture, in two pages where it has two or more elements.
-    void ScriptFullBridge()
+    void ScriptFullBridge(const JSONNode& resources)
     {
         client->answers["/api/k1/config"] = {HttpRequestError::SUCCESS, 200, R"({"whitelist": {"app-9": {"name": "Other#tv"}}})"};
         client->answers["/auth/v1"] = {HttpRequestError::SUCCESS, 200, "", {{"Qir-Application-Id", "my-app"}}};
-        const JSONNode resources = JSONNode::parse(V2BridgeResources);
         for (const char* type : ResourceOrder) {
             const JSONNode& list = resources.get(type);
             const std::string path = std::string("/vorn/v2/resource/") + type;
@@ -177,7 +177,7 @@ TEST_F(BridgeConfigRetrieverTest, FailuresEndTheRunWhereTheyHappen)
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         client = std::make_shared<ScriptedBridgeHttpClient>();
-        ScriptFullBridge();
+        ScriptFullBridge(JSONNode::parse(V2BridgeResources));
         client->answers[c.path] = c.answer;
         retriever = std::make_shared<BridgeConfigRetriever>(client, false);
         ResultWaiter result;
@@ -210,7 +210,7 @@ TEST_F(BridgeConfigRetrieverTest, ErrorFreeArrayCountsAsAWhitelistAnswer)
     for (const char* body : {"[]", R"([{"success": {"/config": "ok"}}])", R"([{"whitelist": {}}])"}) {
         SCOPED_TRACE(body);
         client = std::make_shared<ScriptedBridgeHttpClient>();
-        ScriptFullBridge();
+        ScriptFullBridge(JSONNode::parse(V2BridgeResources));
         client->answers["/api/k1/config"].body = body;
         retriever = std::make_shared<BridgeConfigRetriever>(client, false);
         ResultWaiter result;
@@ -475,6 +475,75 @@ TEST_F(BridgeConfigRetrieverTest, FirstReportOfARefreshSendsTheRefreshMessagesIn
                                   FeedbackMessage::ID_ZONELIST_UPDATED, FeedbackMessage::ID_GROUPLIST_UPDATED,
                                   FeedbackMessage::ID_ZONE_SCENELIST_UPDATED, FeedbackMessage::ID_SELECT_GROUP}));
     EXPECT_EQ(refreshed.ResultBridge()->GetSelectedGroup(), "");
+}
+
+// A bridge keeps names of 32 characters at most. Longer ones, in a resource page or an event, are
+// cut as they are read (a character is never split), so that one announcement cannot make the model
+// keep a text of any size; a name of 32 characters stays whole.
+TEST_F(BridgeConfigRetrieverTest, NamesLongerThanABridgeKeepsAreCutAsTheyAreRead)
+{
+    const std::string huge(1 << 20, 'n');
+    std::string accented;
+    for (int character = 0; character < 40; ++character) {
+        accented += "\xc3\xa9";
+    }
+    const std::string whole(32, 'w');
+    JSONNode resources = JSONNode::parse(V2BridgeResources);
+    const auto rename = [&](const char* type, const std::string& name) {
+        resources.find(type)->children().front().find("metadata")->find("name")->set_string(name);
+    };
+    rename("zone", accented);
+    rename("entertainment_configuration", huge);
+    rename("light", whole);
+    ScriptFullBridge(resources);
+    client->answers["/eventstream/vorn/v2"].body =
+        R"(id: 1:0
+data: [{"type":"add","data":[{"id":"s9","id_v1":"/scenes/s9","type":"scene","metadata":{"name":")" + huge +
+        R"("},"group":{"rid":"z1","rtype":"zone"},"actions":[]}]}]
+
+)";
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    ASSERT_EQ(waiter.Result(), OPERATION_SUCCESS);
+    const auto copy = waiter.ResultBridge();
+    const ZonePtr zone = copy->FindZone("z1");
+    ASSERT_TRUE(zone);
+    // The event is applied on the thread that delivers the stream, right after the run's result.
+    ASSERT_TRUE(corvane::test::Eventually([&] { return zone->GetScene("s9") != nullptr; }));
+    EXPECT_EQ(zone->GetScene("s9")->GetName(), std::string(32, 'n'));
+    EXPECT_EQ(zone->GetName(), accented.substr(0, 64));
+    EXPECT_EQ(copy->FindGroup("ec1")->GetName(), std::string(32, 'n'));
+    EXPECT_EQ(zone->GetPhysicalLights()->front()->GetName(), whole);
+}
+
+// A message of the event stream is what changed on the bridge in one moment: each report it causes
+// goes out once, in the order it first arose, when the whole message has been applied (a message of
+// 500 new scenes is one scene-list report, not 500 rounds of every listener).
+TEST_F(BridgeConfigRetrieverTest, EachMessageOfTheStreamSendsEachOfItsReportsOnce)
+{
+    const auto scene = [](const std::string& id, const std::string& zone) {
+        return R"({"id":")" + id + R"(","id_v1":"/scenes/)" + id + R"(","type":"scene","metadata":{"name":")" + id +
+            R"("},"group":{"rid":")" + zone + R"(","rtype":"zone"},"actions":[]})";
+    };
+    const auto message = [](const std::string& events) { return "id: 1:0\ndata: [" + events + "]\n\n"; };
+    const std::string zone =
+        R"({"id":"z2","id_v1":"/groups/6","type":"zone","metadata":{"name":"Shelf","archetype":"other"},)"
+        R"("children":[{"rid":"l1","rtype":"light"}]})";
+    client->answers["/eventstream/vorn/v2"].body =
+        message(R"({"type":"add","data":[)" + zone + "]},{\"type\":\"add\",\"data\":[" + scene("a", "z2") + "," +
+            scene("b", "z2") + "," + scene("c", "z2") + "]}") +
+        message(R"({"type":"add","data":[)" + scene("d", "z1") + "]}") +
+        message(R"({"type":"update","data":[{"id":"ec1","type":"entertainment_configuration","name":"Later"}]})");
+    FeedbackIds feedback;
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), feedback.Callback()));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    ASSERT_TRUE(feedback.WaitFor(4));
+    EXPECT_EQ(feedback.Get(),
+        (std::vector<FeedbackMessage::Id>{FeedbackMessage::ID_ZONELIST_UPDATED,
+            FeedbackMessage::ID_ZONE_SCENELIST_UPDATED, FeedbackMessage::ID_ZONE_SCENELIST_UPDATED,
+            FeedbackMessage::ID_GROUPLIST_UPDATED}));
+    EXPECT_EQ(waiter.ResultBridge()->FindZone("z2")->GetScenes()->size(), 3u);
+    EXPECT_EQ(waiter.ResultBridge()->FindZone("z1")->GetScenes()->size(), 2u);
 }
 
 } // namespace

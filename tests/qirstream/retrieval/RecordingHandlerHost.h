@@ -24,7 +24,7 @@ public:
     {
     }
 
-    const std::shared_ptr<Bridge>& GetBridge() const override { return bridge; }
+    std::shared_ptr<Bridge> GetBridge() const override { return bridge; }
     bool IsFeedbackEnabled() const override { return feedbackEnabled; }
     void SendFeedback(FeedbackMessage::Id feedbackId) override { reports.push_back({feedbackId, false}); }
     void QueueFeedback(FeedbackMessage::Id feedbackId) override { reports.push_back({feedbackId, true}); }

@@ -102,5 +102,15 @@ TEST(Utf8, TruncateNeverSplitsACharacter) {
     EXPECT_EQ(truncate_utf8("\xe2\x82\xac\xe2\x82\xac", 5), "\xe2\x82\xac");
 }
 
+TEST(Utf8, FirstCharactersCountCharactersNotBytes) {
+    const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z";  // a, e acute, euro, emoji, z
+    EXPECT_EQ(first_utf8_characters(text, 0), "");
+    EXPECT_EQ(first_utf8_characters(text, 2), "a\xc3\xa9");
+    EXPECT_EQ(first_utf8_characters(text, 4), "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+    EXPECT_EQ(first_utf8_characters(text, 5), text);
+    EXPECT_EQ(first_utf8_characters(text, 50), text);
+    EXPECT_EQ(first_utf8_characters("\x80\x80" "ab", 1), "\x80\x80" "a");
+}
+
 }  // namespace
 }  // namespace support

@@ -260,6 +260,12 @@ TEST_P(CurlBodyLimitTest, BodyOverTheLimitFailsTheTransfer) {
     EXPECT_NE(answer.error.get_code(), HttpRequestError::SUCCESS);
     EXPECT_TRUE(answer.body.empty());
     EXPECT_EQ(answer.error.get_curl_code(), c.chunked ? CURLE_WRITE_ERROR : CURLE_FILESIZE_EXCEEDED);
+    if (c.chunked) {
+        // Refused while it was received: the outcome says which limit it passed.
+        EXPECT_NE(answer.error.get_message().find("response body longer than " + std::to_string(c.limit) + " bytes"),
+                  std::string::npos)
+            << answer.error.get_message();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/http/HttpTestPeer.h"
@@ -171,6 +173,38 @@ TEST_F(HttpRequestExecutorTest, CancelOfAHeldRequestEndsItWithoutRetryAndWaitsFo
     }
     executor.wait();
     EXPECT_EQ(peer.hits("/slow/10000"), 1);
+}
+
+// A cancel that comes while the executor waits to retry: the retry's transfer, to a peer that
+// holds it, is ended as soon as it begins, and the cancel returns then, not when the peer answers.
+TEST_F(HttpRequestExecutorTest, CancelEndsTheRetryThatTheExecutorStartsMeanwhile) {
+    HttpRequestExecutor executor(1);
+    std::promise<void> retryPending;
+    std::atomic<int> asked{0};
+    executor.set_retry_policy([&](HttpRequestError& error, const IHttpResponse& response,
+                                  const std::shared_ptr<HttpRequestExecutor::IRequestInfo>& info,
+                                  const std::vector<HttpRequestError::ErrorCode>& codes) {
+        if (++asked > 1) {
+            return HttpRequestExecutor::default_error_post_action(error, response, info, codes);
+        }
+        info->get_request()->set_url(peer.url("/slow/20000"));
+        retryPending.set_value();
+        return Action{Action::RETRY, std::chrono::milliseconds(1000), 1};
+    });
+    auto request = request_for(peer.url("/count"));
+    ASSERT_TRUE(executor.add(request, HttpRequestExecutor::GET, outcomes.callback(), "retried", nullptr, nullptr));
+    retryPending.get_future().wait();
+
+    std::promise<void> cancelled;
+    std::thread canceller([&] {
+        request->cancel();
+        cancelled.set_value();
+    });
+    const bool returned = cancelled.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    canceller.join();
+    EXPECT_TRUE(returned) << "the cancel waited for the retry's answer";
+    ASSERT_TRUE(outcomes.wait(1));
+    EXPECT_EQ(outcomes.codes[0], HttpRequestError::CANCELED);
 }
 
 TEST_F(HttpRequestExecutorTest, ReAddingARecordSpendsARetryAndRunsAgain) {

@@ -145,8 +145,7 @@ BridgeState::StreamResult BridgeState::setAreaOwner(const std::string& areaId, c
 }
 
 void BridgeState::publish(std::vector<std::string> events) {
-    if (!events.empty())
-        hub_.publish(events);
+    hub_.announce(events);
 }
 
 }  // namespace bridgesim

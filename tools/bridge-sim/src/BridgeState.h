@@ -14,7 +14,8 @@
 namespace bridgesim {
 
 // The live bridge: the model behind one lock, the link button, and the events that every change
-// sends to the event streams (on bridges that serve the version 2 API).
+// announces to the event streams (on bridges that serve the version 2 API), gathered into one
+// message per moment.
 class BridgeState {
 public:
     struct LightChange {

@@ -34,6 +34,54 @@ EventHub::Ending EventHub::Subscriber::ending() {
     return ending_;
 }
 
+EventHub::EventHub(std::chrono::milliseconds moment) : moment_(moment), gatherer_([this] { gatherLoop(); }) {}
+
+EventHub::~EventHub() {
+    {
+        std::lock_guard<std::mutex> lock(gatherMutex_);
+        stopping_ = true;
+    }
+    gatherWake_.notify_all();
+    gatherer_.join();
+}
+
+void EventHub::announce(const std::vector<std::string>& eventObjects) {
+    if (eventObjects.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(gatherMutex_);
+        if (gathered_.empty())
+            momentEnds_ = std::chrono::steady_clock::now() + moment_;
+        gathered_.insert(gathered_.end(), eventObjects.begin(), eventObjects.end());
+    }
+    gatherWake_.notify_all();
+}
+
+void EventHub::gatherLoop() {
+    std::unique_lock<std::mutex> lock(gatherMutex_);
+    while (!stopping_) {
+        if (gathered_.empty()) {
+            gatherWake_.wait(lock);
+        } else if (gatherWake_.wait_until(lock, momentEnds_) == std::cv_status::timeout) {
+            lock.unlock();
+            sendGathered();
+            lock.lock();
+        }
+    }
+}
+
+void EventHub::sendGathered() {
+    std::lock_guard<std::mutex> lock(gatherMutex_);
+    if (gathered_.empty())
+        return;
+    std::string array = "[";
+    for (size_t i = 0; i < gathered_.size(); ++i)
+        array += (i ? "," : "") + gathered_[i];
+    gathered_.clear();
+    const std::string message = "id: " + nextMessageId() + "\ndata: " + array + "]\n\n";
+    deliver({message}, std::chrono::milliseconds(0));
+}
+
 std::shared_ptr<EventHub::Subscriber> EventHub::subscribe() {
     auto subscriber = std::make_shared<Subscriber>();
     std::lock_guard<std::mutex> lock(mMutex);
@@ -59,6 +107,7 @@ void EventHub::publish(const std::vector<std::string>& eventObjects, size_t spli
 }
 
 void EventHub::publishDataArray(const std::string& dataArray, size_t splitAt, std::chrono::milliseconds gap) {
+    sendGathered();
     const std::string message = "id: " + nextMessageId() + "\ndata: " + dataArray + "\n\n";
     if (splitAt == 0 || splitAt >= message.size()) {
         deliver({message}, gap);
@@ -68,6 +117,7 @@ void EventHub::publishDataArray(const std::string& dataArray, size_t splitAt, st
 }
 
 void EventHub::publishRaw(const std::string& text) {
+    sendGathered();
     deliver({text}, std::chrono::milliseconds(0));
 }
 
@@ -85,6 +135,7 @@ void EventHub::deliver(const std::vector<std::string>& pieces, std::chrono::mill
 }
 
 void EventHub::endAll(Ending ending) {
+    sendGathered();
     std::lock_guard<std::mutex> lock(mMutex);
     for (const auto& subscriber : subscribers_) {
         std::lock_guard<std::mutex> subscriberLock(subscriber->mMutex);

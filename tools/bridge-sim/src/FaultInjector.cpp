@@ -30,8 +30,9 @@ std::optional<FaultInjector::Rule> FaultInjector::parse(const std::string& json,
     rule.remaining = JsonText::integer(d, "count", -1);
     if (rule.path.empty() || rule.path[0] != '/') {
         error = "\"path\" must start with /";
-    } else if (!rule.action.empty() && rule.action != "empty" && rule.action != "reset" && rule.action != "hang") {
-        error = "\"action\" must be empty, reset or hang";
+    } else if (!rule.action.empty() && rule.action != "empty" && rule.action != "reset" && rule.action != "hang" &&
+               rule.action != "endless") {
+        error = "\"action\" must be empty, reset, hang or endless";
     } else if (rule.status != 0 && (rule.status < 100 || rule.status > 599)) {
         error = "\"status\" must be 100..599";
     } else if (rule.delayMs < 0 || rule.remaining == 0) {

@@ -118,6 +118,10 @@ bool HttpsFrontend::applyFault(const FaultInjector::Rule& rule, const httplib::R
         SocketActions::reset(request.ssl);
         return true;
     }
+    if (rule.action == "endless") {
+        sendEndlessBody(response);
+        return true;
+    }
     if (rule.action == "empty") {
         SocketActions::closeQuietly(request.ssl);
         return true;
@@ -136,6 +140,18 @@ bool HttpsFrontend::applyFault(const FaultInjector::Rule& rule, const httplib::R
         return true;
     }
     return false;
+}
+
+// 200 and a JSON body that never ends (one long string), written as fast as the client takes it,
+// until the client goes or the simulator stops.
+void HttpsFrontend::sendEndlessBody(httplib::Response& response) {
+    static const std::string piece(16 * 1024, 'x');
+    response.status = 200;
+    response.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0)
+            sink.write("{\"name\":\"", 9);
+        return !stop_.stopping() && sink.write(piece.data(), piece.size());
+    });
 }
 
 void HttpsFrontend::route(const httplib::Request& request, httplib::Response& response) {

@@ -36,6 +36,7 @@ public:
 private:
     void route(const httplib::Request& request, httplib::Response& response);
     bool applyFault(const FaultInjector::Rule& rule, const httplib::Request& request, httplib::Response& response);
+    void sendEndlessBody(httplib::Response& response);
     void logRequest(const httplib::Request& request);
 
     BridgeState& mState;

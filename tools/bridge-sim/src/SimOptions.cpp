@@ -89,6 +89,8 @@ bool SimOptions::parse(int argc, char** argv, std::string& error) {
             frameTrace = value;
         } else if (option == "--link-window") {
             good = readNumber(value, 1, linkWindowSeconds, error);
+        } else if (option == "--event-moment-ms") {
+            good = readNumber(value, 0, eventMomentMs, error);
         } else if (option == "--page-size") {
             int size = 0;
             good = readNumber(value, 0, size, error);
@@ -134,6 +136,9 @@ Bridge:
   --page-size N         resources per version 2 page (0: no paging; overrides the fixture)
   --link-pressed        start with the link button pressed
   --link-window SEC     how long a press of the link button lasts (default 30)
+  --event-moment-ms N   what the bridge itself announces within N ms of a first announcement
+                        (one request's changes, an application creating a zone and its scenes)
+                        leaves in one event-stream message, as a bridge batches (default 250)
 
 Stream trace:
   --frame-trace FILE    append one line per received stream message, as it arrives:
@@ -152,7 +157,8 @@ Control API (JSON bodies; answers {"ok":true} or {"error":"..."} with status 400
   POST   /control/linkbutton            press the link button; {"seconds":N} (default: window)
   DELETE /control/linkbutton            release it
   POST   /control/events[?split=N&gap_ms=M]   push an event object or an array of them as one
-                                        "id:"/"data:" message; split: send it in two pieces at
+                                        "id:"/"data:" message, at once (after what the bridge
+                                        gathered before it); split: send it in two pieces at
                                         byte N, the second M ms later
   POST   /control/events/raw            write the body to every event stream as it is
   POST   /control/eventstream/close     end every open event stream normally
@@ -166,7 +172,8 @@ Control API (JSON bodies; answers {"ok":true} or {"error":"..."} with status 400
   GET|POST|DELETE /control/faults       list, add, clear faults. A fault: {"path":"/auth/v1"
                                         (trailing * = prefix), "method", "delay_ms", "status",
                                         "body", "content_type", "headers":{...}, "action":
-                                        "empty"|"reset"|"hang", "first_bytes_ms" (event stream;
+                                        "empty"|"reset"|"hang"|"endless" (200 and a body that
+                                        never ends), "first_bytes_ms" (event stream;
                                         -1: never), "count" (times it applies)}
   GET|POST /control/certificate         current certificate {"name","pem"}; switch with
                                         {"name":"good"|"second"|"r521"|"upper"|"selfsigned"|

@@ -26,7 +26,8 @@ public:
     bool linkPressed = false;
     int linkWindowSeconds = 30;
     std::optional<int> pageSize;
-    std::string frameTrace;  // empty: no trace file
+    int eventMomentMs = 250;  // what the bridge announces within this long leaves in one message
+    std::string frameTrace;   // empty: no trace file
     bool help = false;
 
     // False with an error text for bad arguments.

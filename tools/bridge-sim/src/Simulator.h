@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,7 +42,7 @@ private:
     bool bindListener(const std::string& name, const SimOptions::Listener& listener, int port, std::string& error);
 
     SimOptions mOptions;
-    EventHub hub_;
+    EventHub hub_{std::chrono::milliseconds(mOptions.eventMomentMs)};
     BridgeState mState{hub_};
     RequestLog requests_;
     FaultInjector faults_;

@@ -14,6 +14,20 @@ Item {
     ITEM_DefaultScenesPopup { id: defaults; x: 400; width: 400; height: 720 }
     SignalSpy { id: okSpy; target: defaults; signalName: "ok" }
     SignalSpy { id: selectedSpy; target: panel; signalName: "sceneSelected" }
+    // The window's colour picker as the new-scene road drives it.
+    Item {
+        id: fakePicker
+        visible: false
+        property string label: "Evening"
+        property bool labelWasEdited: true
+        property bool showBrightnessSlider: false
+        property bool labelIsEditable: false
+        signal accept()
+        signal cancel()
+        function openNew() {}
+        function setDroplets(data, count, grouping) {}
+        function getDroplets() { return [] }
+    }
 
     TestCase {
         name: "ScenePanel"
@@ -28,6 +42,16 @@ Item {
             modelSceneCard.calls = []
             popup_info.state = "Closed"
             selectedSpy.clear()
+            panel.currentScene = 0
+            scene.color_picker = null
+            tarvo.preset = 1
+        }
+
+        function linkedGrid() {
+            tarvo.selectedArea.linkedToZone = true
+            const grid = findChild(panel, "cardGrid")
+            tryCompare(grid, "count", 4)
+            return grid
         }
 
         function test_unlinkedAreaShowsTheBuiltInScenes() {
@@ -54,6 +78,61 @@ Item {
             mouseClick(findChild(grid, "card1"))
             compare(selectedSpy.count, 1)
             compare(selectedSpy.signalArguments[0][0], modelSceneCard.get(1).idx)
+        }
+
+        // The current card's scene is recalled again on its click (the lamps may have left it);
+        // a dynamic scene that plays is the card's already.
+        function test_aClickOnTheCurrentCardRecallsItsScene_data() {
+            return [
+                { tag: "a static scene", playing: false, calls: ["setScene:11"] },
+                { tag: "a dynamic scene that plays", playing: true, calls: [] }
+            ]
+        }
+        function test_aClickOnTheCurrentCardRecallsItsScene(data) {
+            const card = findChild(linkedGrid(), "card1")
+            panel.currentScene = 11
+            verify(card.current)
+            card.playing = data.playing
+            mouseClick(card)
+            compare(selectedSpy.count, 1)
+            compare(selectedSpy.signalArguments[0][0], 11)
+            compare(sceneCardController.calls.map(c => c.name + ":" + c.args), data.calls)
+            card.playing = false
+        }
+
+        // Saving a new scene leaves the lamps at it: no card stays current.
+        function test_savingANewSceneLeavesNoCardCurrent() {
+            scene.color_picker = fakePicker
+            panel.currentScene = 11
+            mouseClick(findChild(linkedGrid(), "card3"))
+            compare(sceneCardController.calls.map(c => c.name), ["getNewSceneColorPickerData"])
+            fakePicker.accept()
+            compare(sceneCardController.calls.map(c => c.name), ["getNewSceneColorPickerData", "createNewScene"])
+            compare(tarvo.preset, -1)
+        }
+
+        // The delete button's picture shows on its white circle: enough of the circle's pixels
+        // are clearly darker than white.
+        function test_theDeleteButtonsPictureShowsOnItsCircle() {
+            const card = findChild(linkedGrid(), "card1")
+            mouseMove(card, card.width / 2, card.height / 2)
+            const options = findChild(card, "optionButtons")
+            tryCompare(options, "visible", true)
+            const circle = findChild(card, "deleteButton").parent
+            waitForRendering(circle)
+            // The window's picture: a grab of the circle alone leaves out what its image draws.
+            const image = grabImage(scene)
+            const corner = circle.mapToItem(scene, 0, 0)
+            let dark = 0
+            for (let x = 0; x < circle.width; ++x) {
+                for (let y = 0; y < circle.height; ++y) {
+                    const inside = Math.hypot(x + 0.5 - circle.width / 2, y + 0.5 - circle.height / 2) < circle.radius - 2
+                    const pixel = image.pixel(corner.x + x, corner.y + y)
+                    if (inside && Math.max(pixel.r, pixel.g, pixel.b) < 0.6)
+                        ++dark
+                }
+            }
+            verify(dark >= 40, dark + " dark pixels in the delete button")
         }
 
         function test_cardEditingRule_data() {

@@ -95,6 +95,57 @@ Item {
             verify(findChild(form, "inputPage").visible)
         }
 
+        // A press anywhere in the comment box (not only on the first line) lets the user type, in
+        // the settings screen's form and in the popup's, and Submit carries what was typed.
+        function test_aPressAnywhereInTheCommentBoxLetsTheUserType_data() {
+            const places = [
+                { name: "middle", x: 0.5, y: 0.5 },
+                { name: "bottom left", x: 0.02, y: 0.96 },
+                { name: "first line", x: 0.5, y: 0.12 }
+            ]
+            const rows = []
+            for (const embedded of [true, false]) {
+                for (const place of places)
+                    rows.push({ tag: (embedded ? "embedded, " : "popup, ") + place.name, embedded: embedded, x: place.x, y: place.y })
+            }
+            return rows
+        }
+        function test_aPressAnywhereInTheCommentBoxLetsTheUserType(data) {
+            form.isEmbeded = data.embedded
+            const box = findChild(form, "commentBox")
+            // The user comes from elsewhere: the text area does not have the focus yet.
+            scene.forceActiveFocus()
+            verify(!findChild(form, "comment").activeFocus)
+            mouseClick(box, box.width * data.x, box.height * data.y)
+            keyClick("h")
+            keyClick("i")
+            compare(findChild(form, "comment").text, "hi")
+            compare(findChild(form, "commentCounter").text, "998")
+            mouseClick(findChild(form, "submit"))
+            compare(submitted.count, 1)
+            compare(form.userComment, "hi")
+            form.isEmbeded = false
+        }
+
+        // Typing past the box's last line scrolls the text: the cursor stays in view.
+        function test_theBoxFollowsTheCursorDownTheLines() {
+            const box = findChild(form, "commentBox")
+            const comment = findChild(form, "comment")
+            const flick = findChild(form, "commentFlick")
+            mouseClick(box, box.width / 2, box.height / 2)
+            verify(comment.activeFocus)
+            for (let line = 0; line < 12; ++line) {
+                keyClick("x")
+                keyClick(Qt.Key_Return)
+            }
+            keyClick("z")
+            compare(comment.lineCount, 13)
+            verify(flick.contentY > 0)
+            const cursor = comment.cursorRectangle
+            verify(cursor.y >= flick.contentY && cursor.y + cursor.height <= flick.contentY + flick.height,
+                   "cursor at " + cursor.y + " outside " + flick.contentY + " + " + flick.height)
+        }
+
         function test_submitWithoutTouchingAnythingSendsRatingZero() {
             mouseClick(findChild(form, "submit"))
             compare(form.userRating, 0)

@@ -23,10 +23,12 @@ using namespace std::chrono_literals;
 // Licences" opens the licences page shipped with the program, through the desktop's opener (here a
 // stand-in xdg-open that writes down what it is asked to open). The developer options name the
 // capture the session takes: the X11 grab under the rig's X server. From the build, and (as root)
-// installed into a prefix with the build folder hidden.
+// installed into a prefix with the build folder hidden, also one whose path holds a blank and a
+// letter outside ASCII.
 class AboutScreenWalk : public ScreenWalkFixture {
 protected:
-    bool Installed() const { return GetParam().part == 2; }
+    bool Installed() const { return GetParam().part >= 2; }
+    std::string Prefix() const { return scratch / (GetParam().part == 3 ? "Corvane für alle" : "prefix"); }
 
     void SetUp() override {
         ScreenWalkFixture::SetUp();
@@ -36,7 +38,7 @@ protected:
             if (::geteuid() != 0)
                 GTEST_SKIP() << "hiding the build folder needs a mount namespace (root)";
             const auto install = corvane::test::ChildProcess::run(
-                {CORVANE_CMAKE_COMMAND, "--install", CORVANE_BINARY_DIR, "--prefix", scratch / "prefix"});
+                {CORVANE_CMAKE_COMMAND, "--install", CORVANE_BINARY_DIR, "--prefix", Prefix()});
             ASSERT_EQ(install.exit_code, 0) << install.output;
         }
         const std::string opener = scratch / "opener";
@@ -55,11 +57,11 @@ protected:
             return StartWithTheProbe();
         probe.Attach();
         return StartProgram(
-            ProgramRig::Command{ProgramRig::WithTheBuildFolderHidden(), scratch / "prefix/bin/Corvane", {}});
+            ProgramRig::Command{ProgramRig::WithTheBuildFolderHidden(), Prefix() + "/bin/Corvane", {}});
     }
     // Where the licences page must be.
     std::string LicencesPage() const {
-        const std::string prefix = Installed() ? scratch / "prefix" : std::string(CORVANE_BINARY_DIR);
+        const std::string prefix = Installed() ? Prefix() : std::string(CORVANE_BINARY_DIR);
         return std::filesystem::weakly_canonical(prefix + "/share/Corvane/LICENSES.html").string();
     }
 
@@ -147,7 +149,8 @@ TEST_P(AboutScreenWalk, TheAboutScreenIsInTheUsersLanguageAndOpensTheShippedLice
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, AboutScreenWalk,
                          ::testing::Values(Walk{"EnglishFromTheBuild", 0, 1}, Walk{"GermanFromTheBuild", 2, 1},
-                                           Walk{"GermanInstalled", 2, 2}),
+                                           Walk{"GermanInstalled", 2, 2},
+                                           Walk{"EnglishInstalledWhereThePathHasABlank", 0, 3}),
                          WalkName);
 
 }  // namespace

@@ -32,8 +32,6 @@ void ColourPickerWalkTest::ColourALight() {
     // The lights' droplets sit where the wheel has their colours: the droplet's colour is the
     // wheel's under it and has its lamp's chromaticity. The fixture's lamps 1 and 2 have one
     // colour and share a group droplet.
-    const TreeItem* lightDroplet = nullptr;
-    std::string lightId;
     for (const TreeItem* droplet : Droplets(*tree)) {
         const std::string linkId = droplet->properties.value("linkId").toString().toStdString();
         const bool group = linkId.rfind("group", 0) == 0;
@@ -44,45 +42,8 @@ void ColourPickerWalkTest::ColourALight() {
         EXPECT_LE(QLineF(*lamp, placed).length(), kLocatedTolerance)
             << "the droplet " << linkId << " is at xy (" << placed.x() << ", " << placed.y() << "), its lamp at ("
             << lamp->x() << ", " << lamp->y() << ")";
-        if (lightDroplet == nullptr && !group) {
-            lightDroplet = droplet;
-            lightId = linkId;
-        }
     }
-    ASSERT_NE(lightDroplet, nullptr) << "no droplet of a single light";
-
-    const ItemTree beforeDrag = *tree;
-    const QPointF grip(0, -lightDroplet->rect.height() / 2);
-    const QPointF target = OnWindow(beforeDrag, kGreenOnTheWheel);
-    const auto droppedAtTarget = [&](const ItemTree& t) -> const TreeItem* {
-        for (const TreeItem* droplet : Droplets(t)) {
-            if (QLineF(Tip(*droplet), target).length() <= 2.0)
-                return droplet;
-        }
-        return nullptr;
-    };
-    ASSERT_TRUE(Drag(beforeDrag, Tip(*lightDroplet) + grip, target + grip, [&](const ItemTree& t) {
-        return droppedAtTarget(t) != nullptr;
-    })) << "the dragged droplet did not follow the pointer to the wheel's green";
-    tree = LookUntil([&](const ItemTree& t) { return droppedAtTarget(t) != nullptr; });
-    ASSERT_TRUE(tree) << "the dragged droplet is not at the wheel's green";
-    SavePicture(*tree, "ScenePickerDragged");
-    ExpectTheWheelsColour(*droppedAtTarget(*tree), beforeDrag, "dragged droplet");
-
-    // The lamp takes the colour the wheel shows there.
-    const QPointF wanted = ChromaticityOf(PictureAt(OnWheel(beforeDrag, target)));
-    std::optional<QPointF> lamp;
-    WaitUntil(
-        [&] {
-            lamp = LampXY(lightId);
-            return lamp && QLineF(*lamp, wanted).length() <= kChromaticityTolerance;
-        },
-        10s);
-    ASSERT_TRUE(lamp) << "the simulator has no light " << lightId;
-    EXPECT_LE(QLineF(*lamp, wanted).length(), kChromaticityTolerance)
-        << "the lamp is at xy (" << lamp->x() << ", " << lamp->y() << "), the wheel's colour at (" << wanted.x() << ", "
-        << wanted.y() << ")";
-    PointerAway(*tree);
+    EXPECT_FALSE(DragALightsDroplet(*tree, kGreenOnTheWheel).empty());
 }
 
 TEST_P(ColourPickerWalkTest, APaletteTakesTheWheelsColours) {

@@ -9,6 +9,7 @@
 #include <QLineF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -232,6 +233,76 @@ TEST_P(MusicPaletteWalkTest, ANewPaletteAndItsEditReachTheLampsAndItsDeletionSel
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, MusicPaletteWalkTest,
                          ::testing::Values(Walk{"EnglishMusicPalette", 0, 0, true},
                                            Walk{"GermanMusicPalette", 2, 0, true}),
+                         WalkName);
+
+// A user palette of config.json damaged by hand: between its two colours, cyan and spring green,
+// it holds colours with values above 255. It is the selected palette.
+class DamagedPaletteWalkTest : public MusicPaletteWalkTest {
+protected:
+    void EditConfiguration(rapidjson::Document& config) override {
+        MusicPaletteWalkTest::EditConfiguration(config);
+        auto& allocator = config.GetAllocator();
+        const std::vector<std::array<unsigned, 3>> colours{{300, 0, 0},    {0, 255, 255}, {0, 0, 70000},
+                                                           {0, 255, 140},  {999, 999, 0}, {4294967295u, 0, 0},
+                                                           {999, 999, 999}};
+        rapidjson::Value values(rapidjson::kArrayType);
+        for (const auto& colour : colours) {
+            for (const unsigned value : colour)
+                values.PushBack(value, allocator);
+        }
+        rapidjson::Value places(rapidjson::kArrayType);
+        for (int i = 0; i < 10; ++i)
+            places.PushBack(0.5, allocator);
+        rapidjson::Value palette(rapidjson::kObjectType);
+        palette.AddMember("Palette", values, allocator);
+        palette.AddMember("UV", places, allocator);
+        auto& music = config["Core"]["AppMode"]["Music"];
+        music["Palettes"].PushBack(palette, allocator);
+        music["DefaultPalette"].SetUint(kBuiltInPalettes);
+    }
+
+    // The tile's square shows colours between the palette's two at its top left and bottom right.
+    void ExpectTheTileShowsThePalette(const std::vector<std::pair<QColor, QPointF>>& palette) {
+        const double a = palette[0].first.hsvHueF() * 360.0;
+        const double b = palette[1].first.hsvHueF() * 360.0;
+        std::vector<QColor> shown;
+        const auto tree = LookUntil([&](const ItemTree& t) {
+            const TreeItem* tile = FindShown(t, Tile(kBuiltInPalettes));
+            if (tile == nullptr)
+                return false;
+            const QPointF square = tile->rect.center() - QPointF(22, 22);
+            shown = {ShownAt(t, square + QPointF(3, 8)), ShownAt(t, square + QPointF(41, 41))};
+            return std::all_of(shown.begin(), shown.end(), [&](const QColor& colour) {
+                return colour.hsvSaturationF() > 0.5f &&
+                       HueDistanceFromArc(colour.hsvHueF() * 360.0, a, b) <= kHueTolerance;
+            });
+        });
+        if (const auto last = Look())
+            SavePicture(*last, "DamagedPaletteTile");
+        EXPECT_TRUE(tree) << "the tile shows " << (shown.empty() ? "nothing" : ColourText(shown.front())) << " and "
+                          << (shown.size() < 2 ? "nothing" : ColourText(shown.back()));
+    }
+};
+
+// Music syncs to a sound with the damaged palette: the lamps play only its two colours, its tile
+// shows them, and the log names the palette that lost colours.
+TEST_P(DamagedPaletteWalkTest, TheLampsPlayOnlyTheColoursOfTheDamagedPaletteAndTheLogNamesIt) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
+    ASSERT_NO_FATAL_FAILURE(StartMusicSync());
+    ExpectSelected(kBuiltInPalettes, "damaged");
+    const std::vector<std::pair<QColor, QPointF>> colours{{QColor(0, 255, 255), {}}, {QColor(0, 255, 140), {}}};
+    ExpectTheLampsPlay(colours, "damaged");
+    ExpectTheTileShowsThePalette(colours);
+    EXPECT_TRUE(
+        WaitForLog("[AudioLightSynchronizer::ReloadPalettes] /Core/AppMode/Music/Palettes/0 is damaged: 5 of "
+                   "its colours hold values above 255 and are skipped",
+                   5s))
+        << ProgramLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWalk, DamagedPaletteWalkTest,
+                         ::testing::Values(Walk{"EnglishDamagedPalette", 0, 0, true},
+                                           Walk{"GermanDamagedPalette", 2, 0, true}),
                          WalkName);
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "common/app/OnlinePeerFixture.h"
 #include "common/walk/ScreenWalkFixture.h"
+#include "common/walk/UpdateOffer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,6 @@ struct ScreenWalk {
     // With the update service, which offers an update once the main window shows (kUpdateOffered).
     bool updateService = false;
 };
-
-// What the update service answers once the window is up: an update to 9.9.9.
-constexpr const char* kUpdateOffered =
-    R"({"updates":[{"version":99,"versionName":"9.9.9","binaryUrl":"https://localhost/p.zip",)"
-    R"("md5":"0123456789abcdef0123456789abcdef","fileSize":1000,"releaseNotes":""}]})";
 
 const std::vector<ScreenWalk>& ScreenWalks() {
     const auto entry = [](int section) { return With("ITEM_ButtonSettings", "settingsId", section); };

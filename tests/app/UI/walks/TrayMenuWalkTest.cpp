@@ -78,7 +78,7 @@ TEST_P(TrayMenuWalk, TheFirstCloseToTheTraySaysSoInTheUsersLanguage) {
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !host.items.empty(); }, 30s))
         << "no tray icon registered with the host\n"
         << ProgramOutput();
-    ASSERT_TRUE(LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_MainMenu")) != nullptr; }, 60s));
+    ASSERT_TRUE(ShowsTheMainMenu());
     const auto firstCloseNotice = [&] {
         const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromStdString(ConfigText())).object();
         return config["App"].toObject()["ShowFirstTimeNotifTray"].toBool();

@@ -1,6 +1,7 @@
 // A linked area's scenes: the cards show the zone's scenes and recall them at the bridge.
 
 #include "common/walk/ColourPickerFixture.h"
+#include "qirstream/model/Color.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <QLineF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,10 @@ namespace corvane::test::walk {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How far (in each channel, divided by the largest) the area plate's colour may lie from its
+// lamp's: the plate paints the lamps' colours, scaled by the area's brightness, as a gradient.
+constexpr double kShadeTolerance = 0.15;
 
 // The scene page of an area linked to a zone: the area linked at start (LinkedZoneId), or linked
 // by "Export as Zone" in the running program. A card's click must reach the bridge (the recall
@@ -125,24 +132,119 @@ protected:
         EXPECT_TRUE(tree) << "the card of " << label.toStdString() << " did not become the current one";
     }
 
-    // The create-scene card, the picker's Save: the bridge gets the new scene, which shows as a
-    // card at once and recalls.
-    void CreateASceneAndRecallIt() {
+    // The create-scene card, the picker's Save (with one lamp turned to the wheel's green first,
+    // when asked): the bridge gets the new scene, which shows as a card at once. Its name; empty
+    // (with a failure) when it did not come.
+    QString CreateAScene(bool turnALampGreen) {
         const QJsonArray before = SimulatorScenes();
         const Locator addScene = Type("ITEM_ButtonAddScene");
         // The picker itself is checked by the colour-picker walk; here it only makes the scene.
-        ASSERT_TRUE(WalkTo({"NewScenePicker", {Click(addScene)}, Picker("OpenNew"), {}, {}, {}, {}, false}));
-        ASSERT_TRUE(
-            WalkTo({"NewSceneSaved", {Click(Named("saveButton"))}, addScene, Picker("OpenNew"), {}, {}, {}, false}));
+        const auto picker = WalkTo({"NewScenePicker", {Click(addScene)}, Picker("OpenNew"), {}, {}, {}, {}, false});
+        if (!picker)
+            return {};
+        if (turnALampGreen) {
+            const auto droplets = LookUntil([&](const ItemTree& t) { return !Droplets(t).empty(); });
+            if (!droplets || DragALightsDroplet(*droplets, kGreenOnTheWheel).empty()) {
+                ADD_FAILURE() << "no lamp of the new scene turned green";
+                return {};
+            }
+        }
+        if (!WalkTo({"NewSceneSaved", {Click(Named("saveButton"))}, addScene, Picker("OpenNew"), {}, {}, {}, false}))
+            return {};
         QJsonArray after;
-        ASSERT_TRUE(WaitUntil([&] { return (after = SimulatorScenes()).size() > before.size(); }, 10s))
-            << "no scene was created at the bridge";
+        if (!WaitUntil([&] { return (after = SimulatorScenes()).size() > before.size(); }, 10s)) {
+            ADD_FAILURE() << "no scene was created at the bridge";
+            return {};
+        }
         const QString name = after.last().toObject()["name"].toString();
         EXPECT_EQ(after.last().toObject()["lights"].toArray().size(), 3) << "the new scene holds every lamp";
         const auto shown = LookUntil([&](const ItemTree& t) { return FindShown(t, Card(name)) != nullptr; });
-        ASSERT_TRUE(shown) << "the new scene " << name.toStdString() << " shows no card";
+        if (!shown) {
+            ADD_FAILURE() << "the new scene " << name.toStdString() << " shows no card";
+            return {};
+        }
         SavePicture(*shown, "NewSceneCard");
-        RecallByClick(name);
+        return name;
+    }
+
+    // The delete button of the hovered card: its picture differs visibly from its white circle
+    // (a fifth of the circle's pixels at least are clearly darker than white).
+    void ExpectTheDeletePictureShows() {
+        int dark = 0, inside = 0;
+        const auto shown = LookUntil([&](const ItemTree& t) {
+            const TreeItem* button = FindShown(t, Named("deleteButton"));
+            if (button == nullptr)
+                return false;
+            const QRectF circle = button->rect;
+            dark = inside = 0;
+            for (int x = static_cast<int>(circle.left()); x < circle.right(); ++x) {
+                for (int y = static_cast<int>(circle.top()); y < circle.bottom(); ++y) {
+                    if (QLineF(QPointF(x + 0.5, y + 0.5), circle.center()).length() >= circle.width() / 2 - 2)
+                        continue;
+                    const QRgb pixel = t.picture.pixel(x, y);
+                    ++inside;
+                    dark += std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 150;
+                }
+            }
+            return inside > 0 && dark >= inside / 5;
+        });
+        if (const auto last = Look())
+            SavePicture(*last, "DeleteButton");
+        EXPECT_TRUE(shown) << "of the delete circle's " << inside << " pixels " << dark
+                           << " are darker than its white: its picture does not show";
+    }
+
+    // A colour's channels divided by its largest: what a brightness leaves alone.
+    using Shade = std::array<double, 3>;
+    static Shade ShadeOf(double red, double green, double blue) {
+        const double largest = std::max({red, green, blue, 1e-6});
+        return {red / largest, green / largest, blue / largest};
+    }
+    // The lamps' colours as the simulator holds them (an unlit lamp keeps its colour), each as the
+    // screen colour of its chromaticity.
+    std::vector<Shade> LampShades() const {
+        std::vector<Shade> shades;
+        for (const QJsonValue& value : SimulatorState()["lights"].toArray()) {
+            const QJsonArray xy = value.toObject()["xy"].toArray();
+            const qirstream::Color colour = qirstream::Color::FromXY(xy[0].toDouble(), xy[1].toDouble(), 1.0, 1.0);
+            shades.push_back(ShadeOf(colour.GetR(), colour.GetG(), colour.GetB()));
+        }
+        return shades;
+    }
+    // The area plate's colours as the window shows them at its left end, middle and right end,
+    // between the area's texts and its brightness slider.
+    static std::vector<Shade> PlateShades(const ItemTree& tree) {
+        std::vector<Shade> shades;
+        const TreeItem* plate = FindShown(tree, Id("areaCard"));
+        if (plate == nullptr)
+            return shades;
+        for (const double along : {0.02, 0.5, 0.98}) {
+            const QColor shown = ShownAt(tree, QPointF(plate->rect.left() + along * plate->rect.width(),
+                                                       plate->rect.top() + 0.62 * plate->rect.height()));
+            shades.push_back(ShadeOf(shown.redF(), shown.greenF(), shown.blueF()));
+        }
+        return shades;
+    }
+    // Whether every shade of `a` is one of `b`'s, and the other way round.
+    static bool SameShades(const std::vector<Shade>& a, const std::vector<Shade>& b) {
+        const auto near = [](const Shade& x, const Shade& y) {
+            return std::abs(x[0] - y[0]) <= kShadeTolerance && std::abs(x[1] - y[1]) <= kShadeTolerance &&
+                   std::abs(x[2] - y[2]) <= kShadeTolerance;
+        };
+        const auto within = [&](const std::vector<Shade>& some, const std::vector<Shade>& others) {
+            return std::all_of(some.begin(), some.end(), [&](const Shade& shade) {
+                return std::any_of(others.begin(), others.end(),
+                                   [&](const Shade& other) { return near(shade, other); });
+            });
+        };
+        return !a.empty() && !b.empty() && within(a, b) && within(b, a);
+    }
+    static std::string ShadesText(const std::vector<Shade>& shades) {
+        std::ostringstream text;
+        text.precision(2);
+        for (const Shade& shade : shades)
+            text << " (" << shade[0] << ", " << shade[1] << ", " << shade[2] << ")";
+        return text.str();
     }
 
     bool linkedAtStart = true;
@@ -152,7 +254,29 @@ TEST_P(ZoneScenesWalkTest, ALinkedAreasCardsRecallTheirScenesAndANewSceneJoinsTh
     ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
     ASSERT_TRUE(WalkTo({"LinkedScenes", {Click(With("ITEM_ButtonMode", "appMode", 0))}, Card("Relax"), {}, {}, {}}));
     RecallByClick("Relax");
-    CreateASceneAndRecallIt();
+    const QString created = CreateAScene(false);
+    ASSERT_FALSE(created.isEmpty());
+    RecallByClick(created);
+}
+
+// The lamps show a new scene once it is saved: the card that was current is no longer, and its
+// click recalls its scene again.
+TEST_P(ZoneScenesWalkTest, AfterANewSceneTheCardThatWasCurrentIsNotAndItsClickRecallsIt) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
+    ASSERT_TRUE(WalkTo({"LinkedScenes", {Click(With("ITEM_ButtonMode", "appMode", 0))}, Card("Relax"), {}, {}, {}}));
+    RecallByClick("Relax");
+    const QString created = CreateAScene(true);
+    ASSERT_FALSE(created.isEmpty());
+    const auto noneCurrent = LookUntil([](const ItemTree& t) {
+        const std::vector<const TreeItem*> cards = Cards(t);
+        return !cards.empty() && std::none_of(cards.begin(), cards.end(), [](const TreeItem* card) {
+            return card->properties.value("current").toBool();
+        });
+    });
+    if (const auto shown = Look())
+        SavePicture(*shown, "AfterTheNewScene");
+    EXPECT_TRUE(noneCurrent) << "a card stays current while the lamps show the new scene " << created.toStdString();
+    RecallByClick("Relax");
 }
 
 TEST_P(ZoneScenesWalkTest, AnExportedZonesScenesShowAndRecallWithoutARestart) {
@@ -240,6 +364,36 @@ TEST_P(ZoneScenesWalkTest, AnExportedZonesScenesShowAndRecallWithoutARestart) {
         << "the built-in scenes still show beside the zone's";
     RecallByClick(exported.front());
     RecallByClick(exported.back());
+}
+
+// A card's delete button shows its picture on its white circle. Edited in the picker (a lamp
+// turned to the wheel's green, Save), the scene stays on the lamps and the area plate shows their
+// colours, as after a recall.
+TEST_P(ZoneScenesWalkTest, ACardsDeletePictureShowsAndAnEditShowsTheLampsOnTheAreaPlate) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
+    ASSERT_TRUE(WalkTo({"LinkedScenes", {Click(With("ITEM_ButtonMode", "appMode", 0))}, Card("Relax"), {}, {}, {}}));
+    RecallByClick("Relax");
+    ASSERT_TRUE(WalkTo({"CardOptions", {Hover(Card("Relax"))}, Named("deleteButton"), {}, {}, {}}));
+    ExpectTheDeletePictureShows();
+
+    const auto picker = WalkTo({"SceneEdit", {Click(Named("editButton"))}, Picker("OpenEdit"), {}, {}, {}, {}, false});
+    ASSERT_TRUE(picker);
+    const auto droplets = LookUntil([&](const ItemTree& t) { return !Droplets(t).empty(); });
+    ASSERT_TRUE(droplets);
+    ASSERT_FALSE(DragALightsDroplet(*droplets, kGreenOnTheWheel).empty());
+    ASSERT_TRUE(
+        WalkTo({"SceneEdited", {Click(Named("saveButton"))}, Card("Relax"), Picker("OpenEdit"), {}, {}, {}, false}));
+    std::vector<Shade> lamps, plate;
+    const auto shown = LookUntil(
+        [&](const ItemTree& t) {
+            lamps = LampShades();
+            plate = PlateShades(t);
+            return SameShades(plate, lamps);
+        },
+        15s);
+    if (const auto last = Look())
+        SavePicture(*last, "PlateAfterTheEdit");
+    EXPECT_TRUE(shown) << "the plate shows" << ShadesText(plate) << ", the lamps" << ShadesText(lamps);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, ZoneScenesWalkTest,

@@ -1,0 +1,123 @@
+// The first start's search beside a device that misbehaves: the verified bridge is reported without
+// waiting out a device that stalls its check, and a bridge whose answer never ends is given up at the
+// reply limit.
+#include "OnboardingProgramRig.h"
+
+#include "common/sim/ChildProcess.h"
+#include "common/wait/SanitizerPace.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A device beside the bridge: it announces a bridge of its own over mDNS, answers the discovery
+// probe with a bridge's configuration, and then holds every later connection silent, the TLS
+// handshake included.
+constexpr const char* kSilentDevice = "10.77.0.3";
+constexpr const char* kSilentDeviceId = "5111E0FFFE000001";
+constexpr const char* kSilentDeviceConfig =
+    R"({"name":"Silent","bridgeid":"5111E0FFFE000001","modelid":"KWZ002","apiversion":"1.60.0",)"
+    R"("swversion":"1960","factorynew":false})";
+// What the search waits, once a bridge is verified, for the checks still running.
+constexpr auto kVerifiedGrace = 2s;
+
+class OnboardingSearchProgramTest : public OnboardingProgramTest {
+protected:
+    // Clicks the search and waits until the page shows `status` beside `label`: how long that took
+    // from the click, none when it did not within a minute.
+    std::optional<std::chrono::milliseconds> TimeTheSearch(const std::string& status, const std::string& label) {
+        std::optional<Point> search;
+        EXPECT_TRUE(WaitUntil([&] { return (search = CentreOf("searchButton")).has_value(); }, 30s)) << ProgramOutput();
+        if (!search)
+            return std::nullopt;
+        const auto clicked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ClickUntil(*search, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
+            << ProgramOutput();
+        std::pair<std::string, std::string> shown;
+        if (!WaitForSearchPage(status, label, 60s, shown)) {
+            ADD_FAILURE() << "the search page says \"" << shown.first << "\" beside \"" << shown.second << "\"\n"
+                          << ProgramOutput();
+            return std::nullopt;
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
+    }
+
+    // Ends the program and forgets what it stored, so that its next start is a first start again.
+    void ForgetTheFirstStart() {
+        program.Stop();
+        std::filesystem::remove_all(DataFolder());
+    }
+
+    void StartTheSilentDevice() {
+        const auto added = ChildProcess::run(
+            {"ip", "-n", lan->bridge(), "addr", "add", std::string(kSilentDevice) + "/24", "dev", "eth0"});
+        ASSERT_EQ(added.exit_code, 0) << added.output;
+        const std::string pki = bridge_sim_pki(kBridgeId);
+        const std::string bin = std::string(CORVANE_BINARY_DIR) + "/bin/";
+        StartDevice({bin + "qir-nupnp-peer", "--listen", std::string(kSilentDevice) + ":443", "--cert",
+                     pki + "/leaf-wrongcn.pem", "--key", pki + "/leaf-wrongcn.key", "--body", kSilentDeviceConfig,
+                     "--silent-after", "1"});
+        StartDevice({bin + "qir-flood-peer", "--address", kSilentDevice, "--mdns-fakes", "1"});
+    }
+
+    void StartDevice(const std::vector<std::string>& argv) {
+        devices.push_back(std::make_unique<ChildProcess>());
+        ASSERT_TRUE(devices.back()->start(lan->in_bridge(argv)));
+        ASSERT_TRUE(devices.back()->wait_for_output("ready", 20s)) << devices.back()->output();
+    }
+
+    std::vector<std::unique_ptr<ChildProcess>> devices;
+};
+
+TEST_F(OnboardingSearchProgramTest, ADeviceThatHoldsItsCheckSilentDelaysTheBridgeFoundByAMomentOnly) {
+    StartAtTheTerms();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto alone = TimeTheSearch(kOneBridge, kConnectLabel);
+    ASSERT_TRUE(alone);
+
+    ForgetTheFirstStart();
+    StartTheSilentDevice();
+    ASSERT_FALSE(HasFatalFailure());
+    StartAtTheTerms();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto beside = TimeTheSearch(kOneBridge, kConnectLabel);
+    ASSERT_TRUE(beside);
+    RecordProperty("search_ms_alone", std::to_string(alone->count()));
+    RecordProperty("search_ms_beside_a_silent_device", std::to_string(beside->count()));
+    std::printf("search alone %lld ms, beside a silent device %lld ms\n", static_cast<long long>(alone->count()),
+                static_cast<long long>(beside->count()));
+    // The grace and a little slack: a device that took the check's whole connect time cost 10 s.
+    EXPECT_LT(*beside - *alone, kVerifiedGrace + 2s * kSanitizerWaitFactor) << ProgramOutput();
+    // The device was found and asked, and left out for not answering in time.
+    EXPECT_NE(ProgramLog().find(std::string("BridgeSearcher: bridge ") + kSilentDeviceId + " at " + kSilentDevice +
+                                " left out of the search: it had not answered"),
+              std::string::npos)
+        << ProgramOutput();
+    SaveScreenshot("onboarding-found-beside-a-silent-device.png");
+}
+
+TEST_F(OnboardingSearchProgramTest, ABridgeWhoseAnswerNeverEndsIsGivenUpAtTheReplyLimit) {
+    ASSERT_EQ(SimulatorControl("POST", "/control/faults", R"({"path":"/api/config/","action":"endless"})").status, 200);
+    StartAtTheTerms();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(TimeTheSearch(kNoBridge, kRetrySearch));
+    const std::string log = ProgramLog();
+    const auto leftOut = log.find("left out of the search: it did not answer a verified request");
+    ASSERT_NE(leftOut, std::string::npos) << ProgramOutput();
+    const std::string line = log.substr(leftOut, log.find('\n', leftOut) - leftOut);
+    EXPECT_NE(line.find("response body longer than 65536 bytes"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace corvane::test
