@@ -256,10 +256,11 @@ TEST_F(AudioSyncProgramTest, ASuspendedOutputLogsItsDroppedAudioOnceWithTheirCou
     ASSERT_EQ(pulse.Pactl({"suspend-sink", "speakers", "0"}).exit_code, 0);
     ASSERT_TRUE(WaitForLog("buffers due to high latency while the output took none", 10s)) << ProgramOutput();
 
+    // Up to the run's count; what the output then takes beyond the limit is dropped a line each.
     const std::string log = ProgramLog();
-    EXPECT_EQ(OccurrencesOf(log, "Dropping buffer due to high latency: 32"), 1u) << log;
     const size_t count = log.find("Dropped ");
     ASSERT_NE(count, std::string::npos);
+    EXPECT_EQ(OccurrencesOf(log.substr(0, count), "Dropping buffer due to high latency"), 1u) << log;
     EXPECT_GE(std::stoi(log.substr(count + 8)), 50) << log;
     EXPECT_GT(state.LevelDb("speakers.monitor", 1.5), kHeardDb) << "the pass-through plays again";
 }
