@@ -17,12 +17,6 @@
 #include <algorithm>
 
 namespace Qir {
-namespace {
-
-constexpr const char* kVideo = "Video";
-constexpr const char* kGames = "Games";
-
-}  // namespace
 
 GraphicsLightSynchronizer::GraphicsLightSynchronizer() {
     mAnalysisStatistics.Reset(1.0 / 48.0);
@@ -68,8 +62,8 @@ void GraphicsLightSynchronizer::Init(const std::shared_ptr<Core::ICoreAccess>& c
     {
         std::lock_guard<std::mutex> targets(mTargetsLock);
         BuildCaptureAreas(mLightApi->GetStream());
-        mModeSettings[kVideo] = ReadModeSettings(kVideo);
-        mModeSettings[kGames] = ReadModeSettings(kGames);
+        mModeSettings[GraphicsSyncSettings::kVideo] = ReadModeSettings(GraphicsSyncSettings::kVideo);
+        mModeSettings[GraphicsSyncSettings::kGames] = ReadModeSettings(GraphicsSyncSettings::kGames);
         SetModeLocked(mSettings->DefaultMode());
         if (mModeSettings.count(mCurrentMode) == 0) {
             SetModeLocked(mModeSettings.begin()->first);

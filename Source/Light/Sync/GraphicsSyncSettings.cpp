@@ -10,11 +10,6 @@
 #include <cmath>
 
 namespace Qir {
-namespace {
-
-constexpr const char* kVideo = "Video";
-
-}  // namespace
 
 GraphicsSyncSettings::GraphicsSyncSettings(std::shared_ptr<Core::Config::ICoreConfigProvider> configuration)
     : mConfiguration(std::move(configuration)) {}

@@ -20,6 +20,9 @@ namespace Qir {
 // the settings the user changes through it, written back. Modes are "Video" and "Games".
 class GraphicsSyncSettings {
 public:
+    static constexpr const char* kVideo = "Video";
+    static constexpr const char* kGames = "Games";
+
     explicit GraphicsSyncSettings(std::shared_ptr<Core::Config::ICoreConfigProvider> configuration);
 
     // The file of the debug record (TrimeanDebugRecord) when the settings ask for one, else empty.
