@@ -14,6 +14,10 @@
 // - Qt Quick's image reader thread makes the texture of each image it has read and hands it to the
 //   GUI thread through Qt's event queue; Qt Quick frees it there (at the latest when the engine
 //   goes). Named by the Qt function that allocates it: other blocks freed there are still checked.
+//   A thread of Qt Quick's own (started as a window shows the settings' messages screen) also frees
+//   blocks that Qt Quick allocated on the GUI thread, inside functions the library does not export,
+//   so no name can single them out: Qt Quick's own allocations and frees are left out as Qt Core's
+//   are.
 // - Mesa's software renderer (under the windows shown on the test X server) runs worker threads of
 //   its own.
 // - GLib (under Qt's event loop) and libdbus (under QtDBus) hand descriptors and connection state
@@ -37,6 +41,7 @@ extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
            "called_from_lib:libQt6Qml.so.6\n"
+           "called_from_lib:libQt6Quick.so.6\n"
            "called_from_lib:libQt6DBus.so.6\n"
            "race:QQuickTextureFactory::textureFactoryForImage\n"
            "race:libQt6XcbQpa.so.6\n"
