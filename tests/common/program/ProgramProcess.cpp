@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace corvane::test {
 
 bool ProgramProcess::Start(const std::vector<std::string>& argv, const std::string& outputFile) {
@@ -54,6 +56,16 @@ bool ProgramProcess::Running() const {
     // Looks without collecting the status, which Stop and WaitForExit still want.
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+std::string ProgramProcess::Ending() const {
+    if (pid <= 0) return {};
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) {
+        return {};
+    }
+    if (info.si_code == CLD_EXITED) return "exit code " + std::to_string(info.si_status);
+    return "killed by signal " + std::to_string(info.si_status) + (info.si_code == CLD_DUMPED ? " (core dumped)" : "");
 }
 
 }  // namespace corvane::test

@@ -30,6 +30,9 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     // False once the program has ended, even before its exit status is collected.
     bool Running() const;
+    // How an ended program ended ("exit code 1", "killed by signal 9"), before its status is
+    // collected; empty while it runs or after Stop, Kill or WaitForExit.
+    std::string Ending() const;
     pid_t Pid() const { return pid; }
 
 private:

@@ -250,6 +250,9 @@ std::string ProgramRig::ProgramOutput() const {
         output += "\n--- crash ---\n";
         output += marker.size() > kCrashMarkerHeader ? marker.substr(kCrashMarkerHeader) : marker;
     }
+    if (const std::string ending = program.Ending(); !ending.empty()) {
+        output += "\n--- the program ended: " + ending + " ---\n";
+    }
     return output;
 }
 
