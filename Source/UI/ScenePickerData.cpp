@@ -4,9 +4,9 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Source/Platform/LampColourGamut.h"
-#include "Source/UI/LocateColorsOnWheel.h"
 
 namespace Corvane {
 
@@ -47,6 +47,15 @@ std::vector<qirstream::Color> DropletColors(const qirstream::Light& light) {
     return colors;
 }
 
+// Bounds what a stream of distinct colours can make the cache keep; a full cache starts again.
+constexpr size_t kMaxRememberedPlaces = 4096;
+
+uint32_t BitsOf(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 }  // namespace
 
 ScenePickerData::ScenePickerData(QImage pickerImage) : mImage(std::move(pickerImage)) {}
@@ -77,25 +86,66 @@ bool ScenePickerData::RawColorsMatch(const qirstream::LightList& lights, const Q
 
 std::vector<ScenePickerData::LightDroplets> ScenePickerData::ComputePickerPositions(
     const qirstream::LightList& lights) const {
-    std::vector<std::vector<ColorTarget>> targets;
+    // Every droplet of every light in one list, so that one pass over the picture serves them all.
+    std::vector<ColorTarget> targets;
+    std::vector<size_t> dropletCounts;
     for (const qirstream::LightPtr& light : lights) {
-        std::vector<ColorTarget>& lightTargets = targets.emplace_back();
-        for (const qirstream::Color& color : DropletColors(*light)) {
-            lightTargets.push_back(TargetOf(color));
+        const std::vector<qirstream::Color> colors = DropletColors(*light);
+        dropletCounts.push_back(colors.size());
+        for (const qirstream::Color& color : colors) {
+            targets.push_back(TargetOf(color));
         }
     }
-    std::vector<std::vector<WheelLocation>> found;
-    LocateColorsOnWheel(mImage, targets, found);
+    const std::vector<WheelLocation> places = PlacesOf(targets);
     std::vector<LightDroplets> result;
+    size_t next = 0;
     for (size_t i = 0; i < lights.size(); ++i) {
         LightDroplets droplets;
         droplets.brightness = lights[i]->GetBrightness() / 100.0;
-        for (const WheelLocation& location : found[i]) {
-            droplets.positions.emplace_back(static_cast<int>(location.x), static_cast<int>(location.y));
+        for (size_t k = 0; k < dropletCounts[i]; ++k, ++next) {
+            droplets.positions.emplace_back(static_cast<int>(places[next].x), static_cast<int>(places[next].y));
         }
         result.push_back(std::move(droplets));
     }
     return result;
+}
+
+std::vector<WheelLocation> ScenePickerData::PlacesOf(const std::vector<ColorTarget>& targets) const {
+    const auto keyOf = [](const ColorTarget& target) {
+        return TargetKey{BitsOf(target.red), BitsOf(target.green), BitsOf(target.blue)};
+    };
+    std::vector<WheelLocation> places(targets.size());
+    std::vector<size_t> unknown;
+    {
+        std::lock_guard lock(mPlacesMutex);
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const auto known = mPlaces.find(keyOf(targets[i]));
+            if (known != mPlaces.end()) {
+                places[i] = known->second;
+            } else {
+                unknown.push_back(i);
+            }
+        }
+    }
+    if (unknown.empty()) {
+        return places;
+    }
+    // One pass over the picture serves every colour not seen before.
+    std::vector<std::vector<ColorTarget>> search(1);
+    for (const size_t i : unknown) {
+        search[0].push_back(targets[i]);
+    }
+    std::vector<std::vector<WheelLocation>> found;
+    LocateColorsOnWheel(mImage, search, found);
+    std::lock_guard lock(mPlacesMutex);
+    if (mPlaces.size() + unknown.size() > kMaxRememberedPlaces) {
+        mPlaces.clear();
+    }
+    for (size_t k = 0; k < unknown.size(); ++k) {
+        places[unknown[k]] = found[0][k];
+        mPlaces[keyOf(targets[unknown[k]])] = found[0][k];
+    }
+    return places;
 }
 
 ScenePickerData::Result ScenePickerData::Build(const qirstream::LightList& lights, const QVariantList& stored) const {

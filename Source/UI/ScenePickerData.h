@@ -4,9 +4,14 @@
 #include <QPoint>
 #include <QVariantList>
 
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "Source/UI/ISceneLightApi.h"
+#include "Source/UI/LocateColorsOnWheel.h"
 
 namespace Corvane {
 
@@ -52,7 +57,15 @@ public:
     const QImage& GetImage() const { return mImage; }
 
 private:
+    // A target's colour channels as bit patterns: a total order, whatever the floats hold.
+    using TargetKey = std::array<uint32_t, 3>;
+    // Places the picture gave for these targets, looked up once each: a scene list's cards mostly
+    // share their colours, and every rebuild of the list asks for all of them again.
+    std::vector<WheelLocation> PlacesOf(const std::vector<ColorTarget>& targets) const;
+
     QImage mImage;
+    mutable std::mutex mPlacesMutex;
+    mutable std::map<TargetKey, WheelLocation> mPlaces;
 };
 
 }  // namespace Corvane

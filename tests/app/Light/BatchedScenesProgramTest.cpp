@@ -88,10 +88,7 @@ long long ScenesCountAtTheEnd(const corvane::peer::OnlinePeer& peer)
 
 class BatchedScenesProgramTest : public ProgramWithoutBusesTest {
 protected:
-    // The program rebuilds its scene cards for every message (the whole list, with each card's
-    // colours): at the thread sanitizer's speed that takes seconds a message. The streaming SDK's
-    // own test of the same road runs there.
-    bool RunsUnderThreadSanitizer() const override { return false; }
+    bool RunsUnderThreadSanitizer() const override { return true; }
 
     // The area linked to the fixture's zone, whose scenes the program then keeps count of.
     void EditConfiguration(rapidjson::Document& config) override

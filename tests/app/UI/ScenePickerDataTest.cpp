@@ -237,3 +237,33 @@ TEST(UiLocateColorsOnWheel, ResultGroupsFollowTheTargetGroups) {
         EXPECT_EQ(nothing[0][0].d, none);
     }
 }
+
+// Places remembered from earlier scenes are the ones a first look gives, whatever the light order
+// and whichever colours the scene shares with earlier ones.
+TEST(UiScenePickerData, RememberedPlacesAreThoseAFirstLookFinds) {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            image.setPixelColor(x, y, QColor(x * 4, y * 4, 255 - x * 2));
+        }
+    }
+    const std::vector<qirstream::Color> colours{qirstream::Color(1, 0.2, 0.5), qirstream::Color(0.3, 0.9, 0.4),
+                                                qirstream::Color(0.6, 0.6, 0.9), qirstream::Color(0.1, 0.4, 1)};
+    const auto lightsOf = [&](const std::vector<size_t>& picks) {
+        qirstream::LightList lights;
+        for (const size_t pick : picks) {
+            lights.push_back(Light(std::to_string(pick), colours[pick]));
+        }
+        return lights;
+    };
+    ScenePickerData remembering(image);
+    for (const std::vector<size_t>& scene : std::vector<std::vector<size_t>>{{0, 1}, {1, 2, 0}, {3, 3, 1}, {2}}) {
+        const auto lights = lightsOf(scene);
+        const auto remembered = remembering.ComputePickerPositions(lights);
+        const auto fresh = ScenePickerData(image).ComputePickerPositions(lights);
+        ASSERT_EQ(remembered.size(), fresh.size());
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(remembered[i].positions, fresh[i].positions) << "light " << i << " of a scene";
+        }
+    }
+}
