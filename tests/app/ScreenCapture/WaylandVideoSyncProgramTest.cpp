@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include <array>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,17 @@ protected:
         }
         // As on a user's desktop with Qt's Wayland platform installed.
         SetEnv("QT_QPA_PLATFORM", "wayland");
+    }
+
+    // For a test that wants the program's clean exit: under the leak checker, Mesa's EGL driver,
+    // unloaded before the check and built without frame pointers, leaves its one-time tables with a
+    // stack of no module. The whole stack, taken by the slow unwinder (several times slower), passes
+    // through libEGL_mesa, which the checker's suppressions name.
+    void TakeWholeLeakStacks() {
+#if defined(__SANITIZE_ADDRESS__)
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        SetEnv("ASAN_OPTIONS", std::string(inherited != nullptr ? inherited : "") + ":fast_unwind_on_malloc=0");
+#endif
     }
 
     void EditConfiguration(rapidjson::Document& config) override {
@@ -148,6 +160,7 @@ TEST_F(WaylandVideoSyncProgram, TheLampsShowThePictureAndFollowItsChanges) {
 // The permission the portal granted is kept (its restore token in the settings) and offered at the
 // next start, where the portal restores the shared output from it.
 TEST_F(WaylandVideoSyncProgram, TheNextStartRestoresTheGrantedScreenCast) {
+    TakeWholeLeakStacks();
     ASSERT_TRUE(StartProgram());
     RemoteClient client;
     size_t next = 0;
