@@ -160,6 +160,8 @@ QirStream::QirStream(std::shared_ptr<Config> config, std::shared_ptr<IHttpClient
 
 QirStream::~QirStream()
 {
+    // The monitor's checks answer on threads of their own: none may reach this object once it goes.
+    ConnectionMonitor->SetFeedbackMessageCallback({});
     ConnectFront.reset();
 }
 

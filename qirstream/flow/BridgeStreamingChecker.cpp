@@ -178,6 +178,7 @@ std::shared_ptr<support::HttpRequest> BridgeStreamingChecker::TakeAuthRequest()
 
 void BridgeStreamingChecker::SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback)
 {
+    std::lock_guard<std::recursive_mutex> lock(callbackMutex);
     feedbackCallback = callback;
 }
 
@@ -194,6 +195,7 @@ void BridgeStreamingChecker::ReleaseIdle()
 
 void BridgeStreamingChecker::Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge)
 {
+    std::lock_guard<std::recursive_mutex> lock(callbackMutex);
     if (feedbackCallback) {
         feedbackCallback(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, id, bridge));
     }

@@ -59,6 +59,10 @@ private:
     std::shared_ptr<IConfigRetriever> retriever;
     std::shared_ptr<IBridgeHttpClient> httpClient;
     std::shared_ptr<support::HttpRequestExecutor> executor;
+    // Reports run under the callback's mutex, so that replacing the callback waits for a report in
+    // progress: the owner clears it before it goes. Recursive, since a report may lead to another
+    // on the same thread.
+    std::recursive_mutex callbackMutex;
     std::function<void(const FeedbackMessage&)> feedbackCallback;
     // The open event stream. A stream whose id is not known yet when the check ends is cancelled
     // as soon as its id arrives.
