@@ -261,6 +261,9 @@ void PulseCaptureMethod::RunWorker() {
         const bool volume = (*raised & kVolume) != 0;
         const bool lost = (*raised & kConnectionLost) != 0;
         std::lock_guard<std::mutex> control(mControlMutex);
+        // An outage counts from when it is first seen, not from when the attempts below gave up: a
+        // query to a server that has just died can wait out its own time-out first.
+        const auto seen = std::chrono::steady_clock::now();
         if (lost) {
             Log("Sound server connection lost\n");
             CloseStreamLocked();
@@ -285,11 +288,10 @@ void PulseCaptureMethod::RunWorker() {
             mOutageReported = false;
             continue;
         }
-        const auto now = std::chrono::steady_clock::now();
         if (!mOutage) {
             mOutage = true;
-            mOutageSince = now;
-        } else if (!mOutageReported && now - mOutageSince >= kRecoveryTime) {
+            mOutageSince = seen;
+        } else if (!mOutageReported && std::chrono::steady_clock::now() - mOutageSince >= kRecoveryTime) {
             mOutageReported = true;
             Log("[ASCKCaptureMethod.OnAudioDataError] Timeout, failed to recover from stream was stopped no source.\n");
             mHandler.ReportError(CaptureError::SourceLost);
