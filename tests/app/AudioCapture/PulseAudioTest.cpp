@@ -114,6 +114,16 @@ protected:
         return recorder->Recent();
     }
 
+    // The service's worker queues onto the main thread's list until the service has gone, and the
+    // list's own functions may hold it: they run until the service is gone, before the list goes.
+    void TearDown() override
+    {
+        const std::weak_ptr<Audio::PlatformAudioService> gone = service;
+        method.reset();
+        service.reset();
+        EXPECT_TRUE(mainThread.RunUntil([&] { return gone.expired(); }, kWait)) << "the audio service stayed";
+    }
+
     PulseServer server;
     MainThreadList mainThread;
     std::shared_ptr<Audio::PlatformAudioService> service;
