@@ -66,11 +66,15 @@ std::vector<Exemption> ColourPickerFixture::OverThePicker() {
 std::optional<ItemTree> ColourPickerFixture::WalkTo(const WalkedScreen& screen) {
     if (!Perform(screen))
         return std::nullopt;
-    // A picker that opens is judged once its wheel shows.
+    // A picker that opens is judged once its wheel shows. What the steps bring is judged once it
+    // has come into the window: a panel that slides in may not have begun to move in the first
+    // looks of a busy machine, and two looks before its first step agree.
     const bool opensThePicker = screen.shows.type == "ITEM_ColorPicker";
     auto tree = LookUntil([&](const ItemTree& t) {
-        return FindShown(t, screen.shows) != nullptr && (!screen.hides || FindShown(t, *screen.hides) == nullptr) &&
-               (!opensThePicker || WheelPainted(t));
+        const TreeItem* shown = FindShown(t, screen.shows);
+        const QRectF window(0, 0, t.geometry.width(), t.geometry.height());
+        return shown != nullptr && window.contains(shown->rect.center()) &&
+               (!screen.hides || FindShown(t, *screen.hides) == nullptr) && (!opensThePicker || WheelPainted(t));
     });
     if (!tree) {
         ADD_FAILURE() << screen.name << ": (d) the steps did not show " << screen.shows.Name();
