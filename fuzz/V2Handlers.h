@@ -29,7 +29,7 @@ public:
     {
     }
 
-    const std::shared_ptr<qirstream::Bridge>& GetBridge() const override { return bridge; }
+    std::shared_ptr<qirstream::Bridge> GetBridge() const override { return bridge; }
     bool IsFeedbackEnabled() const override { return true; }
     void SendFeedback(qirstream::FeedbackMessage::Id) override {}
     void QueueFeedback(qirstream::FeedbackMessage::Id) override {}

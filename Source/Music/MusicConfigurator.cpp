@@ -4,6 +4,9 @@
 #include <QPixmap>
 #include <QQmlContext>
 
+#include <algorithm>
+#include <utility>
+
 #include "Source/Config/Configuration.h"
 #include "Source/Config/MusicConfig.h"
 #include "Source/Platform/Log.h"
@@ -66,6 +69,7 @@ void MusicConfigurator::Init(QQmlContext* context, const std::shared_ptr<Config:
 void MusicConfigurator::OnAppIsInitialized(const std::shared_ptr<IMusicConfiguratorHost>& host) {
     mHost = host;
     mListener = host ? host->GetMusicConfig() : nullptr;
+    FollowStoredPalettes();
     if (mConfiguration && mConfiguration->GetAppConfig().GetDeveloperMode()) {
         emit MinorEventThresholdScaleMinChanged();
         emit MajorEventThresholdAlphaUpReductionTimeChanged();
@@ -177,6 +181,25 @@ void MusicConfigurator::ReloadPalettes() {
     if (mListener) {
         mListener->ReloadPalettes();
     }
+    FollowStoredPalettes();
+}
+
+// The synchroniser removes a stored palette that it cannot play from the configuration whenever it
+// reads the palettes, first when it is made, after the list was built. The list is built again
+// then, so that every entry's index is the synchroniser's index of the palette it shows.
+void MusicConfigurator::FollowStoredPalettes() {
+    const auto isUserPalette = [](const QObject* object) {
+        const auto* entry = static_cast<const ColorPaletteDataObject*>(object);
+        return entry->GetIndex() >= kBuiltInPaletteCount && !entry->GetCreateNewUserDefined();
+    };
+    const auto shownPalettes = std::count_if(mPalettes.begin(), mPalettes.end(), isUserPalette);
+    if (!mConfiguration || static_cast<size_t>(shownPalettes) == Music().GetPalettes().Size()) {
+        return;
+    }
+    const QList<QObject*> shown = std::exchange(mPalettes, {});
+    BuildPaletteList();
+    PublishPalettes();
+    qDeleteAll(shown);
 }
 
 int MusicConfigurator::GetMajorEventThresholdAlphaUpReductionTime() const {

@@ -339,6 +339,7 @@ private:
     void ReloadPalettes();
 
     void BuildPaletteList();
+    void FollowStoredPalettes();
     void AppendCreateEntry();
     void PublishPalettes();
     // Colour and position values as the configuration stores them; false for a palette that the

@@ -218,6 +218,26 @@ TEST_F(UiMusicConfigurator, DeletingKeepsTheSelectedPaletteSelected) {
     EXPECT_EQ(Music().GetPalettes().Size(), 2u);
 }
 
+// The synchroniser is made after the list is built and removes the stored palettes it cannot play:
+// once the application is initialised the list shows those that remain, at the synchroniser's
+// indexes.
+TEST_F(UiMusicConfigurator, APaletteTheSynchroniserRemovedLeavesTheList) {
+    for (unsigned int red : {0u, 200u}) {
+        Core::Config::List<Core::Config::Scalar<unsigned int>> colours;
+        for (unsigned int value : {red, 10u, 50u}) {
+            colours.Add(Core::Config::Scalar<unsigned int>(value, Core::Config::NoValidation<unsigned int>()));
+        }
+        Music().GetPalettes().Add(Core::Config::Palette(colours, {}));
+    }
+    configurator.Init(context.get(), configuration);
+    ASSERT_EQ(Palettes().size(), 8);
+    Music().GetPalettes().Remove(0);
+    configurator.OnAppIsInitialized(host);
+    EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Palettes()[5]->property("userDefinedColor").toList()[0].value<QColor>(), QColor(200, 10, 50));
+    EXPECT_TRUE(Palettes()[6]->property("createNewUserDefined").toBool());
+}
+
 TEST_F(UiMusicConfigurator, StoredValuesOutOfRangeShowAsInvalidColours) {
     Core::Config::List<Core::Config::Scalar<unsigned int>> colours;
     for (unsigned int value : {300u, 0u, 0u, 10u, 20u}) {

@@ -13,6 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The two walks of the first start (`Walk::part`).
+constexpr int kPushLinkTimeOut = 1;
+constexpr int kPairing = 2;
+
 // The onboarding of a first start (terms not yet accepted): the start page, the search, the terms,
 // the push-link page, its time-out, the new search and a second push-link wait; the pairing and the
 // choice of an area.
@@ -46,11 +50,11 @@ protected:
     }
 };
 
-// Part 1: nobody presses the bridge's button, and the search page says so after 30 seconds.
-// Part 2: the button is pressed, the program pairs and the user chooses an area. (Each part is
-// one ctest test with the time of one.)
+// The push-link time-out: nobody presses the bridge's button, and the search page says so after
+// 30 seconds. The pairing: the button is pressed, the program pairs and the user chooses an area.
+// (Each is one ctest test with the time of one.)
 TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
-    const bool pressed = GetParam().part == 2;
+    const bool pressed = GetParam().part == kPairing;
     if (!pressed) {
         ASSERT_EQ(SimulatorControl("DELETE", "/control/linkbutton").status, 200);
     }
@@ -120,10 +124,10 @@ TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, OnboardingWalk,
-                         ::testing::Values(Walk{"EnglishOnboardingPushLinkTimeOut", 0, 1},
-                                           Walk{"EnglishOnboardingPairing", 0, 2},
-                                           Walk{"GermanOnboardingPushLinkTimeOut", 2, 1},
-                                           Walk{"GermanOnboardingPairing", 2, 2}),
+                         ::testing::Values(Walk{"EnglishOnboardingPushLinkTimeOut", 0, kPushLinkTimeOut},
+                                           Walk{"EnglishOnboardingPairing", 0, kPairing},
+                                           Walk{"GermanOnboardingPushLinkTimeOut", 2, kPushLinkTimeOut},
+                                           Walk{"GermanOnboardingPairing", 2, kPairing}),
                          WalkName);
 
 }  // namespace
