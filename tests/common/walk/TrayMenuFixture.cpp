@@ -74,7 +74,14 @@ void TrayMenuFixture::StartWithTheTrayMenu(RemoteClient& client, size_t& next) {
         QDBusMessage::createMethodCall(menuService, QStringLiteral("/StatusNotifierItem"),
                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     menuProperty << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
-    const QDBusMessage reply = host.bus.call(menuProperty, QDBus::Block, 5000);
+    // A program still busy with its start on a loaded machine may let one call go unanswered.
+    QDBusMessage reply;
+    TestQt::RunEventsUntil(
+        [&] {
+            reply = host.bus.call(menuProperty, QDBus::Block, 5000);
+            return reply.type() == QDBusMessage::ReplyMessage;
+        },
+        30s);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     menuPath = reply.arguments()[0].value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
 }
