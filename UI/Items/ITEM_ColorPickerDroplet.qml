@@ -161,7 +161,7 @@ Item {
         objectName: "dragArea"
         // The droplet this press moves: droplets of close colours lie over each other, and the
         // one whose middle is nearest the press is taken, so that each can be reached.
-        property Item taken: root
+        property var taken: root
         anchors.fill: parent
         enabled: !root.openingOrClosing
         drag.target: taken
