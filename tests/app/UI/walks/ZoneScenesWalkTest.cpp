@@ -430,20 +430,20 @@ TEST_P(ZoneScenesWalkTest, ACardsDeletePictureShowsAndAnEditShowsTheLampsOnTheAr
 }
 
 // Every saved edit shows on the area plate as on the lamps: an edit of the current card, of
-// another card, and a second edit of that card (each to a colour far from the one before).
+// another card, and a second edit of the first card (each to a colour far from the one before).
 TEST_P(ZoneScenesWalkTest, EverySavedEditShowsOnTheAreaPlateAsOnTheLamps) {
     ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
     ASSERT_TRUE(WalkTo({"LinkedScenes", {Click(With("ITEM_ButtonMode", "appMode", 0))}, Card("Relax"), {}, {}, {}}));
-    const QString other = CreateAScene(false);
-    ASSERT_FALSE(other.isEmpty());
-    RecallByClick("Relax");
+    const QString created = CreateAScene(false);
+    ASSERT_FALSE(created.isEmpty());
+    RecallByClick(created);
     const struct {
         const char* what;
         QString card;
         QPointF onWheel;
-    } edits[] = {{"CurrentCardToGreen", "Relax", kGreenOnTheWheel},
-                 {"AnotherCardToRed", other, kRedOnTheWheel},
-                 {"ItsSecondEditToGreen", other, kGreenOnTheWheel}};
+    } edits[] = {{"CurrentCardToGreen", created, kGreenOnTheWheel},
+                 {"AnotherCardToRed", "Relax", kRedOnTheWheel},
+                 {"ASecondEditToRed", created, kRedOnTheWheel}};
     for (const auto& edit : edits) {
         std::chrono::steady_clock::time_point saved;
         ASSERT_NO_FATAL_FAILURE(EditAndSave(edit.card, edit.onWheel, saved)) << edit.what;
