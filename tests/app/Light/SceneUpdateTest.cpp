@@ -49,18 +49,21 @@ TEST_F(SceneUpdateTest, ARecallAfterAnUpdateGivesTheZoneTheNewStatesWhileOthersR
     std::atomic<int> reads{0};
     std::thread reader([&] {
         while (reading) {
-            for (const auto& light : *scene->GetLights())
+            const auto lights = scene->GetLights();
+            for (const auto& light : *lights)
                 reads += light->GetColor().GetR() >= 0.0 && light->GetBrightness() >= 0.0 && !scene->GetName().empty();
         }
     });
-    // Green, then red for the first light, the second one switched off; the last update holds.
+    // While the scene is read: green and red by turns for the first light, the second one switched
+    // off; the last update (red) holds.
+    ASSERT_TRUE(Eventually([&] { return reads > 0; }));
     SceneLightStates states;
-    for (const auto& xy : {std::pair<float, float>{0.17f, 0.7f}, {0.64f, 0.33f}}) {
+    for (int round = 0; round < 40; ++round) {
+        const std::pair<float, float> xy = round % 2 == 0 ? std::pair{0.17f, 0.7f} : std::pair{0.64f, 0.33f};
         states[model.lightIds[0]] = SceneLightState{70.0f, {xy}, true};
         states[model.lightIds[1]] = SceneLightState{30.0f, {{0.3f, 0.3f}}, false};
         controller.UpdateScene(sceneId, states, "Evening");
     }
-    ASSERT_TRUE(Eventually([&] { return reads > 0; }));
     reading = false;
     reader.join();
 
