@@ -700,8 +700,55 @@ void QirGroupLightController::UpdateScene(const std::string& sceneId, const Scen
     if (root.empty()) {
         return;
     }
+    UpdateLocalScene(*bridge, sceneId, states, name);
     QueueCommand("PUT", root + "/scene/" + sceneId,
                  Body({BuildSceneActions(states), Member("metadata", {JSONNode::make_string("name", name)})}));
+}
+
+void QirGroupLightController::UpdateLocalScene(const qirstream::Bridge& bridge, const std::string& sceneId,
+                                               const SceneLightStates& states, const std::string& name) {
+    const auto zones = bridge.GetZones();
+    if (!zones) {
+        return;
+    }
+    for (const auto& zone : *zones) {
+        const auto scene = zone ? zone->GetScene(sceneId) : nullptr;
+        const auto before = scene ? scene->GetLights() : nullptr;
+        if (!before) {
+            continue;
+        }
+        // A new list of copies: other threads may be reading the old one.
+        auto lights = std::make_shared<qirstream::LightList>();
+        for (const auto& light : *before) {
+            auto changed = std::make_shared<qirstream::Light>(*light);
+            const auto state = states.find(light->GetId());
+            if (state != states.end()) {
+                ApplySceneLightState(*changed, state->second);
+            }
+            lights->push_back(std::move(changed));
+        }
+        scene->SetLights(lights);
+        scene->SetName(name);
+        return;
+    }
+}
+
+void QirGroupLightController::ApplySceneLightState(qirstream::Light& light, const SceneLightState& state) {
+    const double brightness = state.Brightness;
+    qirstream::Colors gradient;
+    if (state.Colors.size() == 1) {
+        light.SetColor(
+            qirstream::Color::FromXY(state.Colors.front().first, state.Colors.front().second, brightness, 100.0));
+    } else {
+        // As the bridge reports a gradient action: the points only, no colour of the light's own.
+        light.SetColor(qirstream::Color(0.0, 0.0, 0.0));
+        for (const auto& [x, y] : state.Colors) {
+            gradient.push_back(qirstream::Color::FromXY(x, y, brightness, 100.0));
+        }
+    }
+    light.SetGradient(gradient);
+    light.SetBrightness(brightness);
+    light.SetOn(state.On);
 }
 
 void QirGroupLightController::DeleteScene(const std::string& sceneId) {

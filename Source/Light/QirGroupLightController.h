@@ -80,6 +80,13 @@ public:
     static void UpdateLocalLightGradient(const std::string& lightId, const qirstream::GroupPtr& zone,
                                          const Gradient& points);
 
+    // The model's copy of a scene (in whichever zone holds it) as an update writes it, so that a
+    // recall that follows copies the new states: the bridge's event for the scene comes later, and
+    // its lights' events do not carry their colours into the model.
+    static void UpdateLocalScene(const qirstream::Bridge& bridge, const std::string& sceneId,
+                                 const SceneLightStates& states, const std::string& name);
+    static void ApplySceneLightState(qirstream::Light& light, const SceneLightState& state);
+
     static support::JSONNode BuildSceneActions(const SceneLightStates& states);
 
 private:

@@ -301,7 +301,9 @@ SceneDataObject* SceneCardController::CreateSceneCard(Shared& shared, const qirs
     // The label is the bridge's name; it is not a catalogue text.
     card->SetLabel(QString::fromStdString(scene.GetName()));
     if (scene.GetLights()) {
-        const ScenePickerData::Result picker = shared.picker->Build(*scene.GetLights(), {});
+        const qirstream::LightListPtr lamps = shared.lightApi ? shared.lightApi->GetZoneLights() : nullptr;
+        const ScenePickerData::Result picker =
+            shared.picker->Build(ScenePickerData::InLampOrder(*scene.GetLights(), lamps.get()), {});
         card->SetColorPickerData(picker.data, picker.black, picker.white);
     }
     card->SetSceneId(scene.GetId());
@@ -388,6 +390,7 @@ void SceneCardController::UpdateSceneCards() {
     if (!scenes) {
         return;
     }
+    const qirstream::LightListPtr lamps = lightApi->GetZoneLights();
     int t = 0;
     while (t < mCardModel->rowCount()) {
         SceneDataObject* card = mCardModel->At(t);
@@ -403,8 +406,8 @@ void SceneCardController::UpdateSceneCards() {
         const QModelIndex row = mCardModel->index(t);
         mCardModel->setData(row, QString::fromStdString(scene->GetName()), SceneCardListlModel::LabelRole);
         if (scene->GetLights() && !scene->GetLights()->empty()) {
-            const ScenePickerData::Result picker =
-                mShared->picker->Build(*scene->GetLights(), card->GetColorPickerData());
+            const ScenePickerData::Result picker = mShared->picker->Build(
+                ScenePickerData::InLampOrder(*scene->GetLights(), lamps.get()), card->GetColorPickerData());
             mCardModel->setData(row, picker.data, SceneCardListlModel::ColorPickerDataRole);
         }
         ++t;

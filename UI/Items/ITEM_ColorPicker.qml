@@ -51,7 +51,7 @@ Item {
 
     function slot(i) {
         while (internal.droplets.length <= i) {
-            const d = dropletComponent.createObject(wheelLayer, { colorPickerImg: wheel })
+            const d = dropletComponent.createObject(wheelLayer, { colorPickerImg: wheel, pick: pickDroplet })
             d.selected.connect(selectDroplet)
             d.moved.connect(dropletMoved)
             d.dropped.connect(dropletDropped)
@@ -59,6 +59,22 @@ Item {
             internal.droplets.push(d)
         }
         return internal.droplets[i]
+    }
+    // Of the shown droplets beside `pressed` (same parent) that lie under the point, the one
+    // whose middle is nearest to it.
+    function pickDroplet(pressed, x, y) {
+        let best = pressed
+        let bestDistance = Infinity
+        for (const d of internal.droplets) {
+            if (!d.visible || d.parent !== pressed.parent || x < d.x || x > d.x + d.width || y < d.y || y > d.y + d.height)
+                continue
+            const distance = Math.hypot(x - (d.x + d.width / 2), y - (d.y + d.height / 2))
+            if (distance < bestDistance) {
+                best = d
+                bestDistance = distance
+            }
+        }
+        return best
     }
     function liveDroplets() {
         return internal.droplets.filter(d => d.idx >= 0 && d.customEnabled)

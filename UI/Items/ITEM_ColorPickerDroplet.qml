@@ -32,6 +32,9 @@ Item {
     signal moved(int idx)
     signal dropped(int idx)
     signal clicked(int idx)
+    // The droplet a press at a point of this one takes (the picker's choice among the droplets
+    // lying over each other there); this one when the picker does not choose.
+    property var pick: null
 
     width: 44
     height: 52
@@ -156,9 +159,12 @@ Item {
     MouseArea {
         id: dragArea
         objectName: "dragArea"
+        // The droplet this press moves: droplets of close colours lie over each other, and the
+        // one whose middle is nearest the press is taken, so that each can be reached.
+        property var taken: root
         anchors.fill: parent
         enabled: !root.openingOrClosing
-        drag.target: root
+        drag.target: taken
         drag.threshold: 0
         drag.smoothed: false
         // The tip stays on the wheel's square (2 pixels in), also while in a group's pop-up.
@@ -166,9 +172,13 @@ Item {
         drag.maximumX: root.wheelOrigin.x + (root.colorPickerImg ? root.colorPickerImg.width : 312) - root.width / 2 - 2
         drag.minimumY: root.wheelOrigin.y - root.height + 2
         drag.maximumY: root.wheelOrigin.y + (root.colorPickerImg ? root.colorPickerImg.height : 312) - root.height - 2
-        onPressed: root.selected(root.idx)
-        onPositionChanged: if (drag.active) root.moved(root.idx)
-        onReleased: root.dropped(root.idx)
-        onClicked: root.clicked(root.idx)
+        onPressed: m => {
+            const point = mapToItem(root.parent, m.x, m.y)
+            taken = root.pick ? root.pick(root, point.x, point.y) : root
+            taken.selected(taken.idx)
+        }
+        onPositionChanged: if (drag.active) taken.moved(taken.idx)
+        onReleased: taken.dropped(taken.idx)
+        onClicked: taken.clicked(taken.idx)
     }
 }

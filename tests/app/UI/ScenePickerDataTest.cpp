@@ -161,6 +161,23 @@ TEST(UiScenePickerData, ParseClampsBrightnessAndReadsOnAsOne) {
     EXPECT_GT(clamped.at("a").Colors[0].first, clamped.at("a").Colors[0].second) << "red lies at large x";
 }
 
+// The scene's lights follow the area's lamps; lights the lamps lack keep the scene's order after
+// them, and no lamps leave the scene's order alone.
+TEST(UiScenePickerData, SceneLightsFollowTheLampsOrder) {
+    const qirstream::Color red(1, 0, 0);
+    const qirstream::LightList scene{Light("c", red), Light("x", red), Light("a", red), Light("b", red)};
+    const qirstream::LightList lamps{Light("a", red), Light("b", red), Light("c", red), Light("d", red)};
+    const auto ids = [](const qirstream::LightList& lights) {
+        std::string text;
+        for (const qirstream::LightPtr& light : lights)
+            text += light->GetId();
+        return text;
+    };
+    EXPECT_EQ(ids(ScenePickerData::InLampOrder(scene, &lamps)), "abcx");
+    EXPECT_EQ(ids(ScenePickerData::InLampOrder(scene, nullptr)), "cxab");
+    EXPECT_EQ(ids(ScenePickerData::InLampOrder({}, &lamps)), "");
+}
+
 namespace {
 
 // A 10 x 10 black picture with the given pixels.

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -247,6 +249,37 @@ protected:
         return text.str();
     }
 
+    // The card's editor, one lamp's droplet dragged to a point of the wheel, Save (at `saved`).
+    void EditAndSave(const QString& label, const QPointF& onWheel, std::chrono::steady_clock::time_point& saved) {
+        SCOPED_TRACE("edit of " + label.toStdString());
+        ASSERT_TRUE(WalkTo({"CardOptions", {Hover(Card(label))}, Named("editButton"), {}, {}, {}, {}, false}));
+        ASSERT_TRUE(WalkTo({"SceneEdit", {Click(Named("editButton"))}, Picker("OpenEdit"), {}, {}, {}, {}, false}));
+        const auto droplets = LookUntil([&](const ItemTree& t) { return !Droplets(t).empty(); });
+        ASSERT_TRUE(droplets);
+        ASSERT_FALSE(DragALightsDroplet(*droplets, onWheel).empty());
+        saved = std::chrono::steady_clock::now();
+        ASSERT_TRUE(
+            WalkTo({"SceneEdited", {Click(Named("saveButton"))}, Card(label), Picker("OpenEdit"), {}, {}, {}, false}));
+    }
+    // The plate shows the lamps' colours (as the simulator holds them) soon after `since`.
+    void ExpectThePlateShowsTheLamps(const std::string& what, std::chrono::steady_clock::time_point since) {
+        std::vector<Shade> lamps, plate;
+        const auto shown = LookUntil(
+            [&](const ItemTree& t) {
+                lamps = LampShades();
+                plate = PlateShades(t);
+                return SameShades(plate, lamps);
+            },
+            10s);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+        if (const auto last = Look())
+            SavePicture(*last, "Plate-" + what);
+        EXPECT_TRUE(shown) << what << ": the plate shows" << ShadesText(plate) << ", the lamps" << ShadesText(lamps);
+        if (shown)
+            std::cout << what << ": the plate showed the lamps " << took.count() << " ms after Save\n";
+    }
+
     bool linkedAtStart = true;
 };
 
@@ -394,6 +427,28 @@ TEST_P(ZoneScenesWalkTest, ACardsDeletePictureShowsAndAnEditShowsTheLampsOnTheAr
     if (const auto last = Look())
         SavePicture(*last, "PlateAfterTheEdit");
     EXPECT_TRUE(shown) << "the plate shows" << ShadesText(plate) << ", the lamps" << ShadesText(lamps);
+}
+
+// Every saved edit shows on the area plate as on the lamps: an edit of the current card, of
+// another card, and a second edit of the first card (each to a colour far from the one before).
+TEST_P(ZoneScenesWalkTest, EverySavedEditShowsOnTheAreaPlateAsOnTheLamps) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
+    ASSERT_TRUE(WalkTo({"LinkedScenes", {Click(With("ITEM_ButtonMode", "appMode", 0))}, Card("Relax"), {}, {}, {}}));
+    const QString created = CreateAScene(false);
+    ASSERT_FALSE(created.isEmpty());
+    RecallByClick(created);
+    const struct {
+        const char* what;
+        QString card;
+        QPointF onWheel;
+    } edits[] = {{"CurrentCardToGreen", created, kGreenOnTheWheel},
+                 {"AnotherCardToRed", "Relax", kRedOnTheWheel},
+                 {"ASecondEditToRed", created, kRedOnTheWheel}};
+    for (const auto& edit : edits) {
+        std::chrono::steady_clock::time_point saved;
+        ASSERT_NO_FATAL_FAILURE(EditAndSave(edit.card, edit.onWheel, saved)) << edit.what;
+        ExpectThePlateShowsTheLamps(edit.what, saved);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, ZoneScenesWalkTest,
