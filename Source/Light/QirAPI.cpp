@@ -251,9 +251,15 @@ void QirAPI::StopSdk(const std::shared_ptr<QirStreamCustom>& current, bool deact
             mFeedbackGate->open = false;
         }
     }
-    // Also at a quit: a bridge that stops answering must not hold it for its commands.
+    // A bridge that stops answering must not hold a tear-down for its commands. The quit (the only
+    // stop that deactivates synchronously) sends on while the bridge answers: its commands are the
+    // user's last wish, such as switching the lights off.
     if (auto* controller = current->GetGroupLightController()) {
-        controller->StopWithin(mOptions.teardownSendLimit);
+        if (deactivateAsync) {
+            controller->StopWithin(mOptions.teardownSendLimit);
+        } else {
+            controller->StopWhileAnswered(mOptions.quitSendLimit, mOptions.quitCommandLimit);
+        }
     }
     current->ShutDown(deactivateAsync);
     current->RegisterFeedbackCallback({});

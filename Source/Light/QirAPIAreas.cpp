@@ -175,9 +175,9 @@ void QirAPI::SyncLinkedZones() {
         if (missingFrom(groupIds, zoneIds) || missingFrom(zoneIds, groupIds)) {
             controller->UpdateZoneLights(zone->GetId(), groupIds);
         }
-        if (zone->GetName() != area.Name) {
-            controller->RenameZone(zone->GetId(), area.Name);
-        }
+        // The names are left as they are: a zone linked by this program was named after its area,
+        // so a name that differs now was given on the bridge by another application (to the area
+        // or to the zone), and what was read from the bridge is not a change to send back.
         if (zone->GetArchetype() != qirstream::ZONEARCHETYPE_COMPUTER) {
             controller->SetZoneArchetype(zone->GetId(), 0);
         }
