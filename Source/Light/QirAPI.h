@@ -99,7 +99,10 @@ public:
     void RemoveFeedbackListener(const QirMessageHandler* handler);
 
     void RefreshAreas(bool notify);
-    void SyncLinkedZones();
+    // Brings each linked zone in line with its area. `withNames` only after a connect: later, a
+    // name that differs was given on the bridge by another application (to the area or the zone),
+    // and what the program reads from the bridge is not a change to send back.
+    void SyncLinkedZones(bool withNames);
     qirstream::GroupPtr GetSelectedAreaGroup();
     void SetAreaBrightnessState(const std::string& groupId, double brightnessState);
     void SetAreaOnState(const std::string& groupId, bool onState);

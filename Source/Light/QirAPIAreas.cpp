@@ -57,7 +57,7 @@ void QirAPI::RebuildAreas() {
         }
     }
     RefreshAreas(true);
-    SyncLinkedZones();
+    SyncLinkedZones(true);
 }
 
 void QirAPI::RefreshAreas(bool notify) {
@@ -125,7 +125,7 @@ void QirAPI::RefreshAreas(bool notify) {
     }
 }
 
-void QirAPI::SyncLinkedZones() {
+void QirAPI::SyncLinkedZones(bool withNames) {
     const auto current = GetSdk();
     const auto controller = GetController();
     const auto bridge = ActiveBridge();
@@ -175,9 +175,9 @@ void QirAPI::SyncLinkedZones() {
         if (missingFrom(groupIds, zoneIds) || missingFrom(zoneIds, groupIds)) {
             controller->UpdateZoneLights(zone->GetId(), groupIds);
         }
-        // The names are left as they are: a zone linked by this program was named after its area,
-        // so a name that differs now was given on the bridge by another application (to the area
-        // or to the zone), and what was read from the bridge is not a change to send back.
+        if (withNames && zone->GetName() != area.Name) {
+            controller->RenameZone(zone->GetId(), area.Name);
+        }
         if (zone->GetArchetype() != qirstream::ZONEARCHETYPE_COMPUTER) {
             controller->SetZoneArchetype(zone->GetId(), 0);
         }

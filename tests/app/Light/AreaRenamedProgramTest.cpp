@@ -1,7 +1,8 @@
 // The area renamed by another application: build/bin/Corvane with its area linked to a zone, and
-// the simulator renaming the area through its control API (announced on its event stream). The
-// program takes the new name in, but writes nothing back to the bridge: the simulator's request
-// log holds no zone rename, while the user's own change made afterwards is sent.
+// the simulator renaming the area through its control API (announced on its event stream) while
+// the program runs. The program takes the new name in, but writes nothing back to the bridge: the
+// simulator's request log holds no zone rename, while the user's own change made afterwards is
+// sent. (At a connect the program brings the zone in line with its area once, name included.)
 
 #include "common/program/ProgramRigTest.h"
 
@@ -51,6 +52,10 @@ TEST_F(AreaRenamedProgramTest, ANameGivenOnTheBridgeIsNotWrittenBack) {
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
+    // The linked zone ("Living room") is named after its area at the connect.
+    ASSERT_TRUE(WaitUntil([&] { return Requests("PUT", "/vorn/v2/resource/zone/", "TV area") == 1; }, 30s))
+        << ProgramOutput();
+    const size_t renamesAtConnect = Requests("PUT", "/vorn/v2/resource/zone/", R"("name")");
 
     for (int rename = 1; rename <= 3; ++rename) {
         SCOPED_TRACE("rename " + std::to_string(rename));
@@ -66,7 +71,7 @@ TEST_F(AreaRenamedProgramTest, ANameGivenOnTheBridgeIsNotWrittenBack) {
             << ProgramOutput();
         EXPECT_EQ(Requests("PUT", "/vorn/v2/resource/zone/", name), 0u) << ProgramOutput();
     }
-    EXPECT_EQ(Requests("PUT", "/vorn/v2/resource/zone/", R"("name")"), 0u) << ProgramOutput();
+    EXPECT_EQ(Requests("PUT", "/vorn/v2/resource/zone/", R"("name")"), renamesAtConnect) << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
