@@ -181,7 +181,8 @@ TEST_F(CommandSenderTest, StopWhileAnsweredSendsToASlowBridgeButGivesUpAfterAFai
         EXPECT_GE(reached, c.fewest);
         EXPECT_LE(reached, c.most);
         if (c.fewest == model.lightIds.size()) {
-            for (const auto& light : sim.State().get("lights")) {
+            const auto state = sim.State();
+            for (const auto& light : state.get("lights")) {
                 EXPECT_FALSE(light.get("on").as_bool());
             }
         }
