@@ -40,7 +40,7 @@ struct QirAPIOptions {
     std::chrono::milliseconds teardownSendLimit{1500};
     // How long it may go on sending at a quit while the bridge answers each command, and how long
     // one command may then go unanswered before the rest is given up.
-    std::chrono::milliseconds quitSendLimit{6000};
+    std::chrono::milliseconds quitSendLimit{7000};
     std::chrono::milliseconds quitCommandLimit{2500};
     // How long a sleep waits for the tear-down before it lets the system go (within the login
     // manager's default delay of five seconds).
