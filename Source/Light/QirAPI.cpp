@@ -110,7 +110,7 @@ void QirAPI::Init(const std::shared_ptr<Core::ICoreAccess>& access, const std::s
         [this](const qirstream::FeedbackMessage&) {
             if (mAreasReady) {
                 RefreshAreas(false);
-                SyncLinkedZones();
+                SyncLinkedZones(false);
             }
         },
         Ids({qirstream::FeedbackMessage::ID_FINISH_RETRIEVING_READY_TO_START,
@@ -251,9 +251,15 @@ void QirAPI::StopSdk(const std::shared_ptr<QirStreamCustom>& current, bool deact
             mFeedbackGate->open = false;
         }
     }
-    // Also at a quit: a bridge that stops answering must not hold it for its commands.
+    // A bridge that stops answering must not hold a tear-down for its commands. The quit (the only
+    // stop that deactivates synchronously) sends on while the bridge answers: its commands are the
+    // user's last wish, such as switching the lights off.
     if (auto* controller = current->GetGroupLightController()) {
-        controller->StopWithin(mOptions.teardownSendLimit);
+        if (deactivateAsync) {
+            controller->StopWithin(mOptions.teardownSendLimit);
+        } else {
+            controller->StopWhileAnswered(mOptions.quitSendLimit, mOptions.quitCommandLimit);
+        }
     }
     current->ShutDown(deactivateAsync);
     current->RegisterFeedbackCallback({});

@@ -36,8 +36,12 @@ struct QirAPIOptions {
     std::string dataFolder;
     // The wait between rebuilding the SDK object and reconnecting it.
     std::chrono::milliseconds reconnectDelay{1000};
-    // How long the command sender may go on sending at a tear-down (a quit, sleep, network loss).
+    // How long the command sender may go on sending at a tear-down (sleep, network loss).
     std::chrono::milliseconds teardownSendLimit{1500};
+    // How long it may go on sending at a quit while the bridge answers each command, and how long
+    // one command may then go unanswered before the rest is given up.
+    std::chrono::milliseconds quitSendLimit{7000};
+    std::chrono::milliseconds quitCommandLimit{2500};
     // How long a sleep waits for the tear-down before it lets the system go (within the login
     // manager's default delay of five seconds).
     std::chrono::milliseconds suspendWaitLimit{4000};
@@ -95,7 +99,10 @@ public:
     void RemoveFeedbackListener(const QirMessageHandler* handler);
 
     void RefreshAreas(bool notify);
-    void SyncLinkedZones();
+    // Brings each linked zone in line with its area. `withNames` only after a connect: later, a
+    // name that differs was given on the bridge by another application (to the area or the zone),
+    // and what the program reads from the bridge is not a change to send back.
+    void SyncLinkedZones(bool withNames);
     qirstream::GroupPtr GetSelectedAreaGroup();
     void SetAreaBrightnessState(const std::string& groupId, double brightnessState);
     void SetAreaOnState(const std::string& groupId, bool onState);

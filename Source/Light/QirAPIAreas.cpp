@@ -57,7 +57,7 @@ void QirAPI::RebuildAreas() {
         }
     }
     RefreshAreas(true);
-    SyncLinkedZones();
+    SyncLinkedZones(true);
 }
 
 void QirAPI::RefreshAreas(bool notify) {
@@ -125,7 +125,7 @@ void QirAPI::RefreshAreas(bool notify) {
     }
 }
 
-void QirAPI::SyncLinkedZones() {
+void QirAPI::SyncLinkedZones(bool withNames) {
     const auto current = GetSdk();
     const auto controller = GetController();
     const auto bridge = ActiveBridge();
@@ -175,7 +175,7 @@ void QirAPI::SyncLinkedZones() {
         if (missingFrom(groupIds, zoneIds) || missingFrom(zoneIds, groupIds)) {
             controller->UpdateZoneLights(zone->GetId(), groupIds);
         }
-        if (zone->GetName() != area.Name) {
+        if (withNames && zone->GetName() != area.Name) {
             controller->RenameZone(zone->GetId(), area.Name);
         }
         if (zone->GetArchetype() != qirstream::ZONEARCHETYPE_COMPUTER) {

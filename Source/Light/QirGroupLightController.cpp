@@ -160,18 +160,31 @@ void QirGroupLightController::Stop() {
 }
 
 void QirGroupLightController::StopWithin(std::chrono::milliseconds limit) {
+    StopSending(limit, std::nullopt);
+}
+
+void QirGroupLightController::StopWhileAnswered(std::chrono::milliseconds cap, std::chrono::milliseconds commandLimit) {
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        mDropAfterAFailure = true;
+    }
+    StopSending(cap, commandLimit);
+}
+
+void QirGroupLightController::StopSending(std::chrono::milliseconds limit,
+                                          std::optional<std::chrono::milliseconds> commandLimit) {
     int inFlight = -1;
     {
         std::unique_lock<std::mutex> lock(mQueueMutex);
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        if (!mDropDeadline || deadline < *mDropDeadline) {
-            mDropDeadline = deadline;
+        const auto stoppedAt = std::chrono::steady_clock::now();
+        if (!mDropDeadline || stoppedAt + limit < *mDropDeadline) {
+            mDropDeadline = stoppedAt + limit;
         }
         mRunning = false;
         mQueueChanged.notify_all();
         // The command in flight at the deadline is cancelled, and so is one that starts after it.
         const bool onSender = mSender.get_id() == std::this_thread::get_id();
-        if (!onSender && !mSenderEnded.wait_until(lock, *mDropDeadline, [this] { return mSenderDone; })) {
+        if (!onSender && !WaitForSender(lock, stoppedAt, commandLimit)) {
             mCancelInFlight = true;
             inFlight = mInFlightRequest;
         }
@@ -182,37 +195,61 @@ void QirGroupLightController::StopWithin(std::chrono::milliseconds limit) {
     Stop();
 }
 
+bool QirGroupLightController::WaitForSender(std::unique_lock<std::mutex>& lock,
+                                            std::chrono::steady_clock::time_point stoppedAt,
+                                            std::optional<std::chrono::milliseconds> commandLimit) {
+    // The command in flight when the stop came counts from the stop.
+    const auto commandOverdue = [&](std::chrono::steady_clock::time_point at) {
+        return commandLimit && mInFlightRequest != -1 && at >= std::max(mInFlightSince, stoppedAt) + *commandLimit;
+    };
+    while (!mSenderDone) {
+        auto until = *mDropDeadline;
+        if (commandLimit && mInFlightRequest != -1) {
+            until = std::min(until, std::max(mInFlightSince, stoppedAt) + *commandLimit);
+        }
+        mSenderProgress.wait_until(lock, until);
+        const auto now = std::chrono::steady_clock::now();
+        if (!mSenderDone && (now >= *mDropDeadline || commandOverdue(now))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void QirGroupLightController::SendCommand() {
     Util::SetThreadName(nullptr, "CommandSender");
     std::unique_lock<std::mutex> lock(mQueueMutex);
+    bool lastFailed = false;
     while (true) {
         mQueueChanged.wait(lock, [this] { return !mQueue.Empty() || !mRunning; });
         if (mQueue.Empty()) {
             break;
         }
-        if (!mRunning && mDropDeadline && std::chrono::steady_clock::now() >= *mDropDeadline) {
+        const bool pastDeadline = mDropDeadline && std::chrono::steady_clock::now() >= *mDropDeadline;
+        if (!mRunning && (pastDeadline || (lastFailed && mDropAfterAFailure))) {
             Util::Print("[QirGroupLightController.SendCommand] Dropped %zu commands at stop\n", mQueue.Size());
             mQueue.Clear();
             break;
         }
         const BridgeCommand command = mQueue.TakeNext();
         lock.unlock();
-        SendOne(command);
+        lastFailed = !SendOne(command);
         lock.lock();
     }
     mSenderDone = true;
-    mSenderEnded.notify_all();
+    mSenderProgress.notify_all();
 }
 
-void QirGroupLightController::SendOne(const BridgeCommand& command) {
+bool QirGroupLightController::SendOne(const BridgeCommand& command) {
     const std::string body = command.Body ? BridgeBodyText(*command.Body) : "{}";
     const auto info = ExecuteCancellable(GetActiveBridgeCopy(), command.Method, command.Url, body);
     if (info && info->GetSuccess() && info->GetStatusCode() == 200) {
         Util::Print("[QirGroupLightController.SendCommand] Done with %s\n", body.c_str());
-    } else {
-        Util::Print("[QirGroupLightController.SendCommand] Error, http status code: %u for %s\n",
-                    info ? static_cast<unsigned>(info->GetStatusCode()) : 0u, body.c_str());
+        return true;
     }
+    Util::Print("[QirGroupLightController.SendCommand] Error, http status code: %u for %s\n",
+                info ? static_cast<unsigned>(info->GetStatusCode()) : 0u, body.c_str());
+    return false;
 }
 
 void QirGroupLightController::SetCommandTimeouts(qirstream::HttpRequestInfo& request) {
@@ -250,7 +287,9 @@ std::shared_ptr<qirstream::HttpRequestInfo> QirGroupLightController::ExecuteCanc
         std::lock_guard<std::mutex> lock(mQueueMutex);
         cancelNow = mCancelInFlight;
         mInFlightRequest = cancelNow ? -1 : id;
+        mInFlightSince = std::chrono::steady_clock::now();
     }
+    mSenderProgress.notify_all();
     if (cancelNow) {
         mHttpClient->CancelHttpRequest(id);
     }

@@ -40,8 +40,12 @@ public:
     // Ends the sender after every queued command has been sent.
     void Stop();
     // Ends the sender within about `limit`: what is still queued then is dropped and the command in
-    // flight is cancelled. For a quit, sleep and network loss, when the bridge may be gone.
+    // flight is cancelled. For sleep and network loss, when the bridge may be gone.
     void StopWithin(std::chrono::milliseconds limit);
+    // For a quit: goes on sending while the bridge answers, so that a slow bridge still gets every
+    // command. What is queued is dropped once a command fails, once one goes unanswered for
+    // `commandLimit`, or at `cap` (the command in flight then is cancelled).
+    void StopWhileAnswered(std::chrono::milliseconds cap, std::chrono::milliseconds commandLimit);
     std::shared_ptr<qirstream::Bridge> GetActiveBridgeCopy();
 
     // Zones. CreateZone and DeleteZone with queued false block the caller for the request.
@@ -90,8 +94,14 @@ public:
     static support::JSONNode BuildSceneActions(const SceneLightStates& states);
 
 private:
+    void StopSending(std::chrono::milliseconds limit, std::optional<std::chrono::milliseconds> commandLimit);
+    // Waits until the sender has ended; false when the drop deadline came first or the command in
+    // flight went unanswered for `commandLimit`.
+    bool WaitForSender(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point stoppedAt,
+                       std::optional<std::chrono::milliseconds> commandLimit);
     void SendCommand();
-    void SendOne(const BridgeCommand& command);
+    // Whether the bridge answered the command with success.
+    bool SendOne(const BridgeCommand& command);
     static void SetCommandTimeouts(qirstream::HttpRequestInfo& request);
     std::shared_ptr<qirstream::HttpRequestInfo> Execute(const std::shared_ptr<qirstream::Bridge>& bridge,
                                                         const std::string& method, const std::string& url,
@@ -130,9 +140,11 @@ private:
     bool mRunning = true;
     std::optional<std::chrono::steady_clock::time_point> mDropDeadline;
     int mInFlightRequest = -1;  // the sender's request, -1 when none
+    std::chrono::steady_clock::time_point mInFlightSince;
     bool mCancelInFlight = false;
+    bool mDropAfterAFailure = false;
     bool mSenderDone = false;
-    std::condition_variable mSenderEnded;
+    std::condition_variable mSenderProgress;  // a command began, or the sender ended
     std::thread mSender;
 };
 

@@ -194,6 +194,49 @@ TEST_F(SimEventStream, ZonesAndScenesWrittenOverVersion2AreAnnounced) {
   EXPECT_EQ(next(stream, 10, 1, std::chrono::seconds(1)).size(), 0u) << stream.output();
 }
 
+// What another application does to an area through the control API changes what the bridge lists
+// and is announced as the bridge announces it: a rename with the new name, a deletion with the
+// area's ids, the area made again whole, with the ids it had.
+TEST_F(SimEventStream, AnAreaRenamedDeletedAndMadeAgainIsListedAndAnnounced) {
+  ChildProcess stream;
+  open(stream);
+  const auto areaList = [&] {
+    return sim.https("GET", "/vorn/v2/resource/entertainment_configuration", "", {kApplicationKey}).body;
+  };
+  const std::string area = sim.control("GET", "/control/state").json()["areas"][0]["v2id"].GetString();
+
+  ASSERT_EQ(sim.control("POST", "/control/entertainment/200", R"({"name":"Renamed area 1"})").status, 200);
+  auto seen = next(stream, 0, 1);
+  ASSERT_EQ(seen.size(), 1u) << stream.output();
+  EXPECT_EQ(std::tie(seen[0].event, seen[0].type, seen[0].id),
+            std::make_tuple(std::string("update"), std::string("entertainment_configuration"), area));
+  EXPECT_NE(seen[0].resource.find(R"("metadata":{"name":"Renamed area 1"})"), std::string::npos) << seen[0].resource;
+  EXPECT_EQ(seen[0].resource.find("status"), std::string::npos) << "a rename is not a status change";
+  EXPECT_NE(areaList().find("Renamed area 1"), std::string::npos);
+  EXPECT_EQ(sim.control("GET", "/control/state").json()["areas"][0]["active"].GetBool(), false);
+
+  ASSERT_EQ(sim.control("DELETE", "/control/entertainment/200").status, 200);
+  seen = next(stream, 1, 1);
+  ASSERT_EQ(seen.size(), 1u) << stream.output();
+  EXPECT_EQ(std::tie(seen[0].event, seen[0].type, seen[0].id),
+            std::make_tuple(std::string("delete"), std::string("entertainment_configuration"), area));
+  EXPECT_EQ(areaList().find(area), std::string::npos);
+  EXPECT_EQ(sim.https("GET", std::string("/api/") + kUser + "/groups/200").body.find("Renamed area 1"),
+            std::string::npos);
+  EXPECT_EQ(sim.control("DELETE", "/control/entertainment/200").status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/entertainment/200", R"({"name":"Gone"})").status, 400);
+
+  ASSERT_EQ(sim.control("POST", "/control/entertainment/200/restore").status, 200);
+  seen = next(stream, 2, 1);
+  ASSERT_EQ(seen.size(), 1u) << stream.output();
+  EXPECT_EQ(std::tie(seen[0].event, seen[0].type, seen[0].id),
+            std::make_tuple(std::string("add"), std::string("entertainment_configuration"), area));
+  EXPECT_NE(seen[0].resource.find("\"channels\""), std::string::npos) << seen[0].resource;
+  EXPECT_NE(areaList().find(area), std::string::npos);
+  EXPECT_EQ(sim.control("POST", "/control/entertainment/200/restore").status, 400);
+  EXPECT_EQ(messages(stream.output()).size(), 3u) << stream.output();
+}
+
 TEST_F(SimEventStream, AnEventSplitOverTwoChunksArrivesWhole) {
   ChildProcess stream;
   open(stream);
@@ -271,6 +314,22 @@ TEST_F(SimEventStreamInLongMoments, WhatChangesInOneMomentIsAnnouncedInOneMessag
   ASSERT_EQ(sim.control("POST", "/control/lights/1", R"({"on":false})").status, 200);
   EXPECT_FALSE(next(stream, 12, 1, 2 * kMoment).empty()) << stream.output();
   EXPECT_EQ(messages(stream.output()).size(), 2u) << stream.output();
+}
+
+// The area changes of another application are the bridge's own announcements, batched with the
+// rest of their moment.
+TEST_F(SimEventStreamInLongMoments, AnAreaRenamedAndDeletedInOneMomentIsAnnouncedInOneMessage) {
+  ChildProcess stream;
+  open(stream);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(sim.control("POST", "/control/entertainment/200", R"({"name":"Renamed area 1"})").status, 200);
+  ASSERT_EQ(sim.control("DELETE", "/control/entertainment/200").status, 200);
+  ASSERT_LT(std::chrono::steady_clock::now() - started, kMoment) << "the requests outlasted the moment";
+  const auto seen = next(stream, 0, 2, 2 * kMoment);
+  ASSERT_EQ(seen.size(), 2u) << stream.output();
+  EXPECT_EQ(seen[0].event, "update");
+  EXPECT_EQ(seen[1].event, "delete");
+  EXPECT_EQ(messages(stream.output()).size(), 1u) << stream.output();
 }
 
 }  // namespace

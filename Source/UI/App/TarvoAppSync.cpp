@@ -118,9 +118,23 @@ void TarvoApp::RegisterFeedbackListeners() {
     // Another application streams to the selected area: the session being activated ends.
     add([this](const Message&) { SetStreaming(false, SyncReason::User, true, true); },
         activateIds(Message::ID_BRIDGE_BUSY));
+    // The area to be activated is gone (another application deleted it): the session cannot begin.
+    add([this](const Message&) { SetStreaming(false, SyncReason::User, true, true); },
+        FeedbackFilter{MakeBitmask<64>(2, Message::ID_NO_GROUP_AVAILABLE, Message::ID_SELECT_GROUP),
+                       MakeBitmask<32>(1, Message::REQUEST_TYPE_ACTIVATE),
+                       {}});
     add([this](const Message&) { LeaveUnsupportedBridge(4); }, ids(Message::ID_INVALID_MODEL));
     add([this](const Message&) { LeaveUnsupportedBridge(5); }, ids(Message::ID_INVALID_VERSION));
     add([this](const Message&) { ReportSyncStartSucceeded(); }, activateIds(Message::ID_STREAMING_CONNECTED));
+    // A music session started before its area was known (it came back on the bridge just then)
+    // could not make its light source; now that the stream is up the area is, and it can.
+    add(
+        [this](const Message&) {
+            if (!mSyncStopped && mAppMode == UIType::Audio && mAudioLightSynchronizer) {
+                mAudioLightSynchronizer->Start();
+            }
+        },
+        activateIds(Message::ID_STREAMING_CONNECTED));
     add([this](const Message& message) { ReportSyncStartFailed(message); },
         activateIds(Message::ID_FINISH_ACTIVATING_FAILED));
     add([this](const Message&) { RefreshBridgeList(); }, ids(Message::ID_BRIDGE_CHANGED));

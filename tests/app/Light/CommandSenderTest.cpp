@@ -135,6 +135,60 @@ TEST_F(CommandSenderTest, StopSendsEverythingQueuedButStopWithinDropsWhatIsLeftA
     EXPECT_EQ(ResourceWrites(sim).size(), 1u);
 }
 
+// At a quit the sender goes on while the bridge answers, however slowly; it gives up what is left
+// once a command fails, once one goes unanswered for the command limit, or at the cap.
+TEST_F(CommandSenderTest, StopWhileAnsweredSendsToASlowBridgeButGivesUpAfterAFailureOrAtTheLimits) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        std::string firstFault;  // for the first light's command
+        int heldMs;              // every other light command is answered this much later
+        milliseconds cap;
+        milliseconds commandLimit;
+        std::size_t fewest;  // commands that reach the bridge
+        std::size_t most;
+    } cases[] = {
+        {"slow", R"("delay_ms":300)", 300, milliseconds(4000), milliseconds(1500), 3, 3},
+        {"first fails", R"("delay_ms":300,"status":503)", 300, milliseconds(4000), milliseconds(1500), 1, 1},
+        {"first never answered", R"("action":"hang")", 0, milliseconds(60000), milliseconds(500), 1, 1},
+        {"slower than the cap", R"("delay_ms":600)", 600, milliseconds(1000), milliseconds(5000), 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Reset();
+        model = MakeSimModel(sim);
+        sim.ClearRequests();
+        QirGroupLightController quitting(MakeBridgeHttpClient(), {});
+        quitting.SetActiveBridge(model.bridge);
+        const std::string first = Root() + "/light/" + model.lightIds[0];
+        ASSERT_EQ(sim.Control("POST", "/control/faults",
+                              R"({"method":"PUT","path":")" + first + R"(",)" + c.firstFault + R"(,"count":1})"),
+                  200);
+        if (c.heldMs > 0) {
+            ASSERT_EQ(sim.Control("POST", "/control/faults",
+                                  R"({"method":"PUT","path":")" + Root() + R"(/light/*","delay_ms":)" +
+                                      std::to_string(c.heldMs) + "}"),
+                      200);
+        }
+        for (const auto& light : model.lightIds) {
+            quitting.SetLightOn("", light, false);
+        }
+        WaitUntilArrived(1);
+        const auto start = std::chrono::steady_clock::now();
+        quitting.StopWhileAnswered(c.cap, c.commandLimit);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        const std::size_t reached = ResourceWrites(sim).size();
+        EXPECT_GE(reached, c.fewest);
+        EXPECT_LE(reached, c.most);
+        if (c.fewest == model.lightIds.size()) {
+            const auto state = sim.State();
+            for (const auto& light : state.get("lights")) {
+                EXPECT_FALSE(light.get("on").as_bool());
+            }
+        }
+    }
+}
+
 TEST_F(CommandSenderTest, GroupedLightAndLightBodiesKeepTheirNumberKinds) {
     controller.SetActiveBridge(model.bridge);
     SlowDown(Root() + "/light/" + model.lightIds[2], 300);

@@ -12,6 +12,7 @@ BridgeState::BridgeState(EventHub& hub) : hub_(hub) {}
 void BridgeState::reset(const BridgeModel& model) {
     std::lock_guard<std::mutex> lock(mMutex);
     model_ = model;
+    deletedAreas_.clear();
     linkButtonUntil_ = {};
 }
 

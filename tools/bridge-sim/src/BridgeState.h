@@ -56,6 +56,13 @@ public:
     // Sets the owner without the session checks (control API: another application takes over).
     StreamResult setAreaOwner(const std::string& areaId, const std::string& owner);
 
+    // What another application does to an area over the bridge's API, announced as the bridge
+    // announces it: a new name; a deletion (the area is kept aside); the deleted area made again
+    // with its ids, in its old place. False when there is no such area (or none kept aside).
+    bool renameArea(const std::string& areaId, const std::string& name);
+    bool deleteArea(const std::string& areaId);
+    bool restoreArea(const std::string& areaId);
+
 private:
     void publish(std::vector<std::string> events);
     bool linkButtonPressedLocked() const;
@@ -63,6 +70,8 @@ private:
     EventHub& hub_;
     mutable std::mutex mMutex;
     BridgeModel model_;
+    // Deleted areas with the index they had, for restoreArea.
+    std::vector<std::pair<size_t, Area>> deletedAreas_;
     std::chrono::steady_clock::time_point linkButtonUntil_{};
 };
 

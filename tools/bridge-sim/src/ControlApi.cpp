@@ -274,13 +274,32 @@ void ControlApi::routes() {
         rapidjson::Document d;
         if (!parseObject(req, d, false))
             return fail(res, "body must be a JSON object");
+        const std::string area = req.matches[1].str();
+        const auto* name = JsonText::member(d, "name");
+        if (name && !name->IsString())
+            return fail(res, "\"name\" must be a string");
+        if (name && !parts_.state.renameArea(area, name->GetString()))
+            return fail(res, "unknown area");
+        if (name && !JsonText::member(d, "owner"))
+            return ok(res);
         const std::string owner = JsonText::string(d, "owner");
         if (!owner.empty() && !parts_.state.snapshot().findApplication(owner))
             return fail(res, "unknown owner");
-        if (parts_.state.setAreaOwner(req.matches[1].str(), owner) != BridgeState::StreamResult::Ok)
+        if (parts_.state.setAreaOwner(area, owner) != BridgeState::StreamResult::Ok)
             return fail(res, "unknown area");
         ok(res);
     });
+    server_.Delete(R"(/control/entertainment/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!parts_.state.deleteArea(req.matches[1].str()))
+            return fail(res, "unknown area");
+        ok(res);
+    });
+    server_.Post(R"(/control/entertainment/([^/]+)/restore)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     if (!parts_.state.restoreArea(req.matches[1].str()))
+                         return fail(res, "no deleted area with that id");
+                     ok(res);
+                 });
 
     server_.Post("/control/settings", [this](const httplib::Request& req, httplib::Response& res) {
         rapidjson::Document d;

@@ -166,7 +166,12 @@ Control API (JSON bodies; answers {"ok":true} or {"error":"..."} with status 400
   POST   /control/lights/ID             change light ID (v1 id): {"name","on","brightness"
                                         (percent),"xy":[x,y],"reachable"}; events follow
   POST   /control/entertainment/ID      set the streaming owner of area ID: {"owner":"username"}
-                                        ("" stops it); events follow
+                                        ("" stops it), and/or rename it: {"name":"..."}; events
+                                        follow
+  DELETE /control/entertainment/ID      delete area ID, as another application would; a delete
+                                        event follows
+  POST   /control/entertainment/ID/restore   make the deleted area ID again (same ids); an add
+                                        event follows
   POST   /control/settings              {"pageSize":N}
   POST   /control/dtls                  {"dropClientHellos":N}: lose the next N DTLS ClientHellos
   GET|POST|DELETE /control/faults       list, add, clear faults. A fault: {"path":"/auth/v1"

@@ -512,6 +512,15 @@ std::string V2Renderer::areaStatusUpdate(const Area& a) const {
     });
 }
 
+std::string V2Renderer::areaNameUpdate(const Area& a) const {
+    return object([&](JsonWriter& w) {
+        identity(w, ids_.uuid("entertainment_configuration", a.id), "/groups/" + a.id);
+        metadata(w, a.name);
+        text(w, "name", a.name);
+        text(w, "type", "entertainment_configuration");
+    });
+}
+
 void V2Renderer::sceneActions(JsonWriter& w, const Scene& s) const {
     list(w, "actions", [&](JsonWriter& actions) {
         for (const auto& action : s.lights) {

@@ -25,6 +25,7 @@ public:
     // Event payloads (changed members only, with "id", "id_v1" and "type").
     std::string lightUpdate(const Light& light) const;
     std::string areaStatusUpdate(const Area& area) const;
+    std::string areaNameUpdate(const Area& area) const;
     std::string groupedLightUpdate(const Zone& zone) const;
     std::string zigbeeUpdate(const Light& light) const;
     std::string zoneUpdate(const Zone& zone, bool members, bool metadata) const;
@@ -36,6 +37,7 @@ public:
     std::string zone(const Zone& zone) const;
     std::string groupedLight(const Zone& zone) const;
     std::string scene(const Scene& scene) const;
+    std::string area(const Area& area) const;
 
     const ResourceIds& ids() const { return ids_; }
 
@@ -48,7 +50,6 @@ private:
     std::string bridgeEntertainment() const;
     std::string bridge() const;
     std::string light(const Light& light) const;
-    std::string area(const Area& area) const;
 
     void lightState(JsonWriter& w, const Light& light) const;
     void zoneMembers(JsonWriter& w, const Zone& zone) const;
