@@ -33,7 +33,7 @@ TEST(PrivateSessionBusFixture, ANameNobodyOwnsStartsNoServiceOfTheMachine) {
             QDBusMessage::createMethodCall(kNotifications, QStringLiteral("/org/freedesktop/Notifications"),
                                            kNotifications, QStringLiteral("GetServerInformation")),
             QDBus::Block, 5000);
-        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
+        EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.ServiceUnknown");
     }
     QDBusConnection::disconnectFromBus(connectionName);
     EXPECT_FALSE(machineNotifications.Started()) << bus.Output();
