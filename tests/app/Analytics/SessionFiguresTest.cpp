@@ -3,12 +3,14 @@
 
 #include "Source/Analytics/EventTable.h"
 #include "Source/Analytics/SessionFigures.h"
+#include "common/app/TestFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,22 @@ TEST(SessionFigures, TheFeedbackOfEachModeCarriesEachFigureUnderItsName) {
         EXPECT_EQ(std::string(properties["feedback_message"].GetString()), "Lovely");
         EXPECT_EQ(properties.MemberCount(), 6u);
     }
+}
+
+// Figures passed in another order than the table's: each argument of the wrong kind is logged by
+// its property's name; the figures' own arguments log nothing.
+TEST(SessionFigures, AnArgumentOfTheWrongKindIsLoggedByItsPropertysName) {
+    corvane::test::AppLogCapture log;
+    Properties(86, kSession.FeedbackArguments(4, "Lovely"));
+    Properties(18, kSession.SyncStopArguments("User", "video", false));
+    EXPECT_EQ(log.Count("does not fit"), 0);
+    Properties(86, {int32_t(4), "Lovely", uint64_t(1234), "VLC", "Native", 29.97, 7.5});
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{
+                  "[EventTable] \"feedback_video\": the argument for average_capture_fps does not fit (a text for a "
+                  "number)\n",
+                  "[EventTable] \"feedback_video\": the argument for app_environment does not fit (a number for a "
+                  "text)\n"}));
 }
 
 }  // namespace

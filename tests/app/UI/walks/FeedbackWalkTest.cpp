@@ -234,6 +234,7 @@ TEST_P(FeedbackWalk, TheFeedbackOnASessionCarriesTheSessionsOwnFigures) {
             << figure << ": " << Text(feedback[figure]) << " where the session's end had " << Text(stop[figure]);
     }
     EXPECT_EQ(feedback.MemberCount(), 1 + std::size(kSessionFigures));
+    EXPECT_EQ(ProgramLog().find("does not fit"), std::string::npos) << "an event's argument of the wrong kind";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, FeedbackWalk,
