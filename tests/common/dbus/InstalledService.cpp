@@ -25,7 +25,7 @@ InstalledService::InstalledService(const std::string& name)
     if (dataFolders != nullptr) {
         savedDataFolders_ = dataFolders;
     }
-    // The specification's default when the variable is unset.
+    // The folders the desktop uses when the variable is unset.
     const std::string machine = dataFolders != nullptr ? dataFolders : "/usr/local/share:/usr/share";
     ::setenv("XDG_DATA_DIRS", (folder_ + ":" + machine).c_str(), 1);
 }
