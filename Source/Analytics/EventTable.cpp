@@ -1,6 +1,9 @@
 #include "Source/Analytics/EventTable.h"
 
+#include "Source/Platform/Log.h"
+
 #include <sstream>
+#include <variant>
 #include <vector>
 
 namespace Analytics {
@@ -168,6 +171,16 @@ void SetProperty(AnalyticsEvent& event, const std::string& name, char kind, cons
     }
 }
 
+// A text property takes a text, every other property a number; an argument of the other kind is a
+// caller's slip (a value passed in another's place), sent as the property's empty value.
+void CheckKind(const char* type, const std::string& name, char kind, const EventArgument& argument) {
+    const bool text = std::holds_alternative<std::string>(argument.value);
+    if (kind != 'x' && (kind == 's') != text) {
+        Util::Log("[EventTable] \"%s\": the argument for %s does not fit (%s)\n", type, name.c_str(),
+                  text ? "a text for a number" : "a number for a text");
+    }
+}
+
 }  // namespace
 
 const char* EventTable::EventType(size_t id) {
@@ -203,8 +216,10 @@ std::unique_ptr<AnalyticsEvent> EventTable::Build(size_t id, IUserPropertySink& 
         if (next >= arguments.size())
             break;
         const EventArgument& argument = arguments[next++];
+        const std::string name = property.substr(0, colon);
+        CheckKind(row.type, name, kind, argument);
         if (kind != 'x')
-            SetProperty(*event, property.substr(0, colon), kind, argument);
+            SetProperty(*event, name, kind, argument);
     }
     return event;
 }

@@ -13,16 +13,17 @@ NotificationClient::~NotificationClient() = default;
 
 void NotificationClient::Init(QSystemTrayIcon* trayIcon) {
     mTrayIcon = trayIcon;
+    mDesktopNotices = std::make_unique<Util::DesktopNotices>();
+    QObject::connect(mDesktopNotices.get(), &Util::DesktopNotices::Clicked, mDesktopNotices.get(),
+                     [this] { OnClicked(); });
     if (mTrayIcon == nullptr) {
-        Util::Print("[NotificationClient::Init] mTrayIcon is null!");
+        Util::Print("[NotificationClient::Init] mTrayIcon is null!\n");
         return;
     }
     mWarningIcon = QIcon(":/UI/Images/Tarvo_TrayIcon_Warning.png");
     mErrorIcon = QIcon(":/UI/Images/Tarvo_TrayIcon_Error.png");
     mInfoIcon = QIcon(":/UI/Images/Tarvo_TrayIcon.png");
     QObject::connect(mTrayIcon, &QSystemTrayIcon::messageClicked, mTrayIcon, [this] { OnClicked(); });
-    mDesktopNotices = std::make_unique<Util::DesktopNotices>();
-    QObject::connect(mDesktopNotices.get(), &Util::DesktopNotices::Clicked, mTrayIcon, [this] { OnClicked(); });
 }
 
 void NotificationClient::OnClicked() {
@@ -32,14 +33,14 @@ void NotificationClient::OnClicked() {
 }
 
 bool NotificationClient::ShowsItsOwnBalloons() const {
-    return !mTrayIcon->geometry().isEmpty();
+    return mTrayIcon != nullptr && !mTrayIcon->geometry().isEmpty();
 }
 
 void NotificationClient::ShowNotification(const std::string& title, const std::string& message, int type,
                                           int durationMs, std::function<void(const std::string&)> onClicked,
                                           const std::string& clickData, const std::function<void(bool)>& onShown) {
-    if (mTrayIcon == nullptr) {
-        Util::Print("[NotificationClient::ShowNotification] mTrayIcon is null!");
+    if (mDesktopNotices == nullptr) {
+        Util::Print("[NotificationClient::ShowNotification] mTrayIcon is null!\n");
         if (onShown) {
             onShown(false);
         }

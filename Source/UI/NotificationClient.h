@@ -18,10 +18,10 @@ class DesktopNotices;
 namespace UI {
 
 // Shows the program's system notifications: information, error and warning, each with its own
-// picture. An icon embedded in an X tray shows them as its own balloon messages; otherwise they go
-// to the desktop's notification service, which may be absent or refuse them. Only the newest
-// message's click callback is kept: a click on an older message that is still visible calls the
-// newest one. GUI thread only.
+// picture. An icon embedded in an X tray shows them as its own balloon messages; otherwise, and
+// without a tray icon, they go to the desktop's notification service, which may be absent or refuse
+// them. Only the newest message's click callback is kept: a click on an older message that is still
+// visible calls the newest one. GUI thread only.
 class NotificationClient : public Corvane::INotificationClient {
 public:
     NotificationClient();
@@ -29,7 +29,7 @@ public:
     NotificationClient(const NotificationClient&) = delete;
     NotificationClient& operator=(const NotificationClient&) = delete;
 
-    // type: 0 information, 1 error, any other value warning. Only logs while there is no tray icon.
+    // type: 0 information, 1 error, any other value warning. Only logs before Init.
     // `onShown` (when given) learns whether the message was shown: at once for a balloon, once the
     // notification service answered otherwise.
     void ShowNotification(const std::string& title, const std::string& message, int type, int durationMs,
@@ -38,7 +38,7 @@ public:
     void ShowNotification(const std::string& title, const std::string& message, Corvane::OSNotificationType type,
                           int durationMs, const std::function<void(const std::string&)>& onClick,
                           const std::string& clickText, const std::function<void(bool)>& onShown) override;
-    // The icon the messages are shown on (not owned); null only logs.
+    // The icon the messages are shown on (not owned); null when the program has none.
     void Init(QSystemTrayIcon* trayIcon);
 
     // The picture a message of this type is shown with, and the desktop's icon name for it.

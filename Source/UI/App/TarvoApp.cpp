@@ -656,7 +656,8 @@ void TarvoApp::ShowMainWindow() {
     }
     mMainWindow->raise();
     mMainWindow->requestActivate();
-    ActivateApplication();
+    // Also from behind another program's window (a click on a desktop notice).
+    ActivateApplication(mMainWindow.data());
 }
 
 bool TarvoApp::eventFilter(QObject* watched, QEvent* event) {

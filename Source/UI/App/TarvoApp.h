@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Source/Analytics/EventArgument.h"
+#include "Source/Analytics/SessionFigures.h"
 #include "Source/Light/EntertainmentArea.h"
 #include "Source/Platform/ICoreHandler.h"
 #include "Source/Platform/IKeyboardHookHandler.h"
@@ -707,11 +708,7 @@ private:
     bool mApplicationActive = false;
     bool mNoBridgeConfigured = false;
     std::chrono::steady_clock::time_point mSyncStartTime;
-    uint64_t mLastSessionDuration = 0;
-    double mLastSessionAverageFps = 0.0;
-    double mLastSessionSlowdownRatio = 0.0;
-    std::string mLastSessionAppName;
-    std::string mLastSessionAppEnvironment;
+    Analytics::SessionFigures mLastSession;
     bool mQuitting = false;
     bool mSyncStopped = true;
     bool mSyncStoppedBeforePause = true;

@@ -448,9 +448,8 @@ void TarvoApp::onSubmitFeedback(int aRating, QString aMessage, bool aStreamingFe
         return;
     }
     const size_t event = mAppMode == UIType::Games ? 84 : mAppMode == UIType::Audio ? 85 : 86;
-    mAnalyticsClient->TrackEvent(
-        event, {static_cast<int32_t>(aRating), aMessage.toStdString(), mLastSessionDuration, mLastSessionAppName,
-                mLastSessionAppEnvironment, mLastSessionAverageFps, mLastSessionSlowdownRatio});
+    mAnalyticsClient->TrackEvent(event,
+                                 mLastSession.FeedbackArguments(static_cast<int32_t>(aRating), aMessage.toStdString()));
 }
 
 void TarvoApp::openLogFileExplorer() {
@@ -496,7 +495,7 @@ bool TarvoApp::GetStreamFeedbackAllowed() const {
         return false;
     }
     return !shown[modeIndex].Get() && sessions[modeIndex].Get() > kFeedbackMinimumSessions &&
-           mLastSessionDuration > FeedbackMinimumSessionSeconds(TestSwitchesOn(mCoreAccess, mTestMode));
+           mLastSession.lengthSeconds > FeedbackMinimumSessionSeconds(TestSwitchesOn(mCoreAccess, mTestMode));
 }
 
 void TarvoApp::SetInstallingUpdate(bool installing) {

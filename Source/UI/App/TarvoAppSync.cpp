@@ -447,13 +447,9 @@ void TarvoApp::StopSession(SyncReason reason, bool async) {
     const auto elapsed = std::chrono::steady_clock::now() - mSyncStartTime;
     const auto milliseconds =
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1e9 * 1000.0);
-    mLastSessionDuration = milliseconds / 1000;
-    mLastSessionAverageFps = averageFps;
-    mLastSessionSlowdownRatio = slowdownRatio;
-    mLastSessionAppName = app.logName;
-    mLastSessionAppEnvironment = app.logEnvironment;
-    TrackEvent(kEventSyncStop, {GetSyncReasonName(reason), mLastSessionDuration, averageFps, app.logName,
-                                app.logEnvironment, slowdownRatio, ModeText(mAppMode), mProtectedContentWarned});
+    mLastSession = {milliseconds / 1000, averageFps, app.logName, app.logEnvironment, slowdownRatio};
+    TrackEvent(kEventSyncStop,
+               mLastSession.SyncStopArguments(GetSyncReasonName(reason), ModeText(mAppMode), mProtectedContentWarned));
     mProtectedContentWarned = false;
 
     if (mReconnectTimer != nullptr) {

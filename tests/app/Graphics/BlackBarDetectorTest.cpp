@@ -15,8 +15,7 @@ using corvane::test::SolidBuffer;
 
 namespace {
 
-Util::TRect<int> DetectTimes(BlackBarDetector& detector, const std::shared_ptr<IBitmap>& bitmap, int times)
-{
+Util::TRect<int> DetectTimes(Graphics::BlackBarDetector& detector, const std::shared_ptr<IBitmap>& bitmap, int times) {
     Util::TRect<int> picture;
     EXPECT_TRUE(bitmap->Lock());
     for (int i = 0; i < times; ++i) {
@@ -37,7 +36,7 @@ TEST(BlackBar, OptionsAreClampedAtInit)
     for (const Case c : {Case{0, 1}, Case{2, 3}, Case{200, 201}, Case{10000, 10001}, Case{20000, 10001}}) {
         BlackBarDetectorOptions options;
         options.HistorySize = c.history;
-        EXPECT_EQ(BlackBarDetector::Create(options)->Options().HistorySize, c.expected) << c.history;
+        EXPECT_EQ(Graphics::BlackBarDetector::Create(options)->Options().HistorySize, c.expected) << c.history;
     }
     BlackBarDetectorOptions options;
     options.ColorThreshold = 1000;
@@ -45,7 +44,7 @@ TEST(BlackBar, OptionsAreClampedAtInit)
     options.BottomOffsetRatio = 1.5f;
     options.RowSizeRatio = NAN;
     AppLogCapture log;
-    auto detector = BlackBarDetector::Create(options);
+    auto detector = Graphics::BlackBarDetector::Create(options);
     EXPECT_EQ(detector->Options().ColorThreshold, 765u);
     EXPECT_EQ(detector->Options().TopOffsetRatio, 0.0f);
     EXPECT_EQ(detector->Options().BottomOffsetRatio, 1.0f);
@@ -56,7 +55,7 @@ TEST(BlackBar, OptionsAreClampedAtInit)
     options.ColorThreshold = 765;
     options.LeftOffsetRatio = 0.7f;
     options.RightOffsetRatio = 0.3f;
-    detector = BlackBarDetector::Create(options);
+    detector = Graphics::BlackBarDetector::Create(options);
     EXPECT_EQ(detector->Options().ColorThreshold, 765u);
     EXPECT_EQ(detector->Options().LeftOffsetRatio, 0.4f);
     EXPECT_EQ(detector->Options().RightOffsetRatio, 0.6f);
@@ -69,7 +68,7 @@ TEST(BlackBar, LetterboxIsCutAfterMoreThanHalfTheHistory)
     FillRect(*buffer, 0, 0, 1920, 140, Bgra(3, 3, 3));
     FillRect(*buffer, 0, 940, 1920, 1080, 0);
     auto bitmap = BitmapOf(buffer);
-    auto detector = BlackBarDetector::Create({});
+    auto detector = Graphics::BlackBarDetector::Create({});
     EXPECT_EQ(DetectTimes(*detector, bitmap, 100), (Util::TRect<int>{0, 0, 1920, 1080}));
     EXPECT_EQ(DetectTimes(*detector, bitmap, 1), (Util::TRect<int>{0, 140, 1920, 940}));
 }
@@ -79,13 +78,13 @@ TEST(BlackBar, PillarboxIsCutOnBothSides)
     auto buffer = SolidBuffer(1920, 1080, Bgra(90, 90, 90));
     FillRect(*buffer, 0, 0, 300, 1080, 0);
     FillRect(*buffer, 1620, 0, 1920, 1080, 0);
-    auto detector = BlackBarDetector::Create({});
+    auto detector = Graphics::BlackBarDetector::Create({});
     EXPECT_EQ(DetectTimes(*detector, BitmapOf(buffer), 101), (Util::TRect<int>{300, 0, 1620, 1080}));
 }
 
 TEST(BlackBar, BlackFrameAndBarsBeyondHalfKeepTheWholeFrame)
 {
-    auto detector = BlackBarDetector::Create({});
+    auto detector = Graphics::BlackBarDetector::Create({});
     EXPECT_EQ(DetectTimes(*detector, BitmapOf(SolidBuffer(640, 360, 0)), 300), (Util::TRect<int>{0, 0, 640, 360}));
 
     BlackBarDetectorOptions options;
@@ -93,7 +92,7 @@ TEST(BlackBar, BlackFrameAndBarsBeyondHalfKeepTheWholeFrame)
     options.HistorySize = 1;
     auto buffer = SolidBuffer(640, 360, Bgra(255, 255, 255));
     FillRect(*buffer, 0, 0, 640, 200, 0);
-    detector = BlackBarDetector::Create(options);
+    detector = Graphics::BlackBarDetector::Create(options);
     EXPECT_EQ(DetectTimes(*detector, BitmapOf(buffer), 1), (Util::TRect<int>{0, 0, 640, 360}));
 }
 
@@ -115,7 +114,7 @@ TEST(BlackBar, TenBitThresholdIsFourTimesTheEightBitOne)
     for (auto [channel, expectedTop] : {std::pair{12u, 10}, std::pair{13u, 0}}) {
         auto bitmap = std::make_shared<TenBitBitmap>();
         bitmap->SetPixelBuffer(make(channel));
-        auto detector = BlackBarDetector::Create(options);
+        auto detector = Graphics::BlackBarDetector::Create(options);
         EXPECT_EQ(DetectTimes(*detector, bitmap, 1).y1, expectedTop) << channel;
     }
 }

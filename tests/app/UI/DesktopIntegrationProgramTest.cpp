@@ -2,11 +2,11 @@
 // named at the analytics peer, the login manager's sleep, power-off, lock and unlock, a second
 // start, all on build/bin/Corvane (see ProgramRig.h for the rig).
 
+#include "common/app/ForegroundWindow.h"
 #include "common/app/ProgramAnalyticsPeer.h"
 #include "common/dbus/NotificationService.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
-#include "common/sim/ChildProcess.h"
 #include "common/wait/SanitizerPace.h"
 #include "tools/online-peer/OnlinePeer.h"
 
@@ -20,7 +20,6 @@
 
 #include <linux/netlink.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -34,7 +33,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using corvane::test::ChildProcess;
+using corvane::test::FocusOf;
+using corvane::test::ForegroundWindow;
 using corvane::test::NotificationService;
 using corvane::test::ProgramRigTest;
 using corvane::test::ProgramStatus;
@@ -43,33 +43,6 @@ using corvane::test::RemoteClient;
 bool IsState(const ProgramStatus& status, const char* state) {
     return status.state == state;
 }
-
-// corvane-test-window copied under another program's file name, with one titled window that it
-// makes the active one.
-class ForegroundWindow {
-public:
-    bool Open(const std::string& folder, const std::string& executableName, const std::string& title) {
-        const std::string copy = folder + "/" + executableName;
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (!std::filesystem::copy_file(std::string(CORVANE_BINARY_DIR) + "/bin/corvane-test-window", copy,
-                                        std::filesystem::copy_options::overwrite_existing, error)) {
-            return false;
-        }
-        ::chmod(copy.c_str(), 0700);
-        return process.start({copy, "--title", title, "--activate"}) && process.wait_for_output("window ", 10s);
-    }
-    // The X window id it printed.
-    std::string WindowId() const {
-        const std::string& output = process.output();
-        const size_t at = output.find("window ");
-        return at == std::string::npos ? std::string() : output.substr(at + 7, output.find('\n', at) - at - 7);
-    }
-    ~ForegroundWindow() { process.close_stdin(); process.finish(5s); }
-
-private:
-    ChildProcess process;
-};
 
 // The properties of every "syncing_stop" event the analytics peer received.
 std::vector<rapidjson::Document> SyncStops(const corvane::peer::OnlinePeer& peer) {
@@ -271,21 +244,6 @@ TEST_F(DesktopEventsProgramTest, AGraphicsDeviceEventReachesTheRunningProgram) {
 }
 
 // ---- one program per user ----
-
-// The X window that has the input focus, and the process that owns it (_NET_WM_PID).
-struct Focus {
-    std::string window;
-    std::string pid;
-};
-
-Focus FocusOf(const corvane::test::XvfbDisplay& display) {
-    Focus focus;
-    display.run({"xdotool", "getwindowfocus"}, &focus.window);
-    while (!focus.window.empty() && (focus.window.back() == '\n' || focus.window.back() == ' ')) focus.window.pop_back();
-    display.run({"xdotool", "getwindowpid", focus.window}, &focus.pid);
-    while (!focus.pid.empty() && focus.pid.back() == '\n') focus.pid.pop_back();
-    return focus;
-}
 
 TEST_F(DesktopEventsProgramTest, ASecondStartEndsWithMinusOneAndBringsTheRunningWindowForward) {
     ASSERT_TRUE(StartProgram()) << ProgramOutput();

@@ -42,8 +42,7 @@ protected:
             return;
         }
         // The desktop's session bus is a private one, where only the test's services run.
-        ASSERT_TRUE(bus.Start(std::chrono::seconds(5), corvane::test::PrivateSessionBus::Activation::None))
-            << bus.Output();
+        ASSERT_TRUE(bus.Start(std::chrono::seconds(5))) << bus.Output();
         ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
         if (corvane::test::GuiOnXvfb({1280, 800, 24, {}}) == nullptr) {
             GTEST_SKIP() << "needs its own process with an X server";
@@ -152,20 +151,34 @@ TEST_F(NotificationClientTest, AMessageNoServiceTookIsReportedNotShown) {
     }
 }
 
-TEST_F(NotificationClientTest, BeforeInitOrWithoutAnIconAMessageIsDropped) {
+// Without a tray the program makes no icon: its messages still reach the desktop's service, and a
+// click on one calls the callback as a click on a balloon does. Before Init a message is dropped.
+TEST_F(NotificationClientTest, WithoutAnIconTheDesktopsServiceShowsTheMessageAndBeforeInitItIsDropped) {
     if (TestQt::RanInAChildProcess()) {
         return;
     }
-    FakeTray tray;
-    ASSERT_TRUE(TestQt::RunEventsUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    corvane::test::NotificationService service;
+    ASSERT_TRUE(service.Start(bus.Address()));
     NotificationClient client;
-    bool clicked = false;
-    client.ShowNotification("Title", "Dropped", 0, 10000, [&](const std::string&) { clicked = true; }, "data");
+    std::vector<std::string> clicks;
+    std::vector<bool> shown;
+    const auto show = [&](const std::string& message) {
+        client.ShowNotification(
+            "Error", message, 1, 10000, [&](const std::string& data) { clicks.push_back(data); }, message,
+            [&](bool taken) { shown.push_back(taken); });
+    };
+    show("Dropped");
+    EXPECT_EQ(shown, std::vector<bool>{false});
+
     client.Init(nullptr);
-    client.ShowNotification("Title", "Dropped", 0, 10000, [&](const std::string&) { clicked = true; }, "data");
-    QTest::qWait(50);
+    show("Bridge disconnected.");
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(service.shown, std::vector<std::string>{"Error: Bridge disconnected."});
     EXPECT_EQ(ShownBalloon(), nullptr);
-    EXPECT_FALSE(clicked);
+    ASSERT_TRUE(service.Click(1));
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !clicks.empty(); }));
+    EXPECT_EQ(clicks, std::vector<std::string>{"Bridge disconnected."});
 }
 
 TEST(NotificationClientIcons, TheTypeChoosesThePicture) {

@@ -35,20 +35,22 @@ PrivateSessionBus::~PrivateSessionBus()
     Stop();
 }
 
-bool PrivateSessionBus::Start(std::chrono::milliseconds timeout, Activation activation)
+std::string PrivateSessionBus::WriteConfiguration(const std::string& folder)
+{
+    const std::string path = folder + "/session.conf";
+    std::ofstream(path) << kConfigurationWithoutActivation;
+    return path;
+}
+
+bool PrivateSessionBus::Start(std::chrono::milliseconds timeout)
 {
     char pattern[] = "/tmp/corvane-bus-XXXXXX";
     if (!mkdtemp(pattern)) {
         return false;
     }
     folder_ = pattern;
-    std::string configuration = "--session";
-    if (activation == Activation::None) {
-        std::ofstream(folder_ + "/session.conf") << kConfigurationWithoutActivation;
-        configuration = "--config-file=" + folder_ + "/session.conf";
-    }
-    if (!daemon_.start({"dbus-daemon", configuration, "--nofork", "--nopidfile", "--print-address=1",
-                        "--address=unix:path=" + folder_ + "/bus"})) {
+    if (!daemon_.start({"dbus-daemon", "--config-file=" + WriteConfiguration(folder_), "--nofork", "--nopidfile",
+                        "--print-address=1", "--address=unix:path=" + folder_ + "/bus"})) {
         return false;
     }
     if (!daemon_.wait_for_output("\n", timeout)) {

@@ -7,8 +7,11 @@
 
 namespace corvane::test {
 
-// A private `dbus-daemon --session` on a socket in a folder of its own, stopped when the object goes.
-// Clients reach it through Address(); the test decides whether to export DBUS_SESSION_BUS_ADDRESS.
+// A private session bus (`dbus-daemon`) on a socket in a folder of its own, stopped when the object
+// goes. It lists no service folders: asked for a name nobody owns, it starts nothing, so the machine's
+// own services (a notification daemon, a portal) never join a test; every service a test needs is
+// started by the test, with the test's environment. Clients reach it through Address(); the test
+// decides whether to export DBUS_SESSION_BUS_ADDRESS.
 class PrivateSessionBus {
 public:
     PrivateSessionBus() = default;
@@ -16,13 +19,13 @@ public:
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
-    // Whether the bus starts the services of the system's service folders when a name is asked for.
-    // Without, every service a test needs is started by the test, with the test's environment.
-    enum class Activation { Standard, None };
-
     // Starts the daemon and waits until it prints its address; false when it did not within the time-out.
-    bool Start(std::chrono::milliseconds timeout = std::chrono::seconds(5), Activation activation = Activation::Standard);
+    bool Start(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     void Stop();
+
+    // Writes the configuration of such a bus into the folder; the path of the file. For a daemon a
+    // fixture starts itself (its address comes with the daemon's command line).
+    static std::string WriteConfiguration(const std::string& folder);
 
     // "unix:path=...,guid=..." as the daemon printed it.
     const std::string& Address() const { return address_; }

@@ -24,6 +24,9 @@ size_t OccurrencesOf(const std::string& text, const std::string& needle) {
 
 namespace {
 
+// An address no bus library can connect to.
+constexpr const char* kNoBus = "disabled:";
+
 }  // namespace
 
 ProgramRig::~ProgramRig() {
@@ -129,8 +132,11 @@ void ProgramRig::PointEnvironment() {
     SetEnv("QT_QPA_PLATFORM", "xcb");
     SetEnv("DISPLAY", display.name());
     if (pulse.Running()) SetEnv("PULSE_SERVER", pulse.Address());
-    SetEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus ? sessionBus->Address() : "");
-    if (logind) SetEnv("DBUS_SYSTEM_BUS_ADDRESS", logind->address());
+    // Without the private buses no bus at all: an unset session address would have the bus library
+    // start a session bus of the machine's for the display (where dbus-launch is installed), and the
+    // machine's system bus holds the desktop's own login manager.
+    SetEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus ? sessionBus->Address() : kNoBus);
+    SetEnv("DBUS_SYSTEM_BUS_ADDRESS", logind ? logind->address() : kNoBus);
     if (simulator) {
         // A copy in the scratch folder, so that a program started with the build folder hidden
         // still finds the simulator's roots.

@@ -43,7 +43,7 @@ public:
         bool soundServer = true;
         PulseServerOptions sound;
         // A private session bus, and a stand-in login manager on a private system bus. Without
-        // them the program has no session bus at all.
+        // them the program has no bus at all (neither the machine's session bus nor its system bus).
         bool privateBuses = false;
         bool simulator = true;
         // The program's namespace and the simulator's are joined by a veth pair (a wired LAN, see

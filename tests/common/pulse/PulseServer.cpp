@@ -1,5 +1,6 @@
 #include "PulseServer.h"
 
+#include "tests/common/dbus/PrivateSessionBus.h"
 #include "tests/common/wait/Eventually.h"
 
 #include <fcntl.h>
@@ -152,8 +153,8 @@ bool PulseServer::StartPipeWire()
     for (const char* stale : {"/bus", "/pipewire-0", "/pipewire-0.lock", "/pulse/native", "/pulse/pid"}) {
         std::filesystem::remove(folder + stale);
     }
-    helpers.push_back(SpawnPart({"dbus-daemon", "--session", "--address=unix:path=" + folder + "/bus", "--nofork",
-                                 "--nopidfile"},
+    helpers.push_back(SpawnPart({"dbus-daemon", "--config-file=" + PrivateSessionBus::WriteConfiguration(folder),
+                                 "--address=unix:path=" + folder + "/bus", "--nofork", "--nopidfile"},
                                 "dbus.log"));
     if (!Eventually([&] { return std::filesystem::exists(folder + "/bus"); }, std::chrono::seconds(5))) {
         return false;

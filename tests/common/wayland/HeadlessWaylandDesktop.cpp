@@ -139,7 +139,7 @@ bool HeadlessWaylandDesktop::Start(const Options& options) {
         std::filesystem::create_directory(File(name), error);
     }
     std::filesystem::permissions(runtimeFolder_, std::filesystem::perms::owner_all, error);
-    if (!bus_.Start(10s, PrivateSessionBus::Activation::None)) {
+    if (!bus_.Start(10s)) {
         return Fail("the session bus did not start: " + bus_.Output());
     }
     return StartCompositor(options) && StartPipeWire() && StartPortals(options) && StartPicture(options);

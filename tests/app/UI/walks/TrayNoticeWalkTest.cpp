@@ -1,7 +1,9 @@
 // The first close to the tray on a desktop whose notification service is missing, or refuses the
 // notice: the program keeps asking for the notice (config.json) and says it at the next close that
-// a service takes, in the user's language.
+// a service takes, in the user's language. The machine has a notification service installed, which
+// the test's session bus must not start in place of the test's own.
 
+#include "common/dbus/InstalledService.h"
 #include "common/dbus/NotificationService.h"
 #include "common/qt/EventLoop.h"
 #include "common/walk/Catalogue.h"
@@ -67,6 +69,9 @@ protected:
         ASSERT_TRUE(WaitForLog(kNotTaken, 20s, untakenSoFar + 1)) << ProgramOutput();
         EXPECT_TRUE(NoticeStillAskedFor()) << "config.json no longer asks for a notice nobody saw";
     }
+
+    // On the machine's service path before the rig starts its bus.
+    const InstalledService machineNotifications{"org.freedesktop.Notifications"};
 };
 
 TEST_P(TrayNoticeWalk, ANoticeNoServiceTookIsSaidAtTheNextCloseThatOneTakes) {
@@ -96,6 +101,7 @@ TEST_P(TrayNoticeWalk, ANoticeNoServiceTookIsSaidAtTheNextCloseThatOneTakes) {
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return !taking.shown.empty(); }, 20s)) << ProgramOutput();
     EXPECT_EQ(taking.shown, std::vector<std::string>{Notice()});
     EXPECT_TRUE(WaitUntil([&] { return !NoticeStillAskedFor(); }, 10s)) << "config.json still asks for the notice";
+    EXPECT_FALSE(machineNotifications.Started()) << "the session bus started the machine's notification service";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, TrayNoticeWalk,

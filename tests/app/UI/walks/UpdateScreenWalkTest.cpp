@@ -4,7 +4,7 @@
 // says that the check failed and at what time it was tried. The update found at start-up is told
 // by a desktop notice. In English and German.
 
-#include "common/app/OnlinePeerFixture.h"
+#include "common/app/ProgramUpdatePeer.h"
 #include "common/dbus/NotificationService.h"
 #include "common/qt/EventLoop.h"
 #include "common/walk/Catalogue.h"
@@ -35,12 +35,8 @@ protected:
         ScreenWalkFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const std::string pki = OnlinePkiDir();
-        ASSERT_FALSE(pki.empty()) << "the test PKI could not be made";
-        updateService = MakeOnlinePeer(pki, "", "");
-        // By name: the peer's certificate is for localhost.
-        SetEnv("CORVANE_UPDATE_BASE", "https://localhost:" + std::to_string(updateService->HttpsPort()));
-        SetEnv("CORVANE_UPDATE_ROOTS", pki + "/root-p256.pem");
+        updateService = StartUpdatePeer(*this);
+        ASSERT_TRUE(updateService) << "the test PKI could not be made";
         // The desktop: a tray and a notification service.
         ASSERT_TRUE(tray.Start(sessionBus->Address()));
         ASSERT_TRUE(notifications.Start(sessionBus->Address()));
