@@ -206,7 +206,8 @@ void Stream::ReleaseUnreleasedArea(std::shared_ptr<Bridge> bridge)
     const std::string groupId = left->GetSelectedGroup();
     // The caller's record of the same bridge is newer than the copy kept.
     const bool newer = bridge && bridge->GetId() == left->GetId() && !bridge->GetIpAddress().empty();
-    const auto record = newer ? bridge : left;
+    // The kept copy is shared: the starter writes into a copy of its own.
+    const auto record = newer ? bridge : left->Clone();
     const GroupPtr group = record->FindGroup(groupId);
     if ((newer && !group) || (group && group->IsActive() && group->GetOwner() != record->GetAppId())) {
         // Gone from the bridge, or another application streams to it now.
