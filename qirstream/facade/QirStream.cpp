@@ -510,6 +510,19 @@ void QirStream::StopStreamingNow()
     }
 }
 
+std::shared_ptr<Bridge> QirStream::GetUnreleasedArea()
+{
+    const auto claim = Stream->GetAreaClaim();
+    return claim ? claim->Unreleased() : nullptr;
+}
+
+void QirStream::AdoptUnreleasedArea(const std::shared_ptr<Bridge>& area)
+{
+    if (const auto claim = Stream->GetAreaClaim(); claim && area) {
+        claim->NoteUnreleased(*area);
+    }
+}
+
 // ---- frames and effects ----
 
 void QirStream::RenderSingleFrame()

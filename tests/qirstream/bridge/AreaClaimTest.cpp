@@ -4,6 +4,7 @@
 // which leaves the area noted as unreleased.
 
 #include "BridgeSimSupport.h"
+#include "common/wait/Eventually.h"
 
 #include "qirstream/bridge/AreaClaim.h"
 #include "qirstream/bridge/BridgeHttpClient.h"
@@ -50,16 +51,6 @@ protected:
         return count;
     }
 
-    bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
-
     SimBridge& sim = SimBridge::Get("one-area.json");
     std::shared_ptr<Bridge> bridge;
     std::shared_ptr<AreaClaim> claim = std::make_shared<AreaClaim>();
@@ -68,7 +59,7 @@ protected:
 TEST_F(AreaClaimTest, AStartHeldWhenTheBoundBeginsIsGivenUpAtOnceAndFollowedByTheStop) {
     ASSERT_EQ(sim.Control("POST", "/control/faults", kHoldAreaRequests), 200);
     auto started = std::async(std::launch::async, [this] { return Starter().Start(std::int32_t{0}); });
-    ASSERT_TRUE(Eventually([&] { return AreaRequests("start") == 1; }, 10s));
+    ASSERT_TRUE(corvane::test::Eventually([&] { return AreaRequests("start") == 1; }, 10s));
     ASSERT_EQ(started.wait_for(200ms), std::future_status::timeout) << "the start was not held";
 
     const auto bound = std::chrono::steady_clock::now();
