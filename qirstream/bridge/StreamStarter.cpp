@@ -1,5 +1,6 @@
 #include "qirstream/bridge/StreamStarter.h"
 
+#include "qirstream/bridge/AreaClaim.h"
 #include "qirstream/bridge/IBridgeHttpClient.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeAddress.h"
@@ -13,10 +14,6 @@ namespace {
 using support::JSONNode;
 using support::log::Component;
 using support::log::Level;
-
-// The application waits for the start and the stop of its area when it quits or aborts, so a
-// bridge that does not answer one of them within this time is given up.
-constexpr int SessionRequestLimitSeconds = 4;
 
 std::string StartStopBody(bool vornV2, bool start)
 {
@@ -44,9 +41,11 @@ const JSONNode* FirstElementWith(const JSONNode& list, const char* member)
 
 } // namespace
 
-StreamStarter::StreamStarter(std::shared_ptr<Bridge> bridgeRecord, std::shared_ptr<IBridgeHttpClient> client)
+StreamStarter::StreamStarter(std::shared_ptr<Bridge> bridgeRecord, std::shared_ptr<IBridgeHttpClient> client,
+                             std::shared_ptr<AreaClaim> areaClaim)
     : bridge(std::move(bridgeRecord))
     , httpClient(std::move(client))
+    , claim(std::move(areaClaim))
 {
 }
 
@@ -60,19 +59,22 @@ bool StreamStarter::Start(std::int32_t activationOverride)
     if (bridge->IsVornV2() && !PrepareVornV2Start(activationOverride)) {
         return false;
     }
-    bool ok = SetStreamingState(true);
+    bool ok = RequestStart();
     if (!ok && bridge->IsBusy() && activationOverride != 0) {
         if (activationOverride == 2) {
             StopFirstGroupStreamedByOthers(true);
         }
         SetStreamingState(false);
-        ok = SetStreamingState(true);
+        ok = RequestStart();
     }
     GroupPtr selected = bridge->FindSelectedGroup();
     if (ok) {
         if (selected) {
             selected->SetActive(true);
             selected->SetOwner(bridge->GetAppId());
+        }
+        if (claim) {
+            claim->NoteReleased(bridge->GetSelectedGroup());
         }
         return true;
     }
@@ -155,15 +157,34 @@ bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess)
     return true;
 }
 
+// A start that got no answer may have started the area at the bridge all the same: the stop follows.
+bool StreamStarter::RequestStart()
+{
+    const auto request = SendRequest(bridge->GetSelectedGroupUrl(), true);
+    const bool ok = HandleResponse(request.get());
+    if (!ok && request && request->IsFinished() && !request->GetSuccess()) {
+        Stop();
+    }
+    return ok;
+}
+
 void StreamStarter::Stop()
 {
     const auto request = SendRequest(bridge->GetSelectedGroupUrl(), false);
+    GroupPtr selected = bridge->FindSelectedGroup();
     if (!HandleResponse(request.get())) {
         ReportNotReleased(request.get());
+        // Released once the bridge answers again (an area the bridge no longer has needs nothing).
+        if (claim && bridge->FindSelectedGroup()) {
+            claim->NoteUnreleased(*bridge);
+        }
         return;
     }
-    if (GroupPtr selected = bridge->FindSelectedGroup()) {
+    if (selected) {
         ClearStreaming(selected);
+    }
+    if (claim) {
+        claim->NoteReleased(bridge->GetSelectedGroup());
     }
 }
 
@@ -172,7 +193,10 @@ void StreamStarter::ReportNotReleased(const HttpRequestInfo* request) const
     auto& log = support::log::Log::instance;
     log << Component::Stream << Level::Warning << "The entertainment area could not be released: ";
     if (request == nullptr || !request->GetSuccess()) {
-        log << "the bridge did not answer within " << static_cast<long long>(SessionRequestLimitSeconds) << " s";
+        log << "the bridge did not answer";
+        if (claim && claim->IsBounded()) {
+            log << " within " << static_cast<long long>(AreaClaim::BoundSeconds) << " s";
+        }
     } else {
         log << "the bridge refused it (status " << static_cast<long long>(request->GetStatusCode()) << ")";
     }
@@ -186,6 +210,9 @@ bool StreamStarter::StopGroup(const std::string& groupId)
     }
     if (GroupPtr group = bridge->FindGroup(groupId)) {
         ClearStreaming(group);
+    }
+    if (claim) {
+        claim->NoteReleased(groupId);
     }
     return true;
 }
@@ -210,11 +237,11 @@ bool StreamStarter::SetStreamingState(bool start)
 
 std::shared_ptr<HttpRequestInfo> StreamStarter::SendRequest(const std::string& url, bool start)
 {
-    return httpClient->ExecuteHttpRequest(bridge, "PUT", url, StartStopBody(bridge->IsVornV2(), start), false,
-                                          [](const std::shared_ptr<HttpRequestInfo>& request) {
-                                              request->SetConnectTimeout(SessionRequestLimitSeconds);
-                                              request->SetRequestTimeout(SessionRequestLimitSeconds);
-                                          });
+    const std::string body = StartStopBody(bridge->IsVornV2(), start);
+    if (claim) {
+        return claim->Send(*httpClient, bridge, url, body, start);
+    }
+    return httpClient->ExecuteHttpRequest(bridge, "PUT", url, body, false, {});
 }
 
 bool StreamStarter::HandleResponse(const HttpRequestInfo* request)

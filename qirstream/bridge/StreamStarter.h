@@ -7,15 +7,18 @@
 
 namespace qirstream {
 
+class AreaClaim;
 class Bridge;
 class IBridgeHttpClient;
 class HttpRequestInfo;
 
 // Starts and stops the bridge's streaming session of the selected entertainment area over REST,
-// and writes every outcome back into the bridge record.
+// and writes every outcome back into the bridge record. With an area claim its requests go through
+// the claim (bounded at a quit or an abort) and a stop that fails is noted there.
 class StreamStarter : public IStreamStarter {
 public:
-    StreamStarter(std::shared_ptr<Bridge> bridge, std::shared_ptr<IBridgeHttpClient> httpClient);
+    StreamStarter(std::shared_ptr<Bridge> bridge, std::shared_ptr<IBridgeHttpClient> httpClient,
+                  std::shared_ptr<AreaClaim> claim = nullptr);
 
     bool Start(std::int32_t activationOverride) override;
     bool Start(bool force) override;
@@ -30,7 +33,8 @@ private:
     bool IsSelectedGroupActive() const;
     bool StopFirstGroupStreamedByOthers(bool clearOnSuccess);
     bool SetStreamingState(bool start);
-    // Sends the start or stop body and waits, within a few seconds, for the bridge's answer.
+    bool RequestStart();
+    // Sends the start or stop body and waits for the bridge's answer.
     std::shared_ptr<HttpRequestInfo> SendRequest(const std::string& url, bool start);
     bool HandleResponse(const HttpRequestInfo* request);
     // Logs why the stop of the selected area failed: the bridge may still stream it.
@@ -39,6 +43,7 @@ private:
 
     std::shared_ptr<Bridge> bridge;
     std::shared_ptr<IBridgeHttpClient> httpClient;
+    std::shared_ptr<AreaClaim> claim;
 };
 
 } // namespace qirstream

@@ -1,5 +1,6 @@
 #include "qirstream/facade/QirStream.h"
 
+#include "qirstream/bridge/AreaClaim.h"
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/effects/EffectBuilderRows.h"
 #include "qirstream/facade/CollaboratorFactories.h"
@@ -380,6 +381,10 @@ void QirStream::Activate()
 void QirStream::ActivateAsync()
 {
     if (!IsShutDown) {
+        // The start asked for now is waited for as long as it may take.
+        if (const auto claim = Stream->GetAreaClaim()) {
+            claim->Lift();
+        }
         ConnectFront->Activate(Stream);
     }
 }
@@ -425,9 +430,14 @@ void QirStream::LoadBridgeAsync()
 
 void QirStream::Abort()
 {
+    const auto claim = Stream->GetAreaClaim();
+    const bool bounded = claim && claim->Bound();
     AbortAsync();
     WaitForQueuedRequests();
     WaitUntilFinished();
+    if (bounded) {
+        claim->Lift();
+    }
 }
 
 void QirStream::AbortAsync()
@@ -437,14 +447,20 @@ void QirStream::AbortAsync()
     }
 }
 
-// The stream knows whether a session runs; the bridge record may be stale.
+// The stream knows whether a session runs, or a session left its area claimed at the bridge;
+// the bridge record may be stale.
 bool QirStream::IsSessionRunning()
 {
-    return Stream->IsStreaming();
+    const auto claim = Stream->GetAreaClaim();
+    return Stream->IsStreaming() || (claim && claim->Unreleased());
 }
 
+// Whoever waits for the end of the session (a quit) waits for the bridge a few seconds at most.
 void QirStream::Deactivate()
 {
+    if (const auto claim = Stream->GetAreaClaim()) {
+        claim->Bound();
+    }
     if (IsShutDown || !IsSessionRunning()) {
         return;
     }
@@ -466,6 +482,10 @@ void QirStream::ShutDown(bool async)
     if (IsShutDown) {
         return;
     }
+    // A quit or an abort: a bridge that stops answering holds neither for more than seconds.
+    if (const auto claim = Stream->GetAreaClaim()) {
+        claim->Bound();
+    }
     Abort();
     if (async) {
         DeactivateAsync();
@@ -479,11 +499,27 @@ void QirStream::ShutDown(bool async)
 }
 
 // Whatever the worker did not get to: the session ends here, the area is released on the bridge
-// and the render thread is joined before the facade can go.
+// (also one that an earlier session left claimed) and the render thread is joined before the
+// facade can go.
 void QirStream::StopStreamingNow()
 {
     if (Stream->IsStreaming()) {
         Stream->Stop(nullptr);
+    } else {
+        Stream->ReleaseUnreleasedArea(GetActiveBridge());
+    }
+}
+
+std::shared_ptr<Bridge> QirStream::GetUnreleasedArea()
+{
+    const auto claim = Stream->GetAreaClaim();
+    return claim ? claim->Unreleased() : nullptr;
+}
+
+void QirStream::AdoptUnreleasedArea(const std::shared_ptr<Bridge>& area)
+{
+    if (const auto claim = Stream->GetAreaClaim(); claim && area) {
+        claim->NoteUnreleased(*area);
     }
 }
 

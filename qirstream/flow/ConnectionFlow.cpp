@@ -1,5 +1,6 @@
 #include "qirstream/flow/ConnectionFlow.h"
 
+#include "qirstream/bridge/AreaClaim.h"
 #include "qirstream/bridge/IBridgeAuthenticator.h"
 #include "qirstream/bridge/IBridgeSearcher.h"
 #include "qirstream/bridge/IBridgeStorageAccessor.h"
@@ -402,6 +403,10 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
     if (id == FeedbackMessage::ID_STREAMING_DISCONNECTED && Stream) {
         StopStream(ActiveBridge());
     }
+    if (id == FeedbackMessage::ID_BRIDGE_CONNECTED && !vornV2Connected) {
+        // A version 1 bridge's check has just read it: the record is fresh.
+        ReleaseUnreleasedArea(ActiveBridge());
+    }
     if (vornV2Connected) {
         StartRetrieveFullConfig();
         return;
@@ -497,6 +502,12 @@ void ConnectionFlow::StopStreamIfStreaming()
 
 void ConnectionFlow::StopStream(const BridgePtr& bridge)
 {
+    TellOwnSessionEnding();
+    Stream->Stop(bridge);
+}
+
+void ConnectionFlow::TellOwnSessionEnding()
+{
     std::shared_ptr<IConfigRetriever> retriever;
     {
         std::lock_guard<std::mutex> lock(FeedbackMutex);
@@ -505,7 +516,20 @@ void ConnectionFlow::StopStream(const BridgePtr& bridge)
     if (retriever) {
         retriever->OnOwnSessionEnding();
     }
-    Stream->Stop(bridge);
+}
+
+void ConnectionFlow::ReleaseUnreleasedArea(const BridgePtr& bridge)
+{
+    const auto claim = Stream ? Stream->GetAreaClaim() : nullptr;
+    if (!claim || !claim->Unreleased() || Stream->IsStreaming()) {
+        return;
+    }
+    // A bridge found lost is asked again once it answers; a quit or an abort asks it anyway.
+    if (!bridge->IsConnected() && !claim->IsBounded()) {
+        return;
+    }
+    TellOwnSessionEnding();
+    Stream->ReleaseUnreleasedArea(bridge);
 }
 
 void ConnectionFlow::KeepMonitorEvent(const FeedbackMessage& message)
@@ -887,6 +911,7 @@ void ConnectionFlow::OnRetrieveFullConfigCompleted(Generation generation, Operat
     }
     // This retrieval already did what a reconnection reported meanwhile would ask for.
     DropConnectedEventsOf(active);
+    ReleaseUnreleasedArea(active);
     const BridgeStatus status = active->GetStatus();
     const bool unusable = status == BRIDGE_INVALID_MODEL || status == BRIDGE_INVALID_VERSION ||
                           status == BRIDGE_INVALID_CLIENTKEY || status == BRIDGE_NO_GROUP_AVAILABLE;
@@ -1007,7 +1032,11 @@ void ConnectionFlow::StartDeactivating()
 {
     CurrentState = Deactivating;
     if (Stream) {
+        const bool running = Stream->IsStreaming();
         StopStream(ActiveBridge());
+        if (!running) {
+            ReleaseUnreleasedArea(ActiveBridge());
+        }
     }
     FinishFlow();
 }

@@ -117,6 +117,10 @@ private:
     // Ends this application's session (telling the event-stream reader first, so that the
     // bridge's report of it is not taken for a takeover).
     void StopStream(const BridgePtr& bridge);
+    void TellOwnSessionEnding();
+    // The bridge has answered, or a stop was asked for: an area that an earlier session left claimed
+    // at the bridge is released, unless a session runs.
+    void ReleaseUnreleasedArea(const BridgePtr& bridge);
     void KeepMonitorEvent(const FeedbackMessage& message);
     void ReplayDeferredWork();
     bool IsCurrent(Generation generation, State expected) const;

@@ -6,6 +6,7 @@
 
 namespace qirstream {
 
+class AreaClaim;
 class Bridge;
 
 // A streaming session: activation, connection, frames, stop.
@@ -25,6 +26,11 @@ public:
     // Called once per session, from the thread that sends, when the bridge can no longer be
     // reached over the stream; the session goes on until it is stopped.
     virtual void SetConnectionLostCallback(std::function<void()> /*callback*/) {}
+    // What the stream knows of its area's claim at the bridge; none when its starters keep none.
+    virtual std::shared_ptr<AreaClaim> GetAreaClaim() { return nullptr; }
+    // Sends the stop of an area that an earlier session left claimed (see AreaClaim), judged by
+    // this record of the bridge: nothing when another application streams to that area now.
+    virtual void ReleaseUnreleasedArea(std::shared_ptr<Bridge> /*bridge*/) {}
 };
 
 } // namespace qirstream

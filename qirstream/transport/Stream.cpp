@@ -1,5 +1,6 @@
 #include "qirstream/transport/Stream.h"
 
+#include "qirstream/bridge/AreaClaim.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/transport/ProtocolSerializer.h"
 
@@ -173,11 +174,48 @@ void Stream::Stop(std::shared_ptr<Bridge> bridge)
     std::lock_guard<std::mutex> lock(mutex_);
     connector_->Disconnect();
     const auto active = GetActiveBridge();
+    bool stopSent = false;
     if (active && !SameAsActive(bridge)) {
         StopStarter(active);
+        stopSent = true;
     }
     if (bridge && bridge->GetStatus() == BRIDGE_STREAMING) {
         StopStarter(bridge);
+        stopSent = true;
+    }
+    const auto claim = GetAreaClaim();
+    if (!stopSent && active && claim) {
+        // Ended without a stop (the bridge was found lost): the bridge may still have the area
+        // claimed for this application.
+        claim->NoteUnreleased(*active);
+    }
+}
+
+std::shared_ptr<AreaClaim> Stream::GetAreaClaim()
+{
+    return streamFactory_ ? streamFactory_->GetAreaClaim() : nullptr;
+}
+
+void Stream::ReleaseUnreleasedArea(std::shared_ptr<Bridge> bridge)
+{
+    const auto claim = GetAreaClaim();
+    const auto left = claim ? claim->Unreleased() : nullptr;
+    if (!left) {
+        return;
+    }
+    const std::string groupId = left->GetSelectedGroup();
+    // The caller's record of the same bridge is newer than the copy kept.
+    const bool newer = bridge && bridge->GetId() == left->GetId() && !bridge->GetIpAddress().empty();
+    // The kept copy is shared: the starter writes into a copy of its own.
+    const auto record = newer ? bridge : left->Clone();
+    const GroupPtr group = record->FindGroup(groupId);
+    if ((newer && !group) || (group && group->IsActive() && group->GetOwner() != record->GetAppId())) {
+        // Gone from the bridge, or another application streams to it now.
+        claim->NoteReleased(groupId);
+        return;
+    }
+    if (auto starter = streamFactory_->CreateStreamStarter(record)) {
+        starter->StopGroup(groupId);
     }
 }
 

@@ -79,6 +79,8 @@ public:
     std::uint32_t GetFrameCount() override;
     void UpdateGroup(std::shared_ptr<Bridge> bridge) override;
     void SetConnectionLostCallback(std::function<void()> callback) override;
+    std::shared_ptr<AreaClaim> GetAreaClaim() override;
+    void ReleaseUnreleasedArea(std::shared_ptr<Bridge> bridge) override;
 
     virtual void RenderLoop();
 

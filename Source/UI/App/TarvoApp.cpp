@@ -853,6 +853,10 @@ void TarvoApp::Shutdown() {
     }
     RemoveActivationObservers();
     SetStreaming(false, SyncReason::SessionStopped, false, false);
+    if (const auto api = mCoreAccess->GetQirAPI()) {
+        // Also an area that a lost session left claimed at the bridge, before the lights are set.
+        api->Deactivate(false);
+    }
     if (mConfiguration->GetAppConfig().GetTurnOffLightsAtShutdown()) {
         if (const auto api = mCoreAccess->GetQirAPI()) {
             api->SetAreaOn(false);

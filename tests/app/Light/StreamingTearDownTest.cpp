@@ -1,10 +1,12 @@
-#include "common/app/LightApiRig.h"
 #include "LightSimRig.h"
+#include "common/app/LightApiRig.h"
+#include "common/wait/Eventually.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace Qir {
@@ -53,6 +55,37 @@ TEST(StreamingTearDownTest, NetworkLossWhileStreamingQueuesStreamingThenBridgeDi
     std::vector<int> ids = DrainIds(*rig.api);
     std::erase(ids, FeedbackMessage::ID_GROUPLIST_UPDATED);
     EXPECT_EQ(ids, (std::vector<int>{FeedbackMessage::ID_STREAMING_DISCONNECTED, FeedbackMessage::ID_BRIDGE_DISCONNECTED}));
+}
+
+// The stop at the tear-down after a network loss is refused: the SDK object made in place of the
+// stopped one takes the area over and releases it once the network is back and the bridge answers.
+TEST(StreamingTearDownTest, AnAreaWhoseStopWasRefusedAtANetworkLossIsReleasedWhenTheNetworkIsBack) {
+    corvane::test::SimBridge::Get("one-area.json");  // trusts the simulator's roots
+    BridgeSimProcess sim{corvane::test::bridge_sim_binary(),
+                         corvane::test::PkiDir(),
+                         {"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--link-pressed"},
+                         BridgeSimProcess::Dtls::on};
+    ASSERT_TRUE(sim.started());
+    Qir::test::LightApiRig rig;
+    const auto sdk = rig.api->GetSdk();
+    sdk->GetConfig()->GetStreamSettings()->SetStreamingPort(sim.port("dtls"));
+    sdk->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
+    rig.api->Activate(false);
+    ASSERT_TRUE(sdk->IsBridgeStreaming()) << sdk->GetBridgeStatus();
+
+    const std::string refuseTheArea =
+        R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*","status":503})";
+    ASSERT_EQ(sim.control("POST", "/control/faults", refuseTheArea).status, 200);
+    rig.networkMonitor->NotifyDisconnected(false, false);
+    rig.api->WaitForRecovery();
+    ASSERT_NE(rig.api->GetSdk(), sdk);
+    ASSERT_TRUE(corvane::test::AreaActive(sim)) << "the stop was not refused";
+
+    ASSERT_EQ(sim.control("DELETE", "/control/faults").status, 200);
+    rig.networkMonitor->NotifyConnected(true, false);
+    rig.api->WaitForRecovery();
+    EXPECT_TRUE(corvane::test::Eventually([&] { return !corvane::test::AreaActive(sim); }, std::chrono::seconds(30)))
+        << sim.control("GET", "/control/state").body;
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(SessionEndProgramTest, AHangUpIgnoredAtStartStaysIgnoredWhileTerminateSti
 // simulator's "hang"). SIGTERM still ends the program within seconds, with 0 and without a crash
 // report. Where the release of the area is held, the log says that it could not be released; where
 // only the connection check is held, the session ends as usual; where the start of the area is
-// held, no session begins.
+// held, no session begins, and the stop that follows the start given up is held too.
 enum class Held { AreaStop, ConnectionCheck, AreaStart, Everything };
 
 struct SilentBridgeRequest {
@@ -261,7 +261,7 @@ TEST_P(QuitWithASilentBridgeProgramTest, EndsWithinSeconds) {
     }
     EXPECT_EQ(*exitCode, 0) << ProgramOutput();
     EXPECT_FALSE(LeftACrash()) << ProgramOutput();
-    const bool releaseHeld = silent.held == Held::AreaStop || silent.held == Held::Everything;
+    const bool releaseHeld = silent.held != Held::ConnectionCheck;
     const std::string notReleased =
         "The entertainment area could not be released: the bridge did not answer within 4 s";
     EXPECT_EQ(ProgramLog().find(notReleased) != std::string::npos, releaseHeld) << ProgramOutput();

@@ -384,7 +384,7 @@ TEST_P(CompareBridgesTable, ListsTheChanges) {
     EXPECT_EQ(BridgeStreamingChecker::CompareBridges(oldBridge, newBridge), GetParam().expected);
 }
 
-void Stream(Bridge& bridge) {
+void MarkStreaming(Bridge& bridge) {
     bridge.FindSelectedGroup()->SetActive(true);
     bridge.FindSelectedGroup()->SetOwner(bridge.GetAppId());
 }
@@ -399,12 +399,13 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"identical", [](Bridge&, Bridge&) {}, {}},
         CompareCase{"lostEverything",
                     [](Bridge& o, Bridge& n) {
-                        Stream(o);
-                        Stream(n);
+                        MarkStreaming(o);
+                        MarkStreaming(n);
                         n.SetIsValidIp(false);
                     },
                     {FeedbackMessage::ID_BRIDGE_DISCONNECTED, FeedbackMessage::ID_STREAMING_DISCONNECTED}},
-        CompareCase{"startedStreaming", [](Bridge&, Bridge& n) { Stream(n); },
+        CompareCase{"startedStreaming",
+                    [](Bridge&, Bridge& n) { MarkStreaming(n); },
                     {FeedbackMessage::ID_STREAMING_CONNECTED, FeedbackMessage::ID_GROUPLIST_UPDATED}},
         CompareCase{"smallColourShift", [](Bridge&, Bridge& n) { SetRed(n, 0.52); }, {}},
         CompareCase{"colourShift", [](Bridge&, Bridge& n) { SetRed(n, 0.53); }, {FeedbackMessage::ID_LIGHTS_UPDATED}},
@@ -420,8 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {FeedbackMessage::ID_BRIDGE_CHANGED, FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED}},
         CompareCase{"dimmedWhileStreaming",
                     [](Bridge& o, Bridge& n) {
-                        Stream(o);
-                        Stream(n);
+                        MarkStreaming(o);
+                        MarkStreaming(n);
                         n.FindSelectedGroup()->SetOnState(false);
                     },
                     {}}),

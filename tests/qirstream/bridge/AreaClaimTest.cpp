@@ -1,0 +1,97 @@
+// The area's start and stop through a shared area claim, against the bridge simulator holding
+// them: the bound that a quit sets from its own thread gives up a start in flight at once (the
+// stop follows, since the bridge may have started the area), and a stop at the bound's deadline,
+// which leaves the area noted as unreleased.
+
+#include "BridgeSimSupport.h"
+#include "common/wait/Eventually.h"
+
+#include "qirstream/bridge/AreaClaim.h"
+#include "qirstream/bridge/BridgeHttpClient.h"
+#include "qirstream/bridge/HttpClient.h"
+#include "qirstream/bridge/StreamStarter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+namespace qirstream {
+namespace {
+
+using namespace std::chrono_literals;
+using corvane::test::SimBridge;
+
+constexpr const char* kHoldAreaRequests =
+    R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*","action":"hang"})";
+
+class AreaClaimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Started());
+        sim.Reset();
+        sim.ClearRequests();
+        bridge = corvane::test::PairedBridge(sim, true);
+        auto area = std::make_shared<Group>();
+        area->SetId(sim.V2Id("areas", "200"));
+        bridge->SetGroups(std::make_shared<GroupList>(GroupList{area}));
+        bridge->SetSelectedGroup(area->GetId());
+        bridge->SetMaxNoStreamingSessions(1);
+    }
+
+    StreamStarter Starter() {
+        return StreamStarter(bridge, std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>()), claim);
+    }
+
+    int AreaRequests(const std::string& action) const {
+        int count = 0;
+        for (const auto& request : sim.Requests()) {
+            count += request.method == "PUT" && request.body.find("\"" + action + "\"") != std::string::npos;
+        }
+        return count;
+    }
+
+    SimBridge& sim = SimBridge::Get("one-area.json");
+    std::shared_ptr<Bridge> bridge;
+    std::shared_ptr<AreaClaim> claim = std::make_shared<AreaClaim>();
+};
+
+TEST_F(AreaClaimTest, AStartHeldWhenTheBoundBeginsIsGivenUpAtOnceAndFollowedByTheStop) {
+    ASSERT_EQ(sim.Control("POST", "/control/faults", kHoldAreaRequests), 200);
+    auto started = std::async(std::launch::async, [this] { return Starter().Start(std::int32_t{0}); });
+    ASSERT_TRUE(corvane::test::Eventually([&] { return AreaRequests("start") == 1; }, 10s));
+    ASSERT_EQ(started.wait_for(200ms), std::future_status::timeout) << "the start was not held";
+
+    const auto bound = std::chrono::steady_clock::now();
+    ASSERT_TRUE(claim->Bound());
+    // The start is given up at once; the stop that follows is held until the bound's deadline.
+    ASSERT_EQ(started.wait_for(std::chrono::seconds(AreaClaim::BoundSeconds + 3)), std::future_status::ready);
+    EXPECT_FALSE(started.get());
+    EXPECT_GE(std::chrono::steady_clock::now() - bound, std::chrono::seconds(AreaClaim::BoundSeconds) - 100ms);
+    EXPECT_EQ(AreaRequests("stop"), 1);
+    ASSERT_NE(claim->Unreleased(), nullptr);
+    EXPECT_EQ(claim->Unreleased()->GetSelectedGroup(), bridge->GetSelectedGroup());
+
+    // Once the bridge answers again the area is released, and the claim forgets it.
+    ASSERT_EQ(sim.Control("DELETE", "/control/faults"), 200);
+    claim->Lift();
+    EXPECT_TRUE(Starter().StopGroup(bridge->GetSelectedGroup()));
+    EXPECT_EQ(claim->Unreleased(), nullptr);
+}
+
+TEST_F(AreaClaimTest, WhileBoundedAStartIsNotSentAndAStopAfterTheDeadlineNeither) {
+    ASSERT_TRUE(claim->Bound());
+    EXPECT_FALSE(Starter().Start(std::int32_t{0}));
+    EXPECT_EQ(AreaRequests("start"), 0);
+
+    ASSERT_EQ(sim.Control("POST", "/control/faults", kHoldAreaRequests), 200);
+    auto starter = Starter();
+    starter.Stop();  // held until the deadline
+    EXPECT_EQ(AreaRequests("stop"), 1);
+    EXPECT_NE(claim->Unreleased(), nullptr);
+    starter.Stop();  // past the deadline: not sent
+    EXPECT_EQ(AreaRequests("stop"), 1);
+}
+
+}  // namespace
+}  // namespace qirstream
