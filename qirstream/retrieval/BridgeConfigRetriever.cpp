@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qirstream/model/BridgeAddress.h"
+#include "qirstream/retrieval/ResourceLimits.h"
 #include "qirstream/retrieval/ResourceNameLimit.h"
 #include "support/execution/DefaultThreadPool.h"
 #include "support/execution/Provider.h"
@@ -130,10 +131,14 @@ bool BridgeConfigRetriever::DoExecute(std::shared_ptr<Bridge> bridge, ResultCall
             Result = std::move(resultCallback);
             Feedback = std::move(feedbackCallback);
         }
-        RetrievedBridge = bridge;
+        {
+            // A late message of the stream before must not apply half to the old copy.
+            std::lock_guard<std::recursive_mutex> model(ModelMutex);
+            RetrievedBridge = bridge;
+            Stores.Clear();
+        }
         const GroupPtr selected = bridge->FindSelectedGroup();
         SelectedGroupName = selected ? selected->GetName() : std::string();
-        Stores.Clear();
         UpdateWhitelist([this] { GetApplicationId([this] { StartRetrieveResources(); }); });
         return true;
     }
@@ -214,7 +219,10 @@ void BridgeConfigRetriever::OnWhitelist(const HttpRequestError& error, const IHt
         FinishExecute(OPERATION_FAILED, true);
         return;
     }
-    Stores.whitelist = document.get("whitelist").as_node();
+    {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        Stores.whitelist = document.get("whitelist").as_node();
+    }
     bridge->SetIsAuthorized(true);
     bridge->SetIsValidIp(true);
     continuation();
@@ -298,10 +306,14 @@ void BridgeConfigRetriever::OnGetResource()
         return;
     }
     if (data->is_container()) {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
         for (JSONNode& element : *data) {
             ResourceNameLimit::Apply(element);
-            std::get<1> (*CurrentHandler)(element);
+            if (ResourceLimits::Trim(element)) {
+                std::get<1> (*CurrentHandler)(element);
+            }
         }
+        Stores.limits.ReportLeftOut();
     }
     std::string suffix;
     if (const JSONNode* cursor = page.find("cursor")) {
@@ -624,9 +636,14 @@ void BridgeConfigRetriever::ParseEventResponseAndExecuteCallback(const std::stri
         // One message is what changed on the bridge in one moment: each report it causes goes out
         // once, when the whole message is applied (a message of 500 new scenes is one report).
         std::vector<FeedbackMessage::Id> reports;
-        MessageReports = &reports;
-        const bool applied = ParseJsonEvent(node);
-        MessageReports = nullptr;
+        bool applied = false;
+        {
+            std::lock_guard<std::recursive_mutex> model(ModelMutex);
+            MessageReports = &reports;
+            applied = ParseJsonEvent(node);
+            MessageReports = nullptr;
+            Stores.limits.ReportLeftOut();
+        }
         for (const FeedbackMessage::Id report : reports) {
             Report(report);
         }
@@ -668,7 +685,7 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
         for (JSONNode& resource : *data) {
             ResourceNameLimit::Apply(resource);
             const std::string resourceType = resource.get("type").as_string();
-            if (resourceType.empty() || resource.get("id").as_string().empty()) {
+            if (resourceType.empty() || resource.get("id").as_string().empty() || !ResourceLimits::Trim(resource)) {
                 continue;
             }
             if (resourceType == "bridge") {
@@ -934,8 +951,11 @@ void BridgeConfigRetriever::DispatchFeedback()
 
 std::string BridgeConfigRetriever::GetOwnerName(const std::string& applicationId, const std::string& groupId)
 {
-    if (const JSONNode* entry = Stores.whitelist.find(applicationId)) {
-        return entry->get("name").as_string();
+    {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        if (const JSONNode* entry = Stores.whitelist.find(applicationId)) {
+            return entry->get("name").as_string();
+        }
     }
     if (!OwnerLookupPending.exchange(true)) {
         RequestOwnerWhitelist(applicationId, groupId);
@@ -980,14 +1000,24 @@ void BridgeConfigRetriever::OnOwnerWhitelist(const HttpRequestError& error, cons
                       << " status code: " << static_cast<long long>(response.get_status_code()) << endl;
         return;
     }
-    Stores.whitelist = whitelist->as_node();
-    const GroupPtr group = FindGroupById(groupId);
-    if (!group) {
-        return;
+    std::string name;
+    {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        Stores.whitelist = whitelist->as_node();
+        const GroupPtr current = FindGroupById(groupId);
+        const std::shared_ptr<Bridge> bridge = GetBridge();
+        if (!current || !bridge) {
+            return;
+        }
+        // The lookup is still marked pending, so this finds the name or nothing without asking again.
+        name = GetOwnerName(applicationId, groupId);
+        // A copy takes the group's place: the events change the list meanwhile only under the lock.
+        auto group = std::make_shared<Group>(*current);
+        group->SetOwnerName(name);
+        auto groups = std::make_shared<GroupList>(*bridge->GetGroups());
+        std::replace(groups->begin(), groups->end(), current, GroupPtr(group));
+        bridge->SetGroups(groups);
     }
-    // The lookup is still marked pending, so this finds the name or nothing without asking again.
-    const std::string name = GetOwnerName(applicationId, groupId);
-    group->SetOwnerName(name);
     if (LiveUpdate && !name.empty()) {
         Report(FeedbackMessage::ID_GROUPLIST_UPDATED);
     }

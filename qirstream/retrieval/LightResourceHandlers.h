@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qirstream/retrieval/IResourceHandlerHost.h"
+#include "qirstream/retrieval/LightHolderIndex.h"
 #include "qirstream/retrieval/LightNodeReader.h"
 #include "qirstream/retrieval/ResourceStores.h"
 
@@ -38,9 +39,13 @@ private:
     void ApplyToLight(const LightChange& change, const support::JSONNode& event, Light& light,
                       bool& colorChanged) const;
 
+    // True for a known id, and for a new one while the type's bound leaves room.
+    bool Admit(const ResourceMap& stored, const std::string& id, const std::string& type, std::size_t limit);
+
     ResourceStores& Stores;
     IResourceHandlerHost& Host;
     LightNodeReader Nodes;
+    LightHolderIndex Holders;
 };
 
 } // namespace qirstream
