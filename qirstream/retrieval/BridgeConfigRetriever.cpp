@@ -260,8 +260,11 @@ void BridgeConfigRetriever::StartRetrieveResources()
 {
     // New empty lists rather than emptied ones: whoever holds the old lists keeps them whole.
     const std::shared_ptr<Bridge> bridge = GetBridge();
-    bridge->SetGroups(std::make_shared<GroupList>());
-    bridge->SetZones(std::make_shared<ZoneList>());
+    {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        bridge->SetGroups(std::make_shared<GroupList>());
+        bridge->SetZones(std::make_shared<ZoneList>());
+    }
     CurrentHandler = Handlers.begin();
     PagesOfCurrentHandler = 0;
     if (CurrentHandler != Handlers.end()) {
@@ -711,6 +714,7 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
     };
     auto& light = LightHandlers;
     auto& group = GroupHandlers;
+    light.BeginLightUpdates();
     apply(
         "device", [&](const JSONNode& r) { light.AddDevice(r); }, [&](const JSONNode& r) { light.UpdateDevice(r); },
         [&](const JSONNode& r) { light.DeleteDevice(r); });
@@ -727,6 +731,8 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
     apply(
         "light", [&](const JSONNode& r) { light.AddLight(r); }, [&](const JSONNode& r) { light.UpdateLight(r); },
         [&](const JSONNode& r) { light.DeleteLight(r); });
+    // Before the groups themselves change below, and are copied with their state.
+    light.EndLightUpdates();
     apply(
         "zone", [&](const JSONNode& r) { group.AddZone(r); }, [&](const JSONNode& r) { group.UpdateZone(r); },
         [&](const JSONNode& r) { group.DeleteZone(r); });
@@ -1004,9 +1010,10 @@ void BridgeConfigRetriever::OnOwnerWhitelist(const HttpRequestError& error, cons
     {
         std::lock_guard<std::recursive_mutex> model(ModelMutex);
         Stores.whitelist = whitelist->as_node();
-        const GroupPtr current = FindGroupById(groupId);
         const std::shared_ptr<Bridge> bridge = GetBridge();
-        if (!current || !bridge) {
+        const GroupListPtr before = bridge ? bridge->GetGroups() : nullptr;
+        const GroupPtr current = FindGroupById(groupId);
+        if (!current || !before) {
             return;
         }
         // The lookup is still marked pending, so this finds the name or nothing without asking again.
@@ -1014,7 +1021,7 @@ void BridgeConfigRetriever::OnOwnerWhitelist(const HttpRequestError& error, cons
         // A copy takes the group's place: the events change the list meanwhile only under the lock.
         auto group = std::make_shared<Group>(*current);
         group->SetOwnerName(name);
-        auto groups = std::make_shared<GroupList>(*bridge->GetGroups());
+        auto groups = std::make_shared<GroupList>(*before);
         std::replace(groups->begin(), groups->end(), current, GroupPtr(group));
         bridge->SetGroups(groups);
     }

@@ -3,6 +3,7 @@
 #include "support/helpers/StringHelpers.h"
 #include "support/log/Log.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace qirstream {
@@ -324,9 +325,11 @@ void LightResourceHandlers::UpdateLight(const JSONNode& event)
             holder.light->SetDynamicEnabled(change.dynamicValue);
         }
         selectedHoldsLight = selectedHoldsLight || holder.group == selected;
-        const bool onChanged = LightNodeReader::UpdateGroupOnState(holder.group);
-        const bool brightnessChanged = LightNodeReader::UpdateGroupBrightness(holder.group);
-        groupStateChanged = groupStateChanged || onChanged || brightnessChanged;
+        if (Deferring) {
+            DeferredGroups.push_back(holder.group);
+        } else {
+            groupStateChanged = UpdateGroupState(holder.group) || groupStateChanged;
+        }
     }
     if (Host.IsFeedbackEnabled() && groupStateChanged) {
         Host.QueueFeedback(FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED);
@@ -379,6 +382,34 @@ void LightResourceHandlers::DeleteLight(const JSONNode& event)
     }
     bridge->SetGroups(replaced);
     Host.QueueFeedback(FeedbackMessage::ID_LIGHTS_UPDATED);
+}
+
+void LightResourceHandlers::BeginLightUpdates()
+{
+    Deferring = true;
+    DeferredGroups.clear();
+}
+
+void LightResourceHandlers::EndLightUpdates()
+{
+    Deferring = false;
+    std::sort(DeferredGroups.begin(), DeferredGroups.end());
+    DeferredGroups.erase(std::unique(DeferredGroups.begin(), DeferredGroups.end()), DeferredGroups.end());
+    bool groupStateChanged = false;
+    for (const GroupPtr& group : DeferredGroups) {
+        groupStateChanged = UpdateGroupState(group) || groupStateChanged;
+    }
+    DeferredGroups.clear();
+    if (Host.IsFeedbackEnabled() && groupStateChanged) {
+        Host.QueueFeedback(FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED);
+    }
+}
+
+bool LightResourceHandlers::UpdateGroupState(const GroupPtr& group)
+{
+    const bool onChanged = LightNodeReader::UpdateGroupOnState(group);
+    const bool brightnessChanged = LightNodeReader::UpdateGroupBrightness(group);
+    return onChanged || brightnessChanged;
 }
 
 bool LightResourceHandlers::Admit(const ResourceMap& stored, const std::string& id, const std::string& type,

@@ -6,6 +6,7 @@
 #include "qirstream/retrieval/ResourceStores.h"
 
 #include <string>
+#include <vector>
 
 namespace qirstream {
 
@@ -32,6 +33,12 @@ public:
     void UpdateLight(const support::JSONNode& light);
     void DeleteLight(const support::JSONNode& light);
 
+    // Between the two, light updates leave the on state and brightness of the groups that hold
+    // the lights to the end, where each group's is worked out once: a message of many updates
+    // costs what it changes, not updates times group sizes.
+    void BeginLightUpdates();
+    void EndLightUpdates();
+
 private:
     struct LightChange;
 
@@ -39,6 +46,8 @@ private:
     void ApplyToLight(const LightChange& change, const support::JSONNode& event, Light& light,
                       bool& colorChanged) const;
 
+    // On state and brightness of the group from its lights; true when either changed.
+    static bool UpdateGroupState(const GroupPtr& group);
     // True for a known id, and for a new one while the type's bound leaves room.
     bool Admit(const ResourceMap& stored, const std::string& id, const std::string& type, std::size_t limit);
 
@@ -46,6 +55,8 @@ private:
     IResourceHandlerHost& Host;
     LightNodeReader Nodes;
     LightHolderIndex Holders;
+    bool Deferring = false;
+    std::vector<GroupPtr> DeferredGroups;
 };
 
 } // namespace qirstream
