@@ -312,7 +312,7 @@ void BridgeConfigRetriever::OnGetResource()
         std::lock_guard<std::recursive_mutex> model(ModelMutex);
         for (JSONNode& element : *data) {
             ResourceNameLimit::Apply(element);
-            if (ResourceLimits::Trim(element)) {
+            if (Stores.limits.Trim(element)) {
                 std::get<1> (*CurrentHandler)(element);
             }
         }
@@ -688,7 +688,7 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
         for (JSONNode& resource : *data) {
             ResourceNameLimit::Apply(resource);
             const std::string resourceType = resource.get("type").as_string();
-            if (resourceType.empty() || resource.get("id").as_string().empty() || !ResourceLimits::Trim(resource)) {
+            if (resourceType.empty() || resource.get("id").as_string().empty() || !Stores.limits.Trim(resource)) {
                 continue;
             }
             if (resourceType == "bridge") {
@@ -1013,7 +1013,8 @@ void BridgeConfigRetriever::OnOwnerWhitelist(const HttpRequestError& error, cons
         const std::shared_ptr<Bridge> bridge = GetBridge();
         const GroupListPtr before = bridge ? bridge->GetGroups() : nullptr;
         const GroupPtr current = FindGroupById(groupId);
-        if (!current || !before) {
+        // The group may have another owner by now: the name is that owner's business.
+        if (!current || !before || current->GetOwner() != applicationId) {
             return;
         }
         // The lookup is still marked pending, so this finds the name or nothing without asking again.

@@ -54,19 +54,21 @@ bool ResourceLimits::Trim(JSONNode& resource)
     if (!resource.is_object()) {
         return true;
     }
+    const std::string type = resource.get("type").as_string();
     JSONNode::Children& members = resource.children();
+    const std::size_t before = members.size();
     members.erase(std::remove_if(members.begin(), members.end(),
                                  [](const JSONNode& member) {
                                      return !IsRead(member.name()) && member.write().size() > MaxUnknownMemberBytes;
                                  }),
                   members.end());
-    const std::size_t size = resource.write().size();
-    if (size <= MaxResourceBytes) {
+    if (members.size() < before) {
+        MembersDropped[type] += before - members.size();
+    }
+    if (resource.write().size() <= MaxResourceBytes) {
         return true;
     }
-    Log::instance << Component::Wrapper << Level::Warning << "A " << resource.get("type").as_string() << " resource of "
-                  << static_cast<long long>(size) << " bytes left out: the model keeps at most "
-                  << static_cast<long long>(MaxResourceBytes) << endl;
+    ++TooLarge[type];
     return false;
 }
 
@@ -88,7 +90,19 @@ void ResourceLimits::ReportLeftOut()
                       << " resources left out: the model keeps at most " << static_cast<long long>(entry.second)
                       << endl;
     }
+    for (const auto& [type, count] : MembersDropped) {
+        Log::instance << Component::Wrapper << Level::Warning << static_cast<long long>(count) << " " << type
+                      << " members that are not read dropped: larger than "
+                      << static_cast<long long>(MaxUnknownMemberBytes) << " bytes" << endl;
+    }
+    for (const auto& [type, count] : TooLarge) {
+        Log::instance << Component::Wrapper << Level::Warning << static_cast<long long>(count) << " " << type
+                      << " resources left out: larger than " << static_cast<long long>(MaxResourceBytes) << " bytes"
+                      << endl;
+    }
     LeftOut.clear();
+    MembersDropped.clear();
+    TooLarge.clear();
 }
 
 } // namespace qirstream

@@ -27,8 +27,9 @@ public:
     // A resource larger than this (as written, after its unknown members are dropped) is left out.
     static constexpr std::size_t MaxResourceBytes = 64 * 1024;
 
-    // Drops the resource's large unknown members; false when it is too large to keep.
-    static bool Trim(support::JSONNode& resource);
+    // Drops the resource's large unknown members; false when it is too large to keep. Both are
+    // counted for the log.
+    bool Trim(support::JSONNode& resource);
 
     // True when one more resource of `type` fits beside the `held` ones; otherwise it is counted
     // as left out.
@@ -37,7 +38,10 @@ public:
     void ReportLeftOut();
 
 private:
+    // Per type: what was left out and the bound that left it out.
     std::map<std::string, std::pair<std::size_t, std::size_t>> LeftOut;
+    std::map<std::string, std::size_t> TooLarge;
+    std::map<std::string, std::size_t> MembersDropped;
 };
 
 } // namespace qirstream

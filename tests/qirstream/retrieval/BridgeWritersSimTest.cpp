@@ -279,25 +279,46 @@ std::string Message(const std::string& type, const std::vector<std::string>& res
 }
 
 constexpr int kMessages = 60;
+constexpr int kUpdatesPerMessage = 20;
+
+// The name the simulator's applications list gives its one application.
+constexpr const char* kSimAppName = "corvane#tests";
+// The update after the others, by which a test knows they are all applied.
+const std::string kLastUpdate = R"("metadata":{"name":"Last"},"status":"active","active_streamer":{"rid":")" +
+                                std::string(corvane::test::simUser) + R"(","rtype":"auth_v1"})";
 
 WriterCase OwnerLookupNamesTheStreamer() {
     const auto bridge = StartLiveSimBridge();
-    // Every message names an owner the record does not know yet: each asks the bridge for its
-    // applications while the next messages are applied.
+    // The area's streamer changes between the application the bridge lists and others it does not:
+    // each of those asks the bridge for its applications, whose answer comes while the next
+    // updates are applied.
     std::vector<std::string> messages;
     for (int message = 0; message < kMessages; ++message) {
-        messages.push_back(
-            Message("update", {AreaUpdate(bridge->area, R"("status":"active","active_streamer":{"rid":"owner-)" +
-                                                            std::to_string(message) + R"(","rtype":"auth_v1"})")}));
+        std::vector<std::string> updates;
+        for (int update = 0; update < kUpdatesPerMessage; ++update) {
+            const std::string owner = update % 2 == 1
+                                          ? std::string(corvane::test::simUser)
+                                          : "owner-" + std::to_string(message * kUpdatesPerMessage + update);
+            updates.push_back(AreaUpdate(
+                bridge->area, R"("status":"active","active_streamer":{"rid":")" + owner + R"(","rtype":"auth_v1"})"));
+        }
+        messages.push_back(Message("update", updates));
     }
-    const std::string last = "owner-" + std::to_string(kMessages - 1);
-    WriterCase row = SimRow(bridge, messages, [area = bridge->area, last](const Bridge& live) {
+    messages.push_back(Message("update", {AreaUpdate(bridge->area, kLastUpdate)}));
+    WriterCase row = SimRow(bridge, messages, [area = bridge->area](const Bridge& live) {
         const GroupPtr group = live.FindGroup(area);
-        return group && group->GetOwner() == last;
+        return group && group->GetName() == "Last" && group->GetOwner() == corvane::test::simUser &&
+               group->GetOwnerName() == kSimAppName;
     });
     row.fault = [area = bridge->area](const Bridge& copy) {
         const GroupPtr group = copy.FindGroup(area);
-        return group ? std::string() : "the area is gone";
+        if (!group) {
+            return std::string("the area is gone");
+        }
+        const std::string owner = group->GetOwner();
+        const std::string name = group->GetOwnerName();
+        const bool named = owner == corvane::test::simUser ? name == kSimAppName : name.empty();
+        return named ? std::string() : "the streamer " + owner + " named \"" + name + "\"";
     };
     row.finally = [bridge](const Bridge&) {
         int lookups = 0;
@@ -356,8 +377,6 @@ WriterCase AddOfAKnownIdReplacesIt() {
     return row;
 }
 
-constexpr int kUpdatesPerMessage = 20;
-
 // An active area without an owner, or channels beside the map of another update, or "".
 std::string AreaFault(const Bridge& copy, const std::string& areaId) {
     const GroupPtr area = copy.FindGroup(areaId);
@@ -397,13 +416,16 @@ WriterCase GroupUpdateIsSwappedInWhole() {
         }
         messages.push_back(Message("update", updates));
     }
+    messages.push_back(Message("update", {AreaUpdate(bridge->area, R"("metadata":{"name":"Last"},)" + streamed)}));
     WriterCase row = SimRow(bridge, messages, [area = bridge->area](const Bridge& live) {
         const GroupPtr group = live.FindGroup(area);
-        return group && group->IsActive() && group->GetLights()->size() == 3;
+        return group && group->GetName() == "Last";
     });
     row.fault = [area = bridge->area](const Bridge& copy) { return AreaFault(copy, area); };
     row.finally = [area = bridge->area](const Bridge& live) {
         EXPECT_EQ(AreaFault(live, area), "");
+        EXPECT_TRUE(live.FindGroup(area)->IsActive());
+        EXPECT_EQ(live.FindGroup(area)->GetLights()->size(), 3u);
         EXPECT_EQ(live.FindGroup(area)->GetOwner(), corvane::test::simAppId);
     };
     return row;
