@@ -85,7 +85,7 @@ Bridge::Bridge(const std::string& id, const std::string& ipAddress, bool isValid
                std::shared_ptr<BridgeSettings> bridgeSettings)
     : Settings(std::move(bridgeSettings))
     , Id(id)
-    , IpAddress(ipAddress)
+    , Address(BridgeAddress::HostAndPort{ipAddress, ""})
     , ValidIp(isValidIp)
     , Groups(std::make_shared<GroupList>())
     , SelectedGroup(NoSelectedGroup)
@@ -103,8 +103,18 @@ void Bridge::SetUser(const std::string& user)
 {
     User = user;
     if (!IsVornV2()) {
-        AppId = User;
+        AppId = user;
     }
+}
+
+void Bridge::SetIpAddress(const std::string& ipAddress)
+{
+    Address = BridgeAddress::HostAndPort{ipAddress, Address.Load().port};
+}
+
+void Bridge::SetSslPort(const std::string& sslPort)
+{
+    Address = BridgeAddress::HostAndPort{Address.Load().host, sslPort};
 }
 
 void Bridge::Clear()
@@ -117,10 +127,10 @@ void Bridge::Clear()
     SetUser("");
     AppId = std::string();
     Id = std::string();
-    IpAddress.clear();
+    SetIpAddress("");
     Apiversion = std::string();
     ModelId = std::string();
-    ClientKey.clear();
+    ClientKey = std::string();
     SelectedGroup = std::string();
     Groups = std::make_shared<GroupList>();
     Zones = std::make_shared<ZoneList>();
@@ -137,12 +147,13 @@ void Bridge::SerializeBase(JSONNode* node) const
     SerializeValue(node, ApiversionKey, Apiversion.Load());
     SerializeValue(node, SwversionKey, Swversion.Load());
     SerializeValue(node, IdKey, Id.Load());
-    SerializeValue(node, IpAddressKey, IpAddress);
-    SerializeValue(node, SslPortKey, SslPort);
+    const BridgeAddress::HostAndPort address = Address.Load();
+    SerializeValue(node, IpAddressKey, address.host);
+    SerializeValue(node, SslPortKey, address.port);
     SerializeValue(node, IsValidIpKey, ValidIp.Load());
     SerializeValue(node, IsAuthorizedKey, Authorized.Load());
-    SerializeValue(node, ClientKeyKey, ClientKey);
-    SerializeValue(node, UserKey, User);
+    SerializeValue(node, ClientKeyKey, ClientKey.Load());
+    SerializeValue(node, UserKey, User.Load());
     SerializeValue(node, SelectedGroupKey, SelectedGroup.Load());
     SerializeValue(node, MaxNoStreamingSessionsKey, MaxNoStreamingSessions.Load());
     SerializeValue(node, CertificateKey, Certificate.Load());
@@ -158,17 +169,24 @@ void Bridge::Serialize(JSONNode* node) const
 void Bridge::DeserializeSingleValues(const JSONNode* node)
 {
     for (const auto& [key, field] : {std::pair<const char*, SharedField<std::string>*>{NameKey, &Name},
-             {ModelIdKey, &ModelId}, {ApiversionKey, &Apiversion}, {SwversionKey, &Swversion}, {IdKey, &Id},
-             {CertificateKey, &Certificate}}) {
+                                     {ModelIdKey, &ModelId},
+                                     {ApiversionKey, &Apiversion},
+                                     {SwversionKey, &Swversion},
+                                     {IdKey, &Id},
+                                     {CertificateKey, &Certificate},
+                                     {ClientKeyKey, &ClientKey},
+                                     {UserKey, &User}}) {
         std::string value;
         DeserializeValue(node, key, &value, "");
         *field = value;
     }
-    DeserializeValue(node, IpAddressKey, &IpAddress, "");
-    DeserializeValue(node, SslPortKey, &SslPort, "");
-    if (SslPort.empty()) {
+    BridgeAddress::HostAndPort address;
+    DeserializeValue(node, IpAddressKey, &address.host, "");
+    DeserializeValue(node, SslPortKey, &address.port, "");
+    Address = address;
+    if (address.port.empty()) {
         // An older record kept "host:port" as its address.
-        SetAddress(IpAddress);
+        SetAddress(address.host);
     }
     bool validIp = false;
     DeserializeValue(node, IsValidIpKey, &validIp, false);
@@ -176,13 +194,11 @@ void Bridge::DeserializeSingleValues(const JSONNode* node)
     bool authorized = false;
     DeserializeValue(node, IsAuthorizedKey, &authorized, false);
     Authorized = authorized;
-    DeserializeValue(node, ClientKeyKey, &ClientKey, "");
-    DeserializeValue(node, UserKey, &User, "");
     DeserializeValue(node, SelectedGroupKey, &SelectedGroup, "");
     int sessions = 0;
     DeserializeValue(node, MaxNoStreamingSessionsKey, &sessions, 0);
     MaxNoStreamingSessions = sessions;
-    AppId = User;
+    AppId = User.Load();
 }
 
 void Bridge::Deserialize(const JSONNode* node)
@@ -265,7 +281,8 @@ std::string Bridge::UrlWithPath(const std::string& path) const
 {
     // An address that is not an IP literal (or a bad port) leaves the host
     // empty, so the URL can reach no server rather than another one.
-    auto authority = BridgeAddress::UrlAuthority(IpAddress, SslPort);
+    const BridgeAddress::HostAndPort address = Address.Load();
+    auto authority = BridgeAddress::UrlAuthority(address.host, address.port);
     return "https://" + authority.value_or(std::string()) + path;
 }
 
@@ -285,8 +302,9 @@ std::string Bridge::GetUrl(bool useVornV2, bool eventStream) const
 std::string Bridge::GetApiUrl(bool useVornV2, bool eventStream) const
 {
     std::string url = GetUrl(useVornV2, eventStream);
-    if (!useVornV2 && !User.empty()) {
-        url += BridgeAddress::EncodePathSegment(User) + "/";
+    const std::string user = User.Load();
+    if (!useVornV2 && !user.empty()) {
+        url += BridgeAddress::EncodePathSegment(user) + "/";
     }
     return url;
 }
@@ -302,7 +320,7 @@ std::string Bridge::GetSelectedGroupUrl() const
     if (IsVornV2()) {
         return UrlWithPath("/vorn/v2/resource/entertainment_configuration/" + group);
     }
-    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User) + "/groups/" + group);
+    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User.Load()) + "/groups/" + group);
 }
 
 std::string Bridge::GetSelectedGroupActionUrl() const
@@ -310,7 +328,7 @@ std::string Bridge::GetSelectedGroupActionUrl() const
     if (IsVornV2()) {
         return {};
     }
-    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User) + "/groups/" +
+    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User.Load()) + "/groups/" +
                        BridgeAddress::EncodePathSegment(SelectedGroup.Load()) + "/action");
 }
 
@@ -331,7 +349,7 @@ bool Bridge::IsStreaming() const
 
 bool Bridge::IsEmpty() const
 {
-    return IpAddress.empty();
+    return Address.Load().host.empty();
 }
 
 bool Bridge::IsIdentified() const
@@ -341,7 +359,7 @@ bool Bridge::IsIdentified() const
 
 bool Bridge::IsAuthenticated() const
 {
-    return IsIdentified() && !User.empty() && Authorized && IsValidModel();
+    return IsIdentified() && !User.Load().empty() && Authorized && IsValidModel();
 }
 
 bool Bridge::IsConnected() const
@@ -376,12 +394,12 @@ bool Bridge::IsValidApiVersion() const
 
 bool Bridge::IsValidClientKey() const
 {
-    return ClientKey.size() == 32;
+    return ClientKey.Load().size() == 32;
 }
 
 bool Bridge::IsValid() const
 {
-    return IsIdentified() && IsValidModel() && !User.empty() && IsValidClientKey();
+    return IsIdentified() && IsValidModel() && !User.Load().empty() && IsValidClientKey();
 }
 
 bool Bridge::IsValidAndAuthorized() const
@@ -466,16 +484,18 @@ GroupPtr Bridge::FindGroup(const std::string& groupId) const
 
 void Bridge::DeleteGroup(const std::string& groupId)
 {
-    // In place: copies of this record that share the list see the removal too.
     const GroupListPtr groups = Groups.Load();
     if (!groups) {
         return;
     }
     auto found = std::find_if(groups->begin(), groups->end(),
                               [&](const GroupPtr& group) { return group && group->GetId() == groupId; });
-    if (found != groups->end()) {
-        groups->erase(found);
+    if (found == groups->end()) {
+        return;
     }
+    auto rest = std::make_shared<GroupList>(groups->begin(), found);
+    rest->insert(rest->end(), std::next(found), groups->end());
+    Groups = rest;
 }
 
 GroupListPtr Bridge::GetGroupsStreamedByOthers() const
@@ -545,13 +565,13 @@ std::shared_ptr<Bridge> Bridge::Clone() const
 void Bridge::SetAddress(const std::string& address)
 {
     const std::optional<BridgeAddress::HostAndPort> parts = BridgeAddress::Split(address);
-    IpAddress = parts ? parts->host : address;
-    SslPort = parts ? parts->port : std::string();
+    Address = parts ? *parts : BridgeAddress::HostAndPort{address, ""};
 }
 
 bool Bridge::HasAddress(const std::string& address) const
 {
-    return BridgeAddress::IsSameAddress(IpAddress, SslPort, address);
+    const BridgeAddress::HostAndPort stored = Address.Load();
+    return BridgeAddress::IsSameAddress(stored.host, stored.port, address);
 }
 
 } // namespace qirstream

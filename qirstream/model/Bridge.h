@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qirstream/model/BridgeAddress.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "qirstream/model/Group.h"
 #include "qirstream/model/Serializable.h"
@@ -84,10 +85,14 @@ public:
     void SetSwversion(const std::string& swversion) { Swversion = swversion; }
     std::string GetId() const { return Id.Load(); }
     void SetId(const std::string& id) { Id = id; }
-    const std::string& GetIpAddress() const { return IpAddress; }
-    void SetIpAddress(const std::string& ipAddress) { IpAddress = ipAddress; }
-    const std::string& GetSslPort() const { return SslPort; }
-    void SetSslPort(const std::string& sslPort) { SslPort = sslPort; }
+    // The address is one record: a thread that builds a URL while a search moves the bridge sees
+    // the old host and port or the new ones, never one of each.
+    std::string GetIpAddress() const { return Address.Load().host; }
+    void SetIpAddress(const std::string& ipAddress);
+    std::string GetSslPort() const { return Address.Load().port; }
+    void SetSslPort(const std::string& sslPort);
+    // Takes the host and the port of another record of the bridge (a search result) at once.
+    void SetAddressOf(const Bridge& other) { Address = other.Address.Load(); }
     // Takes an address as typed or discovered ("host" or "host:port", BridgeAddress::Split) in
     // the one stored form: the host as IpAddress, the port (or "") as SslPort. Text that is not
     // an address is kept as the IpAddress, with no port, so that it fails like an address that
@@ -103,9 +108,9 @@ public:
     void SetIsBusy(const bool& busy) { Busy = busy; }
     bool IsFactoryNew() const { return FactoryNew; }
     void SetIsFactoryNew(const bool& factoryNew) { FactoryNew = factoryNew; }
-    const std::string& GetClientKey() const { return ClientKey; }
+    std::string GetClientKey() const { return ClientKey.Load(); }
     void SetClientKey(const std::string& clientKey) { ClientKey = clientKey; }
-    const std::string& GetUser() const { return User; }
+    std::string GetUser() const { return User.Load(); }
     // Also sets AppId to the user on a bridge that is not Vorn v2 capable.
     void SetUser(const std::string& user);
     // The lists as their holder: a list the event stream replaces stays alive for whoever holds it.
@@ -171,6 +176,7 @@ public:
     virtual GroupPtr FindSelectedGroup() const;
     virtual LightListPtr GetSelectedGroupLights() const;
     virtual GroupPtr FindGroup(const std::string& groupId) const;
+    // Sets a new list without the group: whoever holds the old list keeps it whole.
     virtual void DeleteGroup(const std::string& groupId);
     virtual GroupListPtr GetGroupsStreamedByOthers() const;
     virtual unsigned int GetActiveGroupCount() const;
@@ -200,14 +206,14 @@ private:
     SharedField<std::string> Apiversion;
     SharedField<std::string> Swversion;
     SharedField<std::string> Id;
-    std::string IpAddress;
-    std::string SslPort;
+    // Rewritten by a search and by the authenticator while other threads build URLs from them.
+    SharedField<BridgeAddress::HostAndPort> Address;
     SharedField<bool> ValidIp = false;
     SharedField<bool> Authorized = false;
     SharedField<bool> Busy = false;
     SharedField<bool> FactoryNew = false;
-    std::string ClientKey;
-    std::string User;
+    SharedField<std::string> ClientKey;
+    SharedField<std::string> User;
     SharedField<GroupListPtr> Groups;
     SharedField<std::string> SelectedGroup;
     SharedField<int> MaxNoStreamingSessions = 0;

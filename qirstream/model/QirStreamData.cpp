@@ -96,8 +96,7 @@ bool QirStreamData::UpdateFromSearch(const BridgeListPtr& results)
             if (match == results->end()) {
                 continue;
             }
-            (*stored)->SetIpAddress((*match)->GetIpAddress());
-            (*stored)->SetSslPort((*match)->GetSslPort());
+            (*stored)->SetAddressOf(**match);
             (*stored)->SetIsValidIp(true);
             if (!candidate) {
                 candidate = *stored;

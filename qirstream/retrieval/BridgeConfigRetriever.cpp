@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qirstream/model/BridgeAddress.h"
+#include "qirstream/retrieval/ResourceLimits.h"
 #include "qirstream/retrieval/ResourceNameLimit.h"
 #include "support/execution/DefaultThreadPool.h"
 #include "support/execution/Provider.h"
@@ -130,10 +131,14 @@ bool BridgeConfigRetriever::DoExecute(std::shared_ptr<Bridge> bridge, ResultCall
             Result = std::move(resultCallback);
             Feedback = std::move(feedbackCallback);
         }
-        RetrievedBridge = bridge;
+        {
+            // A late message of the stream before must not apply half to the old copy.
+            std::lock_guard<std::recursive_mutex> model(ModelMutex);
+            RetrievedBridge = bridge;
+            Stores.Clear();
+        }
         const GroupPtr selected = bridge->FindSelectedGroup();
         SelectedGroupName = selected ? selected->GetName() : std::string();
-        Stores.Clear();
         UpdateWhitelist([this] { GetApplicationId([this] { StartRetrieveResources(); }); });
         return true;
     }
@@ -214,7 +219,10 @@ void BridgeConfigRetriever::OnWhitelist(const HttpRequestError& error, const IHt
         FinishExecute(OPERATION_FAILED, true);
         return;
     }
-    Stores.whitelist = document.get("whitelist").as_node();
+    {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        Stores.whitelist = document.get("whitelist").as_node();
+    }
     bridge->SetIsAuthorized(true);
     bridge->SetIsValidIp(true);
     continuation();
@@ -252,8 +260,11 @@ void BridgeConfigRetriever::StartRetrieveResources()
 {
     // New empty lists rather than emptied ones: whoever holds the old lists keeps them whole.
     const std::shared_ptr<Bridge> bridge = GetBridge();
-    bridge->SetGroups(std::make_shared<GroupList>());
-    bridge->SetZones(std::make_shared<ZoneList>());
+    {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        bridge->SetGroups(std::make_shared<GroupList>());
+        bridge->SetZones(std::make_shared<ZoneList>());
+    }
     CurrentHandler = Handlers.begin();
     PagesOfCurrentHandler = 0;
     if (CurrentHandler != Handlers.end()) {
@@ -298,10 +309,14 @@ void BridgeConfigRetriever::OnGetResource()
         return;
     }
     if (data->is_container()) {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
         for (JSONNode& element : *data) {
             ResourceNameLimit::Apply(element);
-            std::get<1> (*CurrentHandler)(element);
+            if (Stores.limits.Trim(element)) {
+                std::get<1> (*CurrentHandler)(element);
+            }
         }
+        Stores.limits.ReportLeftOut();
     }
     std::string suffix;
     if (const JSONNode* cursor = page.find("cursor")) {
@@ -624,9 +639,14 @@ void BridgeConfigRetriever::ParseEventResponseAndExecuteCallback(const std::stri
         // One message is what changed on the bridge in one moment: each report it causes goes out
         // once, when the whole message is applied (a message of 500 new scenes is one report).
         std::vector<FeedbackMessage::Id> reports;
-        MessageReports = &reports;
-        const bool applied = ParseJsonEvent(node);
-        MessageReports = nullptr;
+        bool applied = false;
+        {
+            std::lock_guard<std::recursive_mutex> model(ModelMutex);
+            MessageReports = &reports;
+            applied = ParseJsonEvent(node);
+            MessageReports = nullptr;
+            Stores.limits.ReportLeftOut();
+        }
         for (const FeedbackMessage::Id report : reports) {
             Report(report);
         }
@@ -668,7 +688,7 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
         for (JSONNode& resource : *data) {
             ResourceNameLimit::Apply(resource);
             const std::string resourceType = resource.get("type").as_string();
-            if (resourceType.empty() || resource.get("id").as_string().empty()) {
+            if (resourceType.empty() || resource.get("id").as_string().empty() || !Stores.limits.Trim(resource)) {
                 continue;
             }
             if (resourceType == "bridge") {
@@ -694,6 +714,7 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
     };
     auto& light = LightHandlers;
     auto& group = GroupHandlers;
+    light.BeginLightUpdates();
     apply(
         "device", [&](const JSONNode& r) { light.AddDevice(r); }, [&](const JSONNode& r) { light.UpdateDevice(r); },
         [&](const JSONNode& r) { light.DeleteDevice(r); });
@@ -710,6 +731,8 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
     apply(
         "light", [&](const JSONNode& r) { light.AddLight(r); }, [&](const JSONNode& r) { light.UpdateLight(r); },
         [&](const JSONNode& r) { light.DeleteLight(r); });
+    // Before the groups themselves change below, and are copied with their state.
+    light.EndLightUpdates();
     apply(
         "zone", [&](const JSONNode& r) { group.AddZone(r); }, [&](const JSONNode& r) { group.UpdateZone(r); },
         [&](const JSONNode& r) { group.DeleteZone(r); });
@@ -934,8 +957,11 @@ void BridgeConfigRetriever::DispatchFeedback()
 
 std::string BridgeConfigRetriever::GetOwnerName(const std::string& applicationId, const std::string& groupId)
 {
-    if (const JSONNode* entry = Stores.whitelist.find(applicationId)) {
-        return entry->get("name").as_string();
+    {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        if (const JSONNode* entry = Stores.whitelist.find(applicationId)) {
+            return entry->get("name").as_string();
+        }
     }
     if (!OwnerLookupPending.exchange(true)) {
         RequestOwnerWhitelist(applicationId, groupId);
@@ -980,14 +1006,26 @@ void BridgeConfigRetriever::OnOwnerWhitelist(const HttpRequestError& error, cons
                       << " status code: " << static_cast<long long>(response.get_status_code()) << endl;
         return;
     }
-    Stores.whitelist = whitelist->as_node();
-    const GroupPtr group = FindGroupById(groupId);
-    if (!group) {
-        return;
+    std::string name;
+    {
+        std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        Stores.whitelist = whitelist->as_node();
+        const std::shared_ptr<Bridge> bridge = GetBridge();
+        const GroupListPtr before = bridge ? bridge->GetGroups() : nullptr;
+        const GroupPtr current = FindGroupById(groupId);
+        // The group may have another owner by now: the name is that owner's business.
+        if (!current || !before || current->GetOwner() != applicationId) {
+            return;
+        }
+        // The lookup is still marked pending, so this finds the name or nothing without asking again.
+        name = GetOwnerName(applicationId, groupId);
+        // A copy takes the group's place: the events change the list meanwhile only under the lock.
+        auto group = std::make_shared<Group>(*current);
+        group->SetOwnerName(name);
+        auto groups = std::make_shared<GroupList>(*before);
+        std::replace(groups->begin(), groups->end(), current, GroupPtr(group));
+        bridge->SetGroups(groups);
     }
-    // The lookup is still marked pending, so this finds the name or nothing without asking again.
-    const std::string name = GetOwnerName(applicationId, groupId);
-    group->SetOwnerName(name);
     if (LiveUpdate && !name.empty()) {
         Report(FeedbackMessage::ID_GROUPLIST_UPDATED);
     }

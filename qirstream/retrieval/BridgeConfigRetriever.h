@@ -148,6 +148,11 @@ private:
     // Replaced by a run on the connection flow's thread while the answer thread and the feedback
     // dispatch use it.
     SharedField<std::shared_ptr<Bridge>> RetrievedBridge;
+    // The stores and the lists of the retrieved bridge are changed by the run's answers, the event
+    // stream and the owner lookup, each on the thread of its own request, and the stores are
+    // cleared by a new run: one at a time. Recursive: a handler's owner lookup may be answered on
+    // the asking thread.
+    std::recursive_mutex ModelMutex;
     ResourceStores Stores;
     LightResourceHandlers LightHandlers;
     GroupResourceHandlers GroupHandlers;

@@ -1,5 +1,6 @@
 #include "qirstream/retrieval/GroupResourceHandlers.h"
 
+#include "qirstream/retrieval/ResourceLimits.h"
 #include "support/helpers/StringHelpers.h"
 #include "support/log/Log.h"
 
@@ -47,6 +48,32 @@ std::shared_ptr<std::vector<std::shared_ptr<T>>> WithoutFirst(const std::vector<
     return rest;
 }
 
+// A new list of the same elements with `item` in the place of the first that has its id, or at
+// the end when none has: a list handed out is never changed.
+template <class T>
+std::shared_ptr<std::vector<std::shared_ptr<T>>> WithItem(const std::shared_ptr<std::vector<std::shared_ptr<T>>>& list,
+                                                          const std::shared_ptr<T>& item)
+{
+    auto result = list ? std::make_shared<std::vector<std::shared_ptr<T>>>(*list)
+                       : std::make_shared<std::vector<std::shared_ptr<T>>>();
+    const auto found = std::find_if(result->begin(), result->end(), [&](const std::shared_ptr<T>& entry) {
+        return entry && entry->GetId() == item->GetId();
+    });
+    if (found != result->end()) {
+        *found = item;
+    } else {
+        result->push_back(item);
+    }
+    return result;
+}
+
+template <class T>
+bool HoldsId(const std::shared_ptr<std::vector<std::shared_ptr<T>>>& list, const std::string& id)
+{
+    return list && std::any_of(list->begin(), list->end(),
+                               [&](const std::shared_ptr<T>& entry) { return entry && entry->GetId() == id; });
+}
+
 } // namespace
 
 GroupResourceHandlers::GroupResourceHandlers(ResourceStores& stores, IResourceHandlerHost& host,
@@ -66,11 +93,16 @@ void GroupResourceHandlers::AddZone(const JSONNode& resource)
     if (id.empty() || !bridge) {
         return;
     }
-    auto zones = std::make_shared<ZoneList>();
-    if (const ZoneListPtr before = bridge->GetZones()) {
-        *zones = *before;
+    const ZoneListPtr before = bridge->GetZones();
+    const ZonePtr known = Scenes.FindZone(id);
+    if (!known && !Stores.limits.Admit("zone", before ? before->size() : 0, ResourceLimits::MaxZones)) {
+        return;
     }
     auto zone = std::make_shared<Zone>();
+    if (known) {
+        // The bridge announces a zone it holds again: its scenes stay with it.
+        zone->SetScenes(known->GetScenes());
+    }
     zone->SetId(id);
     zone->SetIdV1(LightNodeReader::ParseIdV1(resource));
     if (resource.contains("metadata")) {
@@ -92,8 +124,7 @@ void GroupResourceHandlers::AddZone(const JSONNode& resource)
     Scenes.ParseChildLights(resource, *lights);
     zone->SetPhysicalLights(lights);
 
-    zones->push_back(zone);
-    bridge->SetZones(zones);
+    bridge->SetZones(WithItem(before, zone));
     if (Host.IsFeedbackEnabled()) {
         Host.SendFeedback(FeedbackMessage::ID_ZONELIST_UPDATED);
     }
@@ -103,10 +134,13 @@ void GroupResourceHandlers::AddZone(const JSONNode& resource)
 void GroupResourceHandlers::UpdateZone(const JSONNode& event)
 {
     const std::string id = event.get("id").as_string();
-    const ZonePtr zone = id.empty() ? ZonePtr() : Scenes.FindZone(id);
-    if (!zone) {
+    const ZonePtr current = id.empty() ? ZonePtr() : Scenes.FindZone(id);
+    const auto bridge = Host.GetBridge();
+    if (!current || !bridge) {
         return;
     }
+    // Changed as a copy that then takes the zone's place: a reader sees the zone before or after.
+    const auto zone = std::make_shared<Zone>(*current);
     bool changed = false;
     if (event.contains("metadata")) {
         const JSONNode& metadata = event.get("metadata");
@@ -128,6 +162,7 @@ void GroupResourceHandlers::UpdateZone(const JSONNode& event)
         zone->SetPhysicalLights(lights);
         changed = true;
     }
+    bridge->SetZones(WithItem(bridge->GetZones(), zone));
     if (Host.IsFeedbackEnabled() && changed) {
         Host.SendFeedback(FeedbackMessage::ID_ZONELIST_UPDATED);
     }
@@ -152,16 +187,24 @@ void GroupResourceHandlers::AddScene(const JSONNode& resource)
     if (!zone) {
         return;
     }
+    const std::string id = resource.get("id").as_string();
+    const auto stored = Stores.scenes.find(id);
+    const bool known = stored != Stores.scenes.end();
+    if (!known && !Stores.limits.Admit("scene", Stores.scenes.size(), ResourceLimits::MaxScenes)) {
+        return;
+    }
     ScenePtr scene;
     if (!Scenes.ParseScene(resource, scene)) {
         return;
     }
-    auto scenes = std::make_shared<SceneList>();
-    if (const SceneListPtr before = zone->GetScenes()) {
-        *scenes = *before;
+    if (known) {
+        // Announced again, perhaps for another zone: it leaves the zone it was in.
+        const ZonePtr previous = Scenes.GetSceneZone(stored->second);
+        if (previous && previous != zone && previous->GetScene(id)) {
+            previous->SetScenes(WithoutFirst(*previous->GetScenes(), id));
+        }
     }
-    scenes->push_back(scene);
-    zone->SetScenes(scenes);
+    zone->SetScenes(WithItem(zone->GetScenes(), scene));
     if (Host.IsFeedbackEnabled()) {
         Host.SendFeedback(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
     }
@@ -174,8 +217,17 @@ void GroupResourceHandlers::UpdateScene(const JSONNode& event)
     if (!zone) {
         return;
     }
-    ScenePtr scene = zone->GetScene(event.get("id").as_string());
-    if (scene && Scenes.ParseScene(event, scene) && Host.IsFeedbackEnabled()) {
+    const ScenePtr current = zone->GetScene(event.get("id").as_string());
+    if (!current) {
+        return;
+    }
+    // Changed as a copy that then takes the scene's place.
+    ScenePtr scene = std::make_shared<Scene>(*current);
+    if (!Scenes.ParseScene(event, scene)) {
+        return;
+    }
+    zone->SetScenes(WithItem(zone->GetScenes(), scene));
+    if (Host.IsFeedbackEnabled()) {
         Host.QueueFeedback(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
     }
 }
@@ -210,12 +262,13 @@ void GroupResourceHandlers::AddEntertainmentConfiguration(const JSONNode& resour
                       << "AddEntertainmentConfiguration: resource without id skipped" << endl;
         return;
     }
-    auto groups = std::make_shared<GroupList>();
-    if (const GroupListPtr before = bridge->GetGroups()) {
-        *groups = *before;
+    const GroupListPtr before = bridge->GetGroups();
+    if (!HoldsId(before, id.as_string()) &&
+        !Stores.limits.Admit("entertainment_configuration", before ? before->size() : 0,
+                             ResourceLimits::MaxEntertainmentConfigurations)) {
+        return;
     }
-    groups->push_back(ParseEntertainmentConfiguration(resource));
-    bridge->SetGroups(groups);
+    bridge->SetGroups(WithItem(before, ParseEntertainmentConfiguration(resource)));
     UpdateBusyState();
     if (Host.IsFeedbackEnabled()) {
         Host.SendFeedback(FeedbackMessage::ID_GROUPLIST_UPDATED);
@@ -404,17 +457,18 @@ bool GroupResourceHandlers::ParseChannels(const JSONNode& resource, const LightL
 
 void GroupResourceHandlers::UpdateEntertainmentConfiguration(const JSONNode& event)
 {
-    const GroupPtr group = FindGroupById(event.get("id").as_string());
-    if (!group) {
+    const GroupPtr current = FindGroupById(event.get("id").as_string());
+    const auto bridge = Host.GetBridge();
+    if (!current || !bridge) {
         return;
     }
+    // Changed as a copy that then takes the group's place: no reader sees new channels with the
+    // old channel map, or an active group without its owner.
+    const auto group = std::make_shared<Group>(*current);
     const bool named = ParseEntertainmentConfigurationName(event, *group);
     const bool typed = ParseConfigurationType(event, *group);
     const bool status = ParseStatus(event, *group);
     const bool proxy = ParseStreamProxy(event, *group);
-    if (Host.IsFeedbackEnabled() && (named || typed || status || proxy)) {
-        Host.SendFeedback(FeedbackMessage::ID_GROUPLIST_UPDATED);
-    }
     auto channels = std::make_shared<LightList>();
     auto channelMap = std::make_shared<ChannelToPhysicalLightsMap>();
     const bool channelsRead = ParseChannels(event, channels, channelMap);
@@ -426,6 +480,11 @@ void GroupResourceHandlers::UpdateEntertainmentConfiguration(const JSONNode& eve
     const bool locationsRead = ParseLocations(event, *group, physicalLights);
     if (locationsRead) {
         group->SetPhysicalLights(physicalLights);
+    }
+    bridge->SetGroups(WithItem(bridge->GetGroups(), group));
+    UpdateBusyState();
+    if (Host.IsFeedbackEnabled() && (named || typed || status || proxy)) {
+        Host.SendFeedback(FeedbackMessage::ID_GROUPLIST_UPDATED);
     }
     if (Host.IsFeedbackEnabled() && (channelsRead || locationsRead)) {
         Host.SendFeedback(FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED);

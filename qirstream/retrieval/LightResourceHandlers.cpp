@@ -3,6 +3,9 @@
 #include "support/helpers/StringHelpers.h"
 #include "support/log/Log.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace qirstream {
 
 using support::JSONNode;
@@ -89,7 +92,8 @@ void LightResourceHandlers::AddDevice(const JSONNode& device)
     if (id.empty()) {
         return;
     }
-    if (ListsService(device, "light") || ListsService(device, "bridge")) {
+    if ((ListsService(device, "light") || ListsService(device, "bridge")) &&
+        Admit(Stores.devices, id, "device", ResourceLimits::MaxDevices)) {
         Stores.devices[id] = device;
     }
 }
@@ -135,7 +139,8 @@ void LightResourceHandlers::DeleteDevice(const JSONNode& device)
 void LightResourceHandlers::AddZigbeeConnectivity(const JSONNode& connectivity)
 {
     const std::string id = RequireId(connectivity, "AddZigbeeConnectivity");
-    if (!id.empty() && !Nodes.GetDeviceIdByServiceId(id).empty()) {
+    if (!id.empty() && !Nodes.GetDeviceIdByServiceId(id).empty() &&
+        Admit(Stores.zigbeeConnectivities, id, "zigbee_connectivity", ResourceLimits::MaxZigbeeConnectivities)) {
         Stores.zigbeeConnectivities[id] = connectivity;
     }
 }
@@ -153,17 +158,15 @@ void LightResourceHandlers::UpdateZigbeeConnectivity(const JSONNode& event)
     const bool connected = stored->second.get("status") == "connected";
     const std::string lightId = Nodes.GetLightIdByServiceId(id);
     const auto bridge = Host.GetBridge();
-    const GroupListPtr groups = bridge ? bridge->GetGroups() : nullptr;
-    if (lightId.empty() || !groups) {
+    if (lightId.empty() || !bridge) {
         return;
     }
     const GroupPtr selected = bridge->FindSelectedGroup();
     bool selectedHoldsLight = false;
-    for (const GroupPtr& group : *groups) {
-        if (const LightPtr light =
-                group ? LightNodeReader::FirstLightWithId(group->GetPhysicalLights(), lightId) : nullptr) {
-            light->SetReachable(connected);
-            selectedHoldsLight = selectedHoldsLight || group == selected;
+    for (const LightHolderIndex::Holder& holder : Holders.Of(*bridge, lightId)) {
+        if (!holder.zone) {
+            holder.light->SetReachable(connected);
+            selectedHoldsLight = selectedHoldsLight || holder.group == selected;
         }
     }
     if (Host.IsFeedbackEnabled() && selectedHoldsLight) {
@@ -203,7 +206,7 @@ void LightResourceHandlers::AddBridge(const JSONNode& resource)
 void LightResourceHandlers::AddEntertainment(const JSONNode& entertainment)
 {
     const std::string id = RequireId(entertainment, "AddEntertainment");
-    if (!id.empty()) {
+    if (!id.empty() && Admit(Stores.entertainments, id, "entertainment", ResourceLimits::MaxEntertainments)) {
         Stores.entertainments[id] = entertainment;
     }
 }
@@ -216,7 +219,7 @@ void LightResourceHandlers::DeleteEntertainment(const JSONNode& entertainment)
 void LightResourceHandlers::AddLight(const JSONNode& light)
 {
     const std::string id = RequireId(light, "AddLight");
-    if (!id.empty()) {
+    if (!id.empty() && Admit(Stores.lights, id, "light", ResourceLimits::MaxLights)) {
         Stores.lights[id] = light;
     }
 }
@@ -310,29 +313,22 @@ void LightResourceHandlers::UpdateLight(const JSONNode& event)
     const GroupPtr selected = bridge->FindSelectedGroup();
     bool selectedHoldsLight = false;
     bool groupStateChanged = false;
-    if (const GroupListPtr groups = bridge->GetGroups()) {
-        for (const GroupPtr& group : *groups) {
-            const LightPtr light = group ? LightNodeReader::FirstLightWithId(group->GetPhysicalLights(), id) : nullptr;
-            if (!light) {
-                continue;
-            }
-            ApplyToLight(change, event, *light, colorChanged);
-            if (change.dynamics) {
-                light->SetDynamicEnabled(change.dynamicValue);
-            }
-            selectedHoldsLight = selectedHoldsLight || group == selected;
-            const bool onChanged = LightNodeReader::UpdateGroupOnState(group);
-            const bool brightnessChanged = LightNodeReader::UpdateGroupBrightness(group);
-            groupStateChanged = groupStateChanged || onChanged || brightnessChanged;
+    // Groups come first: what they leave of colorChanged is what every zone starts from.
+    for (const LightHolderIndex::Holder& holder : Holders.Of(*bridge, id)) {
+        if (holder.zone) {
+            bool zoneColorChanged = colorChanged;
+            ApplyToLight(change, event, *holder.light, zoneColorChanged);
+            continue;
         }
-    }
-    if (const ZoneListPtr zones = bridge->GetZones()) {
-        for (const ZonePtr& zone : *zones) {
-            if (const LightPtr light =
-                    zone ? LightNodeReader::FirstLightWithId(zone->GetPhysicalLights(), id) : nullptr) {
-                bool zoneColorChanged = colorChanged;
-                ApplyToLight(change, event, *light, zoneColorChanged);
-            }
+        ApplyToLight(change, event, *holder.light, colorChanged);
+        if (change.dynamics) {
+            holder.light->SetDynamicEnabled(change.dynamicValue);
+        }
+        selectedHoldsLight = selectedHoldsLight || holder.group == selected;
+        if (Deferring) {
+            DeferredGroups.push_back(holder.group);
+        } else {
+            groupStateChanged = UpdateGroupState(holder.group) || groupStateChanged;
         }
     }
     if (Host.IsFeedbackEnabled() && groupStateChanged) {
@@ -353,28 +349,73 @@ void LightResourceHandlers::DeleteLight(const JSONNode& event)
     if (!groups) {
         return;
     }
-    bool lost = false;
-    for (const GroupPtr& group : *groups) {
-        const LightListPtr lights = group ? group->GetPhysicalLights() : nullptr;
+    // Each group that held the light is replaced by a copy without it.
+    std::unordered_map<const Group*, GroupPtr> replacements;
+    for (const LightHolderIndex::Holder& holder : Holders.Of(*bridge, id)) {
+        if (holder.zone) {
+            continue;
+        }
+        const LightListPtr lights = holder.group->GetPhysicalLights();
         if (!lights) {
             continue;
         }
         auto remaining = std::make_shared<LightList>();
         for (const LightPtr& light : *lights) {
-            if (light && light->GetId() == id) {
-                lost = true;
-            } else {
+            if (!light || light->GetId() != id) {
                 remaining->push_back(light);
             }
         }
-        if (remaining->size() != lights->size()) {
-            group->SetPhysicalLights(remaining);
-            LightNodeReader::UpdateGroupOnState(group);
+        auto copy = std::make_shared<Group>(*holder.group);
+        copy->SetPhysicalLights(remaining);
+        LightNodeReader::UpdateGroupOnState(copy);
+        replacements[holder.group.get()] = copy;
+    }
+    if (replacements.empty()) {
+        return;
+    }
+    auto replaced = std::make_shared<GroupList>(*groups);
+    for (GroupPtr& group : *replaced) {
+        const auto found = replacements.find(group.get());
+        if (found != replacements.end()) {
+            group = found->second;
         }
     }
-    if (lost) {
-        Host.QueueFeedback(FeedbackMessage::ID_LIGHTS_UPDATED);
+    bridge->SetGroups(replaced);
+    Host.QueueFeedback(FeedbackMessage::ID_LIGHTS_UPDATED);
+}
+
+void LightResourceHandlers::BeginLightUpdates()
+{
+    Deferring = true;
+    DeferredGroups.clear();
+}
+
+void LightResourceHandlers::EndLightUpdates()
+{
+    Deferring = false;
+    std::sort(DeferredGroups.begin(), DeferredGroups.end());
+    DeferredGroups.erase(std::unique(DeferredGroups.begin(), DeferredGroups.end()), DeferredGroups.end());
+    bool groupStateChanged = false;
+    for (const GroupPtr& group : DeferredGroups) {
+        groupStateChanged = UpdateGroupState(group) || groupStateChanged;
     }
+    DeferredGroups.clear();
+    if (Host.IsFeedbackEnabled() && groupStateChanged) {
+        Host.QueueFeedback(FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED);
+    }
+}
+
+bool LightResourceHandlers::UpdateGroupState(const GroupPtr& group)
+{
+    const bool onChanged = LightNodeReader::UpdateGroupOnState(group);
+    const bool brightnessChanged = LightNodeReader::UpdateGroupBrightness(group);
+    return onChanged || brightnessChanged;
+}
+
+bool LightResourceHandlers::Admit(const ResourceMap& stored, const std::string& id, const std::string& type,
+                                  std::size_t limit)
+{
+    return stored.count(id) > 0 || Stores.limits.Admit(type, stored.size(), limit);
 }
 
 } // namespace qirstream

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "qirstream/retrieval/IResourceHandlerHost.h"
+#include "qirstream/retrieval/LightHolderIndex.h"
 #include "qirstream/retrieval/LightNodeReader.h"
 #include "qirstream/retrieval/ResourceStores.h"
 
 #include <string>
+#include <vector>
 
 namespace qirstream {
 
@@ -31,6 +33,12 @@ public:
     void UpdateLight(const support::JSONNode& light);
     void DeleteLight(const support::JSONNode& light);
 
+    // Between the two, light updates leave the on state and brightness of the groups that hold
+    // the lights to the end, where each group's is worked out once: a message of many updates
+    // costs what it changes, not updates times group sizes.
+    void BeginLightUpdates();
+    void EndLightUpdates();
+
 private:
     struct LightChange;
 
@@ -38,9 +46,17 @@ private:
     void ApplyToLight(const LightChange& change, const support::JSONNode& event, Light& light,
                       bool& colorChanged) const;
 
+    // On state and brightness of the group from its lights; true when either changed.
+    static bool UpdateGroupState(const GroupPtr& group);
+    // True for a known id, and for a new one while the type's bound leaves room.
+    bool Admit(const ResourceMap& stored, const std::string& id, const std::string& type, std::size_t limit);
+
     ResourceStores& Stores;
     IResourceHandlerHost& Host;
     LightNodeReader Nodes;
+    LightHolderIndex Holders;
+    bool Deferring = false;
+    std::vector<GroupPtr> DeferredGroups;
 };
 
 } // namespace qirstream

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qirstream/retrieval/ResourceLimits.h"
 #include "support/json/JSONNode.h"
 
 #include <string>
@@ -21,6 +22,8 @@ struct ResourceStores {
     // The applications registered on the bridge: application key to a record with "name".
     support::JSONNode whitelist = support::JSONNode::make_object();
     support::JSONNode bridgeResource = support::JSONNode::make_object();
+    // What was left out for the per-type bounds, until it is logged.
+    ResourceLimits limits;
 
     void Clear()
     {

@@ -520,6 +520,11 @@ TEST(BridgeTest, CloneCopiesListsWhileACopySharesThem)
 
     Bridge copy(*bridge);
     copy.FindGroup("1")->SetName("shared");
+    EXPECT_EQ(bridge->FindGroup("1")->GetName(), "shared");
+    // A removal sets a new list: whoever holds the old one, the source among them, keeps it whole.
+    const GroupListPtr held = copy.GetGroups();
     copy.DeleteGroup("1");
-    EXPECT_TRUE(bridge->GetGroups()->empty());
+    EXPECT_TRUE(copy.GetGroups()->empty());
+    EXPECT_EQ(held->size(), 1u);
+    ASSERT_EQ(bridge->GetGroups()->size(), 1u);
 }
