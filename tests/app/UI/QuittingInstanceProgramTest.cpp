@@ -57,17 +57,18 @@ std::string OwnerOf(const ProgramRig& rig, const std::string& v2id) {
 // Run ten times (the rows): the start used to end by itself whenever it met the quit.
 class QuittingInstanceProgramTest : public ProgramRigTest, public ::testing::WithParamInterface<int> {
 protected:
-    // Connects to the remote control of `process` once it listens.
+    // Connects to the remote control of `process` once it listens; false at once when it ends.
     bool ConnectTo(const ProgramProcess& process, RemoteClient& client) {
-        return TestQt::RunEventsUntil(
+        TestQt::RunEventsUntil(
             [&] {
-                if (client.Connected())
+                if (client.Connected() || !process.Running())
                     return true;
-                if (client.socket.state() == QAbstractSocket::UnconnectedState && process.Running())
+                if (client.socket.state() == QAbstractSocket::UnconnectedState)
                     client.Open();
                 return false;
             },
             60s);
+        return client.Connected();
     }
 };
 

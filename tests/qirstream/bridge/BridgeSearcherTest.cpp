@@ -1,5 +1,4 @@
 #include "BridgeSimSupport.h"
-#include "common/files/ScratchFolder.h"
 #include "common/log/LogSinkCapture.h"
 
 #include "qirsdk/core/BridgeDiscoveryMethodFactory.h"
@@ -242,8 +241,8 @@ public:
     static constexpr const char* kId = "A1B2C3FFFE654321";
 
     SecondBridge()
-        : fixture(corvane::test::ScratchFolder::for_process() / "second-bridge.json"),
-          process(corvane::test::bridge_sim_binary(), corvane::test::bridge_sim_pki(kId), {"--fixture", Fixture()}) {
+        : process(corvane::test::bridge_sim_binary(), corvane::test::bridge_sim_pki(kId),
+                  {"--fixture", corvane::test::bridge_sim_fixture_for("one-area.json", kId)}) {
         auto roots = corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::PkiDir() + "/roots.pem"));
         for (const auto& root :
              corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::bridge_sim_pki(kId) + "/roots.pem"))) {
@@ -263,18 +262,6 @@ public:
     }
 
 private:
-    // The simulator's fixture under the other id (the simulator's certificate is named after it).
-    std::string Fixture() const {
-        std::string text = corvane::test::ReadFile(corvane::test::bridge_sim_fixture("one-area.json"));
-        const std::string id = corvane::test::simBridgeId;
-        for (auto at = text.find(id); at != std::string::npos; at = text.find(id, at)) {
-            text.replace(at, id.size(), kId);
-        }
-        corvane::test::ScratchFolder::write(fixture, text);
-        return fixture;
-    }
-
-    std::string fixture;
     corvane::test::BridgeSimProcess process;
 };
 
