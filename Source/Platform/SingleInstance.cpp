@@ -2,6 +2,7 @@
 
 #include "Source/Platform/ApplicationId.h"
 #include "Source/Platform/DesktopNotices.h"
+#include "Source/Platform/InstanceNameHolder.h"
 #include "Source/Platform/Log.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,10 @@
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QMetaObject>
-#include <QVariantMap>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 namespace Util {
@@ -26,6 +29,15 @@ namespace {
 const QString applicationInterface = QStringLiteral("org.freedesktop.Application");
 constexpr int kActivateTimeoutMs = 5000;
 constexpr int kNotifyTimeoutMs = 2000;
+// How long a start waits for a holder that does not come forward to let go of the name: a little
+// longer than a quit may take (10 s with every bridge request held).
+constexpr std::chrono::milliseconds kHolderGoneLimit{12000};
+// Between two questions to a holder whose answer was an error (its object not up yet, or gone).
+constexpr int kAskAgainMs = 250;
+
+std::atomic<bool> refusingActivation{false};
+// Set by a failed claim on the GUI thread, read there afterwards.
+bool holderCameForward = false;
 
 // The process's command name, empty when it cannot be read.
 QString CommandOf(uint pid) {
@@ -76,14 +88,8 @@ bool NotifyDesktop(const QString& summary, const QString& body) {
     return bus.call(notify, QDBus::Block, kNotifyTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
-}  // namespace
-
-bool ClaimInstanceName() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr) {
-        Log("No session bus: a second start cannot be detected\n");
-        return true;
-    }
+// True when this process holds the name now, or when that cannot be checked.
+bool TakeName(QDBusConnection& bus) {
     const auto reply = bus.interface()->registerService(QString::fromLatin1(kInstanceBusName),
                                                         QDBusConnectionInterface::DontQueueService,
                                                         QDBusConnectionInterface::DontAllowReplacement);
@@ -94,13 +100,60 @@ bool ClaimInstanceName() {
     return reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
-bool ActivateRunningInstance() {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kInstanceBusName), QString::fromLatin1(kInstanceObjectPath),
-                                       applicationInterface, QStringLiteral("Activate"));
-    call << QVariantMap();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kActivateTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+}  // namespace
+
+bool ClaimInstanceName() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        Log("No session bus: a second start cannot be detected\n");
+        return true;
+    }
+    // Watched before the first try, so that a holder that goes in between is noticed.
+    InstanceNameHolder holder(bus, QString::fromLatin1(kInstanceBusName), QString::fromLatin1(kInstanceObjectPath));
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    bool waiting = false;
+    bool quitting = false;
+    while (!TakeName(bus)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(started + kHolderGoneLimit - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        if (quitting) {
+            // It said it is going: only a new holder is asked again.
+            quitting = !holder.AwaitChange(static_cast<int>(left.count()));
+            continue;
+        }
+        const auto answer = holder.Ask(static_cast<int>(std::min<long long>(kActivateTimeoutMs, left.count())));
+        if (answer == InstanceNameHolder::Answer::CameForward) {
+            holderCameForward = true;
+            return false;
+        }
+        if (!waiting && answer != InstanceNameHolder::Answer::Changed) {
+            waiting = true;
+            Log("The running instance does not come forward (%s): waiting for it to answer or end\n",
+                answer == InstanceNameHolder::Answer::Quitting ? "it is quitting" : "no answer");
+        }
+        quitting = answer == InstanceNameHolder::Answer::Quitting;
+        if (answer == InstanceNameHolder::Answer::NotYet) {
+            holder.AwaitChange(static_cast<int>(std::min<long long>(kAskAgainMs, left.count())));
+        }
+    }
+    if (waiting) {
+        Log("The running instance has gone: starting (waited %lld ms)\n",
+            static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
+    }
+    return true;
+}
+
+bool RunningInstanceCameForward() {
+    return holderCameForward;
+}
+
+void RefuseActivation() {
+    refusingActivation = true;
 }
 
 void ReportUnansweringInstance() {
@@ -128,6 +181,11 @@ public:
         if (message.interface() != applicationInterface || message.member() != QStringLiteral("Activate")) {
             connection.send(
                 message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("Only Activate is offered")));
+            return true;
+        }
+        if (refusingActivation) {
+            connection.send(message.createErrorReply(InstanceNameHolder::QuittingError(),
+                                                     QStringLiteral("The program is quitting")));
             return true;
         }
         QMetaObject::invokeMethod(QCoreApplication::instance(), mOnActivate, Qt::QueuedConnection);

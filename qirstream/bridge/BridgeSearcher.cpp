@@ -20,8 +20,10 @@ using support::HttpRequestError;
 // The verifying request carries no credential; a bridge that stalls it costs the search at most this.
 constexpr int VerifyConnectTimeoutSeconds = 10;
 constexpr int VerifyRequestTimeoutSeconds = 15;
-// Once one bridge is verified, the others still being checked get this long: a candidate that
-// stalls its check must not hold back the bridges that answered.
+// Once one bridge is verified, the candidates still being checked that have not shown themselves to
+// be bridges get this long: a device that stalls its check must not hold back the bridges that
+// answered. One whose handshake verified keeps the request's own time-outs: it is a bridge, maybe
+// the user's own, only slower than another one.
 constexpr std::uint32_t VerifiedGraceMs = 2000;
 
 void LogLeftOut(const Bridge& bridge, const std::string& why)
@@ -57,11 +59,12 @@ std::shared_ptr<Bridge> MakeBridge(const qirsdk::BridgeDiscoveryResult& result,
 } // namespace
 
 // The verification of one search's bridges: one request per bridge, all at once. It reports once,
-// when every request has ended or a short grace after the first bridge was verified, and cancels
-// the requests still running then. It may outlive the searcher: an abort only abandons it (no
-// report, its requests cancelled).
+// when every request has ended; a short grace after the first bridge was verified it cuts the
+// requests whose TLS handshake has not verified a bridge's certificate, and waits for the others.
+// It may outlive the searcher: an abort only abandons it (no report, its requests cancelled).
 struct BridgeSearcher::Verification : std::enable_shared_from_this<Verification> {
-    enum class Check { Running, Verified, Failed };
+    // Shown: the handshake verified the certificate, the answer has not come yet.
+    enum class Check { Running, Shown, Verified, Failed };
 
     Verification(ResultCallback callback, std::shared_ptr<BridgeList> found, std::shared_ptr<IBridgeHttpClient> client)
         : report(std::move(callback))
@@ -87,7 +90,12 @@ struct BridgeSearcher::Verification : std::enable_shared_from_this<Verification>
                     }
                 },
                 false,
-                [](std::shared_ptr<HttpRequestInfo> request) {
+                [self, index](std::shared_ptr<HttpRequestInfo> request) {
+                    request->SetVerifiedConnectionCallback([self, index] {
+                        if (auto verification = self.lock()) {
+                            verification->Shown(index);
+                        }
+                    });
                     request->SetSslVerificationEnabled(true);
                     request->SetConnectTimeout(VerifyConnectTimeoutSeconds);
                     request->SetRequestTimeout(VerifyRequestTimeoutSeconds);
@@ -100,8 +108,8 @@ struct BridgeSearcher::Verification : std::enable_shared_from_this<Verification>
             }
             std::unique_lock<std::mutex> lock(mutex);
             requests[index] = sent;
-            if (over && checks[index] == Check::Running) {
-                // Reported or abandoned while this request was being sent: it is not waited for.
+            if (over || !Waiting(checks[index])) {
+                // Reported, abandoned or cut while this request was being sent: it is not waited for.
                 lock.unlock();
                 http->CancelHttpRequest(sent);
             }
@@ -112,16 +120,27 @@ struct BridgeSearcher::Verification : std::enable_shared_from_this<Verification>
     {
         std::unique_lock<std::mutex> lock(mutex);
         over = true;
-        CancelRunning(lock);
+        CancelRequests(lock, WaitedFor());
     }
 
 private:
+    static bool Waiting(Check check) { return check == Check::Running || check == Check::Shown; }
+
+    // One bridge's handshake has verified its certificate; its answer is still to come.
+    void Shown(std::size_t index)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!over && checks[index] == Check::Running) {
+            checks[index] = Check::Shown;
+        }
+    }
+
     // One bridge's request has ended.
     void Done(std::size_t index, const HttpRequestError& error)
     {
         const bool verified = error.get_code() == HttpRequestError::SUCCESS;
         std::unique_lock<std::mutex> lock(mutex);
-        if (over || checks[index] != Check::Running) {
+        if (over || !Waiting(checks[index])) {
             return;
         }
         if (!verified) {
@@ -141,23 +160,36 @@ private:
         }
     }
 
+    // Cuts the candidates that have not shown themselves to be bridges; the report waits for the rest.
     void GraceOver()
     {
         std::unique_lock<std::mutex> lock(mutex);
         if (over) {
             return;
         }
+        std::vector<int> cut;
         for (std::size_t index = 0; index < bridges->size(); ++index) {
-            if (checks[index] == Check::Running) {
-                LogLeftOut(*(*bridges)[index], "it had not answered " + std::to_string(VerifiedGraceMs / 1000) +
-                                                   " s after another bridge was verified");
+            if (checks[index] != Check::Running) {
+                continue;
+            }
+            LogLeftOut(*(*bridges)[index], "it had not answered " + std::to_string(VerifiedGraceMs / 1000) +
+                                               " s after another bridge was verified");
+            checks[index] = Check::Failed;
+            --running;
+            if (requests[index] != -1) {
+                cut.push_back(requests[index]);
             }
         }
-        Finish(lock);
+        if (running == 0) {
+            Finish(lock, std::move(cut));
+        } else {
+            CancelRequests(lock, std::move(cut));
+        }
     }
 
-    // Reports the verified bridges in found order; the requests still running are cancelled.
-    void Finish(std::unique_lock<std::mutex>& lock)
+    // Reports the verified bridges in found order, after cancelling `cancelled` and the requests
+    // still waited for.
+    void Finish(std::unique_lock<std::mutex>& lock, std::vector<int> cancelled = {})
     {
         over = true;
         auto usable = std::make_shared<BridgeList>();
@@ -166,21 +198,29 @@ private:
                 usable->push_back((*bridges)[index]);
             }
         }
-        CancelRunning(lock);
+        const std::vector<int> waited = WaitedFor();
+        cancelled.insert(cancelled.end(), waited.begin(), waited.end());
+        CancelRequests(lock, cancelled);
         if (report) {
             report(usable);
         }
     }
 
-    // Unlocks: a cancelled request may end at once, and its end takes the lock.
-    void CancelRunning(std::unique_lock<std::mutex>& lock)
+    // The requests sent whose end is still waited for; called with the lock held.
+    std::vector<int> WaitedFor() const
     {
-        std::vector<int> cancelled;
+        std::vector<int> found;
         for (std::size_t index = 0; index < bridges->size(); ++index) {
-            if (checks[index] == Check::Running && requests[index] != -1) {
-                cancelled.push_back(requests[index]);
+            if (Waiting(checks[index]) && requests[index] != -1) {
+                found.push_back(requests[index]);
             }
         }
+        return found;
+    }
+
+    // Unlocks: a cancelled request may end at once, and its end takes the lock.
+    void CancelRequests(std::unique_lock<std::mutex>& lock, const std::vector<int>& cancelled)
+    {
         lock.unlock();
         for (const int request : cancelled) {
             http->CancelHttpRequest(request);

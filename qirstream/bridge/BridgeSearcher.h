@@ -19,8 +19,9 @@ class IBridgeHttpClient;
 // bridge is reported only once a request to it has verified its certificate against the bridge
 // roots with its own id as the common name (that certificate is then pinned on the record): one
 // that cannot be verified could never be paired with, so the search leaves it out and logs why.
-// The found bridges are checked at once; once one is verified, the others get a short grace, so
-// that a candidate that stalls its check does not hold back the report.
+// The found bridges are checked at once; once one is verified, the candidates whose TLS handshake
+// has not yet verified a bridge's certificate get a short grace, so that a device that stalls its
+// check does not hold back the report, while a slower genuine bridge is still waited for.
 class BridgeSearcher : public IBridgeSearcher, public qirsdk::IBridgeDiscoveryCallback {
 public:
     BridgeSearcher(std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<IBridgeHttpClient> httpClient);

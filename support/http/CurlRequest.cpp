@@ -121,7 +121,8 @@ CurlRequest::CurlRequest(const HttpClientRequest& request, HttpResponseCallback 
       _verify(request.verify_ssl),
       _expected_name(request.common_name),
       _trusted_texts(request.trusted_certificates),
-      _progress(request.progress_callback) {
+      _progress(request.progress_callback),
+      _verified_connection(request.verified_connection_callback) {
     _error_buffer[0] = 0;
     _handle = curl_easy_init();
     if (_handle == nullptr) {
@@ -459,7 +460,12 @@ void CurlRequest::add_server_certificate(const std::string& pem) {
 }
 
 int CurlRequest::on_request_ready(void* request, char*, char*, int, int) {
-    static_cast<CurlRequest*>(request)->collect_chain_without_handshake();
+    auto* self = static_cast<CurlRequest*>(request);
+    self->collect_chain_without_handshake();
+    // A handshake whose verification failed never gets here; plain HTTP brings no certificate.
+    if (self->_verify && !self->_server_certificates.empty() && self->_verified_connection) {
+        self->_verified_connection();
+    }
     return CURL_PREREQFUNC_OK;
 }
 

@@ -102,6 +102,7 @@ private:
     std::string _expected_name;
     std::vector<std::string> _trusted_texts;
     std::function<void(long long, long long, long long, long long)> _progress;
+    std::function<void()> _verified_connection;
     bool _event_stream = false;
     bool _in_header = false;
     bool _body_started = false;

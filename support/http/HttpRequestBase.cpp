@@ -117,6 +117,10 @@ void HttpRequestBase::set_progress_callback(ProgressCallback callback) {
     progress_callback = std::move(callback);
 }
 
+void HttpRequestBase::set_verified_connection_callback(std::function<void()> callback) {
+    verified_connection_callback = std::move(callback);
+}
+
 void HttpRequestBase::set_download_file_path(const std::string& path) {
     download_file_path = path;
 }

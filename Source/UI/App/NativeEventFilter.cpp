@@ -126,7 +126,7 @@ void PlatformNativeEventFilter::SuspendAndWait() {
 }
 
 void PlatformNativeEventFilter::NotifyRunningInstance() {
-    if (!Util::ActivateRunningInstance()) {
+    if (!Util::RunningInstanceCameForward()) {
         Util::Log("The running instance did not answer the activation\n");
         Util::ReportUnansweringInstance();
     }

@@ -43,7 +43,8 @@ public:
     ~PlatformNativeEventFilter() override;
 
     void Start() override;
-    // Asks the program that already runs for this user to come forward.
+    // After a start found the program already running for this user: tells the user when that one
+    // did not come forward (the start's claim of the name asked it).
     void NotifyRunningInstance() override;
     bool IsOSVersionSupported() override { return true; }
 

@@ -14,6 +14,7 @@
 #include "Source/Platform/MachineInfo.h"
 #include "Source/Platform/QuitSignalHandler.h"
 #include "Source/Platform/ServiceFactories.h"
+#include "Source/Platform/SingleInstance.h"
 #include "Source/UI/App/Application.h"
 #include "Source/UI/App/NativeEventFilter.h"
 #include "Source/UI/App/TarvoApp.h"
@@ -158,6 +159,8 @@ int RunProgram(int argc, char** argv) {
 
         auto app = std::make_shared<TarvoApp>(ProgramEnvironment(switches.testMode));
         const auto endSession = [&app] {
+            // A start made from here on waits for this process to end instead of asking it to come forward.
+            Util::RefuseActivation();
             if (app) {
                 app->Shutdown();
                 app.reset();

@@ -1,6 +1,6 @@
 // The first start's search beside a device that misbehaves: the verified bridge is reported without
-// waiting out a device that stalls its check, and a bridge whose answer never ends is given up at the
-// reply limit.
+// waiting out a device that stalls its check, a second genuine bridge that answers first does not cost
+// the user's slower one its place, and a bridge whose answer never ends is given up at the reply limit.
 #include "OnboardingProgramRig.h"
 
 #include "common/sim/ChildProcess.h"
@@ -31,6 +31,10 @@ constexpr const char* kSilentDeviceConfig =
     R"("swversion":"1960","factorynew":false})";
 // What the search waits, once a bridge is verified, for the checks still running.
 constexpr auto kVerifiedGrace = 2s;
+// A second genuine bridge beside the simulator: an id of its own, its certificate from bridge roots
+// of its own, which the program is told to trust beside the simulator's.
+constexpr const char* kSecondBridge = "10.77.0.3";
+constexpr const char* kSecondBridgeId = "A1B2C3FFFE654321";
 
 class OnboardingSearchProgramTest : public OnboardingProgramTest {
 protected:
@@ -71,6 +75,21 @@ protected:
         StartDevice({bin + "qir-flood-peer", "--address", kSilentDevice, "--mdns-fakes", "1"});
     }
 
+    void StartTheSecondBridge() {
+        const auto added = ChildProcess::run(
+            {"ip", "-n", lan->bridge(), "addr", "add", std::string(kSecondBridge) + "/24", "dev", "eth0"});
+        ASSERT_EQ(added.exit_code, 0) << added.output;
+        const std::string pki = bridge_sim_pki(kSecondBridgeId);
+        const std::string roots = scratch / "simulator-roots.pem";
+        ScratchFolder::write(roots, ScratchFolder::read(roots) + ScratchFolder::read(pki + "/roots.pem"));
+        NetworkNamespace::Entered inBridge(*lanBridge);
+        secondBridge = std::make_unique<BridgeSimProcess>(
+            bridge_sim_binary(), pki,
+            std::vector<std::string>{"--fixture", bridge_sim_fixture_for("one-area.json", kSecondBridgeId), "--https",
+                                     std::string(kSecondBridge) + ":443", "--discovery", kSecondBridge});
+        ASSERT_TRUE(secondBridge->started()) << secondBridge->output();
+    }
+
     void StartDevice(const std::vector<std::string>& argv) {
         devices.push_back(std::make_unique<ChildProcess>());
         ASSERT_TRUE(devices.back()->start(lan->in_bridge(argv)));
@@ -78,6 +97,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<ChildProcess>> devices;
+    std::unique_ptr<BridgeSimProcess> secondBridge;
 };
 
 TEST_F(OnboardingSearchProgramTest, ADeviceThatHoldsItsCheckSilentDelaysTheBridgeFoundByAMomentOnly) {
@@ -105,6 +125,19 @@ TEST_F(OnboardingSearchProgramTest, ADeviceThatHoldsItsCheckSilentDelaysTheBridg
               std::string::npos)
         << ProgramOutput();
     SaveScreenshot("onboarding-found-beside-a-silent-device.png");
+}
+
+// The user's bridge answers its check 3 s late, another bridge at once: both are offered.
+TEST_F(OnboardingSearchProgramTest, TheUsersSlowBridgeIsFoundBesideAnotherBridgeThatAnswersAtOnce) {
+    ASSERT_EQ(SimulatorControl("POST", "/control/faults", R"({"path":"/api/config/","delay_ms":3000})").status, 200);
+    StartTheSecondBridge();
+    ASSERT_FALSE(HasFatalFailure());
+    StartAtTheTerms();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto took = TimeTheSearch("2 new Qir Bridges found!", kConnectLabel);
+    ASSERT_TRUE(took);
+    std::printf("two bridges, the user's 3 s late: found in %lld ms\n", static_cast<long long>(took->count()));
+    EXPECT_EQ(ProgramLog().find("left out of the search"), std::string::npos) << ProgramOutput();
 }
 
 TEST_F(OnboardingSearchProgramTest, ABridgeWhoseAnswerNeverEndsIsGivenUpAtTheReplyLimit) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../files/ScratchFolder.h"
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -77,6 +79,19 @@ inline std::string bridge_sim_pki(const std::string& bridge_id) {
 // A fixture file of tools/bridge-sim/fixtures, for the simulator's --fixture option.
 inline std::string bridge_sim_fixture(const std::string& name) {
     return std::string(CORVANE_SOURCE_DIR) + "/tools/bridge-sim/fixtures/" + name;
+}
+
+// The fixture `name` made out to another bridge id (the simulator names its certificate after the
+// id), as a file of the process's scratch folder: a second bridge beside the usual one.
+inline std::string bridge_sim_fixture_for(const std::string& name, const std::string& bridge_id) {
+    static const std::string usual = "A1B2C3FFFE123456";
+    std::string text = ScratchFolder::read(bridge_sim_fixture(name));
+    for (auto at = text.find(usual); at != std::string::npos; at = text.find(usual, at + bridge_id.size())) {
+        text.replace(at, usual.size(), bridge_id);
+    }
+    const std::string path = ScratchFolder::for_process() / (bridge_id + "-" + name);
+    ScratchFolder::write(path, text);
+    return path;
 }
 #endif
 

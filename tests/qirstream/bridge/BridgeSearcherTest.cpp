@@ -7,6 +7,7 @@
 #include "qirstream/bridge/BridgeSearcher.h"
 #include "qirstream/bridge/HttpClient.h"
 #include "support/execution/ProviderOverride.h"
+#include "support/http/TrustTable.h"
 
 #include "common/wait/SanitizerPace.h"
 
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -231,6 +233,70 @@ TEST_F(BridgeSearcherTest, ACandidateThatStallsItsCheckDoesNotHoldTheVerifiedBri
         << ::testing::PrintToString(log.all());
     EXPECT_TRUE(silent.ConnectionClosedWithin(std::chrono::seconds(5)));
 }
+
+// A second genuine bridge in the home: an id of its own, a certificate from bridge roots of its own,
+// which the search trusts beside the simulator's while the object lives.
+class SecondBridge {
+public:
+    static constexpr const char* kId = "A1B2C3FFFE654321";
+
+    SecondBridge()
+        : process(corvane::test::bridge_sim_binary(), corvane::test::bridge_sim_pki(kId),
+                  {"--fixture", corvane::test::bridge_sim_fixture_for("one-area.json", kId)}) {
+        auto roots = corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::PkiDir() + "/roots.pem"));
+        for (const auto& root :
+             corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::bridge_sim_pki(kId) + "/roots.pem"))) {
+            roots.push_back(root);
+        }
+        support::set_additional_bridge_ca_certificates(roots);
+    }
+    ~SecondBridge() {
+        support::set_additional_bridge_ca_certificates(
+            corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::PkiDir() + "/roots.pem")));
+    }
+
+    bool Started() const { return process.started(); }
+    std::shared_ptr<BridgeDiscoveryResult> Candidate() const {
+        return std::make_shared<BridgeDiscoveryResult>(kId, "127.0.0.1:" + std::to_string(process.port("https")),
+                                                       "1.62.0", "KWZ002", "Neighbour", "1962097030", false);
+    }
+
+private:
+    corvane::test::BridgeSimProcess process;
+};
+
+// The user's own bridge answers its check later than the grace while another genuine bridge answers
+// at once: its handshake has shown it to be a bridge, so it keeps its check's own time and both are
+// reported.
+class BridgeSearcherSlowBridgeTest : public BridgeSearcherTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BridgeSearcherSlowBridgeTest, TheUsersSlowBridgeIsReportedBesideAnotherThatAnsweredAtOnce) {
+    const auto own = corvane::test::SimBridge::Fresh("one-area.json");
+    ASSERT_TRUE(own->Started());
+    SecondBridge other;
+    ASSERT_TRUE(other.Started());
+    const std::string delay = std::to_string(GetParam());
+    ASSERT_EQ(own->Control("POST", "/control/faults", R"({"path":"/api/config/","delay_ms":)" + delay + "}"), 200);
+    corvane::test::LogSinkCapture log;
+    mdnsGate = std::make_shared<Gate>(qirsdk::test::Results{other.Candidate(), SimResult(own->Address())}, true);
+    auto searcher = std::make_shared<BridgeSearcher>(settings, http);
+    const auto started = std::chrono::steady_clock::now();
+    searcher->SearchNew(Recorder());
+    ASSERT_TRUE(WaitForReports(1));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(GetParam()));
+    std::vector<std::string> ids;
+    for (const auto& bridge : *reports[0]) {
+        ids.push_back(bridge->GetId());
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{corvane::test::simBridgeId, SecondBridge::kId}));
+    EXPECT_FALSE(log.contains("left out of the search")) << ::testing::PrintToString(log.all());
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerDelays, BridgeSearcherSlowBridgeTest, ::testing::Values(2500, 3000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "AnswersAfter" + std::to_string(info.param) + "ms";
+                         });
 
 // An abort while a candidate is being checked ends its check at once: nothing is reported and its
 // connection goes, rather than staying until the check's time-out.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -150,6 +151,31 @@ TEST_F(CurlTlsTest, WithoutVerificationAnyCertificateIsAcceptedSilently) {
     EXPECT_EQ(delivery.error.get_code(), HttpRequestError::SUCCESS);
     EXPECT_FALSE(log.contains("SSL: "));
     EXPECT_FALSE(delivery.response->get_certificates().empty());
+}
+
+// A handshake that verified the peer is reported before the request goes out; one that failed, or
+// one made without verification, proves nothing and is not.
+TEST_F(CurlTlsTest, OnlyAVerifiedHandshakeIsReportedAsAVerifiedConnection) {
+    struct Case {
+        const char* leaf;
+        bool verify;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"leaf-bridge-a", true, true},
+        {"leaf-wrongcn", true, false},
+        {"leaf-bridge-a-selfsigned", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        auto peer = tls_peer(c.leaf);
+        HttpClientRequest record = record_for(*peer);
+        record.verify_ssl = c.verify;
+        std::atomic<int> reports{0};
+        record.verified_connection_callback = [&reports] { ++reports; };
+        run(record);
+        EXPECT_EQ(reports.load(), c.reported ? 1 : 0);
+    }
 }
 
 TEST_F(CurlTlsTest, WithoutExpectedNameTheUrlHostIsChecked) {
