@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 
 // What the start reports for a bridge left without an entertainment area.
 constexpr const char* kNoAreaMessage = "Your Qir Bridge is not yet set up for entertainment.";
+// The report of an area list the bridge's events changed (the connect's own report names the
+// connect, and may reach the log after the remote control said "connected").
+constexpr const char* kAreasChangedByEvents = "REQUEST_TYPE_INTERNAL: ID_GROUPLIST_UPDATED";
 
 class AreaDeletedProgramTest : public ProgramWithoutBusesTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -48,9 +51,9 @@ TEST_P(AreaDeletedProgramTest, AStartOnADeletedAreaFailsVisiblyAndOnceItIsBackSt
     size_t next = 0;
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
 
-    const size_t groupReports = OccurrencesOf(ProgramLog(), "ID_GROUPLIST_UPDATED");
+    const size_t groupReports = OccurrencesOf(ProgramLog(), kAreasChangedByEvents);
     ASSERT_EQ(SimulatorControl("DELETE", "/control/entertainment/200").status, 200);
-    ASSERT_TRUE(WaitForLog("ID_GROUPLIST_UPDATED", 30s, groupReports + 1)) << ProgramOutput();
+    ASSERT_TRUE(WaitForLog(kAreasChangedByEvents, 30s, groupReports + 1)) << ProgramOutput();
     const size_t messagesShown = OccurrencesOf(ProgramLog(), kNoAreaMessage);
     client.Send(R"({"command":"start_sync","data":{"mode":")" + mode + R"("}})");
     ASSERT_TRUE(WaitForLog(kNoAreaMessage, 30s, messagesShown + 1)) << ProgramOutput();
@@ -60,9 +63,9 @@ TEST_P(AreaDeletedProgramTest, AStartOnADeletedAreaFailsVisiblyAndOnceItIsBackSt
     EXPECT_FALSE(WaitForStatus(client, next, Syncing, 0ms).has_value()) << ProgramOutput();
     EXPECT_TRUE(StreamingArea().empty());
 
-    const size_t beforeReturn = OccurrencesOf(ProgramLog(), "ID_GROUPLIST_UPDATED");
+    const size_t beforeReturn = OccurrencesOf(ProgramLog(), kAreasChangedByEvents);
     ASSERT_EQ(SimulatorControl("POST", "/control/entertainment/200/restore").status, 200);
-    ASSERT_TRUE(WaitForLog("ID_GROUPLIST_UPDATED", 30s, beforeReturn + 1)) << ProgramOutput();
+    ASSERT_TRUE(WaitForLog(kAreasChangedByEvents, 30s, beforeReturn + 1)) << ProgramOutput();
     StartStreaming(client, next, mode);
     StopStreaming(client, next);
     StartStreaming(client, next, otherMode);
