@@ -10,6 +10,7 @@
 
 #include "Source/Config/Configuration.h"
 #include "Source/Platform/Executor.h"
+#include "Source/Platform/FreedMemory.h"
 #include "Source/Platform/Log.h"
 #include "Source/UI/AppUtil.h"
 
@@ -83,6 +84,9 @@ SceneCardController::SceneCardController(QObject* parent)
     mCreatingTimer.setInterval(kCreatingNewSceneTimeoutMs);
     // The bridge may never report the new scene (a failed request): the add button comes back.
     connect(&mCreatingTimer, &QTimer::timeout, this, [this] { SetCreatingNewScene(false); });
+    mGiveBackTimer.setSingleShot(true);
+    mGiveBackTimer.setInterval(kGiveBackDelayMs);
+    connect(&mGiveBackTimer, &QTimer::timeout, this, [] { Util::GiveBackFreedMemory(); });
 }
 
 SceneCardController::~SceneCardController() {
@@ -380,6 +384,7 @@ void SceneCardController::UpdateSceneModels() {
     mCardModel->Clear();
     mBuilt = false;
     ++mGeneration;
+    GiveBackMemorySoon();
 }
 
 void SceneCardController::UpdateSceneCards() {
@@ -398,6 +403,7 @@ void SceneCardController::UpdateSceneCards() {
         const qirstream::Scene* scene = FindScene(*scenes, card->GetSceneId());
         if (scene == nullptr) {
             mCardModel->RemoveCard(t, true);
+            GiveBackMemorySoon();
             continue;
         }
         const QModelIndex row = mCardModel->index(t);

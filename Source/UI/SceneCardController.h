@@ -45,6 +45,8 @@ class SceneCardController : public QObject {
 
 public:
     static constexpr int kCreatingNewSceneTimeoutMs = 10000;
+    // How long after the last removal of cards the freed memory is handed back to the system.
+    static constexpr int kGiveBackDelayMs = 1000;
 
     explicit SceneCardController(QObject* parent = nullptr);
     ~SceneCardController() override;
@@ -121,6 +123,8 @@ private:
     void SetLoadingFromUser(bool loading);
     void SetCreatingNewSceneFromUser(bool creating);
     void DeleteObjects(std::unique_ptr<ObjectList>& list);
+    // Cards went: once no more go for a moment, what they and their scenes held is given back.
+    void GiveBackMemorySoon() { mGiveBackTimer.start(); }
     Core::Config::List<Config::SceneSequence>& Sequences() const;
 
     QPointer<QQmlContext> mContext;
@@ -144,6 +148,7 @@ private:
     int mLastAreaIndex = -1;
     bool mLastLinkedToZone = false;
     QTimer mCreatingTimer;
+    QTimer mGiveBackTimer;
 };
 
 }  // namespace Corvane
