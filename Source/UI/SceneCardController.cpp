@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Source/Config/Configuration.h"
@@ -382,6 +384,7 @@ void SceneCardController::UpdateSceneModels() {
     DeleteObjects(mScenes);
     DeleteObjects(mEntertainmentScenes);
     mCardModel->Clear();
+    mPickerSources.clear();
     mBuilt = false;
     ++mGeneration;
     GiveBackMemorySoon();
@@ -393,37 +396,35 @@ void SceneCardController::UpdateSceneCards() {
     if (!scenes) {
         return;
     }
+    // The first scene of an id is the card's, as a search of the list would find it.
+    std::unordered_map<std::string, const qirstream::Scene*> byId;
+    for (const qirstream::ScenePtr& scene : *scenes) {
+        if (scene) {
+            byId.emplace(scene->GetId(), scene.get());
+        }
+    }
+    std::unordered_set<std::string> carried;
     int t = 0;
     while (t < mCardModel->rowCount()) {
         SceneDataObject* card = mCardModel->At(t);
         if (card->GetSceneId().size() != kBridgeSceneIdLength) {
+            carried.insert(card->GetSceneId());
             ++t;
             continue;
         }
-        const qirstream::Scene* scene = FindScene(*scenes, card->GetSceneId());
-        if (scene == nullptr) {
+        const auto scene = byId.find(card->GetSceneId());
+        if (scene == byId.end()) {
+            mPickerSources.erase(card->GetSceneId());
             mCardModel->RemoveCard(t, true);
             GiveBackMemorySoon();
             continue;
         }
-        const QModelIndex row = mCardModel->index(t);
-        mCardModel->setData(row, QString::fromStdString(scene->GetName()), SceneCardListlModel::LabelRole);
-        if (scene->GetLights() && !scene->GetLights()->empty()) {
-            const ScenePickerData::Result picker =
-                mShared->picker->Build(*scene->GetLights(), card->GetColorPickerData());
-            mCardModel->setData(row, picker.data, SceneCardListlModel::ColorPickerDataRole);
-        }
+        carried.insert(card->GetSceneId());
+        RefreshCard(t, *scene->second);
         ++t;
     }
     for (const qirstream::ScenePtr& scene : *scenes) {
-        if (!scene) {
-            continue;
-        }
-        bool carried = false;
-        for (int i = 0; i < mCardModel->rowCount() && !carried; ++i) {
-            carried = mCardModel->At(i)->GetSceneId() == scene->GetId();
-        }
-        if (!carried) {
+        if (scene && carried.insert(scene->GetId()).second) {
             SceneDataObject* card = CreateSceneCard(*mShared, *scene);
             connect(card, &SceneDataObject::WasEdited, this, &SceneCardController::OnSceneCardWasEdited);
             mCardModel->AddCard(card, mCardModel->rowCount() - 1, true);
@@ -434,6 +435,25 @@ void SceneCardController::UpdateSceneCards() {
     }
     mCreatingTimer.stop();
     SetCreatingNewScene(false);
+}
+
+void SceneCardController::RefreshCard(int position, const qirstream::Scene& scene) {
+    SceneDataObject* card = mCardModel->At(position);
+    const QModelIndex row = mCardModel->index(position);
+    mCardModel->setData(row, QString::fromStdString(scene.GetName()), SceneCardListlModel::LabelRole);
+    const qirstream::LightListPtr lights = scene.GetLights();
+    if (!lights || lights->empty()) {
+        return;
+    }
+    // The bridge replaces a scene's light list when its lights change: the same list, and the
+    // picker data made from it still on the card, would give the same picker data again.
+    PickerSource& source = mPickerSources[card->GetSceneId()];
+    if (source.lights.lock() == lights && source.data.isSharedWith(card->GetColorPickerData())) {
+        return;
+    }
+    const ScenePickerData::Result picker = mShared->picker->Build(*lights, card->GetColorPickerData());
+    mCardModel->setData(row, picker.data, SceneCardListlModel::ColorPickerDataRole);
+    source = PickerSource{lights, card->GetColorPickerData()};
 }
 
 SceneDataObject* SceneCardController::GetScene(int idx, const AreaDataObject& area) const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Source/Config/SceneSequence.h"
@@ -123,6 +124,9 @@ private:
     void SetLoadingFromUser(bool loading);
     void SetCreatingNewSceneFromUser(bool creating);
     void DeleteObjects(std::unique_ptr<ObjectList>& list);
+    // Relabels the card at the position and makes its picker data again when the scene's lights
+    // changed.
+    void RefreshCard(int position, const qirstream::Scene& scene);
     // Cards went: once no more go for a moment, what they and their scenes held is given back.
     void GiveBackMemorySoon() { mGiveBackTimer.start(); }
     Core::Config::List<Config::SceneSequence>& Sequences() const;
@@ -149,6 +153,12 @@ private:
     bool mLastLinkedToZone = false;
     QTimer mCreatingTimer;
     QTimer mGiveBackTimer;
+    // Per scene id, the light list a card's picker data was last made from, and that data.
+    struct PickerSource {
+        std::weak_ptr<const qirstream::LightList> lights;
+        QVariantList data;
+    };
+    std::unordered_map<std::string, PickerSource> mPickerSources;
 };
 
 }  // namespace Corvane
