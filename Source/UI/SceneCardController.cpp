@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Source/Config/Configuration.h"
 #include "Source/Platform/Executor.h"
+#include "Source/Platform/FreedMemory.h"
 #include "Source/Platform/Log.h"
 #include "Source/UI/AppUtil.h"
 
@@ -83,6 +86,9 @@ SceneCardController::SceneCardController(QObject* parent)
     mCreatingTimer.setInterval(kCreatingNewSceneTimeoutMs);
     // The bridge may never report the new scene (a failed request): the add button comes back.
     connect(&mCreatingTimer, &QTimer::timeout, this, [this] { SetCreatingNewScene(false); });
+    mGiveBackTimer.setSingleShot(true);
+    mGiveBackTimer.setInterval(kGiveBackDelayMs);
+    connect(&mGiveBackTimer, &QTimer::timeout, this, [] { Util::GiveBackFreedMemory(); });
 }
 
 SceneCardController::~SceneCardController() {
@@ -380,8 +386,10 @@ void SceneCardController::UpdateSceneModels() {
     DeleteObjects(mScenes);
     DeleteObjects(mEntertainmentScenes);
     mCardModel->Clear();
+    mPickerSources.clear();
     mBuilt = false;
     ++mGeneration;
+    GiveBackMemorySoon();
 }
 
 void SceneCardController::UpdateSceneCards() {
@@ -391,36 +399,35 @@ void SceneCardController::UpdateSceneCards() {
         return;
     }
     const qirstream::LightListPtr lamps = lightApi->GetZoneLights();
+    // The first scene of an id is the card's, as a search of the list would find it.
+    std::unordered_map<std::string, const qirstream::Scene*> byId;
+    for (const qirstream::ScenePtr& scene : *scenes) {
+        if (scene) {
+            byId.emplace(scene->GetId(), scene.get());
+        }
+    }
+    std::unordered_set<std::string> carried;
     int t = 0;
     while (t < mCardModel->rowCount()) {
         SceneDataObject* card = mCardModel->At(t);
         if (card->GetSceneId().size() != kBridgeSceneIdLength) {
+            carried.insert(card->GetSceneId());
             ++t;
             continue;
         }
-        const qirstream::Scene* scene = FindScene(*scenes, card->GetSceneId());
-        if (scene == nullptr) {
+        const auto scene = byId.find(card->GetSceneId());
+        if (scene == byId.end()) {
+            mPickerSources.erase(card->GetSceneId());
             mCardModel->RemoveCard(t, true);
+            GiveBackMemorySoon();
             continue;
         }
-        const QModelIndex row = mCardModel->index(t);
-        mCardModel->setData(row, QString::fromStdString(scene->GetName()), SceneCardListlModel::LabelRole);
-        if (scene->GetLights() && !scene->GetLights()->empty()) {
-            const ScenePickerData::Result picker = mShared->picker->Build(
-                ScenePickerData::InLampOrder(*scene->GetLights(), lamps.get()), card->GetColorPickerData());
-            mCardModel->setData(row, picker.data, SceneCardListlModel::ColorPickerDataRole);
-        }
+        carried.insert(card->GetSceneId());
+        RefreshCard(t, *scene->second, lamps);
         ++t;
     }
     for (const qirstream::ScenePtr& scene : *scenes) {
-        if (!scene) {
-            continue;
-        }
-        bool carried = false;
-        for (int i = 0; i < mCardModel->rowCount() && !carried; ++i) {
-            carried = mCardModel->At(i)->GetSceneId() == scene->GetId();
-        }
-        if (!carried) {
+        if (scene && carried.insert(scene->GetId()).second) {
             SceneDataObject* card = CreateSceneCard(*mShared, *scene);
             connect(card, &SceneDataObject::WasEdited, this, &SceneCardController::OnSceneCardWasEdited);
             mCardModel->AddCard(card, mCardModel->rowCount() - 1, true);
@@ -431,6 +438,29 @@ void SceneCardController::UpdateSceneCards() {
     }
     mCreatingTimer.stop();
     SetCreatingNewScene(false);
+}
+
+void SceneCardController::RefreshCard(int position, const qirstream::Scene& scene,
+                                      const qirstream::LightListPtr& lamps) {
+    SceneDataObject* card = mCardModel->At(position);
+    const QModelIndex row = mCardModel->index(position);
+    mCardModel->setData(row, QString::fromStdString(scene.GetName()), SceneCardListlModel::LabelRole);
+    const qirstream::LightListPtr lights = scene.GetLights();
+    if (!lights || lights->empty()) {
+        return;
+    }
+    // The bridge replaces a scene's light list when its lights change, and the zone's list when
+    // its lamps do: the same lists, and the picker data made from them still on the card, would
+    // give the same picker data again.
+    PickerSource& source = mPickerSources[card->GetSceneId()];
+    if (source.lights.lock() == lights && source.lamps.lock() == lamps &&
+        source.data.isSharedWith(card->GetColorPickerData())) {
+        return;
+    }
+    const ScenePickerData::Result picker =
+        mShared->picker->Build(ScenePickerData::InLampOrder(*lights, lamps.get()), card->GetColorPickerData());
+    mCardModel->setData(row, picker.data, SceneCardListlModel::ColorPickerDataRole);
+    source = PickerSource{lights, lamps, card->GetColorPickerData()};
 }
 
 SceneDataObject* SceneCardController::GetScene(int idx, const AreaDataObject& area) const {

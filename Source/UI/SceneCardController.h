@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Source/Config/SceneSequence.h"
@@ -45,6 +46,8 @@ class SceneCardController : public QObject {
 
 public:
     static constexpr int kCreatingNewSceneTimeoutMs = 10000;
+    // How long after the last removal of cards the freed memory is handed back to the system.
+    static constexpr int kGiveBackDelayMs = 1000;
 
     explicit SceneCardController(QObject* parent = nullptr);
     ~SceneCardController() override;
@@ -121,6 +124,11 @@ private:
     void SetLoadingFromUser(bool loading);
     void SetCreatingNewSceneFromUser(bool creating);
     void DeleteObjects(std::unique_ptr<ObjectList>& list);
+    // Relabels the card at the position and makes its picker data again, in the order of the
+    // zone's lamps, when the scene's lights or the lamps changed.
+    void RefreshCard(int position, const qirstream::Scene& scene, const qirstream::LightListPtr& lamps);
+    // Cards went: once no more go for a moment, what they and their scenes held is given back.
+    void GiveBackMemorySoon() { mGiveBackTimer.start(); }
     Core::Config::List<Config::SceneSequence>& Sequences() const;
 
     QPointer<QQmlContext> mContext;
@@ -144,6 +152,14 @@ private:
     int mLastAreaIndex = -1;
     bool mLastLinkedToZone = false;
     QTimer mCreatingTimer;
+    QTimer mGiveBackTimer;
+    // Per scene id, the light list a card's picker data was last made from, and that data.
+    struct PickerSource {
+        std::weak_ptr<const qirstream::LightList> lights;
+        std::weak_ptr<const qirstream::LightList> lamps;
+        QVariantList data;
+    };
+    std::unordered_map<std::string, PickerSource> mPickerSources;
 };
 
 }  // namespace Corvane

@@ -131,6 +131,7 @@ Item {
     }
     Flickable {
         id: flick
+        objectName: "sceneFlick"
         anchors.fill: parent
         visible: !sceneCardController.loading
         clip: true
@@ -170,6 +171,11 @@ Item {
             cellHeight: root.sceneCardHeight + root.sceneCardCellGap
             interactive: false
             snapMode: GridView.SnapToRow
+            // The grid is as high as all its cards and the flickable scrolls it: only the cards
+            // in the flickable's view (and the grid's cache buffer) are made, not one per scene.
+            readonly property real viewTop: flick.contentY - y
+            displayMarginBeginning: -Math.max(0, Math.floor(viewTop))
+            displayMarginEnd: -Math.max(0, Math.floor(height - viewTop - flick.height))
             model: root.linkedToZone && typeof modelSceneCard !== "undefined" ? modelSceneCard : null
             displaced: Transition { NumberAnimation { properties: "x,y"; duration: 200; easing.type: Easing.InSine } }
             delegate: Item {

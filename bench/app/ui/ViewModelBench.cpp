@@ -3,11 +3,15 @@
 #include <QConicalGradient>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 #include "Source/UI/AudioDebug.h"
+#include "Source/UI/SceneCardController.h"
 #include "Source/UI/ScenePickerData.h"
+#include "tests/app/UI/UiFakes.h"
 
 namespace {
 
@@ -62,6 +66,33 @@ void BM_PickerDataReused(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PickerDataReused)->Unit(benchmark::kMicrosecond);
+
+// A bridge report on the scene list of a zone with this many scenes, of which none changed: what
+// the cards cost the GUI thread for every event-stream message that touches the zone's scenes.
+void BM_SceneCardsBridgeReport(benchmark::State& state) {
+    QTemporaryDir folder;
+    auto host = std::make_shared<UiTest::FakeSceneHost>(folder.path().toStdString());
+    auto lightApi = std::make_shared<UiTest::FakeSceneLightApi>();
+    auto scenes = std::make_shared<qirstream::SceneList>();
+    for (int i = 0; i < state.range(0); ++i) {
+        char id[40];
+        std::snprintf(id, sizeof(id), "5ce0e000-0000-4000-8000-%012d", i);
+        auto scene = std::make_shared<qirstream::Scene>();
+        scene->SetId(id);
+        scene->SetName("Scene " + std::to_string(i));
+        scene->SetLights(std::make_shared<qirstream::LightList>(Lights(3, 0)));
+        scenes->push_back(scene);
+    }
+    lightApi->SetScenes(scenes);
+    Corvane::SceneCardController controller;
+    controller.Init(nullptr, host, lightApi, nullptr);
+    controller.SetPickerImage(PickerWheel());
+    controller.UpdateSceneCards();
+    for (auto _ : state) {
+        controller.UpdateSceneCards();
+    }
+}
+BENCHMARK(BM_SceneCardsBridgeReport)->Arg(500)->Arg(1430)->Unit(benchmark::kMillisecond);
 
 // The analysis thread's energy report to the audio debug view (without an executor: no signal).
 void BM_AudioDebugEnergyReport(benchmark::State& state) {

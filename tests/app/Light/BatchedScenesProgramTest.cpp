@@ -4,6 +4,7 @@
 // the zone the scenes belong to, so the program counts that zone's scenes for its analytics
 // ("scenes_count"), which the analytics peer receives with the end of the session.
 
+#include "common/app/BridgeSceneEvents.h"
 #include "common/app/ProgramAnalyticsPeer.h"
 #include "common/program/ProgramRigTest.h"
 #include "tools/online-peer/OnlinePeer.h"
@@ -13,65 +14,15 @@
 #include <rapidjson/document.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace corvane::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The version 2 ids the simulator gives its fixture's area, zone and lamps.
-struct SimulatorIds {
-    std::string area;
-    std::string zone;
-    std::vector<std::string> lights;
-};
-
-std::optional<SimulatorIds> IdsOf(const std::string& stateText)
-{
-    rapidjson::Document state;
-    state.Parse(stateText.c_str());
-    if (state.HasParseError() || !state.IsObject() || !state.HasMember("areas") || !state.HasMember("zones") ||
-        !state.HasMember("lights") || state["areas"].Empty() || state["zones"].Empty()) {
-        return std::nullopt;
-    }
-    SimulatorIds ids{state["areas"][0]["v2id"].GetString(), state["zones"][0]["v2id"].GetString(), {}};
-    for (const auto& light : state["lights"].GetArray()) {
-        ids.lights.push_back(light["v2id"].GetString());
-    }
-    return ids;
-}
-
-// A scene resource as the bridge announces a new one: every lamp of the zone in the scene.
-std::string SceneResource(const SimulatorIds& ids, int number)
-{
-    char id[40];
-    std::snprintf(id, sizeof(id), "5ce0e000-0000-4000-8000-%012d", number);
-    std::string actions;
-    for (const std::string& light : ids.lights) {
-        actions += std::string(actions.empty() ? "" : ",") + R"({"target":{"rid":")" + light +
-                   R"(","rtype":"light"},"action":{"on":{"on":true},"dimming":{"brightness":60},)" +
-                   R"("color":{"xy":{"x":0.4,"y":0.4}}}})";
-    }
-    return std::string(R"({"id":")") + id + R"(","id_v1":"/scenes/batch)" + std::to_string(number) +
-           R"(","type":"scene","metadata":{"name":"Batch )" + std::to_string(number) + R"("},"group":{"rid":")" +
-           ids.zone + R"(","rtype":"zone"},"actions":[)" + actions + "]}";
-}
-
-// One event-stream message that adds `count` scenes, numbered from `first`.
-std::string AddScenesMessage(const SimulatorIds& ids, int first, int count)
-{
-    std::string data;
-    for (int number = first; number < first + count; ++number) {
-        data += (data.empty() ? "" : ",") + SceneResource(ids, number);
-    }
-    return R"([{"type":"add","data":[)" + data + "]}]";
-}
 
 // The "scenes_count" the program reported with the end of the session; -1 when none came.
 long long ScenesCountAtTheEnd(const corvane::peer::OnlinePeer& peer)
@@ -95,13 +46,7 @@ protected:
     {
         ids = IdsOf(SimulatorControl("GET", "/control/state").body);
         ASSERT_TRUE(ids.has_value());
-        auto& allocator = config.GetAllocator();
-        rapidjson::Value group(rapidjson::kObjectType);
-        group.AddMember("Id", rapidjson::Value(ids->area.c_str(), allocator), allocator);
-        group.AddMember("Brightness", 1.0, allocator);
-        group.AddMember("LinkedZoneId", rapidjson::Value(ids->zone.c_str(), allocator), allocator);
-        group.AddMember("BridgeId", "", allocator);
-        config["Core"]["EntertainmentGroup"].PushBack(group, allocator);
+        LinkAreaToZone(config, *ids);
     }
 
     bool Push(const std::string& message) { return SimulatorControl("POST", "/control/events", message).status == 200; }

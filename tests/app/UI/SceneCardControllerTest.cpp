@@ -270,6 +270,29 @@ TEST_F(UiSceneController, BridgeChangesUpdateRemoveAndAddCards) {
     EXPECT_EQ(StoredOrder("group-a"), (std::vector<std::string>{SceneId('a'), SceneId('c')}));
 }
 
+// A bridge report gives a card the droplets of its scene's new lights, and leaves those of a card
+// whose scene kept its lights as they are.
+TEST_F(UiSceneController, NewLightsOfAKnownSceneGiveItsCardNewDroplets) {
+    const auto kept = Scene('a', "Kept");
+    const auto changed = Scene('b', "Changed");
+    lightApi->SetScenes(std::make_shared<qirstream::SceneList>(qirstream::SceneList{kept, changed}));
+    Build(*Area(0, "group-a", true));
+    controller->UpdateSceneCards();
+    auto* model = controller->GetCardModel();
+    const QVariantList keptPicker = model->At(0)->GetColorPickerData();
+    const QVariantList oldPicker = model->At(1)->GetColorPickerData();
+
+    changed->SetLights(std::make_shared<qirstream::LightList>(
+        qirstream::LightList{Light("l1", 0.0, 1.0, 0.0), Light("l2", 1.0, 1.0, 0.0)}));
+    controller->UpdateSceneCards();
+
+    EXPECT_TRUE(model->At(0)->GetColorPickerData().isSharedWith(keptPicker));
+    const QVariantList newPicker = model->At(1)->GetColorPickerData();
+    ASSERT_EQ(newPicker.size(), 2);
+    EXPECT_NE(newPicker, oldPicker);
+    EXPECT_EQ(newPicker[0].toMap().value("rawColor").value<QColor>(), QColor(0, 255, 0));
+}
+
 TEST_F(UiSceneController, PlaySceneWarnsOnceAndAlwaysRecallsDynamically) {
     lightApi->SetScenes(std::make_shared<qirstream::SceneList>(qirstream::SceneList{Scene('a', "One")}));
     Build(*Area(0, "group-a", true));

@@ -208,6 +208,36 @@ Item {
             compare(sceneCardController.calls.length, 1)
         }
 
+        // A zone with hundreds of scenes makes the cards in view and a few rows around them, not
+        // one per scene; scrolling makes those that come into view.
+        function test_manyScenesMakeOnlyTheCardsInView() {
+            const grid = linkedGrid()
+            const flick = findChild(panel, "sceneFlick")
+            const scenes = 300
+            for (let i = 0; i < scenes; ++i)
+                modelSceneCard.insert(3, { idx: 100 + i, label: "Scene " + i, imageSrc: "", appBackgroundSrc: "",
+                                           leftGradientColor: "#ffffff", middleGradientColor: "#ffffff",
+                                           rightGradientColor: "#ffffff", dynamic: false, createNew: false,
+                                           wasEdited: false })
+            try {
+                tryCompare(grid, "count", scenes + 4)
+                const columns = Math.floor(grid.width / grid.cellWidth)
+                const made = () => grid.contentItem.children.length
+                const bound = ((flick.height + 2 * grid.cacheBuffer) / grid.cellHeight + 2) * columns
+                const last = () => findChild(grid, "card" + (grid.count - 1))
+                tryVerify(() => last() === null, 5000, "the last card is made out of view")
+                verify(made() <= bound, made() + " cards made for " + grid.count)
+                verify(findChild(grid, "card0") !== null)
+
+                flick.contentY = flick.contentHeight - flick.height
+                tryVerify(() => last() !== null, 5000, "the last card is not made in view")
+                verify(made() <= bound, made() + " cards made for " + grid.count)
+            } finally {
+                modelSceneCard.remove(3, scenes)
+                flick.contentY = 0
+            }
+        }
+
         function test_galleryStartsWithAllTenAndReportsTheChoice() {
             const gallery = findChild(defaults, "gallery")
             compare(gallery.getSelectedScenes(), [true, true, true, true, true, true, true, true, true, true])
