@@ -23,21 +23,42 @@ std::vector<int> DrainIds(QirAPI& api) {
     return ids;
 }
 
+// A simulator with DTLS, and the light API's SDK object streaming its area.
+struct StreamingRig {
+    struct TrustTheSimulatorsRoots {
+        TrustTheSimulatorsRoots() { corvane::test::SimBridge::Get("one-area.json"); }
+    };
+
+    StreamingRig()
+        : sim{corvane::test::bridge_sim_binary(),
+              corvane::test::PkiDir(),
+              {"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--link-pressed"},
+              BridgeSimProcess::Dtls::on} {}
+
+    void StartStreaming() {
+        ASSERT_TRUE(sim.started());
+        sdk = rig.api->GetSdk();
+        sdk->GetConfig()->GetStreamSettings()->SetStreamingPort(sim.port("dtls"));
+        sdk->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
+        ASSERT_TRUE(sdk->IsBridgeReady()) << sdk->GetBridgeStatus();
+        rig.api->Activate(false);
+        ASSERT_TRUE(sdk->IsBridgeStreaming()) << sdk->GetBridgeStatus();
+        ASSERT_TRUE(corvane::test::AreaActive(sim));
+    }
+
+    TrustTheSimulatorsRoots trust;
+    BridgeSimProcess sim;
+    Qir::test::LightApiRig rig;
+    std::shared_ptr<QirAPI::QirStreamCustom> sdk;
+};
+
 // A streaming session over DTLS with the simulator, ended by the loss of every network link.
 TEST(StreamingTearDownTest, NetworkLossWhileStreamingQueuesStreamingThenBridgeDisconnected) {
-    corvane::test::SimBridge::Get("one-area.json");  // trusts the simulator's roots
-    BridgeSimProcess sim{corvane::test::bridge_sim_binary(), corvane::test::PkiDir(),
-                         {"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--link-pressed"},
-                         BridgeSimProcess::Dtls::on};
-    ASSERT_TRUE(sim.started());
-    Qir::test::LightApiRig rig;
-    const auto sdk = rig.api->GetSdk();
-    sdk->GetConfig()->GetStreamSettings()->SetStreamingPort(sim.port("dtls"));
-    sdk->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
-    ASSERT_TRUE(sdk->IsBridgeReady()) << sdk->GetBridgeStatus();
-    rig.api->Activate(false);
-    ASSERT_TRUE(sdk->IsBridgeStreaming()) << sdk->GetBridgeStatus();
-    ASSERT_TRUE(corvane::test::AreaActive(sim));
+    StreamingRig streaming;
+    ASSERT_NO_FATAL_FAILURE(streaming.StartStreaming());
+    BridgeSimProcess& sim = streaming.sim;
+    Qir::test::LightApiRig& rig = streaming.rig;
+    const auto sdk = streaming.sdk;
     DrainIds(*rig.api);
 
     const auto start = std::chrono::steady_clock::now();
@@ -60,18 +81,11 @@ TEST(StreamingTearDownTest, NetworkLossWhileStreamingQueuesStreamingThenBridgeDi
 // The stop at the tear-down after a network loss is refused: the SDK object made in place of the
 // stopped one takes the area over and releases it once the network is back and the bridge answers.
 TEST(StreamingTearDownTest, AnAreaWhoseStopWasRefusedAtANetworkLossIsReleasedWhenTheNetworkIsBack) {
-    corvane::test::SimBridge::Get("one-area.json");  // trusts the simulator's roots
-    BridgeSimProcess sim{corvane::test::bridge_sim_binary(),
-                         corvane::test::PkiDir(),
-                         {"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--link-pressed"},
-                         BridgeSimProcess::Dtls::on};
-    ASSERT_TRUE(sim.started());
-    Qir::test::LightApiRig rig;
-    const auto sdk = rig.api->GetSdk();
-    sdk->GetConfig()->GetStreamSettings()->SetStreamingPort(sim.port("dtls"));
-    sdk->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
-    rig.api->Activate(false);
-    ASSERT_TRUE(sdk->IsBridgeStreaming()) << sdk->GetBridgeStatus();
+    StreamingRig streaming;
+    ASSERT_NO_FATAL_FAILURE(streaming.StartStreaming());
+    BridgeSimProcess& sim = streaming.sim;
+    Qir::test::LightApiRig& rig = streaming.rig;
+    const auto sdk = streaming.sdk;
 
     const std::string refuseTheArea =
         R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*","status":503})";
