@@ -29,7 +29,7 @@ namespace {
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
 // Pixel (x, y) of a locked bitmap's view as 0xRRGGBB.
-std::uint32_t PixelAt(Graphics::IBitmap& bitmap, int x, int y)
+std::uint32_t LockedViewPixelAt(Graphics::IBitmap& bitmap, int x, int y)
 {
     std::uint32_t stride;
     int width, height, bpp;
@@ -55,7 +55,7 @@ int Mismatches(Graphics::IBitmap& bitmap, int x1, int y1, int x2, int y2, std::u
     int wrong = 0;
     for (int y = y1; y < y2; ++y) {
         for (int x = x1; x < x2; ++x) {
-            wrong += Near(PixelAt(bitmap, x, y), rgb) ? 0 : 1;
+            wrong += Near(LockedViewPixelAt(bitmap, x, y), rgb) ? 0 : 1;
         }
     }
     return wrong;
@@ -132,7 +132,7 @@ public:
             bitmap->GetRect(x, y, w, h, false);
             sizes.emplace_back(w, h);
             EXPECT_TRUE(bitmap->Lock());
-            colours.push_back(PixelAt(*bitmap, w / 2, h / 2));
+            colours.push_back(LockedViewPixelAt(*bitmap, w / 2, h / 2));
             bitmap->Unlock();
         }
         threads.push_back(std::this_thread::get_id());
@@ -163,7 +163,7 @@ std::uint32_t MiddleColour(Graphics::IBitmap& frame)
     int x, y, w, h;
     frame.GetRect(x, y, w, h, true);
     EXPECT_TRUE(frame.Lock());
-    const std::uint32_t colour = PixelAt(frame, w / 2, h / 2);
+    const std::uint32_t colour = LockedViewPixelAt(frame, w / 2, h / 2);
     frame.Unlock();
     return colour;
 }
@@ -472,7 +472,7 @@ TEST_F(X11Capture, MonitorsPastTheScreensEdgeGiveWholeFramesBlackBeyondIt)
         ASSERT_TRUE(frame->Lock());
         for (const Probe& probe : row.probes) {
             const std::uint32_t found =
-                PixelAt(*frame, static_cast<int>(probe.x * w), static_cast<int>(probe.y * h));
+                LockedViewPixelAt(*frame, static_cast<int>(probe.x * w), static_cast<int>(probe.y * h));
             EXPECT_TRUE(Near(found, probe.colour)) << std::hex << found << " at " << probe.x << ", " << probe.y;
         }
         frame->Unlock();

@@ -23,7 +23,7 @@
 namespace Corvane {
 namespace {
 
-Util::Process App(int64_t pid, const std::wstring& path, const std::wstring& title) {
+Util::Process ProcessPlaying(int64_t pid, const std::wstring& path, const std::wstring& title) {
     Util::Process process;
     process.pid = pid;
     process.path = path;
@@ -47,9 +47,9 @@ TEST(AudioUsageStatistics, TheKnownApplicationInFrontElseEveryKnownOneThatRuns) 
         std::vector<Util::Process> running;
         std::map<std::string, int> counted;  // rises of the named entries after one sample
     };
-    const Util::Process spotify = App(11, L"/usr/bin/spotify", L"Spotify Premium");
-    const Util::Process vlc = App(12, L"/usr/bin/vlc", L"song.mp3 - VLC media player");
-    const Util::Process editor = App(13, L"/usr/bin/gedit", L"notes.txt");
+    const Util::Process spotify = ProcessPlaying(11, L"/usr/bin/spotify", L"Spotify Premium");
+    const Util::Process vlc = ProcessPlaying(12, L"/usr/bin/vlc", L"song.mp3 - VLC media player");
+    const Util::Process editor = ProcessPlaying(13, L"/usr/bin/gedit", L"notes.txt");
     const Case cases[] = {
         {"known in front: the others are not looked at", spotify, {spotify, vlc}, {{"Spotify", 1}, {"VLC", 0}}},
         {"unknown in front: each known one that runs, once", editor, {editor, vlc, spotify, vlc},
