@@ -63,7 +63,7 @@ std::vector<Exemption> ColourPickerFixture::OverThePicker() {
     return {{Type("WINDOW_Header"), "a", "the window's title strip lies under the open colour picker, as designed"}};
 }
 
-std::optional<ItemTree> ColourPickerFixture::WalkTo(const WalkedScreen& screen) {
+std::optional<ItemTree> ColourPickerFixture::WalkTo(const WalkedScreen& screen, std::chrono::milliseconds timeout) {
     if (!Perform(screen))
         return std::nullopt;
     // A picker that opens is judged once its wheel shows. What the steps bring is judged once it
@@ -75,7 +75,7 @@ std::optional<ItemTree> ColourPickerFixture::WalkTo(const WalkedScreen& screen) 
         const QRectF window(0, 0, t.geometry.width(), t.geometry.height());
         return shown != nullptr && window.contains(shown->rect.center()) &&
                (!screen.hides || FindShown(t, *screen.hides) == nullptr) && (!opensThePicker || WheelPainted(t));
-    });
+    }, timeout);
     if (!tree) {
         ADD_FAILURE() << screen.name << ": (d) the steps did not show " << screen.shows.Name();
         if (const auto shown = Look())

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QPointF>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,7 +53,8 @@ protected:
     static std::vector<Exemption> OverThePicker();
 
     // Runs a row of the walk: its clicks, then what it shows, its controls and texts checked.
-    std::optional<ItemTree> WalkTo(const WalkedScreen& screen);
+    std::optional<ItemTree> WalkTo(const WalkedScreen& screen,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
     // The window's point over a point of the wheel's picture, and back.
     static QPointF OnWindow(const ItemTree& tree, const QPointF& onWheel);

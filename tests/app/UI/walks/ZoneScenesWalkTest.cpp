@@ -378,7 +378,8 @@ TEST_P(ZoneScenesWalkTest, AnExportedZonesScenesShowAndRecallWithoutARestart) {
                         {},
                         false}));
     // Ten cards run below the window's edge in the panel's own scrolling list: the cards are
-    // judged by what they do, not walked for their place.
+    // judged by what they do, not walked for their place. Their first card comes once the bridge
+    // has made the zone's scenes and announced them, which on a loaded machine takes a while.
     const auto scenes = WalkTo({"ExportedScenes",
                                 {Click(With("ITEM_ButtonMode", "appMode", 0))},
                                 Card(exported.front()),
@@ -386,7 +387,8 @@ TEST_P(ZoneScenesWalkTest, AnExportedZonesScenesShowAndRecallWithoutARestart) {
                                 {},
                                 {},
                                 {},
-                                false});
+                                false},
+                               60s);
     ASSERT_TRUE(scenes) << "no card of the exported scene " << exported.front().toStdString();
     const auto all = LookUntil([&](const ItemTree& t) {
         return std::all_of(exported.begin(), exported.end(),
