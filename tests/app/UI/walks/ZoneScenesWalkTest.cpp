@@ -270,7 +270,7 @@ protected:
                 plate = PlateShades(t);
                 return SameShades(plate, lamps);
             },
-            10s);
+            15s);
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
         if (const auto last = Look())
@@ -411,24 +411,9 @@ TEST_P(ZoneScenesWalkTest, ACardsDeletePictureShowsAndAnEditShowsTheLampsOnTheAr
     ASSERT_TRUE(WalkTo({"CardOptions", {Hover(Card("Relax"))}, Named("deleteButton"), {}, {}, {}}));
     ExpectTheDeletePictureShows();
 
-    const auto picker = WalkTo({"SceneEdit", {Click(Named("editButton"))}, Picker("OpenEdit"), {}, {}, {}, {}, false});
-    ASSERT_TRUE(picker);
-    const auto droplets = LookUntil([&](const ItemTree& t) { return !Droplets(t).empty(); });
-    ASSERT_TRUE(droplets);
-    ASSERT_FALSE(DragALightsDroplet(*droplets, kGreenOnTheWheel).empty());
-    ASSERT_TRUE(
-        WalkTo({"SceneEdited", {Click(Named("saveButton"))}, Card("Relax"), Picker("OpenEdit"), {}, {}, {}, false}));
-    std::vector<Shade> lamps, plate;
-    const auto shown = LookUntil(
-        [&](const ItemTree& t) {
-            lamps = LampShades();
-            plate = PlateShades(t);
-            return SameShades(plate, lamps);
-        },
-        15s);
-    if (const auto last = Look())
-        SavePicture(*last, "PlateAfterTheEdit");
-    EXPECT_TRUE(shown) << "the plate shows" << ShadesText(plate) << ", the lamps" << ShadesText(lamps);
+    std::chrono::steady_clock::time_point saved;
+    ASSERT_NO_FATAL_FAILURE(EditAndSave("Relax", kGreenOnTheWheel, saved));
+    ExpectThePlateShowsTheLamps("AfterTheEdit", saved);
 }
 
 // Every saved edit shows on the area plate as on the lamps: an edit of the current card, of
