@@ -68,7 +68,10 @@ bool ProgramRigTest::ConnectWithTheBridgeUp(RemoteClient& client, size_t& next) 
 }
 
 bool ProgramRigTest::StartVideoSession(RemoteClient& client, size_t& next) {
-    if (!ConnectWithTheBridgeUp(client, next)) return false;
+    return ConnectWithTheBridgeUp(client, next) && StartVideoOnTheBridgeUp(client, next);
+}
+
+bool ProgramRigTest::StartVideoOnTheBridgeUp(RemoteClient& client, size_t& next) {
     simulator->control("DELETE", "/control/frames");
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
     return WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }).has_value() &&

@@ -69,6 +69,8 @@ protected:
     // Connects, waits for the bridge, starts a Video session and waits until frames reach the
     // simulator; `next` is then past the "syncing" status.
     bool StartVideoSession(RemoteClient& client, size_t& next);
+    // The same once a status has said the bridge is up: no further status is waited for first.
+    bool StartVideoOnTheBridgeUp(RemoteClient& client, size_t& next);
 
     // The program's widest visible window (its main window) as xdotool names it; empty while it
     // shows none.
