@@ -157,7 +157,7 @@ TEST_P(SceneCardsMemoryProgramTest, ScenesCostWhatTheirCardsNeedAndDeletingThemG
     rowHeight = GridHeight(*built);
     const bool scenesScreen = !GetParam().videoSyncs;
     if (GetParam().videoSyncs) {
-        ASSERT_TRUE(StartVideoOnTheBridgeUp(client, next)) << ProgramOutput();
+        ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
     }
     const int64_t idle = SteadyResidentBytes();
 
