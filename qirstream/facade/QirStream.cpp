@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 #include <utility>
 
 namespace qirstream {
@@ -271,13 +272,35 @@ void QirStream::WaitUntilFinished()
 
 void QirStream::WaitForQueuedRequests()
 {
+    DrainQueueUntil(std::chrono::steady_clock::now() + QueueDrainLimit);
+}
+
+bool QirStream::DrainQueueUntil(std::chrono::steady_clock::time_point deadline)
+{
     if (IsShutDown) {
-        return;
+        return true;
     }
     auto taken = std::make_shared<std::promise<void>>();
     auto future = taken->get_future();
     MessageDispatcher->Queue([taken] { taken->set_value(); });
-    future.wait_for(QueueDrainLimit);
+    return future.wait_until(deadline) == std::future_status::ready;
+}
+
+bool QirStream::WaitForRequestsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    // A request that came while a procedure of the flow's own ran is queued again when that one
+    // ends: the queue is drained again until no procedure runs.
+    constexpr std::chrono::milliseconds procedurePoll{10};
+    while (DrainQueueUntil(deadline)) {
+        if (IsShutDown || ConnectFront->GetConnectionOutcome() != ConnectionOutcome::Busy) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() + procedurePoll >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(procedurePoll);
+    }
+    return false;
 }
 
 void QirStream::ConnectToBridge()

@@ -13,6 +13,7 @@
 #include "qirstream/transport/IStream.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,6 +97,10 @@ public:
     void RenderSingleFrame() override;
     void Deactivate() override;
     void DeactivateAsync() override;
+    // Waits until the requests asked so far have been handled (a deactivation asked for before: its
+    // stop answered or given up) and no connection procedure runs, or until the deadline; false when
+    // the deadline came first.
+    bool WaitForRequestsUntil(std::chrono::steady_clock::time_point deadline);
 
     void AcquireMixerLock() override;
     void ReleaseMixerLock() override;
@@ -147,6 +152,7 @@ private:
     std::int32_t MonitorInterval(const Bridge& bridge) const;
     // Blocks until the dispatcher has taken every request queued so far (bounded).
     void WaitForQueuedRequests();
+    bool DrainQueueUntil(std::chrono::steady_clock::time_point deadline);
     void WaitUntilFinished();
     bool IsSessionRunning();
     void StopStreamingNow();

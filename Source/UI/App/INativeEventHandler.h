@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 namespace UI {
 
 // System power and session events, delivered on the GUI thread by the native event filter. The
@@ -15,6 +18,11 @@ public:
     virtual void OnSessionUnlock() = 0;
     virtual void OnAppActivate() = 0;
     virtual void OnDeviceChange() = 0;
+    // Asked on the GUI thread right after OnSuspend: what the sleep waits for besides, run on the
+    // filter's own thread with the sleep's deadline (the stop of the session OnSuspend ended, sent
+    // by another worker); empty when there is nothing to wait for.
+    using SleepWait = std::function<void(std::chrono::steady_clock::time_point deadline)>;
+    virtual SleepWait SuspendedSessionWait() = 0;
 };
 
 }  // namespace UI

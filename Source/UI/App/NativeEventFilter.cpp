@@ -24,10 +24,12 @@ struct PlatformNativeEventFilter::SuspendHandOff {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
+    INativeEventHandler::SleepWait wait;
 
-    void Finish() {
+    void Finish(INativeEventHandler::SleepWait then = {}) {
         std::lock_guard<std::mutex> lock(mutex);
         done = true;
+        wait = std::move(then);
         finished.notify_all();
     }
 };
@@ -101,7 +103,8 @@ void PlatformNativeEventFilter::Post(void (INativeEventHandler::*operation)()) {
 
 void PlatformNativeEventFilter::SuspendAndWait() {
     // The source lets the system sleep when this returns: only after the GUI thread has stopped
-    // the session (and with it released the area), or after the limit.
+    // the session and the bridge worker has released the area, or after the limit.
+    const auto deadline = std::chrono::steady_clock::now() + kSuspendWaitLimit;
     const auto handOff = std::make_shared<SuspendHandOff>();
     {
         std::lock_guard<std::mutex> lock(mHandOffMutex);
@@ -113,13 +116,20 @@ void PlatformNativeEventFilter::SuspendAndWait() {
         [target, handOff] {
             if (const auto locked = target.lock()) {
                 locked->OnSuspend();
+                handOff->Finish(locked->SuspendedSessionWait());
+            } else {
+                handOff->Finish();
             }
-            handOff->Finish();
         },
         Qt::QueuedConnection);
+    INativeEventHandler::SleepWait wait;
     {
         std::unique_lock<std::mutex> lock(handOff->mutex);
-        handOff->finished.wait_for(lock, kSuspendWaitLimit, [&] { return handOff->done; });
+        handOff->finished.wait_until(lock, deadline, [&] { return handOff->done; });
+        wait = std::move(handOff->wait);
+    }
+    if (wait) {
+        wait(deadline);
     }
     std::lock_guard<std::mutex> lock(mHandOffMutex);
     mPendingSuspend.reset();

@@ -35,7 +35,8 @@ public:
 // PrepareForShutdown, the session's Lock and Unlock) on the source's own thread, and a second
 // start's request to come forward from the session bus and the kernel's graphics device events;
 // they are handed to the handler on the GUI thread. The system sleeps only once the handler's OnSuspend has
-// returned. The filter holds the handler weakly, so it may outlive it.
+// returned and what it asked the bridge has been answered (SuspendedSessionWait), 5 s at most. The
+// filter holds the handler weakly, so it may outlive it.
 class PlatformNativeEventFilter : public NativeEventFilter {
 public:
     PlatformNativeEventFilter(std::weak_ptr<INativeEventHandler> handler,

@@ -413,6 +413,7 @@ public:
     void OnKeyDown(int32_t specialKey, uint32_t scanCode) override;
     // UI::INativeEventHandler
     void OnSuspend() override;
+    SleepWait SuspendedSessionWait() override;
     void OnResume() override;
     void OnPowerOff() override;
     void OnSessionLock() override;

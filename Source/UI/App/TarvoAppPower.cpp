@@ -2,12 +2,15 @@
 
 #include "Source/Analytics/AnalyticsClient.h"
 #include "Source/Config/Configuration.h"
+#include "Source/Light/IQirAPI.h"
+#include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/DeviceLightingClient.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/MachineInfo.h"
 #include "Source/UI/App/PlatformAppHelpers.h"
 #include "Source/UI/Settings.h"
 #include "Source/UI/UserMessageManager.h"
+#include "qirstream/facade/QirStream.h"
 
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
@@ -48,6 +51,17 @@ void TarvoApp::OnSuspend() {
     if (mDeviceLightingClient) {
         mDeviceLightingClient->Suspend();
     }
+}
+
+// The suspend's stop is queued to the bridge worker: the sleep waits until the worker has handled it.
+UI::INativeEventHandler::SleepWait TarvoApp::SuspendedSessionWait() {
+    const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
+    const std::weak_ptr<qirstream::QirStream> stream = api ? api->GetStream() : nullptr;
+    return [stream](std::chrono::steady_clock::time_point deadline) {
+        if (const auto current = stream.lock()) {
+            current->WaitForRequestsUntil(deadline);
+        }
+    };
 }
 
 void TarvoApp::OnResume() {

@@ -155,16 +155,26 @@ TEST_F(DesktopEventsProgramTest, SleepReleasesTheAreaBeforeTheInhibitorAndWakeRe
     const int taken = logind->InhibitorsTaken();
     ASSERT_GE(taken, 1) << "the program holds the sleep back";
     ASSERT_EQ(logind->InhibitorsReleased(), 0);
+    // The bridge answers the area's stop a second after it came: the sleep waits for the answer.
+    constexpr int64_t stopAnswerDelayMs = 1000;
+    ASSERT_EQ(simulator
+                  ->control("POST", "/control/faults",
+                            R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*","delay_ms":)" +
+                                std::to_string(stopAnswerDelayMs) + "}")
+                  .status,
+              200);
 
     logind->PrepareForSleep(true);
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return logind->InhibitorsReleased() == taken; }, 15s)) << ProgramOutput();
     EXPECT_TRUE(WaitForLog("Suspending: pause streaming...\n", 5s)) << ProgramOutput();
-    const int64_t released = AreaReleaseTime(*simulator);
-    ASSERT_GE(released, 0) << simulator->control("GET", "/control/requests").body;
+    const int64_t stopReceived = AreaReleaseTime(*simulator);
+    ASSERT_GE(stopReceived, 0) << simulator->control("GET", "/control/requests").body;
     const auto times = logind->InhibitorReleaseTimes();
     for (int index = 0; index < taken; ++index) {
-        EXPECT_LE(released, times[static_cast<size_t>(index)]) << "inhibitor " << index << " let go before the area was released";
+        EXPECT_LE(stopReceived + stopAnswerDelayMs, times[static_cast<size_t>(index)])
+            << "inhibitor " << index << " let go before the bridge answered the area's stop";
     }
+    simulator->control("DELETE", "/control/faults");
 
     logind->PrepareForSleep(false);
     EXPECT_TRUE(TestQt::RunEventsUntil([&] { return logind->InhibitorsTaken() >= 2 * taken; }, 10s))

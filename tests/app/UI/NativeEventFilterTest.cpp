@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -39,12 +41,21 @@ public:
     void OnSessionUnlock() override { Record("unlock"); }
     void OnAppActivate() override { Record("activate"); }
     void OnDeviceChange() override { Record("device-change"); }
+    // The sleep's wait for the session's stop runs on the source's thread, with the sleep's deadline.
+    SleepWait SuspendedSessionWait() override {
+        Record("wait-asked");
+        return [this](std::chrono::steady_clock::time_point deadline) {
+            EXPECT_NE(std::this_thread::get_id(), guiThread) << "the wait holds the GUI thread";
+            waitDeadline = deadline;
+        };
+    }
     void Record(const char* event) {
         EXPECT_EQ(std::this_thread::get_id(), guiThread) << "delivered off the GUI thread";
         events.emplace_back(event);
     }
     std::thread::id guiThread = std::this_thread::get_id();
     std::vector<std::string> events;
+    std::optional<std::chrono::steady_clock::time_point> waitDeadline;
 };
 
 void ProcessEventsFor(int milliseconds) {
@@ -70,12 +81,16 @@ TEST(NativeEventFilter, SleepWaitsForTheGuiThreadsSuspendAndWakeIsPosted) {
     filter.Start();
     ASSERT_TRUE(source);
 
-    // The source lets the system sleep when its callback returns: only after OnSuspend ran.
+    // The source lets the system sleep when its callback returns: only after OnSuspend ran and the
+    // wait it asked for has run, within the sleep's 5 s.
     std::atomic<bool> sleepReturned{false};
     std::vector<std::string> eventsWhenSleepReturned;
+    std::optional<std::chrono::steady_clock::time_point> deadlineWhenSleepReturned;
+    const auto sleepAsked = std::chrono::steady_clock::now();
     std::thread sourceThread([&] {
         source(true);
         eventsWhenSleepReturned = handler->events;
+        deadlineWhenSleepReturned = handler->waitDeadline;
         sleepReturned = true;
         source(false);
     });
@@ -85,9 +100,12 @@ TEST(NativeEventFilter, SleepWaitsForTheGuiThreadsSuspendAndWakeIsPosted) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     sourceThread.join();
-    EXPECT_EQ(eventsWhenSleepReturned, (std::vector<std::string>{"suspend"}));
+    EXPECT_EQ(eventsWhenSleepReturned, (std::vector<std::string>{"suspend", "wait-asked"}));
+    ASSERT_TRUE(deadlineWhenSleepReturned.has_value()) << "the sleep did not wait for the session's stop";
+    EXPECT_GE(*deadlineWhenSleepReturned, sleepAsked + std::chrono::seconds(5));
+    EXPECT_LE(*deadlineWhenSleepReturned, std::chrono::steady_clock::now() + std::chrono::seconds(5));
     ProcessEventsFor(50);
-    EXPECT_EQ(handler->events, (std::vector<std::string>{"suspend", "resume"}));
+    EXPECT_EQ(handler->events, (std::vector<std::string>{"suspend", "wait-asked", "resume"}));
 }
 
 TEST(NativeEventFilter, PowerOffLockAndUnlockReachTheHandlerInOrder) {

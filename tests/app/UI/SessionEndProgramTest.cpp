@@ -32,20 +32,16 @@ protected:
         return simulator->control("GET", "/control/state").body.find("\"active\":true") != std::string::npos;
     }
 
-    // The requests of this method and path that the simulator has received, also those it still
-    // holds; a path ending in "*" stands for every path it begins, as in the simulator's faults.
+    // The requests of this method and path that the simulator has received, also those it still holds.
     int RequestsTo(const std::string& method, const std::string& path) const {
         rapidjson::Document requests;
         requests.Parse(simulator->control("GET", "/control/requests").body.c_str());
         int count = 0;
         if (requests.HasParseError() || !requests.IsArray()) return count;
-        const bool prefix = !path.empty() && path.back() == '*';
-        const std::string wanted = prefix ? path.substr(0, path.size() - 1) : path;
         for (const auto& request : requests.GetArray()) {
-            if (!request.HasMember("method") || !request.HasMember("path") || request["method"] != method.c_str())
-                continue;
-            const std::string seen = request["path"].GetString();
-            if (prefix ? seen.rfind(wanted, 0) == 0 : seen == wanted) ++count;
+            if (request.HasMember("method") && request.HasMember("path") && request["method"] == method.c_str() &&
+                request["path"] == path.c_str())
+                ++count;
         }
         return count;
     }
@@ -210,33 +206,38 @@ void PrintTo(const SilentBridgeRequest& request, std::ostream* out) {
 class QuitWithASilentBridgeProgramTest : public SessionEndProgramTest,
                                          public ::testing::WithParamInterface<SilentBridgeRequest> {
 protected:
+    // The fault holds every request it matches; its count goes down with each one, which tells
+    // the test that a request is held (a request that came just before the fault may be, too).
+    static constexpr int kHoldCount = 1000000;
+
     bool Hang(const SilentBridgeRequest& silent) const {
-        const std::string fault =
-            R"({"method":")" + silent.method + R"(","path":")" + silent.path + R"(","action":"hang"})";
+        const std::string fault = R"({"method":")" + silent.method + R"(","path":")" + silent.path +
+                                  R"(","action":"hang","count":)" + std::to_string(kHoldCount) + "}";
         return simulator->control("POST", "/control/faults", fault).status == 200;
+    }
+
+    int HeldRequests() const {
+        rapidjson::Document faults;
+        faults.Parse(simulator->control("GET", "/control/faults").body.c_str());
+        if (faults.HasParseError() || !faults.IsArray() || faults.Empty() || !faults[0].HasMember("count")) return 0;
+        return kHoldCount - faults[0]["count"].GetInt();
     }
 
     // Brings the program to the moment of the quit: syncing with the request held, or waiting for it.
     void QuitWhenHeld(const SilentBridgeRequest& silent, RemoteClient& client, size_t& next) {
-        // A request that reaches the bridge once the fault is in place is held.
         if (silent.held == Held::AreaStart) {
             ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
             ASSERT_TRUE(Hang(silent));
-            const int before = RequestsTo(silent.method, silent.path);
             client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
-            ASSERT_TRUE(WaitUntil([&] { return RequestsTo(silent.method, silent.path) > before; },
-                                  30s * kSanitizerWaitFactor))
-                << ProgramOutput();
+            ASSERT_TRUE(WaitUntil([&] { return HeldRequests() > 0; }, 30s * kSanitizerWaitFactor)) << ProgramOutput();
             return;
         }
         ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
         ASSERT_TRUE(Hang(silent));
-        const int before = RequestsTo(silent.method, silent.path);
         if (silent.held == Held::ConnectionCheck) {
-            // The program checks the connection every 15 s: quit while a check is held.
-            ASSERT_TRUE(WaitUntil([&] { return RequestsTo(silent.method, silent.path) > before; },
-                                  30s * kSanitizerWaitFactor))
-                << ProgramOutput();
+            // The program checks the connection every 15 s, and at once when its session has started:
+            // quit while a check is held.
+            ASSERT_TRUE(WaitUntil([&] { return HeldRequests() > 0; }, 30s * kSanitizerWaitFactor)) << ProgramOutput();
         }
     }
 };

@@ -62,13 +62,24 @@ std::optional<ProgramStatus> ProgramRigTest::WaitForStatus(RemoteClient& client,
     return found;
 }
 
+bool ProgramRigTest::NewestStatusSays(const RemoteClient& client, const std::string& state) {
+    for (auto message = client.messages.rbegin(); message != client.messages.rend(); ++message) {
+        if (const auto status = ParseProgramStatus(*message)) return status->state == state;
+    }
+    return false;
+}
+
 bool ProgramRigTest::ConnectWithTheBridgeUp(RemoteClient& client, size_t& next) {
     const auto bridgeUp = [](const ProgramStatus& s) { return s.state == "bridge_connected"; };
     return Connect(client) && WaitForStatus(client, next, bridgeUp).has_value();
 }
 
 bool ProgramRigTest::StartVideoSession(RemoteClient& client, size_t& next) {
-    if (!ConnectWithTheBridgeUp(client, next)) return false;
+    if (client.Connected() && NewestStatusSays(client, "bridge_connected")) {
+        next = client.messages.size();
+    } else if (!ConnectWithTheBridgeUp(client, next)) {
+        return false;
+    }
     simulator->control("DELETE", "/control/frames");
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
     return WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }).has_value() &&

@@ -66,8 +66,11 @@ protected:
                                                std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Connects, then waits until a status says the program is connected to the bridge.
     bool ConnectWithTheBridgeUp(RemoteClient& client, size_t& next);
+    // Whether the newest status the client has received is in this state.
+    static bool NewestStatusSays(const RemoteClient& client, const std::string& state);
     // Connects, waits for the bridge, starts a Video session and waits until frames reach the
-    // simulator; `next` is then past the "syncing" status.
+    // simulator; `next` is then past the "syncing" status. A client whose newest status already
+    // says the bridge is up (a fixture connected it) starts at once: a status comes only with a change.
     bool StartVideoSession(RemoteClient& client, size_t& next);
 
     // The program's widest visible window (its main window) as xdotool names it; empty while it

@@ -153,6 +153,7 @@ class FakeDispatcher : public IMessageDispatcher {
 public:
     explicit FakeDispatcher(std::shared_ptr<Journal> journal) : journal(std::move(journal)) {}
     void Queue(std::function<void()> callable) override {
+        ++queued;
         if (running) {
             callable();
         } else {
@@ -170,6 +171,7 @@ public:
 
     std::shared_ptr<Journal> journal;
     std::atomic<bool> running{false};
+    std::atomic<int> queued{0};
     std::deque<std::function<void()>> kept;
 };
 
@@ -296,13 +298,14 @@ public:
     }
     void WaitUntilFinished() override { journal->Add("connect.Wait"); }
     bool IsFinished() override { return true; }
-    int GetConnectionOutcome() override { return ConnectionOutcome::ReadyToStream; }
+    int GetConnectionOutcome() override { return outcome; }
 
     void Deliver(const FeedbackMessage& message) { feedback(message); }
 
     std::shared_ptr<Journal> journal;
     std::function<void(const FeedbackMessage&)> feedback;
     std::shared_ptr<IStream> deactivated;
+    std::atomic<int> outcome{ConnectionOutcome::ReadyToStream};
 };
 
 }  // namespace qirstream::facade_test

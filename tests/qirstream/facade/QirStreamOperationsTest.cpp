@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qirstream::facade_test {
@@ -69,6 +72,35 @@ TEST_F(QirStreamOperationsTest, DeactivateAsksTheStream) {
     facade->Deactivate();
     EXPECT_EQ(journal->Entries(), (std::vector<std::string>{"connect.Deactivate", "connect.Wait"}));
     EXPECT_EQ(connect->deactivated, stream);
+}
+
+// What a sleep waits for after it asked for the session's end: every request queued before taken,
+// and no connection procedure running (one may have put the request off until it ends).
+TEST_F(QirStreamOperationsTest, TheWaitForRequestsEndsOnceTheyAreTakenAndNoProcedureRunsOrAtTheDeadline) {
+    using Clock = std::chrono::steady_clock;
+    dispatcher->running = true;
+    EXPECT_TRUE(facade->WaitForRequestsUntil(Clock::now() + std::chrono::seconds(10)));
+
+    connect->outcome = ConnectionOutcome::Busy;
+    std::atomic<bool> waited{false};
+    std::thread waiter([&] { waited = facade->WaitForRequestsUntil(Clock::now() + std::chrono::seconds(60)); });
+    const int before = dispatcher->queued;
+    while (dispatcher->queued < before + 2) {
+        std::this_thread::yield();  // drained once more while the procedure runs
+    }
+    connect->outcome = ConnectionOutcome::ReadyToStream;
+    waiter.join();
+    EXPECT_TRUE(waited);
+
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "a procedure that does not end" : "a worker that takes nothing");
+        dispatcher->running = running;
+        connect->outcome = running ? ConnectionOutcome::Busy : ConnectionOutcome::ReadyToStream;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(50);
+        EXPECT_FALSE(facade->WaitForRequestsUntil(deadline));
+        EXPECT_GE(Clock::now() + std::chrono::milliseconds(10), deadline);
+    }
+    dispatcher->running = true;
 }
 
 TEST_F(QirStreamOperationsTest, ShutDownWhileStreamingEndsTheSessionBeforeReturning) {
