@@ -11,6 +11,7 @@
 #include "qirstream/transport/Stream.h"
 #include "support/log/Log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -272,35 +273,41 @@ void QirStream::WaitUntilFinished()
 
 void QirStream::WaitForQueuedRequests()
 {
-    DrainQueueUntil(std::chrono::steady_clock::now() + QueueDrainLimit);
+    if (!IsShutDown) {
+        QueueMarker().wait_for(QueueDrainLimit);
+    }
 }
 
-bool QirStream::DrainQueueUntil(std::chrono::steady_clock::time_point deadline)
+std::future<void> QirStream::QueueMarker()
 {
-    if (IsShutDown) {
-        return true;
-    }
     auto taken = std::make_shared<std::promise<void>>();
     auto future = taken->get_future();
     MessageDispatcher->Queue([taken] { taken->set_value(); });
-    return future.wait_until(deadline) == std::future_status::ready;
+    return future;
 }
 
 bool QirStream::WaitForRequestsUntil(std::chrono::steady_clock::time_point deadline)
 {
-    // A request that came while a procedure of the flow's own ran is queued again when that one
-    // ends: the queue is drained again until no procedure runs.
-    constexpr std::chrono::milliseconds procedurePoll{10};
-    while (DrainQueueUntil(deadline)) {
-        if (IsShutDown || ConnectFront->GetConnectionOutcome() != ConnectionOutcome::Busy) {
+    // Polled: a shut-down (the sleep's own tear-down of this object) stops the worker and leaves
+    // what was queued after its last job untaken. A request that came while a procedure of the
+    // flow's own ran is queued again when that one ends: drained again until no procedure runs.
+    constexpr std::chrono::milliseconds poll{10};
+    std::future<void> drained = QueueMarker();
+    while (!IsShutDown) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        if (drained.wait_until(std::min(now + poll, deadline)) != std::future_status::ready) {
+            continue;
+        }
+        if (ConnectFront->GetConnectionOutcome() != ConnectionOutcome::Busy) {
             return true;
         }
-        if (std::chrono::steady_clock::now() + procedurePoll >= deadline) {
-            break;
-        }
-        std::this_thread::sleep_for(procedurePoll);
+        std::this_thread::sleep_for(poll);
+        drained = QueueMarker();
     }
-    return false;
+    return true;
 }
 
 void QirStream::ConnectToBridge()

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -152,7 +153,8 @@ private:
     std::int32_t MonitorInterval(const Bridge& bridge) const;
     // Blocks until the dispatcher has taken every request queued so far (bounded).
     void WaitForQueuedRequests();
-    bool DrainQueueUntil(std::chrono::steady_clock::time_point deadline);
+    // Queues a job that does nothing: it is taken once everything queued before has been.
+    std::future<void> QueueMarker();
     void WaitUntilFinished();
     bool IsSessionRunning();
     void StopStreamingNow();

@@ -22,7 +22,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -170,6 +172,9 @@ TEST_F(DesktopEventsProgramTest, SleepReleasesTheAreaBeforeTheInhibitorAndWakeRe
     const int64_t stopReceived = AreaReleaseTime(*simulator);
     ASSERT_GE(stopReceived, 0) << simulator->control("GET", "/control/requests").body;
     const auto times = logind->InhibitorReleaseTimes();
+    std::printf("the sleep was let go %lld ms after the area's stop came (answered %lld ms after it came)\n",
+                static_cast<long long>(*std::max_element(times.begin(), times.end()) - stopReceived),
+                static_cast<long long>(stopAnswerDelayMs));
     for (int index = 0; index < taken; ++index) {
         EXPECT_LE(stopReceived + stopAnswerDelayMs, times[static_cast<size_t>(index)])
             << "inhibitor " << index << " let go before the bridge answered the area's stop";

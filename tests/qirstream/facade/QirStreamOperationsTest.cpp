@@ -83,8 +83,8 @@ TEST_F(QirStreamOperationsTest, TheWaitForRequestsEndsOnceTheyAreTakenAndNoProce
 
     connect->outcome = ConnectionOutcome::Busy;
     std::atomic<bool> waited{false};
-    std::thread waiter([&] { waited = facade->WaitForRequestsUntil(Clock::now() + std::chrono::seconds(60)); });
     const int before = dispatcher->queued;
+    std::thread waiter([&] { waited = facade->WaitForRequestsUntil(Clock::now() + std::chrono::seconds(60)); });
     while (dispatcher->queued < before + 2) {
         std::this_thread::yield();  // drained once more while the procedure runs
     }
@@ -100,7 +100,18 @@ TEST_F(QirStreamOperationsTest, TheWaitForRequestsEndsOnceTheyAreTakenAndNoProce
         EXPECT_FALSE(facade->WaitForRequestsUntil(deadline));
         EXPECT_GE(Clock::now() + std::chrono::milliseconds(10), deadline);
     }
-    dispatcher->running = true;
+
+    // A shut-down stops the worker: what was queued after its last job is never taken.
+    waited = false;
+    const int queuedBefore = dispatcher->queued;
+    std::thread shutDownWaiter([&] { waited = facade->WaitForRequestsUntil(Clock::now() + std::chrono::seconds(60)); });
+    while (dispatcher->queued == queuedBefore) {
+        std::this_thread::yield();
+    }
+    dispatcher->running = true;  // the shut-down's own requests are taken; the waiter's stays kept
+    facade->ShutDown(true);
+    shutDownWaiter.join();
+    EXPECT_TRUE(waited);
 }
 
 TEST_F(QirStreamOperationsTest, ShutDownWhileStreamingEndsTheSessionBeforeReturning) {
