@@ -99,8 +99,8 @@ public:
     void Deactivate() override;
     void DeactivateAsync() override;
     // Waits until the requests asked so far have been handled (a deactivation asked for before: its
-    // stop answered or given up) and no connection procedure runs, or until the deadline; false when
-    // the deadline came first.
+    // stop answered or given up) and no connection procedure runs, or this object has been shut
+    // down, or until the deadline; false when the deadline came first.
     bool WaitForRequestsUntil(std::chrono::steady_clock::time_point deadline);
 
     void AcquireMixerLock() override;
