@@ -113,6 +113,19 @@ protected:
 
     // A click on the scene's card, as the user makes it: the bridge recalls the scene, every lamp
     // takes the scene's state, and the card becomes the current one.
+    // The scenes of `names` whose cards lie in the window, in the order of the cards.
+    static std::vector<QString> CardsInTheWindow(const ItemTree& tree, const std::vector<QString>& names) {
+        const QRectF window(0, 0, tree.geometry.width(), tree.geometry.height());
+        std::vector<QString> found;
+        for (const TreeItem& item : tree.items) {
+            const QString label = item.properties.value("label").toString();
+            if (item.shown && item.type == "ITEM_SceneCardV2" && window.contains(item.rect.center()) &&
+                std::find(names.begin(), names.end(), label) != names.end())
+                found.push_back(label);
+        }
+        return found;
+    }
+
     void RecallByClick(const QString& label) {
         SCOPED_TRACE("scene " + label.toStdString());
         const std::optional<QJsonObject> scene = SimulatorScene(label);
@@ -379,26 +392,29 @@ TEST_P(ZoneScenesWalkTest, AnExportedZonesScenesShowAndRecallWithoutARestart) {
                         false}));
     // Ten cards run below the window's edge in the panel's own scrolling list: the cards are
     // judged by what they do, not walked for their place. Their first card comes once the bridge
-    // has made the zone's scenes and announced them, which on a loaded machine takes a while.
+    // has made the zone's scenes and announced them, which on a loaded machine takes a while; a
+    // scene announced after the cards were made joins them at the end, so their order may differ
+    // from the bridge's.
     const auto scenes = WalkTo({"ExportedScenes",
                                 {Click(With("ITEM_ButtonMode", "appMode", 0))},
-                                Card(exported.front()),
+                                With("ITEM_SceneCardV2", "createNew", false),
                                 {},
                                 {},
                                 {},
                                 {},
                                 false},
                                60s);
-    ASSERT_TRUE(scenes) << "no card of the exported scene " << exported.front().toStdString();
+    ASSERT_TRUE(scenes) << "no card of the exported scenes\n" << ProgramOutput();
     const auto all = LookUntil([&](const ItemTree& t) {
         return std::all_of(exported.begin(), exported.end(),
                            [&](const QString& name) { return FindShown(t, Card(name)) != nullptr; });
     });
-    EXPECT_TRUE(all) << "not every exported scene shows a card";
-    EXPECT_EQ(FindShown(all ? *all : *scenes, Type("ITEM_ScenePanelV1")), nullptr)
-        << "the built-in scenes still show beside the zone's";
-    RecallByClick(exported.front());
-    RecallByClick(exported.back());
+    ASSERT_TRUE(all) << "not every exported scene shows a card";
+    EXPECT_EQ(FindShown(*all, Type("ITEM_ScenePanelV1")), nullptr) << "the built-in scenes still show beside the zone's";
+    const std::vector<QString> inTheWindow = CardsInTheWindow(*all, exported);
+    ASSERT_GE(inTheWindow.size(), 2u) << "the window shows fewer than two exported cards";
+    RecallByClick(inTheWindow.front());
+    RecallByClick(inTheWindow.back());
 }
 
 // A card's delete button shows its picture on its white circle. Edited in the picker (a lamp
