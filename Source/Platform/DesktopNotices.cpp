@@ -46,17 +46,19 @@ void DesktopNotices::Show(const QString& summary, const QString& body, const QSt
     }
     auto* watcher = new QDBusPendingCallWatcher(
         mBus.asyncCall(NotifyCall(summary, body, icon, durationMs, true), kAnswerTimeoutMs), this);
+    ++mUnansweredNotices;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, summary, taken](QDBusPendingCallWatcher* call) {
         const QDBusPendingReply<uint> reply = *call;
         call->deleteLater();
+        --mUnansweredNotices;
         if (reply.isError()) {
             Log("[DesktopNotices] The desktop's notification service did not take the notice \"%s\": %s\n",
                 summary.toUtf8().constData(), reply.error().message().toUtf8().constData());
         } else {
-            mTakenIds.push_back(reply.value());
-            if (mTakenIds.size() > kKeptNotices) {
-                mTakenIds.pop_front();
-            }
+            Taken(reply.value());
+        }
+        if (mUnansweredNotices == 0) {
+            mClicksBeforeTheAnswer.clear();
         }
         if (taken) {
             taken(!reply.isError());
@@ -64,9 +66,31 @@ void DesktopNotices::Show(const QString& summary, const QString& body, const QSt
     });
 }
 
-void DesktopNotices::OnActionInvoked(uint id, const QString& action) {
-    if (action == kDefaultAction && std::find(mTakenIds.begin(), mTakenIds.end(), id) != mTakenIds.end()) {
+void DesktopNotices::Taken(uint id) {
+    mTakenIds.push_back(id);
+    if (mTakenIds.size() > kKeptNotices) {
+        mTakenIds.pop_front();
+    }
+    const auto early = std::find(mClicksBeforeTheAnswer.begin(), mClicksBeforeTheAnswer.end(), id);
+    if (early != mClicksBeforeTheAnswer.end()) {
+        mClicksBeforeTheAnswer.erase(early);
         emit Clicked();
+    }
+}
+
+void DesktopNotices::OnActionInvoked(uint id, const QString& action) {
+    if (action != kDefaultAction) {
+        return;
+    }
+    if (std::find(mTakenIds.begin(), mTakenIds.end(), id) != mTakenIds.end()) {
+        emit Clicked();
+    } else if (mUnansweredNotices > 0) {
+        // Qt's bus library may deliver the service's signal before its answer to an earlier call: a
+        // click right after the notice appeared can come before the answer that gives its id.
+        mClicksBeforeTheAnswer.push_back(id);
+        if (mClicksBeforeTheAnswer.size() > kKeptNotices) {
+            mClicksBeforeTheAnswer.pop_front();
+        }
     }
 }
 

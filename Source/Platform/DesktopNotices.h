@@ -42,9 +42,16 @@ private slots:
     void OnActionInvoked(uint id, const QString& action);
 
 private:
+    // A notice the service took: a click on it is heard from now on, also one that came before.
+    void Taken(uint id);
+
     QDBusConnection mBus;
     // The ids the service gave the notices it took, newest last.
     std::deque<uint> mTakenIds;
+    // Notices asked for whose answer has not come, and the clicks heard meanwhile on notices of
+    // unknown id (one of them may be the notice whose answer is still on its way).
+    int mUnansweredNotices = 0;
+    std::deque<uint> mClicksBeforeTheAnswer;
 };
 
 }  // namespace Util

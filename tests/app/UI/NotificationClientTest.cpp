@@ -49,7 +49,17 @@ protected:
         }
     }
 
+    // An error message on the client without an icon, whose click and answer are kept below.
+    void ShowError(NotificationClient& client, const std::string& message) {
+        client.ShowNotification(
+            "Error", message, 1, 10000, [this](const std::string& data) { clicks.push_back(data); }, message,
+            [this](bool taken) { shown.push_back(taken); });
+    }
+
     corvane::test::PrivateSessionBus bus;
+    // The click data of each callback called, and the service's answer to each message.
+    std::vector<std::string> clicks;
+    std::vector<bool> shown;
 };
 
 TEST_F(NotificationClientTest, WithATrayTheMessageIsShownAndAClickCallsTheNewestCallback) {
@@ -160,18 +170,11 @@ TEST_F(NotificationClientTest, WithoutAnIconTheDesktopsServiceShowsTheMessageAnd
     corvane::test::NotificationService service;
     ASSERT_TRUE(service.Start(bus.Address()));
     NotificationClient client;
-    std::vector<std::string> clicks;
-    std::vector<bool> shown;
-    const auto show = [&](const std::string& message) {
-        client.ShowNotification(
-            "Error", message, 1, 10000, [&](const std::string& data) { clicks.push_back(data); }, message,
-            [&](bool taken) { shown.push_back(taken); });
-    };
-    show("Dropped");
+    ShowError(client, "Dropped");
     EXPECT_EQ(shown, std::vector<bool>{false});
 
     client.Init(nullptr);
-    show("Bridge disconnected.");
+    ShowError(client, "Bridge disconnected.");
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return shown.size() == 2; }));
     EXPECT_EQ(shown, (std::vector<bool>{false, true}));
     EXPECT_EQ(service.shown, std::vector<std::string>{"Error: Bridge disconnected."});
@@ -179,6 +182,28 @@ TEST_F(NotificationClientTest, WithoutAnIconTheDesktopsServiceShowsTheMessageAnd
     ASSERT_TRUE(service.Click(1));
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !clicks.empty(); }));
     EXPECT_EQ(clicks, std::vector<std::string>{"Bridge disconnected."});
+}
+
+// A click that reaches the program before the service's answer with the notice's id (a user quick
+// to click, a program busy when the notice appeared) still calls the callback; a click meanwhile on
+// another program's notice does not.
+TEST_F(NotificationClientTest, AClickHeardBeforeTheServiceAnsweredCountsOnceTheAnswerGivesItsNotice) {
+    if (TestQt::RanInAChildProcess()) {
+        return;
+    }
+    corvane::test::NotificationService service;
+    ASSERT_TRUE(service.Start(bus.Address()));
+    NotificationClient client;
+    client.Init(nullptr);
+
+    service.beforeTheAnswer = [&](uint id) { service.Click(id + 100); };
+    ShowError(client, "Another program's notice is clicked.");
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return shown.size() == 1; }));
+    service.beforeTheAnswer = [&](uint id) { service.Click(id); };
+    ShowError(client, "Bridge disconnected.");
+    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return !clicks.empty(); }));
+    EXPECT_EQ(clicks, std::vector<std::string>{"Bridge disconnected."});
+    EXPECT_EQ(shown, (std::vector<bool>{true, true}));
 }
 
 TEST(NotificationClientIcons, TheTypeChoosesThePicture) {

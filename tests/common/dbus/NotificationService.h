@@ -6,6 +6,7 @@
 #include <QDBusVirtualObject>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
             connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("notices are off")));
         } else if (message.member() == QStringLiteral("Notify") && arguments.size() >= 5) {
             shown.push_back(arguments[3].toString().toStdString() + ": " + arguments[4].toString().toStdString());
+            if (beforeTheAnswer)
+                beforeTheAnswer(uint(shown.size()));
             connection.send(message.createReply(QVariant::fromValue(uint(shown.size()))));
         } else {
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not offered")));
@@ -56,6 +59,9 @@ public:
     QDBusConnection bus{kConnection};
     std::vector<std::string> shown;
     std::vector<std::string> refused;
+    // Called with a shown notice's id before the service answers with it (a click sent there
+    // reaches the program before the answer).
+    std::function<void(uint id)> beforeTheAnswer;
 };
 
 }  // namespace corvane::test
