@@ -77,9 +77,11 @@ void MusicPaletteFixture::ExpectSelected(int index, const std::string& when) {
 void MusicPaletteFixture::StartMusicSync() {
     ASSERT_TRUE(player.Start(pulse, {"Clicks", "clicks", ""},
                              pulse.WriteSignal(corvane::test::PulseServer::Signal::Clicks, 300.0, 0.6f, 440.0f, 0.3)));
+    // The sync button is looked for once the Music screen has taken its place: a click where the
+    // button was on the screen before would miss it.
+    ASSERT_TRUE(WalkTo({"MusicMode", {Click(With("ITEM_ButtonMode", "appMode", 2))}, Tile(0), {}, {}, {}}));
     const Locator sync = Id("audioSync");
-    ASSERT_TRUE(
-        WalkTo({"MusicSyncing", {Click(With("ITEM_ButtonMode", "appMode", 2)), Click(sync)}, sync, {}, {}, {}}));
+    ASSERT_TRUE(WalkTo({"MusicSyncing", {Click(sync)}, sync, {}, {}, {}}));
     ASSERT_TRUE(FramesArrive()) << "no frames reached the simulator\n" << ProgramOutput();
 }
 
