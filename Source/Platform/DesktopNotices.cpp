@@ -16,6 +16,14 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 
+// Appends the id, dropping the oldest beyond the bound.
+void KeepNewest(std::deque<uint>& ids, uint id) {
+    ids.push_back(id);
+    if (ids.size() > DesktopNotices::kKeptNotices) {
+        ids.pop_front();
+    }
+}
+
 }  // namespace
 
 DesktopNotices::DesktopNotices(const QDBusConnection& bus, QObject* parent) : QObject(parent), mBus(bus) {
@@ -67,10 +75,7 @@ void DesktopNotices::Show(const QString& summary, const QString& body, const QSt
 }
 
 void DesktopNotices::Taken(uint id) {
-    mTakenIds.push_back(id);
-    if (mTakenIds.size() > kKeptNotices) {
-        mTakenIds.pop_front();
-    }
+    KeepNewest(mTakenIds, id);
     const auto early = std::find(mClicksBeforeTheAnswer.begin(), mClicksBeforeTheAnswer.end(), id);
     if (early != mClicksBeforeTheAnswer.end()) {
         mClicksBeforeTheAnswer.erase(early);
@@ -87,10 +92,7 @@ void DesktopNotices::OnActionInvoked(uint id, const QString& action) {
     } else if (mUnansweredNotices > 0) {
         // Qt's bus library may deliver the service's signal before its answer to an earlier call: a
         // click right after the notice appeared can come before the answer that gives its id.
-        mClicksBeforeTheAnswer.push_back(id);
-        if (mClicksBeforeTheAnswer.size() > kKeptNotices) {
-            mClicksBeforeTheAnswer.pop_front();
-        }
+        KeepNewest(mClicksBeforeTheAnswer, id);
     }
 }
 
