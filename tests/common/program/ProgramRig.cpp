@@ -234,7 +234,16 @@ bool ProgramRig::Start(const Command& command) {
 }
 
 bool ProgramRig::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    return TestQt::RunEventsUntil([&] { return done() || !program.Running(); }, timeout) && done();
+    // What was seen counts: a look at the window through xdotool can fail for a moment on a busy
+    // machine, and asking once more after the wait would then undo a state already reached.
+    bool reached = false;
+    TestQt::RunEventsUntil(
+        [&] {
+            reached = done();
+            return reached || !program.Running();
+        },
+        timeout);
+    return reached;
 }
 
 std::string ProgramRig::ProgramLog() const {
