@@ -61,13 +61,11 @@ void OnWake() {
 }  // namespace
 
 void QuitSignalHandler::Catch() {
-    if (gWakeFds[0] >= 0) {
-        return;
-    }
-    if (pipe2(gWakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (gWakeFds[0] < 0 && pipe2(gWakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         gWakeFds[0] = gWakeFds[1] = -1;
         return;
     }
+    // Set again at each call, over whatever a library may have put in its place meanwhile.
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     action.sa_flags = SA_RESTART;

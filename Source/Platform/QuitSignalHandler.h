@@ -19,7 +19,7 @@ public:
     // first thing a program does. A signal caught now is kept until Install, and its quit is then
     // asked as soon as the event loop runs.
     static void Catch();
-    // Catches the signals (when Catch has not) and serves them: onQuit runs once, on the calling
+    // Catches the signals (as Catch does) and serves them: onQuit runs once, on the calling
     // thread's event loop. Replaces an earlier handler.
     static void Install(std::function<void()> onQuit);
     // Stops calling onQuit. The signals stay caught and do nothing from here on: the process is
