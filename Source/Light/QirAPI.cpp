@@ -110,7 +110,7 @@ void QirAPI::Init(const std::shared_ptr<Core::ICoreAccess>& access, const std::s
         [this](const qirstream::FeedbackMessage&) {
             if (mAreasReady) {
                 RefreshAreas(false);
-                SyncLinkedZones(false);
+                SyncLinkedZones();
             }
         },
         Ids({qirstream::FeedbackMessage::ID_FINISH_RETRIEVING_READY_TO_START,

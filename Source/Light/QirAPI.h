@@ -99,10 +99,9 @@ public:
     void RemoveFeedbackListener(const QirMessageHandler* handler);
 
     void RefreshAreas(bool notify);
-    // Brings each linked zone in line with its area. `withNames` only after a connect: later, a
-    // name that differs was given on the bridge by another application (to the area or the zone),
-    // and what the program reads from the bridge is not a change to send back.
-    void SyncLinkedZones(bool withNames);
+    // Brings each linked zone in line with its area: its lights, its name and its archetype. The
+    // area itself is never written: a name it was given on the bridge is followed by its zone.
+    void SyncLinkedZones();
     qirstream::GroupPtr GetSelectedAreaGroup();
     void SetAreaBrightnessState(const std::string& groupId, double brightnessState);
     void SetAreaOnState(const std::string& groupId, bool onState);

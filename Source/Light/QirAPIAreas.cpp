@@ -57,7 +57,7 @@ void QirAPI::RebuildAreas() {
         }
     }
     RefreshAreas(true);
-    SyncLinkedZones(true);
+    SyncLinkedZones();
 }
 
 void QirAPI::RefreshAreas(bool notify) {
@@ -125,7 +125,7 @@ void QirAPI::RefreshAreas(bool notify) {
     }
 }
 
-void QirAPI::SyncLinkedZones(bool withNames) {
+void QirAPI::SyncLinkedZones() {
     const auto current = GetSdk();
     const auto controller = GetController();
     const auto bridge = ActiveBridge();
@@ -175,7 +175,7 @@ void QirAPI::SyncLinkedZones(bool withNames) {
         if (missingFrom(groupIds, zoneIds) || missingFrom(zoneIds, groupIds)) {
             controller->UpdateZoneLights(zone->GetId(), groupIds);
         }
-        if (withNames && zone->GetName() != area.Name) {
+        if (zone->GetName() != area.Name) {
             controller->RenameZone(zone->GetId(), area.Name);
         }
         if (zone->GetArchetype() != qirstream::ZONEARCHETYPE_COMPUTER) {

@@ -166,7 +166,7 @@ void QirGroupLightController::StopWithin(std::chrono::milliseconds limit) {
 void QirGroupLightController::StopWhileAnswered(std::chrono::milliseconds cap, std::chrono::milliseconds commandLimit) {
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
-        mDropAfterAFailure = true;
+        mDropAfterNoAnswer = true;
     }
     StopSending(cap, commandLimit);
 }
@@ -219,37 +219,39 @@ bool QirGroupLightController::WaitForSender(std::unique_lock<std::mutex>& lock,
 void QirGroupLightController::SendCommand() {
     Util::SetThreadName(nullptr, "CommandSender");
     std::unique_lock<std::mutex> lock(mQueueMutex);
-    bool lastFailed = false;
+    bool lastUnanswered = false;
     while (true) {
         mQueueChanged.wait(lock, [this] { return !mQueue.Empty() || !mRunning; });
         if (mQueue.Empty()) {
             break;
         }
+        // A bridge that refused a command still answers: only one that did not answer is given up on.
         const bool pastDeadline = mDropDeadline && std::chrono::steady_clock::now() >= *mDropDeadline;
-        if (!mRunning && (pastDeadline || (lastFailed && mDropAfterAFailure))) {
+        if (!mRunning && (pastDeadline || (lastUnanswered && mDropAfterNoAnswer))) {
             Util::Print("[QirGroupLightController.SendCommand] Dropped %zu commands at stop\n", mQueue.Size());
             mQueue.Clear();
             break;
         }
         const BridgeCommand command = mQueue.TakeNext();
         lock.unlock();
-        lastFailed = !SendOne(command);
+        lastUnanswered = SendOne(command) == Outcome::Unanswered;
         lock.lock();
     }
     mSenderDone = true;
     mSenderProgress.notify_all();
 }
 
-bool QirGroupLightController::SendOne(const BridgeCommand& command) {
+QirGroupLightController::Outcome QirGroupLightController::SendOne(const BridgeCommand& command) {
     const std::string body = command.Body ? BridgeBodyText(*command.Body) : "{}";
     const auto info = ExecuteCancellable(GetActiveBridgeCopy(), command.Method, command.Url, body);
-    if (info && info->GetSuccess() && info->GetStatusCode() == 200) {
+    const bool answered = info && info->GetSuccess();
+    if (answered && info->GetStatusCode() == 200) {
         Util::Print("[QirGroupLightController.SendCommand] Done with %s\n", body.c_str());
-        return true;
+        return Outcome::Done;
     }
     Util::Print("[QirGroupLightController.SendCommand] Error, http status code: %u for %s\n",
-                info ? static_cast<unsigned>(info->GetStatusCode()) : 0u, body.c_str());
-    return false;
+                answered ? static_cast<unsigned>(info->GetStatusCode()) : 0u, body.c_str());
+    return answered ? Outcome::Refused : Outcome::Unanswered;
 }
 
 void QirGroupLightController::SetCommandTimeouts(qirstream::HttpRequestInfo& request) {

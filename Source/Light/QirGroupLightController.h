@@ -43,8 +43,9 @@ public:
     // flight is cancelled. For sleep and network loss, when the bridge may be gone.
     void StopWithin(std::chrono::milliseconds limit);
     // For a quit: goes on sending while the bridge answers, so that a slow bridge still gets every
-    // command. What is queued is dropped once a command fails, once one goes unanswered for
-    // `commandLimit`, or at `cap` (the command in flight then is cancelled).
+    // command; one it refuses (any answer but 200) is dropped alone. What is queued is dropped once
+    // a command gets no answer (a connection failure, or none within `commandLimit`), or at `cap`
+    // (the command in flight then is cancelled).
     void StopWhileAnswered(std::chrono::milliseconds cap, std::chrono::milliseconds commandLimit);
     std::shared_ptr<qirstream::Bridge> GetActiveBridgeCopy();
 
@@ -99,9 +100,9 @@ private:
     // flight went unanswered for `commandLimit`.
     bool WaitForSender(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point stoppedAt,
                        std::optional<std::chrono::milliseconds> commandLimit);
+    enum class Outcome { Done, Refused, Unanswered };
     void SendCommand();
-    // Whether the bridge answered the command with success.
-    bool SendOne(const BridgeCommand& command);
+    Outcome SendOne(const BridgeCommand& command);
     static void SetCommandTimeouts(qirstream::HttpRequestInfo& request);
     std::shared_ptr<qirstream::HttpRequestInfo> Execute(const std::shared_ptr<qirstream::Bridge>& bridge,
                                                         const std::string& method, const std::string& url,
@@ -142,7 +143,7 @@ private:
     int mInFlightRequest = -1;  // the sender's request, -1 when none
     std::chrono::steady_clock::time_point mInFlightSince;
     bool mCancelInFlight = false;
-    bool mDropAfterAFailure = false;
+    bool mDropAfterNoAnswer = false;
     bool mSenderDone = false;
     std::condition_variable mSenderProgress;  // a command began, or the sender ended
     std::thread mSender;

@@ -60,15 +60,12 @@ void OnWake() {
 
 }  // namespace
 
-void QuitSignalHandler::Install(std::function<void()> onQuit) {
+void QuitSignalHandler::Catch() {
     if (gWakeFds[0] < 0 && pipe2(gWakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         gWakeFds[0] = gWakeFds[1] = -1;
         return;
     }
-    State().onQuit = std::move(onQuit);
-    State().notifier = std::make_unique<QSocketNotifier>(gWakeFds[0], QSocketNotifier::Read);
-    QObject::connect(State().notifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
-
+    // Set again at each call, over whatever a library may have put in its place meanwhile.
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     action.sa_flags = SA_RESTART;
@@ -77,6 +74,17 @@ void QuitSignalHandler::Install(std::function<void()> onQuit) {
         if (!IgnoredAtStart(signalNumber))
             sigaction(signalNumber, &action, nullptr);
     }
+}
+
+void QuitSignalHandler::Install(std::function<void()> onQuit) {
+    Catch();
+    if (gWakeFds[0] < 0) {
+        return;
+    }
+    State().onQuit = std::move(onQuit);
+    // A byte already in the pipe (a signal caught before now) wakes the loop at its first round.
+    State().notifier = std::make_unique<QSocketNotifier>(gWakeFds[0], QSocketNotifier::Read);
+    QObject::connect(State().notifier.get(), &QSocketNotifier::activated, [] { OnWake(); });
 }
 
 void QuitSignalHandler::Uninstall() {

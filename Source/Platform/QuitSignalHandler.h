@@ -15,8 +15,12 @@ namespace Util {
 // stays ignored.
 class QuitSignalHandler {
 public:
-    // Installs the handler for the three signals; onQuit runs once, on the calling thread's event
-    // loop. Replaces an earlier handler.
+    // Catches the three signals from here on, before there is an event loop to serve them: the
+    // first thing a program does. A signal caught now is kept until Install, and its quit is then
+    // asked as soon as the event loop runs.
+    static void Catch();
+    // Catches the signals (as Catch does) and serves them: onQuit runs once, on the calling
+    // thread's event loop. Replaces an earlier handler.
     static void Install(std::function<void()> onQuit);
     // Stops calling onQuit. The signals stay caught and do nothing from here on: the process is
     // ending, and a quit signal now must not end it another way.

@@ -94,6 +94,9 @@ bool CheckAccessibilityTrust(bool) {
 }
 
 int RunProgram(int argc, char** argv) {
+    // A quit signal in the first moments of a start (before the event loop that serves it) would
+    // otherwise end the process by the signal: it is kept and served as a quit once the loop runs.
+    Util::QuitSignalHandler::Catch();
     // Without a display Qt would abort the process, and the abort would be reported as a crash.
     if (!Util::CanReachDisplay()) {
         std::fputs(
@@ -154,7 +157,8 @@ int RunProgram(int argc, char** argv) {
         }
         AudioCapture::WatchDogClient::GiveBackLeftOutput();
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        // SIGINT, SIGTERM and SIGHUP end the program the ordinary way, through the shut-down.
+        // SIGINT, SIGTERM and SIGHUP end the program the ordinary way, through the shut-down; one
+        // that came before now is served as soon as the event loop runs.
         Util::QuitSignalHandler::Install([] { QCoreApplication::quit(); });
 
         auto app = std::make_shared<TarvoApp>(ProgramEnvironment(switches.testMode));

@@ -135,23 +135,29 @@ TEST_F(CommandSenderTest, StopSendsEverythingQueuedButStopWithinDropsWhatIsLeftA
     EXPECT_EQ(ResourceWrites(sim).size(), 1u);
 }
 
-// At a quit the sender goes on while the bridge answers, however slowly; it gives up what is left
-// once a command fails, once one goes unanswered for the command limit, or at the cap.
-TEST_F(CommandSenderTest, StopWhileAnsweredSendsToASlowBridgeButGivesUpAfterAFailureOrAtTheLimits) {
+// At a quit the sender goes on while the bridge answers, however slowly, also past a command it
+// refuses; it gives up what is left once a command gets no answer (every attempt reset, none within
+// the command limit), or at the cap.
+TEST_F(CommandSenderTest, StopWhileAnsweredSendsToASlowBridgeButGivesUpWithoutAnAnswerOrAtTheLimits) {
     using std::chrono::milliseconds;
+    constexpr int unknown = -1;
     const struct {
         const char* name;
         std::string firstFault;  // for the first light's command
         int heldMs;              // every other light command is answered this much later
         milliseconds cap;
         milliseconds commandLimit;
-        std::size_t fewest;  // commands that reach the bridge
+        std::size_t fewest;  // commands for the other two lights that reach the bridge
         std::size_t most;
+        int leftOn;  // lights still on at the end, of the two that were on
     } cases[] = {
-        {"slow", R"("delay_ms":300)", 300, milliseconds(4000), milliseconds(1500), 3, 3},
-        {"first fails", R"("delay_ms":300,"status":503)", 300, milliseconds(4000), milliseconds(1500), 1, 1},
-        {"first never answered", R"("action":"hang")", 0, milliseconds(60000), milliseconds(500), 1, 1},
-        {"slower than the cap", R"("delay_ms":600)", 600, milliseconds(1000), milliseconds(5000), 1, 2},
+        {"slow", R"("delay_ms":300,"count":1)", 300, milliseconds(4000), milliseconds(1500), 2, 2, 0},
+        {"first refused", R"("delay_ms":300,"status":503,"count":1)", 300, milliseconds(4000), milliseconds(1500), 2,
+         2, 1},
+        {"first reset at every attempt", R"("action":"reset")", 300, milliseconds(4000), milliseconds(1500), 0, 0, 2},
+        {"first never answered", R"("action":"hang","count":1)", 0, milliseconds(60000), milliseconds(500), 0, 0, 2},
+        {"slower than the cap", R"("delay_ms":600,"count":1)", 600, milliseconds(1000), milliseconds(5000), 0, 1,
+         unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +168,7 @@ TEST_F(CommandSenderTest, StopWhileAnsweredSendsToASlowBridgeButGivesUpAfterAFai
         quitting.SetActiveBridge(model.bridge);
         const std::string first = Root() + "/light/" + model.lightIds[0];
         ASSERT_EQ(sim.Control("POST", "/control/faults",
-                              R"({"method":"PUT","path":")" + first + R"(",)" + c.firstFault + R"(,"count":1})"),
+                              R"({"method":"PUT","path":")" + first + R"(",)" + c.firstFault + "}"),
                   200);
         if (c.heldMs > 0) {
             ASSERT_EQ(sim.Control("POST", "/control/faults",
@@ -177,14 +183,18 @@ TEST_F(CommandSenderTest, StopWhileAnsweredSendsToASlowBridgeButGivesUpAfterAFai
         const auto start = std::chrono::steady_clock::now();
         quitting.StopWhileAnswered(c.cap, c.commandLimit);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-        const std::size_t reached = ResourceWrites(sim).size();
-        EXPECT_GE(reached, c.fewest);
-        EXPECT_LE(reached, c.most);
-        if (c.fewest == model.lightIds.size()) {
-            const auto state = sim.State();
-            for (const auto& light : state.get("lights")) {
-                EXPECT_FALSE(light.get("on").as_bool());
+        std::size_t others = 0;
+        for (const auto& write : ResourceWrites(sim)) {
+            others += write.target != first ? 1 : 0;
+        }
+        EXPECT_GE(others, c.fewest);
+        EXPECT_LE(others, c.most);
+        if (c.leftOn != unknown) {
+            int on = 0;
+            for (const auto& light : sim.State().get("lights")) {
+                on += light.get("on").as_bool() ? 1 : 0;
             }
+            EXPECT_EQ(on, c.leftOn);
         }
     }
 }

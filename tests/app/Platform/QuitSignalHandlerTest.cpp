@@ -42,5 +42,20 @@ TEST(QuitSignalHandler, EachQuitSignalAsksTheGuiThreadToQuitOnce) {
     }
 }
 
+// A quit signal that comes before there is a quit to ask (the first moments of a start) neither
+// ends the process nor is lost: the quit is asked once the handler is installed and the loop runs.
+TEST(QuitSignalHandler, ASignalCaughtBeforeInstallIsServedOnceTheLoopRuns) {
+    TestQt::EnsureCoreApplication();
+    QuitSignalHandler::Catch();
+    std::raise(SIGTERM);
+    std::raise(SIGHUP);
+    int quits = 0;
+    QuitSignalHandler::Install([&] { ++quits; });
+    EXPECT_TRUE(TestQt::RunEventsUntil([&] { return quits > 0; }));
+    TestQt::RunEventsUntil([] { return false; }, 100ms);
+    EXPECT_EQ(quits, 1);
+    QuitSignalHandler::Uninstall();
+}
+
 }  // namespace
 }  // namespace Util
