@@ -11,7 +11,9 @@ ONBOARD_Page {
         Text {
             width: 344
             wrapMode: Text.WordWrap
-            text: qsTr("L-Press the button on the bridge")
+            text: tarvo.bridgeForgotThisComputer
+                  ? qsTr("L-Your Qir Bridge no longer knows this computer. Press the push-link button on the bridge to connect again.")
+                  : qsTr("L-Press the button on the bridge")
             color: "#ffffff"
             opacity: 0.7
             font.family: Fonts.fontRegular.zvname

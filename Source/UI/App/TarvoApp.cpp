@@ -295,6 +295,11 @@ void TarvoApp::RegisterUserMessages() {
         "of the System Preferences.");
     mErrorBridgeNotFound = error("L-Bridge not found.");
     mErrorBridgeDisconnected = error("L-Bridge disconnected.");
+    mErrorBridgeForgotThisComputer = error(
+        "L-Your Qir Bridge no longer knows this computer. Press the push-link button on the bridge to connect again.");
+    mErrorNoEntertainmentArea = error(
+        "L-Your Qir Bridge is not yet set up for entertainment. To continue, go to settings in the Qir app to create an "
+        "entertainment area.");
     mErrorCannotConnect = error(
         "L-We couldn't connect to your Qir Bridge. Make sure your Qir Bridge is connected to your home Wi-Fi "
         "network or search for another Qir Bridge.");

@@ -150,6 +150,8 @@ class TarvoApp : public QObject,
     Q_PROPERTY(bool showSplash READ GetShowSplash WRITE SetShowSplash NOTIFY ShowSplashChanged)
     Q_PROPERTY(
         bool connectToNewBridge READ GetConnectToNewBridge WRITE SetConnectToNewBridge NOTIFY ConnectToNewBridgeChanged)
+    // The push-link wait is for a known bridge that no longer knows this computer's key.
+    Q_PROPERTY(bool bridgeForgotThisComputer READ GetBridgeForgotThisComputer NOTIFY BridgeForgotThisComputerChanged)
     Q_PROPERTY(
         float bridgeButtonTimer READ GetBridgeButtonTimer WRITE SetBridgeButtonTimer NOTIFY BridgeButtonTimerChanged)
     Q_PROPERTY(bool usingOpenCL READ GetUsingOpenCL WRITE SetUsingOpenCL NOTIFY UsingOpenCLChanged)
@@ -319,6 +321,7 @@ public:
     bool GetShowSplash() const { return mShowSplash; }
     void SetShowSplash(bool show);
     bool GetConnectToNewBridge() const { return mConnectToNewBridge; }
+    bool GetBridgeForgotThisComputer() const { return mBridgeForgotThisComputer; }
     void SetConnectToNewBridge(bool connectToNew);
     float GetBridgeButtonTimer() const { return mBridgeButtonTimer; }
     void SetBridgeButtonTimer(float fraction);
@@ -444,6 +447,7 @@ signals:
     void SearchingChanged();
     void ShowSplashChanged();
     void ConnectToNewBridgeChanged(bool aConnectToNewBridge);
+    void BridgeForgotThisComputerChanged();
     void BridgeButtonTimerChanged();
     void UsingOpenCLChanged();
     void OpenSettingsChanged(bool aOpenSettings);
@@ -788,6 +792,7 @@ private:
     int32_t mDownloadProgress = 0;
     bool mDownloadUpdateError = false;
     bool mConnectingManually = false;
+    bool mBridgeForgotThisComputer = false;
     QString mManualIP;
     bool mVideoCaptureEnabled = true;
     bool mOnBoardingConnectToNewBridge = false;
@@ -816,6 +821,8 @@ private:
     int32_t mErrorMicrophoneDenied = -1;
     int32_t mErrorBridgeNotFound = -1;
     int32_t mErrorBridgeDisconnected = -1;
+    int32_t mErrorBridgeForgotThisComputer = -1;
+    int32_t mErrorNoEntertainmentArea = -1;
     int32_t mErrorCannotConnect = -1;
     int32_t mErrorCannotConnectLocalNetwork = -1;
     int32_t mErrorRazerLibrary = -1;
@@ -869,6 +876,8 @@ private:
     void StopCapture();
     void CountSessionForFeedback();
     void OnPushLinkRequested(const qirstream::FeedbackMessage& message);
+    void OnKeyRefused();
+    void SetBridgeForgotThisComputer(bool forgot);
     void OnSelectGroupRequested();
     void ReportConnectFailure(const std::string& reason, const qirstream::FeedbackMessage& message);
     void OnBridgeDisconnected(const qirstream::FeedbackMessage& message);

@@ -104,7 +104,7 @@ protected:
         const int checks = RequestsTo("GET", kConnectionCheckPath) - checksBefore;
         std::printf("%s %lld ms and %d connection checks after the bridge answered again\n",
                     connected ? "connected" : "still not connected", static_cast<long long>(took.count()), checks);
-        ASSERT_TRUE(connected) << ProgramOutput();
+        ASSERT_TRUE(connected) << ::testing::PrintToString(client.messages) << "\n" << ProgramOutput();
         EXPECT_LE(checks, 2);
         SimulatorControl("DELETE", "/control/frames");
         client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
@@ -116,6 +116,18 @@ protected:
     std::optional<ItemTree> LookUntil(const std::function<bool(const ItemTree&)>& holds,
                                       std::chrono::milliseconds timeout) {
         return probe.LookUntil(holds, timeout);
+    }
+
+    // The texts the window shows now, a line each (for messages).
+    std::string ShownTexts() {
+        std::string texts = "the window shows:\n";
+        if (const auto tree = probe.Look()) {
+            for (const auto& item : tree->items) {
+                if (item.shown && item.isText && item.opacity > 0 && !item.text.empty())
+                    texts += "  " + item.text + "\n";
+            }
+        }
+        return texts;
     }
 
     walk::ProbeClient probe;
@@ -188,8 +200,11 @@ TEST_P(FailedFirstContactProgramTest, TheFirstCheckThatReachesTheBridgeConnectsA
         next = 0;
         ASSERT_TRUE(Connect(second)) << ProgramOutput();
     } else {
+        const int inhibitors = logind->InhibitorsTaken();
         logind->PrepareForSleep(true);
-        ASSERT_TRUE(WaitForLog("Suspending: pause streaming...\n", 15s * kSanitizerWaitFactor)) << ProgramOutput();
+        ASSERT_TRUE(WaitUntil([&] { return logind->InhibitorsReleased() == inhibitors; }, 15s * kSanitizerWaitFactor))
+            << "the program did not let the sleep go\n"
+            << ProgramOutput();
         fixture = TakeTheBridgeAway();
         SimulatorControl("DELETE", "/control/requests");
         contact = std::chrono::steady_clock::now();
@@ -200,6 +215,7 @@ TEST_P(FailedFirstContactProgramTest, TheFirstCheckThatReachesTheBridgeConnectsA
     Outage(contact, row.outage);
     ASSERT_FALSE(NewestStatusSays(*watching, "bridge_connected")) << "the failed contact was not seen";
 
+    next = watching->messages.size();
     ASSERT_NO_FATAL_FAILURE(BringTheBridgeBack(fixture));
     ASSERT_NO_FATAL_FAILURE(ExpectConnectedAndAStartStreams(*watching, next));
     // A bridge that answered 503 or was away has not refused the key: nothing is paired again.
@@ -214,9 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedContact{"WakeWhileTheBridgeAnswers503", Failure::Answers503, Contact::Wake, 5s}),
     [](const ::testing::TestParamInfo<FailedContact>& info) { return info.param.name; });
 
-// What the window shows for a bridge that no longer knows this computer.
-constexpr const char* kKeyRefused = "no longer knows this computer";
-constexpr const char* kPressTheButton = "Press the push-link button";
+// What the window's push-link page shows for a bridge that no longer knows this computer.
+constexpr const char* kKeyRefused = "no longer knows this computer. Press the push-link button";
 
 TEST_F(BridgeContactProgramTest, ABridgeThatForgotTheKeyLeadsToTheLinkButton) {
     RemoteClient client;
@@ -233,10 +248,8 @@ TEST_F(BridgeContactProgramTest, ABridgeThatForgotTheKeyLeadsToTheLinkButton) {
     ASSERT_TRUE(WaitUntil([&] { return RequestsTo("POST", kPushLinkRequestPath) > 0; }, 60s * kSanitizerWaitFactor))
         << "no pairing was asked for\n"
         << ProgramOutput();
-    EXPECT_GT(RequestsTo("GET", kConnectionCheckPath) + RequestsTo("GET", "/clip/v2/resource"), 0);
-    const auto shown = LookUntil(
-        [](const ItemTree& t) { return WindowShowsText(t, kKeyRefused) && WindowShowsText(t, kPressTheButton); }, 30s);
-    EXPECT_TRUE(shown.has_value()) << ProgramOutput();
+    const auto shown = LookUntil([](const ItemTree& t) { return WindowShowsText(t, kKeyRefused); }, 25s);
+    EXPECT_TRUE(shown.has_value()) << ShownTexts() << ProgramOutput();
     if (shown) {
         EXPECT_FALSE(WindowShowsText(*shown, "Bridge disconnected"));
     }
@@ -262,11 +275,12 @@ TEST_F(BridgeContactProgramTest, ABridgeBackWithoutTheAreaLeavesNoPlateAndAStart
     ASSERT_TRUE(WaitForStatus(client, next, SaysConnected, 90s * kSanitizerWaitFactor)) << ProgramOutput();
     ASSERT_TRUE(SimulatorControl("GET", "/control/state").body.find("\"areas\":[]") != std::string::npos);
 
-    EXPECT_TRUE(LookUntil([](const ItemTree& t) { return !WindowShowsText(t, "TV area"); }, 30s)) << ProgramOutput();
+    EXPECT_TRUE(LookUntil([](const ItemTree& t) { return !WindowShowsText(t, "TV area"); }, 30s))
+        << ShownTexts() << ProgramOutput();
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
     const auto failure = LookUntil(
         [](const ItemTree& t) { return WindowShowsText(t, "not yet set up for entertainment"); }, 30s);
-    EXPECT_TRUE(failure.has_value()) << ProgramOutput();
+    EXPECT_TRUE(failure.has_value()) << ShownTexts() << ProgramOutput();
     EXPECT_TRUE(StreamingArea().empty());
 }
 

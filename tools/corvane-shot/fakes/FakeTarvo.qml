@@ -35,6 +35,7 @@ QtObject {
     property bool showSplash: false
     property bool connectToNewBridge: false
     property real bridgeButtonTimer: 0.6
+    property bool bridgeForgotThisComputer: false
     property bool usingOpenCL: false
     property bool openSettings: false
     property bool showHelp: false
