@@ -101,11 +101,15 @@ protected:
         const auto connected = WaitForStatus(client, next, SaysConnected, 90s * kSanitizerWaitFactor);
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
-        const int checks = RequestsTo("GET", kConnectionCheckPath) - checksBefore;
-        std::printf("%s %lld ms and %d connection checks after the bridge answered again\n",
-                    connected ? "connected" : "still not connected", static_cast<long long>(took.count()), checks);
+        // Each connection check asks for "/auth/v1", and so does the fresh read that follows a check
+        // that reached the bridge.
+        const int authRequests = RequestsTo("GET", kConnectionCheckPath) - checksBefore;
+        std::printf("%s %lld ms and %d requests of %s (the checks' and the read's) after the bridge answered again\n",
+                    connected ? "connected" : "still not connected", static_cast<long long>(took.count()),
+                    authRequests, kConnectionCheckPath);
         ASSERT_TRUE(connected) << ::testing::PrintToString(client.messages) << "\n" << ProgramOutput();
-        EXPECT_LE(checks, 2);
+        // Within two checks of the return: at most two checks and the read.
+        EXPECT_LE(authRequests, 3);
         SimulatorControl("DELETE", "/control/frames");
         client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
         ASSERT_TRUE(WaitForStatus(client, next, SaysSyncing)) << ProgramOutput();
