@@ -150,8 +150,6 @@ class TarvoApp : public QObject,
     Q_PROPERTY(bool showSplash READ GetShowSplash WRITE SetShowSplash NOTIFY ShowSplashChanged)
     Q_PROPERTY(
         bool connectToNewBridge READ GetConnectToNewBridge WRITE SetConnectToNewBridge NOTIFY ConnectToNewBridgeChanged)
-    // The push-link wait is for a known bridge that no longer knows this computer's key.
-    Q_PROPERTY(bool bridgeForgotThisComputer READ GetBridgeForgotThisComputer NOTIFY BridgeForgotThisComputerChanged)
     Q_PROPERTY(
         float bridgeButtonTimer READ GetBridgeButtonTimer WRITE SetBridgeButtonTimer NOTIFY BridgeButtonTimerChanged)
     Q_PROPERTY(bool usingOpenCL READ GetUsingOpenCL WRITE SetUsingOpenCL NOTIFY UsingOpenCLChanged)
@@ -321,7 +319,6 @@ public:
     bool GetShowSplash() const { return mShowSplash; }
     void SetShowSplash(bool show);
     bool GetConnectToNewBridge() const { return mConnectToNewBridge; }
-    bool GetBridgeForgotThisComputer() const { return mBridgeForgotThisComputer; }
     void SetConnectToNewBridge(bool connectToNew);
     float GetBridgeButtonTimer() const { return mBridgeButtonTimer; }
     void SetBridgeButtonTimer(float fraction);
@@ -447,7 +444,6 @@ signals:
     void SearchingChanged();
     void ShowSplashChanged();
     void ConnectToNewBridgeChanged(bool aConnectToNewBridge);
-    void BridgeForgotThisComputerChanged();
     void BridgeButtonTimerChanged();
     void UsingOpenCLChanged();
     void OpenSettingsChanged(bool aOpenSettings);
@@ -792,7 +788,6 @@ private:
     int32_t mDownloadProgress = 0;
     bool mDownloadUpdateError = false;
     bool mConnectingManually = false;
-    bool mBridgeForgotThisComputer = false;
     QString mManualIP;
     bool mVideoCaptureEnabled = true;
     bool mOnBoardingConnectToNewBridge = false;
@@ -877,7 +872,6 @@ private:
     void CountSessionForFeedback();
     void OnPushLinkRequested(const qirstream::FeedbackMessage& message);
     void OnKeyRefused();
-    void SetBridgeForgotThisComputer(bool forgot);
     void OnSelectGroupRequested();
     void ReportConnectFailure(const std::string& reason, const qirstream::FeedbackMessage& message);
     void OnBridgeDisconnected(const qirstream::FeedbackMessage& message);

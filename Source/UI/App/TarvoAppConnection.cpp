@@ -221,15 +221,8 @@ void TarvoApp::OnKeyRefused() {
         DropConnection();
     }
     ClearUserMessage(AppMessage::ErrorBridgeDisconnected);
+    // The push-link page shows this error in place of its own text.
     ShowUserMessage(AppMessage::ErrorBridgeForgotThisComputer, false);
-    SetBridgeForgotThisComputer(true);
-}
-
-void TarvoApp::SetBridgeForgotThisComputer(bool forgot) {
-    if (forgot != mBridgeForgotThisComputer) {
-        mBridgeForgotThisComputer = forgot;
-        emit BridgeForgotThisComputerChanged();
-    }
 }
 
 void TarvoApp::OnSelectGroupRequested() {
@@ -393,7 +386,6 @@ void TarvoApp::SetConnected(bool connected) {
             SetStreaming(true, SyncReason::User, true, true);
         }
         mFirstConnection = false;
-        SetBridgeForgotThisComputer(false);
         for (const auto message :
              {AppMessage::ErrorBridgeNotFound, AppMessage::ErrorBridgeDisconnected,
               AppMessage::ErrorBridgeForgotThisComputer, AppMessage::ErrorCannotConnect,

@@ -35,7 +35,6 @@ QtObject {
     property bool showSplash: false
     property bool connectToNewBridge: false
     property real bridgeButtonTimer: 0.6
-    property bool bridgeForgotThisComputer: false
     property bool usingOpenCL: false
     property bool openSettings: false
     property bool showHelp: false
