@@ -19,6 +19,8 @@ enum class AppMessage : int32_t {
     ErrorMicrophoneDenied,
     ErrorBridgeNotFound,
     ErrorBridgeDisconnected,
+    ErrorBridgeForgotThisComputer,
+    ErrorNoEntertainmentArea,
     ErrorCannotConnect,
     ErrorCannotConnectLocalNetwork,
     ErrorNVidiaProfile,

@@ -11,7 +11,10 @@ ONBOARD_Page {
         Text {
             width: 344
             wrapMode: Text.WordWrap
-            text: qsTr("L-Press the button on the bridge")
+            // A known bridge that refused this computer's key: the error the program shows says why.
+            readonly property string keyRefused:
+                qsTr("L-Your Qir Bridge no longer knows this computer. Press the push-link button on the bridge to connect again.")
+            text: usrmsg.errorMessage === keyRefused ? keyRefused : qsTr("L-Press the button on the bridge")
             color: "#ffffff"
             opacity: 0.7
             font.family: Fonts.fontRegular.zvname

@@ -420,6 +420,11 @@ void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& r
         ReleaseIdle();
         return;
     }
+    if (IsKeyRefused(response, error)) {
+        ReportKeyRefused(response.get_status_code(), bridge);
+        ReleaseIdle();
+        return;
+    }
     if (response.get_status_code() == 429) {
         support::log::Log::instance << Component::StreamDtls << Level::Warning
                                     << "Check bridge connectivity failed with too many requests (429)."
@@ -432,7 +437,27 @@ void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& r
     ReleaseIdle();
 }
 
-void BridgeStreamingChecker::SetConnectionLost(const std::shared_ptr<Bridge>& bridge)
+bool BridgeStreamingChecker::IsKeyRefused(const support::IHttpResponse& response, const HttpRequestError& error)
+{
+    const int status = response.get_status_code();
+    return error.get_code() == HttpRequestError::SUCCESS && (status == 401 || status == 403);
+}
+
+// The bridge answered, so it is not lost; it no longer knows this application's key (its list of
+// applications was lost). The flow reads it afresh, which leads to pairing; no session can go on.
+void BridgeStreamingChecker::ReportKeyRefused(int status, const std::shared_ptr<Bridge>& bridge)
+{
+    support::log::Log::instance << Component::StreamDtls << Level::Warning
+                                << "Check bridge connectivity: the bridge refused this computer's key ("
+                                << static_cast<long long>(status) << "): it is to be paired again."
+                                << support::log::endl;
+    EndSession(bridge);
+    bridge->SetIsValidIp(true);
+    bridge->SetIsAuthorized(false);
+    Report(FeedbackMessage::ID_BRIDGE_NOT_FOUND, bridge);
+}
+
+void BridgeStreamingChecker::EndSession(const std::shared_ptr<Bridge>& bridge)
 {
     if (bridge->IsStreaming()) {
         if (GroupPtr group = bridge->FindSelectedGroup()) {
@@ -441,6 +466,11 @@ void BridgeStreamingChecker::SetConnectionLost(const std::shared_ptr<Bridge>& br
         }
         Report(FeedbackMessage::ID_STREAMING_DISCONNECTED, bridge);
     }
+}
+
+void BridgeStreamingChecker::SetConnectionLost(const std::shared_ptr<Bridge>& bridge)
+{
+    EndSession(bridge);
     if (bridge->IsValidIp()) {
         bridge->SetIsValidIp(false);
         Report(FeedbackMessage::ID_BRIDGE_DISCONNECTED, bridge);

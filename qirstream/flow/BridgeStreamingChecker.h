@@ -50,6 +50,10 @@ private:
     void HandleCheckResponse(const support::IHttpResponse& response, const support::HttpRequestError& error,
                              const std::shared_ptr<Bridge>& bridge);
     void SetConnectionLost(const std::shared_ptr<Bridge>& bridge);
+    static bool IsKeyRefused(const support::IHttpResponse& response, const support::HttpRequestError& error);
+    void ReportKeyRefused(int status, const std::shared_ptr<Bridge>& bridge);
+    // Marks a session the bridge record shows as ended, and reports it.
+    void EndSession(const std::shared_ptr<Bridge>& bridge);
     void CancelEventStreamRequest();
     void Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge);
     bool TakeIdle();

@@ -75,6 +75,13 @@ BridgeListPtr FilterSearchResult(const BridgeListPtr& found)
     return filtered;
 }
 
+// What a fresh read tells the application besides the connection: what the bridge holds.
+bool IsListChange(FeedbackMessage::Id change)
+{
+    return change == FeedbackMessage::ID_BRIDGE_CHANGED || change == FeedbackMessage::ID_GROUPLIST_UPDATED ||
+           change == FeedbackMessage::ID_LIGHTS_UPDATED || change == FeedbackMessage::ID_GROUP_LIGHTSTATE_UPDATED;
+}
+
 bool IsAcceptableAddress(const std::string& address)
 {
     return BridgeAddress::UrlAuthority(address, "").has_value();
@@ -181,6 +188,11 @@ void ConnectionFlow::DispatchFeedback(const FeedbackMessage& message)
         std::lock_guard<std::mutex> lock(FeedbackMutex);
         callback = FeedbackCallback;
         retriever = FullConfigRetriever;
+    }
+    if (message.GetId() == FeedbackMessage::ID_BRIDGE_CONNECTED) {
+        ConnectedReported = true;
+    } else if (message.GetId() == FeedbackMessage::ID_BRIDGE_DISCONNECTED) {
+        ConnectedReported = false;
     }
     if (callback) {
         callback(message);
@@ -384,13 +396,24 @@ void ConnectionFlow::DoAbort()
     FinishFlow();
 }
 
+bool ConnectionFlow::IsContact(const FeedbackMessage& message)
+{
+    const BridgePtr& bridge = message.GetBridge();
+    if (!bridge || !bridge->IsVornV2()) {
+        return false;
+    }
+    return message.GetId() == FeedbackMessage::ID_BRIDGE_CONNECTED ||
+           (message.GetId() == FeedbackMessage::ID_BRIDGE_NOT_FOUND && bridge->IsValidIp() &&
+            !bridge->IsAuthorized());
+}
+
 void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
 {
     const FeedbackMessage::Id id = message.GetId();
     const BridgePtr& bridge = message.GetBridge();
-    const bool vornV2Connected = id == FeedbackMessage::ID_BRIDGE_CONNECTED && bridge && bridge->IsVornV2();
+    const bool contact = IsContact(message);
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_INTERNAL)) {
-        if (vornV2Connected) {
+        if (contact && id == FeedbackMessage::ID_BRIDGE_CONNECTED) {
             DispatchFeedback(message);
         }
         // Neither the monitor nor the retriever repeats an event: keep it for the end of the procedure.
@@ -403,11 +426,11 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
     if (id == FeedbackMessage::ID_STREAMING_DISCONNECTED && Stream) {
         StopStream(ActiveBridge());
     }
-    if (id == FeedbackMessage::ID_BRIDGE_CONNECTED && !vornV2Connected) {
+    if (id == FeedbackMessage::ID_BRIDGE_CONNECTED && !contact) {
         // A version 1 bridge's check has just read it: the record is fresh.
         ReleaseUnreleasedArea(ActiveBridge());
     }
-    if (vornV2Connected) {
+    if (contact) {
         StartRetrieveFullConfig();
         return;
     }
@@ -543,8 +566,7 @@ void ConnectionFlow::KeepMonitorEvent(const FeedbackMessage& message)
 void ConnectionFlow::DropConnectedEventsOf(const BridgePtr& bridge)
 {
     auto sameBridgeConnected = [&](const FeedbackMessage& kept) {
-        return kept.GetId() == FeedbackMessage::ID_BRIDGE_CONNECTED && kept.GetBridge() &&
-               kept.GetBridge()->GetId() == bridge->GetId();
+        return IsContact(kept) && kept.GetBridge()->GetId() == bridge->GetId();
     };
     DeferredMonitorEvents.erase(
         std::remove_if(DeferredMonitorEvents.begin(), DeferredMonitorEvents.end(), sameBridgeConnected),
@@ -876,6 +898,7 @@ void ConnectionFlow::StartRetrieveFullConfig()
         FullRetrievalOwner.reset();
         previous.reset(); // may wait for its event stream to wind down; outside the lock
     }
+    FreshReadBaseline = active->Clone();
     auto owner = std::make_shared<Generation>(CurrentGeneration);
     JobQueuer queue = MakeJobQueuer();
     const bool accepted = FullConfigRetriever->Execute(
@@ -909,9 +932,7 @@ void ConnectionFlow::OnRetrieveFullConfigCompleted(Generation generation, Operat
         OnRetrieveFailed(active);
         return;
     }
-    // This retrieval already did what a reconnection reported meanwhile would ask for.
-    DropConnectedEventsOf(active);
-    ReleaseUnreleasedArea(active);
+    OnFreshRead(active);
     const BridgeStatus status = active->GetStatus();
     const bool unusable = status == BRIDGE_INVALID_MODEL || status == BRIDGE_INVALID_VERSION ||
                           status == BRIDGE_INVALID_CLIENTKEY || status == BRIDGE_NO_GROUP_AVAILABLE;
@@ -923,6 +944,27 @@ void ConnectionFlow::OnRetrieveFullConfigCompleted(Generation generation, Operat
     }
     Report(FeedbackMessage::ID_FINISH_RETRIEVING_READY_TO_START);
     StartSaving();
+}
+
+void ConnectionFlow::OnFreshRead(const BridgePtr& bridge)
+{
+    // This read already did what a reconnection reported meanwhile would ask for.
+    DropConnectedEventsOf(bridge);
+    // A user's procedure tells its changes when it ends (FinishFlow compares); the flow's own read
+    // after a contact tells the application here: connected, also when no loss was reported before
+    // (a first connect that failed), and the bridge's areas and lights as it has them now (a bridge
+    // that came back without an area). Sessions are judged by the claims below, not by this record.
+    if (CurrentRequestType == FeedbackMessage::REQUEST_TYPE_INTERNAL) {
+        if (!ConnectedReported) {
+            ReportWithBridge(FeedbackMessage::ID_BRIDGE_CONNECTED, bridge);
+        }
+        for (FeedbackMessage::Id change : BridgeStreamingChecker::CompareBridges(FreshReadBaseline, bridge)) {
+            if (IsListChange(change)) {
+                ReportWithBridge(change, bridge);
+            }
+        }
+    }
+    ReleaseUnreleasedArea(bridge);
 }
 
 void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)

@@ -151,6 +151,13 @@ private:
     void OnRetrieveFullConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
     void OnRetrieveFailed(const BridgePtr& bridge);
     void DropConnectedEventsOf(const BridgePtr& bridge);
+    // The one point where a full read of the bridge has succeeded: every contact that reaches the
+    // bridge (a connect, a reconnection, a wake, the first check after any failure) ends here, and
+    // the program takes its state from what the bridge said (connected, its area list, the claims).
+    void OnFreshRead(const BridgePtr& bridge);
+    // A monitor's finding that the bridge answered (a reconnection, or its key refused) is a contact:
+    // the bridge is read afresh.
+    static bool IsContact(const FeedbackMessage& message);
 
     // Saving, activation, deactivation.
     void StartSaving();
@@ -180,9 +187,14 @@ private:
     FeedbackMessageCallback FeedbackCallback;
     std::shared_ptr<QirStreamData> StreamData;
     BridgePtr ActiveBridgeSnapshot;
+    // The active bridge as it was when the running full read began: what the read is told against.
+    BridgePtr FreshReadBaseline;
     std::map<BridgePtr, AuthenticationProcessInfo> AuthenticationProcesses;
     // Monitor events that arrived while a procedure ran, latest per id, in order of arrival.
     std::vector<FeedbackMessage> DeferredMonitorEvents;
+    // Whether the application was last told that the bridge is connected (ID_BRIDGE_CONNECTED after
+    // the last ID_BRIDGE_DISCONNECTED).
+    std::atomic<bool> ConnectedReported{false};
     // The latest user request refused while an internal procedure ran.
     std::function<void()> DeferredUserRequest;
     std::unique_ptr<support::Scheduler> PushLinkScheduler;

@@ -324,6 +324,12 @@ void TarvoApp::RegisterUserMessages() {
     mErrorAIGpu = error("L-A critical gpu error happened while running AI.");
     // A developer's message: not translated.
     mErrorTest = mUserMessageManager->AddErrorMessage(QStringLiteral("This is a test message"));
+    // Added after the messages of the first releases, whose indices stay.
+    mErrorBridgeForgotThisComputer = error(
+        "L-Your Qir Bridge no longer knows this computer. Press the push-link button on the bridge to connect again.");
+    mErrorNoEntertainmentArea = error(
+        "L-Your Qir Bridge is not yet set up for entertainment. To continue, go to settings in the Qir app to create an "
+        "entertainment area.");
     mWarningLightsUnreachable =
         warning("L-%s may not be reachable, if you experience issues please make sure your lights are powered on");
     mWarningProtectedContent = warning(

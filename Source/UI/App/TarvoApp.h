@@ -816,6 +816,8 @@ private:
     int32_t mErrorMicrophoneDenied = -1;
     int32_t mErrorBridgeNotFound = -1;
     int32_t mErrorBridgeDisconnected = -1;
+    int32_t mErrorBridgeForgotThisComputer = -1;
+    int32_t mErrorNoEntertainmentArea = -1;
     int32_t mErrorCannotConnect = -1;
     int32_t mErrorCannotConnectLocalNetwork = -1;
     int32_t mErrorRazerLibrary = -1;
@@ -869,6 +871,7 @@ private:
     void StopCapture();
     void CountSessionForFeedback();
     void OnPushLinkRequested(const qirstream::FeedbackMessage& message);
+    void OnKeyRefused();
     void OnSelectGroupRequested();
     void ReportConnectFailure(const std::string& reason, const qirstream::FeedbackMessage& message);
     void OnBridgeDisconnected(const qirstream::FeedbackMessage& message);

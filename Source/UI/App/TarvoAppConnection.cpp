@@ -181,6 +181,11 @@ void TarvoApp::OnPushLinkRequested(const qirstream::FeedbackMessage& message) {
     if (message.GetRequestType() == Message::REQUEST_TYPE_CONNECT_IP) {
         UpdateBridgeCount(listed);
     }
+    // The connection flow pairs its own known bridge again: the bridge answered and refused the key.
+    const bool keyRefused = message.GetRequestType() == Message::REQUEST_TYPE_INTERNAL;
+    if (keyRefused) {
+        OnKeyRefused();
+    }
     if (mOnboardingStep != -1) {
         // The onboarding screens show the push-link step themselves.
         mFirstConnection = false;
@@ -188,7 +193,7 @@ void TarvoApp::OnPushLinkRequested(const qirstream::FeedbackMessage& message) {
     }
     UpdateBridgeCount(listed);
     const auto api = mCoreAccess->GetQirAPI();
-    if (mFirstConnection) {
+    if (mFirstConnection && !keyRefused) {
         if (mConfiguration->GetCoreConfig().GetUseSimulator()) {
             mFirstConnection = false;
             return;
@@ -208,6 +213,16 @@ void TarvoApp::OnPushLinkRequested(const qirstream::FeedbackMessage& message) {
     emit ConnectToNewBridgeChanged(true);
     SetOnboardingStep(2);
     mFirstConnection = false;
+}
+
+void TarvoApp::OnKeyRefused() {
+    Util::Log("The bridge no longer knows this computer: the link button pairs it again\n");
+    if (mConnected) {
+        DropConnection();
+    }
+    ClearUserMessage(AppMessage::ErrorBridgeDisconnected);
+    // The push-link page shows this error in place of its own text.
+    ShowUserMessage(AppMessage::ErrorBridgeForgotThisComputer, false);
 }
 
 void TarvoApp::OnSelectGroupRequested() {
@@ -372,7 +387,8 @@ void TarvoApp::SetConnected(bool connected) {
         }
         mFirstConnection = false;
         for (const auto message :
-             {AppMessage::ErrorBridgeNotFound, AppMessage::ErrorBridgeDisconnected, AppMessage::ErrorCannotConnect,
+             {AppMessage::ErrorBridgeNotFound, AppMessage::ErrorBridgeDisconnected,
+              AppMessage::ErrorBridgeForgotThisComputer, AppMessage::ErrorCannotConnect,
               AppMessage::ErrorCannotConnectLocalNetwork, AppMessage::ErrorConnectionPoolExhausted}) {
             ClearUserMessage(message);
         }

@@ -123,6 +123,11 @@ void TarvoApp::RegisterFeedbackListeners() {
         FeedbackFilter{MakeBitmask<64>(2, Message::ID_NO_GROUP_AVAILABLE, Message::ID_SELECT_GROUP),
                        MakeBitmask<32>(1, Message::REQUEST_TYPE_ACTIVATE),
                        {}});
+    // The bridge has no area left at all: the window says so where it shows the start's errors.
+    add([this](const Message&) { ShowUserMessage(AppMessage::ErrorNoEntertainmentArea, false); },
+        activateIds(Message::ID_NO_GROUP_AVAILABLE));
+    add([this](const Message&) { ClearUserMessage(AppMessage::ErrorNoEntertainmentArea); },
+        activateIds(Message::ID_STREAMING_CONNECTED));
     add([this](const Message&) { LeaveUnsupportedBridge(4); }, ids(Message::ID_INVALID_MODEL));
     add([this](const Message&) { LeaveUnsupportedBridge(5); }, ids(Message::ID_INVALID_VERSION));
     add([this](const Message&) { ReportSyncStartSucceeded(); }, activateIds(Message::ID_STREAMING_CONNECTED));
@@ -233,6 +238,10 @@ int32_t TarvoApp::MessageIndex(AppMessage message) const {
         return mErrorBridgeNotFound;
     case AppMessage::ErrorBridgeDisconnected:
         return mErrorBridgeDisconnected;
+    case AppMessage::ErrorBridgeForgotThisComputer:
+        return mErrorBridgeForgotThisComputer;
+    case AppMessage::ErrorNoEntertainmentArea:
+        return mErrorNoEntertainmentArea;
     case AppMessage::ErrorCannotConnect:
         return mErrorCannotConnect;
     case AppMessage::ErrorCannotConnectLocalNetwork:

@@ -6,6 +6,7 @@
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <unistd.h>
 
@@ -90,12 +91,19 @@ bool ProgramRig::StartServers(const Options& options) {
 
 bool ProgramRig::StartSimulator(const Options& options) {
     simulatorPki = bridge_sim_pki(kBridgeId);
-    std::vector<std::string> command{"--fixture", bridge_sim_fixture("one-area.json")};
+    simulatorOptions = options;
+    return LaunchSimulator(bridge_sim_fixture("one-area.json"), true);
+}
+
+bool ProgramRig::LaunchSimulator(const std::string& fixture, bool linkPressed) {
+    const Options& options = simulatorOptions;
+    std::vector<std::string> command{"--fixture", fixture};
     if (options.bridgeOnLan) {
         const std::string address = NetworkNamespacePair::bridge_ip;
         command.insert(command.end(), {"--https", address + ":443", "--discovery", address});
     } else {
-        command.insert(command.end(), {"--https", "127.0.0.1:443", "--udp", "127.0.0.1:2100", "--link-pressed"});
+        command.insert(command.end(), {"--https", "127.0.0.1:443", "--udp", "127.0.0.1:2100"});
+        if (linkPressed) command.push_back("--link-pressed");
     }
     command.insert(command.end(), options.simulatorArguments.begin(), options.simulatorArguments.end());
     // On the LAN the simulator starts in the bridge's namespace (its control API listens there).
@@ -104,6 +112,33 @@ bool ProgramRig::StartSimulator(const Options& options) {
     simulator = std::make_unique<BridgeSimProcess>(bridge_sim_binary(), simulatorPki, command);
     inBridge.reset();
     return simulator->started() ? true : Fail("simulator: " + simulator->output());
+}
+
+void ProgramRig::SwitchOffSimulator() {
+    if (simulator) simulator->stop();
+    simulator.reset();
+}
+
+bool ProgramRig::SwitchOnSimulator(const std::string& fixture, bool linkPressed) {
+    return LaunchSimulator(fixture, linkPressed);
+}
+
+std::string ProgramRig::FixtureAsTheBridgeHasIt(const std::function<void(rapidjson::Document&)>& change) const {
+    rapidjson::Document fixture;
+    fixture.Parse(ScratchFolder::read(bridge_sim_fixture("one-area.json")).c_str());
+    rapidjson::Document state;
+    state.Parse(SimulatorControl("GET", "/control/state").body.c_str());
+    if (fixture.HasParseError() || state.HasParseError() || !state.IsObject() || !state.HasMember("applications"))
+        return {};
+    fixture["applications"].CopyFrom(state["applications"], fixture.GetAllocator());
+    if (change) change(fixture);
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    fixture.Accept(writer);
+    static int made = 0;
+    const std::string path = scratch / ("bridge-" + std::to_string(++made) + ".json");
+    ScratchFolder::write(path, text.GetString());
+    return path;
 }
 
 ControlReply ProgramRig::SimulatorControl(const std::string& method, const std::string& target,

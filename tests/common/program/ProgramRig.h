@@ -125,6 +125,15 @@ public:
     // The v2 id of the simulator's area that is streamed to now (empty when none is).
     std::string StreamingArea() const;
 
+    // The simulator switched off as a bridge is (its ports closed, every connection broken), and
+    // on again from `fixture` (a bridge keeps what it knows across a restart: the test hands it the
+    // state it is to come back with), with the link button pressed or not. Loopback rigs only.
+    void SwitchOffSimulator();
+    bool SwitchOnSimulator(const std::string& fixture, bool linkPressed);
+    // The rig's fixture as the simulator has it now: its applications (with those paired since the
+    // start) in place of the fixture's, changed by `change`, written to the scratch folder.
+    std::string FixtureAsTheBridgeHasIt(const std::function<void(rapidjson::Document&)>& change = {}) const;
+
     ScratchFolder scratch;
     NetworkNamespace networkNamespace;
     std::unique_ptr<NetworkNamespacePair> lan;
@@ -143,12 +152,14 @@ private:
     bool StartWindowManager();
     bool EnterNamespace(const Options& options);
     bool StartSimulator(const Options& options);
+    bool LaunchSimulator(const std::string& fixture, bool linkPressed);
     bool StartServers(const Options& options);
     void MakeFolders();
     void PointEnvironment();
     bool Fail(const std::string& reason);
 
     std::string simulatorPki;
+    Options simulatorOptions;
     std::string problem;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment;
 };

@@ -39,6 +39,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return ids;
     }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ids.clear();
+    }
 
 private:
     std::mutex mutex;
@@ -145,15 +149,30 @@ TEST_F(BridgeStreamingCheckerTest, DisconnectedBridgeIsApproachedThroughTheEvent
     EXPECT_EQ(sim.State().get("eventStreams").as_int(), 0);
 }
 
-TEST_F(BridgeStreamingCheckerTest, RefusedKeyEndsStreamingThenConnection) {
-    ASSERT_EQ(sim.Control("POST", "/control/faults", R"({"path":"/auth/v1","status":403})"), 200);
-    auto bridge = StreamingBridge();
-    checker->Check(bridge);
-    EXPECT_EQ(messages.WaitFor(2),
-              (std::vector<Id>{FeedbackMessage::ID_STREAMING_DISCONNECTED, FeedbackMessage::ID_BRIDGE_DISCONNECTED}));
-    EXPECT_FALSE(bridge->FindSelectedGroup()->IsActive());
-    EXPECT_EQ(bridge->FindSelectedGroup()->GetOwner(), "");
-    EXPECT_EQ(bridge->GetLastHttpStatusCode(), 403);
+// A bridge that refuses the key has answered: it is not lost, it no longer knows the key. The
+// session ends, the bridge stays reachable and is marked not authorised (which leads to pairing),
+// and no further check is made with the refused key.
+TEST_F(BridgeStreamingCheckerTest, RefusedKeyEndsStreamingAndMarksTheBridgeNotAuthorised) {
+    for (const int status : {401, 403}) {
+        SCOPED_TRACE(status);
+        sim.Control("DELETE", "/control/faults");
+        ASSERT_EQ(sim.Control("POST", "/control/faults",
+                              R"({"path":"/auth/v1","status":)" + std::to_string(status) + "}"),
+                  200);
+        auto bridge = StreamingBridge();
+        checker->Check(bridge);
+        EXPECT_EQ(messages.WaitFor(2),
+                  (std::vector<Id>{FeedbackMessage::ID_STREAMING_DISCONNECTED, FeedbackMessage::ID_BRIDGE_NOT_FOUND}));
+        EXPECT_FALSE(bridge->FindSelectedGroup()->IsActive());
+        EXPECT_EQ(bridge->FindSelectedGroup()->GetOwner(), "");
+        EXPECT_EQ(bridge->GetLastHttpStatusCode(), status);
+        EXPECT_TRUE(bridge->IsValidIp());
+        EXPECT_FALSE(bridge->IsAuthorized());
+        sim.ClearRequests();
+        checker->Check(bridge);
+        EXPECT_TRUE(sim.Requests().empty());
+        messages.Clear();
+    }
 }
 
 TEST_F(BridgeStreamingCheckerTest, TooManyRequestsIsReportedOnceUntilReconnected) {
@@ -206,7 +225,7 @@ public:
 };
 
 TEST_F(BridgeStreamingCheckerTest, ReleasedWhileItsOwnAnswerRunsItEndsWithoutWaitingForItself) {
-    ASSERT_EQ(sim.Control("POST", "/control/faults", R"({"path":"/auth/v1","status":403,"count":1})"), 200);
+    ASSERT_EQ(sim.Control("POST", "/control/faults", R"({"path":"/auth/v1","status":503,"count":1})"), 200);
     auto watched = std::make_shared<WatchedRetriever>();
     std::future<void> checkerGone = watched->gone.get_future();
     auto owned = std::make_shared<BridgeStreamingChecker>(

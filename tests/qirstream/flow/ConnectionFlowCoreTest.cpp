@@ -290,9 +290,16 @@ TEST_F(ConnectionFlowCoreTest, MonitorEventsWhileIdleUpdateTheActiveBridge) {
         int fullRetrievals;
     };
     const Case cases[] = {
+        // A contact: the bridge is read afresh, and "connected" is told once the read is in.
         {"v2 bridge connected", ID_BRIDGE_CONNECTED, true,
-            {ID_START_RETRIEVING, ID_FINISH_RETRIEVING_READY_TO_START, ID_START_SAVING, ID_FINISH_SAVING_SAVED,
-                ID_DONE_COMPLETED},
+            {ID_START_RETRIEVING, ID_BRIDGE_CONNECTED, ID_FINISH_RETRIEVING_READY_TO_START, ID_START_SAVING,
+                ID_FINISH_SAVING_SAVED, ID_DONE_COMPLETED},
+            {}, 1},
+        // The bridge answered and refused the key: a contact too, read afresh (the read finds it
+        // refused and leads to pairing), not passed on as a failure.
+        {"v2 bridge refused the key", ID_BRIDGE_NOT_FOUND, true,
+            {ID_START_RETRIEVING, ID_BRIDGE_CONNECTED, ID_FINISH_RETRIEVING_READY_TO_START, ID_START_SAVING,
+                ID_FINISH_SAVING_SAVED},
             {}, 1},
         {"older bridge connected", ID_BRIDGE_CONNECTED, false, {ID_BRIDGE_CONNECTED}, {}, 0},
         {"streaming lost", ID_STREAMING_DISCONNECTED, false, {ID_STREAMING_DISCONNECTED}, {"first.Stop"}, 0},
@@ -306,6 +313,9 @@ TEST_F(ConnectionFlowCoreTest, MonitorEventsWhileIdleUpdateTheActiveBridge) {
         SCOPED_TRACE(c.what);
         Rebuild();
         auto bridge = c.vornV2 ? MakeVornV2Bridge("V2", "192.168.1.5") : MakeReadyBridge(world->settings, "B1", "192.168.1.2");
+        if (c.id == ID_BRIDGE_NOT_FOUND) {
+            bridge->SetIsAuthorized(false);
+        }
 
         SendMonitorEvent(c.id, bridge);
         Drain();
