@@ -79,6 +79,22 @@ void ScreenCheck::Check(const ItemTree& tree) {
             CheckText(tree, item);
         if (isText && !Exempt(exemptions, tree, item, 'e'))
             CheckUncovered(tree, item);
+        if (isText && !Exempt(exemptions, tree, item, 'f'))
+            CheckWordsWhole(tree, item);
+    }
+}
+
+void ScreenCheck::CheckWordsWhole(const ItemTree& tree, const TreeItem& item) {
+    // The walks' languages write words apart: a line that ends in a letter or digit followed by
+    // one that begins with one has cut a word in two.
+    for (size_t i = 0; i + 1 < item.lines.size(); ++i) {
+        const QString& line = item.lines[i];
+        const QString& next = item.lines[i + 1];
+        if (!line.isEmpty() && !next.isEmpty() && line.back().isLetterOrNumber() && next.front().isLetterOrNumber()) {
+            Report(item.key, "(f) a word broken across lines",
+                   tree.Describe(item.key) + ": \"" + line.toStdString() + "\" / \"" + next.toStdString() + "\"");
+            return;
+        }
     }
 }
 
@@ -120,7 +136,8 @@ void ScreenCheck::CheckText(const ItemTree& tree, const TreeItem& item) {
     // Disabled controls may be dim (WCAG leaves inactive parts out).
     if (!item.enabled)
         return;
-    if (item.properties.value("truncated").toBool()) {
+    // 't' leaves out only the cut: a text that ends in an ellipsis by design.
+    if (item.properties.value("truncated").toBool() && !Exempt(exemptions, tree, item, 't')) {
         Report(item.key, "(c) text cut short", tree.Describe(item.key) + " in " + RectText(item.rect));
     }
     const QRect pixels = item.content.toAlignedRect();

@@ -11,7 +11,8 @@ namespace corvane::test::walk {
 // A control the checks leave out on a screen, with the reason.
 struct Exemption {
     Locator control;
-    // The checks it is left out of: some of 'a', 'b', 'c' and 'e'.
+    // The checks it is left out of: some of 'a', 'b', 'c', 'e' and 'f', or 't' for only the cut of
+    // (c).
     std::string checks;
     const char* why;
 };
