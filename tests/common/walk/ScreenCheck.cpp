@@ -136,8 +136,7 @@ void ScreenCheck::CheckText(const ItemTree& tree, const TreeItem& item) {
     // Disabled controls may be dim (WCAG leaves inactive parts out).
     if (!item.enabled)
         return;
-    // 't' leaves out only the cut: a text that ends in an ellipsis by design.
-    if (item.properties.value("truncated").toBool() && !Exempt(exemptions, tree, item, 't')) {
+    if (item.properties.value("truncated").toBool()) {
         Report(item.key, "(c) text cut short", tree.Describe(item.key) + " in " + RectText(item.rect));
     }
     const QRect pixels = item.content.toAlignedRect();

@@ -434,9 +434,7 @@ TEST_P(ZoneScenesWalkTest, TheExportPopupShowsItsScenesInWholeRows) {
                         false}));
     const std::vector<Exemption> asDesigned{
         {Locator{"QQuickText", {}, "label", {}, {}, "okButton"}, "c",
-         "white on the green of Export as Zone (2.0:1), as on the sync button"},
-        {Locator{"QQuickText", {}, {}, {}, {}, "gallery"}, "t",
-         "a scene's name wider than its card's two lines ends in an ellipsis, as designed"}};
+         "white on the green of Export as Zone (2.0:1), as on the sync button"}};
     auto tree = WalkTo({"ExportPopupChecked",
                         {Click(zoneButton)},
                         With("ITEM_DefaultScenesPopup", "state", "Opened"),
