@@ -44,6 +44,8 @@ protected:
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         configuration = Config::CreateDefaultConfiguration(folder.string());
+        // Past the first start: its pages would keep the settings a notice's click opens.
+        configuration->GetAppConfig().SetAgreement(true);
         auto environment = fakes.Make();
         environment.isSystemTrayAvailable = [] { return true; };
         app = std::make_shared<TarvoApp>(std::move(environment));
