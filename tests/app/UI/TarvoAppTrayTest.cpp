@@ -44,8 +44,6 @@ protected:
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         configuration = Config::CreateDefaultConfiguration(folder.string());
-        // Past the first start: its pages would keep the settings a notice's click opens.
-        configuration->GetAppConfig().SetAgreement(true);
         auto environment = fakes.Make();
         environment.isSystemTrayAvailable = [] { return true; };
         app = std::make_shared<TarvoApp>(std::move(environment));
@@ -80,6 +78,10 @@ TEST_F(TarvoAppTrayTest, TheFirstCloseExplainsTheTrayOnceAndTheProgramKeepsRunni
         return;
     }
     configuration->GetAppConfig().SetShowFirstTimeNotifTray(true);
+    // Past the first start's pages, which keep the settings a notice's click asks for.
+    configuration->GetAppConfig().SetAgreement(true);
+    app->SetOnboardingStep(-1);
+    ASSERT_EQ(app->GetOnboardingStep(), -1);
     bool quit = false;
     const auto connection =
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { quit = true; });
