@@ -22,6 +22,17 @@ Item {
     readonly property bool lightsOn: areaSwitch.checkedRead
     readonly property color mainCardTextColor: lightsOn && Logic.isLightPlate(tarvo.leftPlateColor) ? "#000000" : "#ffffff"
     signal openSettings()
+    // The message cards end 60 above the bottom; the sync buttons lie below them, out of their way.
+    readonly property int messageMargin: 60
+    readonly property int syncButtonMargin: 12
+    // Where the message cards at the bottom begin (the bottom itself while none shows): the sync
+    // buttons sit below them, and the buttons' notices and the tutorial stay above them.
+    readonly property real messageTop: Math.min(warningNotice.showing ? warningNotice.y + warningNotice.height - warningNotice.cardHeight : height,
+                                                errorNotice.showing ? errorNotice.y + errorNotice.height - errorNotice.cardHeight : height)
+    // The notice margin of a sync button of the mode panels (whose tops lie at the mode section's).
+    function noticeMarginOver(button) {
+        return Math.max(6, modeSection.y + button.y - messageTop + 6)
+    }
 
     width: 472
     height: 720
@@ -539,7 +550,8 @@ Item {
                         id: audioSync
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: parent.bottom
-                        anchors.bottomMargin: 48
+                        anchors.bottomMargin: root.syncButtonMargin
+                        noticeMargin: root.noticeMarginOver(audioSync)
                         enabled: tarvo.audioEnabled
                         onClicked: root.handleSync(audioSync)
                     }
@@ -549,15 +561,17 @@ Item {
         }
 
         ITEM_Notification_Warning {
+            id: warningNotice
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 60
+            anchors.bottomMargin: root.messageMargin
             enabled: usrmsg.warningMessage !== ""
         }
         ITEM_Notification_Error {
+            id: errorNotice
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 60
+            anchors.bottomMargin: root.messageMargin
             enabled: usrmsg.errorMessage !== ""
         }
 
@@ -566,7 +580,7 @@ Item {
             id: tutorial
             objectName: "tutorial"
             anchors.horizontalCenter: parent.horizontalCenter
-            y: root.tutorialStep === 0 ? 524 : 500
+            y: Math.min(root.tutorialStep === 0 ? 524 : 500, root.messageTop - height - 6)
             // The tip to play a video belongs to Video sync: in another mode it waits, hidden.
             visible: root.visible && tarvo.appMode !== UIType.Scenes && !Util.getBusyEntertainmentArea().busy
                      && (root.tutorialStep !== 1 || tarvo.appMode === UIType.Video)
@@ -990,7 +1004,8 @@ Item {
             id: syncButton
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 48
+            anchors.bottomMargin: root.syncButtonMargin
+            noticeMargin: root.noticeMarginOver(syncButton)
             onClicked: root.handleSync(syncButton)
         }
     }

@@ -307,9 +307,7 @@ SceneDataObject* SceneCardController::CreateSceneCard(Shared& shared, const qirs
     // The label is the bridge's name; it is not a catalogue text.
     card->SetLabel(QString::fromStdString(scene.GetName()));
     if (scene.GetLights()) {
-        const qirstream::LightListPtr lamps = shared.lightApi ? shared.lightApi->GetZoneLights() : nullptr;
-        const ScenePickerData::Result picker =
-            shared.picker->Build(ScenePickerData::InLampOrder(*scene.GetLights(), lamps.get()), {});
+        const ScenePickerData::Result picker = shared.picker->Build(*scene.GetLights(), {});
         card->SetColorPickerData(picker.data, picker.black, picker.white);
     }
     card->SetSceneId(scene.GetId());
@@ -398,7 +396,6 @@ void SceneCardController::UpdateSceneCards() {
     if (!scenes) {
         return;
     }
-    const qirstream::LightListPtr lamps = lightApi->GetZoneLights();
     // The first scene of an id is the card's, as a search of the list would find it.
     std::unordered_map<std::string, const qirstream::Scene*> byId;
     for (const qirstream::ScenePtr& scene : *scenes) {
@@ -423,7 +420,7 @@ void SceneCardController::UpdateSceneCards() {
             continue;
         }
         carried.insert(card->GetSceneId());
-        RefreshCard(t, *scene->second, lamps);
+        RefreshCard(t, *scene->second);
         ++t;
     }
     for (const qirstream::ScenePtr& scene : *scenes) {
@@ -440,8 +437,7 @@ void SceneCardController::UpdateSceneCards() {
     SetCreatingNewScene(false);
 }
 
-void SceneCardController::RefreshCard(int position, const qirstream::Scene& scene,
-                                      const qirstream::LightListPtr& lamps) {
+void SceneCardController::RefreshCard(int position, const qirstream::Scene& scene) {
     SceneDataObject* card = mCardModel->At(position);
     const QModelIndex row = mCardModel->index(position);
     mCardModel->setData(row, QString::fromStdString(scene.GetName()), SceneCardListlModel::LabelRole);
@@ -449,18 +445,15 @@ void SceneCardController::RefreshCard(int position, const qirstream::Scene& scen
     if (!lights || lights->empty()) {
         return;
     }
-    // The bridge replaces a scene's light list when its lights change, and the zone's list when
-    // its lamps do: the same lists, and the picker data made from them still on the card, would
-    // give the same picker data again.
+    // The bridge replaces a scene's light list when its lights change: the same list, and the
+    // picker data made from it still on the card, would give the same picker data again.
     PickerSource& source = mPickerSources[card->GetSceneId()];
-    if (source.lights.lock() == lights && source.lamps.lock() == lamps &&
-        source.data.isSharedWith(card->GetColorPickerData())) {
+    if (source.lights.lock() == lights && source.data.isSharedWith(card->GetColorPickerData())) {
         return;
     }
-    const ScenePickerData::Result picker =
-        mShared->picker->Build(ScenePickerData::InLampOrder(*lights, lamps.get()), card->GetColorPickerData());
+    const ScenePickerData::Result picker = mShared->picker->Build(*lights, card->GetColorPickerData());
     mCardModel->setData(row, picker.data, SceneCardListlModel::ColorPickerDataRole);
-    source = PickerSource{lights, lamps, card->GetColorPickerData()};
+    source = PickerSource{lights, card->GetColorPickerData()};
 }
 
 SceneDataObject* SceneCardController::GetScene(int idx, const AreaDataObject& area) const {

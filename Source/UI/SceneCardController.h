@@ -124,9 +124,9 @@ private:
     void SetLoadingFromUser(bool loading);
     void SetCreatingNewSceneFromUser(bool creating);
     void DeleteObjects(std::unique_ptr<ObjectList>& list);
-    // Relabels the card at the position and makes its picker data again, in the order of the
-    // zone's lamps, when the scene's lights or the lamps changed.
-    void RefreshCard(int position, const qirstream::Scene& scene, const qirstream::LightListPtr& lamps);
+    // Relabels the card at the position and makes its picker data again when the scene's lights
+    // changed.
+    void RefreshCard(int position, const qirstream::Scene& scene);
     // Cards went: once no more go for a moment, what they and their scenes held is given back.
     void GiveBackMemorySoon() { mGiveBackTimer.start(); }
     Core::Config::List<Config::SceneSequence>& Sequences() const;
@@ -156,7 +156,6 @@ private:
     // Per scene id, the light list a card's picker data was last made from, and that data.
     struct PickerSource {
         std::weak_ptr<const qirstream::LightList> lights;
-        std::weak_ptr<const qirstream::LightList> lamps;
         QVariantList data;
     };
     std::unordered_map<std::string, PickerSource> mPickerSources;

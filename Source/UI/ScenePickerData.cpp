@@ -71,27 +71,6 @@ QColor ScenePickerData::RawColor(const qirstream::Light& light) {
     return QColor(r, g, b);
 }
 
-qirstream::LightList ScenePickerData::InLampOrder(const qirstream::LightList& sceneLights,
-                                                  const qirstream::LightList* lamps) {
-    qirstream::LightList ordered;
-    std::vector<bool> taken(sceneLights.size(), false);
-    for (const qirstream::LightPtr& lamp : lamps ? *lamps : qirstream::LightList()) {
-        for (size_t i = 0; lamp && i < sceneLights.size(); ++i) {
-            if (!taken[i] && sceneLights[i] && sceneLights[i]->GetId() == lamp->GetId()) {
-                taken[i] = true;
-                ordered.push_back(sceneLights[i]);
-                break;
-            }
-        }
-    }
-    for (size_t i = 0; i < sceneLights.size(); ++i) {
-        if (!taken[i]) {
-            ordered.push_back(sceneLights[i]);
-        }
-    }
-    return ordered;
-}
-
 bool ScenePickerData::RawColorsMatch(const qirstream::LightList& lights, const QVariantList& stored) {
     if (static_cast<size_t>(stored.size()) != lights.size()) {
         return false;

@@ -40,10 +40,6 @@ public:
 
     // The picker data of the lights; the stored data is reused when it matches the lights' colours.
     Result Build(const qirstream::LightList& lights, const QVariantList& stored) const;
-    // The scene's lights in the order of the area's lamps (`lamps`, may be null), those the lamps
-    // lack after them as the scene holds them: the create picker numbers its droplets by the lamps,
-    // and the bridge keeps a scene's lights in an order of its own.
-    static qirstream::LightList InLampOrder(const qirstream::LightList& sceneLights, const qirstream::LightList* lamps);
     // True when the stored data has one entry per light and each entry's raw colour is the light's.
     static bool RawColorsMatch(const qirstream::LightList& lights, const QVariantList& stored);
     // Per light the droplets on the picture: one for a plain light, one per even gradient point.

@@ -12,6 +12,8 @@ Item {
     readonly property bool checkableRead: root.enabled && tarvo.selectedArea !== null && tarvo.connected
                                           && tarvo.selectedArea.index >= 0
     readonly property bool alreadySyncing: mouse.containsMouse && CorvaneState.alreadySyncing
+    // How far above the button its notices end: the menu lifts them over a message card.
+    property real noticeMargin: 6
     signal clicked()
 
     width: label.implicitWidth + 58
@@ -66,7 +68,7 @@ Item {
     ITEM_Notification_AlreadySyncing {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.top
-        anchors.bottomMargin: 6
+        anchors.bottomMargin: root.noticeMargin
         enabled: root.alreadySyncing
         description: {
             const busy = Util.getBusyEntertainmentArea()
@@ -78,7 +80,7 @@ Item {
         readonly property bool noArea: !tarvo.selectedArea || tarvo.selectedArea.index < 0
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.top
-        anchors.bottomMargin: 6
+        anchors.bottomMargin: root.noticeMargin
         enabled: mouse.containsMouse && root.state === "disabled" && (!tarvo.connected || noArea)
         title: !tarvo.connected ? qsTr("L-Disconnected from bridge") : qsTr("L-No entertainment area")
         description: !tarvo.connected ? qsTr("L-Please reconnect to a bridge") : qsTr("L-Please select an entertainment area")

@@ -516,7 +516,9 @@ Item {
                 id: wheel
                 objectName: "wheel"
                 x: 20
-                y: 70
+                // A droplet whose tip sits on the rim's top stands 52 high above it: the wheel
+                // keeps that room below the title bar.
+                y: titleGradient.height + 56
                 width: 312
                 height: 312
                 source: "../Images/DailyUI/IMG_color_picker.png"
@@ -604,7 +606,7 @@ Item {
             }
             Column {
                 x: 20
-                y: 396
+                y: wheel.y + wheel.height + 14
                 width: 312
                 spacing: 10
                 visible: root.showBrightnessSlider

@@ -60,10 +60,11 @@ Item {
             color: "#1f1f1f"
             MouseArea { anchors.fill: parent }  // clicks on the panel stay here
             Column {
+                id: column
                 x: 40
-                y: 40
+                y: 30
                 width: parent.width - 80
-                spacing: 16
+                spacing: 12
                 Text {
                     text: qsTr("Choose scenes")
                     color: "#ffffff"
@@ -83,10 +84,14 @@ Item {
                 ITEM_SceneGallery {
                     id: gallery
                     objectName: "gallery"
+                    // Whole rows, as many as fit above the button and its bottom margin: a row
+                    // cut at the fold would hide its ticks.
+                    readonly property real room: card.height - column.y - y - column.spacing - okButton.height - 20
                     width: parent.width
-                    height: 280
+                    height: rowHeight * Math.max(1, Math.min(rowCount, Math.floor(room / rowHeight)))
                 }
                 ITEM_Button {
+                    id: okButton
                     objectName: "okButton"
                     text: qsTr("L-Ok")
                     textSize: 14

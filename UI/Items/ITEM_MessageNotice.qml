@@ -12,13 +12,16 @@ Item {
     property int textFormat: Text.RichText
     property bool openLinks: true
     signal dismissed()
+    readonly property bool showing: root.enabled && root.message !== ""
+    // The card grows upwards from the item's bottom with its text.
+    readonly property real cardHeight: card.height
 
     width: 400
     height: 100
 
     ITEM_NoticePanel {
         anchors.fill: parent
-        shown: root.enabled && root.message !== ""
+        shown: root.showing
 
         ZVDropShadowGB {
             anchors.fill: card

@@ -92,7 +92,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: root.state === "CurrentScene" ? 80 : root.width - 78
         text: root.label
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         maximumLineCount: 2
         elide: Text.ElideRight
         color: root.state === "CurrentScene" ? root.selectedTextColor : "#ffffff"

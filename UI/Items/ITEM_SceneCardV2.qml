@@ -188,7 +188,7 @@ Item {
             height: dynamicCaption.opacity > 0 ? 14 : 28
             horizontalAlignment: Text.AlignHCenter
             text: root.label
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
             color: "#ffffff"

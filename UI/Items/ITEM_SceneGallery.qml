@@ -8,6 +8,9 @@ Item {
     property int sceneCardWidth: 102
     property int sceneCardHeight: 144
     property var choices: [true, true, true, true, true, true, true, true, true, true]
+    // A row of cards with the gap below it; the list stops only between rows.
+    readonly property int rowHeight: sceneCardHeight + 14
+    readonly property int rowCount: Math.ceil(scenes.length / Math.max(1, Math.floor(width / (sceneCardWidth + 14))))
 
     function getSelectedScenes() { return choices }
     function toggle(type) {
@@ -33,10 +36,12 @@ Item {
     height: 330
 
     GridView {
+        id: grid
         anchors.fill: parent
         clip: true
         cellWidth: root.sceneCardWidth + 14
-        cellHeight: root.sceneCardHeight + 14
+        cellHeight: root.rowHeight
+        snapMode: GridView.SnapToRow
         boundsBehavior: Flickable.StopAtBounds
         model: root.scenes
         delegate: Item {
@@ -63,7 +68,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width - 12
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 text: entry.modelData.name
@@ -89,5 +94,15 @@ Item {
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onReleased: if (containsMouse) root.toggle(entry.modelData.type) }
             }
         }
+    }
+    // More rows than the view shows: how far the list is turned.
+    Rectangle {
+        visible: grid.contentHeight > grid.height
+        anchors.right: parent.right
+        width: 4
+        radius: 2
+        color: "#3e3e3e"
+        height: grid.visibleArea.heightRatio * grid.height
+        y: grid.visibleArea.yPosition * grid.height
     }
 }

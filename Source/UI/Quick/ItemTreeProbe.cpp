@@ -16,6 +16,9 @@
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QSet>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -155,6 +158,44 @@ QJsonArray Links(QQuickItem* text) {
     return links;
 }
 
+// The shown lines of a text laid out on more than one line, as Qt Quick lays it out (the item's
+// font, width and wrap mode); a line that ends a paragraph keeps its line break.
+QJsonArray WrappedLines(const QQuickItem* text) {
+    const int shown = text->property("lineCount").toInt();
+    const auto wrap = static_cast<QTextOption::WrapMode>(text->property("wrapMode").toInt());
+    if (shown < 2 || wrap == QTextOption::NoWrap || wrap == QTextOption::ManualWrap) {
+        return {};
+    }
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(text->property("font").value<QFont>());
+    QTextOption option;
+    option.setWrapMode(wrap);
+    document.setDefaultTextOption(option);
+    const QString content = text->property("text").toString();
+    // Text.PlainText is 0, Text.AutoText 2; the rest are marked up.
+    const int format = text->property("textFormat").toInt();
+    if (format == 0 || (format == 2 && !Qt::mightBeRichText(content))) {
+        document.setPlainText(content);
+    } else {
+        document.setHtml(content);
+    }
+    document.setTextWidth(text->width());
+    // The document lays its lines out when asked for its size.
+    static_cast<void>(document.size());
+    QJsonArray lines;
+    for (QTextBlock block = document.begin(); block.isValid() && lines.size() < shown; block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount() && lines.size() < shown; ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const bool endsParagraph = i + 1 == layout->lineCount() && block.next().isValid();
+            lines.append(block.text().mid(line.textStart(), line.textLength()) +
+                         (endsParagraph ? QStringLiteral("\n") : QString()));
+        }
+    }
+    return lines;
+}
+
 void DescribeProperties(const QObject* object, QJsonObject& out) {
     const QMetaObject* meta = object->metaObject();
     std::vector<const char*> names(std::begin(kDescribingProperties), std::end(kDescribingProperties));
@@ -189,7 +230,7 @@ void CollectHiddenSources(const QQuickItem* item, QSet<const QQuickItem*>& hidde
     }
 }
 
-// A text or a loaded picture as it shows: the part of its painted rectangle (a text's laid-out lines)
+// A text (shown or typed) or a loaded picture as it shows: the part of its painted rectangle (a text's laid-out lines)
 // left by its clipping ancestors.
 struct PaintedMark {
     QQuickItem* item;
@@ -198,7 +239,7 @@ struct PaintedMark {
 };
 
 bool PaintsMark(const QQuickItem* item) {
-    if (IsText(item)) {
+    if (IsText(item) || IsEditable(item)) {
         return !item->property("text").toString().trimmed().isEmpty();
     }
     return item->inherits("QQuickImage") && item->property("status").toInt() == 1;
@@ -213,10 +254,11 @@ void CollectMarks(QQuickItem* item, qreal parentOpacity, const std::optional<QRe
     }
     const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     if (PaintsMark(item)) {
-        const QRectF painted = IsText(item) ? item->mapRectToScene(item->boundingRect()) : rect;
+        const bool text = IsText(item) || IsEditable(item);
+        const QRectF painted = text ? item->mapRectToScene(item->boundingRect()) : rect;
         const QRectF region = clip ? painted.intersected(*clip) : painted;
         if (!region.isEmpty()) {
-            marks.push_back({item, region, IsText(item)});
+            marks.push_back({item, region, text});
         }
     }
     std::optional<QRectF> childClip = clip;
@@ -273,6 +315,12 @@ struct Walk {
             entry.insert("text", item->property("text").toString());
             entry.insert("color", item->property("color").value<QColor>().name(QColor::HexArgb));
             entry.insert("content", Rect(item->mapRectToScene(item->boundingRect())));
+        }
+        if (IsText(item)) {
+            const QJsonArray lines = WrappedLines(item);
+            if (!lines.isEmpty()) {
+                entry.insert("lines", lines);
+            }
         }
         if (item->inherits("QQuickRectangle")) {
             entry.insert("fill", item->property("color").value<QColor>().name(QColor::HexArgb));

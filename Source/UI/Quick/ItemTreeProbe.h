@@ -18,8 +18,9 @@ namespace Corvane {
 // every visible Qt Quick window, a picture of the window's own rendering ("window-<n>.bmp") and
 // "tree.json": the window's place on the screen and every visible item with its rectangle in the
 // window, effective opacity, clipping, input and texts, for each item that takes clicks the item
-// a press at its centre reaches, and for each text the pictures and texts painted over its lines
-// ("coveredBy"). "done" then holds the sequence number.
+// a press at its centre reaches, for each text (shown or typed) the pictures and texts painted over
+// its lines ("coveredBy"), and for a text wrapped onto several lines the text of each ("lines").
+// "done" then holds the sequence number.
 class ItemTreeProbe : public QObject {
     Q_OBJECT
 

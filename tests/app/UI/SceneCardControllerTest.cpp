@@ -293,6 +293,38 @@ TEST_F(UiSceneController, NewLightsOfAKnownSceneGiveItsCardNewDroplets) {
     EXPECT_EQ(newPicker[0].toMap().value("rawColor").value<QColor>(), QColor(0, 255, 0));
 }
 
+// A card's droplets list its scene's lights in the order the bridge keeps them, when the card is
+// made and when the scene's lights change, whatever the order of the area's lamps; a new scene's
+// droplets list the lamps in theirs.
+TEST_F(UiSceneController, DropletsListTheScenesLightsInTheScenesOrder) {
+    const auto lights = [](std::initializer_list<const char*> ids) {
+        auto list = std::make_shared<qirstream::LightList>();
+        for (const char* id : ids)
+            list->push_back(Light(id, 1.0, 0.0, 0.0));
+        return list;
+    };
+    const auto ids = [](const QVariantList& data) {
+        std::string text;
+        for (const QVariant& entry : data)
+            text += entry.toMap().value("id").toString().toStdString() + " ";
+        return text;
+    };
+    lightApi->SetLights(lights({"l1", "l2", "l3"}));
+    const auto scene = Scene('a', "One");
+    scene->SetLights(lights({"l2", "l3", "l1"}));
+    lightApi->SetScenes(std::make_shared<qirstream::SceneList>(qirstream::SceneList{scene}));
+    Build(*Area(0, "group-a", true));
+    auto* model = controller->GetCardModel();
+    ASSERT_EQ(CardIds().size(), 2u);
+    EXPECT_EQ(ids(model->At(0)->GetColorPickerData()), "l2 l3 l1 ") << "as made";
+
+    scene->SetLights(lights({"l3", "l1", "l2"}));
+    controller->UpdateSceneCards();
+    EXPECT_EQ(ids(model->At(0)->GetColorPickerData()), "l3 l1 l2 ") << "after the bridge's report";
+
+    EXPECT_EQ(ids(controller->getNewSceneColorPickerData()), "l1 l2 l3 ") << "a new scene";
+}
+
 TEST_F(UiSceneController, PlaySceneWarnsOnceAndAlwaysRecallsDynamically) {
     lightApi->SetScenes(std::make_shared<qirstream::SceneList>(qirstream::SceneList{Scene('a', "One")}));
     Build(*Area(0, "group-a", true));

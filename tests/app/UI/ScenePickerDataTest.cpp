@@ -161,21 +161,36 @@ TEST(UiScenePickerData, ParseClampsBrightnessAndReadsOnAsOne) {
     EXPECT_GT(clamped.at("a").Colors[0].first, clamped.at("a").Colors[0].second) << "red lies at large x";
 }
 
-// The scene's lights follow the area's lamps; lights the lamps lack keep the scene's order after
-// them, and no lamps leave the scene's order alone.
-TEST(UiScenePickerData, SceneLightsFollowTheLampsOrder) {
-    const qirstream::Color red(1, 0, 0);
-    const qirstream::LightList scene{Light("c", red), Light("x", red), Light("a", red), Light("b", red)};
-    const qirstream::LightList lamps{Light("a", red), Light("b", red), Light("c", red), Light("d", red)};
-    const auto ids = [](const qirstream::LightList& lights) {
-        std::string text;
-        for (const qirstream::LightPtr& light : lights)
-            text += light->GetId();
-        return text;
-    };
-    EXPECT_EQ(ids(ScenePickerData::InLampOrder(scene, &lamps)), "abcx");
-    EXPECT_EQ(ids(ScenePickerData::InLampOrder(scene, nullptr)), "cxab");
-    EXPECT_EQ(ids(ScenePickerData::InLampOrder({}, &lamps)), "");
+// One entry per light in the order of the lights given, whether the droplets are found afresh or
+// taken from stored data (entry i from stored entry i): the picker numbers its droplets by it.
+TEST(UiScenePickerData, EntriesFollowTheOrderOfTheLights) {
+    ScenePickerData picker(QuarterImage());
+    const qirstream::LightList lights{Light("c", qirstream::Color(1, 0, 0)), Light("x", qirstream::Color(0, 1, 0)),
+                                      Light("a", qirstream::Color(0, 0, 1)), Light("b", qirstream::Color(1, 1, 1))};
+    QVariantList stored = picker.Build(lights, {}).data;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        QVariantMap entry = stored[i].toMap();
+        entry["uv"] = QVariantList{QPointF(0.1 * static_cast<double>(i + 1), 0.5)};
+        stored[i] = entry;
+    }
+    const struct {
+        const char* name;
+        QVariantList stored;
+    } cases[] = {{"found afresh", {}}, {"reused", stored}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantList data = picker.Build(lights, c.stored).data;
+        std::string ids;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            const QVariantMap entry = data[i].toMap();
+            ids += entry.value("id").toString().toStdString();
+            EXPECT_EQ(entry.value("rawColor").value<QColor>(), ScenePickerData::RawColor(*lights[size_t(i)]));
+            if (!c.stored.isEmpty()) {
+                EXPECT_EQ(entry.value("uv"), c.stored[i].toMap().value("uv")) << "entry " << i;
+            }
+        }
+        EXPECT_EQ(ids, "cxab");
+    }
 }
 
 namespace {

@@ -78,6 +78,10 @@ TEST_F(TarvoAppTrayTest, TheFirstCloseExplainsTheTrayOnceAndTheProgramKeepsRunni
         return;
     }
     configuration->GetAppConfig().SetShowFirstTimeNotifTray(true);
+    // Past the first start's pages, which keep the settings a notice's click asks for.
+    configuration->GetAppConfig().SetAgreement(true);
+    app->SetOnboardingStep(-1);
+    ASSERT_EQ(app->GetOnboardingStep(), -1);
     bool quit = false;
     const auto connection =
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { quit = true; });

@@ -6,6 +6,7 @@
 #include <QDBusVirtualObject>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ public:
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not offered")));
         }
         return true;
+    }
+
+    // The id the service gave a notice it showed ("summary: body"); 0 when it showed none such.
+    uint IdOf(const std::string& notice) const {
+        const auto found = std::find(shown.begin(), shown.end(), notice);
+        return found == shown.end() ? 0 : uint(found - shown.begin() + 1);
     }
 
     // A click on the notice the service gave that id (counted from 1 in the order shown).

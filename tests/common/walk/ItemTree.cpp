@@ -47,6 +47,8 @@ TreeItem ItemOf(const QJsonObject& object) {
     item.properties = object.value("properties").toObject();
     for (const QJsonValue& cover : object.value("coveredBy").toArray())
         item.coveredBy.push_back(cover.toString().toStdString());
+    for (const QJsonValue& line : object.value("lines").toArray())
+        item.lines.push_back(line.toString());
     return item;
 }
 

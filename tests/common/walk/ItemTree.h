@@ -44,6 +44,9 @@ struct TreeItem {
     QJsonObject properties;
     // The pictures and texts painted over this text's lines.
     std::vector<std::string> coveredBy;
+    // A text wrapped onto several lines: the text of each shown line (one that ends a paragraph
+    // with its line break).
+    std::vector<QString> lines;
 };
 
 // The main window as the probe described it.

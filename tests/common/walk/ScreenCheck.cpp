@@ -79,6 +79,22 @@ void ScreenCheck::Check(const ItemTree& tree) {
             CheckText(tree, item);
         if (isText && !Exempt(exemptions, tree, item, 'e'))
             CheckUncovered(tree, item);
+        if (isText && !Exempt(exemptions, tree, item, 'f'))
+            CheckWordsWhole(tree, item);
+    }
+}
+
+void ScreenCheck::CheckWordsWhole(const ItemTree& tree, const TreeItem& item) {
+    // The walks' languages write words apart: a line that ends in a letter or digit followed by
+    // one that begins with one has cut a word in two.
+    for (size_t i = 0; i + 1 < item.lines.size(); ++i) {
+        const QString& line = item.lines[i];
+        const QString& next = item.lines[i + 1];
+        if (!line.isEmpty() && !next.isEmpty() && line.back().isLetterOrNumber() && next.front().isLetterOrNumber()) {
+            Report(item.key, "(f) a word broken across lines",
+                   tree.Describe(item.key) + ": \"" + line.toStdString() + "\" / \"" + next.toStdString() + "\"");
+            return;
+        }
     }
 }
 

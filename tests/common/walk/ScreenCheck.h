@@ -12,8 +12,9 @@ namespace corvane::test::walk {
 // The checks of the states of one screen of a walk (each state it shows, its scrolling lists turned
 // a notch at a time): every shown and enabled control must (a) be the item a press at its centre
 // reaches, (b) lie inside the window and inside its clipping parent, and every text must (c)
-// differ from what is painted behind it by at least 3:1 and not be cut short, and (e) have no
-// picture or other text painted over it. A failure is reported once per item and check.
+// differ from what is painted behind it by at least 3:1 and not be cut short, (e) have no
+// picture or other text painted over it, and (f) be wrapped only between words. A failure is
+// reported once per item and check.
 class ScreenCheck {
 public:
     // `walkedLists`: the scrolling lists already turned from top to end on an earlier screen (what
@@ -30,6 +31,7 @@ private:
     void CheckUncovered(const ItemTree& tree, const TreeItem& item);
     void CheckHit(const ItemTree& tree, const TreeItem& item);
     void CheckText(const ItemTree& tree, const TreeItem& item);
+    void CheckWordsWhole(const ItemTree& tree, const TreeItem& item);
 
     const WalkedScreen& screen;
     const std::string walkName;

@@ -224,6 +224,8 @@ bool ScreenWalkFixture::WalkTo(const WalkedScreen& screen, std::string& config, 
     if (!tree) {
         ADD_FAILURE() << screen.name << ": (d) the steps did not show " << screen.shows.Name()
                       << (screen.hides ? " and hide " + screen.hides->Name() : std::string());
+        if (const auto shown = Look())
+            SavePicture(*shown, std::string(screen.name) + "-not-reached");
         return false;
     }
     SavePicture(*tree, screen.name);

@@ -11,7 +11,7 @@ namespace corvane::test::walk {
 // A control the checks leave out on a screen, with the reason.
 struct Exemption {
     Locator control;
-    // The checks it is left out of: some of 'a', 'b', 'c' and 'e'.
+    // The checks it is left out of: some of 'a', 'b', 'c', 'e' and 'f'.
     std::string checks;
     const char* why;
 };

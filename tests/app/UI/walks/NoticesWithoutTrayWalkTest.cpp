@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -50,9 +49,8 @@ protected:
 
     // The id the service gave the notice once it showed it; 0 when it did not within the time.
     uint WaitForNotice(const std::string& notice, std::chrono::milliseconds timeout) {
-        const auto shown = [&] { return std::find(notifications.shown.begin(), notifications.shown.end(), notice); };
-        WaitUntil([&] { return shown() != notifications.shown.end(); }, timeout);
-        return shown() == notifications.shown.end() ? 0 : uint(shown() - notifications.shown.begin() + 1);
+        WaitUntil([&] { return notifications.IdOf(notice) != 0; }, timeout);
+        return notifications.IdOf(notice);
     }
 
     // Another program's window takes the focus, and the program reports that it went to the

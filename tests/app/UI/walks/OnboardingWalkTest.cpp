@@ -1,10 +1,16 @@
 // The first start: the onboarding, walked as the screens are.
 
+#include "common/app/ProgramUpdatePeer.h"
+#include "common/dbus/NotificationService.h"
 #include "common/walk/Catalogue.h"
 #include "common/walk/ScreenWalkFixture.h"
+#include "common/walk/UpdateOffer.h"
+#include "tools/online-peer/OnlinePeer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +25,8 @@ constexpr int kPairing = 2;
 
 // The onboarding of a first start (terms not yet accepted): the start page, the search, the terms,
 // the push-link page, its time-out, the new search and a second push-link wait; the pairing and the
-// choice of an area.
+// choice of an area, with an update offered at the start whose desktop notice the user clicks on
+// the start page.
 class OnboardingWalk : public ScreenWalkFixture {
 protected:
     // A bridge with two areas, so that the user chooses one.
@@ -48,6 +55,21 @@ protected:
                           << ProgramOutput();
         return tree.has_value();
     }
+
+    // The desktop's notice of the update offered, clicked.
+    void ClickTheUpdateNotice() {
+        const auto offered = [&] {
+            return std::find_if(notifications.shown.begin(), notifications.shown.end(),
+                                [](const std::string& notice) { return notice.find("9.9.9") != std::string::npos; });
+        };
+        ASSERT_TRUE(WaitUntil([&] { return offered() != notifications.shown.end(); }, 30s))
+            << "the service showed " << ::testing::PrintToString(notifications.shown) << "\n"
+            << ProgramOutput();
+        ASSERT_TRUE(notifications.Click(notifications.IdOf(*offered())));
+    }
+
+    std::unique_ptr<corvane::peer::OnlinePeer> updateService;
+    NotificationService notifications;
 };
 
 // The push-link time-out: nobody presses the bridge's button, and the search page says so after
@@ -55,10 +77,18 @@ protected:
 // (Each is one ctest test with the time of one.)
 TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
     const bool pressed = GetParam().part == kPairing;
+    Command command;
     if (!pressed) {
         ASSERT_EQ(SimulatorControl("DELETE", "/control/linkbutton").status, 200);
+    } else {
+        // Installed as the system's package installs it: the update found is told, never installed.
+        updateService = StartUpdatePeer(*this);
+        ASSERT_TRUE(updateService) << "the test PKI could not be made";
+        updateService->SetUpdateAnswer(200, kUpdateOffered);
+        ASSERT_TRUE(notifications.Start(sessionBus->Address()));
+        command.launcher = WithTheProgramFolderReadOnly();
     }
-    ASSERT_TRUE(StartWithTheProbe()) << ProgramOutput();
+    ASSERT_TRUE(StartWithTheProbe(command)) << ProgramOutput();
     ASSERT_TRUE(LookUntil([&](const ItemTree& t) { return FindShown(t, Named("step0")) != nullptr; }, 60s))
         << "no onboarding\n"
         << ProgramOutput();
@@ -69,6 +99,9 @@ TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
     const Locator ticked{"QQuickImage", {}, {}, {}, {}, "termsBox"};
     const Locator help = Type("SCREEN_HelpOnboard");
     ASSERT_TRUE(WalkTo({"OnboardingStart", {}, Named("step0"), std::nullopt, {}, {}, {}, !pressed}, config));
+    if (pressed) {
+        ASSERT_NO_FATAL_FAILURE(ClickTheUpdateNotice());
+    }
     ASSERT_TRUE(
         WalkTo({"OnboardingHelp", {Click(Named("helpButton"))}, help, std::nullopt, {}, {}, {}, !pressed}, config));
     // A bridge whose button is pressed pairs during the search; it keeps the bridge's areas.
@@ -121,6 +154,24 @@ TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
                         areas,
                         false},
                        config, 30s));
+    // The main menu with its first tip, not the update screen the notice's click asked for.
+    const QString tip = ShownText(QStringLiteral("MENU_MainMenu"), QStringLiteral("L-Start syncing!"), LanguageCode());
+    const auto tipped = LookUntil([&](const ItemTree& t) {
+        const TreeItem* tutorial = FindShown(t, Named("tutorial"));
+        return tutorial != nullptr && std::any_of(t.items.begin(), t.items.end(), [&](const TreeItem& item) {
+                   return item.shown && item.opacity > 0.9 && t.IsWithin(item, tutorial->key) &&
+                          QString::fromStdString(item.text) == tip;
+               });
+    });
+    if (const auto shown = Look())
+        SavePicture(*shown, "OnboardingDoneTip");
+    ASSERT_TRUE(tipped) << "the main menu does not show \"" << tip.toStdString() << "\"";
+    EXPECT_EQ(FindShown(*tipped, Type("SCREEN_CheckForUpdates")), nullptr);
+    EXPECT_EQ(FindShown(*tipped, Type("MENU_Settings")), nullptr);
+    EXPECT_NE(FindShown(*tipped, Type("MENU_MainMenu")), nullptr);
+    EXPECT_TRUE(WaitForLog("[TarvoApp::OnOpenSettings] Settings screen 5 not opened", 1s))
+        << "the notice's click did not reach the program\n"
+        << ProgramOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, OnboardingWalk,

@@ -5,8 +5,8 @@
 // painted behind it by at least 3:1 (WCAG, large text) and not be cut short. (d) Each step of the
 // table is a click (or hover) whose effect the table names, and config.json changes in the settings
 // the step names and nowhere else. (e) No picture or other text is painted over a text (the
-// settings menu's warning badges with an update found among them). In English and German. The hands
-// and eyes of the walks: tests/common/walk.
+// settings menu's warning badges with an update found among them), and (f) a text wraps only
+// between words. In English and German. The hands and eyes of the walks: tests/common/walk.
 
 #include "common/app/OnlinePeerFixture.h"
 #include "common/walk/ScreenWalkFixture.h"
@@ -60,6 +60,14 @@ const std::vector<ScreenWalk>& ScreenWalks() {
         "SettingsClosed", {Click(closeSettings)}, Type("MENU_MainMenu"), Type("MENU_Settings"), {}, {}, {}, false};
     static const std::vector<ScreenWalk> walks{
         {"MainMenu", {{"MainMenu", {}, Type("MENU_MainMenu"), std::nullopt, {}, {}}}},
+        // The built-in scenes with their names, two lines at most on a card.
+        {"Scenes",
+         {{"Scenes",
+           {Click(With("ITEM_ButtonMode", "appMode", 0))},
+           Type("ITEM_ScenePanelV1"),
+           std::nullopt,
+           {"Core/AppMode"},
+           {}}}},
         {"ScenesNoticeWhileSyncing",
          {{"ScenesNoticeWhileSyncing",
            {Click(Type("ITEM_ButtonSync")), Hover(Id("scenesButton"))},

@@ -417,6 +417,64 @@ TEST_P(ZoneScenesWalkTest, AnExportedZonesScenesShowAndRecallWithoutARestart) {
     RecallByClick(inTheWindow.back());
 }
 
+// "Export as Zone" asks which built-in scenes the zone gets: the popup's controls and texts are
+// checked as on every screen, and its list of scenes stops only between rows, so that no tick box
+// is cut at its fold.
+TEST_P(ZoneScenesWalkTest, TheExportPopupShowsItsScenesInWholeRows) {
+    linkedAtStart = false;
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMainMenu());
+    const Locator zoneButton = Named("zoneButton");
+    ASSERT_TRUE(WalkTo({"EntertainmentAreas",
+                        {Click(Id("settingsButton")), Click(With("ITEM_ButtonSettings", "settingsId", 1))},
+                        zoneButton,
+                        {},
+                        {},
+                        {},
+                        {},
+                        false}));
+    const std::vector<Exemption> asDesigned{
+        {Locator{"QQuickText", {}, "label", {}, {}, "okButton"}, "c",
+         "white on the green of Export as Zone (2.0:1), as on the sync button"}};
+    auto tree = WalkTo({"ExportPopupChecked",
+                        {Click(zoneButton)},
+                        With("ITEM_DefaultScenesPopup", "state", "Opened"),
+                        {},
+                        {},
+                        asDesigned});
+    ASSERT_TRUE(tree);
+    std::vector<std::string> seen;
+    for (int turn = 0; turn < 10; ++turn) {
+        const TreeItem* list = nullptr;
+        for (const TreeItem& item : tree->items) {
+            if (!item.shown || item.objectName.rfind("tick", 0) != 0 || !item.clip)
+                continue;
+            list = tree->Item(item.flickable);
+            if (Inside(item.rect, *item.clip)) {
+                if (std::find(seen.begin(), seen.end(), item.objectName) == seen.end())
+                    seen.push_back(item.objectName);
+            } else {
+                EXPECT_FALSE(item.rect.intersects(*item.clip))
+                    << item.objectName << " at " << RectText(item.rect) << " is cut by the list's fold at "
+                    << RectText(*item.clip) << " (turned to "
+                    << (list ? list->properties.value("contentY").toDouble() : -1) << ")";
+            }
+        }
+        ASSERT_NE(list, nullptr) << "no tick box in the popup's list";
+        SavePicture(*tree, "ExportPopupTurned-" + std::to_string(turn));
+        if (list->properties.value("atYEnd").toBool())
+            break;
+        const std::string listKey = list->key;
+        const double position = list->properties.value("contentY").toDouble();
+        Pointer(*tree, list->rect.center(), true, 5, 1);
+        tree = LookUntil([&](const ItemTree& t) {
+            const TreeItem* turned = t.Item(listKey);
+            return turned != nullptr && turned->properties.value("contentY").toDouble() != position;
+        });
+        ASSERT_TRUE(tree) << "the wheel does not turn the popup's list";
+    }
+    EXPECT_EQ(seen.size(), 10u) << "tick boxes shown whole while the list turned";
+}
+
 // A card's delete button shows its picture on its white circle. Edited in the picker (a lamp
 // turned to the wheel's green, Save), the scene stays on the lamps and the area plate shows their
 // colours, as after a recall.
