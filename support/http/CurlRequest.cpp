@@ -473,11 +473,13 @@ int CurlRequest::on_request_ready(void* request, char*, char*, int, int) {
 }
 
 // OpenSSL reports every record header it reads, before it looks at the record: the first one is
-// the first sign of the server, whatever it sends.
+// the first sign of the server, whatever it sends. Only that one is wanted, and libcurl may keep
+// the connection, and read from it, after this transfer is gone: the report is switched off here.
 void CurlRequest::on_tls_message(int write, int, int, const void*, size_t, SSL* ssl, void*) {
     if (write != 0) {
         return;
     }
+    SSL_set_msg_callback(ssl, nullptr);
     auto* self = static_cast<CurlRequest*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), request_index()));
     if (self != nullptr) {
         self->report_handshake_answered();

@@ -219,6 +219,30 @@ TEST_F(CurlTlsTest, AHandshakeHeldBackAfterItsFirstRecordIsReportedBeforeItEnds)
     EXPECT_LT(answered, released);
 }
 
+// A kept connection answered its handshake before: the next transfer on it is told so at once, and
+// what the connection reads later (the server's session tickets, the next answer) is reported to no
+// transfer, least of all to one that is gone.
+TEST_F(CurlTlsTest, AKeptConnectionReportsItsAnswerToTheTransferThatTakesIt) {
+    auto peer = tls_peer("leaf-bridge-a");
+    TcpRelay relay(peer->port(), TcpRelay::Options{});
+    ASSERT_TRUE(relay.listening());
+    HttpClientRequest record = record_for(*peer);
+    record.url = "https://" + relay.address() + "/echo";
+    CurlHttpClient client;
+    std::atomic<int> reports[2] = {0, 0};
+    for (auto& count : reports) {
+        record.handshake_answered_callback = [&count] { ++count; };
+        Deliveries deliveries;
+        void* handle = client.execute(record, deliveries.callback());
+        ASSERT_TRUE(deliveries.wait_finals(1));
+        EXPECT_EQ(deliveries.final_delivery().error.get_code(), HttpRequestError::SUCCESS);
+        client.cancel(handle);
+    }
+    EXPECT_EQ(relay.connections(), 1) << "the connection was not kept";
+    EXPECT_EQ(reports[0].load(), 1);
+    EXPECT_EQ(reports[1].load(), 1);
+}
+
 TEST_F(CurlTlsTest, WithoutExpectedNameTheUrlHostIsChecked) {
     auto peer = tls_peer("leaf-bridge-a");
     HttpClientRequest record = record_for(*peer);
