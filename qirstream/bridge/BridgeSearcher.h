@@ -8,6 +8,7 @@
 
 namespace qirstream {
 
+class BridgeSearchVerification;
 class BridgeSettings;
 class IBridgeHttpClient;
 
@@ -19,9 +20,7 @@ class IBridgeHttpClient;
 // bridge is reported only once a request to it has verified its certificate against the bridge
 // roots with its own id as the common name (that certificate is then pinned on the record): one
 // that cannot be verified could never be paired with, so the search leaves it out and logs why.
-// The found bridges are checked at once; once one is verified, the candidates whose TLS handshake
-// has not yet verified a bridge's certificate get a short grace, so that a device that stalls its
-// check does not hold back the report, while a slower genuine bridge is still waited for.
+// BridgeSearchVerification checks the found bridges, all at once, and merges them by id.
 class BridgeSearcher : public IBridgeSearcher, public qirsdk::IBridgeDiscoveryCallback {
 public:
     BridgeSearcher(std::shared_ptr<BridgeSettings> bridgeSettings, std::shared_ptr<IBridgeHttpClient> httpClient);
@@ -35,8 +34,6 @@ public:
                           qirsdk::BridgeDiscoveryReturnCode code) override;
 
 private:
-    struct Verification;
-
     std::shared_ptr<qirsdk::BridgeDiscovery> TakeDiscovery();
     void AbandonVerification();
 
@@ -47,7 +44,7 @@ private:
     ResultCallback resultCallback;
     std::shared_ptr<qirsdk::BridgeDiscovery> discovery;
     // The verification of the found bridges, while it runs.
-    std::shared_ptr<Verification> verifying;
+    std::shared_ptr<BridgeSearchVerification> verifying;
     std::shared_ptr<BridgeSettings> settings;
     std::shared_ptr<IBridgeHttpClient> http;
 };

@@ -144,7 +144,7 @@ int HttpClient::Start(std::shared_ptr<HttpRequestInfo> request, ResponseCallback
     httpRequest->set_expected_common_name(request->GetExpectedCommonName());
     httpRequest->set_trusted_certificates(request->GetTrustedCertificates());
     httpRequest->set_max_body_size(request->GetMaxResponseSize());
-    httpRequest->set_verified_connection_callback(request->GetVerifiedConnectionCallback());
+    httpRequest->set_handshake_answered_callback(request->GetHandshakeAnsweredCallback());
     bool eventStream = false;
     for (const auto& [name, value] : request->GetHeader()) {
         httpRequest->set_header(name, value);

@@ -71,10 +71,10 @@ public:
     // The most bytes of the answer's body kept; a longer answer fails the request.
     std::size_t GetMaxResponseSize() const { return MaxResponseSize; }
     void SetMaxResponseSize(std::size_t value) { MaxResponseSize = value; }
-    // Runs on the HTTP client's thread once the TLS handshake has verified the peer's certificate,
-    // before the request is sent (see support::HttpClientRequest).
-    const std::function<void()>& GetVerifiedConnectionCallback() const { return VerifiedConnectionCallback; }
-    void SetVerifiedConnectionCallback(const std::function<void()>& value) { VerifiedConnectionCallback = value; }
+    // Runs once on the HTTP client's thread when the server has answered the TLS handshake, verified
+    // or not (see support::HttpClientRequest).
+    const std::function<void()>& GetHandshakeAnsweredCallback() const { return HandshakeAnsweredCallback; }
+    void SetHandshakeAnsweredCallback(const std::function<void()>& value) { HandshakeAnsweredCallback = value; }
 
 private:
     std::string Url;
@@ -98,7 +98,7 @@ private:
     std::string FileName;
     bool Md5DigestGenerationEnabled = false;
     std::size_t MaxResponseSize = support::HttpClientRequest::default_max_body_size;
-    std::function<void()> VerifiedConnectionCallback;
+    std::function<void()> HandshakeAnsweredCallback;
 
     mutable std::mutex mutex;
     std::condition_variable finishedChanged;

@@ -122,7 +122,7 @@ CurlRequest::CurlRequest(const HttpClientRequest& request, HttpResponseCallback 
       _expected_name(request.common_name),
       _trusted_texts(request.trusted_certificates),
       _progress(request.progress_callback),
-      _verified_connection(request.verified_connection_callback) {
+      _handshake_answered(request.handshake_answered_callback) {
     _error_buffer[0] = 0;
     _handle = curl_easy_init();
     if (_handle == nullptr) {
@@ -412,6 +412,9 @@ CURLcode CurlRequest::on_ssl_context(CURL*, void* ssl_context, void* request) {
     // The verification callback refers to this transfer, so no later handshake may run on a
     // connection that outlives it.
     SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
+    if (self->_handshake_answered) {
+        SSL_CTX_set_msg_callback(context, &CurlRequest::on_tls_message);
+    }
     return CURLE_OK;
 }
 
@@ -462,11 +465,32 @@ void CurlRequest::add_server_certificate(const std::string& pem) {
 int CurlRequest::on_request_ready(void* request, char*, char*, int, int) {
     auto* self = static_cast<CurlRequest*>(request);
     self->collect_chain_without_handshake();
-    // A handshake whose verification failed never gets here; plain HTTP brings no certificate.
-    if (self->_verify && !self->_server_certificates.empty() && self->_verified_connection) {
-        self->_verified_connection();
+    // Plain HTTP brings no certificate; a kept TLS connection brings its session's.
+    if (!self->_server_certificates.empty()) {
+        self->report_handshake_answered();
     }
     return CURL_PREREQFUNC_OK;
+}
+
+// OpenSSL reports every record header it reads, before it looks at the record: the first one is
+// the first sign of the server, whatever it sends. Only that one is wanted, and libcurl may keep
+// the connection, and read from it, after this transfer is gone: the report is switched off here.
+void CurlRequest::on_tls_message(int write, int, int, const void*, size_t, SSL* ssl, void*) {
+    if (write != 0) {
+        return;
+    }
+    SSL_set_msg_callback(ssl, nullptr);
+    auto* self = static_cast<CurlRequest*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), request_index()));
+    if (self != nullptr) {
+        self->report_handshake_answered();
+    }
+}
+
+void CurlRequest::report_handshake_answered() {
+    if (_handshake_answered && !_handshake_answer_reported) {
+        _handshake_answer_reported = true;
+        _handshake_answered();
+    }
 }
 
 // A resumed TLS session or a kept connection brings no certificates, so the verification

@@ -17,6 +17,7 @@
 #include "support/http/TrustedChain.h"
 
 typedef struct x509_store_ctx_st X509_STORE_CTX;
+typedef struct ssl_st SSL;
 
 namespace support {
 
@@ -56,12 +57,15 @@ private:
     static CURLcode on_ssl_context(CURL* handle, void* ssl_context, void* request);
     static int on_verify_certificate(int preverified, X509_STORE_CTX* store_context);
     static int on_request_ready(void* request, char* primary_ip, char* local_ip, int primary_port, int local_port);
+    static void on_tls_message(int write, int version, int content_type, const void* data, size_t length, SSL* ssl,
+                               void* argument);
 
     size_t append(char* data, size_t length);
     int verify_certificate(int preverified, X509_STORE_CTX* store_context);
     void log_verification_failure(int depth, int error, const std::string& pem);
     void add_server_certificate(const std::string& pem);
     void collect_chain_without_handshake();
+    void report_handshake_answered();
 
     void set_headers(const HttpClientRequest& request);
     void set_common_options(const HttpClientRequest& request);
@@ -102,7 +106,8 @@ private:
     std::string _expected_name;
     std::vector<std::string> _trusted_texts;
     std::function<void(long long, long long, long long, long long)> _progress;
-    std::function<void()> _verified_connection;
+    std::function<void()> _handshake_answered;
+    bool _handshake_answer_reported = false;
     bool _event_stream = false;
     bool _in_header = false;
     bool _body_started = false;

@@ -26,10 +26,10 @@ struct HttpClientRequest {
     std::vector<std::string> trusted_certificates;
     bool verify_ssl = true;
     std::function<void(long long, long long, long long, long long)> progress_callback;
-    // Called on the client's worker once a TLS handshake has completed with the server's certificate
-    // verified (against the trusted certificates and, when given, the common name), before the
-    // request is sent; never for plain HTTP or with verification off.
-    std::function<void()> verified_connection_callback;
+    // Called once on the client's worker when the server has answered the TLS handshake: its first
+    // TLS record has come in, or a kept TLS connection is taken for the request (its server answered
+    // a handshake before). Whether the handshake then verifies plays no part. Never for plain HTTP.
+    std::function<void()> handshake_answered_callback;
     std::string download_path;
     bool generate_md5 = false;
     int64_t max_download_size = 0;  // of a download to a file; 0: no limit

@@ -93,7 +93,7 @@ HttpClientRequest HttpRequest::make_client_request(const std::string& method, co
     record.trusted_certificates = trusted_certificates;
     record.verify_ssl = ssl_verification_enabled;
     record.progress_callback = progress_callback;
-    record.verified_connection_callback = verified_connection_callback;
+    record.handshake_answered_callback = handshake_answered_callback;
     record.download_path = download_file_path;
     record.generate_md5 = md5_digest_enabled;
     record.max_download_size = max_download_size;

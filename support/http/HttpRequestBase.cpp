@@ -117,8 +117,8 @@ void HttpRequestBase::set_progress_callback(ProgressCallback callback) {
     progress_callback = std::move(callback);
 }
 
-void HttpRequestBase::set_verified_connection_callback(std::function<void()> callback) {
-    verified_connection_callback = std::move(callback);
+void HttpRequestBase::set_handshake_answered_callback(std::function<void()> callback) {
+    handshake_answered_callback = std::move(callback);
 }
 
 void HttpRequestBase::set_download_file_path(const std::string& path) {

@@ -64,8 +64,8 @@ public:
     virtual void set_expected_common_name(const std::string& name);
     virtual void set_ssl_verification_enabled(bool enabled);
     virtual void set_progress_callback(ProgressCallback callback);
-    // See HttpClientRequest::verified_connection_callback.
-    virtual void set_verified_connection_callback(std::function<void()> callback);
+    // See HttpClientRequest::handshake_answered_callback.
+    virtual void set_handshake_answered_callback(std::function<void()> callback);
     virtual void set_download_file_path(const std::string& path);
     virtual void set_md5_digest_enabled(bool enabled);
     // A download to a file ends with an error once its body would exceed `bytes` (0: no limit).
@@ -99,7 +99,7 @@ protected:
     bool ssl_verification_enabled = true;
     bool flag = false;
     ProgressCallback progress_callback;
-    std::function<void()> verified_connection_callback;
+    std::function<void()> handshake_answered_callback;
     std::string download_file_path;
     bool md5_digest_enabled = false;
     int64_t max_download_size = 0;

@@ -97,8 +97,8 @@ void HttpRequestDelegator::set_expected_common_name(const std::string& name) {
 void HttpRequestDelegator::set_ssl_verification_enabled(bool enabled) {
     _delegate->set_ssl_verification_enabled(enabled);
 }
-void HttpRequestDelegator::set_verified_connection_callback(std::function<void()> callback) {
-    _delegate->set_verified_connection_callback(std::move(callback));
+void HttpRequestDelegator::set_handshake_answered_callback(std::function<void()> callback) {
+    _delegate->set_handshake_answered_callback(std::move(callback));
 }
 void HttpRequestDelegator::set_max_body_size(std::size_t bytes) {
     _delegate->set_max_body_size(bytes);

@@ -32,7 +32,7 @@ public:
     void set_trusted_certificates(const std::vector<std::string>& certificates) override;
     void set_expected_common_name(const std::string& name) override;
     void set_ssl_verification_enabled(bool enabled) override;
-    void set_verified_connection_callback(std::function<void()> callback) override;
+    void set_handshake_answered_callback(std::function<void()> callback) override;
     void set_max_body_size(std::size_t bytes) override;
     std::size_t get_max_body_size() const override;
     void set_redirects_enabled(bool enabled) override;

@@ -1,8 +1,10 @@
 // The first start's search beside a device that misbehaves: the verified bridge is reported without
 // waiting out a device that stalls its check, a second genuine bridge that answers first does not cost
-// the user's slower one its place, and a bridge whose answer never ends is given up at the reply limit.
+// the user's slower one its place, a device that forwards the bridge's connections is not offered as
+// a bridge of its own, and a bridge whose answer never ends is given up at the reply limit.
 #include "OnboardingProgramRig.h"
 
+#include "common/http/TcpRelay.h"
 #include "common/sim/ChildProcess.h"
 #include "common/wait/SanitizerPace.h"
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +38,9 @@ constexpr auto kVerifiedGrace = 2s;
 // of its own, which the program is told to trust beside the simulator's.
 constexpr const char* kSecondBridge = "10.77.0.3";
 constexpr const char* kSecondBridgeId = "A1B2C3FFFE654321";
+// A device beside the bridge that announces itself over mDNS and presents the bridge's certificate:
+// a relay that forwards every connection to the bridge (10.77.0.2), or one that stalls.
+constexpr const char* kRelay = "10.77.0.3";
 
 class OnboardingSearchProgramTest : public OnboardingProgramTest {
 protected:
@@ -55,6 +61,29 @@ protected:
             return std::nullopt;
         }
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
+    }
+
+    // How much longer the first start's search takes once `startDevice` has put a device beside the
+    // bridge; none when a search did not end with the bridge found.
+    std::optional<std::chrono::milliseconds> WhatTheDeviceCosts(const std::function<void()>& startDevice,
+                                                                const std::string& device) {
+        StartAtTheTerms();
+        const auto alone = HasFatalFailure() ? std::nullopt : TimeTheSearch(kOneBridge, kConnectLabel);
+        if (!alone)
+            return std::nullopt;
+        ForgetTheFirstStart();
+        startDevice();
+        if (HasFatalFailure())
+            return std::nullopt;
+        StartAtTheTerms();
+        const auto beside = HasFatalFailure() ? std::nullopt : TimeTheSearch(kOneBridge, kConnectLabel);
+        if (!beside)
+            return std::nullopt;
+        RecordProperty("search_ms_alone", std::to_string(alone->count()));
+        RecordProperty("search_ms_beside_" + device, std::to_string(beside->count()));
+        std::printf("search alone %lld ms, beside %s %lld ms\n", static_cast<long long>(alone->count()), device.c_str(),
+                    static_cast<long long>(beside->count()));
+        return *beside - *alone;
     }
 
     // Ends the program and forgets what it stored, so that its next start is a first start again.
@@ -90,6 +119,43 @@ protected:
         ASSERT_TRUE(secondBridge->started()) << secondBridge->output();
     }
 
+    void StartTheRelay() {
+        const auto added =
+            ChildProcess::run({"ip", "-n", lan->bridge(), "addr", "add", std::string(kRelay) + "/24", "dev", "eth0"});
+        ASSERT_EQ(added.exit_code, 0) << added.output;
+        {
+            NetworkNamespace::Entered inBridge(*lanBridge);
+            relay = std::make_unique<TcpRelay>("10.77.0.2", 443, TcpRelay::Options{kRelay, 443});
+        }
+        ASSERT_TRUE(relay->listening());
+        const std::string bin = std::string(CORVANE_BINARY_DIR) + "/bin/";
+        StartDevice({bin + "qir-flood-peer", "--address", kRelay, "--mdns-fakes", "1"});
+    }
+
+    // At the relay's address: a simulator of the bridge (its id, its certificate) that never answers a
+    // request for the configuration, announced over mDNS.
+    void StartTheStallingDevice() {
+        const auto added =
+            ChildProcess::run({"ip", "-n", lan->bridge(), "addr", "add", std::string(kRelay) + "/24", "dev", "eth0"});
+        ASSERT_EQ(added.exit_code, 0) << added.output;
+        {
+            NetworkNamespace::Entered inBridge(*lanBridge);
+            stallingDevice = std::make_unique<BridgeSimProcess>(
+                bridge_sim_binary(), bridge_sim_pki(kBridgeId),
+                std::vector<std::string>{"--fixture", bridge_sim_fixture("one-area.json"), "--https",
+                                         std::string(kRelay) + ":443"});
+        }
+        ASSERT_TRUE(stallingDevice->started()) << stallingDevice->output();
+        int status = 0;
+        lanBridge->runInside([&] {
+            status =
+                stallingDevice->control("POST", "/control/faults", R"({"path":"/api/config/","action":"hang"})").status;
+        });
+        ASSERT_EQ(status, 200);
+        const std::string bin = std::string(CORVANE_BINARY_DIR) + "/bin/";
+        StartDevice({bin + "qir-flood-peer", "--address", kRelay, "--mdns-fakes", "1"});
+    }
+
     void StartDevice(const std::vector<std::string>& argv) {
         devices.push_back(std::make_unique<ChildProcess>());
         ASSERT_TRUE(devices.back()->start(lan->in_bridge(argv)));
@@ -98,33 +164,39 @@ protected:
 
     std::vector<std::unique_ptr<ChildProcess>> devices;
     std::unique_ptr<BridgeSimProcess> secondBridge;
+    std::unique_ptr<TcpRelay> relay;
+    std::unique_ptr<BridgeSimProcess> stallingDevice;
 };
 
 TEST_F(OnboardingSearchProgramTest, ADeviceThatHoldsItsCheckSilentDelaysTheBridgeFoundByAMomentOnly) {
-    StartAtTheTerms();
-    ASSERT_FALSE(HasFatalFailure());
-    const auto alone = TimeTheSearch(kOneBridge, kConnectLabel);
-    ASSERT_TRUE(alone);
-
-    ForgetTheFirstStart();
-    StartTheSilentDevice();
-    ASSERT_FALSE(HasFatalFailure());
-    StartAtTheTerms();
-    ASSERT_FALSE(HasFatalFailure());
-    const auto beside = TimeTheSearch(kOneBridge, kConnectLabel);
-    ASSERT_TRUE(beside);
-    RecordProperty("search_ms_alone", std::to_string(alone->count()));
-    RecordProperty("search_ms_beside_a_silent_device", std::to_string(beside->count()));
-    std::printf("search alone %lld ms, beside a silent device %lld ms\n", static_cast<long long>(alone->count()),
-                static_cast<long long>(beside->count()));
+    const auto cost = WhatTheDeviceCosts([&] { StartTheSilentDevice(); }, "a silent device");
+    ASSERT_TRUE(cost);
     // The grace and a little slack: a device that took the check's whole connect time cost 10 s.
-    EXPECT_LT(*beside - *alone, kVerifiedGrace + 2s * kSanitizerWaitFactor) << ProgramOutput();
+    EXPECT_LT(*cost, kVerifiedGrace + 2s * kSanitizerWaitFactor) << ProgramOutput();
     // The device was found and asked, and left out for not answering in time.
     EXPECT_NE(ProgramLog().find(std::string("BridgeSearcher: bridge ") + kSilentDeviceId + " at " + kSilentDevice +
                                 " left out of the search: it had not answered"),
               std::string::npos)
         << ProgramOutput();
     SaveScreenshot("onboarding-found-beside-a-silent-device.png");
+}
+
+// A device with the bridge's certificate (a relay, or anything that holds the bridge's key) that
+// stalls after the handshake is not waited for once the bridge has answered at its own address.
+TEST_F(OnboardingSearchProgramTest, ADeviceWithTheBridgesCertificateThatStallsDelaysTheBridgeFoundByAMomentOnly) {
+    const auto cost =
+        WhatTheDeviceCosts([&] { StartTheStallingDevice(); }, "a stalling device of the bridge's certificate");
+    ASSERT_TRUE(cost);
+    // The device stalled its check: it was asked for the bridge's configuration.
+    ControlReply asked;
+    lanBridge->runInside([&] { asked = stallingDevice->control("GET", "/control/requests"); });
+    EXPECT_NE(asked.body.find("/api/config/"), std::string::npos) << asked.body;
+    // The check's whole time was 15 s.
+    EXPECT_LT(*cost, kVerifiedGrace + 2s * kSanitizerWaitFactor) << ProgramOutput();
+    EXPECT_NE(ProgramLog().find(std::string("BridgeSearcher: bridge A1B2C3FFFE123456 at ") + kRelay +
+                                " left out of the search: the bridge answered at its own address 10.77.0.2"),
+              std::string::npos)
+        << ProgramOutput();
 }
 
 // The user's bridge answers its check 3 s late, another bridge at once: both are offered.
@@ -138,6 +210,21 @@ TEST_F(OnboardingSearchProgramTest, TheUsersSlowBridgeIsFoundBesideAnotherBridge
     ASSERT_TRUE(took);
     std::printf("two bridges, the user's 3 s late: found in %lld ms\n", static_cast<long long>(took->count()));
     EXPECT_EQ(ProgramLog().find("left out of the search"), std::string::npos) << ProgramOutput();
+}
+
+// The relay passes every check the bridge does; the bridge names its own address, so it is offered
+// once, and the relay is left out.
+TEST_F(OnboardingSearchProgramTest, ADeviceThatForwardsTheBridgesConnectionsIsNotOfferedAsASecondBridge) {
+    StartTheRelay();
+    ASSERT_FALSE(HasFatalFailure());
+    StartAtTheTerms();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(TimeTheSearch(kOneBridge, kConnectLabel));
+    EXPECT_GT(relay->connections(), 0) << "the relay was never asked";
+    EXPECT_NE(ProgramLog().find(std::string("BridgeSearcher: bridge A1B2C3FFFE123456 at ") + kRelay +
+                                " left out of the search: the bridge answer"),
+              std::string::npos)
+        << ProgramOutput();
 }
 
 TEST_F(OnboardingSearchProgramTest, ABridgeWhoseAnswerNeverEndsIsGivenUpAtTheReplyLimit) {

@@ -1,5 +1,7 @@
 #include "ConnectProxy.h"
 
+#include "AcceptLoop.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -90,20 +92,10 @@ std::vector<std::string> ConnectProxy::targets() const {
 }
 
 void ConnectProxy::serve() {
-    for (;;) {
-        pollfd entries[2] = {{_listener, POLLIN, 0}, {_wake[0], POLLIN, 0}};
-        if (::poll(entries, 2, -1) < 0) {
-            continue;
-        }
-        if (entries[1].revents != 0) {
-            return;
-        }
-        int client = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0) {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _tunnels.emplace_back([this, client] { tunnel(client); });
-        }
-    }
+    accept_until_woken(_listener, _wake[0], [this](int client) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _tunnels.emplace_back([this, client] { tunnel(client); });
+    });
 }
 
 void ConnectProxy::tunnel(int client) {

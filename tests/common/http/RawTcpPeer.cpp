@@ -1,5 +1,7 @@
 #include "RawTcpPeer.h"
 
+#include "AcceptLoop.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -93,20 +95,10 @@ std::string RawTcpPeer::url(const std::string& path) const {
 }
 
 void RawTcpPeer::serve() {
-    for (;;) {
-        pollfd entries[2] = {{_listener, POLLIN, 0}, {_wake[0], POLLIN, 0}};
-        if (::poll(entries, 2, -1) < 0) {
-            continue;
-        }
-        if (entries[1].revents != 0) {
-            return;
-        }
-        int connection = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0) {
-            ++_connections;
-            handle(connection);
-        }
-    }
+    accept_until_woken(_listener, _wake[0], [this](int connection) {
+        ++_connections;
+        handle(connection);
+    });
 }
 
 void RawTcpPeer::handle(int connection) {

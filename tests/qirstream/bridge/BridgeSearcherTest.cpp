@@ -1,4 +1,5 @@
 #include "BridgeSimSupport.h"
+#include "common/http/TcpRelay.h"
 #include "common/log/LogSinkCapture.h"
 
 #include "qirsdk/core/BridgeDiscoveryMethodFactory.h"
@@ -6,6 +7,7 @@
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/BridgeSearcher.h"
 #include "qirstream/bridge/HttpClient.h"
+#include "qirstream/model/QirStreamData.h"
 #include "support/execution/ProviderOverride.h"
 #include "support/http/TrustTable.h"
 
@@ -265,25 +267,46 @@ private:
     corvane::test::BridgeSimProcess process;
 };
 
-// The user's own bridge answers its check later than the grace while another genuine bridge answers
-// at once: its handshake has shown it to be a bridge, so it keeps its check's own time and both are
-// reported.
-class BridgeSearcherSlowBridgeTest : public BridgeSearcherTest, public ::testing::WithParamInterface<int> {};
+// The user's own bridge is slower than the grace while another genuine bridge answers at once: its
+// answer comes late, or its handshake ends late after its first record (a relay holds the rest of
+// the server's first flight back, as a lost packet does). It has answered the handshake, so it keeps
+// its check's own time and both are reported.
+struct Slowness {
+    const char* name;
+    int answerDelayMs;
+    int handshakeHoldMs;
+};
+
+void PrintTo(const Slowness& row, std::ostream* out) { *out << row.name; }
+
+class BridgeSearcherSlowBridgeTest : public BridgeSearcherTest, public ::testing::WithParamInterface<Slowness> {};
 
 TEST_P(BridgeSearcherSlowBridgeTest, TheUsersSlowBridgeIsReportedBesideAnotherThatAnsweredAtOnce) {
     const auto own = corvane::test::SimBridge::Fresh("one-area.json");
     ASSERT_TRUE(own->Started());
     SecondBridge other;
     ASSERT_TRUE(other.Started());
-    const std::string delay = std::to_string(GetParam());
-    ASSERT_EQ(own->Control("POST", "/control/faults", R"({"path":"/api/config/","delay_ms":)" + delay + "}"), 200);
+    const Slowness slowness = GetParam();
+    if (slowness.answerDelayMs > 0) {
+        ASSERT_EQ(own->Control("POST", "/control/faults",
+                               R"({"path":"/api/config/","delay_ms":)" + std::to_string(slowness.answerDelayMs) + "}"),
+                  200);
+    }
+    corvane::test::TcpRelay relay(std::stoi(own->Port()),
+                                  {"127.0.0.1", 0, std::chrono::milliseconds(slowness.handshakeHoldMs)});
+    ASSERT_TRUE(relay.listening());
+    const std::string ownAddress = slowness.handshakeHoldMs > 0 ? relay.address() : own->Address();
     corvane::test::LogSinkCapture log;
-    mdnsGate = std::make_shared<Gate>(qirsdk::test::Results{other.Candidate(), SimResult(own->Address())}, true);
+    mdnsGate = std::make_shared<Gate>(qirsdk::test::Results{other.Candidate(), SimResult(ownAddress)}, true);
     auto searcher = std::make_shared<BridgeSearcher>(settings, http);
     const auto started = std::chrono::steady_clock::now();
     searcher->SearchNew(Recorder());
     ASSERT_TRUE(WaitForReports(1));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(GetParam()));
+    EXPECT_GE(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(slowness.answerDelayMs + slowness.handshakeHoldMs));
+    if (slowness.handshakeHoldMs > 0) {
+        EXPECT_NE(relay.last_release(), std::chrono::steady_clock::time_point{}) << "the relay held nothing back";
+    }
     std::vector<std::string> ids;
     for (const auto& bridge : *reports[0]) {
         ids.push_back(bridge->GetId());
@@ -293,10 +316,105 @@ TEST_P(BridgeSearcherSlowBridgeTest, TheUsersSlowBridgeIsReportedBesideAnotherTh
     EXPECT_FALSE(log.contains("left out of the search")) << ::testing::PrintToString(log.all());
 }
 
-INSTANTIATE_TEST_SUITE_P(AnswerDelays, BridgeSearcherSlowBridgeTest, ::testing::Values(2500, 3000),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "AnswersAfter" + std::to_string(info.param) + "ms";
-                         });
+INSTANTIATE_TEST_SUITE_P(AnswerDelays, BridgeSearcherSlowBridgeTest,
+                         ::testing::Values(Slowness{"AnswersAfter2500ms", 2500, 0},
+                                           Slowness{"AnswersAfter3000ms", 3000, 0},
+                                           Slowness{"HandshakeEndsAfter3000ms", 0, 3000}),
+                         [](const ::testing::TestParamInfo<Slowness>& info) { return std::string(info.param.name); });
+
+// A device that announces the user's bridge at an address of its own and forwards the connection
+// to the bridge passes verification: the certificate is the bridge's. The bridge names its own
+// address in its answer, so the search reports it once, there, whether or not the bridge itself was
+// found; and the stored bridge stays where it is. A device of the bridge's certificate that stalls
+// after the handshake is not waited for once the bridge has answered at its own address.
+enum class Beside { RelayFoundFirst, OnlyTheRelayFound, StallingDevice };
+
+struct RelayCase {
+    const char* name;
+    Beside beside;
+};
+
+void PrintTo(const RelayCase& row, std::ostream* out) { *out << row.name; }
+
+class BridgeSearcherRelayTest : public BridgeSearcherTest, public ::testing::WithParamInterface<RelayCase> {
+protected:
+    // The candidates discovery reports for the row; the device beside the bridge comes first.
+    qirsdk::test::Results Candidates(const corvane::test::SimBridge& sim) {
+        const std::string own = sim.Address();
+        switch (GetParam().beside) {
+        case Beside::RelayFoundFirst:
+            return {SimResult(relay->address()), SimResult(own)};
+        case Beside::OnlyTheRelayFound:
+            return {SimResult(relay->address())};
+        case Beside::StallingDevice:
+            return {SimResult("127.0.0.2:" + std::to_string(stalling->port("https"))), SimResult(own)};
+        }
+        return {};
+    }
+
+    // The device beside the bridge has been asked to verify.
+    bool DeviceWasAsked() const {
+        if (GetParam().beside != Beside::StallingDevice) {
+            return relay->connections() > 0;
+        }
+        return stalling->control("GET", "/control/requests").body.find("/api/config/") != std::string::npos;
+    }
+
+    std::unique_ptr<corvane::test::TcpRelay> relay;
+    std::unique_ptr<corvane::test::BridgeSimProcess> stalling;
+};
+
+TEST_P(BridgeSearcherRelayTest, TheBridgeIsReportedOnceAtTheAddressItNames) {
+    auto& sim = corvane::test::SimBridge::Get("one-area.json");
+    ASSERT_TRUE(sim.Started());
+    sim.Reset();
+    // On the bridge's own port at another address: a check of the named address at the relay's
+    // port reaches the bridge.
+    const int port = std::stoi(sim.Port());
+    relay = std::make_unique<corvane::test::TcpRelay>(port, corvane::test::TcpRelay::Options{"127.0.0.2", port});
+    ASSERT_TRUE(relay->listening());
+    if (GetParam().beside == Beside::StallingDevice) {
+        stalling = std::make_unique<corvane::test::BridgeSimProcess>(
+            corvane::test::bridge_sim_binary(), corvane::test::PkiDir(),
+            std::vector<std::string>{"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--https",
+                                     "127.0.0.2:0"});
+        ASSERT_TRUE(stalling->started()) << stalling->output();
+        ASSERT_EQ(stalling->control("POST", "/control/faults", R"({"path":"/api/config/","action":"hang"})").status,
+                  200);
+        // The bridge answers once the device has had time to take its request and stall.
+        const int delay = 1000 * corvane::test::kSanitizerWaitFactor;
+        ASSERT_EQ(sim.Control("POST", "/control/faults",
+                              R"({"path":"/api/config/","delay_ms":)" + std::to_string(delay) + "}"),
+                  200);
+    }
+    mdnsGate = std::make_shared<Gate>(Candidates(sim), true);
+    corvane::test::LogSinkCapture log;
+    auto searcher = std::make_shared<BridgeSearcher>(settings, http);
+    const auto started = std::chrono::steady_clock::now();
+    searcher->SearchNew(Recorder());
+    ASSERT_TRUE(WaitForReports(1));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(DeviceWasAsked());
+    ASSERT_EQ(reports[0]->size(), 1u) << ::testing::PrintToString(log.all());
+    const auto& found = reports[0]->front();
+    EXPECT_EQ(found->GetId(), corvane::test::simBridgeId);
+    EXPECT_TRUE(found->HasAddress(sim.Address())) << found->GetIpAddress() << ":" << found->GetSslPort();
+    // The device's check is cut once the bridge answered at its own address: it stalled the search
+    // for the check's whole time (15 s).
+    EXPECT_LT(took, std::chrono::seconds(5 + 2 * corvane::test::kSanitizerWaitFactor));
+
+    QirStreamData stored(settings);
+    stored.SetActiveBridge(corvane::test::PairedBridge(sim, true));
+    ASSERT_TRUE(stored.UpdateFromSearch(reports[0]));
+    EXPECT_TRUE(stored.GetActiveBridge()->HasAddress(sim.Address()))
+        << stored.GetActiveBridge()->GetIpAddress() << ":" << stored.GetActiveBridge()->GetSslPort();
+}
+
+INSTANTIATE_TEST_SUITE_P(Relays, BridgeSearcherRelayTest,
+                         ::testing::Values(RelayCase{"RelayFoundFirst", Beside::RelayFoundFirst},
+                                           RelayCase{"OnlyTheRelayFound", Beside::OnlyTheRelayFound},
+                                           RelayCase{"StallingDevice", Beside::StallingDevice}),
+                         [](const ::testing::TestParamInfo<RelayCase>& info) { return std::string(info.param.name); });
 
 // An abort while a candidate is being checked ends its check at once: nothing is reported and its
 // connection goes, rather than staying until the check's time-out.

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/http/ConnectProxy.h"
 #include "common/http/HttpTestPeer.h"
+#include "common/http/RawTcpPeer.h"
+#include "common/http/TcpRelay.h"
 #include "common/sim/ChildProcess.h"
 #include "support/http/CertificateText.h"
 #include "support/http/CurlHttpClient.h"
@@ -21,6 +24,8 @@ using corvane::test::ConnectProxy;
 using corvane::test::Deliveries;
 using corvane::test::HttpTestPeer;
 using corvane::test::LogCapture;
+using corvane::test::RawTcpPeer;
+using corvane::test::TcpRelay;
 using corvane::test::test_pki_dir;
 using support::CurlHttpClient;
 using support::HttpClientRequest;
@@ -153,29 +158,89 @@ TEST_F(CurlTlsTest, WithoutVerificationAnyCertificateIsAcceptedSilently) {
     EXPECT_FALSE(delivery.response->get_certificates().empty());
 }
 
-// A handshake that verified the peer is reported before the request goes out; one that failed, or
-// one made without verification, proves nothing and is not.
-TEST_F(CurlTlsTest, OnlyAVerifiedHandshakeIsReportedAsAVerifiedConnection) {
+// The server's first TLS record is reported, once, whether or not its handshake then verifies; a
+// peer that takes the connection and sends nothing, or one that speaks plain HTTP, is not.
+TEST_F(CurlTlsTest, TheFirstRecordOfTheServersHandshakeIsReportedOnce) {
     struct Case {
-        const char* leaf;
+        const char* name;
+        const char* leaf;  // empty: no TLS peer
         bool verify;
         bool reported;
     };
     const Case cases[] = {
-        {"leaf-bridge-a", true, true},
-        {"leaf-wrongcn", true, false},
-        {"leaf-bridge-a-selfsigned", false, false},
+        {"Verified", "leaf-bridge-a", true, true},
+        {"VerificationFails", "leaf-wrongcn", true, true},
+        {"VerificationOff", "leaf-bridge-a-selfsigned", false, true},
+        {"PlainHttp", "", true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.leaf);
-        auto peer = tls_peer(c.leaf);
+        SCOPED_TRACE(c.name);
+        auto peer = std::string(c.leaf).empty() ? std::make_unique<HttpTestPeer>() : tls_peer(c.leaf);
         HttpClientRequest record = record_for(*peer);
         record.verify_ssl = c.verify;
         std::atomic<int> reports{0};
-        record.verified_connection_callback = [&reports] { ++reports; };
+        record.handshake_answered_callback = [&reports] { ++reports; };
         run(record);
         EXPECT_EQ(reports.load(), c.reported ? 1 : 0);
     }
+    RawTcpPeer silent(RawTcpPeer::Mode::CloseWithoutReply);
+    HttpClientRequest record;
+    record.url = "https://127.0.0.1:" + std::to_string(silent.port()) + "/echo";
+    record.method = "GET";
+    record.connect_timeout = 5;
+    record.timeout = 20;
+    std::atomic<int> reports{0};
+    record.handshake_answered_callback = [&reports] { ++reports; };
+    EXPECT_NE(run(record).error.get_code(), HttpRequestError::SUCCESS);
+    EXPECT_EQ(silent.connections(), 1);
+    EXPECT_EQ(reports.load(), 0);
+}
+
+// The report comes with the first record, not with the end of the handshake: a server whose
+// handshake is held back after its first record has answered already.
+TEST_F(CurlTlsTest, AHandshakeHeldBackAfterItsFirstRecordIsReportedBeforeItEnds) {
+    auto peer = tls_peer("leaf-bridge-a");
+    TcpRelay relay(peer->port(), TcpRelay::Options{"127.0.0.1", 0, std::chrono::milliseconds(1500)});
+    ASSERT_TRUE(relay.listening());
+    HttpClientRequest record = record_for(*peer);
+    record.url = "https://" + relay.address() + "/echo";
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point answered{};
+    record.handshake_answered_callback = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        answered = std::chrono::steady_clock::now();
+    };
+    const auto delivery = run(record);
+    ASSERT_EQ(delivery.error.get_code(), HttpRequestError::SUCCESS) << delivery.error.get_message();
+    const auto released = relay.last_release();
+    ASSERT_NE(released, std::chrono::steady_clock::time_point{}) << "the relay held nothing back";
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_NE(answered, std::chrono::steady_clock::time_point{});
+    EXPECT_LT(answered, released);
+}
+
+// A kept connection answered its handshake before: the next transfer on it is told so at once, and
+// what the connection reads later (the server's session tickets, the next answer) is reported to no
+// transfer, least of all to one that is gone.
+TEST_F(CurlTlsTest, AKeptConnectionReportsItsAnswerToTheTransferThatTakesIt) {
+    auto peer = tls_peer("leaf-bridge-a");
+    TcpRelay relay(peer->port(), TcpRelay::Options{});
+    ASSERT_TRUE(relay.listening());
+    HttpClientRequest record = record_for(*peer);
+    record.url = "https://" + relay.address() + "/echo";
+    CurlHttpClient client;
+    std::atomic<int> reports[2] = {0, 0};
+    for (auto& count : reports) {
+        record.handshake_answered_callback = [&count] { ++count; };
+        Deliveries deliveries;
+        void* handle = client.execute(record, deliveries.callback());
+        ASSERT_TRUE(deliveries.wait_finals(1));
+        EXPECT_EQ(deliveries.final_delivery().error.get_code(), HttpRequestError::SUCCESS);
+        client.cancel(handle);
+    }
+    EXPECT_EQ(relay.connections(), 1) << "the connection was not kept";
+    EXPECT_EQ(reports[0].load(), 1);
+    EXPECT_EQ(reports[1].load(), 1);
 }
 
 TEST_F(CurlTlsTest, WithoutExpectedNameTheUrlHostIsChecked) {

@@ -129,6 +129,8 @@ Discovery (inside a network namespace of the test's own; see tests/common/netns)
   --discovery ADDRESS   be findable at this IPv4 address of an interface: answer multicast DNS
                         ("_qir._tcp" PTR/SRV/TXT/A, goodbye at stop) and SSDP M-SEARCH, and accept
                         silent TCP connections on port 80. Listen with --https ADDRESS:443 too.
+                        The bridge names this address as its own ("ipaddress") instead of the
+                        fixture's.
 
 Bridge:
   --fixture FILE        bridge state (identity, applications, lights, zones, entertainment areas,

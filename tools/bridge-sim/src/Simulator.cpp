@@ -31,6 +31,9 @@ bool Simulator::loadModel(BridgeModel& model, std::string& error) const {
         return false;
     if (mOptions.pageSize)
         model.pageSize = *mOptions.pageSize;
+    // The bridge names the address it is found at.
+    if (!mOptions.discoveryHost.empty())
+        model.bridge.ipAddress = mOptions.discoveryHost;
     return true;
 }
 

@@ -82,6 +82,9 @@ void V1Renderer::writePublicMembers(JsonWriter& w) const {
     w.Null();
     text(w, "modelid", b.modelId);
     text(w, "starterkitid", "");
+    // A bridge names its own address to anyone who asks, so a client can tell it from a device
+    // that forwards its connections.
+    text(w, "ipaddress", model_.bridge.ipAddress);
 }
 
 std::string V1Renderer::publicConfig() const {
@@ -98,7 +101,6 @@ void V1Renderer::writeConfig(JsonWriter& w) const {
     writePublicMembers(w);
     w.Key("zigbeechannel");
     w.Int(25);
-    text(w, "ipaddress", model_.bridge.ipAddress);
     text(w, "netmask", "255.0.0.0");
     text(w, "gateway", "127.0.0.1");
     w.Key("dhcp");
