@@ -310,9 +310,11 @@ void BridgeConfigRetriever::OnGetResource()
     }
     if (data->is_container()) {
         std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        // The handler's path names the type it keeps.
+        const std::string type = std::get<0>(*CurrentHandler).substr(1);
         for (JSONNode& element : *data) {
             ResourceNameLimit::Apply(element);
-            if (Stores.limits.Trim(element)) {
+            if (Stores.limits.Trim(element, type)) {
                 std::get<1> (*CurrentHandler)(element);
             }
         }
@@ -688,7 +690,8 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
         for (JSONNode& resource : *data) {
             ResourceNameLimit::Apply(resource);
             const std::string resourceType = resource.get("type").as_string();
-            if (resourceType.empty() || resource.get("id").as_string().empty() || !Stores.limits.Trim(resource)) {
+            if (resourceType.empty() || resource.get("id").as_string().empty() ||
+                !Stores.limits.Trim(resource, resourceType)) {
                 continue;
             }
             if (resourceType == "bridge") {

@@ -1,6 +1,7 @@
 // A device that announces more than any bridge holds: the model keeps each resource type up to its
-// bound and says what it left out, keeps what it reads of a resource and not a member of any size
-// that it does not read, and a message of many light updates stays as cheap as what it changes.
+// bound and says what it left out (once a minute, however often), keeps what it reads of a resource
+// and not a member of any size that it does not read, and every type filled to its bound costs
+// the process little, however the resources are written.
 
 #include "ResultWaiter.h"
 #include "ScriptedBridgeHttpClient.h"
@@ -11,8 +12,13 @@
 #include "support/log/Log.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,6 +80,31 @@ std::string SceneText(int number) {
            R"(","type":"scene","metadata":{"name":"Scene"},"group":{"rid":"z0","rtype":"zone"},"actions":[]})";
 }
 
+// A scripted bridge whose event stream, when `next` is set, sends the messages `next` makes, one
+// report each, until it makes an empty one: a fill of hundreds of megabytes is never held whole.
+class GeneratedStreamClient : public ScriptedBridgeHttpClient {
+public:
+    int ExecuteHttpRequestAsync(std::shared_ptr<Bridge> bridge, const std::string& method, const std::string& url,
+                                const std::string& body, ResponseCallback callback, bool eventStream,
+                                PrepareCallback prepare) override {
+        if (!eventStream || !next) {
+            return ScriptedBridgeHttpClient::ExecuteHttpRequestAsync(bridge, method, url, body, std::move(callback),
+                                                                     eventStream, std::move(prepare));
+        }
+        const HttpRequestError chunk("request on going stream", HttpRequestError::SUCCESS);
+        for (std::string message = next(); !message.empty(); message = next()) {
+            support::HttpResponse response;
+            response.set_status_code(200);
+            response.set_body(std::move(message));
+            callback(chunk, response);
+        }
+        return 1;
+    }
+
+    // Set before the run starts.
+    std::function<std::string()> next;
+};
+
 // A bridge with one lamp and one zone, then an event stream whose first report carries `events`.
 class ResourceBoundsTest : public ::testing::Test {
 protected:
@@ -104,7 +135,7 @@ protected:
     WarningLines warnings;
     std::shared_ptr<Bridge> bridge =
         std::make_shared<Bridge>("A1B2C3FFFE123456", "127.0.0.1", true, std::make_shared<BridgeSettings>());
-    std::shared_ptr<ScriptedBridgeHttpClient> client = std::make_shared<ScriptedBridgeHttpClient>();
+    std::shared_ptr<GeneratedStreamClient> client = std::make_shared<GeneratedStreamClient>();
     std::shared_ptr<BridgeConfigRetriever> retriever = std::make_shared<BridgeConfigRetriever>(client, false);
     ResultWaiter waiter;
 
@@ -204,6 +235,157 @@ TEST_F(ResourceBoundsTest, UnknownMembersAreKeptUpToTheirBoundAndAHugeResourceIs
         << warnings.Text();
     EXPECT_NE(warnings.Text().find("1 light resources left out: larger than 65536 bytes"), std::string::npos)
         << warnings.Text();
+}
+
+// The process's resident memory once the allocator has handed back the pages it holds free.
+long long ResidentBytes() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0;
+    long long resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// One type filled to its bound: the text of its n-th resource (from 1) around `padding`, which
+// goes inside the resource's "metadata" (a member the handlers read).
+struct Fill {
+    const char* type;
+    std::size_t count;
+    std::string (*text)(std::size_t number, const std::string& padding);
+};
+
+std::string Number(std::size_t number) {
+    return std::to_string(number);
+}
+
+const Fill Fills[] = {
+    {"device", ResourceLimits::MaxDevices,
+     [](std::size_t n, const std::string& padding) {
+         return R"({"id":"d)" + Number(n) + R"(","type":"device","metadata":{"name":"Lamp")" + padding +
+                R"(},"product_data":{"model_id":"LCT015"},"services":[{"rid":"l)" + Number(n) +
+                R"(","rtype":"light"},{"rid":"c)" + Number(n) + R"(","rtype":"zigbee_connectivity"},{"rid":"e)" +
+                Number(n) + R"(","rtype":"entertainment"}]})";
+     }},
+    {"zigbee_connectivity", ResourceLimits::MaxZigbeeConnectivities,
+     [](std::size_t n, const std::string& padding) {
+         return R"({"id":"c)" + Number(n) + R"(","type":"zigbee_connectivity","metadata":{"name":"C")" + padding +
+                R"(},"status":"connected"})";
+     }},
+    {"entertainment", ResourceLimits::MaxEntertainments,
+     [](std::size_t n, const std::string& padding) {
+         return R"({"id":"e)" + Number(n) + R"(","type":"entertainment","metadata":{"name":"E")" + padding +
+                R"(},"renderer":true})";
+     }},
+    // Beside the retrieval's lamp l0 and zone z0.
+    {"light", ResourceLimits::MaxLights - 1,
+     [](std::size_t n, const std::string& padding) {
+         return R"({"id":"l)" + Number(n) + R"(","id_v1":"/lights/)" + Number(n) +
+                R"(","type":"light","metadata":{"name":"Lamp")" + padding +
+                R"(},"on":{"on":true},"dimming":{"brightness":40}})";
+     }},
+    {"zone", ResourceLimits::MaxZones - 1,
+     [](std::size_t n, const std::string& padding) {
+         return R"({"id":"z)" + Number(n) + R"(","id_v1":"/groups/)" + Number(n) +
+                R"(","type":"zone","metadata":{"name":"Zone")" + padding + R"(},"children":[{"rid":"l)" + Number(n) +
+                R"(","rtype":"light"}]})";
+     }},
+    {"entertainment_configuration", ResourceLimits::MaxEntertainmentConfigurations,
+     [](std::size_t n, const std::string& padding) {
+         return R"({"id":"a)" + Number(n) + R"(","type":"entertainment_configuration","metadata":{"name":"Area")" +
+                padding + R"(},"status":"inactive","locations":{"service_locations":[{"service":{"rid":"e)" +
+                Number(n) + R"("},"position":{"x":0.5,"y":0.5,"z":0}}]},"channels":[{"channel_id":0,)" +
+                R"("position":{"x":0.5,"y":0.5,"z":0},"members":[{"service":{"rid":"e)" + Number(n) + R"("}}]}]})";
+     }},
+    {"scene", ResourceLimits::MaxScenes,
+     [](std::size_t n, const std::string& padding) {
+         return R"({"id":"s)" + Number(n) + R"(","id_v1":"/scenes/)" + Number(n) +
+                R"(","type":"scene","metadata":{"name":"Scene","image":{"rid":"i1"})" + padding +
+                R"(},"group":{"rid":"z0","rtype":"zone"},"actions":[{"target":{"rid":"l)" + Number(n % 511 + 1) +
+                R"(","rtype":"light"},"action":{"on":{"on":true},"dimming":{"brightness":50}}}]})";
+     }},
+};
+
+// Thousands of tiny members that bring the resource's text just under `size` bytes.
+std::string TinyMembers(std::size_t around, std::size_t size) {
+    std::string padding;
+    for (std::size_t member = 0; around + padding.size() + 16 < size; ++member) {
+        padding += ",\"m" + std::to_string(member) + "\":0";
+    }
+    return padding;
+}
+
+// The messages of the fill, one type after another, each of at most 3 MB (under the stream's 4 MB
+// limit), made one at a time.
+class FillMessages {
+public:
+    std::string Next() {
+        std::string resources;
+        while (type < std::size(Fills)) {
+            const Fill& fill = Fills[type];
+            if (number > fill.count) {
+                ++type;
+                number = 1;
+                padding.clear();
+                if (!resources.empty()) {
+                    break;
+                }
+                continue;
+            }
+            if (padding.empty()) {
+                // Made for the longest text of the type, the largest number.
+                padding = TinyMembers(fill.text(fill.count, "").size(), ResourceLimits::MaxResourceBytes - 512);
+            }
+            const std::string resource = fill.text(number, padding);
+            if (!resources.empty() && resources.size() + resource.size() > 3 * 1024 * 1024) {
+                break;
+            }
+            resources += (resources.empty() ? "" : ",") + resource;
+            ++number;
+        }
+        return resources.empty() ? std::string() : R"(data: [{"type":"add","data":[)" + resources + "]}]\n\n";
+    }
+
+private:
+    std::size_t type = 0;
+    std::size_t number = 1;
+    std::string padding;
+};
+
+TEST_F(ResourceBoundsTest, EveryTypeFilledWithResourcesOfTinyNestedMembersCostsLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory and quarantine grow with every allocation";
+#endif
+    FillMessages fill;
+    std::atomic<long long> before{0};
+    std::atomic<long long> after{0};
+    std::atomic<bool> sent{false};
+    client->next = [&]() {
+        if (before == 0) {
+            before = ResidentBytes();
+        }
+        std::string message = fill.Next();
+        if (message.empty()) {
+            after = ResidentBytes();
+            sent = true;
+        }
+        return message;
+    };
+    const std::shared_ptr<Bridge> live = RunWithEvents("", [](const Bridge&, const std::string&) { return true; });
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(corvane::test::Eventually([&] { return sent.load(); }, std::chrono::seconds(50)));
+    // The fill took effect: every type is held to its bound, the lamps and their links with it.
+    EXPECT_EQ(live->GetZones()->size(), ResourceLimits::MaxZones);
+    EXPECT_EQ(live->GetGroups()->size(), ResourceLimits::MaxEntertainmentConfigurations);
+    EXPECT_EQ(ScenesHeld(*live), ResourceLimits::MaxScenes);
+    const LightListPtr zoneLights = live->FindZone("z7")->GetPhysicalLights();
+    ASSERT_EQ(zoneLights->size(), 1u);
+    EXPECT_TRUE(zoneLights->front()->IsReachable());
+    EXPECT_EQ(live->FindGroup("a9")->GetPhysicalLights()->size(), 1u);
+    const long long grown = after - before;
+    std::cout << "[ memory   ] " << grown / (1024 * 1024) << " MB more after the fill" << std::endl;
+    EXPECT_LT(grown, 200LL * 1024 * 1024) << before / (1024 * 1024) << " MB before the fill, "
+                                          << after / (1024 * 1024) << " MB after";
 }
 
 }  // namespace
