@@ -105,12 +105,18 @@ public:
     std::function<std::string()> next;
 };
 
-// A bridge with one lamp and one zone, then an event stream whose first report carries `events`.
+// A bridge with one lamp and one zone, then an event stream whose first report carries `events`
+// (or, with RunWithStream, the whole text of `stream`).
 class ResourceBoundsTest : public ::testing::Test {
 protected:
+    using Applied = std::function<bool(const Bridge&, const std::string&)>;
+
     // Returns the retriever's bridge once `applied` holds of it and of the log.
-    std::shared_ptr<Bridge> RunWithEvents(const std::string& events,
-                                          const std::function<bool(const Bridge&, const std::string&)>& applied) {
+    std::shared_ptr<Bridge> RunWithEvents(const std::string& events, const Applied& applied) {
+        return RunWithStream("data: " + events + "\n\n", applied);
+    }
+
+    std::shared_ptr<Bridge> RunWithStream(const std::string& stream, const Applied& applied) {
         client->answers["/api/k1/config"] = {HttpRequestError::SUCCESS, 200, R"({"whitelist": {}})"};
         client->answers["/auth/v1"] = {HttpRequestError::SUCCESS, 200, "", {{"Qir-Application-Id", "my-app"}}};
         client->answers["/vorn/v2/resource/light"] = {HttpRequestError::SUCCESS, 200,
@@ -122,7 +128,7 @@ protected:
             client->answers[std::string("/vorn/v2/resource/") + type] = {HttpRequestError::SUCCESS, 200,
                                                                          R"({"data":[]})"};
         }
-        client->answers["/eventstream/vorn/v2"] = {HttpRequestError::SUCCESS, 200, "data: " + events + "\n\n"};
+        client->answers["/eventstream/vorn/v2"] = {HttpRequestError::SUCCESS, 200, stream};
         EXPECT_TRUE(retriever->Execute(bridge, waiter.Callback(), [](const FeedbackMessage&) {}));
         EXPECT_TRUE(waiter.WaitFor(1));
         EXPECT_EQ(waiter.Result(), OPERATION_SUCCESS);
@@ -205,6 +211,80 @@ TEST_F(ResourceBoundsTest, EachTypeIsKeptUpToItsBoundAndWhatIsLeftOutIsLogged) {
     EXPECT_TRUE(live->FindZone("z0"));
     EXPECT_FALSE(live->FindZone("z" + std::to_string(ResourceLimits::MaxZones + 9)));
     EXPECT_NE(warnings.Text().find("10 light resources left out"), std::string::npos) << warnings.Text();
+}
+
+TEST_F(ResourceBoundsTest, AFloodOfMessagesOverTheBoundsIsLoggedOncePerType) {
+    std::vector<std::string> scenes;
+    for (std::size_t number = 1; number <= ResourceLimits::MaxScenes + 10; ++number) {
+        scenes.push_back(SceneText(static_cast<int>(number)));
+    }
+    std::string stream = R"(data: [{"type":"add","data":[)" + Joined(scenes) + "]}]\n\n";
+    // 99 more messages, each with 10 scenes and 10 lamps over the bounds.
+    for (int message = 1; message < 100; ++message) {
+        std::vector<std::string> resources;
+        for (int number = 0; number < 10; ++number) {
+            resources.push_back(SceneText(100000 + message * 10 + number));
+            resources.push_back(LightText(100000 + message * 10 + number));
+        }
+        if (message == 1) {
+            for (std::size_t number = 1; number < ResourceLimits::MaxLights; ++number) {
+                resources.push_back(LightText(static_cast<int>(number)));
+            }
+        }
+        stream += R"(data: [{"type":"add","data":[)" + Joined(resources) + "]}]\n\n";
+    }
+    stream += R"(data: [{"type":"add","data":[)" + ZoneText(9999) + "]}]\n\n";
+    const std::shared_ptr<Bridge> live = RunWithStream(
+        stream, [](const Bridge& record, const std::string&) { return record.FindZone("z9999") != nullptr; });
+    ASSERT_TRUE(live);
+    EXPECT_EQ(ScenesHeld(*live), ResourceLimits::MaxScenes);
+    const std::string log = warnings.Text();
+    const auto lines = [&log](const std::string& text) {
+        std::size_t count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(lines("scene resources left out"), 1u) << log;
+    EXPECT_EQ(lines("10 scene resources left out: the model keeps at most 2048"), 1u) << log;
+    EXPECT_EQ(lines("light resources left out"), 1u) << log;
+}
+
+TEST_F(ResourceBoundsTest, AChannelNamesNoLampThatTheBoundLeftOut) {
+    const std::size_t leftOut = ResourceLimits::MaxLights + 3;
+    std::vector<std::string> lights;
+    for (std::size_t number = 1; number <= ResourceLimits::MaxLights + 5; ++number) {
+        lights.push_back(LightText(static_cast<int>(number)));
+    }
+    const auto device = [](std::size_t light) {
+        const std::string n = std::to_string(light);
+        return R"({"id":"d)" + n + R"(","type":"device","services":[{"rid":"l)" + n + R"(","rtype":"light"},)" +
+               R"({"rid":"e)" + n + R"(","rtype":"entertainment"}]})";
+    };
+    const auto member = [](std::size_t light) { return R"({"service":{"rid":"e)" + std::to_string(light) + R"("}})"; };
+    const std::string channel = R"({"channel_id":%,"position":{"x":0,"y":0,"z":0},"members":[%]})";
+    const auto channelOf = [&channel](int id, const std::string& members) {
+        std::string text = channel;
+        text.replace(text.find('%'), 1, std::to_string(id));
+        return text.replace(text.find('%'), 1, members);
+    };
+    const std::string area =
+        R"({"id":"a1","type":"entertainment_configuration","metadata":{"name":"Area"},"status":"inactive",)"
+        R"("locations":{"service_locations":[{"service":{"rid":"e5"}},{"service":{"rid":"e)" +
+        std::to_string(leftOut) + R"("}}]},"channels":[)" + channelOf(0, member(5)) + "," +
+        channelOf(1, member(leftOut)) + "," + channelOf(2, member(leftOut) + "," + member(5)) + "]}";
+    const std::string events = R"([{"type":"add","data":[)" + device(5) + "," + device(leftOut) +
+                               R"(]},{"type":"add","data":[)" + Joined(lights) + R"(]},{"type":"add","data":[)" +
+                               area + "]}]";
+    const std::shared_ptr<Bridge> live =
+        RunWithEvents(events, [](const Bridge& record, const std::string&) { return record.FindGroup("a1") != nullptr; });
+    ASSERT_TRUE(live);
+    const GroupPtr group = live->FindGroup("a1");
+    ASSERT_EQ(group->GetPhysicalLights()->size(), 1u);
+    EXPECT_EQ(group->GetPhysicalLights()->front()->GetId(), "l5");
+    EXPECT_EQ(*group->GetChannelToPhysicalLightsMap(),
+              (ChannelToPhysicalLightsMap{{"0", {"l5"}}, {"1", {}}, {"2", {"l5"}}}));
 }
 
 TEST_F(ResourceBoundsTest, UnknownMembersAreKeptUpToTheirBoundAndAHugeResourceIsLeftOut) {
@@ -371,7 +451,7 @@ TEST_F(ResourceBoundsTest, EveryTypeFilledWithResourcesOfTinyNestedMembersCostsL
         }
         return message;
     };
-    const std::shared_ptr<Bridge> live = RunWithEvents("", [](const Bridge&, const std::string&) { return true; });
+    const std::shared_ptr<Bridge> live = RunWithStream("", [](const Bridge&, const std::string&) { return true; });
     ASSERT_TRUE(live);
     ASSERT_TRUE(corvane::test::Eventually([&] { return sent.load(); }, std::chrono::seconds(50)));
     // The fill took effect: every type is held to its bound, the lamps and their links with it.
