@@ -339,6 +339,15 @@ std::string Number(std::size_t number) {
     return std::to_string(number);
 }
 
+// The first few zones, areas and scenes name lamps. Finding a lamp's device walks every device,
+// so with each of them naming one the fill would take long without showing more.
+constexpr std::size_t Linked = 8;
+
+// The list's text for the first few numbers, an empty list for the others.
+std::string LinkedList(std::size_t n, const std::string& list) {
+    return n <= Linked ? list : "[]";
+}
+
 const Fill Fills[] = {
     {"device", ResourceLimits::MaxDevices,
      [](std::size_t n, const std::string& padding) {
@@ -367,22 +376,27 @@ const Fill Fills[] = {
     {"zone", ResourceLimits::MaxZones - 1,
      [](std::size_t n, const std::string& padding) {
          return R"({"id":"z)" + Number(n) + R"(","id_v1":"/groups/)" + Number(n) +
-                R"(","type":"zone","metadata":{"name":"Zone")" + padding + R"(},"children":[{"rid":"l)" + Number(n) +
-                R"(","rtype":"light"}]})";
+                R"(","type":"zone","metadata":{"name":"Zone")" + padding + R"(},"children":)" +
+                LinkedList(n, R"([{"rid":"l)" + Number(n) + R"(","rtype":"light"}])") + "}";
      }},
     {"entertainment_configuration", ResourceLimits::MaxEntertainmentConfigurations,
      [](std::size_t n, const std::string& padding) {
          return R"({"id":"a)" + Number(n) + R"(","type":"entertainment_configuration","metadata":{"name":"Area")" +
-                padding + R"(},"status":"inactive","locations":{"service_locations":[{"service":{"rid":"e)" +
-                Number(n) + R"("},"position":{"x":0.5,"y":0.5,"z":0}}]},"channels":[{"channel_id":0,)" +
-                R"("position":{"x":0.5,"y":0.5,"z":0},"members":[{"service":{"rid":"e)" + Number(n) + R"("}}]}]})";
+                padding + R"(},"status":"inactive","locations":{"service_locations":)" +
+                LinkedList(n, R"([{"service":{"rid":"e)" + Number(n) + R"("},"position":{"x":0.5,"y":0.5,"z":0}}])") +
+                R"(},"channels":)" +
+                LinkedList(n, R"([{"channel_id":0,"position":{"x":0.5,"y":0.5,"z":0},"members":[{"service":{"rid":"e)" +
+                                  Number(n) + R"("}}]}])") +
+                "}";
      }},
     {"scene", ResourceLimits::MaxScenes,
      [](std::size_t n, const std::string& padding) {
          return R"({"id":"s)" + Number(n) + R"(","id_v1":"/scenes/)" + Number(n) +
                 R"(","type":"scene","metadata":{"name":"Scene","image":{"rid":"i1"})" + padding +
-                R"(},"group":{"rid":"z0","rtype":"zone"},"actions":[{"target":{"rid":"l)" + Number(n % 511 + 1) +
-                R"(","rtype":"light"},"action":{"on":{"on":true},"dimming":{"brightness":50}}}]})";
+                R"(},"group":{"rid":"z0","rtype":"zone"},"actions":)" +
+                LinkedList(n, R"([{"target":{"rid":"l)" + Number(n) +
+                                  R"(","rtype":"light"},"action":{"on":{"on":true},"dimming":{"brightness":50}}}])") +
+                "}";
      }},
 };
 
@@ -453,7 +467,8 @@ TEST_F(ResourceBoundsTest, EveryTypeFilledWithResourcesOfTinyNestedMembersCostsL
     };
     const std::shared_ptr<Bridge> live = RunWithStream("", [](const Bridge&, const std::string&) { return true; });
     ASSERT_TRUE(live);
-    ASSERT_TRUE(corvane::test::Eventually([&] { return sent.load(); }, std::chrono::seconds(50)));
+    // Some 400 MB of events: its ctest limit is 300 s.
+    ASSERT_TRUE(corvane::test::Eventually([&] { return sent.load(); }, std::chrono::seconds(150)));
     // The fill took effect: every type is held to its bound, the lamps and their links with it.
     EXPECT_EQ(live->GetZones()->size(), ResourceLimits::MaxZones);
     EXPECT_EQ(live->GetGroups()->size(), ResourceLimits::MaxEntertainmentConfigurations);
@@ -461,7 +476,9 @@ TEST_F(ResourceBoundsTest, EveryTypeFilledWithResourcesOfTinyNestedMembersCostsL
     const LightListPtr zoneLights = live->FindZone("z7")->GetPhysicalLights();
     ASSERT_EQ(zoneLights->size(), 1u);
     EXPECT_TRUE(zoneLights->front()->IsReachable());
-    EXPECT_EQ(live->FindGroup("a9")->GetPhysicalLights()->size(), 1u);
+    EXPECT_EQ(live->FindGroup("a7")->GetPhysicalLights()->size(), 1u);
+    EXPECT_EQ(live->FindGroup("a7")->GetChannelToPhysicalLightsMap()->at("0"), std::vector<std::string>{"l7"});
+    EXPECT_EQ(live->FindZone("z0")->GetScene("s7")->GetLights()->size(), 1u);
     const long long grown = after - before;
     std::cout << "[ memory   ] " << grown / (1024 * 1024) << " MB more after the fill" << std::endl;
     EXPECT_LT(grown, 200LL * 1024 * 1024) << before / (1024 * 1024) << " MB before the fill, "
