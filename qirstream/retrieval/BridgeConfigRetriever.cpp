@@ -9,6 +9,8 @@
 #include "support/execution/Provider.h"
 #include "support/log/Log.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <thread>
 
@@ -29,6 +31,9 @@ constexpr auto FeedbackQuietPeriod = std::chrono::milliseconds(250);
 const char* const StreamChunkMessage = "request on going stream";
 // The bridge's last error code for a failed event stream.
 constexpr int InvalidEventingConnection = 9;
+// The tree of a message this large takes many times its size; the allocator keeps most of those
+// pages once it is freed (what the model keeps of it sits between them), unless asked to give them back.
+constexpr std::size_t LargeMessageBytes = 256 * 1024;
 // Bytes of an event that a log line shows when the event cannot be applied.
 constexpr std::size_t EventExcerptLength = 120;
 
@@ -648,6 +653,10 @@ void BridgeConfigRetriever::ParseEventResponseAndExecuteCallback(const std::stri
             applied = ParseJsonEvent(node);
             MessageReports = nullptr;
             Stores.limits.ReportLeftOut();
+        }
+        if (payload.size() >= LargeMessageBytes) {
+            node = JSONNode();
+            malloc_trim(0);
         }
         for (const FeedbackMessage::Id report : reports) {
             Report(report);

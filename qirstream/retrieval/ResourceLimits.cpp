@@ -70,7 +70,7 @@ void ResourceLimits::WriteLine(Bound bound, const std::string& type, const Tally
                                std::chrono::steady_clock::time_point now)
 {
     Log& line = Log::instance << Component::Wrapper << Level::Warning << static_cast<long long>(tally.count) << " "
-                    << type;
+                              << type;
     const auto limit = static_cast<long long>(tally.limit);
     switch (bound) {
     case Bound::Count:

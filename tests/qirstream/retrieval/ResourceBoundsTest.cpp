@@ -5,6 +5,7 @@
 
 #include "ResultWaiter.h"
 #include "ScriptedBridgeHttpClient.h"
+#include "common/events/BoundsFillMessages.h"
 #include "common/wait/Eventually.h"
 
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
@@ -299,8 +300,11 @@ TEST_F(ResourceBoundsTest, UnknownMembersAreKeptUpToTheirBoundAndAHugeResourceIs
                                LightText(3, huge) + R"(]},{"type":"add","data":[{"id":"z9","id_v1":"/groups/9",)" +
                                R"("type":"zone","metadata":{"name":"Z"},"children":[{"rid":"l1","rtype":"light"},)" +
                                R"({"rid":"l2","rtype":"light"},{"rid":"l3","rtype":"light"}]}]}])";
-    const std::shared_ptr<Bridge> live = RunWithEvents(
-        events, [](const Bridge& record, const std::string&) { return record.FindZone("z9") != nullptr; });
+    // The lines are written once the whole message is applied, after the zone has come.
+    const std::shared_ptr<Bridge> live = RunWithEvents(events, [](const Bridge& record, const std::string& log) {
+        return record.FindZone("z9") != nullptr && log.find("members that are not read dropped") != std::string::npos &&
+               log.find("resources left out: larger than") != std::string::npos;
+    });
     ASSERT_TRUE(live);
     const ZonePtr zone = live->FindZone("z9");
     ASSERT_TRUE(zone);
@@ -327,130 +331,16 @@ long long ResidentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// One type filled to its bound: the text of its n-th resource (from 1) around `padding`, which
-// goes inside the resource's "metadata" (a member the handlers read).
-struct Fill {
-    const char* type;
-    std::size_t count;
-    std::string (*text)(std::size_t number, const std::string& padding);
-};
-
-std::string Number(std::size_t number) {
-    return std::to_string(number);
-}
-
-// The first few zones, areas and scenes name lamps. Finding a lamp's device walks every device,
-// so with each of them naming one the fill would take long without showing more.
-constexpr std::size_t Linked = 8;
-
-// The list's text for the first few numbers, an empty list for the others.
-std::string LinkedList(std::size_t n, const std::string& list) {
-    return n <= Linked ? list : "[]";
-}
-
-const Fill Fills[] = {
-    {"device", ResourceLimits::MaxDevices,
-     [](std::size_t n, const std::string& padding) {
-         return R"({"id":"d)" + Number(n) + R"(","type":"device","metadata":{"name":"Lamp")" + padding +
-                R"(},"product_data":{"model_id":"LCT015"},"services":[{"rid":"l)" + Number(n) +
-                R"(","rtype":"light"},{"rid":"c)" + Number(n) + R"(","rtype":"zigbee_connectivity"},{"rid":"e)" +
-                Number(n) + R"(","rtype":"entertainment"}]})";
-     }},
-    {"zigbee_connectivity", ResourceLimits::MaxZigbeeConnectivities,
-     [](std::size_t n, const std::string& padding) {
-         return R"({"id":"c)" + Number(n) + R"(","type":"zigbee_connectivity","metadata":{"name":"C")" + padding +
-                R"(},"status":"connected"})";
-     }},
-    {"entertainment", ResourceLimits::MaxEntertainments,
-     [](std::size_t n, const std::string& padding) {
-         return R"({"id":"e)" + Number(n) + R"(","type":"entertainment","metadata":{"name":"E")" + padding +
-                R"(},"renderer":true})";
-     }},
-    // Beside the retrieval's lamp l0 and zone z0.
-    {"light", ResourceLimits::MaxLights - 1,
-     [](std::size_t n, const std::string& padding) {
-         return R"({"id":"l)" + Number(n) + R"(","id_v1":"/lights/)" + Number(n) +
-                R"(","type":"light","metadata":{"name":"Lamp")" + padding +
-                R"(},"on":{"on":true},"dimming":{"brightness":40}})";
-     }},
-    {"zone", ResourceLimits::MaxZones - 1,
-     [](std::size_t n, const std::string& padding) {
-         return R"({"id":"z)" + Number(n) + R"(","id_v1":"/groups/)" + Number(n) +
-                R"(","type":"zone","metadata":{"name":"Zone")" + padding + R"(},"children":)" +
-                LinkedList(n, R"([{"rid":"l)" + Number(n) + R"(","rtype":"light"}])") + "}";
-     }},
-    {"entertainment_configuration", ResourceLimits::MaxEntertainmentConfigurations,
-     [](std::size_t n, const std::string& padding) {
-         return R"({"id":"a)" + Number(n) + R"(","type":"entertainment_configuration","metadata":{"name":"Area")" +
-                padding + R"(},"status":"inactive","locations":{"service_locations":)" +
-                LinkedList(n, R"([{"service":{"rid":"e)" + Number(n) + R"("},"position":{"x":0.5,"y":0.5,"z":0}}])") +
-                R"(},"channels":)" +
-                LinkedList(n, R"([{"channel_id":0,"position":{"x":0.5,"y":0.5,"z":0},"members":[{"service":{"rid":"e)" +
-                                  Number(n) + R"("}}]}])") +
-                "}";
-     }},
-    {"scene", ResourceLimits::MaxScenes,
-     [](std::size_t n, const std::string& padding) {
-         return R"({"id":"s)" + Number(n) + R"(","id_v1":"/scenes/)" + Number(n) +
-                R"(","type":"scene","metadata":{"name":"Scene","image":{"rid":"i1"})" + padding +
-                R"(},"group":{"rid":"z0","rtype":"zone"},"actions":)" +
-                LinkedList(n, R"([{"target":{"rid":"l)" + Number(n) +
-                                  R"(","rtype":"light"},"action":{"on":{"on":true},"dimming":{"brightness":50}}}])") +
-                "}";
-     }},
-};
-
-// Thousands of tiny members that bring the resource's text just under `size` bytes.
-std::string TinyMembers(std::size_t around, std::size_t size) {
-    std::string padding;
-    for (std::size_t member = 0; around + padding.size() + 16 < size; ++member) {
-        padding += ",\"m" + std::to_string(member) + "\":0";
-    }
-    return padding;
-}
-
-// The messages of the fill, one type after another, each of at most 3 MB (under the stream's 4 MB
-// limit), made one at a time.
-class FillMessages {
-public:
-    std::string Next() {
-        std::string resources;
-        while (type < std::size(Fills)) {
-            const Fill& fill = Fills[type];
-            if (number > fill.count) {
-                ++type;
-                number = 1;
-                padding.clear();
-                if (!resources.empty()) {
-                    break;
-                }
-                continue;
-            }
-            if (padding.empty()) {
-                // Made for the longest text of the type, the largest number.
-                padding = TinyMembers(fill.text(fill.count, "").size(), ResourceLimits::MaxResourceBytes - 512);
-            }
-            const std::string resource = fill.text(number, padding);
-            if (!resources.empty() && resources.size() + resource.size() > 3 * 1024 * 1024) {
-                break;
-            }
-            resources += (resources.empty() ? "" : ",") + resource;
-            ++number;
-        }
-        return resources.empty() ? std::string() : R"(data: [{"type":"add","data":[)" + resources + "]}]\n\n";
-    }
-
-private:
-    std::size_t type = 0;
-    std::size_t number = 1;
-    std::string padding;
-};
-
 TEST_F(ResourceBoundsTest, EveryTypeFilledWithResourcesOfTinyNestedMembersCostsLittleMemory) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' shadow memory and quarantine grow with every allocation";
 #endif
-    FillMessages fill;
+    // Beside the retrieval's lamp l0 and zone z0, whose are the scenes.
+    corvane::test::BoundsFillMessages fill({ResourceLimits::MaxDevices, ResourceLimits::MaxZigbeeConnectivities,
+                                            ResourceLimits::MaxEntertainments, ResourceLimits::MaxLights - 1,
+                                            ResourceLimits::MaxZones - 1, ResourceLimits::MaxEntertainmentConfigurations,
+                                            ResourceLimits::MaxScenes},
+                                           "z0", ResourceLimits::MaxResourceBytes - 512);
     std::atomic<long long> before{0};
     std::atomic<long long> after{0};
     std::atomic<bool> sent{false};
@@ -458,12 +348,13 @@ TEST_F(ResourceBoundsTest, EveryTypeFilledWithResourcesOfTinyNestedMembersCostsL
         if (before == 0) {
             before = ResidentBytes();
         }
-        std::string message = fill.Next();
+        const std::string message = fill.Next();
         if (message.empty()) {
             after = ResidentBytes();
             sent = true;
+            return message;
         }
-        return message;
+        return "data: " + message + "\n\n";
     };
     const std::shared_ptr<Bridge> live = RunWithStream("", [](const Bridge&, const std::string&) { return true; });
     ASSERT_TRUE(live);
