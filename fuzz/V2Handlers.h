@@ -1,12 +1,14 @@
 #pragma once
 
 // The version 2 resource handlers with a bridge of their own, fed the way the retriever feeds
-// them: resource answers as additions, event-stream messages bucketed by resource and event type.
+// them: resource answers as additions, event-stream messages bucketed by resource and event type,
+// each resource cut down to its bounds first and the light updates' group state worked out once.
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/BridgeSettings.h"
 #include "qirstream/retrieval/GroupResourceHandlers.h"
 #include "qirstream/retrieval/IResourceHandlerHost.h"
 #include "qirstream/retrieval/LightResourceHandlers.h"
+#include "qirstream/retrieval/ResourceNameLimit.h"
 #include "qirstream/retrieval/ResourceStores.h"
 #include "support/json/JSONNode.h"
 
@@ -73,9 +75,14 @@ private:
 
     void Apply(const Changes& changes)
     {
-        std::map<std::string, Changes> buckets;
+        std::map<std::string, std::vector<std::pair<std::string, support::JSONNode>>> buckets;
         for (const auto& [eventType, resource] : changes) {
-            buckets[resource->get("type").as_string()].emplace_back(eventType, resource);
+            const std::string type = resource->get("type").as_string();
+            support::JSONNode kept = *resource;
+            qirstream::ResourceNameLimit::Apply(kept);
+            if (stores.limits.Trim(kept, type)) {
+                buckets[type].emplace_back(eventType, std::move(kept));
+            }
         }
         auto apply = [&](const std::string& type, const Handler& add, const Handler& update, const Handler& remove) {
             for (const auto& [eventType, resource] : buckets[type]) {
@@ -83,12 +90,13 @@ private:
                     : eventType == "delete"                                                 ? remove
                                                                                             : Handler();
                 if (handler) {
-                    handler(*resource);
+                    handler(resource);
                 }
             }
         };
         auto& l = lights;
         auto& g = groups;
+        l.BeginLightUpdates();
         apply("device", [&](auto& r) { l.AddDevice(r); }, [&](auto& r) { l.UpdateDevice(r); },
             [&](auto& r) { l.DeleteDevice(r); });
         apply("zigbee_connectivity", [&](auto& r) { l.AddZigbeeConnectivity(r); },
@@ -98,6 +106,7 @@ private:
             [&](auto& r) { l.DeleteEntertainment(r); });
         apply("light", [&](auto& r) { l.AddLight(r); }, [&](auto& r) { l.UpdateLight(r); },
             [&](auto& r) { l.DeleteLight(r); });
+        l.EndLightUpdates();
         apply("zone", [&](auto& r) { g.AddZone(r); }, [&](auto& r) { g.UpdateZone(r); },
             [&](auto& r) { g.DeleteZone(r); });
         apply("entertainment_configuration", [&](auto& r) { g.AddEntertainmentConfiguration(r); },

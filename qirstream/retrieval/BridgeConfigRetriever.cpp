@@ -9,6 +9,8 @@
 #include "support/execution/Provider.h"
 #include "support/log/Log.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <thread>
 
@@ -29,6 +31,9 @@ constexpr auto FeedbackQuietPeriod = std::chrono::milliseconds(250);
 const char* const StreamChunkMessage = "request on going stream";
 // The bridge's last error code for a failed event stream.
 constexpr int InvalidEventingConnection = 9;
+// The tree of a message this large takes many times its size; the allocator keeps most of those
+// pages once it is freed (what the model keeps of it sits between them), unless asked to give them back.
+constexpr std::size_t LargeMessageBytes = 256 * 1024;
 // Bytes of an event that a log line shows when the event cannot be applied.
 constexpr std::size_t EventExcerptLength = 120;
 
@@ -310,9 +315,11 @@ void BridgeConfigRetriever::OnGetResource()
     }
     if (data->is_container()) {
         std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        // The handler's path names the type it keeps.
+        const std::string type = std::get<0>(*CurrentHandler).substr(1);
         for (JSONNode& element : *data) {
             ResourceNameLimit::Apply(element);
-            if (Stores.limits.Trim(element)) {
+            if (Stores.limits.Trim(element, type)) {
                 std::get<1> (*CurrentHandler)(element);
             }
         }
@@ -647,6 +654,10 @@ void BridgeConfigRetriever::ParseEventResponseAndExecuteCallback(const std::stri
             MessageReports = nullptr;
             Stores.limits.ReportLeftOut();
         }
+        if (payload.size() >= LargeMessageBytes) {
+            node = JSONNode();
+            malloc_trim(0);
+        }
         for (const FeedbackMessage::Id report : reports) {
             Report(report);
         }
@@ -688,7 +699,8 @@ bool BridgeConfigRetriever::ParseJsonEvent(JSONNode& events)
         for (JSONNode& resource : *data) {
             ResourceNameLimit::Apply(resource);
             const std::string resourceType = resource.get("type").as_string();
-            if (resourceType.empty() || resource.get("id").as_string().empty() || !Stores.limits.Trim(resource)) {
+            if (resourceType.empty() || resource.get("id").as_string().empty() ||
+                !Stores.limits.Trim(resource, resourceType)) {
                 continue;
             }
             if (resourceType == "bridge") {

@@ -1,6 +1,7 @@
 #include "qirstream/retrieval/GroupResourceHandlers.h"
 
 #include "qirstream/retrieval/ResourceLimits.h"
+#include "qirstream/retrieval/ResourceShape.h"
 #include "support/helpers/StringHelpers.h"
 #include "support/log/Log.h"
 
@@ -128,7 +129,7 @@ void GroupResourceHandlers::AddZone(const JSONNode& resource)
     if (Host.IsFeedbackEnabled()) {
         Host.SendFeedback(FeedbackMessage::ID_ZONELIST_UPDATED);
     }
-    Stores.zones[id] = resource;
+    Stores.zones[id] = ResourceShape::Stored("zone")->Copy(resource);
 }
 
 void GroupResourceHandlers::UpdateZone(const JSONNode& event)
@@ -208,7 +209,7 @@ void GroupResourceHandlers::AddScene(const JSONNode& resource)
     if (Host.IsFeedbackEnabled()) {
         Host.SendFeedback(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
     }
-    Stores.scenes[scene->GetId()] = resource;
+    Stores.scenes[scene->GetId()] = ResourceShape::Stored("scene")->Copy(resource);
 }
 
 void GroupResourceHandlers::UpdateScene(const JSONNode& event)
@@ -441,8 +442,9 @@ bool GroupResourceHandlers::ParseChannels(const JSONNode& resource, const LightL
                     if (rid.type() != support::JSONType::String) {
                         continue;
                     }
+                    // A light the model left out (over the lights' bound) is not named either.
                     std::string lightId = Nodes.GetLightIdByServiceId(rid.as_string());
-                    if (!lightId.empty()) {
+                    if (!lightId.empty() && Stores.lights.count(lightId) > 0) {
                         lightIds.push_back(std::move(lightId));
                     }
                 }

@@ -342,6 +342,9 @@ void LightResourceHandlers::UpdateLight(const JSONNode& event)
 
 void LightResourceHandlers::DeleteLight(const JSONNode& event)
 {
+    // The groups are replaced below by copies: the state that the updates before this delete give
+    // them is worked out now, on the groups the copies are made of, not later on groups no list holds.
+    SettleDeferredGroups();
     const std::string id = event.get("id").as_string();
     Stores.lights.erase(id);
     const auto bridge = Host.GetBridge();
@@ -393,6 +396,11 @@ void LightResourceHandlers::BeginLightUpdates()
 void LightResourceHandlers::EndLightUpdates()
 {
     Deferring = false;
+    SettleDeferredGroups();
+}
+
+void LightResourceHandlers::SettleDeferredGroups()
+{
     std::sort(DeferredGroups.begin(), DeferredGroups.end());
     DeferredGroups.erase(std::unique(DeferredGroups.begin(), DeferredGroups.end()), DeferredGroups.end());
     bool groupStateChanged = false;

@@ -46,6 +46,8 @@ private:
     void ApplyToLight(const LightChange& change, const support::JSONNode& event, Light& light,
                       bool& colorChanged) const;
 
+    // Works out the state of the groups that light updates touched since the last call.
+    void SettleDeferredGroups();
     // On state and brightness of the group from its lights; true when either changed.
     static bool UpdateGroupState(const GroupPtr& group);
     // True for a known id, and for a new one while the type's bound leaves room.

@@ -1,75 +1,38 @@
 #include "qirstream/retrieval/ResourceLimits.h"
 
+#include "qirstream/retrieval/ResourceShape.h"
 #include "support/log/Log.h"
 
 #include <algorithm>
-#include <array>
-#include <string_view>
 
 namespace qirstream {
 
 using support::JSONNode;
 using namespace support::log;
 
-namespace {
-
-// The members of a version 2 resource that the handlers read.
-constexpr std::array<std::string_view, 25> ReadMembers = {
-    "id",
-    "id_v1",
-    "type",
-    "metadata",
-    "product_data",
-    "services",
-    "children",
-    "grouped_services",
-    "on",
-    "dimming",
-    "color",
-    "gradient",
-    "dynamics",
-    "status",
-    "max_streams",
-    "bridge_id",
-    "configuration_type",
-    "active_streamer",
-    "stream_proxy",
-    "locations",
-    "channels",
-    "name",
-    "group",
-    "actions",
-    "palette",
-};
-
-bool IsRead(std::string_view member)
+bool ResourceLimits::Trim(JSONNode& resource, const std::string& type)
 {
-    return std::find(ReadMembers.begin(), ReadMembers.end(), member) != ReadMembers.end();
-}
-
-} // namespace
-
-bool ResourceLimits::Trim(JSONNode& resource)
-{
-    if (!resource.is_object()) {
+    const ResourceShape* shape = ResourceShape::Read(type);
+    if (!shape || !resource.is_object()) {
         return true;
     }
-    const std::string type = resource.get("type").as_string();
     JSONNode::Children& members = resource.children();
     const std::size_t before = members.size();
     members.erase(std::remove_if(members.begin(), members.end(),
-                                 [](const JSONNode& member) {
-                                     return !IsRead(member.name()) && member.write().size() > MaxUnknownMemberBytes;
+                                 [shape](const JSONNode& member) {
+                                     return !shape->Reads(member.name()) &&
+                                            member.write().size() > MaxUnknownMemberBytes;
                                  }),
                   members.end());
-    if (members.size() < before) {
-        MembersDropped[type] += before - members.size();
+    Count(Bound::UnknownMember, type, before - members.size(), MaxUnknownMemberBytes);
+    if (resource.write().size() > MaxResourceBytes) {
+        Count(Bound::Size, type, 1, MaxResourceBytes);
+        return false;
     }
-    if (resource.write().size() <= MaxResourceBytes) {
-        return true;
-    }
-    ++TooLarge[type];
-    return false;
+    ResourceShape::Cut cut;
+    shape->Trim(resource, cut);
+    Count(Bound::ListEntries, type, cut.listEntries, ResourceShape::MaxListEntries);
+    return true;
 }
 
 bool ResourceLimits::Admit(const std::string& type, std::size_t held, std::size_t limit)
@@ -77,32 +40,59 @@ bool ResourceLimits::Admit(const std::string& type, std::size_t held, std::size_
     if (held < limit) {
         return true;
     }
-    auto& [count, bound] = LeftOut[type];
-    ++count;
-    bound = limit;
+    Count(Bound::Count, type, 1, limit);
     return false;
 }
 
-void ResourceLimits::ReportLeftOut()
+void ResourceLimits::Count(Bound bound, const std::string& type, std::size_t count, std::size_t limit)
 {
-    for (const auto& [type, entry] : LeftOut) {
-        Log::instance << Component::Wrapper << Level::Warning << static_cast<long long>(entry.first) << " " << type
-                      << " resources left out: the model keeps at most " << static_cast<long long>(entry.second)
-                      << endl;
+    if (count == 0) {
+        return;
     }
-    for (const auto& [type, count] : MembersDropped) {
-        Log::instance << Component::Wrapper << Level::Warning << static_cast<long long>(count) << " " << type
-                      << " members that are not read dropped: larger than "
-                      << static_cast<long long>(MaxUnknownMemberBytes) << " bytes" << endl;
+    Tally& tally = Tallies[{bound, type}];
+    tally.count += count;
+    tally.limit = limit;
+}
+
+void ResourceLimits::ReportLeftOut(std::chrono::steady_clock::time_point now)
+{
+    for (auto& [key, tally] : Tallies) {
+        if (tally.count == 0 || (tally.lastLine && now - *tally.lastLine < ReportInterval)) {
+            continue;
+        }
+        WriteLine(key.first, key.second, tally, now);
+        tally.count = 0;
+        tally.lastLine = now;
     }
-    for (const auto& [type, count] : TooLarge) {
-        Log::instance << Component::Wrapper << Level::Warning << static_cast<long long>(count) << " " << type
-                      << " resources left out: larger than " << static_cast<long long>(MaxResourceBytes) << " bytes"
-                      << endl;
+}
+
+void ResourceLimits::WriteLine(Bound bound, const std::string& type, const Tally& tally,
+                               std::chrono::steady_clock::time_point now)
+{
+    Log& line = Log::instance << Component::Wrapper << Level::Warning << static_cast<long long>(tally.count) << " "
+                              << type;
+    const auto limit = static_cast<long long>(tally.limit);
+    switch (bound) {
+    case Bound::Count:
+        line << " resources left out: the model keeps at most " << limit;
+        break;
+    case Bound::Size:
+        line << " resources left out: larger than " << limit << " bytes";
+        break;
+    case Bound::UnknownMember:
+        line << " members that are not read dropped: larger than " << limit << " bytes";
+        break;
+    case Bound::ListEntries:
+        line << " list entries left out: a list keeps at most " << limit << " entries";
+        break;
     }
-    LeftOut.clear();
-    MembersDropped.clear();
-    TooLarge.clear();
+    // After the first line, a line counts what came since the one before.
+    if (tally.lastLine) {
+        line << " (in the last "
+             << static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(now - *tally.lastLine).count())
+             << " s)";
+    }
+    line << endl;
 }
 
 } // namespace qirstream

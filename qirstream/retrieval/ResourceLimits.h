@@ -2,17 +2,21 @@
 
 #include "support/json/JSONNode.h"
 
+#include <chrono>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace qirstream {
 
 // How much of what a bridge announces the model keeps. A bridge holds some 50 lights, 150 devices,
 // a few dozen zones, a handful of entertainment configurations and a few hundred scenes; a device
-// that announces more comes from no bridge. Each type is kept up to a count well above that, and
-// each resource up to a size, as it is read: the rest is left out, with a log line, so that
-// messages within the stream's size limit cannot make the model grow without end.
+// that announces more comes from no bridge. Each type is kept up to a count well above that, each
+// resource up to a size as written, and of a resource only what the handlers read of it
+// (ResourceShape): the rest is left out, with a log line, so that messages within the stream's size
+// limit cannot make the model grow without end.
 class ResourceLimits {
 public:
     static constexpr std::size_t MaxDevices = 1024;
@@ -22,26 +26,38 @@ public:
     static constexpr std::size_t MaxZones = 512;
     static constexpr std::size_t MaxEntertainmentConfigurations = 256;
     static constexpr std::size_t MaxScenes = 2048;
-    // A member no handler reads is kept up to this size (as written); a larger one is dropped.
+    // A member no handler reads that is larger than this (as written) is counted for the log when
+    // it is dropped; smaller ones are dropped without a word (a bridge sends many).
     static constexpr std::size_t MaxUnknownMemberBytes = 1024;
-    // A resource larger than this (as written, after its unknown members are dropped) is left out.
+    // A resource larger than this (as written, after its large unknown members are dropped) is left out.
     static constexpr std::size_t MaxResourceBytes = 64 * 1024;
+    // A device that floods gets one line per type and kind of bound in this time, with the count.
+    static constexpr std::chrono::seconds ReportInterval{60};
 
-    // Drops the resource's large unknown members; false when it is too large to keep. Both are
-    // counted for the log.
-    bool Trim(support::JSONNode& resource);
+    // Cuts a resource of `type` down to what its handlers read of it; false when it is too large
+    // to keep. What no bridge would send is counted for the log.
+    bool Trim(support::JSONNode& resource, const std::string& type);
 
     // True when one more resource of `type` fits beside the `held` ones; otherwise it is counted
     // as left out.
     bool Admit(const std::string& type, std::size_t held, std::size_t limit);
-    // One log line per type for what was left out since the last call.
-    void ReportLeftOut();
+    // A log line for each type and bound that left something out since its last line, unless
+    // that line was written less than ReportInterval ago: those counts wait for a later call.
+    void ReportLeftOut(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 private:
-    // Per type: what was left out and the bound that left it out.
-    std::map<std::string, std::pair<std::size_t, std::size_t>> LeftOut;
-    std::map<std::string, std::size_t> TooLarge;
-    std::map<std::string, std::size_t> MembersDropped;
+    enum class Bound { Count, Size, UnknownMember, ListEntries };
+    struct Tally {
+        std::size_t count = 0;
+        std::size_t limit = 0;
+        std::optional<std::chrono::steady_clock::time_point> lastLine;
+    };
+
+    void Count(Bound bound, const std::string& type, std::size_t count, std::size_t limit);
+    static void WriteLine(Bound bound, const std::string& type, const Tally& tally,
+                          std::chrono::steady_clock::time_point now);
+
+    std::map<std::pair<Bound, std::string>, Tally> Tallies;
 };
 
 } // namespace qirstream

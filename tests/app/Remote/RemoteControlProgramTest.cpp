@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <atomic>
 #include <thread>
 
@@ -29,14 +28,7 @@ protected:
         ASSERT_TRUE(StartProgram());
     }
 
-    // The program's resident memory in bytes, 0 when it cannot be read.
-    uint64_t ResidentBytes() const {
-        std::ifstream status("/proc/" + std::to_string(program.Pid()) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-        }
-        return 0;
-    }
+    uint64_t ResidentBytes() const { return static_cast<uint64_t>(ProgramResidentBytes()); }
 
     // What the simulator shows of a sync session: whether its area is claimed, and the newest frame.
     struct BridgeSide {

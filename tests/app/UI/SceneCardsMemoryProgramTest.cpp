@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -57,16 +56,8 @@ void PrintTo(const Situation& situation, std::ostream* out) {
     *out << situation.name;
 }
 
-class SceneCardsMemoryProgramTest : public ProgramWithoutBusesTest, public testing::WithParamInterface<Situation> {
+class SceneCardsMemoryProgramTest : public ProgramMemoryTest, public testing::WithParamInterface<Situation> {
 protected:
-    void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // The sanitizers' quarantine of freed blocks and shadow memory grow with every allocation.
-        GTEST_SKIP() << "the program's memory is not measured under a sanitizer";
-#endif
-        ProgramWithoutBusesTest::SetUp();
-    }
-
     void EditConfiguration(rapidjson::Document& config) override {
         ids = IdsOf(SimulatorControl("GET", "/control/state").body);
         ASSERT_TRUE(ids.has_value());
@@ -74,15 +65,7 @@ protected:
         config["Core"]["AppMode"]["Default"].SetString("Scenes", config.GetAllocator());
     }
 
-    // The program's resident memory (VmRSS) in bytes, 0 when it cannot be read.
-    int64_t ResidentBytes() const {
-        std::ifstream status("/proc/" + std::to_string(program.Pid()) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmRSS:", 0) == 0)
-                return std::stoll(line.substr(6)) * 1024;
-        }
-        return 0;
-    }
+    int64_t ResidentBytes() const { return ProgramResidentBytes(); }
 
     // The resident memory as it stands: the median of nine looks a quarter of a second apart
     // (while Video syncs, it moves by a few mebibytes from frame to frame).

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace corvane::test {
 
@@ -284,6 +285,16 @@ bool ProgramRig::WaitUntil(const std::function<bool()>& done, std::chrono::milli
 std::string ProgramRig::ProgramLog() const {
     const std::string log = DataFile("log.txt");
     return std::filesystem::exists(log) ? ScratchFolder::read(log) : std::string();
+}
+
+int64_t ProgramRig::ProgramResidentBytes() const {
+    std::ifstream status("/proc/" + std::to_string(program.Pid()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoll(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
 }
 
 bool ProgramRig::WaitForLog(const std::string& text, std::chrono::milliseconds timeout, size_t count) const {

@@ -14,6 +14,7 @@
 #include <rapidjson/document.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,6 +114,8 @@ public:
 
     // log.txt of the program's data folder (empty when there is none).
     std::string ProgramLog() const;
+    // The running program's resident memory (VmRSS) in bytes, 0 when it cannot be read.
+    int64_t ProgramResidentBytes() const;
     // Waits until the log holds the text (at least `count` times).
     bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout, size_t count = 1) const;
     // What the program printed, then its log, and the frames of a crash when it left one.

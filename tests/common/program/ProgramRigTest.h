@@ -102,4 +102,16 @@ protected:
     bool RunsUnderThreadSanitizer() const override { return true; }
 };
 
+// The program without the private buses, for tests that measure its memory: skipped under a
+// sanitizer, whose quarantine of freed blocks and shadow memory grow with every allocation.
+class ProgramMemoryTest : public ProgramWithoutBusesTest {
+protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the program's memory is not measured under a sanitizer";
+#endif
+        ProgramWithoutBusesTest::SetUp();
+    }
+};
+
 }  // namespace corvane::test

@@ -547,3 +547,35 @@ TEST_F(BridgeConfigRetrieverTest, EachMessageOfTheStreamSendsEachOfItsReportsOnc
 }
 
 } // namespace
+
+namespace {
+
+// The area ec1 holds l1 (reachable, on, 40) and l2 (unreachable): its brightness is 0.4. One message
+// dims l1 to 10 and deletes l2, in either order: after it the area holds l1 alone at 0.1, as when
+// the two changes come one after the other. The delete replaces the area by a copy; a state worked
+// out for the area it replaced is lost.
+TEST_F(BridgeConfigRetrieverTest, AreaStateAfterAMessageThatDimsOneLampAndDeletesAnother)
+{
+    const std::string dim = R"({"type":"update","data":[{"id":"l1","type":"light","dimming":{"brightness":10}}]})";
+    const std::string remove = R"({"type":"delete","data":[{"id":"l2","type":"light"}]})";
+    // A later message shows that the one before it was applied whole.
+    const std::string marker =
+        R"(data: [{"type":"update","data":[{"id":"z1","type":"zone","metadata":{"name":"Applied"}}]}])"
+        "\n\n";
+    for (const std::string& events : {dim + "," + remove, remove + "," + dim}) {
+        SCOPED_TRACE(events);
+        auto run = std::make_shared<BridgeConfigRetriever>(client, false);
+        ResultWaiter done;
+        client->answers["/eventstream/vorn/v2"].body = "data: [" + events + "]\n\n" + marker;
+        ASSERT_TRUE(run->Execute(bridge, done.Callback(), [](const FeedbackMessage&) {}));
+        ASSERT_TRUE(done.WaitFor(1));
+        const std::shared_ptr<Bridge> live = done.ResultBridge();
+        ASSERT_TRUE(corvane::test::Eventually([&] { return live->FindZone("z1")->GetName() == "Applied"; }));
+        const GroupPtr area = live->FindGroup("ec1");
+        ASSERT_EQ(area->GetPhysicalLights()->size(), 1u);
+        EXPECT_NEAR(area->GetBrightnessState(), 0.1, 1e-9);
+        EXPECT_TRUE(area->GetOnState());
+    }
+}
+
+} // namespace

@@ -1,9 +1,11 @@
 // A device that announces more than any bridge holds: the model keeps each resource type up to its
-// bound and says what it left out, keeps what it reads of a resource and not a member of any size
-// that it does not read, and a message of many light updates stays as cheap as what it changes.
+// bound and says what it left out (once a minute, however often), keeps what it reads of a resource
+// and not a member of any size that it does not read, and every type filled to its bound costs
+// the process little, however the resources are written.
 
 #include "ResultWaiter.h"
 #include "ScriptedBridgeHttpClient.h"
+#include "common/events/BoundsFillMessages.h"
 #include "common/wait/Eventually.h"
 
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
@@ -11,8 +13,13 @@
 #include "support/log/Log.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,12 +81,43 @@ std::string SceneText(int number) {
            R"(","type":"scene","metadata":{"name":"Scene"},"group":{"rid":"z0","rtype":"zone"},"actions":[]})";
 }
 
-// A bridge with one lamp and one zone, then an event stream whose first report carries `events`.
+// A scripted bridge whose event stream, when `next` is set, sends the messages `next` makes, one
+// report each, until it makes an empty one: a fill of hundreds of megabytes is never held whole.
+class GeneratedStreamClient : public ScriptedBridgeHttpClient {
+public:
+    int ExecuteHttpRequestAsync(std::shared_ptr<Bridge> bridge, const std::string& method, const std::string& url,
+                                const std::string& body, ResponseCallback callback, bool eventStream,
+                                PrepareCallback prepare) override {
+        if (!eventStream || !next) {
+            return ScriptedBridgeHttpClient::ExecuteHttpRequestAsync(bridge, method, url, body, std::move(callback),
+                                                                     eventStream, std::move(prepare));
+        }
+        const HttpRequestError chunk("request on going stream", HttpRequestError::SUCCESS);
+        for (std::string message = next(); !message.empty(); message = next()) {
+            support::HttpResponse response;
+            response.set_status_code(200);
+            response.set_body(std::move(message));
+            callback(chunk, response);
+        }
+        return 1;
+    }
+
+    // Set before the run starts.
+    std::function<std::string()> next;
+};
+
+// A bridge with one lamp and one zone, then an event stream whose first report carries `events`
+// (or, with RunWithStream, the whole text of `stream`).
 class ResourceBoundsTest : public ::testing::Test {
 protected:
+    using Applied = std::function<bool(const Bridge&, const std::string&)>;
+
     // Returns the retriever's bridge once `applied` holds of it and of the log.
-    std::shared_ptr<Bridge> RunWithEvents(const std::string& events,
-                                          const std::function<bool(const Bridge&, const std::string&)>& applied) {
+    std::shared_ptr<Bridge> RunWithEvents(const std::string& events, const Applied& applied) {
+        return RunWithStream("data: " + events + "\n\n", applied);
+    }
+
+    std::shared_ptr<Bridge> RunWithStream(const std::string& stream, const Applied& applied) {
         client->answers["/api/k1/config"] = {HttpRequestError::SUCCESS, 200, R"({"whitelist": {}})"};
         client->answers["/auth/v1"] = {HttpRequestError::SUCCESS, 200, "", {{"Qir-Application-Id", "my-app"}}};
         client->answers["/vorn/v2/resource/light"] = {HttpRequestError::SUCCESS, 200,
@@ -91,7 +129,7 @@ protected:
             client->answers[std::string("/vorn/v2/resource/") + type] = {HttpRequestError::SUCCESS, 200,
                                                                          R"({"data":[]})"};
         }
-        client->answers["/eventstream/vorn/v2"] = {HttpRequestError::SUCCESS, 200, "data: " + events + "\n\n"};
+        client->answers["/eventstream/vorn/v2"] = {HttpRequestError::SUCCESS, 200, stream};
         EXPECT_TRUE(retriever->Execute(bridge, waiter.Callback(), [](const FeedbackMessage&) {}));
         EXPECT_TRUE(waiter.WaitFor(1));
         EXPECT_EQ(waiter.Result(), OPERATION_SUCCESS);
@@ -104,7 +142,7 @@ protected:
     WarningLines warnings;
     std::shared_ptr<Bridge> bridge =
         std::make_shared<Bridge>("A1B2C3FFFE123456", "127.0.0.1", true, std::make_shared<BridgeSettings>());
-    std::shared_ptr<ScriptedBridgeHttpClient> client = std::make_shared<ScriptedBridgeHttpClient>();
+    std::shared_ptr<GeneratedStreamClient> client = std::make_shared<GeneratedStreamClient>();
     std::shared_ptr<BridgeConfigRetriever> retriever = std::make_shared<BridgeConfigRetriever>(client, false);
     ResultWaiter waiter;
 
@@ -176,6 +214,80 @@ TEST_F(ResourceBoundsTest, EachTypeIsKeptUpToItsBoundAndWhatIsLeftOutIsLogged) {
     EXPECT_NE(warnings.Text().find("10 light resources left out"), std::string::npos) << warnings.Text();
 }
 
+TEST_F(ResourceBoundsTest, AFloodOfMessagesOverTheBoundsIsLoggedOncePerType) {
+    std::vector<std::string> scenes;
+    for (std::size_t number = 1; number <= ResourceLimits::MaxScenes + 10; ++number) {
+        scenes.push_back(SceneText(static_cast<int>(number)));
+    }
+    std::string stream = R"(data: [{"type":"add","data":[)" + Joined(scenes) + "]}]\n\n";
+    // 99 more messages, each with 10 scenes and 10 lamps over the bounds.
+    for (int message = 1; message < 100; ++message) {
+        std::vector<std::string> resources;
+        for (int number = 0; number < 10; ++number) {
+            resources.push_back(SceneText(100000 + message * 10 + number));
+            resources.push_back(LightText(100000 + message * 10 + number));
+        }
+        if (message == 1) {
+            for (std::size_t number = 1; number < ResourceLimits::MaxLights; ++number) {
+                resources.push_back(LightText(static_cast<int>(number)));
+            }
+        }
+        stream += R"(data: [{"type":"add","data":[)" + Joined(resources) + "]}]\n\n";
+    }
+    stream += R"(data: [{"type":"add","data":[)" + ZoneText(9999) + "]}]\n\n";
+    const std::shared_ptr<Bridge> live = RunWithStream(
+        stream, [](const Bridge& record, const std::string&) { return record.FindZone("z9999") != nullptr; });
+    ASSERT_TRUE(live);
+    EXPECT_EQ(ScenesHeld(*live), ResourceLimits::MaxScenes);
+    const std::string log = warnings.Text();
+    const auto lines = [&log](const std::string& text) {
+        std::size_t count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(lines("scene resources left out"), 1u) << log;
+    EXPECT_EQ(lines("10 scene resources left out: the model keeps at most 2048"), 1u) << log;
+    EXPECT_EQ(lines("light resources left out"), 1u) << log;
+}
+
+TEST_F(ResourceBoundsTest, AChannelNamesNoLampThatTheBoundLeftOut) {
+    const std::size_t leftOut = ResourceLimits::MaxLights + 3;
+    std::vector<std::string> lights;
+    for (std::size_t number = 1; number <= ResourceLimits::MaxLights + 5; ++number) {
+        lights.push_back(LightText(static_cast<int>(number)));
+    }
+    const auto device = [](std::size_t light) {
+        const std::string n = std::to_string(light);
+        return R"({"id":"d)" + n + R"(","type":"device","services":[{"rid":"l)" + n + R"(","rtype":"light"},)" +
+               R"({"rid":"e)" + n + R"(","rtype":"entertainment"}]})";
+    };
+    const auto member = [](std::size_t light) { return R"({"service":{"rid":"e)" + std::to_string(light) + R"("}})"; };
+    const std::string channel = R"({"channel_id":%,"position":{"x":0,"y":0,"z":0},"members":[%]})";
+    const auto channelOf = [&channel](int id, const std::string& members) {
+        std::string text = channel;
+        text.replace(text.find('%'), 1, std::to_string(id));
+        return text.replace(text.find('%'), 1, members);
+    };
+    const std::string area =
+        R"({"id":"a1","type":"entertainment_configuration","metadata":{"name":"Area"},"status":"inactive",)"
+        R"("locations":{"service_locations":[{"service":{"rid":"e5"}},{"service":{"rid":"e)" +
+        std::to_string(leftOut) + R"("}}]},"channels":[)" + channelOf(0, member(5)) + "," +
+        channelOf(1, member(leftOut)) + "," + channelOf(2, member(leftOut) + "," + member(5)) + "]}";
+    const std::string events = R"([{"type":"add","data":[)" + device(5) + "," + device(leftOut) +
+                               R"(]},{"type":"add","data":[)" + Joined(lights) + R"(]},{"type":"add","data":[)" +
+                               area + "]}]";
+    const std::shared_ptr<Bridge> live =
+        RunWithEvents(events, [](const Bridge& record, const std::string&) { return record.FindGroup("a1") != nullptr; });
+    ASSERT_TRUE(live);
+    const GroupPtr group = live->FindGroup("a1");
+    ASSERT_EQ(group->GetPhysicalLights()->size(), 1u);
+    EXPECT_EQ(group->GetPhysicalLights()->front()->GetId(), "l5");
+    EXPECT_EQ(*group->GetChannelToPhysicalLightsMap(),
+              (ChannelToPhysicalLightsMap{{"0", {"l5"}}, {"1", {}}, {"2", {"l5"}}}));
+}
+
 TEST_F(ResourceBoundsTest, UnknownMembersAreKeptUpToTheirBoundAndAHugeResourceIsLeftOut) {
     const std::string small = R"(,"mode":"normal")";
     const std::string large = R"(,"extra":")" + std::string(ResourceLimits::MaxUnknownMemberBytes, 'x') + "\"";
@@ -188,8 +300,11 @@ TEST_F(ResourceBoundsTest, UnknownMembersAreKeptUpToTheirBoundAndAHugeResourceIs
                                LightText(3, huge) + R"(]},{"type":"add","data":[{"id":"z9","id_v1":"/groups/9",)" +
                                R"("type":"zone","metadata":{"name":"Z"},"children":[{"rid":"l1","rtype":"light"},)" +
                                R"({"rid":"l2","rtype":"light"},{"rid":"l3","rtype":"light"}]}]}])";
-    const std::shared_ptr<Bridge> live = RunWithEvents(
-        events, [](const Bridge& record, const std::string&) { return record.FindZone("z9") != nullptr; });
+    // The lines are written once the whole message is applied, after the zone has come.
+    const std::shared_ptr<Bridge> live = RunWithEvents(events, [](const Bridge& record, const std::string& log) {
+        return record.FindZone("z9") != nullptr && log.find("members that are not read dropped") != std::string::npos &&
+               log.find("resources left out: larger than") != std::string::npos;
+    });
     ASSERT_TRUE(live);
     const ZonePtr zone = live->FindZone("z9");
     ASSERT_TRUE(zone);
@@ -204,6 +319,61 @@ TEST_F(ResourceBoundsTest, UnknownMembersAreKeptUpToTheirBoundAndAHugeResourceIs
         << warnings.Text();
     EXPECT_NE(warnings.Text().find("1 light resources left out: larger than 65536 bytes"), std::string::npos)
         << warnings.Text();
+}
+
+// The process's resident memory once the allocator has handed back the pages it holds free.
+long long ResidentBytes() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0;
+    long long resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(ResourceBoundsTest, EveryTypeFilledWithResourcesOfTinyNestedMembersCostsLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory and quarantine grow with every allocation";
+#endif
+    // Beside the retrieval's lamp l0 and zone z0, whose are the scenes.
+    corvane::test::BoundsFillMessages fill({ResourceLimits::MaxDevices, ResourceLimits::MaxZigbeeConnectivities,
+                                            ResourceLimits::MaxEntertainments, ResourceLimits::MaxLights - 1,
+                                            ResourceLimits::MaxZones - 1, ResourceLimits::MaxEntertainmentConfigurations,
+                                            ResourceLimits::MaxScenes},
+                                           "z0", ResourceLimits::MaxResourceBytes - 512);
+    std::atomic<long long> before{0};
+    std::atomic<long long> after{0};
+    std::atomic<bool> sent{false};
+    client->next = [&]() {
+        if (before == 0) {
+            before = ResidentBytes();
+        }
+        const std::string message = fill.Next();
+        if (message.empty()) {
+            after = ResidentBytes();
+            sent = true;
+            return message;
+        }
+        return "data: " + message + "\n\n";
+    };
+    const std::shared_ptr<Bridge> live = RunWithStream("", [](const Bridge&, const std::string&) { return true; });
+    ASSERT_TRUE(live);
+    // Some 400 MB of events: its ctest limit is 300 s.
+    ASSERT_TRUE(corvane::test::Eventually([&] { return sent.load(); }, std::chrono::seconds(150)));
+    // The fill took effect: every type is held to its bound, the lamps and their links with it.
+    EXPECT_EQ(live->GetZones()->size(), ResourceLimits::MaxZones);
+    EXPECT_EQ(live->GetGroups()->size(), ResourceLimits::MaxEntertainmentConfigurations);
+    EXPECT_EQ(ScenesHeld(*live), ResourceLimits::MaxScenes);
+    const LightListPtr zoneLights = live->FindZone("z7")->GetPhysicalLights();
+    ASSERT_EQ(zoneLights->size(), 1u);
+    EXPECT_TRUE(zoneLights->front()->IsReachable());
+    EXPECT_EQ(live->FindGroup("a7")->GetPhysicalLights()->size(), 1u);
+    EXPECT_EQ(live->FindGroup("a7")->GetChannelToPhysicalLightsMap()->at("0"), std::vector<std::string>{"l7"});
+    EXPECT_EQ(live->FindZone("z0")->GetScene("s7")->GetLights()->size(), 1u);
+    const long long grown = after - before;
+    std::cout << "[ memory   ] " << grown / (1024 * 1024) << " MB more after the fill" << std::endl;
+    EXPECT_LT(grown, 200LL * 1024 * 1024) << before / (1024 * 1024) << " MB before the fill, "
+                                          << after / (1024 * 1024) << " MB after";
 }
 
 }  // namespace
