@@ -445,6 +445,10 @@ TEST_F(ConnectionFlowCoreTest, GetStateIsSafeToPollFromAnotherThread) {
             seen |= 1 << flow->GetState();
         } while (!stop);
     });
+    // On a busy machine the poller may first run only after the procedure: it is to poll during it.
+    while (seen == 0) {
+        std::this_thread::yield();
+    }
     Store({MakeReadyBridge(world->settings, "B1", "192.168.1.2")});
     flow->ConnectToBridge();
     ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
