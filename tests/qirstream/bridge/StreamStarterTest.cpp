@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StreamStarterTest, UnreachableBridgeIsMarked) {
     auto bridge = MakeBridge(true);
-    bridge->SetSslPort("1");
+    bridge->SetHostAndPort(bridge->GetIpAddress(), "1");
     auto starter = Starter(bridge);
     EXPECT_FALSE(starter.Start(std::int32_t{2}));
     EXPECT_FALSE(bridge->IsValidIp());
