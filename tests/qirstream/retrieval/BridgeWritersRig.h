@@ -139,8 +139,7 @@ inline std::shared_ptr<Bridge> KnownBridge(const std::string& ipAddress, const s
 // A bridge that answers every request at once, with each of its answers in turn.
 class AnsweringClient : public ScriptedBridgeHttpClient {
 public:
-    explicit AnsweringClient(std::vector<std::string> bodies)
-        : bodies(std::move(bodies)) {}
+    explicit AnsweringClient(std::vector<std::string> bodies) : bodies(std::move(bodies)) {}
 
     std::shared_ptr<HttpRequestInfo> ExecuteHttpRequest(std::shared_ptr<Bridge>, const std::string& method,
                                                         const std::string& url, const std::string& body, bool,
@@ -194,8 +193,8 @@ inline RunningRetriever StartRetriever(SimBridge& sim, IConfigRetriever::Feedbac
     auto client = std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>());
     RunningRetriever running{std::make_shared<BridgeConfigRetriever>(client, false), nullptr};
     ResultWaiter waiter;
-    EXPECT_TRUE(running.retriever->Execute(corvane::test::PairedBridge(sim, true), waiter.Callback(),
-                                           std::move(feedback)));
+    EXPECT_TRUE(
+        running.retriever->Execute(corvane::test::PairedBridge(sim, true), waiter.Callback(), std::move(feedback)));
     EXPECT_TRUE(waiter.WaitFor(1, 8s));
     EXPECT_EQ(waiter.Result(), OPERATION_SUCCESS);
     running.live = waiter.ResultBridge();
@@ -218,9 +217,8 @@ inline std::shared_ptr<LiveSimBridge> StartLiveSimBridge() {
     sim.Reset();
     RunningRetriever running = StartRetriever(sim, [](const FeedbackMessage&) {});
     sim.ClearRequests();
-    return std::make_shared<LiveSimBridge>(LiveSimBridge{sim, running.retriever, running.live,
-                                                         sim.V2Id("areas", "200"), sim.V2Id("zones", "1"),
-                                                         sim.V2Id("lights", "1")});
+    return std::make_shared<LiveSimBridge>(LiveSimBridge{sim, running.retriever, running.live, sim.V2Id("areas", "200"),
+                                                         sim.V2Id("zones", "1"), sim.V2Id("lights", "1")});
 }
 
 // Pushes the messages and waits until the live record shows what the last one announced.

@@ -209,13 +209,13 @@ double LightBrightness(const Bridge& record, const std::string& area, const std:
     return -1;
 }
 
-// Changes a light of the simulator again and again, each change once the watched record shows the
-// one before, until it goes: every retriever of the bridge queues a report for each, and the
-// dispatch of the reports finds the last one too recent and schedules itself again.
+// Announces changes of a light on the event stream again and again, each once the watched record
+// shows the one before, until it goes: every retriever of the bridge queues a report for each, and
+// the dispatch of the reports finds the last one too recent and schedules itself again. (The
+// bridge's own announcements of a light would leave in one message per 250 ms moment.)
 class LightChanges {
 public:
-    explicit LightChanges(const LiveSimBridge& watched)
-        : changer([this, &watched] { Run(watched); }) {}
+    explicit LightChanges(const LiveSimBridge& watched) : changer([this, &watched] { Run(watched); }) {}
     ~LightChanges() {
         stopped = true;
         changer.join();
@@ -226,8 +226,9 @@ private:
     void Run(const LiveSimBridge& watched) {
         for (int change = 0; !stopped; ++change) {
             const double before = LightBrightness(*watched.live, watched.area, watched.light);
-            const std::string body = R"({"brightness":)" + std::to_string(change % 2 == 0 ? 20 : 60) + "}";
-            if (watched.sim.Control("POST", "/control/lights/1", body) != 200 ||
+            const std::string dimming = R"("dimming":{"brightness":)" + std::to_string(change % 2 == 0 ? 20 : 60) + "}";
+            const std::string update = R"({"id":")" + watched.light + R"(","type":"light",)" + dimming + "}";
+            if (watched.sim.Control("POST", "/control/events", Message("update", {update})) != 200 ||
                 !corvane::test::Eventually(
                     [&] { return LightBrightness(*watched.live, watched.area, watched.light) != before; }, 10s)) {
                 return;

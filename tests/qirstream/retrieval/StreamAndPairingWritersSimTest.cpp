@@ -11,7 +11,7 @@
 namespace qirstream::test::writers {
 namespace {
 
-constexpr int kStartsAndStops = 3000;
+constexpr int kStartsAndStops = 10000;
 const std::string kSelectedArea = "7";
 
 // The area streamed without its owner, or owned while it is not streamed; "" when neither.
@@ -124,8 +124,9 @@ WriterCase DeleteGroupBesideEvents() {
     for (int message = 0; message < kMessages; ++message) {
         std::vector<std::string> adds;
         for (int add = 0; add < kAddsPerMessage; ++add) {
-            adds.push_back(AreaUpdate(AddedArea(message * kAddsPerMessage + add),
-                                      R"("metadata":{"name":"Added"},"configuration_type":"screen","status":"inactive")"));
+            adds.push_back(
+                AreaUpdate(AddedArea(message * kAddsPerMessage + add),
+                           R"("metadata":{"name":"Added"},"configuration_type":"screen","status":"inactive")"));
         }
         messages.push_back(Message("add", adds));
     }
