@@ -33,8 +33,8 @@ void ClearStreaming(Bridge& bridge, const std::string& groupId)
     bridge.SetGroupStreaming(groupId, false, "");
 }
 
-// A request that the bridge answered with a refusal (rather than not at all).
-bool Refused(const HttpRequestInfo* request)
+// A request that the bridge answered, whatever the answer.
+bool Answered(const HttpRequestInfo* request)
 {
     return request != nullptr && request->GetSuccess();
 }
@@ -205,7 +205,7 @@ bool StreamStarter::StopRefusedAlready(const std::string& groupId) const
 
 void StreamStarter::NoteIfRefused(const HttpRequestInfo* request, const std::string& groupId) const
 {
-    if (claim && Refused(request)) {
+    if (claim && Answered(request)) {
         claim->NoteStopRefused(groupId);
     }
 }
@@ -214,7 +214,7 @@ void StreamStarter::ReportNotReleased(const HttpRequestInfo* request, std::chron
 {
     auto& log = support::log::Log::instance;
     log << Component::Stream << Level::Warning << "The entertainment area could not be released: ";
-    if (!Refused(request)) {
+    if (!Answered(request)) {
         // The time the stop waited: a stop sent before a quit or an abort bounded it may have
         // waited far longer than the bound.
         long long seconds = std::llround(std::chrono::duration<double>(waited).count());

@@ -43,6 +43,7 @@ private:
     void ReportNotReleased(const HttpRequestInfo* request, std::chrono::steady_clock::duration waited) const;
     // The bridge refused this area's stop during the quit or abort under way: it is not sent again.
     bool StopRefusedAlready(const std::string& groupId) const;
+    // Called with a stop that failed: one that the bridge answered was refused.
     void NoteIfRefused(const HttpRequestInfo* request, const std::string& groupId) const;
     std::string GroupUrl(const std::string& groupId) const;
 

@@ -104,6 +104,7 @@ std::string AddedArea(int number) {
 // What the deleter took away, kept for the final check.
 struct Deletions {
     std::set<std::string> areas;
+    std::atomic<int> count{0};
 };
 
 // Removes each added area once, as soon as the record shows it, until `done`.
@@ -113,6 +114,7 @@ void DeleteEachAddedArea(Bridge& live, Deletions& deletions, const std::atomic<b
         if (live.FindGroup(id)) {
             live.DeleteGroup(id);
             deletions.areas.insert(id);
+            ++deletions.count;
             ++next;
         }
     }
@@ -130,7 +132,6 @@ WriterCase DeleteGroupBesideEvents() {
         }
         messages.push_back(Message("add", adds));
     }
-    messages.push_back(Message("update", {AreaUpdate(bridge->area, R"("metadata":{"name":"Last"})")}));
     auto deletions = std::make_shared<Deletions>();
     WriterCase row;
     row.live = bridge->live;
@@ -138,7 +139,19 @@ WriterCase DeleteGroupBesideEvents() {
     row.write = [bridge, messages, deletions] {
         std::atomic<bool> settled{false};
         std::thread deleter([&] { DeleteEachAddedArea(*bridge->live, *deletions, settled); });
-        PushAndSettle(*bridge, messages, [area = bridge->area](const Bridge& live) {
+        // Each message once the deleter has removed the areas of the one before: the deleter removes
+        // a message's areas while the retriever adds them, and they never pile up to the model's bound.
+        for (int message = 0; message < kMessages; ++message) {
+            if (!corvane::test::Eventually([&] { return deletions->count >= message * kAddsPerMessage; }, 10s)) {
+                break;
+            }
+            if (bridge->sim.Control("POST", "/control/events", messages[message]) != 200) {
+                ADD_FAILURE() << "the simulator refused message " << message;
+                break;
+            }
+        }
+        const std::string last = Message("update", {AreaUpdate(bridge->area, R"("metadata":{"name":"Last"})")});
+        PushAndSettle(*bridge, {last}, [area = bridge->area](const Bridge& live) {
             const GroupPtr group = live.FindGroup(area);
             return group && group->GetName() == "Last";
         });
