@@ -62,6 +62,7 @@ void AreaClaim::Lift()
 {
     std::lock_guard<std::mutex> lock(mutex);
     deadline.reset();
+    refusedStop.reset();
 }
 
 bool AreaClaim::IsBounded() const
@@ -103,6 +104,20 @@ std::shared_ptr<Bridge> AreaClaim::Unreleased() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return unreleased;
+}
+
+void AreaClaim::NoteStopRefused(const std::string& groupId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (deadline) {
+        refusedStop = groupId;
+    }
+}
+
+bool AreaClaim::IsStopRefused(const std::string& groupId) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return deadline && refusedStop == groupId;
 }
 
 } // namespace qirstream

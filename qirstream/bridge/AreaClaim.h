@@ -43,6 +43,11 @@ public:
     void NoteReleased(const std::string& groupId);
     // The record copy of the area noted as unreleased; null when there is none.
     std::shared_ptr<Bridge> Unreleased() const;
+    // The bridge answered the area's stop with a refusal. While bounded no starter sends that stop
+    // again: the roads of one quit would each meet the same refusal at once. Forgotten when the
+    // bound is lifted.
+    void NoteStopRefused(const std::string& groupId);
+    bool IsStopRefused(const std::string& groupId) const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -55,6 +60,8 @@ private:
     std::condition_variable changed;
     std::optional<Clock::time_point> deadline;
     std::shared_ptr<Bridge> unreleased;
+    // Under the bound only.
+    std::optional<std::string> refusedStop;
 };
 
 } // namespace qirstream

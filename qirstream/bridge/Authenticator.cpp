@@ -111,11 +111,14 @@ void Authenticator::ParseSuccessResponse(const JSONNode& root, Bridge& bridge)
     if (!success.contains("username")) {
         return;
     }
-    bridge.SetIsAuthorized(true);
-    bridge.SetUser(success.get("username").as_string());
+    const std::string user = success.get("username").as_string();
+    // The user and the key of this grant at once: whoever connects meanwhile uses one pairing.
     if (success.contains("clientkey")) {
-        bridge.SetClientKey(success.get("clientkey").as_string());
+        bridge.SetCredentials({user, success.get("clientkey").as_string()});
+    } else {
+        bridge.SetUser(user);
     }
+    bridge.SetIsAuthorized(true);
 }
 
 void Authenticator::ParseErrorResponse(const JSONNode& root, Bridge& bridge)
@@ -163,16 +166,17 @@ std::shared_ptr<Bridge> Authenticator::MigrateBridge(std::shared_ptr<Bridge> old
         if (!candidate || candidate->GetId().empty()) {
             continue;
         }
-        const std::string keptUser = candidate->GetUser();
-        candidate->SetUser(oldBridge->GetUser());
+        const Bridge::Credentials kept = candidate->GetCredentials();
+        const Bridge::Credentials pairing = oldBridge->GetCredentials();
+        candidate->SetUser(pairing.user);
         if (ProbeCandidate(candidate)) {
-            candidate->SetClientKey(oldBridge->GetClientKey());
+            candidate->SetCredentials(pairing);
             candidate->SetIsAuthorized(true);
             candidate->SetIsValidIp(true);
             candidate->SetSelectedGroup(oldBridge->GetSelectedGroup());
             return candidate;
         }
-        candidate->SetUser(keptUser);
+        candidate->SetCredentials(kept);
     }
     return nullptr;
 }

@@ -7,6 +7,10 @@
 #include "support/json/JSONNode.h"
 #include "support/log/Log.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
 namespace qirstream {
 
 namespace {
@@ -23,10 +27,16 @@ std::string StartStopBody(bool vornV2, bool start)
     return start ? R"({"stream":{"active":true}})" : R"({"stream":{"active":false}})";
 }
 
-void ClearStreaming(const GroupPtr& group)
+// Other threads read the record meanwhile: the area's flags change on a copy that takes its place.
+void ClearStreaming(Bridge& bridge, const std::string& groupId)
 {
-    group->SetActive(false);
-    group->SetOwner("");
+    bridge.SetGroupStreaming(groupId, false, "");
+}
+
+// A request that the bridge answered, whatever the answer.
+bool Answered(const HttpRequestInfo* request)
+{
+    return request != nullptr && request->GetSuccess();
 }
 
 const JSONNode* FirstElementWith(const JSONNode& list, const char* member)
@@ -67,19 +77,16 @@ bool StreamStarter::Start(std::int32_t activationOverride)
         SetStreamingState(false);
         ok = RequestStart();
     }
-    GroupPtr selected = bridge->FindSelectedGroup();
+    const std::string selected = bridge->GetSelectedGroup();
     if (ok) {
-        if (selected) {
-            selected->SetActive(true);
-            selected->SetOwner(bridge->GetAppId());
-        }
+        bridge->SetGroupStreaming(selected, true, bridge->GetAppId());
         if (claim) {
-            claim->NoteReleased(bridge->GetSelectedGroup());
+            claim->NoteReleased(selected);
         }
         return true;
     }
-    if (bridge->IsBusy() && selected && activationOverride != 0) {
-        selected->SetActive(false);
+    if (bridge->IsBusy() && activationOverride != 0) {
+        bridge->UpdateGroup(selected, [](Group& group) { group.SetActive(false); });
     }
     return false;
 }
@@ -150,9 +157,9 @@ bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess)
     if (!others || others->empty()) {
         return false;
     }
-    GroupPtr first = others->front();
-    if (StopGroup(first->GetId()) && clearOnSuccess) {
-        ClearStreaming(first);
+    const std::string first = others->front()->GetId();
+    if (StopGroup(first) && clearOnSuccess) {
+        ClearStreaming(*bridge, first);
     }
     return true;
 }
@@ -170,32 +177,53 @@ bool StreamStarter::RequestStart()
 
 void StreamStarter::Stop()
 {
+    const std::string selected = bridge->GetSelectedGroup();
+    if (StopRefusedAlready(selected)) {
+        return;
+    }
+    const auto sent = std::chrono::steady_clock::now();
     const auto request = SendRequest(bridge->GetSelectedGroupUrl(), false);
-    GroupPtr selected = bridge->FindSelectedGroup();
     if (!HandleResponse(request.get())) {
-        ReportNotReleased(request.get());
+        ReportNotReleased(request.get(), std::chrono::steady_clock::now() - sent);
+        NoteIfRefused(request.get(), selected);
         // Released once the bridge answers again (an area the bridge no longer has needs nothing).
         if (claim && bridge->FindSelectedGroup()) {
             claim->NoteUnreleased(*bridge);
         }
         return;
     }
-    if (selected) {
-        ClearStreaming(selected);
-    }
+    ClearStreaming(*bridge, selected);
     if (claim) {
-        claim->NoteReleased(bridge->GetSelectedGroup());
+        claim->NoteReleased(selected);
     }
 }
 
-void StreamStarter::ReportNotReleased(const HttpRequestInfo* request) const
+bool StreamStarter::StopRefusedAlready(const std::string& groupId) const
+{
+    return claim && claim->IsStopRefused(groupId);
+}
+
+void StreamStarter::NoteIfRefused(const HttpRequestInfo* request, const std::string& groupId) const
+{
+    if (claim && Answered(request)) {
+        claim->NoteStopRefused(groupId);
+    }
+}
+
+void StreamStarter::ReportNotReleased(const HttpRequestInfo* request, std::chrono::steady_clock::duration waited) const
 {
     auto& log = support::log::Log::instance;
     log << Component::Stream << Level::Warning << "The entertainment area could not be released: ";
-    if (request == nullptr || !request->GetSuccess()) {
-        log << "the bridge did not answer";
+    if (!Answered(request)) {
+        // The time the stop waited: a stop sent before a quit or an abort bounded it may have
+        // waited far longer than the bound.
+        long long seconds = std::llround(std::chrono::duration<double>(waited).count());
         if (claim && claim->IsBounded()) {
-            log << " within " << static_cast<long long>(AreaClaim::BoundSeconds) << " s";
+            seconds = std::max(seconds, static_cast<long long>(AreaClaim::BoundSeconds));
+        }
+        log << "the bridge did not answer";
+        if (seconds > 0) {
+            log << " within " << seconds << " s";
         }
     } else {
         log << "the bridge refused it (status " << static_cast<long long>(request->GetStatusCode()) << ")";
@@ -205,12 +233,15 @@ void StreamStarter::ReportNotReleased(const HttpRequestInfo* request) const
 
 bool StreamStarter::StopGroup(const std::string& groupId)
 {
-    if (!HandleResponse(SendRequest(GroupUrl(groupId), false).get())) {
+    if (StopRefusedAlready(groupId)) {
         return false;
     }
-    if (GroupPtr group = bridge->FindGroup(groupId)) {
-        ClearStreaming(group);
+    const auto request = SendRequest(GroupUrl(groupId), false);
+    if (!HandleResponse(request.get())) {
+        NoteIfRefused(request.get(), groupId);
+        return false;
     }
+    ClearStreaming(*bridge, groupId);
     if (claim) {
         claim->NoteReleased(groupId);
     }

@@ -2,6 +2,7 @@
 
 #include "qirstream/bridge/IStreamStarter.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -37,8 +38,13 @@ private:
     // Sends the start or stop body and waits for the bridge's answer.
     std::shared_ptr<HttpRequestInfo> SendRequest(const std::string& url, bool start);
     bool HandleResponse(const HttpRequestInfo* request);
-    // Logs why the stop of the selected area failed: the bridge may still stream it.
-    void ReportNotReleased(const HttpRequestInfo* request) const;
+    // Logs why the stop of the selected area failed, after waiting so long: the bridge may still
+    // stream it.
+    void ReportNotReleased(const HttpRequestInfo* request, std::chrono::steady_clock::duration waited) const;
+    // The bridge refused this area's stop during the quit or abort under way: it is not sent again.
+    bool StopRefusedAlready(const std::string& groupId) const;
+    // Called with a stop that failed: one that the bridge answered was refused.
+    void NoteIfRefused(const HttpRequestInfo* request, const std::string& groupId) const;
     std::string GroupUrl(const std::string& groupId) const;
 
     std::shared_ptr<Bridge> bridge;

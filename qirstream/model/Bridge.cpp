@@ -101,20 +101,28 @@ std::string Bridge::StatusTag(BridgeStatus status)
 
 void Bridge::SetUser(const std::string& user)
 {
-    User = user;
+    Pairing.Update([&](Credentials& credentials) { credentials.user = user; });
     if (!IsVornV2()) {
         AppId = user;
     }
 }
 
-void Bridge::SetIpAddress(const std::string& ipAddress)
+void Bridge::SetClientKey(const std::string& clientKey)
 {
-    Address = BridgeAddress::HostAndPort{ipAddress, Address.Load().port};
+    Pairing.Update([&](Credentials& credentials) { credentials.clientKey = clientKey; });
 }
 
-void Bridge::SetSslPort(const std::string& sslPort)
+void Bridge::SetCredentials(const Credentials& credentials)
 {
-    Address = BridgeAddress::HostAndPort{Address.Load().host, sslPort};
+    Pairing = credentials;
+    if (!IsVornV2()) {
+        AppId = credentials.user;
+    }
+}
+
+void Bridge::SetHostAndPort(const std::string& host, const std::string& port)
+{
+    Address = BridgeAddress::HostAndPort{host, port};
 }
 
 void Bridge::Clear()
@@ -124,13 +132,12 @@ void Bridge::Clear()
     ValidIp = false;
     Busy = false;
     FactoryNew = false;
-    SetUser("");
+    Pairing = Credentials{};
     AppId = std::string();
     Id = std::string();
-    SetIpAddress("");
+    Address.Update([](BridgeAddress::HostAndPort& address) { address.host.clear(); });
     Apiversion = std::string();
     ModelId = std::string();
-    ClientKey = std::string();
     SelectedGroup = std::string();
     Groups = std::make_shared<GroupList>();
     Zones = std::make_shared<ZoneList>();
@@ -152,8 +159,9 @@ void Bridge::SerializeBase(JSONNode* node) const
     SerializeValue(node, SslPortKey, address.port);
     SerializeValue(node, IsValidIpKey, ValidIp.Load());
     SerializeValue(node, IsAuthorizedKey, Authorized.Load());
-    SerializeValue(node, ClientKeyKey, ClientKey.Load());
-    SerializeValue(node, UserKey, User.Load());
+    const Credentials pairing = Pairing.Load();
+    SerializeValue(node, ClientKeyKey, pairing.clientKey);
+    SerializeValue(node, UserKey, pairing.user);
     SerializeValue(node, SelectedGroupKey, SelectedGroup.Load());
     SerializeValue(node, MaxNoStreamingSessionsKey, MaxNoStreamingSessions.Load());
     SerializeValue(node, CertificateKey, Certificate.Load());
@@ -173,13 +181,15 @@ void Bridge::DeserializeSingleValues(const JSONNode* node)
                                      {ApiversionKey, &Apiversion},
                                      {SwversionKey, &Swversion},
                                      {IdKey, &Id},
-                                     {CertificateKey, &Certificate},
-                                     {ClientKeyKey, &ClientKey},
-                                     {UserKey, &User}}) {
+                                     {CertificateKey, &Certificate}}) {
         std::string value;
         DeserializeValue(node, key, &value, "");
         *field = value;
     }
+    Credentials pairing;
+    DeserializeValue(node, UserKey, &pairing.user, "");
+    DeserializeValue(node, ClientKeyKey, &pairing.clientKey, "");
+    Pairing = pairing;
     BridgeAddress::HostAndPort address;
     DeserializeValue(node, IpAddressKey, &address.host, "");
     DeserializeValue(node, SslPortKey, &address.port, "");
@@ -198,7 +208,7 @@ void Bridge::DeserializeSingleValues(const JSONNode* node)
     int sessions = 0;
     DeserializeValue(node, MaxNoStreamingSessionsKey, &sessions, 0);
     MaxNoStreamingSessions = sessions;
-    AppId = User.Load();
+    AppId = pairing.user;
 }
 
 void Bridge::Deserialize(const JSONNode* node)
@@ -302,7 +312,7 @@ std::string Bridge::GetUrl(bool useVornV2, bool eventStream) const
 std::string Bridge::GetApiUrl(bool useVornV2, bool eventStream) const
 {
     std::string url = GetUrl(useVornV2, eventStream);
-    const std::string user = User.Load();
+    const std::string user = GetUser();
     if (!useVornV2 && !user.empty()) {
         url += BridgeAddress::EncodePathSegment(user) + "/";
     }
@@ -320,7 +330,7 @@ std::string Bridge::GetSelectedGroupUrl() const
     if (IsVornV2()) {
         return UrlWithPath("/vorn/v2/resource/entertainment_configuration/" + group);
     }
-    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User.Load()) + "/groups/" + group);
+    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(GetUser()) + "/groups/" + group);
 }
 
 std::string Bridge::GetSelectedGroupActionUrl() const
@@ -328,7 +338,7 @@ std::string Bridge::GetSelectedGroupActionUrl() const
     if (IsVornV2()) {
         return {};
     }
-    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(User.Load()) + "/groups/" +
+    return UrlWithPath("/api/" + BridgeAddress::EncodePathSegment(GetUser()) + "/groups/" +
                        BridgeAddress::EncodePathSegment(SelectedGroup.Load()) + "/action");
 }
 
@@ -359,7 +369,7 @@ bool Bridge::IsIdentified() const
 
 bool Bridge::IsAuthenticated() const
 {
-    return IsIdentified() && !User.Load().empty() && Authorized && IsValidModel();
+    return IsIdentified() && !GetUser().empty() && Authorized && IsValidModel();
 }
 
 bool Bridge::IsConnected() const
@@ -394,12 +404,12 @@ bool Bridge::IsValidApiVersion() const
 
 bool Bridge::IsValidClientKey() const
 {
-    return ClientKey.Load().size() == 32;
+    return GetClientKey().size() == 32;
 }
 
 bool Bridge::IsValid() const
 {
-    return IsIdentified() && IsValidModel() && !User.Load().empty() && IsValidClientKey();
+    return IsIdentified() && IsValidModel() && !GetUser().empty() && IsValidClientKey();
 }
 
 bool Bridge::IsValidAndAuthorized() const
@@ -484,6 +494,7 @@ GroupPtr Bridge::FindGroup(const std::string& groupId) const
 
 void Bridge::DeleteGroup(const std::string& groupId)
 {
+    const auto lists = LockLists();
     const GroupListPtr groups = Groups.Load();
     if (!groups) {
         return;
@@ -496,6 +507,39 @@ void Bridge::DeleteGroup(const std::string& groupId)
     auto rest = std::make_shared<GroupList>(groups->begin(), found);
     rest->insert(rest->end(), std::next(found), groups->end());
     Groups = rest;
+}
+
+bool Bridge::UpdateGroup(const std::string& groupId, const std::function<void(Group&)>& change)
+{
+    const auto lists = LockLists();
+    const GroupListPtr groups = Groups.Load();
+    if (!groups) {
+        return false;
+    }
+    auto changed = std::make_shared<GroupList>(*groups);
+    for (GroupPtr& group : *changed) {
+        if (group && group->GetId() == groupId) {
+            auto copy = std::make_shared<Group>(*group);
+            change(*copy);
+            group = copy;
+            Groups = changed;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Bridge::SetGroupStreaming(const std::string& groupId, bool active, const std::string& owner)
+{
+    return UpdateGroup(groupId, [&](Group& group) {
+        group.SetActive(active);
+        group.SetOwner(owner);
+    });
+}
+
+std::unique_lock<std::recursive_mutex> Bridge::LockLists() const
+{
+    return std::unique_lock<std::recursive_mutex>(Lists.mutex);
 }
 
 GroupListPtr Bridge::GetGroupsStreamedByOthers() const

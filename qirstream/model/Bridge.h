@@ -7,8 +7,10 @@
 #include "qirstream/model/SharedField.h"
 #include "qirstream/model/Zone.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,13 @@ public:
     static const char* const LastCurlCodeKey;
     static const char* const ZonesKey;
 
+    // What one pairing gave: a thread that connects while the authenticator pairs again sees the
+    // user and the key of one pairing, never one of each.
+    struct Credentials {
+        std::string user;
+        std::string clientKey;
+    };
+
     explicit Bridge(std::shared_ptr<BridgeSettings> bridgeSettings);
     Bridge(const std::string& id, const std::string& ipAddress, bool isValidIp,
            std::shared_ptr<BridgeSettings> bridgeSettings);
@@ -88,9 +97,9 @@ public:
     // The address is one record: a thread that builds a URL while a search moves the bridge sees
     // the old host and port or the new ones, never one of each.
     std::string GetIpAddress() const { return Address.Load().host; }
-    void SetIpAddress(const std::string& ipAddress);
     std::string GetSslPort() const { return Address.Load().port; }
-    void SetSslPort(const std::string& sslPort);
+    // Takes the host and the port as they stand, with no check.
+    void SetHostAndPort(const std::string& host, const std::string& port);
     // Takes the host and the port of another record of the bridge (a search result) at once.
     void SetAddressOf(const Bridge& other) { Address = other.Address.Load(); }
     // Takes an address as typed or discovered ("host" or "host:port", BridgeAddress::Split) in
@@ -108,11 +117,14 @@ public:
     void SetIsBusy(const bool& busy) { Busy = busy; }
     bool IsFactoryNew() const { return FactoryNew; }
     void SetIsFactoryNew(const bool& factoryNew) { FactoryNew = factoryNew; }
-    std::string GetClientKey() const { return ClientKey.Load(); }
-    void SetClientKey(const std::string& clientKey) { ClientKey = clientKey; }
-    std::string GetUser() const { return User.Load(); }
+    std::string GetClientKey() const { return Pairing.Load().clientKey; }
+    void SetClientKey(const std::string& clientKey);
+    std::string GetUser() const { return Pairing.Load().user; }
     // Also sets AppId to the user on a bridge that is not Vorn v2 capable.
     void SetUser(const std::string& user);
+    Credentials GetCredentials() const { return Pairing.Load(); }
+    // The user and the key of one pairing at once; AppId as SetUser sets it.
+    void SetCredentials(const Credentials& credentials);
     // The lists as their holder: a list the event stream replaces stays alive for whoever holds it.
     GroupListPtr GetGroups() const { return Groups.Load(); }
     void SetGroups(const GroupListPtr& groups) { Groups = groups; }
@@ -178,6 +190,15 @@ public:
     virtual GroupPtr FindGroup(const std::string& groupId) const;
     // Sets a new list without the group: whoever holds the old list keeps it whole.
     virtual void DeleteGroup(const std::string& groupId);
+    // Changes a copy of the group, which then takes its place in a new list: a reader sees the
+    // group before or after the whole change. False when the list holds no group of that id.
+    bool UpdateGroup(const std::string& groupId, const std::function<void(Group&)>& change);
+    // The group's Active flag and Owner together, as UpdateGroup changes them.
+    bool SetGroupStreaming(const std::string& groupId, bool active, const std::string& owner);
+    // Held by every writer that reads a list of the record, changes it and sets the result
+    // (DeleteGroup, UpdateGroup, the config retrieval's handlers), so that no change is lost under
+    // another. Recursive; a copy of the record has a lock of its own.
+    std::unique_lock<std::recursive_mutex> LockLists() const;
     virtual GroupListPtr GetGroupsStreamedByOthers() const;
     virtual unsigned int GetActiveGroupCount() const;
     virtual bool IsGroupSelected() const;
@@ -196,6 +217,14 @@ public:
     std::shared_ptr<Bridge> Clone() const;
 
 private:
+    // Not copied with the record: each record's writers take their own.
+    struct ListLock {
+        ListLock() = default;
+        ListLock(const ListLock&) {}
+        ListLock& operator=(const ListLock&) { return *this; }
+        std::recursive_mutex mutex;
+    };
+
     void DeserializeSingleValues(const JSONNode* node);
     std::string UrlWithPath(const std::string& path) const;
 
@@ -212,8 +241,7 @@ private:
     SharedField<bool> Authorized = false;
     SharedField<bool> Busy = false;
     SharedField<bool> FactoryNew = false;
-    SharedField<std::string> ClientKey;
-    SharedField<std::string> User;
+    SharedField<Credentials> Pairing;
     SharedField<GroupListPtr> Groups;
     SharedField<std::string> SelectedGroup;
     SharedField<int> MaxNoStreamingSessions = 0;
@@ -225,6 +253,7 @@ private:
     SharedField<int> LastInternalErrorCode = 0;
     SharedField<int> LastCurlCode = -1;
     SharedField<ZoneListPtr> Zones;
+    mutable ListLock Lists;
 };
 
 using BridgePtr = std::shared_ptr<Bridge>;

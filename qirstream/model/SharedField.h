@@ -75,6 +75,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         value = std::move(newValue);
     }
+    // Changes part of the value under the field's lock: two threads that change different parts
+    // both keep their change.
+    template <typename Change>
+    void Update(Change&& change)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        change(value);
+    }
 
 private:
     mutable std::mutex mutex;

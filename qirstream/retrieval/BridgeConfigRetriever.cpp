@@ -78,7 +78,14 @@ BridgeConfigRetriever::BridgeConfigRetriever(std::shared_ptr<IBridgeHttpClient> 
 BridgeConfigRetriever::~BridgeConfigRetriever()
 {
     // The dispatch job uses this object without holding it: it must be finished or dropped first.
-    FeedbackExecutor.reset();
+    // Taken out under the feedback lock, so that a job that runs meanwhile finds no executor to
+    // schedule itself on again; dropped outside it, since a running job waits for that lock.
+    std::unique_ptr<support::SynchronousExecutor> feedbackExecutor;
+    {
+        std::lock_guard<std::mutex> lock(FeedbackMutex);
+        feedbackExecutor = std::move(FeedbackExecutor);
+    }
+    feedbackExecutor.reset();
     ListenExecutor.reset();
     StopEventing(false);
     std::vector<std::unique_ptr<StreamWatchdog>> watchdogs;
@@ -267,6 +274,7 @@ void BridgeConfigRetriever::StartRetrieveResources()
     const std::shared_ptr<Bridge> bridge = GetBridge();
     {
         std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        const auto lists = bridge->LockLists();
         bridge->SetGroups(std::make_shared<GroupList>());
         bridge->SetZones(std::make_shared<ZoneList>());
     }
@@ -315,6 +323,7 @@ void BridgeConfigRetriever::OnGetResource()
     }
     if (data->is_container()) {
         std::lock_guard<std::recursive_mutex> model(ModelMutex);
+        const auto lists = GetBridge()->LockLists();
         // The handler's path names the type it keeps.
         const std::string type = std::get<0>(*CurrentHandler).substr(1);
         for (JSONNode& element : *data) {
@@ -569,6 +578,10 @@ void BridgeConfigRetriever::OnStreamClosedByBridge(const IHttpResponse& response
     Log::instance << Component::Wrapper << Level::Warning << "event stream closed again by the bridge, reported in "
                   << static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count())
                   << " ms" << endl;
+    std::lock_guard<std::mutex> lock(FeedbackMutex);
+    if (!FeedbackExecutor) {
+        return;
+    }
     // The destructor drops the executor, and with it this job, before anything the job uses.
     FeedbackExecutor->schedule(
         due,
@@ -649,6 +662,7 @@ void BridgeConfigRetriever::ParseEventResponseAndExecuteCallback(const std::stri
         bool applied = false;
         {
             std::lock_guard<std::recursive_mutex> model(ModelMutex);
+            const auto lists = GetBridge()->LockLists();
             MessageReports = &reports;
             applied = ParseJsonEvent(node);
             MessageReports = nullptr;
@@ -946,6 +960,11 @@ void BridgeConfigRetriever::QueueFeedback(FeedbackMessage::Id feedbackId)
 
 void BridgeConfigRetriever::DispatchFeedback()
 {
+    if (!FeedbackExecutor) {
+        // Being destroyed: what is pending is dropped with the retriever.
+        DispatchScheduled = false;
+        return;
+    }
     DispatchScheduled = true;
     // The destructor drops the executor, and with it this job, before anything the job uses.
     FeedbackExecutor->schedule(
@@ -1023,6 +1042,7 @@ void BridgeConfigRetriever::OnOwnerWhitelist(const HttpRequestError& error, cons
         std::lock_guard<std::recursive_mutex> model(ModelMutex);
         Stores.whitelist = whitelist->as_node();
         const std::shared_ptr<Bridge> bridge = GetBridge();
+        const auto lists = bridge ? bridge->LockLists() : std::unique_lock<std::recursive_mutex>();
         const GroupListPtr before = bridge ? bridge->GetGroups() : nullptr;
         const GroupPtr current = FindGroupById(groupId);
         // The group may have another owner by now: the name is that owner's business.

@@ -151,7 +151,8 @@ private:
     // The stores and the lists of the retrieved bridge are changed by the run's answers, the event
     // stream and the owner lookup, each on the thread of its own request, and the stores are
     // cleared by a new run: one at a time. Recursive: a handler's owner lookup may be answered on
-    // the asking thread.
+    // the asking thread. The bridge's own lock of its lists (Bridge::LockLists) is taken with it
+    // wherever the lists change: the stream's starter changes them too.
     std::recursive_mutex ModelMutex;
     ResourceStores Stores;
     LightResourceHandlers LightHandlers;
@@ -181,6 +182,7 @@ private:
     // When the last report of a stream that the bridge closed went out, or is due.
     std::chrono::steady_clock::time_point StreamClosedReport;
     bool DispatchScheduled = false;
+    // Read and dropped under FeedbackMutex: null once destruction has begun.
     std::unique_ptr<support::SynchronousExecutor> FeedbackExecutor;
     // The listen job holds the retriever while it runs, so destruction never waits for it.
     std::unique_ptr<support::ThreadPoolExecutor> ListenExecutor;

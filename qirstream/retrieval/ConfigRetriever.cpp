@@ -86,9 +86,9 @@ void ConfigRetriever::Finish(OperationResult result)
     if (result == OPERATION_FAILED && bridge) {
         const GroupPtr selected = bridge->FindSelectedGroup();
         if (selected && selected->IsActive() && selected->GetOwner() == bridge->GetUser()) {
-            // A failed retrieval ends this application's own claim on the stream.
-            selected->SetActive(false);
-            selected->SetOwner("");
+            // A failed retrieval ends this application's own claim on the stream (on a copy of
+            // the area that takes its place: others read the record).
+            bridge->SetGroupStreaming(selected->GetId(), false, "");
         }
     }
     ResultCallback callback = std::move(Callback);

@@ -39,8 +39,9 @@ bool DtlsConnector::Connect(std::shared_ptr<Bridge> bridge, std::uint16_t port)
         return false;
     }
     const std::string portText = std::to_string(port);
-    const std::string& identity = bridge->IsVornV2() ? bridge->GetAppId() : bridge->GetUser();
-    const PSKInfo key(identity.c_str(), DecodeHexKey(bridge->GetClientKey()));
+    const Bridge::Credentials pairing = bridge->GetCredentials();
+    const std::string identity = bridge->IsVornV2() ? bridge->GetAppId() : pairing.user;
+    const PSKInfo key(identity.c_str(), DecodeHexKey(pairing.clientKey));
     if (!key.IsValid()) {
         // The key is never truncated or padded; without 16 bytes there is no connection.
         client_->Close();

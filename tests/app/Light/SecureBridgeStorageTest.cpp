@@ -65,7 +65,7 @@ protected:
                                             std::tuple{"B1B2C3FFFE654321", "", ""}}) {
             auto bridge = std::make_shared<qirstream::Bridge>(settings);
             bridge->SetId(id);
-            bridge->SetIpAddress("192.168.1.20");
+            bridge->SetHostAndPort("192.168.1.20", "");
             bridge->SetName("Hall");
             bridge->SetSwversion("1962097030");
             bridge->SetUser(user);

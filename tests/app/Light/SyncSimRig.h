@@ -86,8 +86,7 @@ struct SyncRig {
     // Writes a bridge file in which the simulator's bridge is already paired; false when it could not.
     bool PairWith(const corvane::test::BridgeSimProcess& sim) {
         auto bridge = std::make_shared<qirstream::Bridge>(std::make_shared<qirstream::BridgeSettings>());
-        bridge->SetIpAddress("127.0.0.1");
-        bridge->SetSslPort(std::to_string(sim.port("https")));
+        bridge->SetHostAndPort("127.0.0.1", std::to_string(sim.port("https")));
         bridge->SetId(corvane::test::simBridgeId);
         bridge->SetModelId("KWZ002");
         bridge->SetApiversion("1.62.0");

@@ -151,8 +151,7 @@ private:
     bool WritePairedBridge() {
         auto settings = std::make_shared<qirstream::BridgeSettings>();
         auto bridge = std::make_shared<qirstream::Bridge>(settings);
-        bridge->SetIpAddress("127.0.0.1");
-        bridge->SetSslPort(std::to_string(sim.port("https")));
+        bridge->SetHostAndPort("127.0.0.1", std::to_string(sim.port("https")));
         bridge->SetId(corvane::test::simBridgeId);
         bridge->SetModelId("KWZ002");
         bridge->SetApiversion("1.62.0");

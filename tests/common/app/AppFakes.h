@@ -72,7 +72,7 @@ public:
     static qirstream::BridgePtr ConnectedBridge() {
         auto bridge = std::make_shared<qirstream::Bridge>(std::make_shared<qirstream::BridgeSettings>());
         bridge->SetId("B0B0B0FFFE000001");
-        bridge->SetIpAddress("127.0.0.1");
+        bridge->SetHostAndPort("127.0.0.1", "");
         bridge->SetModelId("KWZ002");
         bridge->SetUser("user");
         bridge->SetIsAuthorized(true);

@@ -1,9 +1,10 @@
 // The area's start and stop through a shared area claim, against the bridge simulator holding
 // them: the bound that a quit sets from its own thread gives up a start in flight at once (the
 // stop follows, since the bridge may have started the area), and a stop at the bound's deadline,
-// which leaves the area noted as unreleased.
+// which leaves the area noted as unreleased; the log tells how long such a stop waited.
 
 #include "BridgeSimSupport.h"
+#include "common/log/LogSinkCapture.h"
 #include "common/wait/Eventually.h"
 
 #include "qirstream/bridge/AreaClaim.h"
@@ -14,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <future>
+#include <string>
+#include <thread>
 
 namespace qirstream {
 namespace {
@@ -91,6 +96,39 @@ TEST_F(AreaClaimTest, WhileBoundedAStartIsNotSentAndAStopAfterTheDeadlineNeither
     EXPECT_NE(claim->Unreleased(), nullptr);
     starter.Stop();  // past the deadline: not sent
     EXPECT_EQ(AreaRequests("stop"), 1);
+}
+
+// The seconds that the first log line holding `prefix` gives right after it; -1 without one.
+long long SecondsAfter(const corvane::test::LogSinkCapture& log, const std::string& prefix) {
+    for (const std::string& line : log.all()) {
+        const auto found = line.find(prefix);
+        if (found != std::string::npos) {
+            return std::atoll(line.c_str() + found + prefix.size());
+        }
+    }
+    return -1;
+}
+
+// A stop sent while nothing bounds it keeps the HTTP client's own time-outs; an abort then cuts it
+// at the bound's deadline. The log says how long the stop waited, not the bound's 4 s.
+TEST_F(AreaClaimTest, AStopCutByAnAbortIsLoggedWithTheTimeItWaited) {
+    corvane::test::LogSinkCapture log;
+    ASSERT_EQ(sim.Control("POST", "/control/faults", kHoldAreaRequests), 200);
+    const auto sent = std::chrono::steady_clock::now();
+    auto stopped = std::async(std::launch::async, [this] { Starter().Stop(); });
+    ASSERT_TRUE(corvane::test::Eventually([&] { return AreaRequests("stop") == 1; }, 10s));
+    // How long the stop has waited when the abort comes is the case.
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(stopped.wait_for(0s), std::future_status::timeout) << "the stop was not held";
+
+    ASSERT_TRUE(claim->Bound());
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(AreaClaim::BoundSeconds + 3)), std::future_status::ready);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    const long long logged =
+        SecondsAfter(log, "The entertainment area could not be released: the bridge did not answer within ");
+    EXPECT_GT(logged, AreaClaim::BoundSeconds);
+    EXPECT_LE(std::fabs(static_cast<double>(logged) - waited), 1.0) << "the stop waited " << waited << " s";
+    EXPECT_NE(claim->Unreleased(), nullptr);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ protected:
         auto data = std::make_shared<QirStreamData>(bridgeSettings);
         auto bridge = std::make_shared<Bridge>(bridgeSettings);
         bridge->SetId("A1B2C3FFFE123456");
-        bridge->SetIpAddress("127.0.0.1");
+        bridge->SetHostAndPort("127.0.0.1", "");
         bridge->SetModelId("KWZ002");
         bridge->SetUser("user-key");
         bridge->SetClientKey("00112233445566778899AABBCCDDEEFF");

@@ -97,8 +97,7 @@ TEST_F(BridgeHttpClientTest, UnknownBridgeGetsOnlyKeyFreeRequestsUnverified) {
     ASSERT_TRUE(fresh->Started());
     ASSERT_EQ(fresh->Control("POST", "/control/certificate", R"({"name":"selfsigned"})"), 200);
     auto bridge = std::make_shared<Bridge>(std::make_shared<BridgeSettings>());
-    bridge->SetIpAddress("127.0.0.1");
-    bridge->SetSslPort(fresh->Port());
+    bridge->SetHostAndPort("127.0.0.1", fresh->Port());
 
     auto probe = client.ExecuteHttpRequest(bridge, "GET", bridge->GetConfigUrl(), "", false, {});
     EXPECT_FALSE(probe->GetSslVerificationEnabled());

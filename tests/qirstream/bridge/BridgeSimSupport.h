@@ -157,8 +157,7 @@ private:
 // A bridge record for the simulator, as it is once paired.
 inline std::shared_ptr<qirstream::Bridge> PairedBridge(const SimBridge& sim, bool vornV2) {
     auto bridge = std::make_shared<qirstream::Bridge>(std::make_shared<qirstream::BridgeSettings>());
-    bridge->SetIpAddress("127.0.0.1");
-    bridge->SetSslPort(sim.Port());
+    bridge->SetHostAndPort("127.0.0.1", sim.Port());
     bridge->SetId(simBridgeId);
     bridge->SetModelId("KWZ002");
     bridge->SetApiversion("1.62.0");

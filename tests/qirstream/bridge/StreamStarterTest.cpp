@@ -56,6 +56,11 @@ protected:
                "\"}";
     }
 
+    // The starter changes a copy of an area that takes its place: the record holds the area as it is now.
+    static GroupPtr InRecord(const std::shared_ptr<Bridge>& bridge, const GroupPtr& area) {
+        return bridge->FindGroup(area->GetId());
+    }
+
     SimBridge& sim = SimBridge::Get("two-areas-one-busy.json");
     GroupPtr ours;
     GroupPtr theirs;
@@ -65,14 +70,14 @@ TEST_F(StreamStarterTest, Override2StopsTheOtherAreaThenStartsAndStops) {
     auto bridge = MakeBridge(true);
     auto starter = Starter(bridge);
     ASSERT_TRUE(starter.Start(std::int32_t{2})) << ::testing::PrintToString(Sent());
-    EXPECT_TRUE(ours->IsActive());
-    EXPECT_EQ(ours->GetOwner(), corvane::test::simAppId);
-    EXPECT_FALSE(theirs->IsActive());
+    EXPECT_TRUE(InRecord(bridge, ours)->IsActive());
+    EXPECT_EQ(InRecord(bridge, ours)->GetOwner(), corvane::test::simAppId);
+    EXPECT_FALSE(InRecord(bridge, theirs)->IsActive());
     EXPECT_EQ(bridge->GetStatus(), BRIDGE_STREAMING);
 
     starter.Stop();
-    EXPECT_FALSE(ours->IsActive());
-    EXPECT_EQ(ours->GetOwner(), "");
+    EXPECT_FALSE(InRecord(bridge, ours)->IsActive());
+    EXPECT_EQ(InRecord(bridge, ours)->GetOwner(), "");
     EXPECT_EQ(bridge->GetStatus(), BRIDGE_READY);
     EXPECT_EQ(Sent(), (std::vector<std::string>{AreaPut(theirs, "stop"), AreaPut(ours, "start"), AreaPut(ours, "stop")}));
 }
@@ -86,8 +91,8 @@ TEST_F(StreamStarterTest, Override2WithFreeSessionStopsNothingFirst) {
     // Refused as busy (503), so: stop the other area, stop ours, start again.
     EXPECT_EQ(Sent(), (std::vector<std::string>{AreaPut(ours, "start"), AreaPut(theirs, "stop"), AreaPut(ours, "stop"),
                                                 AreaPut(ours, "start")}));
-    EXPECT_FALSE(theirs->IsActive());
-    EXPECT_TRUE(ours->IsActive());
+    EXPECT_FALSE(InRecord(bridge, theirs)->IsActive());
+    EXPECT_TRUE(InRecord(bridge, ours)->IsActive());
 }
 
 TEST_F(StreamStarterTest, Override0RefusedAsBusyDoesNotRetry) {
@@ -154,13 +159,14 @@ TEST_F(StreamStarterTest, Version1StartsAtOnceAndReadsErrors) {
     bridge->SetSelectedGroup("200");
     sim.ClearRequests();
     EXPECT_TRUE(starter.StopGroup("201"));
-    EXPECT_FALSE(theirs->IsActive());
+    EXPECT_FALSE(InRecord(bridge, theirs)->IsActive());
     EXPECT_TRUE(starter.Start(false));
     EXPECT_FALSE(bridge->IsBusy());
-    EXPECT_TRUE(ours->IsActive());
-    EXPECT_EQ(ours->GetOwner(), corvane::test::simUser);  // a version 1 key is also the application id
+    EXPECT_TRUE(InRecord(bridge, ours)->IsActive());
+    // A version 1 key is also the application id.
+    EXPECT_EQ(InRecord(bridge, ours)->GetOwner(), corvane::test::simUser);
     starter.Stop();
-    EXPECT_FALSE(ours->IsActive());
+    EXPECT_FALSE(InRecord(bridge, ours)->IsActive());
     EXPECT_EQ(Sent(), (std::vector<std::string>{prefix + "201 {\"stream\":{\"active\":false}}",
                                                 prefix + "200 {\"stream\":{\"active\":true}}",
                                                 prefix + "200 {\"stream\":{\"active\":false}}"}));
@@ -208,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StreamStarterTest, UnreachableBridgeIsMarked) {
     auto bridge = MakeBridge(true);
-    bridge->SetSslPort("1");
+    bridge->SetHostAndPort(bridge->GetIpAddress(), "1");
     auto starter = Starter(bridge);
     EXPECT_FALSE(starter.Start(std::int32_t{2}));
     EXPECT_FALSE(bridge->IsValidIp());

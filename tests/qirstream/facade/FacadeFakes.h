@@ -70,7 +70,7 @@ public:
         SetModelId("KWZ002");
         if (connectable) {
             SetId("A1B2C3FFFE123456");
-            SetIpAddress("127.0.0.1");
+            SetHostAndPort("127.0.0.1", "");
             SetUser("user");
             SetIsAuthorized(true);
         }

@@ -116,6 +116,37 @@ TEST_F(QirStreamSimTest, ShutDownWithoutWaitingStillEndsTheSession) {
     EXPECT_FALSE(AreaActive(sim));
 }
 
+// The area's stops the simulator has received, also those it refused.
+int AreaStops(const BridgeSimProcess& sim) {
+    int stops = 0;
+    for (const auto& request : support::JSONNode::parse(sim.control("GET", "/control/requests").body)) {
+        const std::string target = request.get("target").as_string();
+        stops += request.get("method").as_string() == "PUT" &&
+                 target.find("/entertainment_configuration/") != std::string::npos &&
+                 request.get("body").as_string().find(R"("stop")") != std::string::npos;
+    }
+    return stops;
+}
+
+// A quit as the program makes it: the session ends, an area left claimed is released, the SDK
+// shuts down. Each of these roads may send the area's stop; one that the bridge refuses is sent
+// once, not again by the next road a few milliseconds later.
+TEST_F(QirStreamSimTest, AStopRefusedAtTheQuitIsSentOnce) {
+    ConnectAndActivate();
+    corvane::test::LogSinkCapture log;
+    ASSERT_EQ(sim.control("POST", "/control/faults",
+                          R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*","status":503})")
+                  .status,
+              200);
+    const int stopsBefore = AreaStops(sim);
+    facade->Deactivate();
+    facade->Deactivate();
+    facade->ShutDown(false);
+    EXPECT_TRUE(AreaActive(sim)) << "the stop was not refused";
+    EXPECT_EQ(log.count("The entertainment area could not be released: the bridge refused it (status 503)"), 1);
+    EXPECT_EQ(AreaStops(sim) - stopsBefore, 1);
+}
+
 TEST_F(QirStreamSimTest, NextFacadeConnectsWithTheStoredKey) {
     facade->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
     ASSERT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();

@@ -371,7 +371,7 @@ class CompareBridgesTable : public ::testing::TestWithParam<CompareCase> {};
 
 std::shared_ptr<Bridge> ComparedBridge() {
     auto bridge = std::make_shared<Bridge>(std::make_shared<BridgeSettings>());
-    bridge->SetIpAddress("127.0.0.1");
+    bridge->SetHostAndPort("127.0.0.1", "");
     bridge->SetId("A1B2C3FFFE123456");
     bridge->SetModelId("KWZ002");
     bridge->SetApiversion("1.62.0");

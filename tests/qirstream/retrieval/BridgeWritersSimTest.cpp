@@ -1,133 +1,17 @@
 // Every writer of a bridge record that other threads read, run while other threads copy the record
-// and walk it as the program does (URLs, areas, channels, zones, scenes): each copy is whole and
-// consistent, and the record ends as the writer left it. One row per writer: a search that moves
-// the bridge, the version 1 activation error that drops the area, the owner lookup, an "add" of an
-// id the record holds, and an area update.
+// and walk it as the program does: each copy is whole and consistent, and the record ends as the
+// writer left it. The rows of this file: a search that moves the bridge, the version 1 activation
+// error that drops the area, the owner lookup, an "add" of an id the record holds, an area update,
+// and retrievers let go while their reports wait out the quiet period. The stream's and the
+// pairing's writers are in StreamAndPairingWritersSimTest.cpp.
 
-#include "../bridge/BridgeSimSupport.h"
-#include "ResultWaiter.h"
-#include "ScriptedBridgeHttpClient.h"
-#include "common/wait/Eventually.h"
+#include "BridgeWritersRig.h"
 
-#include "qirstream/bridge/BridgeHttpClient.h"
-#include "qirstream/bridge/HttpClient.h"
-#include "qirstream/bridge/HttpRequestInfo.h"
 #include "qirstream/bridge/StreamStarter.h"
 #include "qirstream/model/QirStreamData.h"
-#include "qirstream/retrieval/BridgeConfigRetriever.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <mutex>
-#include <set>
-#include <string>
-#include <thread>
-#include <vector>
-
-namespace qirstream {
+namespace qirstream::test::writers {
 namespace {
-
-using corvane::test::SimBridge;
-using qirstream::test::ResultWaiter;
-using namespace std::chrono_literals;
-
-constexpr int kReaders = 4;
-
-// One writer of a row: the record, what changes it, what a whole copy shows, and how it ends.
-struct WriterCase {
-    std::shared_ptr<Bridge> live;
-    std::function<void()> write;
-    // Empty for a whole copy, else what is wrong with it.
-    std::function<std::string(const Bridge&)> fault;
-    std::function<void(const Bridge&)> finally;
-    // What the writer needs alive while it runs (a retriever and its client).
-    std::shared_ptr<void> keep;
-};
-
-// Reads everything the program reads of a record. Each list is held while it is walked.
-void Walk(const Bridge& bridge) {
-    std::size_t seen = bridge.GetBaseUrl().size() + bridge.GetApiUrl(false, false).size();
-    seen += static_cast<std::size_t>(bridge.GetStatus()) + bridge.GetUser().size() + bridge.GetClientKey().size();
-    const GroupListPtr groups = bridge.GetGroups();
-    for (const GroupPtr& group : *groups) {
-        seen += group->GetName().size() + group->GetOwner().size() + group->GetOwnerName().size();
-        const LightListPtr channels = group->GetLights();
-        for (const LightPtr& channel : *channels) {
-            seen += group->GetPhysicalLightsForChannel(channel).size();
-        }
-    }
-    const ZoneListPtr zones = bridge.GetZones();
-    for (const ZonePtr& zone : *zones) {
-        const SceneListPtr scenes = zone->GetScenes();
-        for (const ScenePtr& scene : *scenes) {
-            seen += scene->GetName().size() + scene->GetLights()->size();
-        }
-    }
-    EXPECT_GT(seen, 0u);
-}
-
-struct RaceOutcome {
-    int copies = 0;
-    int broken = 0;
-    std::string firstFault;
-};
-
-// Runs the writer while the readers copy the live record and walk both.
-RaceOutcome RunWhileOthersCloneAndWalk(const WriterCase& writer) {
-    std::atomic<bool> writing{true};
-    std::atomic<int> started{0};
-    std::mutex outcomeMutex;
-    RaceOutcome outcome;
-    std::vector<std::thread> readers;
-    for (int reader = 0; reader < kReaders; ++reader) {
-        readers.emplace_back([&] {
-            int copies = 0;
-            do {
-                const std::shared_ptr<Bridge> copy = writer.live->Clone();
-                Walk(*writer.live);
-                Walk(*copy);
-                const std::string fault = writer.fault(*copy);
-                if (++copies == 1) {
-                    ++started;
-                }
-                if (!fault.empty()) {
-                    std::lock_guard<std::mutex> lock(outcomeMutex);
-                    ++outcome.broken;
-                    outcome.firstFault = outcome.firstFault.empty() ? fault : outcome.firstFault;
-                }
-            } while (writing);
-            std::lock_guard<std::mutex> lock(outcomeMutex);
-            outcome.copies += copies;
-        });
-    }
-    // The writer begins once every reader is copying.
-    EXPECT_TRUE(corvane::test::Eventually([&] { return started == kReaders; }, 10s));
-    writer.write();
-    writing = false;
-    for (std::thread& reader : readers) {
-        reader.join();
-    }
-    return outcome;
-}
-
-// A paired record of a bridge at `ipAddress`, known and valid as the bridge file keeps it.
-std::shared_ptr<Bridge> KnownBridge(const std::string& ipAddress, const std::string& port, bool vornV2) {
-    auto bridge = std::make_shared<Bridge>(std::make_shared<BridgeSettings>());
-    bridge->SetIpAddress(ipAddress);
-    bridge->SetSslPort(port);
-    bridge->SetId(corvane::test::simBridgeId);
-    bridge->SetModelId("KWZ002");
-    bridge->SetApiversion("1.62.0");
-    bridge->SetSwversion(vornV2 ? "1962097030" : "");
-    bridge->SetUser(corvane::test::simUser);
-    bridge->SetClientKey(corvane::test::simClientKey);
-    bridge->SetIsAuthorized(true);
-    bridge->SetIsValidIp(true);
-    return bridge;
-}
 
 WriterCase SearchMovesTheBridge() {
     auto data = std::make_shared<QirStreamData>(std::make_shared<BridgeSettings>());
@@ -154,51 +38,11 @@ WriterCase SearchMovesTheBridge() {
     return row;
 }
 
-// A version 1 bridge that refuses every start: the area is not available (error type 3).
-class AreaUnavailableClient : public test::ScriptedBridgeHttpClient {
-public:
-    std::shared_ptr<HttpRequestInfo> ExecuteHttpRequest(std::shared_ptr<Bridge>, const std::string& method,
-                                                        const std::string& url, const std::string& body, bool,
-                                                        PrepareCallback) override {
-        auto request = std::make_shared<HttpRequestInfo>(method, url, body);
-        request->SetSuccess(true);
-        request->SetStatusCode(200);
-        request->SetResponse(R"([{"error":{"type":3,"address":"/groups","description":"not available"}}])");
-        return request;
-    }
-};
-
-constexpr int kVersion1Areas = 20;
-
-GroupListPtr Version1Areas() {
-    auto groups = std::make_shared<GroupList>();
-    for (int area = 0; area < kVersion1Areas; ++area) {
-        auto group = std::make_shared<Group>();
-        group->SetId(std::to_string(area));
-        groups->push_back(group);
-    }
-    return groups;
-}
-
-// The first id a list holds twice (or of an empty entry), or "".
-template <class List>
-std::string RepeatedId(const List& list) {
-    std::set<std::string> ids;
-    for (const auto& item : list) {
-        if (!item) {
-            return "(empty entry)";
-        }
-        if (!ids.insert(item->GetId()).second) {
-            return item->GetId();
-        }
-    }
-    return {};
-}
-
 WriterCase Version1ActivationErrorDropsTheArea() {
     WriterCase row;
     row.live = KnownBridge("192.168.178.20", "", false);
-    auto client = std::make_shared<AreaUnavailableClient>();
+    auto client = std::make_shared<AnsweringClient>(
+        std::vector<std::string>{R"([{"error":{"type":3,"address":"/groups","description":"not available"}}])"});
     row.keep = client;
     row.write = [live = row.live, client] {
         for (int start = 0; start < 1500; ++start) {
@@ -217,69 +61,6 @@ WriterCase Version1ActivationErrorDropsTheArea() {
     };
     return row;
 }
-
-// The simulator's bridge as a retriever keeps it current from its event stream.
-struct LiveSimBridge {
-    SimBridge& sim;
-    std::shared_ptr<BridgeConfigRetriever> retriever;
-    std::shared_ptr<Bridge> live;
-    std::string area;
-    std::string zone;
-    std::string light;
-};
-
-std::shared_ptr<LiveSimBridge> StartLiveSimBridge() {
-    SimBridge& sim = SimBridge::Get("one-area.json");
-    EXPECT_TRUE(sim.Started());
-    sim.Reset();
-    auto client = std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>());
-    auto bridge = std::make_shared<LiveSimBridge>(
-        LiveSimBridge{sim, std::make_shared<BridgeConfigRetriever>(client, false), nullptr, sim.V2Id("areas", "200"),
-                      sim.V2Id("zones", "1"), sim.V2Id("lights", "1")});
-    ResultWaiter waiter;
-    EXPECT_TRUE(bridge->retriever->Execute(corvane::test::PairedBridge(sim, true), waiter.Callback(),
-                                           [](const FeedbackMessage&) {}));
-    EXPECT_TRUE(waiter.WaitFor(1, 8s));
-    EXPECT_EQ(waiter.Result(), OPERATION_SUCCESS);
-    bridge->live = waiter.ResultBridge();
-    sim.ClearRequests();
-    return bridge;
-}
-
-// Pushes the messages and waits until the live record shows what the last one announced.
-void PushAndSettle(const LiveSimBridge& bridge, const std::vector<std::string>& messages,
-                   const std::function<bool(const Bridge&)>& settled) {
-    for (const std::string& message : messages) {
-        ASSERT_EQ(bridge.sim.Control("POST", "/control/events", message), 200);
-    }
-    EXPECT_TRUE(corvane::test::Eventually([&] { return settled(*bridge.live); }, 30s));
-}
-
-WriterCase SimRow(const std::shared_ptr<LiveSimBridge>& bridge, std::vector<std::string> messages,
-                  std::function<bool(const Bridge&)> settled) {
-    WriterCase row;
-    row.live = bridge->live ? bridge->live : std::make_shared<Bridge>(std::make_shared<BridgeSettings>());
-    row.keep = bridge;
-    row.write = [bridge, messages = std::move(messages), settled = std::move(settled)] {
-        PushAndSettle(*bridge, messages, settled);
-    };
-    return row;
-}
-
-std::string AreaUpdate(const std::string& area, const std::string& members) {
-    return R"({"id":")" + area + R"(","type":"entertainment_configuration",)" + members + "}";
-}
-
-std::string Message(const std::string& type, const std::vector<std::string>& resources) {
-    std::string data;
-    for (const std::string& resource : resources) {
-        data += (data.empty() ? "" : ",") + resource;
-    }
-    return R"([{"type":")" + type + R"(","data":[)" + data + "]}]";
-}
-
-constexpr int kMessages = 60;
-constexpr int kUpdatesPerMessage = 20;
 
 // The name the simulator's applications list gives its one application.
 constexpr const char* kSimAppName = "corvane#tests";
@@ -377,28 +158,6 @@ WriterCase AddOfAKnownIdReplacesIt() {
     return row;
 }
 
-// An active area without an owner, or channels beside the map of another update, or "".
-std::string AreaFault(const Bridge& copy, const std::string& areaId) {
-    const GroupPtr area = copy.FindGroup(areaId);
-    if (!area) {
-        return "the area is gone";
-    }
-    if (area->IsActive() && area->GetOwner().empty()) {
-        return "an active area without its owner";
-    }
-    std::set<std::string> channels;
-    const LightListPtr lights = area->GetLights();
-    for (const LightPtr& channel : *lights) {
-        channels.insert(channel->GetId());
-    }
-    std::set<std::string> mapped;
-    const ChannelToPhysicalLightsMapPtr map = area->GetChannelToPhysicalLightsMap();
-    for (const auto& entry : *map) {
-        mapped.insert(entry.first);
-    }
-    return channels == mapped ? std::string() : "channels beside the channel map of another update";
-}
-
 WriterCase GroupUpdateIsSwappedInWhole() {
     const auto bridge = StartLiveSimBridge();
     const std::string streamed =
@@ -431,10 +190,85 @@ WriterCase GroupUpdateIsSwappedInWhole() {
     return row;
 }
 
-struct WriterRow {
-    const char* name;
-    WriterCase (*make)();
+// The retriever's quiet period: a queued report goes out once no other was queued for this long.
+constexpr auto kQuietPeriod = 250ms;
+constexpr int kRetrieversLetGo = 5;
+
+// The brightness of a light of the area as the record holds it; -1 when it holds no such light.
+double LightBrightness(const Bridge& record, const std::string& area, const std::string& light) {
+    const GroupPtr group = record.FindGroup(area);
+    const LightListPtr lights = group ? group->GetPhysicalLights() : nullptr;
+    if (!lights) {
+        return -1;
+    }
+    for (const LightPtr& held : *lights) {
+        if (held && held->GetId() == light) {
+            return held->GetBrightness();
+        }
+    }
+    return -1;
+}
+
+// Announces changes of a light on the event stream again and again, each once the watched record
+// shows the one before, until it goes: every retriever of the bridge queues a report for each, and
+// the dispatch of the reports finds the last one too recent and schedules itself again. (The
+// bridge's own announcements of a light would leave in one message per 250 ms moment.)
+class LightChanges {
+public:
+    explicit LightChanges(const LiveSimBridge& watched) : changer([this, &watched] { Run(watched); }) {}
+    ~LightChanges() {
+        stopped = true;
+        changer.join();
+    }
+    int Applied() const { return applied; }
+
+private:
+    void Run(const LiveSimBridge& watched) {
+        for (int change = 0; !stopped; ++change) {
+            const double before = LightBrightness(*watched.live, watched.area, watched.light);
+            const std::string dimming = R"("dimming":{"brightness":)" + std::to_string(change % 2 == 0 ? 20 : 60) + "}";
+            const std::string update = R"({"id":")" + watched.light + R"(","type":"light",)" + dimming + "}";
+            if (watched.sim.Control("POST", "/control/events", Message("update", {update})) != 200 ||
+                !corvane::test::Eventually(
+                    [&] { return LightBrightness(*watched.live, watched.area, watched.light) != before; }, 10s)) {
+                return;
+            }
+            ++applied;
+        }
+    }
+
+    std::atomic<bool> stopped{false};
+    std::atomic<int> applied{0};
+    std::thread changer;
 };
+
+WriterCase RetrieverLetGoWhileItsReportsWait() {
+    const auto watched = StartLiveSimBridge();
+    WriterCase row;
+    row.live = watched->live;
+    row.keep = watched;
+    row.write = [watched] {
+        LightChanges changes(*watched);
+        for (int round = 0; round < kRetrieversLetGo; ++round) {
+            RunningRetriever running = StartRetriever(watched->sim, [](const FeedbackMessage&) {});
+            ASSERT_TRUE(running.live);
+            const double first = LightBrightness(*running.live, watched->area, watched->light);
+            ASSERT_TRUE(corvane::test::Eventually(
+                [&] { return LightBrightness(*running.live, watched->area, watched->light) != first; }, 10s))
+                << "the retriever applied no change of the light";
+            // The flow of changes for longer than the quiet period is the case: the retriever's report
+            // waits throughout, its dispatch scheduling itself again, when the retriever is let go.
+            std::this_thread::sleep_for(2 * kQuietPeriod);
+            const std::weak_ptr<BridgeConfigRetriever> letGo = running.retriever;
+            running.retriever.reset();
+            EXPECT_TRUE(corvane::test::Eventually([&] { return letGo.expired(); }, 10s));
+        }
+        EXPECT_GT(changes.Applied(), kRetrieversLetGo);
+    };
+    row.fault = [area = watched->area](const Bridge& copy) { return AreaFault(copy, area); };
+    row.finally = [area = watched->area](const Bridge& live) { EXPECT_EQ(AreaFault(live, area), ""); };
+    return row;
+}
 
 const WriterRow kWriters[] = {
     {"SearchUpdateWithANewAddress", SearchMovesTheBridge},
@@ -442,9 +276,10 @@ const WriterRow kWriters[] = {
     {"OwnerLookup", OwnerLookupNamesTheStreamer},
     {"AddOfAKnownId", AddOfAKnownIdReplacesIt},
     {"GroupUpdate", GroupUpdateIsSwappedInWhole},
+    {"RetrieverLetGoWithinTheQuietPeriod", RetrieverLetGoWhileItsReportsWait},
 };
 
-class BridgeWritersSimTest : public ::testing::TestWithParam<WriterRow> {};
+}  // namespace
 
 TEST_P(BridgeWritersSimTest, WhileOtherThreadsCloneAndWalkTheBridgeEveryCopyIsWhole) {
     const WriterCase writer = GetParam().make();
@@ -456,8 +291,6 @@ TEST_P(BridgeWritersSimTest, WhileOtherThreadsCloneAndWalkTheBridgeEveryCopyIsWh
     writer.finally(*writer.live);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, BridgeWritersSimTest, ::testing::ValuesIn(kWriters),
-                         [](const ::testing::TestParamInfo<WriterRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writers, BridgeWritersSimTest, ::testing::ValuesIn(kWriters), RowName);
 
-}  // namespace
-}  // namespace qirstream
+}  // namespace qirstream::test::writers

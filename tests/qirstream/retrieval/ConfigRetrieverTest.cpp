@@ -93,8 +93,11 @@ TEST_F(ConfigRetrieverTest, FailuresAndTheOwnClaimOnTheStream)
         ASSERT_EQ(result.Calls(), 1);
         EXPECT_EQ(own->IsValidIp(), c.validIp);
         if (result.Result() == OPERATION_FAILED) {
-            EXPECT_FALSE(group->IsActive());
-            EXPECT_EQ(group->GetOwner(), "");
+            // A copy of the area takes its place in the record.
+            const GroupPtr released = own->FindGroup("1");
+            ASSERT_TRUE(released);
+            EXPECT_FALSE(released->IsActive());
+            EXPECT_EQ(released->GetOwner(), "");
         }
         EXPECT_EQ(result.Result() == OPERATION_SUCCESS, c.validIp);
     }

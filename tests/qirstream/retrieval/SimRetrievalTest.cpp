@@ -161,8 +161,7 @@ TEST_F(SimRetrievalTest, VersionOneGradientStripAndScenes)
     support::set_additional_bridge_ca_certificates(
         corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::PkiDir() + "/roots.pem")));
     auto bridge = std::make_shared<Bridge>(std::make_shared<BridgeSettings>());
-    bridge->SetIpAddress("127.0.0.1");
-    bridge->SetSslPort(std::to_string(gradientSim.port("https")));
+    bridge->SetHostAndPort("127.0.0.1", std::to_string(gradientSim.port("https")));
     bridge->SetId(corvane::test::simBridgeId);
     bridge->SetModelId("KWZ002");
     bridge->SetUser(corvane::test::simUser);
