@@ -86,8 +86,7 @@ bool IdentityDiffers(const Bridge& first, const Bridge& second)
 {
     return first.GetId() != second.GetId() || first.GetName() != second.GetName() ||
            first.GetIpAddress() != second.GetIpAddress() || first.GetModelId() != second.GetModelId() ||
-           first.GetApiversion() != second.GetApiversion() || first.GetUser() != second.GetUser() ||
-           first.GetClientKey() != second.GetClientKey();
+           first.GetApiversion() != second.GetApiversion() || !(first.GetCredentials() == second.GetCredentials());
 }
 
 std::size_t SizeOf(const GroupListPtr& groups)

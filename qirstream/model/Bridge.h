@@ -69,6 +69,7 @@ public:
     struct Credentials {
         std::string user;
         std::string clientKey;
+        bool operator==(const Credentials&) const = default;
     };
 
     explicit Bridge(std::shared_ptr<BridgeSettings> bridgeSettings);
