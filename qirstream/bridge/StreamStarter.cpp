@@ -158,11 +158,16 @@ bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess)
 }
 
 // A start that got no answer may have started the area at the bridge all the same: the stop follows.
+// Given up at a quit's bound, the bridge may still carry it out within the bound: the claim keeps it
+// for the stop that the quit sends again when the bound ends.
 bool StreamStarter::RequestStart()
 {
     const auto request = SendRequest(bridge->GetSelectedGroupUrl(), true);
     const bool ok = HandleResponse(request.get());
     if (!ok && request && request->IsFinished() && !request->GetSuccess()) {
+        if (claim && claim->IsBounded()) {
+            claim->NoteStartGivenUp(*bridge);
+        }
         Stop();
     }
     return ok;
@@ -174,10 +179,6 @@ void StreamStarter::Stop()
     GroupPtr selected = bridge->FindSelectedGroup();
     if (!HandleResponse(request.get())) {
         ReportNotReleased(request.get());
-        // Released once the bridge answers again (an area the bridge no longer has needs nothing).
-        if (claim && bridge->FindSelectedGroup()) {
-            claim->NoteUnreleased(*bridge);
-        }
         return;
     }
     if (selected) {

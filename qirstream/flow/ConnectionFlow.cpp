@@ -389,6 +389,9 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
     const FeedbackMessage::Id id = message.GetId();
     const BridgePtr& bridge = message.GetBridge();
     const bool vornV2Connected = id == FeedbackMessage::ID_BRIDGE_CONNECTED && bridge && bridge->IsVornV2();
+    if (id == FeedbackMessage::ID_BRIDGE_DISCONNECTED) {
+        ForgetAreasLeftClaimed();
+    }
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_INTERNAL)) {
         if (vornV2Connected) {
             DispatchFeedback(message);
@@ -404,8 +407,8 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
         StopStream(ActiveBridge());
     }
     if (id == FeedbackMessage::ID_BRIDGE_CONNECTED && !vornV2Connected) {
-        // A version 1 bridge's check has just read it: the record is fresh.
-        ReleaseUnreleasedArea(ActiveBridge());
+        // A version 1 bridge's check has just read it in full: the record is fresh.
+        ReleaseAreasLeftClaimed(ActiveBridge());
     }
     if (vornV2Connected) {
         StartRetrieveFullConfig();
@@ -518,18 +521,24 @@ void ConnectionFlow::TellOwnSessionEnding()
     }
 }
 
-void ConnectionFlow::ReleaseUnreleasedArea(const BridgePtr& bridge)
+void ConnectionFlow::ReleaseAreasLeftClaimed(const BridgePtr& read)
 {
-    const auto claim = Stream ? Stream->GetAreaClaim() : nullptr;
-    if (!claim || !claim->Unreleased() || Stream->IsStreaming()) {
+    if (!Stream) {
         return;
     }
-    // A bridge found lost is asked again once it answers; a quit or an abort asks it anyway.
-    if (!bridge->IsConnected() && !claim->IsBounded()) {
-        return;
+    const auto left = Stream->AreasLeftClaimed(*read);
+    if (std::find(left.begin(), left.end(), read->GetSelectedGroup()) != left.end()) {
+        // The bridge's report that the selected area has ended is not a takeover.
+        TellOwnSessionEnding();
     }
-    TellOwnSessionEnding();
-    Stream->ReleaseUnreleasedArea(bridge);
+    Stream->ReleaseAreasLeftClaimed(read, left);
+}
+
+void ConnectionFlow::ForgetAreasLeftClaimed()
+{
+    if (const auto claim = Stream ? Stream->GetAreaClaim() : nullptr) {
+        claim->ForgetLeftClaimed();
+    }
 }
 
 void ConnectionFlow::KeepMonitorEvent(const FeedbackMessage& message)
@@ -911,7 +920,8 @@ void ConnectionFlow::OnRetrieveFullConfigCompleted(Generation generation, Operat
     }
     // This retrieval already did what a reconnection reported meanwhile would ask for.
     DropConnectedEventsOf(active);
-    ReleaseUnreleasedArea(active);
+    // Every full read that succeeds ends in the claim judgement, whatever road led to it.
+    ReleaseAreasLeftClaimed(active);
     const BridgeStatus status = active->GetStatus();
     const bool unusable = status == BRIDGE_INVALID_MODEL || status == BRIDGE_INVALID_VERSION ||
                           status == BRIDGE_INVALID_CLIENTKEY || status == BRIDGE_NO_GROUP_AVAILABLE;
@@ -928,6 +938,7 @@ void ConnectionFlow::OnRetrieveFullConfigCompleted(Generation generation, Operat
 void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)
 {
     ReportWithBridge(FeedbackMessage::ID_FINISH_RETRIEVING_FAILED, bridge);
+    ForgetAreasLeftClaimed();
     const bool reachable = bridge->IsValidIp();
     const bool authorized = bridge->IsAuthorized();
     if (!reachable && authorized) {
@@ -1035,7 +1046,7 @@ void ConnectionFlow::StartDeactivating()
         const bool running = Stream->IsStreaming();
         StopStream(ActiveBridge());
         if (!running) {
-            ReleaseUnreleasedArea(ActiveBridge());
+            Stream->ReleaseAreasStillLeftClaimed(ActiveBridge());
         }
     }
     FinishFlow();

@@ -44,9 +44,10 @@ TEST_P(BridgeOutageProgramTest, LeavesNothingClaimedOnceTheBridgeAnswersAgain) {
     ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
     RemoteClient client;
     size_t next = 0;
-    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
-    const std::string area = StreamingArea();
-    ASSERT_FALSE(area.empty());
+    std::string area;
+    StreamVideo(client, next, area);
+    if (HasFatalFailure())
+        return;
     const std::string owner = AreaOwner(area);
 
     ASSERT_TRUE(AddFault(R"({"path":"/*","status":503})"));

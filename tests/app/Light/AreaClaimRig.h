@@ -60,18 +60,30 @@ protected:
     }
     int AreaRequests(const std::string& action) const { return static_cast<int>(AreaRequestTimes(action).size()); }
 
-    // The application that streams to the area (its user name), empty when none does.
-    std::string AreaOwner(const std::string& area) const {
+    // A Video session (the program started), its frames at the simulator, and the area it streams
+    // to.
+    void StreamVideo(RemoteClient& client, size_t& next, std::string& area) {
+        ASSERT_TRUE(this->StartVideoSession(client, next)) << this->ProgramOutput();
+        area = this->StreamingArea();
+        ASSERT_FALSE(area.empty());
+    }
+
+    // A text member of the simulator's entry for the area (named by its v2 id), empty without one.
+    std::string AreaMember(const std::string& area, const char* member) const {
         rapidjson::Document state;
         state.Parse(simulator->control("GET", "/control/state").body.c_str());
         if (!state.IsObject() || !state.HasMember("areas") || !state["areas"].IsArray())
             return {};
         for (const auto& entry : state["areas"].GetArray()) {
-            if (entry.HasMember("v2id") && entry["v2id"] == area.c_str() && entry.HasMember("owner"))
-                return entry["owner"].GetString();
+            if (entry.HasMember("v2id") && entry["v2id"] == area.c_str() && entry.HasMember(member))
+                return entry[member].GetString();
         }
         return {};
     }
+    // The application that streams to the area (its user name), empty when none does.
+    std::string AreaOwner(const std::string& area) const { return AreaMember(area, "owner"); }
+    // The area's id as the simulator's control API names it (the fixture's v1 id).
+    std::string AreaControlId(const std::string& area) const { return AreaMember(area, "id"); }
 
     // An application the bridge knows other than `than` (the program's own), empty when none.
     std::string OtherApplication(const std::string& than) const {
@@ -83,19 +95,6 @@ protected:
             const std::string user = application["username"].GetString();
             if (user != than)
                 return user;
-        }
-        return {};
-    }
-
-    // The area's id as the simulator's control API names it (the fixture's v1 id).
-    std::string AreaControlId(const std::string& area) const {
-        rapidjson::Document state;
-        state.Parse(simulator->control("GET", "/control/state").body.c_str());
-        if (!state.IsObject() || !state.HasMember("areas") || !state["areas"].IsArray())
-            return {};
-        for (const auto& entry : state["areas"].GetArray()) {
-            if (entry.HasMember("v2id") && entry["v2id"] == area.c_str())
-                return entry["id"].GetString();
         }
         return {};
     }
