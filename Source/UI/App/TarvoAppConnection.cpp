@@ -156,11 +156,14 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
 void TarvoApp::OnSessionRequestFinished(const qirstream::FeedbackMessage& message) {
     // The bridge connection runs one procedure at a time and drops a start or stop that comes while
     // another runs (a stop also while the stream is still being started). After a quick stop and
-    // start the finished procedure may therefore not be the last one asked for.
+    // start the finished procedure may therefore not be the last one asked for. A start asked for
+    // again needs the bridge connected; a stop does not: a start that the bridge carried out for a
+    // session the program has stopped meanwhile (the bridge found lost, a wake's failed connect)
+    // would leave the area claimed with nothing streamed to it.
     const bool wanted = !mSyncStopped;
     const bool finishedStart = message.GetRequestType() == Message::REQUEST_TYPE_ACTIVATE;
     const bool keptForAreaSelection = mOverlayTimer != nullptr && mOverlayTimer->isActive();
-    if (finishedStart == wanted || !mConnected || keptForAreaSelection) {
+    if (finishedStart == wanted || (wanted && !mConnected) || keptForAreaSelection) {
         return;
     }
     const auto api = mCoreAccess->GetQirAPI();
