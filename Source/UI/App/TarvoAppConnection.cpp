@@ -369,9 +369,8 @@ void TarvoApp::SetConnected(bool connected) {
     EndSearching();
     if (connected) {
         if (mReconnectTimer != nullptr && mReconnectTimer->isActive()) {
-            Util::Log("Resuming streaming to recently disconnected bridge.\n");
             mReconnectTimer->stop();
-            SetStreaming(true, SyncReason::User, true, true);
+            ResumeSession("Resuming streaming to recently disconnected bridge.\n", SyncReason::User);
         }
         mFirstConnection = false;
         for (const auto message :
@@ -383,6 +382,21 @@ void TarvoApp::SetConnected(bool connected) {
         SetStreaming(false, SyncReason::User, true, true);
     }
     emit ConnectedChanged();
+}
+
+void TarvoApp::ResumeSession(const char* logLine, SyncReason reason) {
+    const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
+    const auto stream = api ? api->GetStream() : nullptr;
+    const auto bridge = stream ? stream->GetActiveBridge() : nullptr;
+    const auto selected = bridge ? bridge->FindSelectedGroup() : nullptr;
+    if (selected && selected->IsActive() && selected->GetOwner() != bridge->GetAppId()) {
+        Util::Log("Sync does not resume: another application streams to the entertainment area now\n");
+        return;
+    }
+    if (logLine != nullptr) {
+        Util::Log("%s", logLine);
+    }
+    SetStreaming(true, reason, true, true);
 }
 
 void TarvoApp::OnConnectFinished() {

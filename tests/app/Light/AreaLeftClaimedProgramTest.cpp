@@ -27,8 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const auto kBridgeUp = [](const ProgramStatus& s) { return s.state == "bridge_connected"; };
-
 // How the run before the next start ended.
 enum class Ending { QuitInAnOutage, Killed, QuitDuringAHeldStart };
 
@@ -269,8 +267,13 @@ TEST_P(AnotherApplicationProgramTest, KeepsTheAreaAfterTheReturnAndAfterTheQuit)
     ASSERT_TRUE(ClearFaults());
     if (loss == Loss::NetworkLink) {
         ASSERT_TRUE(networkNamespace.setLinkUp(kLink, true));
-        // Connected again after the reconnection's read of the bridge.
-        ASSERT_TRUE(WaitForStatus(client, next, kBridgeUp, 60s)) << ProgramOutput();
+        // Connected again after the reconnection's read of the bridge, within the window in which a
+        // lost session resumes: it does not resume on the other application's area. Nothing may
+        // happen for a while (a resumed start takes the area in well under a second).
+        const auto back = [](const ProgramStatus& s) { return s.state == "bridge_connected" || s.state == "syncing"; };
+        ASSERT_TRUE(WaitForStatus(client, next, back, 60s)) << ProgramOutput();
+        const auto taken = [&] { return AreaRequests("stop") > stopsBefore || NewestStatusSays(client, "syncing"); };
+        EXPECT_FALSE(TestQt::RunEventsUntil(taken, 5s)) << ProgramOutput();
         EXPECT_EQ(AreaOwner(area), other) << ProgramOutput();
     }
     // A quit right after the bridge answers again (after the reconnection, with the lost link).
