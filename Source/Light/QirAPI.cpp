@@ -375,17 +375,9 @@ void QirAPI::TearDown(const char* /*origin*/) {
         EnqueueFeedback(qirstream::FeedbackMessage(qirstream::FeedbackMessage::REQUEST_TYPE_INTERNAL,
                                                    qirstream::FeedbackMessage::ID_BRIDGE_DISCONNECTED, emptyBridge));
     }
-    ReplaceSdk(current);
-}
-
-// A new SDK object in place of the stopped one; it releases the area that the old one's session
-// left claimed once the bridge answers.
-void QirAPI::ReplaceSdk(const std::shared_ptr<QirStreamCustom>& stopped) {
-    const auto unreleased = stopped->GetUnreleasedArea();
+    // An area the old object's session left claimed is released by the new one's first read of the
+    // bridge, from what the bridge says then.
     InitStreamingSdk();
-    if (const auto created = GetSdk(); created && unreleased) {
-        created->AdoptUnreleasedArea(unreleased);
-    }
 }
 
 void QirAPI::Rebuild(const char* /*origin*/) {
@@ -398,7 +390,7 @@ void QirAPI::Rebuild(const char* /*origin*/) {
         return;
     }
     StopSdk(current, true);
-    ReplaceSdk(current);
+    InitStreamingSdk();
     std::this_thread::sleep_for(mOptions.reconnectDelay);
     Connect(true);
 }

@@ -188,7 +188,6 @@ private:
     void TearDown(const char* origin);
     void Rebuild(const char* origin);
     void StopSdk(const std::shared_ptr<QirStreamCustom>& sdk, bool deactivateAsync);
-    void ReplaceSdk(const std::shared_ptr<QirStreamCustom>& stopped);
     void PostRecovery(std::function<void()> job);
     std::string SelectedZoneId();
     qirstream::BridgePtr ActiveBridge() const;

@@ -3,6 +3,8 @@
 #include "qirstream/bridge/IBridgeHttpClient.h"
 #include "qirstream/model/Bridge.h"
 
+#include <utility>
+
 namespace qirstream {
 
 std::shared_ptr<HttpRequestInfo> AreaClaim::Send(IBridgeHttpClient& client, const std::shared_ptr<Bridge>& bridge,
@@ -63,6 +65,7 @@ void AreaClaim::Lift()
     std::lock_guard<std::mutex> lock(mutex);
     deadline.reset();
     refusedStop.reset();
+    givenUpStart.reset();
 }
 
 bool AreaClaim::IsBounded() const
@@ -85,25 +88,54 @@ void AreaClaim::Wake()
     changed.notify_all();
 }
 
-void AreaClaim::NoteUnreleased(const Bridge& bridge)
+void AreaClaim::SetLeftClaimed(std::vector<std::string> groupIds)
 {
-    auto copy = bridge.Clone();
     std::lock_guard<std::mutex> lock(mutex);
-    unreleased = std::move(copy);
+    leftClaimed = std::move(groupIds);
+}
+
+void AreaClaim::ForgetLeftClaimed()
+{
+    SetLeftClaimed({});
+}
+
+bool AreaClaim::HasLeftClaimed() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return !leftClaimed.empty();
+}
+
+std::vector<std::string> AreaClaim::TakeLeftClaimed()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(leftClaimed, {});
 }
 
 void AreaClaim::NoteReleased(const std::string& groupId)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (unreleased && unreleased->GetSelectedGroup() == groupId) {
-        unreleased.reset();
-    }
+    std::erase(leftClaimed, groupId);
 }
 
-std::shared_ptr<Bridge> AreaClaim::Unreleased() const
+void AreaClaim::NoteStartGivenUp(const Bridge& bridge)
 {
+    auto copy = bridge.Clone();
     std::lock_guard<std::mutex> lock(mutex);
-    return unreleased;
+    givenUpStart = std::move(copy);
+}
+
+std::shared_ptr<Bridge> AreaClaim::AwaitBoundEndAfterGivenUpStart()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!givenUpStart || !deadline) {
+        return nullptr;
+    }
+    const auto end = *deadline;
+    changed.wait_until(lock, end, [end] { return Clock::now() >= end; });
+    deadline = Clock::now() + std::chrono::seconds(LastStopSeconds);
+    // This stop is sent again on purpose: a refusal of the one before must not hold it back.
+    refusedStop.reset();
+    return std::exchange(givenUpStart, nullptr);
 }
 
 void AreaClaim::NoteStopRefused(const std::string& groupId)

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qirstream {
 
@@ -13,18 +14,24 @@ class Bridge;
 class HttpRequestInfo;
 class IBridgeHttpClient;
 
-// What one stream knows of its entertainment area's claim at the bridge beyond the bridge record,
+// What one stream knows of its entertainment areas' claims at the bridge beyond the bridge record,
 // shared by the stream and every starter it makes:
-// - the area whose session ended without a stop that reached the bridge: the bridge may still have
-//   it claimed for this application, so it is released once the bridge answers again, or at a quit;
+// - the areas that the latest full read of the bridge found claimed for this application while no
+//   session of this process streamed to them, whose stop has not gone through: the quit sends it
+//   once more. Only a read says which areas these are (see Stream::ReleaseAreasLeftClaimed); once
+//   the bridge is found lost what the read said is old, and the next read says it anew;
 // - how long the area's start and stop may take. While nothing waits for them they keep the HTTP
 //   client's own time-outs. Once a quit or an abort waits (`Bound`), the area's requests end within
 //   `BoundSeconds` of it: a start is given up at once, in flight or not yet sent (the quit or abort
-//   ends the session anyway), a stop at that deadline. The next start asked for lifts the bound.
+//   ends the session anyway), a stop at that deadline. The next start asked for lifts the bound;
+// - a start given up at the bound: the bridge may still carry it out within the bound, so the quit
+//   sends the area's stop again when the bound ends.
 // Always owned by a std::shared_ptr: a request's completion holds it.
 class AreaClaim : public std::enable_shared_from_this<AreaClaim> {
 public:
     static constexpr int BoundSeconds = 4;
+    // How long the stop sent again when the bound ends may take.
+    static constexpr int LastStopSeconds = 2;
 
     // Sends the start or stop body to the URL and waits until it has finished or was given up;
     // null when it was not sent (the bound's deadline has passed, or a start while bounded).
@@ -37,17 +44,27 @@ public:
     void Lift();
     bool IsBounded() const;
 
-    // The selected area of this copy of the bridge record may still be claimed at the bridge.
-    void NoteUnreleased(const Bridge& bridge);
-    // The area is released (or claimed anew by a session that will release it).
+    // The areas a full read found left claimed whose stop did not go through (replacing those of
+    // the read before); forgotten when the bridge is found lost.
+    void SetLeftClaimed(std::vector<std::string> groupIds);
+    void ForgetLeftClaimed();
+    bool HasLeftClaimed() const;
+    // The areas left claimed, handed out once.
+    std::vector<std::string> TakeLeftClaimed();
+    // A stop of this area went through, or a session of this process claimed it anew.
     void NoteReleased(const std::string& groupId);
-    // The record copy of the area noted as unreleased; null when there is none.
-    std::shared_ptr<Bridge> Unreleased() const;
     // The bridge answered the area's stop with a refusal. While bounded no starter sends that stop
     // again: the roads of one quit would each meet the same refusal at once. Forgotten when the
     // bound is lifted.
     void NoteStopRefused(const std::string& groupId);
     bool IsStopRefused(const std::string& groupId) const;
+
+    // A start of the selected area of this copy of the bridge record was given up at the bound.
+    void NoteStartGivenUp(const Bridge& bridge);
+    // When a start was given up at the bound: waits until the bound's deadline, then gives the stops
+    // sent from now on `LastStopSeconds` more, and hands out that start's record once. Null (at
+    // once) otherwise.
+    std::shared_ptr<Bridge> AwaitBoundEndAfterGivenUpStart();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -59,7 +76,8 @@ private:
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::optional<Clock::time_point> deadline;
-    std::shared_ptr<Bridge> unreleased;
+    std::vector<std::string> leftClaimed;
+    std::shared_ptr<Bridge> givenUpStart;
     // Under the bound only.
     std::optional<std::string> refusedStop;
 };

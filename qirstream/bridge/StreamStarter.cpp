@@ -165,11 +165,16 @@ bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess)
 }
 
 // A start that got no answer may have started the area at the bridge all the same: the stop follows.
+// Given up at a quit's bound, the bridge may still carry it out within the bound: the claim keeps it
+// for the stop that the quit sends again when the bound ends.
 bool StreamStarter::RequestStart()
 {
     const auto request = SendRequest(bridge->GetSelectedGroupUrl(), true);
     const bool ok = HandleResponse(request.get());
     if (!ok && request && request->IsFinished() && !request->GetSuccess()) {
+        if (claim && claim->IsBounded()) {
+            claim->NoteStartGivenUp(*bridge);
+        }
         Stop();
     }
     return ok;
@@ -186,10 +191,6 @@ void StreamStarter::Stop()
     if (!HandleResponse(request.get())) {
         ReportNotReleased(request.get(), std::chrono::steady_clock::now() - sent);
         NoteIfRefused(request.get(), selected);
-        // Released once the bridge answers again (an area the bridge no longer has needs nothing).
-        if (claim && bridge->FindSelectedGroup()) {
-            claim->NoteUnreleased(*bridge);
-        }
         return;
     }
     ClearStreaming(*bridge, selected);

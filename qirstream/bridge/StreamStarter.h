@@ -15,7 +15,8 @@ class HttpRequestInfo;
 
 // Starts and stops the bridge's streaming session of the selected entertainment area over REST,
 // and writes every outcome back into the bridge record. With an area claim its requests go through
-// the claim (bounded at a quit or an abort) and a stop that fails is noted there.
+// the claim (bounded at a quit or an abort), which learns of every area released or claimed anew and
+// of a start given up at the bound.
 class StreamStarter : public IStreamStarter {
 public:
     StreamStarter(std::shared_ptr<Bridge> bridge, std::shared_ptr<IBridgeHttpClient> httpClient,

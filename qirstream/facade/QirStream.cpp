@@ -477,12 +477,12 @@ void QirStream::AbortAsync()
     }
 }
 
-// The stream knows whether a session runs, or a session left its area claimed at the bridge;
-// the bridge record may be stale.
+// The stream knows whether a session runs, or the last read of the bridge found an area left
+// claimed whose stop has not gone through; the bridge record may be stale.
 bool QirStream::IsSessionRunning()
 {
     const auto claim = Stream->GetAreaClaim();
-    return Stream->IsStreaming() || (claim && claim->Unreleased());
+    return Stream->IsStreaming() || (claim && claim->HasLeftClaimed());
 }
 
 // Whoever waits for the end of the session (a quit) waits for the bridge a few seconds at most.
@@ -524,32 +524,23 @@ void QirStream::ShutDown(bool async)
     }
     MessageDispatcher->Stop();
     ConnectionMonitor->Stop();
-    StopStreamingNow();
+    StopStreamingNow(!async);
     IsShutDown = true;
 }
 
 // Whatever the worker did not get to: the session ends here, the area is released on the bridge
-// (also one that an earlier session left claimed) and the render thread is joined before the
-// facade can go.
-void QirStream::StopStreamingNow()
+// (also one that the last read found left claimed) and the render thread is joined before the
+// facade can go. A quit that gave up a start sends the area's stop again when its bound ends: the
+// bridge may have carried out the start meanwhile.
+void QirStream::StopStreamingNow(bool quit)
 {
     if (Stream->IsStreaming()) {
         Stream->Stop(nullptr);
     } else {
-        Stream->ReleaseUnreleasedArea(GetActiveBridge());
+        Stream->ReleaseAreasStillLeftClaimed(GetActiveBridge());
     }
-}
-
-std::shared_ptr<Bridge> QirStream::GetUnreleasedArea()
-{
-    const auto claim = Stream->GetAreaClaim();
-    return claim ? claim->Unreleased() : nullptr;
-}
-
-void QirStream::AdoptUnreleasedArea(const std::shared_ptr<Bridge>& area)
-{
-    if (const auto claim = Stream->GetAreaClaim(); claim && area) {
-        claim->NoteUnreleased(*area);
+    if (quit) {
+        Stream->StopGivenUpStartAgain();
     }
 }
 

@@ -123,12 +123,6 @@ public:
     void SetGroupScene(const std::string& sceneId) override;
     std::shared_ptr<ITimeManager> GetTimeManager() override;
 
-    // The record copy of an area that a session left claimed at the bridge (see AreaClaim); null
-    // when there is none. A facade made in place of this one adopts it, and releases it once the
-    // bridge answers.
-    std::shared_ptr<Bridge> GetUnreleasedArea();
-    void AdoptUnreleasedArea(const std::shared_ptr<Bridge>& area);
-
     // Keeps the facade's view of the connection current, then hands the message to the
     // application's handler and callback. Runs inside the connect front's delivery.
     virtual void OnFeedbackMessage(const FeedbackMessage& message);
@@ -157,7 +151,7 @@ private:
     std::future<void> QueueMarker();
     void WaitUntilFinished();
     bool IsSessionRunning();
-    void StopStreamingNow();
+    void StopStreamingNow(bool quit);
 
     std::shared_ptr<Config> Configuration;
     std::shared_ptr<IFeedbackHandler> FeedbackHandler;

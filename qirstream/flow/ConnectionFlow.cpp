@@ -412,6 +412,9 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
     const FeedbackMessage::Id id = message.GetId();
     const BridgePtr& bridge = message.GetBridge();
     const bool contact = IsContact(message);
+    if (id == FeedbackMessage::ID_BRIDGE_DISCONNECTED) {
+        ForgetAreasLeftClaimed();
+    }
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_INTERNAL)) {
         if (contact && id == FeedbackMessage::ID_BRIDGE_CONNECTED) {
             DispatchFeedback(message);
@@ -427,8 +430,8 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
         StopStream(ActiveBridge());
     }
     if (id == FeedbackMessage::ID_BRIDGE_CONNECTED && !contact) {
-        // A version 1 bridge's check has just read it: the record is fresh.
-        ReleaseUnreleasedArea(ActiveBridge());
+        // A version 1 bridge's check has just read it in full: the record is fresh.
+        ReleaseAreasLeftClaimed(ActiveBridge());
     }
     if (contact) {
         StartRetrieveFullConfig();
@@ -541,18 +544,24 @@ void ConnectionFlow::TellOwnSessionEnding()
     }
 }
 
-void ConnectionFlow::ReleaseUnreleasedArea(const BridgePtr& bridge)
+void ConnectionFlow::ReleaseAreasLeftClaimed(const BridgePtr& read)
 {
-    const auto claim = Stream ? Stream->GetAreaClaim() : nullptr;
-    if (!claim || !claim->Unreleased() || Stream->IsStreaming()) {
+    if (!Stream) {
         return;
     }
-    // A bridge found lost is asked again once it answers; a quit or an abort asks it anyway.
-    if (!bridge->IsConnected() && !claim->IsBounded()) {
-        return;
+    const auto left = Stream->AreasLeftClaimed(*read);
+    if (std::find(left.begin(), left.end(), read->GetSelectedGroup()) != left.end()) {
+        // The bridge's report that the selected area has ended is not a takeover.
+        TellOwnSessionEnding();
     }
-    TellOwnSessionEnding();
-    Stream->ReleaseUnreleasedArea(bridge);
+    Stream->ReleaseAreasLeftClaimed(read, left);
+}
+
+void ConnectionFlow::ForgetAreasLeftClaimed()
+{
+    if (const auto claim = Stream ? Stream->GetAreaClaim() : nullptr) {
+        claim->ForgetLeftClaimed();
+    }
 }
 
 void ConnectionFlow::KeepMonitorEvent(const FeedbackMessage& message)
@@ -964,12 +973,14 @@ void ConnectionFlow::OnFreshRead(const BridgePtr& bridge)
             }
         }
     }
-    ReleaseUnreleasedArea(bridge);
+    // Every full read that succeeds ends in the claim judgement, whatever road led to it.
+    ReleaseAreasLeftClaimed(bridge);
 }
 
 void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)
 {
     ReportWithBridge(FeedbackMessage::ID_FINISH_RETRIEVING_FAILED, bridge);
+    ForgetAreasLeftClaimed();
     const bool reachable = bridge->IsValidIp();
     const bool authorized = bridge->IsAuthorized();
     if (!reachable && authorized) {
@@ -1077,7 +1088,7 @@ void ConnectionFlow::StartDeactivating()
         const bool running = Stream->IsStreaming();
         StopStream(ActiveBridge());
         if (!running) {
-            ReleaseUnreleasedArea(ActiveBridge());
+            Stream->ReleaseAreasStillLeftClaimed(ActiveBridge());
         }
     }
     FinishFlow();

@@ -118,9 +118,13 @@ private:
     // bridge's report of it is not taken for a takeover).
     void StopStream(const BridgePtr& bridge);
     void TellOwnSessionEnding();
-    // The bridge has answered, or a stop was asked for: an area that an earlier session left claimed
-    // at the bridge is released, unless a session runs.
-    void ReleaseUnreleasedArea(const BridgePtr& bridge);
+    // The claim judgement, from this record that a full read of the bridge has just set and from
+    // nothing older: every area the bridge reports active with this application as its owner, while
+    // no session of this process streams to it, gets its stop; an area of another owner is never
+    // sent anything (see AreaClaim).
+    void ReleaseAreasLeftClaimed(const BridgePtr& read);
+    // The bridge is found lost: what the last read said of the areas is old.
+    void ForgetAreasLeftClaimed();
     void KeepMonitorEvent(const FeedbackMessage& message);
     void ReplayDeferredWork();
     bool IsCurrent(Generation generation, State expected) const;

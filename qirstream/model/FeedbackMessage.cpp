@@ -3,6 +3,7 @@
 #include "qirstream/model/IMessageTranslator.h"
 
 #include <map>
+#include <mutex>
 
 namespace qirstream {
 
@@ -10,7 +11,16 @@ namespace {
 
 using Msg = FeedbackMessage;
 
+// Replaced by every facade made, also on another thread than the one that reads messages (the
+// program makes a new facade on its recovery thread after a network loss): guarded.
+std::mutex translatorMutex;
 std::shared_ptr<IMessageTranslator> translator;
+
+std::shared_ptr<IMessageTranslator> CurrentTranslator()
+{
+    std::lock_guard<std::mutex> lock(translatorMutex);
+    return translator;
+}
 
 #define QIR_FEEDBACK_NAME(value) \
     {                            \
@@ -162,8 +172,8 @@ std::string FeedbackMessage::RequestTypeName(RequestType requestType)
 std::string FeedbackMessage::GetUserMessage() const
 {
     std::string text;
-    if (translator) {
-        text = translator->Translate(GetIdAsString());
+    if (const auto current = CurrentTranslator()) {
+        text = current->Translate(GetIdAsString());
     }
     if (MessageId == ID_PRESS_PUSH_LINK) {
         const std::size_t count = BridgeListValue ? BridgeListValue->size() : 0;
@@ -184,6 +194,7 @@ std::string FeedbackMessage::GetDebugMessage() const
 
 void FeedbackMessage::SetTranslator(std::shared_ptr<IMessageTranslator> newTranslator)
 {
+    std::lock_guard<std::mutex> lock(translatorMutex);
     translator = std::move(newTranslator);
 }
 

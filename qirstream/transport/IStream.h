@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qirstream {
 
@@ -28,9 +30,20 @@ public:
     virtual void SetConnectionLostCallback(std::function<void()> /*callback*/) {}
     // What the stream knows of its area's claim at the bridge; none when its starters keep none.
     virtual std::shared_ptr<AreaClaim> GetAreaClaim() { return nullptr; }
-    // Sends the stop of an area that an earlier session left claimed (see AreaClaim), judged by
-    // this record of the bridge: nothing when another application streams to that area now.
-    virtual void ReleaseUnreleasedArea(std::shared_ptr<Bridge> /*bridge*/) {}
+    // The areas of this record that the bridge reports active with this application as their
+    // owner while no session of this stream streams to them.
+    virtual std::vector<std::string> AreasLeftClaimed(const Bridge& /*bridge*/) { return {}; }
+    // Sends the stop of those areas of a record that a full read of the bridge has just set; the
+    // area claim keeps those whose stop does not go through, for the quit.
+    virtual void ReleaseAreasLeftClaimed(const std::shared_ptr<Bridge>& /*read*/,
+                                         const std::vector<std::string>& /*groupIds*/)
+    {
+    }
+    // At a stop asked for (a quit): the stop, once more, of the areas the claim keeps, where this
+    // current record of the bridge still shows them left claimed.
+    virtual void ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& /*bridge*/) {}
+    // At the end of a quit that gave up a start: the area's stop again once the quit's bound ends.
+    virtual void StopGivenUpStartAgain() {}
 };
 
 } // namespace qirstream

@@ -4,6 +4,7 @@
 #include "qirstream/model/Bridge.h"
 #include "qirstream/transport/ProtocolSerializer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qirstream {
@@ -173,21 +174,14 @@ void Stream::Stop(std::shared_ptr<Bridge> bridge)
     }
     std::lock_guard<std::mutex> lock(mutex_);
     connector_->Disconnect();
+    // Ended without a stop when the bridge was found lost: the next read of the bridge judges the
+    // area (see ReleaseAreasLeftClaimed).
     const auto active = GetActiveBridge();
-    bool stopSent = false;
     if (active && !SameAsActive(bridge)) {
         StopStarter(active);
-        stopSent = true;
     }
     if (bridge && bridge->GetStatus() == BRIDGE_STREAMING) {
         StopStarter(bridge);
-        stopSent = true;
-    }
-    const auto claim = GetAreaClaim();
-    if (!stopSent && active && claim) {
-        // Ended without a stop (the bridge was found lost): the bridge may still have the area
-        // claimed for this application.
-        claim->NoteUnreleased(*active);
     }
 }
 
@@ -196,27 +190,76 @@ std::shared_ptr<AreaClaim> Stream::GetAreaClaim()
     return streamFactory_ ? streamFactory_->GetAreaClaim() : nullptr;
 }
 
-void Stream::ReleaseUnreleasedArea(std::shared_ptr<Bridge> bridge)
+// An area is left claimed when the bridge reports it active with this application as its owner
+// (an application id the bridge has given) while no session of this stream streams to it: a session
+// ended without a stop that reached the bridge (a quit in an outage, a kill, a crash), or a start
+// the bridge carried out after the program had given it up. An area of another owner is not.
+std::vector<std::string> Stream::AreasLeftClaimed(const Bridge& bridge)
+{
+    std::vector<std::string> left;
+    const std::string appId = bridge.GetAppId();
+    const auto groups = bridge.GetGroups();
+    if (appId.empty() || !groups) {
+        return left;
+    }
+    const auto streamed = running_ ? GetActiveBridge() : nullptr;
+    for (const auto& group : *groups) {
+        if (!group || !group->IsActive() || group->GetOwner() != appId) {
+            continue;
+        }
+        const bool streamedHere =
+            streamed && streamed->GetId() == bridge.GetId() && streamed->GetSelectedGroup() == group->GetId();
+        if (!streamedHere) {
+            left.push_back(group->GetId());
+        }
+    }
+    return left;
+}
+
+void Stream::ReleaseAreasLeftClaimed(const std::shared_ptr<Bridge>& read, const std::vector<std::string>& groupIds)
+{
+    auto notReleased = StopGroups(read, groupIds);
+    if (const auto claim = GetAreaClaim()) {
+        claim->SetLeftClaimed(std::move(notReleased));
+    }
+}
+
+void Stream::ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& bridge)
 {
     const auto claim = GetAreaClaim();
-    const auto left = claim ? claim->Unreleased() : nullptr;
-    if (!left) {
+    const auto kept = claim ? claim->TakeLeftClaimed() : std::vector<std::string>{};
+    if (kept.empty() || !bridge) {
         return;
     }
-    const std::string groupId = left->GetSelectedGroup();
-    // The caller's record of the same bridge is newer than the copy kept.
-    const bool newer = bridge && bridge->GetId() == left->GetId() && !bridge->GetIpAddress().empty();
-    // The kept copy is shared: the starter writes into a copy of its own.
-    const auto record = newer ? bridge : left->Clone();
-    const GroupPtr group = record->FindGroup(groupId);
-    if ((newer && !group) || (group && group->IsActive() && group->GetOwner() != record->GetAppId())) {
-        // Gone from the bridge, or another application streams to it now.
-        claim->NoteReleased(groupId);
-        return;
+    std::vector<std::string> still;
+    for (const auto& groupId : AreasLeftClaimed(*bridge)) {
+        if (std::find(kept.begin(), kept.end(), groupId) != kept.end()) {
+            still.push_back(groupId);
+        }
     }
-    if (auto starter = streamFactory_->CreateStreamStarter(record)) {
-        starter->StopGroup(groupId);
+    StopGroups(bridge, still);
+}
+
+void Stream::StopGivenUpStartAgain()
+{
+    const auto claim = GetAreaClaim();
+    const auto record = claim ? claim->AwaitBoundEndAfterGivenUpStart() : nullptr;
+    if (record) {
+        StopGroups(record, {record->GetSelectedGroup()});
     }
+}
+
+std::vector<std::string> Stream::StopGroups(const std::shared_ptr<Bridge>& bridge,
+                                            const std::vector<std::string>& groupIds)
+{
+    std::vector<std::string> notStopped;
+    for (const auto& groupId : groupIds) {
+        const auto starter = streamFactory_ ? streamFactory_->CreateStreamStarter(bridge) : nullptr;
+        if (!starter || !starter->StopGroup(groupId)) {
+            notStopped.push_back(groupId);
+        }
+    }
+    return notStopped;
 }
 
 bool Stream::IsStreaming()

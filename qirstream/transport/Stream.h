@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace qirstream {
@@ -80,7 +81,10 @@ public:
     void UpdateGroup(std::shared_ptr<Bridge> bridge) override;
     void SetConnectionLostCallback(std::function<void()> callback) override;
     std::shared_ptr<AreaClaim> GetAreaClaim() override;
-    void ReleaseUnreleasedArea(std::shared_ptr<Bridge> bridge) override;
+    std::vector<std::string> AreasLeftClaimed(const Bridge& bridge) override;
+    void ReleaseAreasLeftClaimed(const std::shared_ptr<Bridge>& read, const std::vector<std::string>& groupIds) override;
+    void ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& bridge) override;
+    void StopGivenUpStartAgain() override;
 
     virtual void RenderLoop();
 
@@ -105,6 +109,8 @@ private:
     bool SameAsActive(const std::shared_ptr<Bridge>& bridge);
     std::int64_t Timestamp();
     void StopStarter(const std::shared_ptr<Bridge>& bridge);
+    // The ids of the areas whose stop, sent with this record, did not go through.
+    std::vector<std::string> StopGroups(const std::shared_ptr<Bridge>& bridge, const std::vector<std::string>& groupIds);
     // Under the stream lock: notes a refused frame; true when the connection is lost by it.
     bool NoteRefusedSend();
 

@@ -78,6 +78,31 @@ TEST_F(SimControl, FaultsApplyPerPathAndCount) {
   EXPECT_EQ(sim.control("POST", "/control/faults", "not json").status, 400);
 }
 
+// A fault with a member the simulator does not read, or one of the wrong type, would act otherwise
+// than its sender meant (a "remaining":1 fault hits every request): it is refused and not added.
+TEST_F(SimControl, AFaultWithAMemberItDoesNotReadIsRefused) {
+  struct Case {
+    const char* fault;
+    const char* named;  // in the error
+  };
+  const Case cases[] = {
+      {R"({"path":"/auth/v1","status":503,"remaining":1})", "unknown member \"remaining\""},
+      {R"({"path":"/auth/v1","status":503,"Count":1})", "unknown member \"Count\""},
+      {R"({"path":"/auth/v1","status":"503"})", "\"status\" has the wrong type"},
+      {R"({"path":"/auth/v1","status":503,"count":"1"})", "\"count\" has the wrong type"},
+      {R"({"path":"/auth/v1","headers":["Retry-After: 1"]})", "\"headers\" has the wrong type"},
+  };
+  for (const auto& c : cases) {
+    const auto refused = sim.control("POST", "/control/faults", c.fault);
+    EXPECT_EQ(refused.status, 400) << c.fault;
+    const auto answer = refused.json();
+    ASSERT_TRUE(answer.IsObject() && answer.HasMember("error")) << refused.body;
+    EXPECT_EQ(std::string(answer["error"].GetString()), c.named) << c.fault;
+  }
+  EXPECT_EQ(sim.control("GET", "/control/faults").json().Size(), 0u);
+  EXPECT_EQ(sim.https("GET", "/auth/v1", "", {std::string("qir-application-key: ") + kUser}).status, 200);
+}
+
 TEST_F(SimControl, AnEndlessBodyGoesOnAsLongAsTheClientReads) {
   ASSERT_EQ(sim.control("POST", "/control/faults", R"({"path":"/api/config/","action":"endless"})").status, 200);
   // A megabyte a second for two seconds: the body is still going when the client gives up.

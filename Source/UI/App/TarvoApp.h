@@ -892,6 +892,10 @@ private:
     void SelectBridge(const QString& id);
     // The wake and unlock tasks: resume the interrupted session, or arm the reconnect window.
     void ResumeInterruptedSession(const char* logLine, SyncReason reason);
+    // A session that ended without the user (a lost bridge, a sleep) starts again by itself, unless
+    // the bridge reports its area streamed by another application now: that one is not taken over.
+    // The line (when there is one) is logged when the session resumes.
+    void ResumeSession(const char* logLine, SyncReason reason);
     // The start-up actions run once, after the first connection procedure that ends connected.
     bool mConnectFinishedHandled = false;
 

@@ -156,11 +156,14 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
 void TarvoApp::OnSessionRequestFinished(const qirstream::FeedbackMessage& message) {
     // The bridge connection runs one procedure at a time and drops a start or stop that comes while
     // another runs (a stop also while the stream is still being started). After a quick stop and
-    // start the finished procedure may therefore not be the last one asked for.
+    // start the finished procedure may therefore not be the last one asked for. A start asked for
+    // again needs the bridge connected; a stop does not: a start that the bridge carried out for a
+    // session the program has stopped meanwhile (the bridge found lost, a wake's failed connect)
+    // would leave the area claimed with nothing streamed to it.
     const bool wanted = !mSyncStopped;
     const bool finishedStart = message.GetRequestType() == Message::REQUEST_TYPE_ACTIVATE;
     const bool keptForAreaSelection = mOverlayTimer != nullptr && mOverlayTimer->isActive();
-    if (finishedStart == wanted || !mConnected || keptForAreaSelection) {
+    if (finishedStart == wanted || (wanted && !mConnected) || keptForAreaSelection) {
         return;
     }
     const auto api = mCoreAccess->GetQirAPI();
@@ -381,9 +384,8 @@ void TarvoApp::SetConnected(bool connected) {
     EndSearching();
     if (connected) {
         if (mReconnectTimer != nullptr && mReconnectTimer->isActive()) {
-            Util::Log("Resuming streaming to recently disconnected bridge.\n");
             mReconnectTimer->stop();
-            SetStreaming(true, SyncReason::User, true, true);
+            ResumeSession("Resuming streaming to recently disconnected bridge.\n", SyncReason::User);
         }
         mFirstConnection = false;
         for (const auto message :
@@ -396,6 +398,21 @@ void TarvoApp::SetConnected(bool connected) {
         SetStreaming(false, SyncReason::User, true, true);
     }
     emit ConnectedChanged();
+}
+
+void TarvoApp::ResumeSession(const char* logLine, SyncReason reason) {
+    const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
+    const auto stream = api ? api->GetStream() : nullptr;
+    const auto bridge = stream ? stream->GetActiveBridge() : nullptr;
+    const auto selected = bridge ? bridge->FindSelectedGroup() : nullptr;
+    if (selected && selected->IsActive() && selected->GetOwner() != bridge->GetAppId()) {
+        Util::Log("Sync does not resume: another application streams to the entertainment area now\n");
+        return;
+    }
+    if (logLine != nullptr) {
+        Util::Log("%s", logLine);
+    }
+    SetStreaming(true, reason, true, true);
 }
 
 void TarvoApp::OnConnectFinished() {

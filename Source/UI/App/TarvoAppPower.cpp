@@ -98,7 +98,7 @@ void TarvoApp::ResumeInterruptedSession(const char* logLine, SyncReason reason) 
     }
     Util::Log("%s", logLine);
     if (mConnected) {
-        SetStreaming(true, reason, true, true);
+        ResumeSession(nullptr, reason);
     } else if (mReconnectTimer != nullptr) {
         // The bridge is not back yet: the session resumes when it returns within the window.
         mReconnectTimer->start(static_cast<int>(mConfiguration->GetAppConfig().GetReconnect()));

@@ -9,16 +9,12 @@
 // - a start the program gives up on (its connection broken, or held at a quit) is followed by the
 //   area's stop: the bridge may have started the area without the program learning of it.
 
-#include "common/program/ProgramRigTest.h"
-#include "common/qt/EventLoop.h"
-#include "common/wait/SanitizerPace.h"
+#include "AreaClaimRig.h"
 
 #include <gtest/gtest.h>
 
-#include <rapidjson/document.h>
-
 #include <chrono>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -28,65 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kAreaPath = "/vorn/v2/resource/entertainment_configuration/";
-
-// A fault on the area's requests (its start and its stop), with the rule's further members.
-std::string AreaFault(const std::string& members) {
-    return R"({"method":"PUT","path":")" + std::string(kAreaPath) + R"(*",)" + members + "}";
-}
-
-class AreaClaimProgramTest : public ProgramWithoutBusesTest {
-protected:
-    bool AddFault(const std::string& fault) const {
-        return simulator->control("POST", "/control/faults", fault).status == 200;
-    }
-
-    // The area requests with this action ("start" or "stop") the simulator has received, also
-    // those it held or refused.
-    int AreaRequests(const std::string& action) const {
-        rapidjson::Document requests;
-        requests.Parse(simulator->control("GET", "/control/requests").body.c_str());
-        int count = 0;
-        if (requests.HasParseError() || !requests.IsArray())
-            return count;
-        const std::string wanted = R"("action":")" + action + R"(")";
-        for (const auto& request : requests.GetArray()) {
-            if (!request.HasMember("method") || request["method"] != "PUT" || !request.HasMember("path") ||
-                !request.HasMember("body"))
-                continue;
-            const std::string path = request["path"].GetString();
-            if (path.rfind(kAreaPath, 0) == 0 &&
-                std::string(request["body"].GetString()).find(wanted) != std::string::npos)
-                ++count;
-        }
-        return count;
-    }
-
-    std::string AreaOwner(const std::string& area) const {
-        rapidjson::Document state;
-        state.Parse(simulator->control("GET", "/control/state").body.c_str());
-        if (!state.IsObject() || !state.HasMember("areas") || !state["areas"].IsArray())
-            return {};
-        for (const auto& entry : state["areas"].GetArray()) {
-            if (entry.HasMember("v2id") && entry["v2id"] == area.c_str() && entry.HasMember("owner"))
-                return entry["owner"].GetString();
-        }
-        return {};
-    }
-
-    // SIGTERM, then the exit within the quit's bar.
-    void QuitWithinTenSeconds() {
-        const auto quit = std::chrono::steady_clock::now();
-        ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
-        const auto exitCode = program.WaitForExit(10s * kSanitizerWaitFactor);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit);
-        std::printf("the program %s %lld ms after SIGTERM\n", exitCode ? "ended" : "still ran",
-                    static_cast<long long>(took.count()));
-        ASSERT_TRUE(exitCode.has_value()) << "the quit waits\n" << ProgramOutput();
-        EXPECT_EQ(*exitCode, 0) << ProgramOutput();
-    }
-};
+using AreaClaimProgramTest = AreaClaimRig<ProgramWithoutBusesTest>;
 
 struct Recovery {
     std::string name;
@@ -106,9 +44,10 @@ TEST_P(BridgeOutageProgramTest, LeavesNothingClaimedOnceTheBridgeAnswersAgain) {
     ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
     RemoteClient client;
     size_t next = 0;
-    ASSERT_TRUE(StartVideoSession(client, next)) << ProgramOutput();
-    const std::string area = StreamingArea();
-    ASSERT_FALSE(area.empty());
+    std::string area;
+    StreamVideo(client, next, area);
+    if (HasFatalFailure())
+        return;
     const std::string owner = AreaOwner(area);
 
     ASSERT_TRUE(AddFault(R"({"path":"/*","status":503})"));
@@ -156,7 +95,7 @@ TEST_F(AreaClaimProgramTest, AStartAnsweredAfterFiveSecondsBeginsTheSession) {
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
-    ASSERT_TRUE(AddFault(AreaFault(R"("delay_ms":5000,"remaining":1)")));
+    ASSERT_TRUE(AddFault(AreaFault(R"("delay_ms":5000,"count":1)")));
     simulator->control("DELETE", "/control/frames");
     const auto asked = std::chrono::steady_clock::now();
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
@@ -173,7 +112,7 @@ TEST_F(AreaClaimProgramTest, AStartAnsweredAfterFiveSecondsBeginsTheSession) {
 
 struct GivenUpStart {
     std::string name;
-    std::string fault;  // members of the fault on the first area request, the start
+    std::string fault;  // members of the fault on the first area requests, the start
     bool quit;          // the program quits while the start is held
 };
 
@@ -188,24 +127,32 @@ TEST_P(GivenUpStartProgramTest, IsFollowedByTheAreaStop) {
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
-    ASSERT_TRUE(AddFault(AreaFault(GetParam().fault + R"(,"remaining":1)")));
+    ASSERT_TRUE(AddFault(AreaFault(GetParam().fault)));
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
     ASSERT_TRUE(WaitUntil([&] { return AreaRequests("start") > 0; }, 30s * kSanitizerWaitFactor)) << ProgramOutput();
-    ASSERT_EQ(AreaRequests("stop"), 0);
+    const int64_t started = AreaRequestTimes("start").front();
 
     if (GetParam().quit) {
+        ASSERT_EQ(AreaRequests("stop"), 0) << "the stop came before the quit";
         QuitWithinTenSeconds();
         if (HasFatalFailure())
             return;
     }
-    const bool stopped = TestQt::RunEventsUntil([&] { return AreaRequests("stop") > 0; }, 15s * kSanitizerWaitFactor);
+    const auto stopAfterTheStart = [&] {
+        for (const int64_t stop : AreaRequestTimes("stop"))
+            if (stop >= started)
+                return true;
+        return false;
+    };
+    const bool stopped = TestQt::RunEventsUntil(stopAfterTheStart, 15s * kSanitizerWaitFactor);
     EXPECT_TRUE(stopped) << simulator->control("GET", "/control/requests").body << "\n" << ProgramOutput();
     EXPECT_TRUE(StreamingArea().empty()) << ProgramOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, GivenUpStartProgramTest,
-                         ::testing::Values(GivenUpStart{"ConnectionResetBeforeTheAnswer", R"("action":"reset")", false},
-                                           GivenUpStart{"HeldAtAQuit", R"("action":"hang")", true}),
+                         // A start on a kept connection that is reset is sent once more on a new one.
+                         ::testing::Values(GivenUpStart{"ConnectionResetBeforeTheAnswer", R"("action":"reset","count":2)", false},
+                                           GivenUpStart{"HeldAtAQuit", R"("action":"hang","count":1)", true}),
                          [](const ::testing::TestParamInfo<GivenUpStart>& info) { return info.param.name; });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "common/app/AppLogSession.h"
 #include "Source/Light/IQirAPI.h"
+#include "Source/Light/QirAPI.h"
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/Log.h"
 
@@ -13,7 +14,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace Corvane {
 namespace {
@@ -33,6 +36,18 @@ bool Until(const std::function<bool()>& condition, std::chrono::milliseconds tim
 
 class SyncSessionSim : public ::testing::Test {
 protected:
+    // The area requests with this action ("start" or "stop") the simulator has received.
+    static int AreaRequests(const std::string& action) {
+        const auto requests = support::JSONNode::parse(rig->sim.control("GET", "/control/requests").body);
+        int count = 0;
+        for (const auto& request : requests) {
+            count += request.get("method").as_string() == "PUT" &&
+                     request.get("path").as_string().find("/entertainment_configuration/") != std::string::npos &&
+                     request.get("body").as_string().find("\"" + action + "\"") != std::string::npos;
+        }
+        return count;
+    }
+
     static void SetUpTestSuite() {
         rig = std::make_unique<test::SessionSimRig>();
         started = rig->Start();
@@ -203,6 +218,40 @@ TEST_F(SyncSessionSim, ABridgeThatGoesAwayStopsTheSessionAndItResumesWhenTheBrid
 
     app->SetStreamingFromUser(false);
     EXPECT_TRUE(Until([] { return !rig->AreaStreamed(); }));
+}
+
+// The program stops its session while the bridge still holds the area's start, and counts itself
+// disconnected (the light API has reported the bridge lost, as its tear-down does; a wake's failed
+// connect leaves the same state). When the bridge carries out the start after all, the area gets its
+// stop at once: it is not left claimed with nothing streamed to it.
+TEST_F(SyncSessionSim, AStartCarriedOutAfterTheSessionWasStoppedIsFollowedByTheAreaStop) {
+    LaunchConnected("Video");
+    constexpr int kStartHeldMs = 3000;
+    ASSERT_EQ(rig->sim.control("POST", "/control/faults",
+                               R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*",)"
+                               R"("delay_ms":)" + std::to_string(kStartHeldMs) + R"(,"count":1})")
+                  .status,
+              200);
+    rig->sim.control("DELETE", "/control/requests");
+    app->SetStreamingFromUser(true);
+    ASSERT_TRUE(Until([] { return AreaRequests("start") == 1; })) << "the start did not reach the bridge";
+
+    const auto api = std::dynamic_pointer_cast<Qir::QirAPI>(app->GetCoreAccess()->GetQirAPI());
+    ASSERT_NE(api, nullptr);
+    api->EnqueueFeedback(qirstream::FeedbackMessage(
+        qirstream::FeedbackMessage::REQUEST_TYPE_INTERNAL, qirstream::FeedbackMessage::ID_BRIDGE_DISCONNECTED,
+        std::make_shared<qirstream::Bridge>(std::make_shared<qirstream::BridgeSettings>())));
+    ASSERT_TRUE(Until([&] { return !app->GetStreaming() && !app->GetConnected(); }));
+    ASSERT_TRUE(Until([] { return rig->AreaStreamed(); })) << "the bridge did not carry out the held start";
+
+    const auto carriedOut = std::chrono::steady_clock::now();
+    const bool stopped = Until([] { return AreaRequests("stop") > 0 && !rig->AreaStreamed(); }, 10s);
+    std::printf("%s %lld ms after the bridge carried out the start\n", stopped ? "the area was stopped" : "still claimed",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - carriedOut)
+                                           .count()));
+    EXPECT_TRUE(stopped) << rig->sim.control("GET", "/control/state").body;
+    EXPECT_FALSE(app->GetStreaming());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The area's start and stop through a shared area claim, against the bridge simulator holding
 // them: the bound that a quit sets from its own thread gives up a start in flight at once (the
-// stop follows, since the bridge may have started the area), and a stop at the bound's deadline,
-// which leaves the area noted as unreleased; the log tells how long such a stop waited.
+// stop follows, since the bridge may have started the area), a stop at the bound's deadline, and
+// the given-up start is kept for the stop the quit sends again when the bound ends; the log tells
+// how long a stop cut at the bound waited.
 
 #include "BridgeSimSupport.h"
 #include "common/log/LogSinkCapture.h"
@@ -74,14 +75,40 @@ TEST_F(AreaClaimTest, AStartHeldWhenTheBoundBeginsIsGivenUpAtOnceAndFollowedByTh
     EXPECT_FALSE(started.get());
     EXPECT_GE(std::chrono::steady_clock::now() - bound, std::chrono::seconds(AreaClaim::BoundSeconds) - 100ms);
     EXPECT_EQ(AreaRequests("stop"), 1);
-    ASSERT_NE(claim->Unreleased(), nullptr);
-    EXPECT_EQ(claim->Unreleased()->GetSelectedGroup(), bridge->GetSelectedGroup());
 
-    // Once the bridge answers again the area is released, and the claim forgets it.
+    // The bound has ended: the given-up start is handed out once, and its stop, sent again now,
+    // gets a few seconds of its own past the deadline.
     ASSERT_EQ(sim.Control("DELETE", "/control/faults"), 200);
-    claim->Lift();
-    EXPECT_TRUE(Starter().StopGroup(bridge->GetSelectedGroup()));
-    EXPECT_EQ(claim->Unreleased(), nullptr);
+    const auto givenUp = claim->AwaitBoundEndAfterGivenUpStart();
+    ASSERT_NE(givenUp, nullptr);
+    EXPECT_EQ(givenUp->GetSelectedGroup(), bridge->GetSelectedGroup());
+    EXPECT_EQ(claim->AwaitBoundEndAfterGivenUpStart(), nullptr);
+    EXPECT_TRUE(StreamStarter(givenUp, std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>()), claim)
+                    .StopGroup(givenUp->GetSelectedGroup()));
+    EXPECT_EQ(AreaRequests("stop"), 2);
+}
+
+// The bridge holds only the start, and answers the stop that follows it at once: the stop sent
+// again waits for the bound's end, when a start that the bridge carried out meanwhile is undone.
+TEST_F(AreaClaimTest, AfterAGivenUpStartTheStopIsSentAgainWhenTheBoundEnds) {
+    ASSERT_EQ(sim.Control("POST", "/control/faults",
+                          R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*","action":"hang",)"
+                          R"("count":1})"),
+              200);
+    auto started = std::async(std::launch::async, [this] { return Starter().Start(std::int32_t{0}); });
+    ASSERT_TRUE(corvane::test::Eventually([&] { return AreaRequests("start") == 1; }, 10s));
+    const auto bound = std::chrono::steady_clock::now();
+    ASSERT_TRUE(claim->Bound());
+    ASSERT_EQ(started.wait_for(3s), std::future_status::ready) << "the start was not given up at once";
+    EXPECT_FALSE(started.get());
+    EXPECT_EQ(AreaRequests("stop"), 1);
+
+    const auto givenUp = claim->AwaitBoundEndAfterGivenUpStart();
+    EXPECT_GE(std::chrono::steady_clock::now() - bound, std::chrono::seconds(AreaClaim::BoundSeconds) - 100ms);
+    ASSERT_NE(givenUp, nullptr);
+    EXPECT_TRUE(StreamStarter(givenUp, std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>()), claim)
+                    .StopGroup(givenUp->GetSelectedGroup()));
+    EXPECT_EQ(AreaRequests("stop"), 2);
 }
 
 TEST_F(AreaClaimTest, WhileBoundedAStartIsNotSentAndAStopAfterTheDeadlineNeither) {
@@ -93,9 +120,12 @@ TEST_F(AreaClaimTest, WhileBoundedAStartIsNotSentAndAStopAfterTheDeadlineNeither
     auto starter = Starter();
     starter.Stop();  // held until the deadline
     EXPECT_EQ(AreaRequests("stop"), 1);
-    EXPECT_NE(claim->Unreleased(), nullptr);
     starter.Stop();  // past the deadline: not sent
     EXPECT_EQ(AreaRequests("stop"), 1);
+    // No start was given up (none was sent): nothing to wait for at the bound's end.
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(claim->AwaitBoundEndAfterGivenUpStart(), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 100ms);
 }
 
 // The seconds that the first log line holding `prefix` gives right after it; -1 without one.
@@ -128,7 +158,6 @@ TEST_F(AreaClaimTest, AStopCutByAnAbortIsLoggedWithTheTimeItWaited) {
         SecondsAfter(log, "The entertainment area could not be released: the bridge did not answer within ");
     EXPECT_GT(logged, AreaClaim::BoundSeconds);
     EXPECT_LE(std::fabs(static_cast<double>(logged) - waited), 1.0) << "the stop waited " << waited << " s";
-    EXPECT_NE(claim->Unreleased(), nullptr);
 }
 
 }  // namespace

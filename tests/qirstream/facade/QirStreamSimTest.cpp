@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,84 @@ TEST_F(QirStreamSimTest, NextFacadeConnectsWithTheStoredKey) {
     EXPECT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();
     EXPECT_FALSE(Heard(FeedbackMessage::ID_PRESS_PUSH_LINK));
     EXPECT_EQ(facade->GetKnownBridges()->size(), 1u);
+}
+
+// The area requests with this action ("start" or "stop") that the simulator has received.
+int AreaRequests(const BridgeSimProcess& sim, const std::string& action)
+{
+    int count = 0;
+    for (const auto& request : support::JSONNode::parse(sim.control("GET", "/control/requests").body)) {
+        count += request.get("method").as_string() == "PUT" &&
+                 request.get("path").as_string().find("/entertainment_configuration/") != std::string::npos &&
+                 request.get("body").as_string().find("\"" + action + "\"") != std::string::npos;
+    }
+    return count;
+}
+
+// The user name of the application that streams to the area, empty when none does.
+std::string AreaOwner(const BridgeSimProcess& sim)
+{
+    const auto state = support::JSONNode::parse(sim.control("GET", "/control/state").body);
+    return state.get("areas").at(0).get("owner").as_string();
+}
+
+// A connect with the stored key reads the bridge in full and judges its area from that read alone:
+// reported active for this application (an earlier facade's session that ended without a stop
+// reaching the bridge), it gets its stop; reported active for another application, or free, it is
+// sent nothing.
+TEST_F(QirStreamSimTest, AConnectStopsOnlyTheAreaTheBridgeReportsClaimedForThisApplication) {
+    facade->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
+    ASSERT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();
+    const std::string user = facade->GetActiveBridge()->GetUser();
+    facade->ShutDown(false);
+    facade.reset();
+
+    struct Case {
+        const char* name;
+        std::string owner;  // of the area when the facade connects
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"claimed for this application", user, true},
+        {"claimed for another application", corvane::test::simUser, false},
+        {"free", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sim.control("POST", "/control/entertainment/200", R"({"owner":")" + c.owner + R"("})").status, 200);
+        ASSERT_EQ(sim.control("DELETE", "/control/requests").status, 200);
+        MakeFacade();
+        facade->ConnectToBridge();
+        ASSERT_TRUE(Heard(FeedbackMessage::ID_FINISH_RETRIEVING_READY_TO_START) ||
+                    Heard(FeedbackMessage::ID_FINISH_RETRIEVING_ACTION_REQUIRED))
+            << "the connect did not read the bridge";
+        EXPECT_EQ(AreaRequests(sim, "stop"), c.stopped ? 1 : 0);
+        EXPECT_EQ(AreaOwner(sim), c.stopped ? "" : c.owner);
+        EXPECT_FALSE(facade->IsBridgeStreaming());
+        facade->ShutDown(false);
+        facade.reset();
+        // The quit sends nothing either.
+        EXPECT_EQ(AreaRequests(sim, "stop"), c.stopped ? 1 : 0);
+    }
+}
+
+// The read of an activation asked for while this facade streams: its own area is streamed to, not
+// left claimed, so it is sent no stop and the frames go on.
+TEST_F(QirStreamSimTest, AReadWhileStreamingLeavesTheStreamedAreaAlone) {
+    ConnectAndActivate();
+    ASSERT_EQ(sim.control("DELETE", "/control/requests").status, 200);
+    const auto reads = [this] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::count(ids.begin(), ids.end(), FeedbackMessage::ID_FINISH_RETRIEVING_READY_TO_START);
+    };
+    const auto readsBefore = reads();
+    facade->Activate();
+    ASSERT_GT(reads(), readsBefore) << "the activation's read did not end";
+    EXPECT_EQ(AreaRequests(sim, "stop"), 0);
+    EXPECT_TRUE(AreaActive(sim));
+    EXPECT_TRUE(facade->IsBridgeStreaming());
+    const auto frames = FramesReceived(sim);
+    EXPECT_TRUE(Eventually([&] { return FramesReceived(sim) > frames; }));
 }
 
 // The facade and the simulator in a network namespace of the test's own, on whose loopback the

@@ -2,12 +2,73 @@
 
 #include "JsonText.h"
 
+#include <algorithm>
+#include <array>
+
 namespace bridgesim {
+
+namespace {
+
+enum class Kind { Text, Integer, Object, Any };
+
+struct Member {
+    const char* name;
+    Kind kind;
+};
+
+constexpr std::array<Member, 10> kMembers{{{"method", Kind::Text},
+                                           {"path", Kind::Text},
+                                           {"delay_ms", Kind::Integer},
+                                           {"status", Kind::Integer},
+                                           {"body", Kind::Any},
+                                           {"content_type", Kind::Text},
+                                           {"headers", Kind::Object},
+                                           {"action", Kind::Text},
+                                           {"first_bytes_ms", Kind::Integer},
+                                           {"count", Kind::Integer}}};
+
+bool HasKind(const rapidjson::Value& value, Kind kind) {
+    switch (kind) {
+    case Kind::Text:
+        return value.IsString();
+    case Kind::Integer:
+        return value.IsInt();
+    case Kind::Object:
+        return value.IsObject();
+    case Kind::Any:
+        return true;
+    }
+    return false;
+}
+
+// A member the simulator does not know, or one of the wrong type, would be passed over and leave
+// a fault other than the one asked for: both are refused, named in the error.
+bool CheckMembers(const rapidjson::Value& fault, std::string& error) {
+    for (const auto& entry : fault.GetObject()) {
+        const std::string name(entry.name.GetString(), entry.name.GetStringLength());
+        const auto known = std::find_if(kMembers.begin(), kMembers.end(),
+                                        [&](const Member& member) { return name == member.name; });
+        if (known == kMembers.end()) {
+            error = "unknown member \"" + name + "\"";
+            return false;
+        }
+        if (!HasKind(entry.value, known->kind)) {
+            error = "\"" + name + "\" has the wrong type";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<FaultInjector::Rule> FaultInjector::parse(const std::string& json, std::string& error) {
     rapidjson::Document d;
     if (!JsonText::parse(json, d) || !d.IsObject()) {
         error = "the fault is not a JSON object";
+        return std::nullopt;
+    }
+    if (!CheckMembers(d, error)) {
         return std::nullopt;
     }
     Rule rule;
