@@ -46,8 +46,8 @@ bool HasKind(const rapidjson::Value& value, Kind kind) {
 bool CheckMembers(const rapidjson::Value& fault, std::string& error) {
     for (const auto& entry : fault.GetObject()) {
         const std::string name(entry.name.GetString(), entry.name.GetStringLength());
-        const auto known = std::find_if(kMembers.begin(), kMembers.end(),
-                                        [&](const Member& member) { return name == member.name; });
+        const auto known =
+            std::find_if(kMembers.begin(), kMembers.end(), [&](const Member& member) { return name == member.name; });
         if (known == kMembers.end()) {
             error = "unknown member \"" + name + "\"";
             return false;
