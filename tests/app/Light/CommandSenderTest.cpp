@@ -191,7 +191,8 @@ TEST_F(CommandSenderTest, StopWhileAnsweredSendsToASlowBridgeButGivesUpWithoutAn
         EXPECT_LE(others, c.most);
         if (c.leftOn != unknown) {
             int on = 0;
-            for (const auto& light : sim.State().get("lights")) {
+            const auto state = sim.State();
+            for (const auto& light : state.get("lights")) {
                 on += light.get("on").as_bool() ? 1 : 0;
             }
             EXPECT_EQ(on, c.leftOn);
