@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace corvane::test {
@@ -38,6 +39,10 @@ struct FillCase {
     // The line of the scenes' bound that the fill reaches.
     const char* sceneLine;
 };
+
+void PrintTo(const FillCase& fillCase, std::ostream* out) {
+    *out << fillCase.name;
+}
 
 class ModelBoundsProgramTest : public ProgramMemoryTest, public ::testing::WithParamInterface<FillCase> {
 protected:

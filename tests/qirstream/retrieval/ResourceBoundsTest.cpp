@@ -344,6 +344,10 @@ struct FillCase {
     std::size_t scenes;
 };
 
+void PrintTo(const FillCase& fillCase, std::ostream* out) {
+    *out << fillCase.name;
+}
+
 class ResourceBoundsFillTest : public ResourceBoundsTest, public ::testing::WithParamInterface<FillCase> {};
 
 // Every resource names lamps, as a hostile bridge's would, and every device lists services to the
