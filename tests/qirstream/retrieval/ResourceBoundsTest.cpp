@@ -385,8 +385,8 @@ TEST_P(ResourceBoundsFillTest, EveryTypeFilledToItsBoundCostsLittleMemory) {
     };
     const std::shared_ptr<Bridge> live = RunWithStream("", [](const Bridge&, const std::string&) { return true; });
     ASSERT_TRUE(live);
-    // Some 400 MB of events: its ctest limit is 300 s.
-    ASSERT_TRUE(corvane::test::Eventually([&] { return sent.load(); }, std::chrono::seconds(150)));
+    // Some 400 MB of events, taken in in about 12 s on an idle machine.
+    ASSERT_TRUE(corvane::test::Eventually([&] { return sent.load(); }, std::chrono::seconds(100)));
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long long grown = after - before;
     std::cout << "[ memory   ] " << grown / (1024 * 1024) << " MB more after the fill, applied in " << seconds << " s"
