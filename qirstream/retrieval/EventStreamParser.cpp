@@ -1,6 +1,28 @@
 #include "qirstream/retrieval/EventStreamParser.h"
 
+#include <algorithm>
+
 namespace qirstream {
+
+EventStreamParser::LineEnds::LineEnds(const std::string& piece)
+    : piece(piece)
+    , lineFeed(piece.find('\n'))
+    , carriageReturn(piece.find('\r'))
+{
+}
+
+std::size_t EventStreamParser::LineEnds::From(std::size_t start)
+{
+    // Each kind of end is looked for again only once the lines have passed the one found: a piece
+    // of long lines, or of many lines with no carriage return at all, is read once.
+    if (lineFeed != std::string::npos && lineFeed < start) {
+        lineFeed = piece.find('\n', start);
+    }
+    if (carriageReturn != std::string::npos && carriageReturn < start) {
+        carriageReturn = piece.find('\r', start);
+    }
+    return std::min(lineFeed, carriageReturn);
+}
 
 EventStreamParser::EventStreamParser(std::size_t limit)
     : limit(limit)
@@ -19,8 +41,9 @@ std::vector<std::string> EventStreamParser::Append(const std::string& piece)
         start = 1;
     }
     afterCarriageReturn = false;
+    LineEnds ends(piece);
     while (start < piece.size()) {
-        const std::size_t end = piece.find_first_of("\r\n", start);
+        const std::size_t end = ends.From(start);
         if (end == std::string::npos) {
             partialLine.append(piece, start, std::string::npos);
             break;

@@ -33,6 +33,20 @@ public:
     std::size_t Pending() const { return partialLine.size() + eventData.size(); }
 
 private:
+    // Finds the ends of the lines of one piece, in order.
+    class LineEnds {
+    public:
+        explicit LineEnds(const std::string& piece);
+        // The first carriage return or line feed at or after `start`; npos when there is none.
+        std::size_t From(std::size_t start);
+
+    private:
+        const std::string& piece;
+        // The first of each at or after the last start; npos when none is left.
+        std::size_t lineFeed;
+        std::size_t carriageReturn;
+    };
+
     void TakeLine(const std::string& line, std::vector<std::string>& events);
 
     std::size_t limit;

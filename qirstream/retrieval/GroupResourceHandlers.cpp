@@ -68,6 +68,12 @@ std::shared_ptr<std::vector<std::shared_ptr<T>>> WithItem(const std::shared_ptr<
     return result;
 }
 
+std::size_t LampsOf(const ScenePtr& scene)
+{
+    const LightListPtr lights = scene ? scene->GetLights() : nullptr;
+    return lights ? lights->size() : 0;
+}
+
 template <class T>
 bool HoldsId(const std::shared_ptr<std::vector<std::shared_ptr<T>>>& list, const std::string& id)
 {
@@ -173,6 +179,13 @@ void GroupResourceHandlers::DeleteZone(const JSONNode& event)
 {
     const std::string id = event.get("id").as_string();
     Stores.zones.erase(id);
+    // The zone's scenes leave the model with it.
+    const ZonePtr zone = Scenes.FindZone(id);
+    if (const SceneListPtr scenes = zone ? zone->GetScenes() : nullptr) {
+        for (const ScenePtr& scene : *scenes) {
+            Stores.sceneLamps -= std::min(Stores.sceneLamps, LampsOf(scene));
+        }
+    }
     const auto bridge = Host.GetBridge();
     if (const ZoneListPtr zones = bridge ? bridge->GetZones() : nullptr) {
         bridge->SetZones(WithoutFirst(*zones, id));
@@ -198,12 +211,14 @@ void GroupResourceHandlers::AddScene(const JSONNode& resource)
     if (!Scenes.ParseScene(resource, scene)) {
         return;
     }
-    if (known) {
-        // Announced again, perhaps for another zone: it leaves the zone it was in.
-        const ZonePtr previous = Scenes.GetSceneZone(stored->second);
-        if (previous && previous != zone && previous->GetScene(id)) {
-            previous->SetScenes(WithoutFirst(*previous->GetScenes(), id));
-        }
+    // Announced again, perhaps for another zone: it leaves the zone it was in.
+    const ZonePtr previous = known ? Scenes.GetSceneZone(stored->second) : nullptr;
+    const ScenePtr replaced = previous ? previous->GetScene(id) : nullptr;
+    if (!AdmitSceneLamps(replaced, scene)) {
+        return;
+    }
+    if (replaced && previous != zone) {
+        previous->SetScenes(WithoutFirst(*previous->GetScenes(), id));
     }
     zone->SetScenes(WithItem(zone->GetScenes(), scene));
     if (Host.IsFeedbackEnabled()) {
@@ -224,7 +239,7 @@ void GroupResourceHandlers::UpdateScene(const JSONNode& event)
     }
     // Changed as a copy that then takes the scene's place.
     ScenePtr scene = std::make_shared<Scene>(*current);
-    if (!Scenes.ParseScene(event, scene)) {
+    if (!Scenes.ParseScene(event, scene) || !AdmitSceneLamps(current, scene)) {
         return;
     }
     zone->SetScenes(WithItem(zone->GetScenes(), scene));
@@ -242,13 +257,28 @@ void GroupResourceHandlers::DeleteScene(const JSONNode& event)
     const std::string id = event.get("id").as_string();
     const SceneListPtr before = zone->GetScenes();
     Stores.scenes.erase(id);
-    if (!before || !zone->GetScene(id)) {
+    const ScenePtr scene = before ? zone->GetScene(id) : nullptr;
+    if (!scene) {
         return;
     }
+    Stores.sceneLamps -= std::min(Stores.sceneLamps, LampsOf(scene));
     zone->SetScenes(WithoutFirst(*before, id));
     if (Host.IsFeedbackEnabled()) {
         Host.SendFeedback(FeedbackMessage::ID_ZONE_SCENELIST_UPDATED);
     }
+}
+
+bool GroupResourceHandlers::AdmitSceneLamps(const ScenePtr& replaced, const ScenePtr& scene)
+{
+    const std::size_t others = Stores.sceneLamps - std::min(Stores.sceneLamps, LampsOf(replaced));
+    const std::size_t lamps = LampsOf(scene);
+    // A scene that holds no more lamps than the one it replaces always fits.
+    if (lamps > LampsOf(replaced) &&
+        !Stores.limits.AdmitLamps("scene", others, lamps, ResourceLimits::MaxSceneLamps)) {
+        return false;
+    }
+    Stores.sceneLamps = others + lamps;
+    return true;
 }
 
 void GroupResourceHandlers::AddEntertainmentConfiguration(const JSONNode& resource)
@@ -366,7 +396,7 @@ bool GroupResourceHandlers::ParseStreamProxy(const JSONNode& resource, Group& gr
     if (deviceId.empty()) {
         return false;
     }
-    const JSONNode& device = Stores.devices.at(deviceId);
+    const JSONNode& device = *Stores.devices.Find(deviceId);
     auto connectivity = Stores.zigbeeConnectivities.find(Nodes.GetServiceIdOfDevice(deviceId, "zigbee_connectivity"));
     if (device.contains("metadata") && device.contains("product_data") &&
         connectivity != Stores.zigbeeConnectivities.end() && connectivity->second.contains("status")) {
@@ -388,11 +418,11 @@ bool GroupResourceHandlers::ParseLocations(const JSONNode& resource, Group& grou
     if (serviceLocations.is_container()) {
         for (const JSONNode& location : serviceLocations) {
             const std::string lightId = Nodes.GetLightIdByServiceId(location.get("service").get("rid").as_string());
-            JSONNode stored;
-            if (!Nodes.GetLightNodeById(lightId, stored)) {
+            const JSONNode* stored = Nodes.GetLightNodeById(lightId);
+            if (!stored) {
                 continue;
             }
-            LightPtr light = Nodes.ParseLight(stored);
+            LightPtr light = Nodes.ParseLight(*stored);
             if (location.contains("positions")) {
                 light->SetPosition(ReadPosition(location.get("positions").at(0)));
             } else if (location.contains("position")) {

@@ -42,6 +42,10 @@ public:
     GroupPtr FindGroupById(const std::string& id) const;
 
 private:
+    // True, with the scenes' lamps counted anew, when `scene` may take the place of `replaced` (none
+    // for a new scene) within the lamps the scenes keep together.
+    bool AdmitSceneLamps(const ScenePtr& replaced, const ScenePtr& scene);
+
     ResourceStores& Stores;
     IResourceHandlerHost& Host;
     bool ActivationOverride;

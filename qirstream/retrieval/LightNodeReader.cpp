@@ -26,15 +26,14 @@ LightNodeReader::LightNodeReader(const ResourceStores& stores)
 {
 }
 
-bool LightNodeReader::GetLightNodeById(const std::string& id, JSONNode& out) const
+const JSONNode* LightNodeReader::GetLightNodeById(const std::string& id) const
 {
     auto found = Stores.lights.find(id);
     if (found == Stores.lights.end()) {
         Log::instance << Component::Wrapper << Level::Warning << "GetLightNodeById: light not found: " << id << endl;
-        return false;
+        return nullptr;
     }
-    out = found->second;
-    return true;
+    return &found->second;
 }
 
 LightPtr LightNodeReader::ParseLight(const JSONNode& resource) const
@@ -96,15 +95,12 @@ LightPtr LightNodeReader::ParseLight(const JSONNode& resource) const
 
 std::string LightNodeReader::GetModelOfLight(const std::string& lightId) const
 {
-    for (const auto& [deviceId, device] : Stores.devices) {
-        for (const JSONNode& service : ElementsOf(device.get("services"))) {
-            if (service.get("rid") == lightId) {
-                const JSONNode& productData = device.get("product_data");
-                return productData.contains("model_id") ? productData.get("model_id").as_string() : "unknown";
-            }
-        }
+    const JSONNode* device = Stores.devices.Find(Stores.devices.DeviceOf(lightId));
+    if (!device) {
+        return {};
     }
-    return {};
+    const JSONNode& productData = device->get("product_data");
+    return productData.contains("model_id") ? productData.get("model_id").as_string() : "unknown";
 }
 
 bool LightNodeReader::IsLightReachable(const std::string& lightId) const
@@ -162,14 +158,7 @@ std::string LightNodeReader::ParseIdV1(const JSONNode& resource)
 
 std::string LightNodeReader::GetDeviceIdByServiceId(const std::string& serviceId) const
 {
-    for (const auto& [deviceId, device] : Stores.devices) {
-        for (const JSONNode& service : ElementsOf(device.get("services"))) {
-            if (service.get("rid") == serviceId) {
-                return deviceId;
-            }
-        }
-    }
-    return {};
+    return Stores.devices.DeviceOf(serviceId);
 }
 
 std::string LightNodeReader::GetServiceIdOfDevice(const std::string& deviceId, const std::string& serviceType) const
@@ -177,11 +166,11 @@ std::string LightNodeReader::GetServiceIdOfDevice(const std::string& deviceId, c
     if (deviceId.empty()) {
         return {};
     }
-    auto found = Stores.devices.find(deviceId);
-    if (found == Stores.devices.end()) {
+    const JSONNode* device = Stores.devices.Find(deviceId);
+    if (!device) {
         return {};
     }
-    for (const JSONNode& service : ElementsOf(found->second.get("services"))) {
+    for (const JSONNode& service : ElementsOf(device->get("services"))) {
         if (service.get("rtype") == serviceType) {
             return service.get("rid").as_string();
         }

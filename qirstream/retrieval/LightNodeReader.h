@@ -16,8 +16,8 @@ class LightNodeReader {
 public:
     explicit LightNodeReader(const ResourceStores& stores);
 
-    // Copies the stored light to `out`; false (with a warning) when unknown.
-    bool GetLightNodeById(const std::string& id, support::JSONNode& out) const;
+    // The stored light, valid until the stores change; nullptr (with a warning) when unknown.
+    const support::JSONNode* GetLightNodeById(const std::string& id) const;
     LightPtr ParseLight(const support::JSONNode& light) const;
 
     std::string GetDeviceIdByServiceId(const std::string& serviceId) const;

@@ -93,21 +93,21 @@ void LightResourceHandlers::AddDevice(const JSONNode& device)
         return;
     }
     if ((ListsService(device, "light") || ListsService(device, "bridge")) &&
-        Admit(Stores.devices, id, "device", ResourceLimits::MaxDevices)) {
-        Stores.devices[id] = device;
+        Admit(Stores.devices.Devices(), id, "device", ResourceLimits::MaxDevices)) {
+        Stores.devices.Put(id, device);
     }
 }
 
 void LightResourceHandlers::UpdateDevice(const JSONNode& event)
 {
     const std::string id = event.get("id").as_string();
-    auto stored = Stores.devices.find(id);
-    if (stored == Stores.devices.end()) {
+    const JSONNode* stored = Stores.devices.Find(id);
+    if (!stored) {
         Log::instance << Component::Wrapper << Level::Warning << "UpdateDevice: device not found: " << id << endl;
         return;
     }
     std::string kind;
-    for (const JSONNode& service : stored->second.get("services")) {
+    for (const JSONNode& service : stored->get("services")) {
         if (service.get("rtype") == "bridge" || service.get("rtype") == "light") {
             kind = service.get("rtype").as_string();
             break;
@@ -121,7 +121,9 @@ void LightResourceHandlers::UpdateDevice(const JSONNode& event)
     if (kind == "bridge") {
         if (bridge && name != bridge->GetName()) {
             bridge->SetName(name);
-            SetMember(MemberObject(stored->second, "metadata"), "name", JSONNode::make_string("", name));
+            JSONNode renamed = *stored;
+            SetMember(MemberObject(renamed, "metadata"), "name", JSONNode::make_string("", name));
+            Stores.devices.Put(id, std::move(renamed));
             Host.SendFeedback(FeedbackMessage::ID_BRIDGE_CHANGED);
         }
     } else if (kind == "light") {
@@ -133,7 +135,7 @@ void LightResourceHandlers::UpdateDevice(const JSONNode& event)
 
 void LightResourceHandlers::DeleteDevice(const JSONNode& device)
 {
-    Stores.devices.erase(device.get("id").as_string());
+    Stores.devices.Erase(device.get("id").as_string());
 }
 
 void LightResourceHandlers::AddZigbeeConnectivity(const JSONNode& connectivity)
@@ -187,7 +189,7 @@ void LightResourceHandlers::AddBridge(const JSONNode& resource)
     if (deviceId.empty() || !bridge) {
         return;
     }
-    const JSONNode& device = Stores.devices.at(deviceId);
+    const JSONNode& device = *Stores.devices.Find(deviceId);
     if (device.contains("metadata")) {
         bridge->SetName(device.get("metadata").get("name").as_string());
     }

@@ -31,7 +31,9 @@ bool ResourceLimits::Trim(JSONNode& resource, const std::string& type)
     }
     ResourceShape::Cut cut;
     shape->Trim(resource, cut);
-    Count(Bound::ListEntries, type, cut.listEntries, ResourceShape::MaxListEntries);
+    for (const auto& [limit, count] : cut.listEntries) {
+        Count(Bound::ListEntries, type, count, limit);
+    }
     return true;
 }
 
@@ -44,14 +46,21 @@ bool ResourceLimits::Admit(const std::string& type, std::size_t held, std::size_
     return false;
 }
 
+bool ResourceLimits::AdmitLamps(const std::string& type, std::size_t held, std::size_t lamps, std::size_t limit)
+{
+    if (lamps <= limit && held <= limit - lamps) {
+        return true;
+    }
+    Count(Bound::Lamps, type, 1, limit);
+    return false;
+}
+
 void ResourceLimits::Count(Bound bound, const std::string& type, std::size_t count, std::size_t limit)
 {
     if (count == 0) {
         return;
     }
-    Tally& tally = Tallies[{bound, type}];
-    tally.count += count;
-    tally.limit = limit;
+    Tallies[{bound, type, limit}].count += count;
 }
 
 void ResourceLimits::ReportLeftOut(std::chrono::steady_clock::time_point now)
@@ -60,30 +69,34 @@ void ResourceLimits::ReportLeftOut(std::chrono::steady_clock::time_point now)
         if (tally.count == 0 || (tally.lastLine && now - *tally.lastLine < ReportInterval)) {
             continue;
         }
-        WriteLine(key.first, key.second, tally, now);
+        const auto& [bound, type, limit] = key;
+        WriteLine(bound, type, limit, tally, now);
         tally.count = 0;
         tally.lastLine = now;
     }
 }
 
-void ResourceLimits::WriteLine(Bound bound, const std::string& type, const Tally& tally,
+void ResourceLimits::WriteLine(Bound bound, const std::string& type, std::size_t limit, const Tally& tally,
                                std::chrono::steady_clock::time_point now)
 {
     Log& line = Log::instance << Component::Wrapper << Level::Warning << static_cast<long long>(tally.count) << " "
                               << type;
-    const auto limit = static_cast<long long>(tally.limit);
+    const auto most = static_cast<long long>(limit);
     switch (bound) {
     case Bound::Count:
-        line << " resources left out: the model keeps at most " << limit;
+        line << " resources left out: the model keeps at most " << most;
+        break;
+    case Bound::Lamps:
+        line << " resources left out: together they keep at most " << most << " lamps";
         break;
     case Bound::Size:
-        line << " resources left out: larger than " << limit << " bytes";
+        line << " resources left out: larger than " << most << " bytes";
         break;
     case Bound::UnknownMember:
-        line << " members that are not read dropped: larger than " << limit << " bytes";
+        line << " members that are not read dropped: larger than " << most << " bytes";
         break;
     case Bound::ListEntries:
-        line << " list entries left out: a list keeps at most " << limit << " entries";
+        line << " list entries left out: a list keeps at most " << most << " entries";
         break;
     }
     // After the first line, a line counts what came since the one before.

@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
+#include <tuple>
 
 namespace qirstream {
 
@@ -26,6 +26,10 @@ public:
     static constexpr std::size_t MaxZones = 512;
     static constexpr std::size_t MaxEntertainmentConfigurations = 256;
     static constexpr std::size_t MaxScenes = 2048;
+    // Each lamp of a scene is a light of its own in the model. A bridge's few hundred scenes act on
+    // a few dozen lamps each at most; scenes at their bound with every list full would hold 2048
+    // times 128 lamps, some 260 MB.
+    static constexpr std::size_t MaxSceneLamps = 32768;
     // A member no handler reads that is larger than this (as written) is counted for the log when
     // it is dropped; smaller ones are dropped without a word (a bridge sends many).
     static constexpr std::size_t MaxUnknownMemberBytes = 1024;
@@ -41,23 +45,26 @@ public:
     // True when one more resource of `type` fits beside the `held` ones; otherwise it is counted
     // as left out.
     bool Admit(const std::string& type, std::size_t held, std::size_t limit);
+    // True when a resource of `type` with `lamps` fits beside the `held` lamps of the others of its
+    // type; otherwise it is counted as left out.
+    bool AdmitLamps(const std::string& type, std::size_t held, std::size_t lamps, std::size_t limit);
     // A log line for each type and bound that left something out since its last line, unless
     // that line was written less than ReportInterval ago: those counts wait for a later call.
     void ReportLeftOut(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 private:
-    enum class Bound { Count, Size, UnknownMember, ListEntries };
+    enum class Bound { Count, Lamps, Size, UnknownMember, ListEntries };
     struct Tally {
         std::size_t count = 0;
-        std::size_t limit = 0;
         std::optional<std::chrono::steady_clock::time_point> lastLine;
     };
 
     void Count(Bound bound, const std::string& type, std::size_t count, std::size_t limit);
-    static void WriteLine(Bound bound, const std::string& type, const Tally& tally,
+    static void WriteLine(Bound bound, const std::string& type, std::size_t limit, const Tally& tally,
                           std::chrono::steady_clock::time_point now);
 
-    std::map<std::pair<Bound, std::string>, Tally> Tallies;
+    // By bound, type and limit: the lists of a type keep different numbers of entries.
+    std::map<std::tuple<Bound, std::string, std::size_t>, Tally> Tallies;
 };
 
 } // namespace qirstream

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <string>
 
 namespace qirstream {
 
@@ -9,30 +10,44 @@ using support::JSONNode;
 
 namespace {
 
+// A list of at most `entries` entries.
+std::string Entries(std::size_t entries)
+{
+    return "[" + std::to_string(entries) + "]";
+}
+
 // Every type: the handlers find a resource by "id", bucket it by "type", and take the version 1
 // id where there is one.
 const std::map<std::string_view, ResourceShape>& ReadShapes()
 {
-    static const std::map<std::string_view, ResourceShape> shapes = {
-        {"device", ResourceShape("id type id_v1 metadata{name} product_data{model_id} services[]{rid rtype}")},
-        {"zigbee_connectivity", ResourceShape("id type id_v1 status")},
-        {"entertainment", ResourceShape("id type id_v1 max_streams")},
-        {"bridge", ResourceShape("id type id_v1 bridge_id")},
-        {"light", ResourceShape("id type id_v1 metadata{name archetype} on{on} dimming{brightness} color{xy{x y}} "
-                                "gradient{points_capable points[]{color{xy{x y}}}} dynamics{status status_values[]}")},
-        {"zone", ResourceShape("id type id_v1 metadata{name archetype} children[]{rid rtype} services[]{rid rtype} "
-                               "grouped_services[]{rid rtype}")},
-        {"entertainment_configuration",
-         ResourceShape("id type id_v1 metadata{name} name configuration_type status active_streamer{rid} "
-                       "stream_proxy{mode node{rid}} "
-                       "locations{service_locations[]{service{rid} positions[1]{x y z} position{x y z}}} "
-                       "channels[]{channel_id position{x y z} members[]{service{rid}}}")},
-        // Of the palette's lists only whether each has an entry is read.
-        {"scene", ResourceShape("id type id_v1 metadata{name image{rid}} group{rid rtype} "
-                                "actions[]{target{rid rtype} action{on{on} dimming{brightness} color{xy{x y}} "
-                                "color_temperature{mirek} gradient{points_capable points[]{color{xy{x y}}}}}} "
-                                "palette{color[1] color_temperature[1] brightness[1]}")},
-    };
+    static const std::map<std::string_view, ResourceShape> shapes = [] {
+        const std::string services = Entries(ResourceShape::MaxServices) + "{rid rtype}";
+        const std::string gradient =
+            "gradient{points_capable points" + Entries(ResourceShape::MaxGradientPoints) + "{color{xy{x y}}}}";
+        const std::string area = Entries(ResourceShape::MaxAreaEntries);
+        return std::map<std::string_view, ResourceShape>{
+            {"device", ResourceShape("id type id_v1 metadata{name} product_data{model_id} services" + services)},
+            {"zigbee_connectivity", ResourceShape("id type id_v1 status")},
+            {"entertainment", ResourceShape("id type id_v1 max_streams")},
+            {"bridge", ResourceShape("id type id_v1 bridge_id")},
+            {"light", ResourceShape("id type id_v1 metadata{name archetype} on{on} dimming{brightness} "
+                                    "color{xy{x y}} " +
+                                    gradient + " dynamics{status status_values[]}")},
+            {"zone", ResourceShape("id type id_v1 metadata{name archetype} children" +
+                                   Entries(ResourceShape::MaxZoneLamps) + "{rid rtype} services" + services +
+                                   " grouped_services" + services)},
+            {"entertainment_configuration",
+             ResourceShape("id type id_v1 metadata{name} name configuration_type status active_streamer{rid} "
+                           "stream_proxy{mode node{rid}} locations{service_locations" +
+                           area + "{service{rid} positions[1]{x y z} position{x y z}}} channels" + area +
+                           "{channel_id position{x y z} members" + area + "{service{rid}}}")},
+            // Of the palette's lists only whether each has an entry is read.
+            {"scene", ResourceShape("id type id_v1 metadata{name image{rid}} group{rid rtype} "
+                                    "actions[]{target{rid rtype} action{on{on} dimming{brightness} color{xy{x y}} "
+                                    "color_temperature{mirek} " +
+                                    gradient + "}} palette{color[1] color_temperature[1] brightness[1]}")},
+        };
+    }();
     return shapes;
 }
 
@@ -96,12 +111,8 @@ void ResourceShape::ParseMembers(std::string_view text, std::size_t& at)
         while (at < text.size() && IsNameCharacter(text[at])) {
             member.name += text[at++];
         }
-        if (text.substr(at, 2) == "[]") {
-            member.maxEntries = MaxListEntries;
-            at += 2;
-        } else if (text.substr(at, 3) == "[1]") {
-            member.maxEntries = 1;
-            at += 3;
+        if (at < text.size() && text[at] == '[') {
+            member.maxEntries = ParseEntries(text, ++at);
         }
         if (at < text.size() && text[at] == '{') {
             member.shape.ParseMembers(text, ++at);
@@ -115,6 +126,19 @@ void ResourceShape::ParseMembers(std::string_view text, std::size_t& at)
         }
         Members.push_back(std::move(member));
     }
+}
+
+std::size_t ResourceShape::ParseEntries(std::string_view text, std::size_t& at)
+{
+    std::size_t entries = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        entries = entries * 10 + static_cast<std::size_t>(text[at] - '0');
+    }
+    if (at >= text.size() || text[at] != ']') {
+        throw std::invalid_argument("unbalanced resource shape: " + std::string(text));
+    }
+    ++at;
+    return entries == 0 ? MaxListEntries : entries;
 }
 
 bool ResourceShape::Reads(std::string_view member) const
@@ -172,7 +196,7 @@ void ResourceShape::TrimList(JSONNode& list, std::size_t maxEntries, Cut& cut) c
     if (entries.size() > maxEntries) {
         // Past the first entry of a list of which only the first is read, nothing is lost.
         if (maxEntries > 1) {
-            cut.listEntries += entries.size() - maxEntries;
+            cut.listEntries[maxEntries] += entries.size() - maxEntries;
         }
         entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(maxEntries), entries.end());
         entries.shrink_to_fit();

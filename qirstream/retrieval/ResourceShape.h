@@ -3,6 +3,7 @@
 #include "support/json/JSONNode.h"
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,18 +17,28 @@ namespace qirstream {
 // nest thousands of tiny ones inside a member that is read.
 //
 // A shape is written as text: "name" reads a value, "name{...}" the listed members of an object,
-// "name[]{...}" a list of such entries (up to MaxListEntries), "name[1]{...}" only the first entry
+// "name[]{...}" a list of such entries (up to MaxListEntries), "name[N]{...}" the first N entries
 // of a list.
 class ResourceShape {
 public:
-    // Entries kept of a list whose every entry is read: well above the lights a bridge holds (the
-    // lists name lights, services or points), so that a list no bridge sends cannot make the model
+    // Entries kept of a list whose every entry is read, unless the list has a bound of its own: well
+    // above what such a list of a bridge holds, so that a list no bridge sends cannot make the model
     // hold thousands of entries.
     static constexpr std::size_t MaxListEntries = 128;
+    // Lists of which each entry becomes a part of the model many times over (a lamp is a light of
+    // its own in every zone, scene and area that names it, with its gradient's colours) keep what
+    // bridges hold with room to spare: a device lists about ten services and a zone its grouped
+    // light; a gradient lamp shows up to five points; a zone groups lamps of the bridge's some 50;
+    // an area holds at most 20 lamps and channels.
+    static constexpr std::size_t MaxServices = 32;
+    static constexpr std::size_t MaxGradientPoints = 8;
+    static constexpr std::size_t MaxZoneLamps = 64;
+    static constexpr std::size_t MaxAreaEntries = 32;
 
-    // What was cut from one resource that no bridge would send.
+    // What was cut from one resource that no bridge would send: the entries left out of lists, by
+    // the entries the list keeps.
     struct Cut {
-        std::size_t listEntries = 0;
+        std::map<std::size_t, std::size_t> listEntries;
     };
 
     // The shape of what is read of a resource of the type; nullptr for a type nothing reads.
@@ -51,6 +62,8 @@ private:
     ResourceShape() = default;
     // Reads members up to the closing brace (or the end of the text).
     void ParseMembers(std::string_view text, std::size_t& at);
+    // Reads the entries of a list, from after its opening bracket to after its closing one.
+    static std::size_t ParseEntries(std::string_view text, std::size_t& at);
     const Member* Find(std::string_view name) const;
     void TrimList(support::JSONNode& list, std::size_t maxEntries, Cut& cut) const;
 

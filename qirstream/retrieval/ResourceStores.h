@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qirstream/retrieval/DeviceStore.h"
 #include "qirstream/retrieval/ResourceLimits.h"
 #include "support/json/JSONNode.h"
 
@@ -8,14 +9,14 @@
 
 namespace qirstream {
 
-using ResourceMap = std::unordered_map<std::string, support::JSONNode>;
+using ResourceMap = DeviceStore::Map;
 
 // The version 2 resources a retrieval keeps, each as the bridge sent it (and
 // as later events changed it), keyed by the resource's "id".
 struct ResourceStores {
     ResourceMap lights;
     ResourceMap zigbeeConnectivities;
-    ResourceMap devices;
+    DeviceStore devices;
     ResourceMap zones;
     ResourceMap entertainments;
     ResourceMap scenes;
@@ -24,16 +25,19 @@ struct ResourceStores {
     support::JSONNode bridgeResource = support::JSONNode::make_object();
     // What was left out for the per-type bounds, until it is logged.
     ResourceLimits limits;
+    // The lamps that the scenes of the model hold together.
+    std::size_t sceneLamps = 0;
 
     void Clear()
     {
         lights.clear();
         zigbeeConnectivities.clear();
-        devices.clear();
+        devices.Clear();
         zones.clear();
         entertainments.clear();
         scenes.clear();
         whitelist = support::JSONNode::make_object();
+        sceneLamps = 0;
     }
 };
 

@@ -98,11 +98,11 @@ LightPtr SceneParser::ParseActionLight(const JSONNode& element) const
     if (!(target.get("rtype") == "light") || target.get("rid").type() != support::JSONType::String) {
         return {};
     }
-    JSONNode stored;
-    if (!Nodes.GetLightNodeById(target.get("rid").as_string(), stored)) {
+    const JSONNode* stored = Nodes.GetLightNodeById(target.get("rid").as_string());
+    if (!stored) {
         return {};
     }
-    LightPtr light = Nodes.ParseLight(stored);
+    LightPtr light = Nodes.ParseLight(*stored);
 
     const JSONNode& action = element.get("action");
     const double brightness = action.contains("dimming") ? action.get("dimming").get("brightness").as_float() : 0.0;
@@ -140,9 +140,8 @@ bool SceneParser::ParseChildLights(const JSONNode& zone, LightList& lights) cons
         if (!(member.get("rtype") == "light")) {
             continue;
         }
-        JSONNode stored;
-        if (Nodes.GetLightNodeById(member.get("rid").as_string(), stored)) {
-            lights.push_back(Nodes.ParseLight(stored));
+        if (const JSONNode* stored = Nodes.GetLightNodeById(member.get("rid").as_string())) {
+            lights.push_back(Nodes.ParseLight(*stored));
         }
     }
     return true;

@@ -45,6 +45,10 @@ TEST(EventStreamParserTest, CutsEventsByTheirFraming)
         {"an event without its empty line takes the next one in",
             {"id: 1\ndata: junk\ndata: more\n", "id: 2\ndata: [6]\n\n"}, {"junk\nmore\n[6]"}},
         {"an id line before any data ends nothing", {"id: 1\nid: 2\ndata: [7]\n\n"}, {"[7]"}},
+        {"line feeds, then a carriage return far behind them",
+            {"data: [1]\n\ndata: [2]\n\ndata: [3]\r\n\r\n"}, {"[1]", "[2]", "[3]"}},
+        {"carriage returns, then line feeds only", {"data: [1]\r\rdata: [2]\n\ndata: [3]\n\n"}, {"[1]", "[2]", "[3]"}},
+        {"each line its own end", {"data: [1,\rdata: 2,\ndata: 3]\r\n\n"}, {"[1,\n2,\n3]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,8 +11,8 @@ class LightNodeReaderTest : public ::testing::Test {
 protected:
     void AddDevice(const std::string& id, const std::string& productData, const std::string& services)
     {
-        stores.devices[id] = JSONNode::parse(
-            R"({"id": ")" + id + R"(", "product_data": )" + productData + R"(, "services": )" + services + "}");
+        stores.devices.Put(id, JSONNode::parse(
+            R"({"id": ")" + id + R"(", "product_data": )" + productData + R"(, "services": )" + services + "}"));
     }
 
     ResourceStores stores;
@@ -119,14 +119,12 @@ TEST_F(LightNodeReaderTest, ServiceLinksGoThroughTheDevice)
     EXPECT_EQ(reader.GetServiceIdOfDevice("d1", "button"), "");
 
     JSONNode out = JSONNode::make_object();
-    EXPECT_TRUE(reader.GetEntertainmentNodeOfDevice("entertainment", stores.devices.at("d1"), out));
+    EXPECT_TRUE(reader.GetEntertainmentNodeOfDevice("entertainment", *stores.devices.Find("d1"), out));
     EXPECT_EQ(out.get("max_streams").as_int(), 2);
-    EXPECT_FALSE(reader.GetEntertainmentNodeOfDevice("bridge", stores.devices.at("d1"), out));
+    EXPECT_FALSE(reader.GetEntertainmentNodeOfDevice("bridge", *stores.devices.Find("d1"), out));
     EXPECT_FALSE(reader.GetEntertainmentNodeOfDevice("entertainment", JSONNode::parse(R"({"services": {}})"), out));
 
-    JSONNode kept = JSONNode::parse(R"({"kept": true})");
-    EXPECT_FALSE(reader.GetLightNodeById("nope", kept));
-    EXPECT_TRUE(kept.get("kept").as_bool());
+    EXPECT_EQ(reader.GetLightNodeById("nope"), nullptr);
 }
 
 LightPtr MakeLight(bool reachable, bool on, double brightness)

@@ -10,6 +10,7 @@
 
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
 #include "qirstream/retrieval/ResourceLimits.h"
+#include "qirstream/retrieval/ResourceShape.h"
 #include "support/log/Log.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -331,19 +333,44 @@ long long ResidentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-TEST_F(ResourceBoundsTest, EveryTypeFilledWithResourcesOfTinyNestedMembersCostsLittleMemory) {
+struct FillCase {
+    const char* name;
+    corvane::test::BoundsFillMessages::Filler filler;
+    // The lamps each zone, area (its locations and its channels) and scene keeps.
+    std::size_t zoneLamps;
+    std::size_t areaLamps;
+    std::size_t sceneLamps;
+    // The scenes kept within the lamps the scenes keep together.
+    std::size_t scenes;
+};
+
+void PrintTo(const FillCase& fillCase, std::ostream* out) {
+    *out << fillCase.name;
+}
+
+class ResourceBoundsFillTest : public ResourceBoundsTest, public ::testing::WithParamInterface<FillCase> {};
+
+// Every resource names lamps, as a hostile bridge's would, and every device lists services to the
+// bound, its lamp's last: each lookup of a lamp's device is made against the whole fill. Its lists
+// hold what the model keeps of them.
+TEST_P(ResourceBoundsFillTest, EveryTypeFilledToItsBoundCostsLittleMemory) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' shadow memory and quarantine grow with every allocation";
 #endif
+    const FillCase& fillCase = GetParam();
     // Beside the retrieval's lamp l0 and zone z0, whose are the scenes.
+    const std::size_t lamps = ResourceLimits::MaxLights - 1;
     corvane::test::BoundsFillMessages fill({ResourceLimits::MaxDevices, ResourceLimits::MaxZigbeeConnectivities,
-                                            ResourceLimits::MaxEntertainments, ResourceLimits::MaxLights - 1,
-                                            ResourceLimits::MaxZones - 1, ResourceLimits::MaxEntertainmentConfigurations,
-                                            ResourceLimits::MaxScenes},
-                                           "z0", ResourceLimits::MaxResourceBytes - 512);
+                                            ResourceLimits::MaxEntertainments, lamps, ResourceLimits::MaxZones - 1,
+                                            ResourceLimits::MaxEntertainmentConfigurations, ResourceLimits::MaxScenes},
+                                           {ResourceShape::MaxServices, ResourceShape::MaxGradientPoints,
+                                            ResourceShape::MaxZoneLamps, ResourceShape::MaxListEntries,
+                                            ResourceShape::MaxAreaEntries, ResourceShape::MaxListEntries},
+                                           "z0", ResourceLimits::MaxResourceBytes - 512, fillCase.filler);
     std::atomic<long long> before{0};
     std::atomic<long long> after{0};
     std::atomic<bool> sent{false};
+    const auto start = std::chrono::steady_clock::now();
     client->next = [&]() {
         if (before == 0) {
             before = ResidentBytes();
@@ -358,23 +385,56 @@ TEST_F(ResourceBoundsTest, EveryTypeFilledWithResourcesOfTinyNestedMembersCostsL
     };
     const std::shared_ptr<Bridge> live = RunWithStream("", [](const Bridge&, const std::string&) { return true; });
     ASSERT_TRUE(live);
-    // Some 400 MB of events: its ctest limit is 300 s.
-    ASSERT_TRUE(corvane::test::Eventually([&] { return sent.load(); }, std::chrono::seconds(150)));
-    // The fill took effect: every type is held to its bound, the lamps and their links with it.
-    EXPECT_EQ(live->GetZones()->size(), ResourceLimits::MaxZones);
-    EXPECT_EQ(live->GetGroups()->size(), ResourceLimits::MaxEntertainmentConfigurations);
-    EXPECT_EQ(ScenesHeld(*live), ResourceLimits::MaxScenes);
-    const LightListPtr zoneLights = live->FindZone("z7")->GetPhysicalLights();
-    ASSERT_EQ(zoneLights->size(), 1u);
-    EXPECT_TRUE(zoneLights->front()->IsReachable());
-    EXPECT_EQ(live->FindGroup("a7")->GetPhysicalLights()->size(), 1u);
-    EXPECT_EQ(live->FindGroup("a7")->GetChannelToPhysicalLightsMap()->at("0"), std::vector<std::string>{"l7"});
-    EXPECT_EQ(live->FindZone("z0")->GetScene("s7")->GetLights()->size(), 1u);
+    // Some 400 MB of events, taken in in about 12 s on an idle machine.
+    ASSERT_TRUE(corvane::test::Eventually([&] { return sent.load(); }, std::chrono::seconds(100)));
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long long grown = after - before;
-    std::cout << "[ memory   ] " << grown / (1024 * 1024) << " MB more after the fill" << std::endl;
+    std::cout << "[ memory   ] " << grown / (1024 * 1024) << " MB more after the fill, applied in " << seconds << " s"
+              << std::endl;
     EXPECT_LT(grown, 200LL * 1024 * 1024) << before / (1024 * 1024) << " MB before the fill, "
                                           << after / (1024 * 1024) << " MB after";
+    // The fill took effect: every type is held to its bound, the lamps and their links with it,
+    // in the last of each type as in the first.
+    EXPECT_EQ(live->GetZones()->size(), ResourceLimits::MaxZones);
+    EXPECT_EQ(live->GetGroups()->size(), ResourceLimits::MaxEntertainmentConfigurations);
+    EXPECT_EQ(ScenesHeld(*live), fillCase.scenes);
+    if (fillCase.scenes < ResourceLimits::MaxScenes) {
+        EXPECT_NE(warnings.Text().find("scene resources left out: together they keep at most 32768 lamps"),
+                  std::string::npos)
+            << warnings.Text();
+    }
+    for (const std::size_t n : {std::size_t{1}, ResourceLimits::MaxZones - 1}) {
+        const LightListPtr zoneLights = live->FindZone("z" + std::to_string(n))->GetPhysicalLights();
+        ASSERT_EQ(zoneLights->size(), fillCase.zoneLamps) << "z" << n;
+        EXPECT_EQ(zoneLights->front()->GetId(), "l" + std::to_string((n - 1) % lamps + 1));
+        EXPECT_TRUE(zoneLights->front()->IsReachable());
+        EXPECT_EQ(zoneLights->front()->GetModel(), "LCT015");
+    }
+    for (const std::size_t n : {std::size_t{1}, ResourceLimits::MaxEntertainmentConfigurations}) {
+        const GroupPtr area = live->FindGroup("a" + std::to_string(n));
+        const std::string lamp = "l" + std::to_string((n - 1) % lamps + 1);
+        ASSERT_EQ(area->GetPhysicalLights()->size(), fillCase.areaLamps) << "a" << n;
+        EXPECT_EQ(area->GetPhysicalLights()->front()->GetId(), lamp);
+        EXPECT_EQ(area->GetChannelToPhysicalLightsMap()->size(), fillCase.areaLamps);
+        EXPECT_EQ(area->GetChannelToPhysicalLightsMap()->at("0").front(), lamp);
+    }
+    for (const std::size_t n : {std::size_t{1}, fillCase.scenes}) {
+        const ScenePtr scene = live->FindZone("z0")->GetScene("s" + std::to_string(n));
+        ASSERT_TRUE(scene) << "s" << n;
+        ASSERT_EQ(scene->GetLights()->size(), fillCase.sceneLamps) << "s" << n;
+        EXPECT_EQ(scene->GetLights()->front()->GetId(), "l" + std::to_string((n - 1) % lamps + 1));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fillers, ResourceBoundsFillTest,
+    ::testing::Values(
+        FillCase{"TinyNestedMembers", corvane::test::BoundsFillMessages::Filler::TinyMembers, 1, 1, 1,
+                 ResourceLimits::MaxScenes},
+        FillCase{"ReadLists", corvane::test::BoundsFillMessages::Filler::ReadLists, ResourceShape::MaxZoneLamps,
+                 ResourceShape::MaxAreaEntries, ResourceShape::MaxListEntries,
+                 ResourceLimits::MaxSceneLamps / ResourceShape::MaxListEntries}),
+    [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qirstream

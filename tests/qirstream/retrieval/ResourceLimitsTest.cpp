@@ -66,14 +66,27 @@ TEST(ResourceLimitsTest, EachTypeAndBoundGetsALineAMinuteWithTheCountSinceTheLas
 TEST(ResourceLimitsTest, WhatTrimmingLeavesOutIsCountedByKind) {
     corvane::test::LogSinkCapture log;
     ResourceLimits limits;
-    std::string services;
-    for (std::size_t entry = 0; entry < ResourceShape::MaxListEntries + 5; ++entry) {
-        services += std::string(entry ? "," : "") + R"({"rid":"s)" + std::to_string(entry) + R"(","rtype":"light"})";
-    }
-    JSONNode device = JSONNode::parse(R"({"id":"d1","type":"device","services":[)" + services + R"(],"extra":")" +
-                                      std::string(ResourceLimits::MaxUnknownMemberBytes, 'x') + R"(","mode":"n"})");
+    const auto list = [](std::size_t entries, const std::string& entry) {
+        std::string text;
+        for (std::size_t index = 0; index < entries; ++index) {
+            text += std::string(index ? "," : "") + entry;
+        }
+        return "[" + text + "]";
+    };
+    JSONNode device = JSONNode::parse(R"({"id":"d1","type":"device","services":)" +
+                                      list(ResourceShape::MaxServices + 5, R"({"rid":"s","rtype":"light"})") +
+                                      R"(,"extra":")" + std::string(ResourceLimits::MaxUnknownMemberBytes, 'x') +
+                                      R"(","mode":"n"})");
     ASSERT_TRUE(limits.Trim(device, "device"));
-    EXPECT_EQ(device.get("services").size(), ResourceShape::MaxListEntries);
+    EXPECT_EQ(device.get("services").size(), ResourceShape::MaxServices);
+    // A lamp's lists keep entries by bounds of their own, each counted with its own.
+    JSONNode light = JSONNode::parse(
+        R"({"id":"l1","type":"light","gradient":{"points":)" +
+        list(ResourceShape::MaxGradientPoints + 3, R"({"color":{"xy":{"x":0.1,"y":0.2}}})") +
+        R"(},"dynamics":{"status_values":)" + list(ResourceShape::MaxListEntries + 2, R"("none")") + "}}");
+    ASSERT_TRUE(limits.Trim(light, "light"));
+    EXPECT_EQ(light.get("gradient").get("points").size(), ResourceShape::MaxGradientPoints);
+    EXPECT_EQ(light.get("dynamics").get("status_values").size(), ResourceShape::MaxListEntries);
     EXPECT_FALSE(device.contains("extra"));
     EXPECT_FALSE(device.contains("mode"));
     JSONNode huge = JSONNode::parse(R"({"id":"d2","type":"device","metadata":{"name":")" +
@@ -87,7 +100,9 @@ TEST(ResourceLimitsTest, WhatTrimmingLeavesOutIsCountedByKind) {
     EXPECT_EQ(BoundLines(log), (std::vector<std::string>{
                                    "1 device resources left out: larger than 65536 bytes",
                                    "1 device members that are not read dropped: larger than 1024 bytes",
-                                   "5 device list entries left out: a list keeps at most 128 entries",
+                                   "5 device list entries left out: a list keeps at most 32 entries",
+                                   "3 light list entries left out: a list keeps at most 8 entries",
+                                   "2 light list entries left out: a list keeps at most 128 entries",
                                }));
 }
 

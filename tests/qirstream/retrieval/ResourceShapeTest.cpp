@@ -226,7 +226,7 @@ TEST(ResourceShapeTest, ResourcesCutToWhatIsReadBuildTheSameModelAndKeepNothingE
     EXPECT_EQ(whole.host.bridge->FindZone("z2")->GetScenes()->size(), 1u);
     EXPECT_EQ(whole.host.bridge->FindGroup("ec2")->GetProxyNode().name, "Play");
     EXPECT_EQ(whole.host.bridge->FindGroup("ec2")->GetChannelToPhysicalLightsMap()->at("1").size(), 2u);
-    for (const ResourceMap* store : {&cut.stores.devices, &cut.stores.zigbeeConnectivities, &cut.stores.entertainments,
+    for (const ResourceMap* store : {&cut.stores.devices.Devices(), &cut.stores.zigbeeConnectivities, &cut.stores.entertainments,
                                      &cut.stores.lights, &cut.stores.zones, &cut.stores.scenes}) {
         ASSERT_FALSE(store->empty());
         for (const auto& [id, resource] : *store) {

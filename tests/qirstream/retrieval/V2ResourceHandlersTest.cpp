@@ -50,8 +50,8 @@ protected:
 TEST_F(V2ResourceHandlersTest, StoresKeepOnlyLightAndBridgeDevicesAndTheirConnectivity)
 {
     Load();
-    EXPECT_EQ(stores.devices.size(), 3u);
-    EXPECT_EQ(stores.devices.count("dev-switch"), 0u);
+    EXPECT_EQ(stores.devices.Devices().size(), 3u);
+    EXPECT_EQ(stores.devices.Devices().count("dev-switch"), 0u);
     EXPECT_EQ(stores.zigbeeConnectivities.count("zc-1"), 1u);
     EXPECT_EQ(stores.zigbeeConnectivities.count("zc-sw"), 0u);
     EXPECT_EQ(stores.lights.size(), 2u);
@@ -122,7 +122,7 @@ TEST_F(V2ResourceHandlersTest, MalformedElementsAreSkipped)
     groups.AddZone(JSONNode::parse(R"({"metadata": {"name": "nameless"}})"));
     groups.AddEntertainmentConfiguration(JSONNode::parse(R"({"metadata": {"name": "no id"}})"));
     groups.AddScene(JSONNode::parse(R"({"group": {"rid": "z1", "rtype": "zone"}})"));
-    EXPECT_TRUE(stores.devices.empty());
+    EXPECT_TRUE(stores.devices.Devices().empty());
     EXPECT_TRUE(stores.zigbeeConnectivities.empty());
     EXPECT_TRUE(stores.entertainments.empty());
     EXPECT_TRUE(stores.lights.empty());
@@ -425,7 +425,7 @@ TEST_F(V2ResourceHandlersTest, ConnectivityAndDeviceUpdates)
     host.feedbackEnabled = false;
     lights.UpdateDevice(JSONNode::parse(R"({"id": "dev-bridge", "metadata": {"name": "Renamed bridge"}})"));
     EXPECT_EQ(host.bridge->GetName(), "Renamed bridge");
-    EXPECT_EQ(stores.devices.at("dev-bridge").get("metadata").get("name").as_string(), "Renamed bridge");
+    EXPECT_EQ(stores.devices.Devices().at("dev-bridge").get("metadata").get("name").as_string(), "Renamed bridge");
     // The rename also recomputes the group state, which the lost light changed.
     EXPECT_EQ(host.reports, (std::vector<Report>{{43, false}, {45, true}, {43, true}, {42, false}}));
 }
