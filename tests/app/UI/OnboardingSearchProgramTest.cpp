@@ -184,6 +184,14 @@ TEST_F(OnboardingSearchProgramTest, ADeviceThatHoldsItsCheckSilentDelaysTheBridg
 // A device with the bridge's certificate (a relay, or anything that holds the bridge's key) that
 // stalls after the handshake is not waited for once the bridge has answered at its own address.
 TEST_F(OnboardingSearchProgramTest, ADeviceWithTheBridgesCertificateThatStallsDelaysTheBridgeFoundByAMomentOnly) {
+    // The bridge answers once the device has had time to take its request and stall (on a busy
+    // machine the bridge's answer could otherwise end the device's check before it was sent); the
+    // same in both searches.
+    const int delay = 1000 * kSanitizerWaitFactor;
+    ASSERT_EQ(SimulatorControl("POST", "/control/faults",
+                               R"({"path":"/api/config/","delay_ms":)" + std::to_string(delay) + "}")
+                  .status,
+              200);
     const auto cost =
         WhatTheDeviceCosts([&] { StartTheStallingDevice(); }, "a stalling device of the bridge's certificate");
     ASSERT_TRUE(cost);
