@@ -6,12 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 
 namespace qirstream::test::writers {
 namespace {
 
-constexpr int kAddresses = 20000;
+constexpr int kAddresses = 60000;
 constexpr int kFirstPort = 1024;
 
 // The host and the port of the n-th address: both tell n back, so a reader knows which writes the
@@ -48,8 +49,8 @@ struct SeenAddress {
     std::string url;
 };
 
-SeenAddress SeenIn(const Bridge& copy) {
-    SeenAddress seen{std::nullopt, std::nullopt, copy.GetBaseUrl()};
+SeenAddress SeenIn(const Bridge& bridge) {
+    SeenAddress seen{std::nullopt, std::nullopt, bridge.GetBaseUrl()};
     const std::string scheme = "https://";
     const std::size_t colon = seen.url.rfind(':');
     if (seen.url.rfind(scheme, 0) == 0 && colon > scheme.size()) {
@@ -75,10 +76,14 @@ WriterCase OneHalfAtATime() {
             live->SetSslPort(PortOf(n));
         }
     };
-    row.fault = [](const Bridge& copy) {
-        const SeenAddress seen = SeenIn(copy);
-        const bool held = seen.host && seen.port && (*seen.port == *seen.host || *seen.port == *seen.host - 1);
-        return held ? std::string() : "an address the record never held: " + seen.url;
+    // The copy, and the live record as a URL built from it while the writer runs.
+    row.fault = [live = row.live](const Bridge& copy) {
+        for (const SeenAddress& seen : {SeenIn(copy), SeenIn(*live)}) {
+            if (!seen.host || !seen.port || (*seen.port != *seen.host && *seen.port != *seen.host - 1)) {
+                return "an address the record never held: " + seen.url;
+            }
+        }
+        return std::string();
     };
     row.finally = [](const Bridge& live) {
         EXPECT_EQ(live.GetIpAddress(), HostOf(kAddresses));
@@ -117,9 +122,13 @@ WriterCase EachHalfByItsOwnThread() {
         }
         portWriter.join();
     };
-    row.fault = [](const Bridge& copy) {
-        const SeenAddress seen = SeenIn(copy);
-        return seen.host && seen.port ? std::string() : "an address no writer set: " + seen.url;
+    row.fault = [live = row.live](const Bridge& copy) {
+        for (const SeenAddress& seen : {SeenIn(copy), SeenIn(*live)}) {
+            if (!seen.host || !seen.port) {
+                return "an address no writer set: " + seen.url;
+            }
+        }
+        return std::string();
     };
     row.finally = [undone](const Bridge& live) {
         EXPECT_EQ(undone->hosts, 0) << "hosts put back by a port's write";
