@@ -125,6 +125,16 @@ void Bridge::SetHostAndPort(const std::string& host, const std::string& port)
     Address = BridgeAddress::HostAndPort{host, port};
 }
 
+void Bridge::SetIpAddress(const std::string& ipAddress)
+{
+    Address.Update([&](BridgeAddress::HostAndPort& address) { address.host = ipAddress; });
+}
+
+void Bridge::SetSslPort(const std::string& sslPort)
+{
+    Address.Update([&](BridgeAddress::HostAndPort& address) { address.port = sslPort; });
+}
+
 void Bridge::Clear()
 {
     Name = std::string();
@@ -135,7 +145,7 @@ void Bridge::Clear()
     Pairing = Credentials{};
     AppId = std::string();
     Id = std::string();
-    Address.Update([](BridgeAddress::HostAndPort& address) { address.host.clear(); });
+    SetIpAddress("");
     Apiversion = std::string();
     ModelId = std::string();
     SelectedGroup = std::string();

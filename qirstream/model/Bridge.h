@@ -99,8 +99,12 @@ public:
     // the old host and port or the new ones, never one of each.
     std::string GetIpAddress() const { return Address.Load().host; }
     std::string GetSslPort() const { return Address.Load().port; }
-    // Takes the host and the port as they stand, with no check.
+    // Take the host and the port as they stand, with no check. The host alone keeps the port
+    // the record holds at the moment of the write, and the port alone keeps the host: a thread
+    // that sets one half never puts back a half that another thread changed meanwhile.
     void SetHostAndPort(const std::string& host, const std::string& port);
+    void SetIpAddress(const std::string& ipAddress);
+    void SetSslPort(const std::string& sslPort);
     // Takes the host and the port of another record of the bridge (a search result) at once.
     void SetAddressOf(const Bridge& other) { Address = other.Address.Load(); }
     // Takes an address as typed or discovered ("host" or "host:port", BridgeAddress::Split) in

@@ -550,14 +550,6 @@ void TarvoApp::OnLastCheckForUpdateUpdate() {
 }
 
 void TarvoApp::OnOpenSettings(Corvane::UIType::SettingsSection aSection) {
-    // The first start's pages come before the settings: a screen asked for while they show (a
-    // desktop notice clicked then) would wait behind them and take the main menu's place once the
-    // area is chosen.
-    if (!mConnectToNewBridge && (mOnboardingStep >= 0 || mShowHelp)) {
-        Util::Log("[TarvoApp::OnOpenSettings] Settings screen %d not opened: the first start's pages show\n",
-                  static_cast<int>(aSection));
-        return;
-    }
     SetOpenSettings(true);
     SetSettingsScreen(aSection);
 }

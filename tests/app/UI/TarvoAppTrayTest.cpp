@@ -78,10 +78,8 @@ TEST_F(TarvoAppTrayTest, TheFirstCloseExplainsTheTrayOnceAndTheProgramKeepsRunni
         return;
     }
     configuration->GetAppConfig().SetShowFirstTimeNotifTray(true);
-    // Past the first start's pages, which keep the settings a notice's click asks for.
-    configuration->GetAppConfig().SetAgreement(true);
-    app->SetOnboardingStep(-1);
-    ASSERT_EQ(app->GetOnboardingStep(), -1);
+    // The first start's pages show: the settings the notice's click asks for open all the same.
+    ASSERT_EQ(app->GetOnboardingStep(), 0);
     bool quit = false;
     const auto connection =
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { quit = true; });

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StreamStarterTest, UnreachableBridgeIsMarked) {
     auto bridge = MakeBridge(true);
-    bridge->SetHostAndPort(bridge->GetIpAddress(), "1");
+    bridge->SetSslPort("1");
     auto starter = Starter(bridge);
     EXPECT_FALSE(starter.Start(std::int32_t{2}));
     EXPECT_FALSE(bridge->IsValidIp());

@@ -251,7 +251,7 @@ TEST_F(ConnectionFlowCoreTest, ActionRequiredNamesTheReasonOfTheBridgeStatus) {
         Msg::Id reason;
     };
     const Case cases[] = {
-        {"no address", [](Bridge& b) { b.SetHostAndPort("", b.GetSslPort()); }, ID_NO_BRIDGE_FOUND},
+        {"no address", [](Bridge& b) { b.SetIpAddress(""); }, ID_NO_BRIDGE_FOUND},
         {"no id", [](Bridge& b) { b.SetId(""); }, ID_NO_BRIDGE_FOUND},
         {"old model", [](Bridge& b) { b.SetModelId("KWZ001"); }, ID_INVALID_MODEL},
         {"not authorised", [](Bridge& b) { b.SetIsAuthorized(false); }, ID_BRIDGE_NOT_FOUND},

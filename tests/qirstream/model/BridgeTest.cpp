@@ -65,7 +65,7 @@ TEST(BridgeTest, StatusFollowsTheOrderOfItsTests)
 {
     const StatusCase cases[] = {
         {"ready", [](Bridge&) {}, BRIDGE_READY, "BRIDGE_READY"},
-        {"no address", [](Bridge& b) { b.SetHostAndPort("", b.GetSslPort()); }, BRIDGE_EMPTY, "ID_NO_BRIDGE_FOUND"},
+        {"no address", [](Bridge& b) { b.SetIpAddress(""); }, BRIDGE_EMPTY, "ID_NO_BRIDGE_FOUND"},
         {"no id", [](Bridge& b) { b.SetId(""); }, BRIDGE_UNIDENTIFIED, "ID_NO_BRIDGE_FOUND"},
         {"old model and no user",
             [](Bridge& b) {
@@ -238,7 +238,7 @@ TEST(BridgeTest, ClearEmptiesIdentityButKeepsSomeFields)
     auto bridge = ready_bridge();
     bridge->SetSwversion("1944193080");
     bridge->SetCertificate("PEM");
-    bridge->SetHostAndPort(bridge->GetIpAddress(), "443");
+    bridge->SetSslPort("443");
     bridge->SetMaxNoStreamingSessions(2);
     bridge->SetLastHttpStatusCode(404);
     bridge->SetLastCurlCode(7);
@@ -275,7 +275,7 @@ TEST(BridgeTest, UrlsOfAnOlderBridge)
     EXPECT_EQ(bridge->GetAuthUrl(), "https://192.168.1.2/auth/v1");
     bridge->SetUser("");
     EXPECT_EQ(bridge->GetApiUrl(false, false), "https://192.168.1.2/api/");
-    bridge->SetHostAndPort(bridge->GetIpAddress(), "443");
+    bridge->SetSslPort("443");
     EXPECT_EQ(bridge->GetBaseUrl(), "https://192.168.1.2:443");
 }
 
@@ -451,7 +451,7 @@ TEST(BridgeTest, WrittenAndReadBackGivesAnEqualBridge)
     auto bridge = ready_bridge();
     bridge->SetName("Living room");
     bridge->SetSwversion("1944193080");
-    bridge->SetHostAndPort(bridge->GetIpAddress(), "443");
+    bridge->SetSslPort("443");
     bridge->SetMaxNoStreamingSessions(2);
     bridge->SetCertificate("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
     bridge->SetIsBusy(true);

@@ -96,10 +96,10 @@ TEST(DtlsConnector, BadAddressOrKeyLengthFailsWithoutAHandshake)
     DtlsTestPeer peer({TestAppId, TestKey});
     auto connector = MakeConnector();
     auto bridge = MakeReadyBridge(true);
-    bridge->SetHostAndPort("bridge.local", bridge->GetSslPort());
+    bridge->SetIpAddress("bridge.local");
     corvane::test::LogSinkCapture log;
     EXPECT_FALSE(connector->Connect(bridge, peer.GetPort()));
-    bridge->SetHostAndPort("127.0.0.1", bridge->GetSslPort());
+    bridge->SetIpAddress("127.0.0.1");
     bridge->SetClientKey("00112233");
     EXPECT_FALSE(connector->Connect(bridge, peer.GetPort()));
     EXPECT_EQ(log.count("HANDSHAKE FAILED!"), 0);

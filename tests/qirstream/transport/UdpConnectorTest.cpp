@@ -73,7 +73,7 @@ TEST(UdpConnector, AddressPortSuffixIsIgnoredAndTheGivenPortUsed)
     UdpPeer peer;
     UdpConnector connector;
     auto bridge = MakeReadyBridge(false);
-    bridge->SetHostAndPort("127.0.0.1:443", bridge->GetSslPort());
+    bridge->SetIpAddress("127.0.0.1:443");
     ASSERT_TRUE(connector.Connect(bridge, peer.Port()));
     ASSERT_TRUE(connector.Send(Payload.data(), Payload.size()));
     EXPECT_EQ(peer.Receive(), Payload);
@@ -96,7 +96,7 @@ TEST(UdpConnector, HostNameOrEmptyBridgeFailsToConnect)
 {
     UdpConnector connector;
     auto bridge = MakeReadyBridge(false);
-    bridge->SetHostAndPort("bridge.local", bridge->GetSslPort());
+    bridge->SetIpAddress("bridge.local");
     EXPECT_FALSE(connector.Connect(bridge, 2100));
     EXPECT_FALSE(connector.Send(Payload.data(), Payload.size()));
     EXPECT_FALSE(connector.Connect(nullptr, 2100));

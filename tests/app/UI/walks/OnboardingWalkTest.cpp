@@ -26,7 +26,7 @@ constexpr int kPairing = 2;
 // The onboarding of a first start (terms not yet accepted): the start page, the search, the terms,
 // the push-link page, its time-out, the new search and a second push-link wait; the pairing and the
 // choice of an area, with an update offered at the start whose desktop notice the user clicks on
-// the start page.
+// the start page: the update screen it asks for shows once the pages are over.
 class OnboardingWalk : public ScreenWalkFixture {
 protected:
     // A bridge with two areas, so that the user chooses one.
@@ -145,16 +145,32 @@ TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
     // The button is pressed: Connect pairs, and the program lists the bridge's areas.
     ASSERT_TRUE(
         WalkTo({"OnboardingChooseArea", {Click(connect)}, Named("step3"), Named("step1"), {}, {}, areas}, config, 60s));
+    // Once the pages are over, the update screen that the notice's click asked for on the start page,
+    // in the main menu's place.
     ASSERT_TRUE(WalkTo({"OnboardingDone",
                         {Click(Locator{"ITEM_DailyUI_EntertainmentArea", {}, {}, {}, {}, "step3"})},
-                        Type("MENU_MainMenu"),
+                        Type("SCREEN_CheckForUpdates"),
                         Named("step3"),
                         {"App/Agreement"},
                         {},
                         areas,
                         false},
                        config, 30s));
-    // The main menu with its first tip, not the update screen the notice's click asked for.
+    if (const auto shown = Look())
+        SavePicture(*shown, "OnboardingDoneSettings");
+    const auto settings = LookUntil([](const ItemTree& t) { return FindShown(t, Type("MENU_Settings")) != nullptr; });
+    ASSERT_TRUE(settings) << ProgramOutput();
+    EXPECT_EQ(FindShown(*settings, Type("MENU_MainMenu")), nullptr);
+    // Closed, they give way to the main menu with its first tip.
+    ASSERT_TRUE(WalkTo({"OnboardingDoneSettingsClosed",
+                        {Click(Locator{"ITEM_Button", {}, "closeButton", {}, {}, {}})},
+                        Type("MENU_MainMenu"),
+                        Type("MENU_Settings"),
+                        {},
+                        {},
+                        {},
+                        false},
+                       config));
     const QString tip = ShownText(QStringLiteral("MENU_MainMenu"), QStringLiteral("L-Start syncing!"), LanguageCode());
     const auto tipped = LookUntil([&](const ItemTree& t) {
         const TreeItem* tutorial = FindShown(t, Named("tutorial"));
@@ -165,13 +181,7 @@ TEST_P(OnboardingWalk, EveryControlOfTheFirstStartTakesItsClick) {
     });
     if (const auto shown = Look())
         SavePicture(*shown, "OnboardingDoneTip");
-    ASSERT_TRUE(tipped) << "the main menu does not show \"" << tip.toStdString() << "\"";
-    EXPECT_EQ(FindShown(*tipped, Type("SCREEN_CheckForUpdates")), nullptr);
-    EXPECT_EQ(FindShown(*tipped, Type("MENU_Settings")), nullptr);
-    EXPECT_NE(FindShown(*tipped, Type("MENU_MainMenu")), nullptr);
-    EXPECT_TRUE(WaitForLog("[TarvoApp::OnOpenSettings] Settings screen 5 not opened", 1s))
-        << "the notice's click did not reach the program\n"
-        << ProgramOutput();
+    EXPECT_TRUE(tipped) << "the main menu does not show \"" << tip.toStdString() << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWalk, OnboardingWalk,
