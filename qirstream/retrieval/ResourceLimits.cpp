@@ -36,12 +36,13 @@ bool ResourceLimits::Trim(JSONNode& resource, const std::string& type)
         Count(Bound::ListEntries, type, count, limit);
     }
     const ResourceTextLimit::Outcome texts = ResourceTextLimit::Apply(resource);
-    Count(Bound::LongText, type, texts.textsCut, ResourceTextLimit::MaxTextCharacters);
-    Count(Bound::LongIdEntry, type, texts.entriesLeftOut, ResourceTextLimit::MaxIdBytes);
     if (!texts.kept) {
         Count(Bound::LongId, type, 1, ResourceTextLimit::MaxIdBytes);
+        return false;
     }
-    return texts.kept;
+    Count(Bound::LongText, type, texts.textsCut, ResourceTextLimit::MaxTextCharacters);
+    Count(Bound::LongIdEntry, type, texts.entriesLeftOut, ResourceTextLimit::MaxIdBytes);
+    return true;
 }
 
 bool ResourceLimits::Admit(const std::string& type, std::size_t held, std::size_t limit)

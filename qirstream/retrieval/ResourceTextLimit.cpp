@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qirstream {
 
@@ -49,6 +50,7 @@ bool Bound(JSONNode& node, ResourceTextLimit::Outcome& outcome)
         }
     } else if (node.is_array()) {
         JSONNode::Children kept;
+        kept.reserve(node.children().size());
         for (JSONNode& entry : node.children()) {
             if (Bound(entry, outcome)) {
                 kept.push_back(std::move(entry));

@@ -54,7 +54,10 @@ TEST(ResourceTextLimitTest, LongIdsLeaveOutWhatTheyNameAndOtherLongTextsAreCut) 
         // At the bound, as long as the longest kept.
         {"light", R"({"id":")" + kLongestId + R"(","type":"light"})", R"({"id":")" + kLongestId + R"(","type":"light"})"},
         {"light", R"({"id":")" + kLongId + R"(","type":"light"})", ""},
-        {"light", R"({"id":"l1","id_v1":"/lights/)" + kLongId + R"(","type":"light"})", ""},
+        // Left out, its long texts are not counted as cut.
+        {"light", R"({"id":"l1","id_v1":"/lights/)" + kLongId + R"(","type":"light","metadata":{"archetype":")" +
+                      accents + R"("}})",
+         ""},
         {"bridge", R"({"id":"b1","type":"bridge","bridge_id":")" + kLongId + R"("})", ""},
         // A reference outside a list leaves its resource out.
         {"scene", R"({"id":"s1","type":"scene","metadata":{"image":{"rid":")" + kLongId + R"("}}})", ""},
