@@ -73,13 +73,13 @@ std::string DeviceText(const std::string& id, const Fill& fill) {
         }
     });
     return R"({"id":"d)" + id + R"(","type":"device","metadata":{"name":"Lamp")" + fill.padding +
-           R"(},"product_data":{"model_id":"LCT015)" + fill.longText + R"("},"services":)" + services + "}";
+           R"(},"product_data":{"model_id":"CVLB03)" + fill.longText + R"("},"services":)" + services + "}";
 }
 
 std::string LightText(const std::string& id, const Fill& fill) {
     std::string text = R"({"id":"l)" + id + R"(","id_v1":"/lights/)" + id +
                        R"(","type":"light","metadata":{"name":"Lamp")" + fill.padding +
-                       (fill.longText.empty() ? "" : R"(,"archetype":"table_lamp)" + fill.longText + R"(")") +
+                       (fill.longText.empty() ? "" : R"(,"archetype":"classic_bulb)" + fill.longText + R"(")") +
                        R"(},"on":{"on":true},"dimming":{"brightness":40})";
     if (fill.lists.gradientPoints > 0) {
         text += R"(,"gradient":{"points_capable":5,"points":)" +

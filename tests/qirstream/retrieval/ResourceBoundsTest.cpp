@@ -412,8 +412,8 @@ TEST_P(ResourceBoundsFillTest, EveryTypeFilledToItsBoundCostsLittleMemory) {
     const auto cut = [](const std::string& text) {
         return text + std::string(ResourceTextLimit::MaxTextCharacters - text.size(), 'x');
     };
-    const std::string model = fillCase.oneLongLamp ? cut("LCT015") : "LCT015";
-    const std::string archetype = fillCase.oneLongLamp ? cut("table_lamp") : "";
+    const std::string model = fillCase.oneLongLamp ? cut("CVLB03") : "CVLB03";
+    const std::string archetype = fillCase.oneLongLamp ? cut("classic_bulb") : "";
     for (const std::size_t n : {std::size_t{1}, ResourceLimits::MaxZones - 1}) {
         const LightListPtr zoneLights = live->FindZone("z" + std::to_string(n))->GetPhysicalLights();
         ASSERT_EQ(zoneLights->size(), fillCase.zoneLamps) << "z" << n;

@@ -40,7 +40,7 @@ struct TextCase {
 TEST(ResourceTextLimitTest, LongIdsLeaveOutWhatTheyNameAndOtherLongTextsAreCut) {
     const std::string ordinaryLight =
         R"({"id":")" + kUuid + R"(","id_v1":"/lights/12","type":"light","metadata":{"name":"Desk lamp",)" +
-        R"("archetype":"table_lamp"},"dynamics":{"status":"none","status_values":["none","dynamic_palette"]}})";
+        R"("archetype":"table_shade"},"dynamics":{"status":"none","status_values":["none","dynamic_palette"]}})";
     const std::string ordinaryScene =
         R"({"id":")" + kUuid + R"(","id_v1":"/scenes/AbCdEfGhIjKlMnOp","type":"scene","metadata":{"name":"Calm",)" +
         R"("image":{"rid":")" + kUuid + R"("}},"group":{"rid":")" + kUuid + R"(","rtype":"zone"},"actions":[]})";
@@ -73,10 +73,10 @@ TEST(ResourceTextLimitTest, LongIdsLeaveOutWhatTheyNameAndOtherLongTextsAreCut) 
         {"light", R"({"id":"l1","type":"light","metadata":{"archetype":")" + accents + R"("}})",
          R"({"id":"l1","type":"light","metadata":{"archetype":")" +
              Repeated("\xc3\xa9", ResourceTextLimit::MaxTextCharacters) + R"("}})"},
-        {"device", R"({"id":"d1","type":"device","product_data":{"model_id":"CVL-A19-01)" + std::string(30000, 'x') +
+        {"device", R"({"id":"d1","type":"device","product_data":{"model_id":"CVLB01)" + std::string(30000, 'x') +
                        R"("}})",
-         R"({"id":"d1","type":"device","product_data":{"model_id":"CVL-A19-01)" +
-             std::string(ResourceTextLimit::MaxTextCharacters - 10, 'x') + R"("}})"},
+         R"({"id":"d1","type":"device","product_data":{"model_id":"CVLB01)" +
+             std::string(ResourceTextLimit::MaxTextCharacters - 6, 'x') + R"("}})"},
         {"light", R"({"id":"l1","type":"light","dynamics":{"status_values":[")" + std::string(100, 'v') + R"("]}})",
          R"({"id":"l1","type":"light","dynamics":{"status_values":[")" +
              std::string(ResourceTextLimit::MaxTextCharacters, 'v') + R"("]}})"},
