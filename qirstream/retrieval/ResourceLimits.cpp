@@ -1,6 +1,7 @@
 #include "qirstream/retrieval/ResourceLimits.h"
 
 #include "qirstream/retrieval/ResourceShape.h"
+#include "qirstream/retrieval/ResourceTextLimit.h"
 #include "support/log/Log.h"
 
 #include <algorithm>
@@ -34,6 +35,13 @@ bool ResourceLimits::Trim(JSONNode& resource, const std::string& type)
     for (const auto& [limit, count] : cut.listEntries) {
         Count(Bound::ListEntries, type, count, limit);
     }
+    const ResourceTextLimit::Outcome texts = ResourceTextLimit::Apply(resource);
+    if (!texts.kept) {
+        Count(Bound::LongId, type, 1, ResourceTextLimit::MaxIdBytes);
+        return false;
+    }
+    Count(Bound::LongText, type, texts.textsCut, ResourceTextLimit::MaxTextCharacters);
+    Count(Bound::LongIdEntry, type, texts.entriesLeftOut, ResourceTextLimit::MaxIdBytes);
     return true;
 }
 
@@ -97,6 +105,15 @@ void ResourceLimits::WriteLine(Bound bound, const std::string& type, std::size_t
         break;
     case Bound::ListEntries:
         line << " list entries left out: a list keeps at most " << most << " entries";
+        break;
+    case Bound::LongId:
+        line << " resources left out: an id is longer than " << most << " bytes";
+        break;
+    case Bound::LongIdEntry:
+        line << " list entries left out: an id is longer than " << most << " bytes";
+        break;
+    case Bound::LongText:
+        line << " texts cut: a text keeps at most " << most << " characters";
         break;
     }
     // After the first line, a line counts what came since the one before.

@@ -38,8 +38,9 @@ public:
     // A device that floods gets one line per type and kind of bound in this time, with the count.
     static constexpr std::chrono::seconds ReportInterval{60};
 
-    // Cuts a resource of `type` down to what its handlers read of it; false when it is too large
-    // to keep. What no bridge would send is counted for the log.
+    // Cuts a resource of `type` down to what its handlers read of it, its texts to their bounds
+    // (ResourceTextLimit); false when it is too large to keep or names itself by too long an id.
+    // What no bridge would send is counted for the log.
     bool Trim(support::JSONNode& resource, const std::string& type);
 
     // True when one more resource of `type` fits beside the `held` ones; otherwise it is counted
@@ -53,7 +54,7 @@ public:
     void ReportLeftOut(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 private:
-    enum class Bound { Count, Lamps, Size, UnknownMember, ListEntries };
+    enum class Bound { Count, Lamps, Size, UnknownMember, ListEntries, LongId, LongIdEntry, LongText };
     struct Tally {
         std::size_t count = 0;
         std::optional<std::chrono::steady_clock::time_point> lastLine;

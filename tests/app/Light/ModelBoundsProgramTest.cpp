@@ -1,9 +1,9 @@
 // The running program while its bridge (here the simulator, whose event stream carries what the
 // test pushes) announces every resource type filled to the model's bound, each resource just under
-// 64 KB of tiny members inside its "metadata" or of full lists the program reads, every one naming
-// lamps: the program's resident memory (VmRSS of build/bin/Corvane, read from outside) grows by a
-// fraction of what the announcements hold, and the many messages over a bound that follow leave
-// one log line per type a minute, not one each.
+// 64 KB of tiny members inside its "metadata", of full lists the program reads or of long texts,
+// every one naming lamps: the program's resident memory (VmRSS of build/bin/Corvane, read from
+// outside) grows by a fraction of what the announcements hold, and the many messages over a bound
+// that follow leave one log line per type a minute, not one each.
 
 #include "common/events/BoundsFillMessages.h"
 #include "common/program/ProgramRigTest.h"
@@ -111,13 +111,17 @@ TEST_P(ModelBoundsProgramTest, EveryTypeFilledToItsBoundCostsLittleMemoryAndIsLo
 }
 
 // Resources of tiny members fill the scenes to their count; resources whose every list is full
-// fill them to the lamps they keep together.
+// fill them to the lamps they keep together. Long texts: zones, areas and scenes name one lamp
+// whose device's model id and whose own archetype are nearly 64 KB, thousands of times in one
+// message of zones; scenes with ids of 31 KB name themselves and their image.
 INSTANTIATE_TEST_SUITE_P(
     Fillers, ModelBoundsProgramTest,
     ::testing::Values(FillCase{"TinyNestedMembers", BoundsFillMessages::Filler::TinyMembers,
                                "scene resources left out: the model keeps at most 2048"},
                       FillCase{"ReadLists", BoundsFillMessages::Filler::ReadLists,
-                               "scene resources left out: together they keep at most 32768 lamps"}),
+                               "scene resources left out: together they keep at most 32768 lamps"},
+                      FillCase{"LongTexts", BoundsFillMessages::Filler::LongTexts,
+                               "scene resources left out: an id is longer than 64 bytes"}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,12 +38,14 @@ std::string TinyMembers(std::size_t around, std::size_t size) {
 }
 
 // What a resource's text is made of: the entries of its lists (0 for a list the filler leaves
-// out), of a list inside their entries, the lamps there are to name and the padding.
+// out), of a list inside their entries, the lamps there are to name, the padding of tiny members
+// and the long text.
 struct Fill {
     BoundsFillMessages::Lists lists;
     std::size_t inner;
     std::size_t lamps;
     const std::string& padding;
+    const std::string& longText;
 
     // The lamp that entry `index` of resource `n` names.
     std::string Lamp(std::size_t n, std::size_t index) const {
@@ -71,12 +73,13 @@ std::string DeviceText(const std::string& id, const Fill& fill) {
         }
     });
     return R"({"id":"d)" + id + R"(","type":"device","metadata":{"name":"Lamp")" + fill.padding +
-           R"(},"product_data":{"model_id":"LCT015"},"services":)" + services + "}";
+           R"(},"product_data":{"model_id":"CVLB03)" + fill.longText + R"("},"services":)" + services + "}";
 }
 
 std::string LightText(const std::string& id, const Fill& fill) {
     std::string text = R"({"id":"l)" + id + R"(","id_v1":"/lights/)" + id +
                        R"(","type":"light","metadata":{"name":"Lamp")" + fill.padding +
+                       (fill.longText.empty() ? "" : R"(,"archetype":"classic_bulb)" + fill.longText + R"(")") +
                        R"(},"on":{"on":true},"dimming":{"brightness":40})";
     if (fill.lists.gradientPoints > 0) {
         text += R"(,"gradient":{"points_capable":5,"points":)" +
@@ -121,8 +124,9 @@ std::string AreaText(std::size_t n, const Fill& fill) {
 
 std::string SceneText(std::size_t n, const Fill& fill, const std::string& sceneZone) {
     const std::string id = Number(n);
-    return R"({"id":"s)" + id + R"(","id_v1":"/scenes/)" + id +
-           R"(","type":"scene","metadata":{"name":"Scene","image":{"rid":"i1"})" + fill.padding +
+    const std::string half = fill.longText.substr(0, fill.longText.size() / 2);
+    return R"({"id":"s)" + id + R"(","id_v1":"/scenes/)" + id + half +
+           R"(","type":"scene","metadata":{"name":"Scene","image":{"rid":"i1)" + half + R"("})" + fill.padding +
            R"(},"group":{"rid":")" + sceneZone + R"(","rtype":"zone"},"actions":)" +
            List(fill.lists.sceneActions, [&](std::size_t index) {
                std::string action = R"({"target":{"rid":"l)" + fill.Lamp(n, index) +
@@ -155,8 +159,11 @@ std::size_t BoundsFillMessages::Filled() const {
 
 std::string BoundsFillMessages::Text(std::size_t n, const std::string& padding) const {
     // Services are listed in full either way; with tiny members every other list names one lamp.
-    const Lists used = filler == Filler::ReadLists ? lists : Lists{lists.services, 0, 1, 1, 1, 0};
-    const Fill fill{used, innerEntries, counts.lights, padding};
+    const Lists used = filler == Filler::TinyMembers ? Lists{lists.services, 0, 1, 1, 1, 0} : lists;
+    const bool longTexts = filler == Filler::LongTexts;
+    const std::string none;
+    const Fill fill{used, innerEntries, longTexts ? 1 : counts.lights, longTexts ? none : padding,
+                    longTexts ? padding : none};
     const std::string id = Number(n);
     switch (type) {
     case Device:
@@ -176,6 +183,14 @@ std::string BoundsFillMessages::Text(std::size_t n, const std::string& padding) 
     default:
         return SceneText(n, fill, sceneZone);
     }
+}
+
+std::string BoundsFillMessages::Padding(std::size_t bare) const {
+    if (filler != Filler::LongTexts) {
+        return TinyMembers(bare, resourceBytes);
+    }
+    const bool longType = type == Device || type == Light || type == Scene;
+    return longType && bare + 16 < resourceBytes ? std::string(resourceBytes - bare - 16, 'x') : std::string();
 }
 
 void BoundsFillMessages::Fit() {
@@ -215,7 +230,7 @@ std::string BoundsFillMessages::Next() {
         const std::size_t bare = Text(number, "").size();
         auto padding = paddings.find(bare);
         if (padding == paddings.end()) {
-            padding = paddings.emplace(bare, TinyMembers(bare, resourceBytes)).first;
+            padding = paddings.emplace(bare, Padding(bare)).first;
         }
         const std::string resource = Text(number, padding->second);
         if (!resources.empty() && resources.size() + resource.size() > messageBytes) {

@@ -18,6 +18,12 @@ namespace corvane::test {
 // entries `lists` gives (what the model keeps of it), a list inside its entries as many as the size
 // leaves room for up to that, and only the rest goes to such members.
 //
+// With LongTexts every list holds the entries `lists` gives, and every lamp that a zone, an area or
+// a scene names is lamp 1: one message of zones holds thousands of holders of that lamp. The size
+// of a device goes to its model id, of a lamp to its archetype, of a scene to its version 1 id and
+// its image's id, each after a text such a resource holds; the other types are as short as their
+// lists leave them.
+//
 // Each message (a JSON array, as the bridge's "data: " line carries it) holds one type and at most
 // `messageBytes`; the messages are made one at a time, so the fill is never held whole.
 class BoundsFillMessages {
@@ -42,7 +48,7 @@ public:
         std::size_t areaEntries = 0;
         std::size_t other = 0;
     };
-    enum class Filler { TinyMembers, ReadLists };
+    enum class Filler { TinyMembers, ReadLists, LongTexts };
 
     BoundsFillMessages(const Counts& counts, const Lists& lists, std::string sceneZone, std::size_t resourceBytes,
                        Filler filler, std::size_t messageBytes = 3 * 1024 * 1024);
@@ -56,6 +62,8 @@ private:
     // Chooses the entries of the lists inside lists for the current type.
     void Fit();
     std::string Text(std::size_t n, const std::string& padding) const;
+    // What brings a text of `bare` bytes of the current type just under the resource's size.
+    std::string Padding(std::size_t bare) const;
 
     Counts counts;
     Lists lists;

@@ -11,6 +11,7 @@
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
 #include "qirstream/retrieval/ResourceLimits.h"
 #include "qirstream/retrieval/ResourceShape.h"
+#include "qirstream/retrieval/ResourceTextLimit.h"
 #include "support/log/Log.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +343,10 @@ struct FillCase {
     std::size_t sceneLamps;
     // The scenes kept within the lamps the scenes keep together.
     std::size_t scenes;
+    // The line of the bound that leaves the other scenes out, if any.
+    const char* sceneLine;
+    // Every holder names lamp 1, whose device's model id is longer than any text the model keeps.
+    bool oneLongLamp = false;
 };
 
 void PrintTo(const FillCase& fillCase, std::ostream* out) {
@@ -398,31 +403,41 @@ TEST_P(ResourceBoundsFillTest, EveryTypeFilledToItsBoundCostsLittleMemory) {
     EXPECT_EQ(live->GetZones()->size(), ResourceLimits::MaxZones);
     EXPECT_EQ(live->GetGroups()->size(), ResourceLimits::MaxEntertainmentConfigurations);
     EXPECT_EQ(ScenesHeld(*live), fillCase.scenes);
-    if (fillCase.scenes < ResourceLimits::MaxScenes) {
-        EXPECT_NE(warnings.Text().find("scene resources left out: together they keep at most 32768 lamps"),
-                  std::string::npos)
-            << warnings.Text();
+    if (fillCase.sceneLine) {
+        EXPECT_NE(warnings.Text().find(fillCase.sceneLine), std::string::npos) << warnings.Text();
     }
+    const auto lampOf = [&](std::size_t n) {
+        return "l" + std::to_string(fillCase.oneLongLamp ? 1 : (n - 1) % lamps + 1);
+    };
+    const auto cut = [](const std::string& text) {
+        return text + std::string(ResourceTextLimit::MaxTextCharacters - text.size(), 'x');
+    };
+    const std::string model = fillCase.oneLongLamp ? cut("CVLB03") : "CVLB03";
+    const std::string archetype = fillCase.oneLongLamp ? cut("classic_bulb") : "";
     for (const std::size_t n : {std::size_t{1}, ResourceLimits::MaxZones - 1}) {
         const LightListPtr zoneLights = live->FindZone("z" + std::to_string(n))->GetPhysicalLights();
         ASSERT_EQ(zoneLights->size(), fillCase.zoneLamps) << "z" << n;
-        EXPECT_EQ(zoneLights->front()->GetId(), "l" + std::to_string((n - 1) % lamps + 1));
+        EXPECT_EQ(zoneLights->front()->GetId(), lampOf(n));
         EXPECT_TRUE(zoneLights->front()->IsReachable());
-        EXPECT_EQ(zoneLights->front()->GetModel(), "LCT015");
+        EXPECT_EQ(zoneLights->front()->GetModel(), model);
+        EXPECT_EQ(zoneLights->front()->GetArchetype(), archetype);
     }
     for (const std::size_t n : {std::size_t{1}, ResourceLimits::MaxEntertainmentConfigurations}) {
         const GroupPtr area = live->FindGroup("a" + std::to_string(n));
-        const std::string lamp = "l" + std::to_string((n - 1) % lamps + 1);
+        const std::string lamp = lampOf(n);
         ASSERT_EQ(area->GetPhysicalLights()->size(), fillCase.areaLamps) << "a" << n;
         EXPECT_EQ(area->GetPhysicalLights()->front()->GetId(), lamp);
         EXPECT_EQ(area->GetChannelToPhysicalLightsMap()->size(), fillCase.areaLamps);
         EXPECT_EQ(area->GetChannelToPhysicalLightsMap()->at("0").front(), lamp);
     }
     for (const std::size_t n : {std::size_t{1}, fillCase.scenes}) {
+        if (fillCase.scenes == 0) {
+            break;
+        }
         const ScenePtr scene = live->FindZone("z0")->GetScene("s" + std::to_string(n));
         ASSERT_TRUE(scene) << "s" << n;
         ASSERT_EQ(scene->GetLights()->size(), fillCase.sceneLamps) << "s" << n;
-        EXPECT_EQ(scene->GetLights()->front()->GetId(), "l" + std::to_string((n - 1) % lamps + 1));
+        EXPECT_EQ(scene->GetLights()->front()->GetId(), lampOf(n));
     }
 }
 
@@ -430,10 +445,15 @@ INSTANTIATE_TEST_SUITE_P(
     Fillers, ResourceBoundsFillTest,
     ::testing::Values(
         FillCase{"TinyNestedMembers", corvane::test::BoundsFillMessages::Filler::TinyMembers, 1, 1, 1,
-                 ResourceLimits::MaxScenes},
+                 ResourceLimits::MaxScenes, nullptr},
         FillCase{"ReadLists", corvane::test::BoundsFillMessages::Filler::ReadLists, ResourceShape::MaxZoneLamps,
                  ResourceShape::MaxAreaEntries, ResourceShape::MaxListEntries,
-                 ResourceLimits::MaxSceneLamps / ResourceShape::MaxListEntries}),
+                 ResourceLimits::MaxSceneLamps / ResourceShape::MaxListEntries,
+                 "scene resources left out: together they keep at most 32768 lamps"},
+        // The scenes name themselves and their image by ids longer than any bridge's: none is kept.
+        FillCase{"LongTexts", corvane::test::BoundsFillMessages::Filler::LongTexts, ResourceShape::MaxZoneLamps,
+                 ResourceShape::MaxAreaEntries, 0, 0, "scene resources left out: an id is longer than 64 bytes",
+                 true}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

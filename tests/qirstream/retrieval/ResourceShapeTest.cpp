@@ -115,7 +115,8 @@ bool HoldsJunk(const JSONNode& node) {
 
 void DescribeLights(std::ostream& out, const LightListPtr& lights) {
     for (const LightPtr& light : lights ? *lights : LightList()) {
-        out << " [" << light->GetId() << " reachable " << light->IsReachable() << " on " << light->IsOn()
+        out << " [" << light->GetId() << " v1 " << light->GetIdV1() << " " << light->GetName() << " model "
+            << light->GetModel() << " archetype " << light->GetArchetype() << " reachable " << light->IsReachable() << " on " << light->IsOn()
             << " brightness " << light->GetBrightness() << " dynamic " << light->IsDynamicEnabled() << " colour "
             << light->GetColor().GetR() << "," << light->GetColor().GetG() << "," << light->GetColor().GetB()
             << " gradient " << light->GetGradient().size() << "]";
