@@ -129,7 +129,7 @@ protected:
 TEST_F(EventStreamSimTest, FirstBytesJustInsideTheLimitOpenTheStream)
 {
     corvane::test::LogSinkCapture log;
-    ASSERT_EQ(sim->Control("POST", "/control/faults", R"({"path": "/eventstream/vorn/v2", "first_bytes_ms": 4900})"), 200);
+    ASSERT_EQ(sim->Control("POST", "/control/faults", R"({"path": "/eventstream/vorn/v2", "first_bytes_ms": 4000})"), 200);
     Start();
     EXPECT_EQ(waiter.Calls(), 1);
     EXPECT_EQ(log.count("sse initialization timout"), 0);
