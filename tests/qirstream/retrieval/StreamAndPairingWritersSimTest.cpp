@@ -193,11 +193,12 @@ struct SessionEnds {
     std::atomic<int> sessions{0};
     std::atomic<int> reported{0};  // "streaming disconnected" reports
     std::atomic<int> lost{0};      // ends the record no longer showed when the next session began
-    std::atomic<int> messages{0};  // area updates pushed
+    std::atomic<int> messages{0};  // messages of area updates pushed
+    std::atomic<bool> pushing{true};
 };
 
 // Starts this application's session on the area and has the checker find the bridge lost, again
-// and again, until it has done so kSessionEnds times and the updates have all been pushed. Only the
+// and again, kSessionEnds times at least and until kAreaMessages messages have been pushed. Only the
 // checker changes the area's state: an area still active when the next session begins is an end
 // that an update applied beside it undid.
 void EndSessionsOfTheArea(const std::shared_ptr<Bridge>& live, const std::string& area, SessionEnds& ends) {
@@ -205,7 +206,7 @@ void EndSessionsOfTheArea(const std::shared_ptr<Bridge>& live, const std::string
     checker->SetFeedbackMessageCallback([&ends](const FeedbackMessage& message) {
         ends.reported += message.GetId() == FeedbackMessage::ID_STREAMING_DISCONNECTED ? 1 : 0;
     });
-    for (; ends.sessions < kSessionEnds || ends.messages < kAreaMessages; ++ends.sessions) {
+    for (; ends.pushing && (ends.sessions < kSessionEnds || ends.messages < kAreaMessages); ++ends.sessions) {
         {
             // Once the update being applied is in: one that copied the area before the end would
             // take its place only then.
@@ -267,6 +268,7 @@ WriterCase CheckerEndsTheSessionBesideAreaUpdates() {
             }
             ++ends->messages;
         }
+        ends->pushing = false;
         checker.join();
         const int last = ends->messages - 1;
         EXPECT_TRUE(corvane::test::Eventually([&] { return applied(last); }, 30s));
