@@ -22,6 +22,8 @@ constexpr int VerifyRequestTimeoutSeconds = 15;
 // Once one bridge is verified, a candidate that has not answered the TLS handshake gets this long:
 // a device that takes the connection and stays silent must not hold back the bridges that answered.
 constexpr std::uint32_t VerifiedGraceMs = 2000;
+// A bridge serves its API at this port of its own address.
+constexpr const char* BridgeHttpsPort = "443";
 
 std::string AddressText(const Bridge& bridge)
 {
@@ -140,7 +142,7 @@ void BridgeSearchVerification::Done(std::size_t index, const HttpRequestError& e
 {
     const bool verified = error.get_code() == HttpRequestError::SUCCESS;
     std::vector<int> cut;
-    std::optional<std::size_t> named;
+    std::vector<std::size_t> named;
     std::unique_lock<std::mutex> lock(mutex);
     if (over || !Waiting(places[index].check)) {
         return;
@@ -161,24 +163,25 @@ void BridgeSearchVerification::Done(std::size_t index, const HttpRequestError& e
         verifiedOne = true;
         StartGrace(std::nullopt);
     }
-    if (named) {
-        StartGrace(named);
+    for (const std::size_t place : named) {
+        StartGrace(place);
     }
     CancelRequests(lock, cut);
-    if (named) {
-        Send(*named);
+    for (const std::size_t place : named) {
+        Send(place);
     }
 }
 
 // A verified answer names the bridge's address. Verified there, the bridge's other candidates are
-// not waited for; verified elsewhere, with no candidate at that address, the address is checked too
-// (at the same port): the place to add is returned.
-std::optional<std::size_t> BridgeSearchVerification::Settle(std::size_t index, std::vector<int>& cut)
+// not waited for; verified elsewhere, with no candidate at that address, the address is checked too,
+// at the candidate's port and at the bridge's own (a relay may listen at a port of its own): the
+// places added are returned.
+std::vector<std::size_t> BridgeSearchVerification::Settle(std::size_t index, std::vector<int>& cut)
 {
     const std::string address = places[index].reportedAddress;
     const Bridge& bridge = *places[index].bridge;
     if (address.empty()) {
-        return std::nullopt;
+        return {};
     }
     const std::string id = bridge.GetId();
     if (bridge.GetIpAddress() == address) {
@@ -187,21 +190,33 @@ std::optional<std::size_t> BridgeSearchVerification::Settle(std::size_t index, s
                 Cut(other, "the bridge answered at its own address " + address, cut);
             }
         }
-        return std::nullopt;
+        return {};
     }
     const bool checkedThere = std::any_of(places.begin(), places.end(), [&](const Place& place) {
         return place.bridge->GetId() == id && place.bridge->GetIpAddress() == address;
     });
     if (checkedThere) {
-        return std::nullopt;
+        return {};
     }
     support::log::Log::instance << support::log::Component::Network << support::log::Level::Info
-                                << "BridgeSearcher: bridge " << id << " answered at " << bridge.GetIpAddress()
+                                << "BridgeSearcher: bridge " << id << " answered at " << AddressText(bridge)
                                 << " and names its address " << address << ": checked there too" << support::log::endl;
+    std::vector<std::size_t> added;
+    const std::string port = bridge.GetSslPort();
+    if (!port.empty() && port != BridgeHttpsPort) {
+        added.push_back(AddNamedPlace(bridge, address + ":" + port));
+    }
+    added.push_back(AddNamedPlace(bridge, address));
+    return added;
+}
+
+// A place of the bridge at `address`, checked because a verified answer named it; called with the
+// lock held.
+std::size_t BridgeSearchVerification::AddNamedPlace(const Bridge& bridge, const std::string& address)
+{
     Place there(std::make_shared<Bridge>(bridge));
     there.bridge->SetCertificate("");
-    const std::string port = bridge.GetSslPort();
-    there.bridge->SetAddress(port.empty() ? address : address + ":" + port);
+    there.bridge->SetAddress(address);
     there.named = true;
     places.push_back(std::move(there));
     ++running;

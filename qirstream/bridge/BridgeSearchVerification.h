@@ -26,7 +26,8 @@ class IBridgeHttpClient;
 // A verified bridge's answer names the bridge's own address. A device that forwards the connection
 // to the bridge (a relay) passes verification too, so the results are merged by id and keep the
 // place at that address: once the bridge is verified there, the other candidates with its id are
-// not waited for, and when no candidate is at that address it is checked as well.
+// not waited for, and when no candidate is at that address it is checked as well (at the
+// candidate's port and at the bridge's own).
 //
 // It may outlive the searcher: an abort only abandons it (no report, its requests cancelled).
 class BridgeSearchVerification : public std::enable_shared_from_this<BridgeSearchVerification> {
@@ -62,7 +63,8 @@ private:
     void Send(std::size_t index);
     void Answered(std::size_t index);
     void Done(std::size_t index, const support::HttpRequestError& error, const std::string& body);
-    std::optional<std::size_t> Settle(std::size_t index, std::vector<int>& cut);
+    std::vector<std::size_t> Settle(std::size_t index, std::vector<int>& cut);
+    std::size_t AddNamedPlace(const Bridge& bridge, const std::string& address);
     void Cut(std::size_t index, const std::string& why, std::vector<int>& cut);
     void StartGrace(std::optional<std::size_t> named);
     void GraceOver(std::optional<std::size_t> named);

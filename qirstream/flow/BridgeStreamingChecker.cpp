@@ -458,11 +458,17 @@ void BridgeStreamingChecker::ReportKeyRefused(int status, const std::shared_ptr<
 
 void BridgeStreamingChecker::EndSession(const std::shared_ptr<Bridge>& bridge)
 {
-    if (bridge->IsStreaming()) {
-        if (GroupPtr group = bridge->FindSelectedGroup()) {
-            group->SetActive(false);
-            group->SetOwner("");
+    bool streaming = false;
+    {
+        // Under the lists' lock, on a copy of the area that takes its place: an area update of the
+        // event stream, applied beside it, neither undoes the clear nor sees the area half cleared.
+        const auto lists = bridge->LockLists();
+        streaming = bridge->IsStreaming();
+        if (streaming) {
+            bridge->SetGroupStreaming(bridge->GetSelectedGroup(), false, "");
         }
+    }
+    if (streaming) {
         Report(FeedbackMessage::ID_STREAMING_DISCONNECTED, bridge);
     }
 }

@@ -1,6 +1,7 @@
 #include "BridgeSimSupport.h"
 #include "common/http/TcpRelay.h"
 #include "common/log/LogSinkCapture.h"
+#include "common/netns/NetworkNamespace.h"
 
 #include "qirsdk/core/BridgeDiscoveryMethodFactory.h"
 #include "qirsdk/core/DiscoveryFakes.h"
@@ -415,6 +416,52 @@ INSTANTIATE_TEST_SUITE_P(Relays, BridgeSearcherRelayTest,
                                            RelayCase{"OnlyTheRelayFound", Beside::OnlyTheRelayFound},
                                            RelayCase{"StallingDevice", Beside::StallingDevice}),
                          [](const ::testing::TestParamInfo<RelayCase>& info) { return std::string(info.param.name); });
+
+// A relay at a port of its own, found alone: the named address is checked at the bridge's own port
+// (443) too, where the bridge answers, so the bridge is reported and stays stored there, not at the
+// relay. In a network namespace of the test's own, where the bridge may take port 443; it needs a
+// process of its own (the whole-suite run leaves it out): the HTTP thread stays in the namespace of
+// the test that started it.
+class InOwnNetworkNamespace {
+protected:
+    InOwnNetworkNamespace() : loopbackUp(space.valid() && space.setLinkUp("lo", true)), entered(space) {}
+
+    corvane::test::NetworkNamespace space;
+    bool loopbackUp;
+    corvane::test::NetworkNamespace::Entered entered;
+};
+
+class BridgeSearcherRelayAtAnotherPortTest : protected InOwnNetworkNamespace, public BridgeSearcherTest {};
+
+TEST_F(BridgeSearcherRelayAtAnotherPortTest, FoundAloneTheBridgeIsReportedAtItsOwnAddressAndPort) {
+    ASSERT_TRUE(loopbackUp && entered.ok()) << space.error();
+    corvane::test::BridgeSimProcess bridge(
+        corvane::test::bridge_sim_binary(), corvane::test::PkiDir(),
+        {"--fixture", corvane::test::bridge_sim_fixture("one-area.json"), "--https", "127.0.0.1:443"});
+    ASSERT_TRUE(bridge.started()) << bridge.output();
+    ASSERT_EQ(bridge.control("POST", "/control/certificate", R"({"name":"good"})").status, 200);
+    support::set_additional_bridge_ca_certificates(
+        corvane::test::PemBlocks(corvane::test::ReadFile(corvane::test::PkiDir() + "/roots.pem")));
+    corvane::test::TcpRelay relay(443, {"127.0.0.2", 8443});
+    ASSERT_TRUE(relay.listening());
+    mdnsGate = std::make_shared<Gate>(qirsdk::test::Results{SimResult(relay.address())}, true);
+    corvane::test::LogSinkCapture log;
+    auto searcher = std::make_shared<BridgeSearcher>(settings, http);
+    searcher->SearchNew(Recorder());
+    ASSERT_TRUE(WaitForReports(1));
+    EXPECT_GT(relay.connections(), 0);
+    ASSERT_EQ(reports[0]->size(), 1u) << ::testing::PrintToString(log.all());
+    const auto& found = reports[0]->front();
+    EXPECT_EQ(found->GetId(), corvane::test::simBridgeId);
+    EXPECT_EQ(found->GetIpAddress() + ":" + found->GetSslPort(), "127.0.0.1:");
+    EXPECT_NE(found->GetCertificate(), "");
+
+    QirStreamData stored(settings);
+    stored.SetActiveBridge(corvane::test::PairedBridge("127.0.0.1", "", true));
+    ASSERT_TRUE(stored.UpdateFromSearch(reports[0]));
+    EXPECT_TRUE(stored.GetActiveBridge()->HasAddress("127.0.0.1:443"))
+        << stored.GetActiveBridge()->GetIpAddress() << ":" << stored.GetActiveBridge()->GetSslPort();
+}
 
 // An abort while a candidate is being checked ends its check at once: nothing is reported and its
 // connection goes, rather than staying until the check's time-out.

@@ -155,9 +155,9 @@ private:
 };
 
 // A bridge record for the simulator, as it is once paired.
-inline std::shared_ptr<qirstream::Bridge> PairedBridge(const SimBridge& sim, bool vornV2) {
+inline std::shared_ptr<qirstream::Bridge> PairedBridge(const std::string& host, const std::string& port, bool vornV2) {
     auto bridge = std::make_shared<qirstream::Bridge>(std::make_shared<qirstream::BridgeSettings>());
-    bridge->SetHostAndPort("127.0.0.1", sim.Port());
+    bridge->SetHostAndPort(host, port);
     bridge->SetId(simBridgeId);
     bridge->SetModelId("KWZ002");
     bridge->SetApiversion("1.62.0");
@@ -170,6 +170,10 @@ inline std::shared_ptr<qirstream::Bridge> PairedBridge(const SimBridge& sim, boo
     bridge->SetIsAuthorized(true);
     bridge->SetIsValidIp(true);
     return bridge;
+}
+
+inline std::shared_ptr<qirstream::Bridge> PairedBridge(const SimBridge& sim, bool vornV2) {
+    return PairedBridge("127.0.0.1", sim.Port(), vornV2);
 }
 
 }  // namespace corvane::test

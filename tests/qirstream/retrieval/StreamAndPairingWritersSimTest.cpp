@@ -1,12 +1,14 @@
 // Rows of BridgeWritersSimTest for the writers of the live record outside the event stream: the
-// stream's starter starting and stopping the selected area, the authenticator pairing again, and
-// the removal of an area after a version 1 activation error (Bridge::DeleteGroup) while the event
-// stream adds areas. Readers copy and walk the record throughout (BridgeWritersRig.h).
+// stream's starter starting and stopping the selected area, the authenticator pairing again, the
+// removal of an area after a version 1 activation error (Bridge::DeleteGroup) while the event
+// stream adds areas, and the connection check ending the session while the event stream updates
+// the area. Readers copy and walk the record throughout (BridgeWritersRig.h).
 
 #include "BridgeWritersRig.h"
 
 #include "qirstream/bridge/Authenticator.h"
 #include "qirstream/bridge/StreamStarter.h"
+#include "qirstream/flow/BridgeStreamingChecker.h"
 
 namespace qirstream::test::writers {
 namespace {
@@ -181,10 +183,115 @@ WriterCase DeleteGroupBesideEvents() {
     return row;
 }
 
+constexpr int kSessionEnds = 6000;
+constexpr int kAreaMessages = 300;
+// Messages pushed and not yet applied, at most: the event thread always has one to apply.
+constexpr int kInFlight = 4;
+
+// The checker's ends of a session beside the event stream's area updates.
+struct SessionEnds {
+    std::atomic<int> sessions{0};
+    std::atomic<int> reported{0};  // "streaming disconnected" reports
+    std::atomic<int> lost{0};      // ends the record no longer showed when the next session began
+    std::atomic<int> messages{0};  // messages of area updates pushed
+    std::atomic<bool> pushing{true};
+};
+
+// Starts this application's session on the area and has the checker find the bridge lost, again
+// and again, kSessionEnds times at least and until kAreaMessages messages have been pushed. Only the
+// checker changes the area's state: an area still active when the next session begins is an end
+// that an update applied beside it undid.
+void EndSessionsOfTheArea(const std::shared_ptr<Bridge>& live, const std::string& area, SessionEnds& ends) {
+    auto checker = std::make_shared<BridgeStreamingChecker>(nullptr, nullptr);
+    checker->SetFeedbackMessageCallback([&ends](const FeedbackMessage& message) {
+        ends.reported += message.GetId() == FeedbackMessage::ID_STREAMING_DISCONNECTED ? 1 : 0;
+    });
+    for (; ends.pushing && (ends.sessions < kSessionEnds || ends.messages < kAreaMessages); ++ends.sessions) {
+        {
+            // Once the update being applied is in: one that copied the area before the end would
+            // take its place only then.
+            const auto lists = live->LockLists();
+            const GroupPtr before = live->FindGroup(area);
+            ends.lost += ends.sessions > 0 && before && before->IsActive() ? 1 : 0;
+        }
+        // Connected and not busy before the area is active: an area left active on a bridge that
+        // does not stream to it (an end that was lost) counts as another session at the next update.
+        live->SetIsValidIp(true);
+        live->SetIsBusy(false);
+        live->SetGroupStreaming(area, true, live->GetAppId());
+        ASSERT_TRUE(live->IsStreaming()) << live->GetStatusTag();
+        ASSERT_TRUE(checker->ReportConnectionLost(live));
+    }
+}
+
+// kUpdatesPerMessage updates of the area's name, each applied as a copy of the area that then takes
+// its place.
+std::string AreaNamed(const std::string& area, int number) {
+    const std::vector<std::string> updates(
+        kUpdatesPerMessage, AreaUpdate(area, R"("metadata":{"name":"Area )" + std::to_string(number) + R"("})"));
+    return Message("update", updates);
+}
+
+// The number of the last update the record shows applied; -1 before the first.
+int LastApplied(const Bridge& live, const std::string& area) {
+    const GroupPtr group = live.FindGroup(area);
+    const std::string name = group ? group->GetName() : std::string();
+    return name.rfind("Area ", 0) == 0 ? std::stoi(name.substr(5)) : -1;
+}
+
+WriterCase CheckerEndsTheSessionBesideAreaUpdates() {
+    const auto bridge = StartLiveSimBridge();
+    auto ends = std::make_shared<SessionEnds>();
+    WriterCase row;
+    row.live = bridge->live;
+    row.keep = bridge;
+    if (!row.live) {
+        return row;
+    }
+    row.live->SetSelectedGroup(bridge->area);
+    row.write = [bridge, ends] {
+        std::atomic<bool> checking{true};
+        std::thread checker([&] {
+            EndSessionsOfTheArea(bridge->live, bridge->area, *ends);
+            checking = false;
+        });
+        auto applied = [&](int number) { return LastApplied(*bridge->live, bridge->area) >= number; };
+        for (int message = 0; checking; ++message) {
+            const int before = message - kInFlight;
+            if (before >= 0 && !corvane::test::Eventually([&] { return applied(before); }, 10s)) {
+                ADD_FAILURE() << "update " << before << " was not applied";
+                break;
+            }
+            if (bridge->sim.Control("POST", "/control/events", AreaNamed(bridge->area, message)) != 200) {
+                ADD_FAILURE() << "the simulator refused update " << message;
+                break;
+            }
+            ++ends->messages;
+        }
+        ends->pushing = false;
+        checker.join();
+        const int last = ends->messages - 1;
+        EXPECT_TRUE(corvane::test::Eventually([&] { return applied(last); }, 30s));
+    };
+    row.fault = [area = bridge->area](const Bridge& copy) { return StreamingFault(copy, area); };
+    row.finally = [ends](const Bridge& live) {
+        EXPECT_GE(ends->sessions, kSessionEnds);
+        EXPECT_EQ(ends->reported, ends->sessions.load());
+        EXPECT_EQ(ends->lost, 0) << "of " << ends->sessions << " ends of a session beside " << ends->messages
+                                 << " messages of area updates";
+        const GroupPtr area = live.FindSelectedGroup();
+        ASSERT_TRUE(area);
+        EXPECT_FALSE(area->IsActive()) << "the last end of a session was lost";
+        EXPECT_EQ(area->GetOwner(), "");
+    };
+    return row;
+}
+
 const WriterRow kStreamAndPairingWriters[] = {
     {"StarterStartAndStopOnTheLiveArea", StarterStartsAndStopsTheLiveArea},
     {"AuthenticatorPairingAgain", AuthenticatorPairsAgain},
     {"DeleteGroupBesideEvents", DeleteGroupBesideEvents},
+    {"CheckerEndOfSessionBesideAreaUpdates", CheckerEndsTheSessionBesideAreaUpdates},
 };
 
 }  // namespace
