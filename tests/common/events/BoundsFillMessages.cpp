@@ -71,7 +71,7 @@ std::string DeviceText(const std::string& id, const Fill& fill) {
         }
     });
     return R"({"id":"d)" + id + R"(","type":"device","metadata":{"name":"Lamp")" + fill.padding +
-           R"(},"product_data":{"model_id":"LCT015"},"services":)" + services + "}";
+           R"(},"product_data":{"model_id":"CVLB03"},"services":)" + services + "}";
 }
 
 std::string LightText(const std::string& id, const Fill& fill) {

@@ -61,8 +61,8 @@ BridgePtr sample_bridge(const std::shared_ptr<BridgeSettings>& settings, int num
         auto group = std::make_shared<Group>();
         group->SetId("g" + std::to_string(g));
         group->SetClassType(GROUPCLASS_SCREEN);
-        group->AddLight("0", "Left", "LCX004", "strip", true, -1.0 / 3.0, 0.123456789, 1);
-        Light gradient("1", Location(0.5, -0.25, 0), "Gradient", "LCX005", "strip", true, false, 5);
+        group->AddLight("0", "Left", "CVLS02", "strip", true, -1.0 / 3.0, 0.123456789, 1);
+        Light gradient("1", Location(0.5, -0.25, 0), "Gradient", "CVLS03", "strip", true, false, 5);
         gradient.SetGradient({Color(1, 0, 0), Color(0, 0.5, 0.25, 0.75)});
         group->AddLight(gradient);
         group->GetPhysicalLights()->push_back(std::make_shared<Light>("p", Location(), "Lamp", "LCT", "bulb", true, false, 0));
@@ -170,7 +170,7 @@ TEST_F(BridgeFileTest, NumbersHaveAtMostSixDecimalsAndFullPrecisionFilesStillLoa
     QirStreamData data(settings_);
     auto bridge = sample_bridge(settings_, 1);
     auto group = bridge->GetGroups()->front();
-    group->AddLight(Light("9", Location(0.1234567, 2.0, 0.0000001), "Exact", "LCX004", "strip", true, false, 0));
+    group->AddLight(Light("9", Location(0.1234567, 2.0, 0.0000001), "Exact", "CVLS02", "strip", true, false, 0));
     data.SetActiveBridge(bridge);
     ASSERT_TRUE(BridgeFile::Save(data, path_));
     const std::string written = Read();

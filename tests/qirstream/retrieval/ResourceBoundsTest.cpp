@@ -408,7 +408,7 @@ TEST_P(ResourceBoundsFillTest, EveryTypeFilledToItsBoundCostsLittleMemory) {
         ASSERT_EQ(zoneLights->size(), fillCase.zoneLamps) << "z" << n;
         EXPECT_EQ(zoneLights->front()->GetId(), "l" + std::to_string((n - 1) % lamps + 1));
         EXPECT_TRUE(zoneLights->front()->IsReachable());
-        EXPECT_EQ(zoneLights->front()->GetModel(), "LCT015");
+        EXPECT_EQ(zoneLights->front()->GetModel(), "CVLB03");
     }
     for (const std::size_t n : {std::size_t{1}, ResourceLimits::MaxEntertainmentConfigurations}) {
         const GroupPtr area = live->FindGroup("a" + std::to_string(n));

@@ -11,12 +11,12 @@ const char* const FullConfig = R"({
            "bridgeid": "001788FFFE000001", "factorynew": false,
            "whitelist": {"app-key": {"name": "Corvane#desk"}, "other-key": {"name": "Other"}}},
 "lights": {
-  "1": {"name": "Left", "modelid": "LCT015", "state": {"reachable": true, "on": true, "bri": 254, "xy": [0.3, 0.3]}},
-  "2": {"name": "Right", "modelid": "LCT015", "state": {"reachable": true, "on": true, "bri": 127, "xy": [0.4, 0.4]}},
-  "3": {"name": "Away", "modelid": "LCT015", "state": {"reachable": false, "on": true, "bri": 254}},
+  "1": {"name": "Left", "modelid": "CVLB03", "state": {"reachable": true, "on": true, "bri": 254, "xy": [0.3, 0.3]}},
+  "2": {"name": "Right", "modelid": "CVLB03", "state": {"reachable": true, "on": true, "bri": 127, "xy": [0.4, 0.4]}},
+  "3": {"name": "Away", "modelid": "CVLB03", "state": {"reachable": false, "on": true, "bri": 254}},
   "12": {"name": "Strip", "modelid": "MRV002", "state": {"reachable": true, "on": true, "bri": 200, "xy": [0.5, 0.4]}},
-  "13": {"name": "Off", "modelid": "LCT015", "state": {"reachable": true, "on": false, "bri": 200, "xy": [0.5, 0.4]}},
-  "14": {"name": "NoBri", "modelid": "LCT015", "state": {"reachable": true, "on": true}}
+  "13": {"name": "Off", "modelid": "CVLB03", "state": {"reachable": true, "on": false, "bri": 200, "xy": [0.5, 0.4]}},
+  "14": {"name": "NoBri", "modelid": "CVLB03", "state": {"reachable": true, "on": true}}
 },
 "groups": {
   "3": {"type": "Entertainment", "name": "TV", "class": "TV",

@@ -271,7 +271,7 @@ std::string V2Renderer::bridgeDevice() const {
                            "",
                            model_.bridge.modelId,
                            "Qir Bridge",
-                           "bridge_v2",
+                           "bridge",
                            model_.bridge.swVersion,
                            model_.bridge.name,
                            {{ids_.uuid("bridge", "bridge"), "bridge"},
