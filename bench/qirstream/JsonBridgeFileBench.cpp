@@ -56,7 +56,7 @@ const std::string& bridge_file_text()
         QirStreamData data(settings());
         data.SetBridges(std::make_shared<BridgeList>());
         for (int b = 0; b < kBridges; ++b) {
-            auto bridge = std::make_shared<Bridge>("00178800000" + std::to_string(b),
+            auto bridge = std::make_shared<Bridge>("02123400000" + std::to_string(b),
                 "192.168.1." + std::to_string(10 + b), true, settings());
             bridge->SetModelId("KWZ002");
             bridge->SetApiversion("1.60.0");

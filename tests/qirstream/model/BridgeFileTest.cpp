@@ -48,7 +48,7 @@ protected:
 BridgePtr sample_bridge(const std::shared_ptr<BridgeSettings>& settings, int number)
 {
     const std::string n = std::to_string(number);
-    auto bridge = std::make_shared<Bridge>("00178800000" + n, "192.168.1." + n, true, settings);
+    auto bridge = std::make_shared<Bridge>("02123400000" + n, "192.168.1." + n, true, settings);
     bridge->SetName("Bridge \"" + n + "\" – Wohnzimmer");
     bridge->SetModelId("KWZ002");
     bridge->SetApiversion("1.50.0");
@@ -96,7 +96,7 @@ TEST_F(BridgeFileTest, WrittenReadAndWrittenAgainIsByteIdentical)
     ASSERT_EQ(BridgeFile::Load(loaded, path_), BridgeFile::LoadResult::Loaded);
     EXPECT_EQ(loaded.GetVersion(), 3);
     ASSERT_EQ(loaded.GetBridges()->size(), 2u);
-    EXPECT_EQ(loaded.GetActiveBridge()->GetId(), "001788000002");
+    EXPECT_EQ(loaded.GetActiveBridge()->GetId(), "021234000002");
     EXPECT_EQ(loaded.GetActiveBridge()->GetStatus(), BRIDGE_READY);
     ASSERT_TRUE(BridgeFile::Save(loaded, path_));
     EXPECT_EQ(Read(), first);
@@ -140,7 +140,7 @@ TEST_F(BridgeFileTest, DamagedFileIsReportedAndNotTakenForNoBridges)
         data.SetActiveBridge(sample_bridge(settings_, 7));
         EXPECT_EQ(BridgeFile::Load(data, path_), BridgeFile::LoadResult::Corrupt) << content.size();
         ASSERT_EQ(data.GetBridges()->size(), 1u);
-        EXPECT_EQ(data.GetActiveBridge()->GetId(), "001788000007");
+        EXPECT_EQ(data.GetActiveBridge()->GetId(), "021234000007");
     }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 const char* const FullConfig = R"({
 "config": {"name": "Hall bridge", "modelid": "KWZ002", "apiversion": "1.50.0", "swversion": "1950207110",
-           "bridgeid": "001788FFFE000001", "factorynew": false,
+           "bridgeid": "021234FFFE000001", "factorynew": false,
            "whitelist": {"app-key": {"name": "Corvane#desk"}, "other-key": {"name": "Other"}}},
 "lights": {
   "1": {"name": "Left", "modelid": "CVLB03", "state": {"reachable": true, "on": true, "bri": 254, "xy": [0.3, 0.3]}},
@@ -58,7 +58,7 @@ TEST_F(V1ConfigParserTest, FullConfigurationReadsIdentityAndEntertainmentGroups)
     EXPECT_TRUE(bridge.IsAuthorized());
     EXPECT_TRUE(bridge.IsValidIp());
     EXPECT_EQ(bridge.GetName(), "Hall bridge");
-    EXPECT_EQ(bridge.GetId(), "001788FFFE000001");
+    EXPECT_EQ(bridge.GetId(), "021234FFFE000001");
     EXPECT_EQ(bridge.GetSwversion(), "1950207110");
     EXPECT_EQ(bridge.GetMaxNoStreamingSessions(), 2);
     EXPECT_TRUE(bridge.IsBusy());
