@@ -60,7 +60,7 @@ def ssdp(location, server, tail):
             server + "\r\n" + tail)
 
 
-usn = "USN: uuid:2f402f80-da50-11e1-9b23-a1b2c3123456::upnp:rootdevice"
+usn = "USN: uuid:4f1c2d3e-5a6b-11e1-8c7d-a1b2c3123456::upnp:rootdevice"
 write("fuzz_ssdp_reply", "rootdevice", ssdp("http://10.77.0.2:80/description.xml",
                                              "Linux/3.14.0 UPnP/1.0 Vantrel/1.23.0", "ST: upnp:rootdevice\r\n" + usn +
                                              "\r\nqir-bridgeid: A1B2C3FFFE123456\r\n\r\n"))

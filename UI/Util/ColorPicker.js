@@ -27,9 +27,9 @@ function clampToUsableDisc(x, y) {
 const lightIconFolder = "qrc:/UI/Images/DailyUI/lights_icons/"
 const lightIconByArchetype = {
     "spot_bulb": "ICO_spot",
-    "hue_lightstrip": "ICO_strip",
-    "hue_lightstrip_tv": "ICO_strip",
-    "hue_play": "ICO_playbar",
+    "light_strip": "ICO_strip",
+    "tv_light_strip": "ICO_strip",
+    "play_bar": "ICO_playbar",
     "table_shade": "ICO_lamp",
     "floor_shade": "ICO_floorlamp"
 }

@@ -36,7 +36,7 @@ GroupPtr make_group(int b, int g)
     for (int l = 0; l < kLights; ++l) {
         const double x = -1.0 + 2.0 * l / (kLights - 1);
         Light light("light-" + std::to_string(l), Location(x, 1.0 / 3.0, -0.25), "Lamp " + std::to_string(l),
-            "LCX004", "hue_lightstrip_tv", true, false, l % 7);
+            "CVLS02", "tv_light_strip", true, false, l % 7);
         light.SetColor(Color(0.8, 0.123456, 0.5));
         if (l % 4 == 0) {
             light.SetGradient({Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1)});
@@ -56,7 +56,7 @@ const std::string& bridge_file_text()
         QirStreamData data(settings());
         data.SetBridges(std::make_shared<BridgeList>());
         for (int b = 0; b < kBridges; ++b) {
-            auto bridge = std::make_shared<Bridge>("00178800000" + std::to_string(b),
+            auto bridge = std::make_shared<Bridge>("02123400000" + std::to_string(b),
                 "192.168.1." + std::to_string(10 + b), true, settings());
             bridge->SetModelId("KWZ002");
             bridge->SetApiversion("1.60.0");

@@ -35,7 +35,7 @@ struct BenchAppSettings {
 
 std::shared_ptr<Bridge> TwentyChannelBridge()
 {
-    auto bridge = std::make_shared<Bridge>("001788fffe4a5b6c", "127.0.0.1", true, std::make_shared<BridgeSettings>());
+    auto bridge = std::make_shared<Bridge>("021234fffe4a5b6c", "127.0.0.1", true, std::make_shared<BridgeSettings>());
     bridge->SetModelId("KWZ002");
     bridge->SetApiversion("1.50.0");
     bridge->SetSwversion("1960000000");

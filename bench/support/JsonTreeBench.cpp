@@ -26,7 +26,7 @@ double seconds_since(Clock::time_point start) {
 // gradients, groups, scenes and sensors, repeated until the text reaches about `bytes`.
 std::string bridge_document(size_t bytes) {
     std::string text = "{\"config\":{\"name\":\"Living room bridge\",\"apiversion\":\"1.60.0\",\"mac\":"
-                       "\"00:17:88:01:02:03\",\"whitelist\":{}},\"lights\":{";
+                       "\"02:12:34:01:02:03\",\"whitelist\":{}},\"lights\":{";
     int light = 0;
     while (text.size() < bytes / 2) {
         const std::string id = std::to_string(++light);
@@ -38,12 +38,12 @@ std::string bridge_document(size_t bytes) {
                 ",\"sat\":254,\"effect\":\"none\",\"xy\":[0.4573,0." + std::to_string(4100 + light % 50) +
                 "],\"ct\":366,\"alert\":\"select\",\"colormode\":\"xy\",\"mode\":\"homeautomation\",\"reachable\":true},"
                 "\"swupdate\":{\"state\":\"noupdates\",\"lastinstall\":\"2026-11-02T10:11:12\"},\"type\":"
-                "\"Extended color light\",\"name\":\"Lamp " + id + "\",\"modelid\":\"LCX004\",\"manufacturername\":"
-                "\"Dravlen Lighting B.V.\",\"productname\":\"Gradient lightstrip\",\"capabilities\":{\"certified\":"
+                "\"Extended color light\",\"name\":\"Lamp " + id + "\",\"modelid\":\"CVLS02\",\"manufacturername\":"
+                "\"Dravlen Qir\",\"productname\":\"Gradient strip\",\"capabilities\":{\"certified\":"
                 "true,\"control\":{\"mindimlevel\":40,\"maxlumen\":1600,\"colorgamuttype\":\"C\",\"colorgamut\":"
                 "[[0.6915,0.3083],[0.17,0.7],[0.1532,0.0475]],\"ct\":{\"min\":153,\"max\":500}},\"streaming\":"
-                "{\"renderer\":true,\"proxy\":true}},\"config\":{\"archetype\":\"huelightstrip\",\"function\":"
-                "\"mixed\",\"direction\":\"omnidirectional\"},\"uniqueid\":\"00:17:88:01:0b:d5:" + id + "-0b\","
+                "{\"renderer\":true,\"proxy\":true}},\"config\":{\"archetype\":\"light_strip\",\"function\":"
+                "\"mixed\",\"direction\":\"omnidirectional\"},\"uniqueid\":\"02:12:34:01:0b:d5:" + id + "-0b\","
                 "\"swversion\":\"1.104.2\",\"gradient\":{\"points\":[{\"x\":0.675,\"y\":0.322},{\"x\":0.409,"
                 "\"y\":0.518},{\"x\":0.167,\"y\":0.04}],\"segments\":7,\"offset\":-1.5e-3},\"note\":null}";
     }

@@ -17,7 +17,7 @@ TEST(SimFixtures, ShippedFixturesServeTheirBridge) {
   };
   for (const Case& c : {Case{"one-area.json", kBridgeCn, kUser, 3, 1, true},
                         Case{"two-areas-one-busy.json", kBridgeCn, kUser, 4, 2, true},
-                        Case{"generation1.json", "001788fffe0a1b2c", "olduser0123456789abcdefghijklmnopqrstuv", 2, 0, false},
+                        Case{"generation1.json", "021234fffe0a1b2c", "olduser0123456789abcdefghijklmnopqrstuv", 2, 0, false},
                         Case{"gradient-strip.json", "a1b2c3fffe654321", kUser, 2, 1, true}}) {
     SimUnderTest sim(c.file, {}, c.cn);
     ASSERT_TRUE(sim.started()) << c.file << "\n" << sim.startupOutput();

@@ -52,7 +52,7 @@ TEST_F(SimRest, PairingRejectsBadBodies) {
 }
 
 TEST(SimRestGeneration1, PairingWithAClientKeyOnAnOldApiIsError6) {
-  SimUnderTest sim("generation1.json", {"--link-pressed"}, "001788fffe0a1b2c");
+  SimUnderTest sim("generation1.json", {"--link-pressed"}, "021234fffe0a1b2c");
   ASSERT_TRUE(sim.started());
   EXPECT_EQ(firstErrorType(sim.https("POST", "/api/", kPairBody).json()), "6");
   const auto plain = sim.https("POST", "/api/", "{\"devicetype\": \"corvane#tests\"}").json();

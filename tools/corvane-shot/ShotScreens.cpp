@@ -35,11 +35,11 @@ std::vector<ShotScreen> MakeScreens() {
             {"later:color_picker.showBrightnessSlider = true", "later:color_picker.labelIsEditable = true",
              "later:color_picker.label = 'Movie night'",
              // The lights' colours, placed on the wheel as the program places them (a dim white light among them).
-             "later:color_picker.setDroplets(fakeWheel.placed([{id: 'a', color: ['#ff5500'], brightness: 0.5, archetype: 'hue_play'},"
-             " {id: 'b', color: ['#00aaff', '#8800ff', '#ff0088'], brightness: 0.9, archetype: 'hue_lightstrip_tv'},"
+             "later:color_picker.setDroplets(fakeWheel.placed([{id: 'a', color: ['#ff5500'], brightness: 0.5, archetype: 'play_bar'},"
+             " {id: 'b', color: ['#00aaff', '#8800ff', '#ff0088'], brightness: 0.9, archetype: 'tv_light_strip'},"
              " {id: 'c', color: ['#ffe040'], brightness: 0.6, archetype: 'spot_bulb'},"
              " {id: 'd', color: ['#ff2020'], brightness: 0.3, archetype: 'floor_shade', on: false},"
-             " {id: 'e', color: ['#333333'], brightness: 0.2, archetype: 'sultan_bulb'}]), 5, true)",
+             " {id: 'e', color: ['#333333'], brightness: 0.2, archetype: 'round_bulb'}]), 5, true)",
              "later:color_picker.openEdit()"}),
         Window(
             "colour-picker-group",
@@ -47,7 +47,7 @@ std::vector<ShotScreen> MakeScreens() {
              // Two lights of one colour share a place on the wheel, so they open as one group.
              "later:color_picker.setDroplets(fakeWheel.placed([{id: 'a', color: ['#ff5500'], brightness: 0.5, archetype: 'table_shade'},"
              " {id: 'b', color: ['#ff5500'], brightness: 0.9, archetype: 'classic_bulb'},"
-             " {id: 'c', color: ['#00aaff'], brightness: 0.4, archetype: 'hue_lightstrip'}]), 3, true)",
+             " {id: 'c', color: ['#00aaff'], brightness: 0.4, archetype: 'light_strip'}]), 3, true)",
              "later:color_picker.openEdit()"}),
         Window("mainmenu-scene-cards",
                {"tarvo.appMode = 0", "tarvo.selectedArea.linkedToZone = true", "tarvo.preset = 10"}),

@@ -138,7 +138,7 @@ std::string address_after(const std::string& address, int steps) {
 // A reply that names the device at `address` as a bridge, its id ending in `id`.
 std::string ssdp_bridge_reply(const std::string& address, int id) {
     char usn[80];
-    std::snprintf(usn, sizeof(usn), "uuid:2f402f80-da50-11e1-9b23-001788%06x::upnp:rootdevice", id);
+    std::snprintf(usn, sizeof(usn), "uuid:4f1c2d3e-5a6b-11e1-8c7d-021234%06x::upnp:rootdevice", id);
     return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=100\r\nEXT:\r\nLOCATION: http://" + address +
            ":80/description.xml\r\nSERVER: Linux/3.14.0 UPnP/1.0 Vantrel/1.23.0\r\nST: upnp:rootdevice\r\nUSN: " + usn +
            "\r\n\r\n";

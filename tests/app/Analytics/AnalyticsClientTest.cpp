@@ -302,12 +302,12 @@ TEST_F(AnalyticsClientTest, DeviceIdIsComputedOnceAndStored) {
 }
 
 TEST_F(AnalyticsClientTest, ActiveBridgeGoesOutOnlyAsAnAnonymousGroup) {
-    host.activeBridgeId = [] { return std::string("ecb5fafffe0a1b2c"); };
+    host.activeBridgeId = [] { return std::string("a1b2c3fffe0a1b2c"); };
     auto client = MakeClient(true);
     client->TrackEvent(12);
     ASSERT_TRUE(peer->WaitForRequests("/2/httpapi", 1, 10s));
     const std::string body = peer->AnalyticsBodies(true)[0];
-    EXPECT_EQ(body.find("ecb5fafffe0a1b2c"), std::string::npos);
+    EXPECT_EQ(body.find("a1b2c3fffe0a1b2c"), std::string::npos);
     const Posted posted = Parse(body);
     EXPECT_EQ(std::string(posted.document["events"][0]["groups"]["bridge_id"].GetString()).size(), 36u);
 }

@@ -116,13 +116,13 @@ TEST(AnalyticsEventTable, BuildersFollowTheirRows) {
 }
 
 TEST(AnonymousId, StableUuidFormAndNeverTheInput) {
-    const std::string id = Analytics::MakeAnonymousId("ecb5fafffe0a1b2c");
+    const std::string id = Analytics::MakeAnonymousId("a1b2c3fffe0a1b2c");
     ASSERT_EQ(id.size(), 36u);
     for (size_t dash : {8u, 13u, 18u, 23u}) EXPECT_EQ(id[dash], '-');
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef-"), std::string::npos);
-    EXPECT_EQ(id, Analytics::MakeAnonymousId("ecb5fafffe0a1b2c"));
-    EXPECT_NE(id, Analytics::MakeAnonymousId("ecb5fafffe0a1b2d"));
-    EXPECT_EQ(id.find("ecb5"), std::string::npos);
+    EXPECT_EQ(id, Analytics::MakeAnonymousId("a1b2c3fffe0a1b2c"));
+    EXPECT_NE(id, Analytics::MakeAnonymousId("a1b2c3fffe0a1b2d"));
+    EXPECT_EQ(id.find("a1b2"), std::string::npos);
 }
 
 }  // namespace

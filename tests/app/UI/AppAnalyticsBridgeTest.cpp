@@ -44,9 +44,9 @@ public:
             proxy.model = "PROXY-1";
             group->SetProxyNode(proxy);
             auto lights = std::make_shared<qirstream::LightList>();
-            lights->push_back(std::make_shared<qirstream::Light>("1", qirstream::Location(-0.5, 0.25), "left", "LCX004",
+            lights->push_back(std::make_shared<qirstream::Light>("1", qirstream::Location(-0.5, 0.25), "left", "CVLS02",
                                                                  "", true, true, 1));
-            lights->push_back(std::make_shared<qirstream::Light>("2", qirstream::Location(0.5, 0.75), "right", "LCT015",
+            lights->push_back(std::make_shared<qirstream::Light>("2", qirstream::Location(0.5, 0.75), "right", "CVLB03",
                                                                  "", true, true, 1));
             group->SetPhysicalLights(lights);
             groups->push_back(group);
@@ -129,7 +129,7 @@ TEST_F(AppAnalyticsBridgeTest, BridgeGoesOutOnlyAnonymisedAndWithoutItsAddress) 
     EXPECT_EQ(pending["num_lights_group"].GetInt64(), 2);
     EXPECT_EQ(Text(pending["lights_locations_x"]), "[-0.5,0.5]");
     EXPECT_EQ(Text(pending["lights_locations_y"]), "[0.25,0.75]");
-    EXPECT_EQ(Text(pending["lights_models"]), R"(["LCX004","LCT015"])");
+    EXPECT_EQ(Text(pending["lights_models"]), R"(["CVLS02","CVLB03"])");
 }
 
 TEST_F(AppAnalyticsBridgeTest, GroupByIndexAndTheCasesThatSetNothing) {

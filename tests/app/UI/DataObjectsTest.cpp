@@ -79,8 +79,8 @@ TEST(UiDataObjects, AreaEqualityCountsTheGroupId) {
 }
 
 TEST(UiDataObjects, BridgesAreEqualByIdAndAssignmentReportsEachChangedField) {
-    BridgeDataObject a("001788fffe000001", "Hall", true, false);
-    BridgeDataObject b("001788fffe000001", "Kitchen", false, true);
+    BridgeDataObject a("021234fffe000001", "Hall", true, false);
+    BridgeDataObject b("021234fffe000001", "Kitchen", false, true);
     EXPECT_TRUE(a == b);
 
     BridgeDataObject selected;

@@ -26,7 +26,7 @@ qirstream::LightPtr Light(const std::string& id, double r, double g, double b, b
     auto light = std::make_shared<qirstream::Light>();
     light->SetId(id);
     light->SetName("Lamp " + id);
-    light->SetArchetype("sultan_bulb");
+    light->SetArchetype("round_bulb");
     light->SetColor(qirstream::Color(r, g, b));
     light->SetBrightness(80.0);
     light->SetOn(on);

@@ -163,7 +163,7 @@ TEST_F(CandidateVerificationTest, OnlyRepliesThatNameABridgeAreAccepted) {
     auto& html = *sims[2];
     auto& anonymous = *sims[3];
     ASSERT_EQ(not_found.control("POST", "/control/faults",
-                                fault("404", R"({"bridgeid":"001788fffe0a1b2c"})", "application/json"))
+                                fault("404", R"({"bridgeid":"021234fffe0a1b2c"})", "application/json"))
                   .status,
               200);
     ASSERT_EQ(html.control("POST", "/control/faults", fault("200", "<html><body>hi</body></html>", "text/html")).status,
@@ -189,7 +189,7 @@ TEST_F(CandidateVerificationTest, OnlyRepliesThatNameABridgeAreAccepted) {
         ids.insert(result.unique_id);
         EXPECT_TRUE(result.reachable && result.is_bridge);
     }
-    EXPECT_EQ(ids, (std::set<std::string>{"A1B2C3FFFE123456", "001788FFFE0A1B2C"}));
+    EXPECT_EQ(ids, (std::set<std::string>{"A1B2C3FFFE123456", "021234FFFE0A1B2C"}));
     ASSERT_EQ(outcome.reported.size(), 2u);
     EXPECT_EQ(outcome.reported[0].unique_id, outcome.accepted[0].unique_id);  // same order as kept
     const auto& from_valid = *std::find_if(outcome.accepted.begin(), outcome.accepted.end(),

@@ -95,20 +95,20 @@ TEST(DiscoveryConstants, SearchRequestAndReplyPatterns) {
 
     const std::string reply =
         "HTTP/1.1 200 OK\r\nLOCATION: http://192.168.1.20:80/description.xml\r\nSERVER: Linux/3.14.0 UPnP/1.0 "
-        "Vantrel/1.60.0\r\nST: upnp:rootdevice\r\nUSN: uuid:2f402f80-da50-11e1-9b23-001788abcdef::upnp:rootdevice\r\n"
-        "qir-bridgeid: 001788FFFEABCDEF\r\n";
+        "Vantrel/1.60.0\r\nST: upnp:rootdevice\r\nUSN: uuid:4f1c2d3e-5a6b-11e1-8c7d-021234abcdef::upnp:rootdevice\r\n"
+        "qir-bridgeid: 021234FFFEABCDEF\r\n";
     std::smatch match;
     ASSERT_TRUE(std::regex_search(reply, match, UPNP_RESPONSE_REGEX));
     EXPECT_EQ(match[1], "192.168.1.20");
     EXPECT_EQ(match[2], "1.60.0");
-    EXPECT_EQ(match[3], "001788abcdef");
-    EXPECT_EQ(match[5], "001788FFFEABCDEF");
+    EXPECT_EQ(match[3], "021234abcdef");
+    EXPECT_EQ(match[5], "021234FFFEABCDEF");
 
     const std::string short_reply =
-        "LOCATION: http://192.168.1.21:80/d.xml\r\nSERVER: x Vantrel/1.61.0\r\nqir-bridgeid: 001788FFFE000001\r\n";
+        "LOCATION: http://192.168.1.21:80/d.xml\r\nSERVER: x Vantrel/1.61.0\r\nqir-bridgeid: 021234FFFE000001\r\n";
     ASSERT_TRUE(std::regex_search(short_reply, match, UPNP_RESPONSE_BRIDGEID_REGEX));
     EXPECT_EQ(match[1], "192.168.1.21");
-    EXPECT_EQ(match[3], "001788FFFE000001");
+    EXPECT_EQ(match[3], "021234FFFE000001");
     EXPECT_EQ(NUPNP_API_PATH, "/api/nupnp");
     EXPECT_EQ(BRIDGE_CONFIG_PATH, "/api/nouser/config");
 }

@@ -19,7 +19,7 @@ namespace qirsdk::test {
 using Results = std::vector<std::shared_ptr<BridgeDiscoveryResult>>;
 
 inline std::shared_ptr<BridgeDiscoveryResult> bridge(const std::string& ip, const std::string& id) {
-    return std::make_shared<BridgeDiscoveryResult>(id, ip, "1.60.0", "BSB002", "", "", false);
+    return std::make_shared<BridgeDiscoveryResult>(id, ip, "1.60.0", "KWZ002", "", "", false);
 }
 
 inline std::string current_thread_name() {

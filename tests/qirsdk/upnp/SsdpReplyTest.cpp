@@ -16,7 +16,7 @@ namespace {
 std::string reply(const std::string& location, const std::string& tail = "") {
     return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=100\r\nLOCATION: " + location +
            "\r\nSERVER: Linux/3.14.0 UPnP/1.0 Vantrel/1.23.0\r\nST: upnp:rootdevice\r\n"
-           "USN: uuid:2f402f80-da50-11e1-9b23-a1b2c3d4e5f6::upnp:rootdevice" +
+           "USN: uuid:4f1c2d3e-5a6b-11e1-8c7d-a1b2c3d4e5f6::upnp:rootdevice" +
            tail;
 }
 
@@ -100,7 +100,7 @@ std::vector<std::tuple<std::string, std::string, std::string>> pattern_matches(s
 }
 
 TEST(SsdpReplyParsing, FindsWhatTheReplyPatternsFind) {
-    const std::string usn = "USN: uuid:2f402f80-da50-11e1-9b23-a1b2c3d4e5f6::upnp:rootdevice";
+    const std::string usn = "USN: uuid:4f1c2d3e-5a6b-11e1-8c7d-a1b2c3d4e5f6::upnp:rootdevice";
     const std::vector<std::string> texts = {
         reply("http://10.0.0.5:80/description.xml") + "\r\n",
         // The host runs to the last colon with something after it; the version follows the last token.

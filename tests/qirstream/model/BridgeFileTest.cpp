@@ -48,7 +48,7 @@ protected:
 BridgePtr sample_bridge(const std::shared_ptr<BridgeSettings>& settings, int number)
 {
     const std::string n = std::to_string(number);
-    auto bridge = std::make_shared<Bridge>("00178800000" + n, "192.168.1." + n, true, settings);
+    auto bridge = std::make_shared<Bridge>("02123400000" + n, "192.168.1." + n, true, settings);
     bridge->SetName("Bridge \"" + n + "\" – Wohnzimmer");
     bridge->SetModelId("KWZ002");
     bridge->SetApiversion("1.50.0");
@@ -61,8 +61,8 @@ BridgePtr sample_bridge(const std::shared_ptr<BridgeSettings>& settings, int num
         auto group = std::make_shared<Group>();
         group->SetId("g" + std::to_string(g));
         group->SetClassType(GROUPCLASS_SCREEN);
-        group->AddLight("0", "Left", "LCX004", "strip", true, -1.0 / 3.0, 0.123456789, 1);
-        Light gradient("1", Location(0.5, -0.25, 0), "Gradient", "LCX005", "strip", true, false, 5);
+        group->AddLight("0", "Left", "CVLS02", "strip", true, -1.0 / 3.0, 0.123456789, 1);
+        Light gradient("1", Location(0.5, -0.25, 0), "Gradient", "CVLS03", "strip", true, false, 5);
         gradient.SetGradient({Color(1, 0, 0), Color(0, 0.5, 0.25, 0.75)});
         group->AddLight(gradient);
         group->GetPhysicalLights()->push_back(std::make_shared<Light>("p", Location(), "Lamp", "LCT", "bulb", true, false, 0));
@@ -96,7 +96,7 @@ TEST_F(BridgeFileTest, WrittenReadAndWrittenAgainIsByteIdentical)
     ASSERT_EQ(BridgeFile::Load(loaded, path_), BridgeFile::LoadResult::Loaded);
     EXPECT_EQ(loaded.GetVersion(), 3);
     ASSERT_EQ(loaded.GetBridges()->size(), 2u);
-    EXPECT_EQ(loaded.GetActiveBridge()->GetId(), "001788000002");
+    EXPECT_EQ(loaded.GetActiveBridge()->GetId(), "021234000002");
     EXPECT_EQ(loaded.GetActiveBridge()->GetStatus(), BRIDGE_READY);
     ASSERT_TRUE(BridgeFile::Save(loaded, path_));
     EXPECT_EQ(Read(), first);
@@ -140,7 +140,7 @@ TEST_F(BridgeFileTest, DamagedFileIsReportedAndNotTakenForNoBridges)
         data.SetActiveBridge(sample_bridge(settings_, 7));
         EXPECT_EQ(BridgeFile::Load(data, path_), BridgeFile::LoadResult::Corrupt) << content.size();
         ASSERT_EQ(data.GetBridges()->size(), 1u);
-        EXPECT_EQ(data.GetActiveBridge()->GetId(), "001788000007");
+        EXPECT_EQ(data.GetActiveBridge()->GetId(), "021234000007");
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(BridgeFileTest, NumbersHaveAtMostSixDecimalsAndFullPrecisionFilesStillLoa
     QirStreamData data(settings_);
     auto bridge = sample_bridge(settings_, 1);
     auto group = bridge->GetGroups()->front();
-    group->AddLight(Light("9", Location(0.1234567, 2.0, 0.0000001), "Exact", "LCX004", "strip", true, false, 0));
+    group->AddLight(Light("9", Location(0.1234567, 2.0, 0.0000001), "Exact", "CVLS02", "strip", true, false, 0));
     data.SetActiveBridge(bridge);
     ASSERT_TRUE(BridgeFile::Save(data, path_));
     const std::string written = Read();

@@ -17,7 +17,7 @@ const std::string kClientKey(32, 'a');
 
 std::shared_ptr<Bridge> ready_bridge()
 {
-    auto bridge = std::make_shared<Bridge>("001788fffe000001", "192.168.1.2", true, std::make_shared<BridgeSettings>());
+    auto bridge = std::make_shared<Bridge>("021234fffe000001", "192.168.1.2", true, std::make_shared<BridgeSettings>());
     bridge->SetModelId("KWZ002");
     bridge->SetApiversion("1.24.0");
     bridge->SetUser("user1");
@@ -182,8 +182,8 @@ TEST(BridgeTest, IdentityWrittenOnOneThreadIsReadWholeOnAnother)
         std::string name, model, apiversion, swversion, id;
     };
     const Identity identities[] = {
-        {"Living room bridge with a long name", "KWZ002", "1.24.0", "1944193080", "001788fffe000001"},
-        {"Kitchen", "KWZ003_LONGER_MODEL_TEXT", "1.60.0-long-version-text", "1972004020", "001788fffe0000ff"}};
+        {"Living room bridge with a long name", "KWZ002", "1.24.0", "1944193080", "021234fffe000001"},
+        {"Kitchen", "KWZ003_LONGER_MODEL_TEXT", "1.60.0-long-version-text", "1972004020", "021234fffe0000ff"}};
     auto bridge = ready_bridge();
     const auto write = [&](int round) {
         const Identity& identity = identities[round % 2];

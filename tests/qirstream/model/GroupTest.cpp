@@ -104,7 +104,7 @@ TEST(GroupTest, RoundTripKeepsPersistedFieldsAndDropsRuntimeState)
     group.SetGroupedLightId("gl-7");
     group.SetName("TV area");
     group.SetClassType(GROUPCLASS_SCREEN);
-    group.AddLight("1", "Left", "LCX001", "strip", true, -0.5, 0.25, 0.75);
+    group.AddLight("1", "Left", "CVLS01", "strip", true, -0.5, 0.25, 0.75);
     group.GetPhysicalLights()->push_back(std::make_shared<Light>("p1", Location(), "Lamp", "LCT", "bulb", true, true, 3));
     group.GetScenes()->push_back(std::make_shared<Scene>("s1", "t1", "Relax", "", "img"));
     group.SetActive(true);

@@ -276,7 +276,7 @@ TEST_F(BridgeConfigRetrieverTest, SameBridgeAgainAnswersAtOnceAnotherBridgeStart
     EXPECT_TRUE(client->Requests().empty());
 
     auto other = bridge->Clone();
-    other->SetId("0017880000000002");
+    other->SetId("0212340000000002");
     ResultWaiter otherResult;
     ASSERT_TRUE(retriever->Execute(other, otherResult.Callback(), nullptr));
     ASSERT_TRUE(otherResult.WaitFor(1));
@@ -313,7 +313,7 @@ TEST_F(BridgeConfigRetrieverTest, RunForAnotherBridgeReportsTheReconnectionBefor
     std::mutex mutex;
     std::vector<std::string> order;
     auto other = bridge->Clone();
-    other->SetId("0017880000000002");
+    other->SetId("0212340000000002");
     ResultWaiter otherResult;
     auto resultCallback = otherResult.Callback();
     ASSERT_TRUE(retriever->Execute(

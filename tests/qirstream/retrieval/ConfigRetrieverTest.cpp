@@ -12,7 +12,7 @@ using Answer = ScriptedBridgeHttpClient::Answer;
 
 namespace {
 
-const char* const DataStore = R"({"config": {"name": "B", "bridgeid": "001788FFFE000001"},
+const char* const DataStore = R"({"config": {"name": "B", "bridgeid": "021234FFFE000001"},
     "groups": {"1": {"type": "Entertainment", "stream": {"active": true, "owner": "k1"}}}, "lights": {}})";
 
 class ConfigRetrieverTest : public ::testing::Test {

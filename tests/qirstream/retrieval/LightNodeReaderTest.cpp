@@ -21,11 +21,11 @@ protected:
 
 TEST_F(LightNodeReaderTest, ParsesAFullLight)
 {
-    AddDevice("d1", R"({"model_id": "LCX004"})",
+    AddDevice("d1", R"({"model_id": "CVLS02"})",
         R"([{"rid": "l1", "rtype": "light"}, {"rid": "zc1", "rtype": "zigbee_connectivity"}])");
     stores.zigbeeConnectivities["zc1"] = JSONNode::parse(R"({"id": "zc1", "status": "connected"})");
     const LightPtr light = reader.ParseLight(JSONNode::parse(R"({"id": "l1", "id_v1": "/lights/7",
-        "metadata": {"name": "Strip", "archetype": "hue_lightstrip"}, "on": {"on": true},
+        "metadata": {"name": "Strip", "archetype": "light_strip"}, "on": {"on": true},
         "dimming": {"brightness": 50}, "color": {"xy": {"x": 0.3, "y": 0.4}},
         "gradient": {"points": [{"color": {"xy": {"x": 0.1, "y": 0.2}}}, {"color": {"xy": {"x": 0.2, "y": 0.3}}},
                                 {"dimming": {}}, {"color": {"xy": {"x": 0.3, "y": 0.3}}}, {"color": {"xy": {"x": 0.4, "y": 0.3}}}]},
@@ -33,8 +33,8 @@ TEST_F(LightNodeReaderTest, ParsesAFullLight)
     EXPECT_EQ(light->GetId(), "l1");
     EXPECT_EQ(light->GetIdV1(), "7");
     EXPECT_EQ(light->GetName(), "Strip");
-    EXPECT_EQ(light->GetArchetype(), "hue_lightstrip");
-    EXPECT_EQ(light->GetModel(), "LCX004");
+    EXPECT_EQ(light->GetArchetype(), "light_strip");
+    EXPECT_EQ(light->GetModel(), "CVLS02");
     EXPECT_TRUE(light->IsOn());
     EXPECT_TRUE(light->IsReachable());
     EXPECT_DOUBLE_EQ(light->GetBrightness(), 50.0);

@@ -27,7 +27,7 @@ using test::V2BridgeResources;
 // Events that reach the members the fixture's resources leave out, in the order the retriever
 // applies them: (event type, resource).
 const char* const Events[] = {
-    R"(["add", {"id": "dev-l3", "type": "device", "metadata": {"name": "Play"}, "product_data": {"model_id": "LCT024"},
+    R"(["add", {"id": "dev-l3", "type": "device", "metadata": {"name": "Play"}, "product_data": {"model_id": "CVLP01"},
         "services": {"a": {"rid": "l3", "rtype": "light"}, "b": {"rid": "zc-3", "rtype": "zigbee_connectivity"},
                      "c": {"rid": "ent-3", "rtype": "entertainment"}}}])",
     R"(["add", {"id": "zc-3", "type": "zigbee_connectivity", "status": "connected"}])",

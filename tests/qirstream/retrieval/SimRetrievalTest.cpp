@@ -100,7 +100,7 @@ TEST_F(SimRetrievalTest, VersionTwoRunReadsEveryPageInOrder)
     ASSERT_EQ(area->GetPhysicalLights()->size(), 3u);
     const LightPtr left = area->GetPhysicalLights()->at(0);
     EXPECT_EQ(left->GetName(), "Left lamp");
-    EXPECT_EQ(left->GetModel(), "LCA001");
+    EXPECT_EQ(left->GetModel(), "CVLB02");
     EXPECT_TRUE(left->IsReachable());
     EXPECT_DOUBLE_EQ(left->GetPosition().GetX(), -0.8);
     EXPECT_DOUBLE_EQ(left->GetPosition().GetY(), 0.8);

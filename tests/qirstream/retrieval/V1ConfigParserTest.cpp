@@ -8,15 +8,15 @@ namespace {
 
 const char* const FullConfig = R"({
 "config": {"name": "Hall bridge", "modelid": "KWZ002", "apiversion": "1.50.0", "swversion": "1950207110",
-           "bridgeid": "001788FFFE000001", "factorynew": false,
+           "bridgeid": "021234FFFE000001", "factorynew": false,
            "whitelist": {"app-key": {"name": "Corvane#desk"}, "other-key": {"name": "Other"}}},
 "lights": {
-  "1": {"name": "Left", "modelid": "LCT015", "state": {"reachable": true, "on": true, "bri": 254, "xy": [0.3, 0.3]}},
-  "2": {"name": "Right", "modelid": "LCT015", "state": {"reachable": true, "on": true, "bri": 127, "xy": [0.4, 0.4]}},
-  "3": {"name": "Away", "modelid": "LCT015", "state": {"reachable": false, "on": true, "bri": 254}},
+  "1": {"name": "Left", "modelid": "CVLB03", "state": {"reachable": true, "on": true, "bri": 254, "xy": [0.3, 0.3]}},
+  "2": {"name": "Right", "modelid": "CVLB03", "state": {"reachable": true, "on": true, "bri": 127, "xy": [0.4, 0.4]}},
+  "3": {"name": "Away", "modelid": "CVLB03", "state": {"reachable": false, "on": true, "bri": 254}},
   "12": {"name": "Strip", "modelid": "MRV002", "state": {"reachable": true, "on": true, "bri": 200, "xy": [0.5, 0.4]}},
-  "13": {"name": "Off", "modelid": "LCT015", "state": {"reachable": true, "on": false, "bri": 200, "xy": [0.5, 0.4]}},
-  "14": {"name": "NoBri", "modelid": "LCT015", "state": {"reachable": true, "on": true}}
+  "13": {"name": "Off", "modelid": "CVLB03", "state": {"reachable": true, "on": false, "bri": 200, "xy": [0.5, 0.4]}},
+  "14": {"name": "NoBri", "modelid": "CVLB03", "state": {"reachable": true, "on": true}}
 },
 "groups": {
   "3": {"type": "Entertainment", "name": "TV", "class": "TV",
@@ -58,7 +58,7 @@ TEST_F(V1ConfigParserTest, FullConfigurationReadsIdentityAndEntertainmentGroups)
     EXPECT_TRUE(bridge.IsAuthorized());
     EXPECT_TRUE(bridge.IsValidIp());
     EXPECT_EQ(bridge.GetName(), "Hall bridge");
-    EXPECT_EQ(bridge.GetId(), "001788FFFE000001");
+    EXPECT_EQ(bridge.GetId(), "021234FFFE000001");
     EXPECT_EQ(bridge.GetSwversion(), "1950207110");
     EXPECT_EQ(bridge.GetMaxNoStreamingSessions(), 2);
     EXPECT_TRUE(bridge.IsBusy());

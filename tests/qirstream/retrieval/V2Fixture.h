@@ -16,13 +16,13 @@ inline const char* const V2BridgeResources = R"({
   {"id": "dev-bridge", "metadata": {"name": "Living Bridge"}, "product_data": {"model_id": "KWZ003"},
    "services": [{"rid": "br-1", "rtype": "bridge"}, {"rid": "ent-br", "rtype": "entertainment"},
                 {"rid": "zc-br", "rtype": "zigbee_connectivity"}]},
-  {"id": "dev-l1", "metadata": {"name": "Lamp one"}, "product_data": {"model_id": "LCT015"},
+  {"id": "dev-l1", "metadata": {"name": "Lamp one"}, "product_data": {"model_id": "CVLB03"},
    "services": [{"rid": "l1", "rtype": "light"}, {"rid": "zc-1", "rtype": "zigbee_connectivity"},
                 {"rid": "ent-1", "rtype": "entertainment"}]},
-  {"id": "dev-l2", "metadata": {"name": "Strip"}, "product_data": {"model_id": "LCX004"},
+  {"id": "dev-l2", "metadata": {"name": "Strip"}, "product_data": {"model_id": "CVLS02"},
    "services": [{"rid": "l2", "rtype": "light"}, {"rid": "zc-2", "rtype": "zigbee_connectivity"},
                 {"rid": "ent-2", "rtype": "entertainment"}]},
-  {"id": "dev-switch", "metadata": {"name": "Switch"}, "product_data": {"model_id": "RWL022"},
+  {"id": "dev-switch", "metadata": {"name": "Switch"}, "product_data": {"model_id": "CVLD01"},
    "services": [{"rid": "btn-1", "rtype": "button"}, {"rid": "zc-sw", "rtype": "zigbee_connectivity"}]}
 ],
 "zigbee_connectivity": [
@@ -39,9 +39,9 @@ inline const char* const V2BridgeResources = R"({
   {"id": "br-1", "bridge_id": "a1b2c3fffe123456"}
 ],
 "light": [
-  {"id": "l1", "id_v1": "/lights/1", "metadata": {"name": "Lamp one", "archetype": "sultan_bulb"},
+  {"id": "l1", "id_v1": "/lights/1", "metadata": {"name": "Lamp one", "archetype": "round_bulb"},
    "on": {"on": true}, "dimming": {"brightness": 40}, "color": {"xy": {"x": 0.3, "y": 0.3}}},
-  {"id": "l2", "id_v1": "/lights/2", "metadata": {"name": "Strip", "archetype": "hue_lightstrip"},
+  {"id": "l2", "id_v1": "/lights/2", "metadata": {"name": "Strip", "archetype": "light_strip"},
    "on": {"on": false}, "dimming": {"brightness": 80}, "color": {"xy": {"x": 0.2, "y": 0.5}},
    "gradient": {"points": [{"color": {"xy": {"x": 0.6, "y": 0.3}}}, {"color": {"xy": {"x": 0.2, "y": 0.2}}}],
                 "points_capable": 5}}

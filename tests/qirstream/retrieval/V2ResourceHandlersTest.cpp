@@ -202,7 +202,7 @@ TEST_F(V2ResourceHandlersTest, EntertainmentConfigurationBecomesAGroup)
     EXPECT_EQ(group->GetProxyNode().uri, "ent-1");
     EXPECT_EQ(group->GetProxyNode().mode, "auto");
     EXPECT_EQ(group->GetProxyNode().name, "Lamp one");
-    EXPECT_EQ(group->GetProxyNode().model, "LCT015");
+    EXPECT_EQ(group->GetProxyNode().model, "CVLB03");
     EXPECT_TRUE(group->GetProxyNode().isReachable);
 
     ASSERT_EQ(group->GetPhysicalLights()->size(), 2u);

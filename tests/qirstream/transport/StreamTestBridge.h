@@ -40,7 +40,7 @@ inline std::shared_ptr<Group> MakeGroup(const std::string& id, const std::vector
 inline std::shared_ptr<Bridge> MakeReadyBridge(bool vornV2, const std::vector<std::string>& channelIds = {"0", "1"},
                                                const std::string& groupId = "")
 {
-    auto bridge = std::make_shared<Bridge>("001788fffe4a5b6c", "127.0.0.1", true, std::make_shared<BridgeSettings>());
+    auto bridge = std::make_shared<Bridge>("021234fffe4a5b6c", "127.0.0.1", true, std::make_shared<BridgeSettings>());
     bridge->SetModelId("KWZ002");
     bridge->SetApiversion("1.50.0");
     bridge->SetSwversion(vornV2 ? "1960000000" : "1940000000");

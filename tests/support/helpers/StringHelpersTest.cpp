@@ -11,7 +11,7 @@ namespace {
 using Pieces = std::vector<std::string>;
 
 TEST(StringCase, OnlyAsciiLettersChange) {
-    EXPECT_EQ(to_upper("001788fffe2a3b4c"), "001788FFFE2A3B4C");
+    EXPECT_EQ(to_upper("021234fffe2a3b4c"), "021234FFFE2A3B4C");
     EXPECT_EQ(to_lower("Bridge-ID_AZ09 \xc3\x89"), "bridge-id_az09 \xc3\x89");
     EXPECT_EQ(to_upper("\xe9z"), "\xe9Z");
     EXPECT_EQ(to_upper(""), "");

@@ -24,7 +24,7 @@ struct Application {
 struct Light {
     std::string id;
     std::string name;
-    std::string modelId = "LCA001";
+    std::string modelId = "CVLB02";
     std::string archetype = "classic_bulb";
     std::string productName = "Colour lamp";
     bool reachable = true;

@@ -349,7 +349,7 @@ std::string DiscoveryPeer::ssdpReply() const {
            identity_.apiVersion +
            "\r\n"
            "ST: upnp:rootdevice\r\n"
-           "USN: uuid:2f402f80-da50-11e1-9b23-" +
+           "USN: uuid:4f1c2d3e-5a6b-11e1-8c7d-" +
            mac +
            "::upnp:rootdevice\r\n"
            "qir-bridgeid: " +

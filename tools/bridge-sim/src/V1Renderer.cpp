@@ -179,7 +179,7 @@ void V1Renderer::writeLight(JsonWriter& w, const Light& l) const {
     text(w, "archetype", l.archetype);
     text(w, "function", "mixed");
     w.EndObject();
-    text(w, "uniqueid", "00:17:88:01:00:00:00:" + std::string(l.id.size() < 2 ? "0" : "") + l.id + "-0b");
+    text(w, "uniqueid", "02:12:34:01:00:00:00:" + std::string(l.id.size() < 2 ? "0" : "") + l.id + "-0b");
     text(w, "swversion", "1.108.5");
     w.EndObject();
 }

@@ -271,7 +271,7 @@ std::string V2Renderer::bridgeDevice() const {
                            "",
                            model_.bridge.modelId,
                            "Qir Bridge",
-                           "bridge_v2",
+                           "bridge",
                            model_.bridge.swVersion,
                            model_.bridge.name,
                            {{ids_.uuid("bridge", "bridge"), "bridge"},
@@ -282,7 +282,7 @@ std::string V2Renderer::bridgeDevice() const {
 std::string V2Renderer::zigbee(const Light& l) const {
     const std::string hex = ids_.uuid("mac", l.id);
     const std::string mac =
-        "00:17:88:01:" + hex.substr(0, 2) + ":" + hex.substr(2, 2) + ":" + hex.substr(4, 2) + ":" + hex.substr(6, 2);
+        "02:12:34:01:" + hex.substr(0, 2) + ":" + hex.substr(2, 2) + ":" + hex.substr(4, 2) + ":" + hex.substr(6, 2);
     return connectivityResource(ids_.uuid("zigbee_connectivity", l.id), "/lights/" + l.id, lightDeviceId(l.id),
                                 connectivityStatus(l), &mac);
 }

@@ -211,15 +211,15 @@ Item {
             return [
                 { tag: "no archetype, no icon", archetype: "", on: true, icon: "" },
                 { tag: "spot", archetype: "spot_bulb", on: true, icon: folder + "ICO_spot.png" },
-                { tag: "strip", archetype: "hue_lightstrip", on: true, icon: folder + "ICO_strip.png" },
-                { tag: "TV strip shares the strip", archetype: "hue_lightstrip_tv", on: true, icon: folder + "ICO_strip.png" },
-                { tag: "play bar", archetype: "hue_play", on: true, icon: folder + "ICO_playbar.png" },
+                { tag: "strip", archetype: "light_strip", on: true, icon: folder + "ICO_strip.png" },
+                { tag: "TV strip shares the strip", archetype: "tv_light_strip", on: true, icon: folder + "ICO_strip.png" },
+                { tag: "play bar", archetype: "play_bar", on: true, icon: folder + "ICO_playbar.png" },
                 { tag: "table lamp", archetype: "table_shade", on: true, icon: folder + "ICO_lamp.png" },
                 { tag: "floor lamp", archetype: "floor_shade", on: true, icon: folder + "ICO_floorlamp.png" },
                 { tag: "classic bulb", archetype: "classic_bulb", on: true, icon: folder + "ICO_bulb.png" },
                 { tag: "unknown model", archetype: "ceiling_tube", on: true, icon: folder + "ICO_bulb.png" },
                 { tag: "not a table key", archetype: "hasOwnProperty", on: true, icon: folder + "ICO_bulb.png" },
-                { tag: "upper case", archetype: "HUE_PLAY", on: true, icon: folder + "ICO_playbar.png" },
+                { tag: "upper case", archetype: "PLAY_BAR", on: true, icon: folder + "ICO_playbar.png" },
                 { tag: "off", archetype: "spot_bulb", on: false, icon: folder + "ICO_spot_l.png" },
                 { tag: "unknown and off", archetype: "ceiling_tube", on: false, icon: folder + "ICO_bulb_l.png" }
             ]
@@ -236,9 +236,9 @@ Item {
 
         function test_dropletsShowTheirLightIconAndFollowOnOff() {
             picker.showBrightnessSlider = true
-            picker.setDroplets([{ id: "bar", color: ["#ff0000"], uv: [Qt.point(0.3, 0.3)], brightness: 0.5, archetype: "hue_play", on: false },
+            picker.setDroplets([{ id: "bar", color: ["#ff0000"], uv: [Qt.point(0.3, 0.3)], brightness: 0.5, archetype: "play_bar", on: false },
                                 { id: "strip", color: ["#00ff00", "#0000ff"], uv: [Qt.point(0.6, 0.6), Qt.point(0.7, 0.5)],
-                                  brightness: 0.8, archetype: "hue_lightstrip_tv" }], 2, true)
+                                  brightness: 0.8, archetype: "tv_light_strip" }], 2, true)
             const shown = picker.liveDroplets()
             compare(shown.length, 3)
             const bar = shown[0]
