@@ -113,6 +113,8 @@ TEST_P(ForgottenKeyPairingProgramTest, TheSearchAfterThePushLinkWaitOffersTheBri
         const size_t searches = OccurrencesOf(ProgramLog(), "ID_START_SEARCHING");
         ASSERT_TRUE(ClickItemUntil("connectButton",
                                    [&] { return OccurrencesOf(ProgramLog(), "ID_START_SEARCHING") > searches; }))
+            << "Retry search started no search: " << SearchPageSays(SearchPage()) << "key requests so far: "
+            << KeyRequests() << "\n"
             << ProgramOutput();
     }
     const auto searched = std::chrono::steady_clock::now();
