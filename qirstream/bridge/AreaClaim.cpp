@@ -3,6 +3,7 @@
 #include "qirstream/bridge/IBridgeHttpClient.h"
 #include "qirstream/model/Bridge.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qirstream {
@@ -109,6 +110,14 @@ std::vector<std::string> AreaClaim::TakeLeftClaimed()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return std::exchange(leftClaimed, {});
+}
+
+void AreaClaim::KeepLeftClaimed(const std::string& groupId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::find(leftClaimed.begin(), leftClaimed.end(), groupId) == leftClaimed.end()) {
+        leftClaimed.push_back(groupId);
+    }
 }
 
 void AreaClaim::NoteReleased(const std::string& groupId)

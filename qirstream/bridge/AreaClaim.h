@@ -17,9 +17,10 @@ class IBridgeHttpClient;
 // What one stream knows of its entertainment areas' claims at the bridge beyond the bridge record,
 // shared by the stream and every starter it makes:
 // - the areas that the latest full read of the bridge found claimed for this application while no
-//   session of this process streamed to them, whose stop has not gone through: the quit sends it
-//   once more. Only a read says which areas these are (see Stream::ReleaseAreasLeftClaimed); once
-//   the bridge is found lost what the read said is old, and the next read says it anew;
+//   session of this process streamed to them, whose stop has not gone through, and the areas whose
+//   session's own stop did not go through: the quit sends it once more. Only a read says which areas
+//   are left claimed (see Stream::ReleaseAreasLeftClaimed); once the bridge is found lost what the
+//   read said is old, and the next read says it anew;
 // - how long the area's start and stop may take. While nothing waits for them they keep the HTTP
 //   client's own time-outs. Once a quit or an abort waits (`Bound`), the area's requests end within
 //   `BoundSeconds` of it: a start is given up at once, in flight or not yet sent (the quit or abort
@@ -51,6 +52,10 @@ public:
     bool HasLeftClaimed() const;
     // The areas left claimed, handed out once.
     std::vector<std::string> TakeLeftClaimed();
+    // The stop of this area did not go through (refused, or unanswered) while the bridge may still
+    // stream it for this application: kept with the areas left claimed, for the next contact and the
+    // quit, until the bridge is found lost.
+    void KeepLeftClaimed(const std::string& groupId);
     // A stop of this area went through, or a session of this process claimed it anew.
     void NoteReleased(const std::string& groupId);
     // The bridge answered the area's stop with a refusal. While bounded no starter sends that stop

@@ -191,6 +191,9 @@ void StreamStarter::Stop()
     if (!HandleResponse(request.get())) {
         ReportNotReleased(request.get(), std::chrono::steady_clock::now() - sent);
         NoteIfRefused(request.get(), selected);
+        if (claim) {
+            claim->KeepLeftClaimed(selected);
+        }
         return;
     }
     ClearStreaming(*bridge, selected);

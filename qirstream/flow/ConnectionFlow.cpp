@@ -390,8 +390,14 @@ void ConnectionFlow::DoAbort()
     if (state == Authorizing) {
         PendingAuthorizations = 0;
         StopPushLinkScheduler();
+        // The pairing is given up: a refusal of the key kept meanwhile would only start it again.
+        DropKeyRefusedEvents();
     }
-    StreamData->SetActiveBridge(ActiveBridgeSnapshot);
+    // Only a user's procedure keeps a record to go back to. An internal one keeps what the bridge
+    // said: a key it refused stays refused, and the connection checks stop asking with it.
+    if (CurrentRequestType != FeedbackMessage::REQUEST_TYPE_INTERNAL) {
+        StreamData->SetActiveBridge(ActiveBridgeSnapshot);
+    }
     Report(FeedbackMessage::ID_DONE_ABORTED);
     FinishFlow();
 }
@@ -582,6 +588,15 @@ void ConnectionFlow::DropConnectedEventsOf(const BridgePtr& bridge)
         DeferredMonitorEvents.end());
 }
 
+void ConnectionFlow::DropKeyRefusedEvents()
+{
+    auto keyRefused = [](const FeedbackMessage& kept) {
+        return IsContact(kept) && kept.GetId() == FeedbackMessage::ID_BRIDGE_NOT_FOUND;
+    };
+    DeferredMonitorEvents.erase(std::remove_if(DeferredMonitorEvents.begin(), DeferredMonitorEvents.end(), keyRefused),
+                                DeferredMonitorEvents.end());
+}
+
 void ConnectionFlow::ReplayDeferredWork()
 {
     std::vector<FeedbackMessage> events = std::move(DeferredMonitorEvents);
@@ -639,6 +654,12 @@ void ConnectionFlow::OnLoadCompleted(Generation generation, OperationResult resu
         result = OPERATION_FAILED;
     }
     StreamData = std::move(data);
+    const BridgeListPtr stored = StreamData->GetValidBridges();
+    for (const BridgePtr& bridge : *stored) {
+        if (!KeyRefusedBridgeId.empty() && bridge->GetId() == KeyRefusedBridgeId) {
+            bridge->SetIsAuthorized(false);
+        }
+    }
     if (result == OPERATION_FAILED_DAMAGED_DATA_KEPT) {
         Report(FeedbackMessage::ID_STORED_BRIDGES_DAMAGED);
     }
@@ -809,6 +830,7 @@ void ConnectionFlow::OnPushLinkCompleted(Generation generation, const BridgePtr&
         bridge->SetIsValidIp(true);
     }
     if (bridge->IsAuthorized()) {
+        KeyRefusedBridgeId.clear();
         StreamData->SetActiveBridge(bridge);
         Report(FeedbackMessage::ID_FINISH_AUTHORIZING_AUTHORIZED, StreamData->GetValidBridges());
         StopPushLinkScheduler();
@@ -959,6 +981,9 @@ void ConnectionFlow::OnFreshRead(const BridgePtr& bridge)
 {
     // This read already did what a reconnection reported meanwhile would ask for.
     DropConnectedEventsOf(bridge);
+    if (bridge->GetId() == KeyRefusedBridgeId) {
+        KeyRefusedBridgeId.clear();
+    }
     // A user's procedure tells its changes when it ends (FinishFlow compares); the flow's own read
     // after a contact tells the application here: connected, also when no loss was reported before
     // (a first connect that failed), and the bridge's areas and lights as it has them now (a bridge
@@ -988,6 +1013,7 @@ void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)
         return;
     }
     if (reachable && !authorized) {
+        KeyRefusedBridgeId = bridge->GetId();
         if (CurrentRequestType == FeedbackMessage::REQUEST_TYPE_CONNECT_BACKGROUND) {
             Report(FeedbackMessage::ID_DONE_BRIDGE_FOUND);
             FinishFlow();

@@ -155,6 +155,7 @@ private:
     void OnRetrieveFullConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
     void OnRetrieveFailed(const BridgePtr& bridge);
     void DropConnectedEventsOf(const BridgePtr& bridge);
+    void DropKeyRefusedEvents();
     // The one point where a full read of the bridge has succeeded: every contact that reaches the
     // bridge (a connect, a reconnection, a wake, the first check after any failure) ends here, and
     // the program takes its state from what the bridge said (connected, its area list, the claims).
@@ -199,6 +200,9 @@ private:
     // Whether the application was last told that the bridge is connected (ID_BRIDGE_CONNECTED after
     // the last ID_BRIDGE_DISCONNECTED).
     std::atomic<bool> ConnectedReported{false};
+    // The bridge that refused this application's key at the last contact: until a pairing or a read
+    // of it succeeds, its stored record is not taken as paired when the bridges are loaded again.
+    std::string KeyRefusedBridgeId;
     // The latest user request refused while an internal procedure ran.
     std::function<void()> DeferredUserRequest;
     std::unique_ptr<support::Scheduler> PushLinkScheduler;

@@ -717,6 +717,9 @@ private:
     uint64_t mLastMemoryUsage = 0;
     bool mBrightnessUpdateForced = false;
     bool mFirstConnection = true;
+    // Known bridges that asked to be paired again (they refused this computer's key) since the last
+    // connection: a new-bridge search offers them.
+    std::vector<std::string> mBridgesToPairAgain;
     bool mNoAreaAvailable = false;
     bool mChooseEntertainmentArea = false;
     bool mStartupScenePending = false;
@@ -882,8 +885,10 @@ private:
     void DropConnection();
     void OnConnectionSucceeded(const qirstream::FeedbackMessage& message);
     void OnConnectionCompleted(const qirstream::FeedbackMessage& message);
-    // Bridges of a search result; a new-bridge search counts only bridges not known yet.
+    // Bridges of a search result; a new-bridge search counts only bridges not known yet, or known
+    // bridges to pair again.
     int32_t CountFoundBridges(const qirstream::FeedbackMessage& message);
+    bool IsPairedAlready(const std::string& bridgeId);
     // The bridge count of a search; a count of 0 or more ends searching.
     void UpdateBridgeCount(int32_t count);
     void EndSearching();

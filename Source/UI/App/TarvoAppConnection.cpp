@@ -20,6 +20,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -184,6 +185,15 @@ void TarvoApp::OnPushLinkRequested(const qirstream::FeedbackMessage& message) {
     if (message.GetRequestType() == Message::REQUEST_TYPE_CONNECT_IP) {
         UpdateBridgeCount(listed);
     }
+    // Asked outside a new-bridge search, the push-link button pairs a known bridge again.
+    if (message.GetRequestType() != Message::REQUEST_TYPE_CONNECT_NEW && message.GetBridgeList()) {
+        for (const auto& bridge : *message.GetBridgeList()) {
+            if (bridge && std::find(mBridgesToPairAgain.begin(), mBridgesToPairAgain.end(), bridge->GetId()) ==
+                              mBridgesToPairAgain.end()) {
+                mBridgesToPairAgain.push_back(bridge->GetId());
+            }
+        }
+    }
     // The connection flow pairs its own known bridge again: the bridge answered and refused the key.
     const bool keyRefused = message.GetRequestType() == Message::REQUEST_TYPE_INTERNAL;
     if (keyRefused) {
@@ -338,24 +348,28 @@ int32_t TarvoApp::CountFoundBridges(const qirstream::FeedbackMessage& message) {
     if (message.GetRequestType() != Message::REQUEST_TYPE_CONNECT_NEW) {
         return static_cast<int32_t>(found->size());
     }
-    const auto api = mCoreAccess->GetQirAPI();
-    const auto stream = api ? api->GetStream() : nullptr;
-    const auto known = stream ? stream->GetKnownBridges() : nullptr;
     int32_t count = 0;
     for (const auto& bridge : *found) {
-        bool isKnown = false;
-        if (known && bridge) {
-            for (const auto& candidate : *known) {
-                isKnown = isKnown || (candidate && candidate->GetId() == bridge->GetId());
-            }
-        }
-        count += isKnown ? 0 : 1;
+        count += bridge && IsPairedAlready(bridge->GetId()) ? 0 : 1;
     }
+    const auto api = mCoreAccess->GetQirAPI();
+    const auto stream = api ? api->GetStream() : nullptr;
     if (count == 0 && stream) {
         // Only bridges the program has already: nothing new to pair with.
         stream->AbortAsync();
     }
     return count;
+}
+
+bool TarvoApp::IsPairedAlready(const std::string& id) {
+    if (std::find(mBridgesToPairAgain.begin(), mBridgesToPairAgain.end(), id) != mBridgesToPairAgain.end()) {
+        return false;
+    }
+    const auto api = mCoreAccess->GetQirAPI();
+    const auto stream = api ? api->GetStream() : nullptr;
+    const auto known = stream ? stream->GetKnownBridges() : nullptr;
+    return known && std::any_of(known->begin(), known->end(),
+                                [&](const auto& candidate) { return candidate && candidate->GetId() == id; });
 }
 
 void TarvoApp::UpdateBridgeCount(int32_t count) {
@@ -388,6 +402,7 @@ void TarvoApp::SetConnected(bool connected) {
             ResumeSession("Resuming streaming to recently disconnected bridge.\n", SyncReason::User);
         }
         mFirstConnection = false;
+        mBridgesToPairAgain.clear();
         for (const auto message :
              {AppMessage::ErrorBridgeNotFound, AppMessage::ErrorBridgeDisconnected,
               AppMessage::ErrorBridgeForgotThisComputer, AppMessage::ErrorCannotConnect,

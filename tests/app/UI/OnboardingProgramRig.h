@@ -188,15 +188,20 @@ protected:
         ASSERT_EQ(walk::TickTheTerms(probe, [&](int x, int y) { Click(Point{x, y}); }), "") << ProgramOutput();
     }
 
-    // Up to the push-link page: the search, the terms ticked, the bridge found and asked for a key
-    // (its button is not pressed), then Connect.
-    void UpToThePushLinkWait() {
-        using std::chrono::seconds;
+    // The first start up to the search page: "Search for bridge" on the start page.
+    void UpToTheSearch() {
         StartAtTheTerms();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] {
             return ProgramLog().find("Onboarding step 1") != std::string::npos;
         })) << ProgramOutput();
+    }
+
+    // Up to the push-link page: the search, the terms ticked, the bridge found and asked for a key
+    // (its button is not pressed), then Connect.
+    void UpToThePushLinkWait() {
+        using std::chrono::seconds;
+        ASSERT_NO_FATAL_FAILURE(UpToTheSearch());
         ASSERT_NO_FATAL_FAILURE(TickTheTerms());
         SaveScreenshot("onboarding-ticked.png");
         // Found: the search has started asking the bridge for a key (its button is not pressed).

@@ -16,10 +16,7 @@ using namespace std::chrono_literals;
 TEST_F(OnboardingProgramTest, PairingDuringTheSearchWaitsForTheTermsAndConnectFinishesTheOnboarding) {
     ASSERT_EQ(SimulatorControl("POST", "/control/linkbutton", R"({"seconds":600})").status, 200);
     const size_t registeredBefore = Registrations();
-    StartAtTheTerms();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(ClickUntil(kSearchForBridge, [&] { return ProgramLog().find("Onboarding step 1") != std::string::npos; }))
-        << ProgramOutput();
+    ASSERT_NO_FATAL_FAILURE(UpToTheSearch());
 
     // The search finds the bridge and pairs with it (its button is pressed), the box unticked.
     ASSERT_TRUE(WaitUntil([&] { return Registrations() > registeredBefore; }, 90s))

@@ -1,8 +1,8 @@
 // The area's start and stop through a shared area claim, against the bridge simulator holding
 // them: the bound that a quit sets from its own thread gives up a start in flight at once (the
 // stop follows, since the bridge may have started the area), a stop at the bound's deadline, and
-// the given-up start is kept for the stop the quit sends again when the bound ends; the log tells
-// how long a stop cut at the bound waited.
+// the given-up start is kept for the stop the quit sends again when the bound ends, and so is a stop
+// the bridge refused; the log tells how long a stop cut at the bound waited.
 
 #include "BridgeSimSupport.h"
 #include "common/log/LogSinkCapture.h"
@@ -126,6 +126,22 @@ TEST_F(AreaClaimTest, WhileBoundedAStartIsNotSentAndAStopAfterTheDeadlineNeither
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(claim->AwaitBoundEndAfterGivenUpStart(), nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 100ms);
+}
+
+// A stop that the bridge refuses while it answers is kept with the areas left claimed (the quit and
+// the next contact send it again) until a stop of the area goes through.
+TEST_F(AreaClaimTest, AStopTheBridgeRefusesIsKeptUntilAStopGoesThrough) {
+    ASSERT_EQ(sim.Control("POST", "/control/faults",
+                          R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*","status":503,)"
+                          R"("count":1})"),
+              200);
+    Starter().Stop();
+    ASSERT_EQ(AreaRequests("stop"), 1);
+    EXPECT_TRUE(claim->HasLeftClaimed());
+
+    Starter().Stop();
+    EXPECT_EQ(AreaRequests("stop"), 2);
+    EXPECT_FALSE(claim->HasLeftClaimed());
 }
 
 // The seconds that the first log line holding `prefix` gives right after it; -1 without one.

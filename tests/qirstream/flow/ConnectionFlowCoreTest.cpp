@@ -331,6 +331,46 @@ TEST_F(ConnectionFlowCoreTest, MonitorEventsWhileIdleUpdateTheActiveBridge) {
     }
 }
 
+// The bridge refused the key at a contact, and the pairing that followed is given up (the push-link
+// wait ran out). The key stays refused, also in the stored record that the next search loads again,
+// and a refusal the checks reported meanwhile does not start the pairing again: the connection checks
+// would otherwise ask with the old key and pair behind the search.
+TEST_F(ConnectionFlowCoreTest, AKeyRefusedAtAContactStaysRefusedOnceItsPairingIsGivenUp) {
+    auto stored = MakeVornV2Bridge("V2", "192.168.1.5");
+    Store({stored});
+    // Twice, so that the procedure's record to go back to is the paired bridge.
+    flow->LoadBridge();
+    flow->LoadBridge();
+    Drain();
+    world->Locked([&] {
+        world->fullRule = [](BridgePtr& bridge) {
+            bridge->SetIsValidIp(true);
+            bridge->SetIsAuthorized(false);
+            return OPERATION_FAILED;
+        };
+    });
+    auto refused = stored->Clone();
+    refused->SetIsAuthorized(false);
+    SendMonitorEvent(ID_BRIDGE_NOT_FOUND, refused);
+    ASSERT_TRUE(WaitForState(ConnectionFlow::Authorizing));
+    SendMonitorEvent(ID_BRIDGE_NOT_FOUND, refused);
+    Drain();
+
+    recorder.Clear();
+    flow->Abort();
+    ASSERT_TRUE(recorder.WaitForCount(ID_DONE_ABORTED, 1));
+    Drain();
+    const auto aborted = recorder.All().front();
+    ASSERT_EQ(aborted.id, ID_DONE_ABORTED);
+    EXPECT_FALSE(aborted.bridge->IsAuthorized());
+    EXPECT_EQ(recorder.Count(ID_START_AUTHORIZING), 0) << "the refusal kept meanwhile paired again";
+    EXPECT_EQ(flow->GetState(), ConnectionFlow::Idle);
+
+    flow->ConnectToNewBridge();
+    ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
+    EXPECT_FALSE(stored->IsAuthorized()) << "the stored record loaded again was taken as paired";
+}
+
 TEST_F(ConnectionFlowCoreTest, MonitorEventsDuringAProcedureAreHandledAfterIt) {
     auto first = MakeReadyBridge(world->settings, "B1", "192.168.1.2");
     auto changedLater = MakeReadyBridge(world->settings, "B1", "192.168.1.2");
