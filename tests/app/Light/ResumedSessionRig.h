@@ -61,6 +61,15 @@ protected:
         return nowUs - frames[0]["received_us"].GetInt64() <= kFrameGap.count() * 1000;
     }
 
+    // The applications the bridge knows (-1 when the simulator does not say).
+    int Applications() const {
+        rapidjson::Document state;
+        state.Parse(simulator->control("GET", "/control/state").body.c_str());
+        return state.IsObject() && state.HasMember("applications") && state["applications"].IsArray()
+                   ? static_cast<int>(state["applications"].Size())
+                   : -1;
+    }
+
     // Watches the remote control and the simulator until `done` holds or `timeout` passes.
     SyncingWatch WatchSyncing(RemoteClient& client, std::chrono::milliseconds timeout,
                               const std::function<bool(const SyncingWatch&)>& done) {

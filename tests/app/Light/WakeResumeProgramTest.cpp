@@ -3,6 +3,7 @@
 // 127.0.0.1 as a new address) and as a second run (it connects to the bridge it stored), watched at
 // the simulator and at the remote control.
 // - The remote control never says "syncing" for long while no frame reaches the simulator.
+// - The wake does not pair the program with the bridge again.
 // - Once the bridge answers again the area is streamed to or free, never claimed with nothing
 //   streamed; a healthy bridge, and one whose full reads failed for a while after the wake, see
 //   the session resumed.
@@ -126,6 +127,7 @@ TEST_P(WakeResumeProgramTest, NeverSyncingWithoutFramesAndTheAreaStreamedToOrFre
     ASSERT_NO_FATAL_FAILURE(StartRun());
     auto client = std::make_unique<RemoteClient>();
     ASSERT_NO_FATAL_FAILURE(StartSession(*client));
+    const int applications = Applications();
     ASSERT_NO_FATAL_FAILURE(Sleep());
     ASSERT_NO_FATAL_FAILURE(Disturb(true));
     Wake();
@@ -166,6 +168,9 @@ TEST_P(WakeResumeProgramTest, NeverSyncingWithoutFramesAndTheAreaStreamedToOrFre
     EXPECT_TRUE(after.syncingWithFrames || owner.empty())
         << simulator->control("GET", "/control/state").body << "\n"
         << ProgramOutput();
+    // The wake's connect uses the key the program has: it does not pair again, as another
+    // application to the bridge (whose areas the program would leave alone).
+    EXPECT_EQ(Applications(), applications) << "the wake paired again\n" << ProgramOutput();
     if (row.resumes) {
         EXPECT_TRUE(after.syncingWithFrames) << "the session did not resume\n" << ProgramOutput();
     }
