@@ -410,7 +410,10 @@ void TarvoApp::ResumeWithinWindow() {
 TarvoApp::ResumeVerdict TarvoApp::JudgeResume() const {
     const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
     const auto stream = api ? api->GetStream() : nullptr;
-    const auto bridge = stream ? stream->GetActiveBridge() : nullptr;
+    if (!stream) {
+        return ResumeVerdict::Resume;
+    }
+    const auto bridge = stream->GetActiveBridge();
     // Below this status the bridge has not been read in full since the connection was made.
     if (!bridge || bridge->GetStatus() < qirstream::BRIDGE_NO_GROUP_AVAILABLE) {
         return ResumeVerdict::AwaitRead;

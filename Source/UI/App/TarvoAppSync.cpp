@@ -392,7 +392,9 @@ void TarvoApp::OnActivationFailed() {
 void TarvoApp::StartResumeWindow() {
     const auto length = std::chrono::milliseconds(mConfiguration->GetAppConfig().GetReconnect());
     mResumeWindowEnd = std::chrono::steady_clock::now() + length;
-    ReopenResumeWindow();
+    if (mReconnectTimer != nullptr) {
+        mReconnectTimer->start(static_cast<int>(length.count()));
+    }
 }
 
 void TarvoApp::ReopenResumeWindow() {
