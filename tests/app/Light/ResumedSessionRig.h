@@ -36,16 +36,20 @@ protected:
     using Base::logind;
     using Base::simulator;
 
-    // The machine goes to sleep; the program lets it go once its stop reached the bridge.
-    void Sleep() {
+    // The machine goes to sleep; the program lets it go once its stop reached the bridge (or its
+    // wait ended: `reachable` false, the bridge is not to be asked).
+    void Sleep(bool reachable = true) {
         const int taken = logind->InhibitorsTaken();
         logind->PrepareForSleep(true);
         ASSERT_TRUE(TestQt::RunEventsUntil([&] { return logind->InhibitorsReleased() == taken; },
                                            std::chrono::seconds(15) * kSanitizerWaitFactor))
             << "the program did not let the sleep go\n"
             << this->ProgramOutput();
-        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return this->StreamingArea().empty(); }, std::chrono::seconds(10)))
-            << "the sleep left the area claimed";
+        if (reachable) {
+            ASSERT_TRUE(TestQt::RunEventsUntil([&] { return this->StreamingArea().empty(); },
+                                               std::chrono::seconds(10)))
+                << "the sleep left the area claimed";
+        }
     }
     void Wake() { logind->PrepareForSleep(false); }
 

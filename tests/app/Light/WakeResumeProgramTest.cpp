@@ -5,7 +5,7 @@
 // - The remote control never says "syncing" for long while no frame reaches the simulator.
 // - The wake does not pair the program with the bridge again.
 // - Once the bridge answers again the area is streamed to or free, never claimed with nothing
-//   streamed; a healthy bridge, and one whose full reads failed for a while after the wake, see
+//   streamed, also when the sleep's stop was lost; a healthy bridge, and one whose full reads failed for a while after the wake, see
 //   the session resumed.
 
 #include "ResumedSessionRig.h"
@@ -40,6 +40,7 @@ struct WakeRow {
     WakeRun run;
     std::string mode = "video";
     bool resumes = false;  // the session is streamed to again at the end
+    bool fromBeforeTheSleep = false;  // the sleep's stop meets the disturbance too
 };
 
 void PrintTo(const WakeRow& row, std::ostream* out) {
@@ -128,8 +129,13 @@ TEST_P(WakeResumeProgramTest, NeverSyncingWithoutFramesAndTheAreaStreamedToOrFre
     auto client = std::make_unique<RemoteClient>();
     ASSERT_NO_FATAL_FAILURE(StartSession(*client));
     const int applications = Applications();
-    ASSERT_NO_FATAL_FAILURE(Sleep());
-    ASSERT_NO_FATAL_FAILURE(Disturb(true));
+    if (row.fromBeforeTheSleep) {
+        ASSERT_NO_FATAL_FAILURE(Disturb(true));
+        ASSERT_NO_FATAL_FAILURE(Sleep(false));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Sleep());
+        ASSERT_NO_FATAL_FAILURE(Disturb(true));
+    }
     Wake();
     const auto woke = std::chrono::steady_clock::now();
     SyncingWatch during;
@@ -185,6 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WakeRow{"PacketsDroppedTwentyFiveSecondsFirstRun", WakeDisturbance::DroppedPackets, 25s, WakeRun::First},
                       WakeRow{"PacketsDroppedTwentyFiveSecondsSecondRun", WakeDisturbance::DroppedPackets, 25s,
                               WakeRun::Second},
+                      WakeRow{"PacketsDroppedFromBeforeTheSleepFirstRun", WakeDisturbance::DroppedPackets, 25s,
+                              WakeRun::First, "video", false, true},
+                      WakeRow{"PacketsDroppedFromBeforeTheSleepSecondRun", WakeDisturbance::DroppedPackets, 25s,
+                              WakeRun::Second, "video", false, true},
                       WakeRow{"FullReadsFailingTenSecondsFirstRun", WakeDisturbance::FullReadsFail, 10s, WakeRun::First,
                               "video", true},
                       WakeRow{"FullReadsFailingTenSecondsSecondRun", WakeDisturbance::FullReadsFail, 10s, WakeRun::Second,
