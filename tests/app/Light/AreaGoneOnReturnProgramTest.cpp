@@ -134,8 +134,7 @@ TEST_P(AreaGoneOnReturnProgramTest, NothingStreamedToAnotherAreaAndNoPlateOfTheG
     const std::string area = StreamingArea();
     const std::string name = FixtureAreaName(AreaControlId(area));
     ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(probe.LookUntil([&](const walk::ItemTree& t) { return PlateShows(t, name); }, 30s))
-        << ProgramOutput();
+    ASSERT_TRUE(probe.LookUntil([&](const walk::ItemTree& t) { return PlateShows(t, name); }, 30s)) << ProgramOutput();
     const std::string fixture = BridgeWithout(AreaControlId(area));
     ASSERT_FALSE(fixture.empty());
 
@@ -150,7 +149,8 @@ TEST_P(AreaGoneOnReturnProgramTest, NothingStreamedToAnotherAreaAndNoPlateOfTheG
     std::printf("after the bridge's return: %s\n",
                 streamed ? ("a start reached the bridge for " + StreamingArea()).c_str() : "nothing started");
     EXPECT_FALSE(streamed) << simulator->control("GET", "/control/requests").body << "\n" << ProgramOutput();
-    EXPECT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state != "syncing"; }, 30s))
+    EXPECT_TRUE(WaitForStatus(
+        client, next, [](const ProgramStatus& s) { return s.state != "syncing"; }, 30s))
         << ProgramOutput();
     const auto plate = probe.LookUntil([&](const walk::ItemTree& t) { return !PlateShows(t, name); }, 30s);
     EXPECT_TRUE(plate.has_value()) << "the window still shows " << name << "\n" << ProgramOutput();

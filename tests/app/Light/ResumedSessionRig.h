@@ -46,8 +46,7 @@ protected:
             << "the program did not let the sleep go\n"
             << this->ProgramOutput();
         if (reachable) {
-            ASSERT_TRUE(TestQt::RunEventsUntil([&] { return this->StreamingArea().empty(); },
-                                               std::chrono::seconds(10)))
+            ASSERT_TRUE(TestQt::RunEventsUntil([&] { return this->StreamingArea().empty(); }, std::chrono::seconds(10)))
                 << "the sleep left the area claimed";
         }
     }
@@ -88,9 +87,9 @@ protected:
             if (syncing && !frames) {
                 if (withoutFramesSince == std::chrono::steady_clock::time_point{})
                     withoutFramesSince = now;
-                watch.longestWithoutFrames = std::max(
-                    watch.longestWithoutFrames,
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now - withoutFramesSince));
+                watch.longestWithoutFrames =
+                    std::max(watch.longestWithoutFrames,
+                             std::chrono::duration_cast<std::chrono::milliseconds>(now - withoutFramesSince));
             } else {
                 withoutFramesSince = {};
             }

@@ -5,8 +5,8 @@
 // - The remote control never says "syncing" for long while no frame reaches the simulator.
 // - The wake does not pair the program with the bridge again.
 // - Once the bridge answers again the area is streamed to or free, never claimed with nothing
-//   streamed, also when the sleep's stop was lost; a healthy bridge, and one whose full reads failed for a while after the wake, see
-//   the session resumed.
+//   streamed, also when the sleep's stop was lost; a healthy bridge, and one whose full reads failed for a while after
+//   the wake, see the session resumed.
 
 #include "ResumedSessionRig.h"
 
@@ -27,9 +27,9 @@ using namespace std::chrono_literals;
 // What the wake meets, from before it until `length` after it.
 enum class WakeDisturbance {
     None,
-    Held,           // every request accepted and never answered
-    DroppedPackets, // every packet on loopback lost
-    FullReadsFail,  // the first requests answered, every resource read and the event stream reset
+    Held,            // every request accepted and never answered
+    DroppedPackets,  // every packet on loopback lost
+    FullReadsFail,   // the first requests answered, every resource read and the event stream reset
 };
 enum class WakeRun { First, Second };
 
@@ -39,7 +39,7 @@ struct WakeRow {
     std::chrono::milliseconds length;
     WakeRun run;
     std::string mode = "video";
-    bool resumes = false;  // the session is streamed to again at the end
+    bool resumes = false;             // the session is streamed to again at the end
     bool fromBeforeTheSleep = false;  // the sleep's stop meets the disturbance too
 };
 
@@ -67,8 +67,8 @@ protected:
     // Every packet on the namespace's loopback lost (a token bucket too small for any of them), or
     // none. The test's own requests to the simulator are lost too meanwhile.
     void DropPackets(bool drop) {
-        const char* command = drop ? "tc qdisc add dev lo root tbf rate 8bit burst 10 limit 10"
-                                   : "tc qdisc del dev lo root";
+        const char* command =
+            drop ? "tc qdisc add dev lo root tbf rate 8bit burst 10 limit 10" : "tc qdisc del dev lo root";
         ASSERT_EQ(std::system(command), 0) << command;
         dropping = drop;
     }
@@ -162,18 +162,18 @@ TEST_P(WakeResumeProgramTest, NeverSyncingWithoutFramesAndTheAreaStreamedToOrFre
     const SyncingWatch after = WatchSyncing(*client, 45s * kSanitizerWaitFactor, streamedTo);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
     const std::string owner = AreaOwner(area);
-    std::printf("\"syncing\" without frames at most %lld ms after the wake and %lld ms after the bridge answered; "
-                "%lld ms after that: %s\n",
-                static_cast<long long>(during.longestWithoutFrames.count()),
-                static_cast<long long>(after.longestWithoutFrames.count()), static_cast<long long>(took.count()),
-                after.syncingWithFrames ? "frames reach the area"
-                : owner.empty()         ? "the area is free"
-                                        : "the area is claimed, no frames");
+    std::printf(
+        "\"syncing\" without frames at most %lld ms after the wake and %lld ms after the bridge answered; "
+        "%lld ms after that: %s\n",
+        static_cast<long long>(during.longestWithoutFrames.count()),
+        static_cast<long long>(after.longestWithoutFrames.count()), static_cast<long long>(took.count()),
+        after.syncingWithFrames ? "frames reach the area"
+        : owner.empty()         ? "the area is free"
+                                : "the area is claimed, no frames");
     EXPECT_LE(during.longestWithoutFrames, kStartToFirstFrame * kSanitizerWaitFactor) << ProgramOutput();
     EXPECT_LE(after.longestWithoutFrames, kStartToFirstFrame * kSanitizerWaitFactor) << ProgramOutput();
-    EXPECT_TRUE(after.syncingWithFrames || owner.empty())
-        << simulator->control("GET", "/control/state").body << "\n"
-        << ProgramOutput();
+    EXPECT_TRUE(after.syncingWithFrames || owner.empty()) << simulator->control("GET", "/control/state").body << "\n"
+                                                          << ProgramOutput();
     // The wake's connect uses the key the program has: it does not pair again, as another
     // application to the bridge (whose areas the program would leave alone).
     EXPECT_EQ(Applications(), applications) << "the wake paired again\n" << ProgramOutput();
@@ -184,23 +184,23 @@ TEST_P(WakeResumeProgramTest, NeverSyncingWithoutFramesAndTheAreaStreamedToOrFre
 
 INSTANTIATE_TEST_SUITE_P(
     Wakes, WakeResumeProgramTest,
-    ::testing::Values(WakeRow{"HealthyBridgeFirstRun", WakeDisturbance::None, 0s, WakeRun::First, "video", true},
-                      WakeRow{"HealthyBridgeSecondRun", WakeDisturbance::None, 0s, WakeRun::Second, "video", true},
-                      WakeRow{"HeldTwentyFiveSecondsFirstRun", WakeDisturbance::Held, 25s, WakeRun::First},
-                      WakeRow{"HeldTwentyFiveSecondsSecondRun", WakeDisturbance::Held, 25s, WakeRun::Second},
-                      WakeRow{"PacketsDroppedTwentyFiveSecondsFirstRun", WakeDisturbance::DroppedPackets, 25s, WakeRun::First},
-                      WakeRow{"PacketsDroppedTwentyFiveSecondsSecondRun", WakeDisturbance::DroppedPackets, 25s,
-                              WakeRun::Second},
-                      WakeRow{"PacketsDroppedFromBeforeTheSleepFirstRun", WakeDisturbance::DroppedPackets, 25s,
-                              WakeRun::First, "video", false, true},
-                      WakeRow{"PacketsDroppedFromBeforeTheSleepSecondRun", WakeDisturbance::DroppedPackets, 25s,
-                              WakeRun::Second, "video", false, true},
-                      WakeRow{"FullReadsFailingTenSecondsFirstRun", WakeDisturbance::FullReadsFail, 10s, WakeRun::First,
-                              "video", true},
-                      WakeRow{"FullReadsFailingTenSecondsSecondRun", WakeDisturbance::FullReadsFail, 10s, WakeRun::Second,
-                              "video", true},
-                      WakeRow{"FullReadsFailingTenSecondsInMusic", WakeDisturbance::FullReadsFail, 10s, WakeRun::First,
-                              "music", true}),
+    ::testing::Values(
+        WakeRow{"HealthyBridgeFirstRun", WakeDisturbance::None, 0s, WakeRun::First, "video", true},
+        WakeRow{"HealthyBridgeSecondRun", WakeDisturbance::None, 0s, WakeRun::Second, "video", true},
+        WakeRow{"HeldTwentyFiveSecondsFirstRun", WakeDisturbance::Held, 25s, WakeRun::First},
+        WakeRow{"HeldTwentyFiveSecondsSecondRun", WakeDisturbance::Held, 25s, WakeRun::Second},
+        WakeRow{"PacketsDroppedTwentyFiveSecondsFirstRun", WakeDisturbance::DroppedPackets, 25s, WakeRun::First},
+        WakeRow{"PacketsDroppedTwentyFiveSecondsSecondRun", WakeDisturbance::DroppedPackets, 25s, WakeRun::Second},
+        WakeRow{"PacketsDroppedFromBeforeTheSleepFirstRun", WakeDisturbance::DroppedPackets, 25s, WakeRun::First,
+                "video", false, true},
+        WakeRow{"PacketsDroppedFromBeforeTheSleepSecondRun", WakeDisturbance::DroppedPackets, 25s, WakeRun::Second,
+                "video", false, true},
+        WakeRow{"FullReadsFailingTenSecondsFirstRun", WakeDisturbance::FullReadsFail, 10s, WakeRun::First, "video",
+                true},
+        WakeRow{"FullReadsFailingTenSecondsSecondRun", WakeDisturbance::FullReadsFail, 10s, WakeRun::Second, "video",
+                true},
+        WakeRow{"FullReadsFailingTenSecondsInMusic", WakeDisturbance::FullReadsFail, 10s, WakeRun::First, "music",
+                true}),
     [](const ::testing::TestParamInfo<WakeRow>& info) { return info.param.name; });
 
 }  // namespace
