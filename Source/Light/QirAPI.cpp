@@ -363,6 +363,7 @@ void QirAPI::TearDown(const char* /*origin*/) {
     const int32_t outcome = current->GetConnectionOutcome();
     const bool wasConnected = outcome == 5 || outcome == 6;
     const bool wasStreaming = current->IsBridgeStreaming();
+    NotePairingWithSimulator(*current);
     StopSdk(current, true);
     support::HttpRequest::reset_default_http_client();
     mAreasReady = false;
@@ -389,6 +390,7 @@ void QirAPI::Rebuild(const char* /*origin*/) {
     if (bridge && IsBridgeConnectable(*bridge)) {
         return;
     }
+    NotePairingWithSimulator(*current);
     StopSdk(current, true);
     InitStreamingSdk();
     std::this_thread::sleep_for(mOptions.reconnectDelay);

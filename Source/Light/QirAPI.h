@@ -163,6 +163,8 @@ public:
     void AddStreamListener(const StreamListener& listener) override;
 
     std::shared_ptr<QirStreamCustom> GetSdk() const;
+    // Before an SDK object that may have paired goes: whether it knows the simulator with a key.
+    void NotePairingWithSimulator(qirstream::QirStream& sdk);
     // The SDK's group light controller, kept alive with its SDK object.
     std::shared_ptr<QirGroupLightController> GetController() const;
 
@@ -212,6 +214,8 @@ private:
     std::atomic<int32_t> mSelectedIndex{-1};
     bool mUseSimulator = false;
     bool mWasUsingSimulator = false;
+    // This run has paired with the simulator (noted by the recovery thread, read where it connects).
+    std::atomic<bool> mPairedWithSimulator{false};
     std::atomic<bool> mAreasReady{false};
     EntertainmentArea mEmptyArea;
     std::vector<std::function<void()>> mAreaListeners;

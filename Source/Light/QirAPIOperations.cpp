@@ -19,12 +19,27 @@ qirstream::GroupList CopyGroups(const qirstream::Bridge& bridge) {
 
 // ---- connecting ----
 
+void QirAPI::NotePairingWithSimulator(qirstream::QirStream& sdk) {
+    const auto known = sdk.GetKnownBridges();
+    if (!mUseSimulator || !known) {
+        return;
+    }
+    for (const auto& bridge : *known) {
+        if (bridge && bridge->GetIpAddress() == simulatorAddress && bridge->IsAuthorized()) {
+            mPairedWithSimulator = true;
+        }
+    }
+}
+
 void QirAPI::Connect(bool async) {
     const auto current = GetSdk();
     if (!current) {
         return;
     }
-    if (mUseSimulator && !mWasUsingSimulator) {
+    // A first run in simulator mode connects to the simulator's address; once it has paired there,
+    // a later connect (after a wake, a network change) uses the key it got, so that the areas the
+    // bridge reports streamed by the program stay the program's own.
+    if (mUseSimulator && !mWasUsingSimulator && !mPairedWithSimulator) {
         async ? current->ConnectToBridgeWithIpAsync(simulatorAddress)
               : current->ConnectToBridgeWithIp(simulatorAddress);
     } else {

@@ -901,6 +901,23 @@ private:
     // the bridge reports its area streamed by another application now: that one is not taken over.
     // The line (when there is one) is logged when the session resumes.
     void ResumeSession(const char* logLine, SyncReason reason);
+    // What the bridge, as last read, says of a session that would resume by itself now.
+    enum class ResumeVerdict { Resume, AwaitRead, AreaGone, AreaTaken };
+    ResumeVerdict JudgeResume() const;
+    // The window in which an interrupted session resumes by itself: opened for the configured time
+    // when the session is interrupted, opened again for what is left of it when a resumed start fails.
+    void StartResumeWindow();
+    void ReopenResumeWindow();
+    // A contact or read of the bridge while connected: resumes the interrupted session while its
+    // window is open.
+    void ResumeWithinWindow();
+    // A start the bridge did not carry out: the session is not running.
+    void OnActivationFailed();
+    // The area the session streams to, once its stream is up.
+    void NoteStreamedArea(const qirstream::FeedbackMessage& message);
+    std::string mStreamedAreaId;
+    bool mSessionResumedByItself = false;
+    std::chrono::steady_clock::time_point mResumeWindowEnd{};
     // The start-up actions run once, after the first connection procedure that ends connected.
     bool mConnectFinishedHandled = false;
 

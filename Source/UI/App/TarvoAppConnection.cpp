@@ -83,6 +83,7 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         return;
     case ConnectionStep::ReadyToStart:
         mRefreshFormPending = true;
+        ResumeWithinWindow();
         return;
     case ConnectionStep::BridgeReconnected:
         TrackEvent(kEventConnectingReconnected);
@@ -392,15 +393,15 @@ void TarvoApp::EndSearching() {
 
 void TarvoApp::SetConnected(bool connected) {
     if (connected == mConnected) {
+        if (connected) {
+            ResumeWithinWindow();
+        }
         return;
     }
     mConnected = connected;
     EndSearching();
     if (connected) {
-        if (mReconnectTimer != nullptr && mReconnectTimer->isActive()) {
-            mReconnectTimer->stop();
-            ResumeSession("Resuming streaming to recently disconnected bridge.\n", SyncReason::User);
-        }
+        ResumeWithinWindow();
         mFirstConnection = false;
         mBridgesToPairAgain.clear();
         for (const auto message :
@@ -415,19 +416,57 @@ void TarvoApp::SetConnected(bool connected) {
     emit ConnectedChanged();
 }
 
-void TarvoApp::ResumeSession(const char* logLine, SyncReason reason) {
+void TarvoApp::ResumeWithinWindow() {
+    if (mConnected && mSyncStopped && mReconnectTimer != nullptr && mReconnectTimer->isActive()) {
+        ResumeSession("Resuming streaming to recently disconnected bridge.\n", SyncReason::User);
+    }
+}
+
+TarvoApp::ResumeVerdict TarvoApp::JudgeResume() const {
     const auto api = mCoreAccess ? mCoreAccess->GetQirAPI() : nullptr;
     const auto stream = api ? api->GetStream() : nullptr;
-    const auto bridge = stream ? stream->GetActiveBridge() : nullptr;
-    const auto selected = bridge ? bridge->FindSelectedGroup() : nullptr;
-    if (selected && selected->IsActive() && selected->GetOwner() != bridge->GetAppId()) {
-        Util::Log("Sync does not resume: another application streams to the entertainment area now\n");
-        return;
+    if (!stream) {
+        return ResumeVerdict::Resume;
     }
+    const auto bridge = stream->GetActiveBridge();
+    // Below this status the bridge has not been read in full since the connection was made.
+    if (!bridge || bridge->GetStatus() < qirstream::BRIDGE_NO_GROUP_AVAILABLE) {
+        return ResumeVerdict::AwaitRead;
+    }
+    const auto selected = bridge->FindSelectedGroup();
+    if (!selected || (!mStreamedAreaId.empty() && selected->GetId() != mStreamedAreaId)) {
+        return ResumeVerdict::AreaGone;
+    }
+    if (selected->IsActive() && selected->GetOwner() != bridge->GetAppId()) {
+        return ResumeVerdict::AreaTaken;
+    }
+    return ResumeVerdict::Resume;
+}
+
+void TarvoApp::ResumeSession(const char* logLine, SyncReason reason) {
+    switch (JudgeResume()) {
+    case ResumeVerdict::AwaitRead:
+        // The next read of the bridge that succeeds decides, while the window is open.
+        ReopenResumeWindow();
+        return;
+    case ResumeVerdict::AreaGone:
+        Util::Log("Sync does not resume: the entertainment area it streamed to is gone\n");
+        OnReconnectEnded();
+        mRefreshFormPending = true;
+        return;
+    case ResumeVerdict::AreaTaken:
+        Util::Log("Sync does not resume: another application streams to the entertainment area now\n");
+        OnReconnectEnded();
+        return;
+    case ResumeVerdict::Resume:
+        break;
+    }
+    OnReconnectEnded();
     if (logLine != nullptr) {
         Util::Log("%s", logLine);
     }
     SetStreaming(true, reason, true, true);
+    mSessionResumedByItself = !mSyncStopped;
 }
 
 void TarvoApp::OnConnectFinished() {

@@ -97,11 +97,10 @@ void TarvoApp::ResumeInterruptedSession(const char* logLine, SyncReason reason) 
         return;
     }
     Util::Log("%s", logLine);
+    // When the bridge is not back yet, the session resumes when it returns within the window.
+    StartResumeWindow();
     if (mConnected) {
         ResumeSession(nullptr, reason);
-    } else if (mReconnectTimer != nullptr) {
-        // The bridge is not back yet: the session resumes when it returns within the window.
-        mReconnectTimer->start(static_cast<int>(mConfiguration->GetAppConfig().GetReconnect()));
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace Corvane {
@@ -131,6 +132,12 @@ void TarvoApp::RegisterFeedbackListeners() {
     add([this](const Message&) { LeaveUnsupportedBridge(4); }, ids(Message::ID_INVALID_MODEL));
     add([this](const Message&) { LeaveUnsupportedBridge(5); }, ids(Message::ID_INVALID_VERSION));
     add([this](const Message&) { ReportSyncStartSucceeded(); }, activateIds(Message::ID_STREAMING_CONNECTED));
+    add([this](const Message& message) { NoteStreamedArea(message); }, activateIds(Message::ID_STREAMING_CONNECTED));
+    // The bridge could not be read for the start, or the stream did not come up.
+    add([this](const Message&) { OnActivationFailed(); },
+        FeedbackFilter{MakeBitmask<64>(2, Message::ID_BRIDGE_NOT_FOUND, Message::ID_FINISH_ACTIVATING_FAILED),
+                       MakeBitmask<32>(1, Message::REQUEST_TYPE_ACTIVATE),
+                       {}});
     // A music session started before its area was known (it came back on the bridge just then)
     // could not make its light source; now that the stream is up the area is, and it can.
     add(
@@ -315,6 +322,7 @@ void TarvoApp::SetStreaming(bool on, SyncReason reason, bool async, bool notify)
     }
     mSyncStopped = !on;
     mSyncStoppedByScreenSaver = false;
+    mSessionResumedByItself = false;
     if (mScreenSaverCheckTimer != nullptr) {
         mScreenSaverCheckTimer->stop();
     }
@@ -359,6 +367,42 @@ void TarvoApp::StartSession(SyncReason reason, bool async) {
     TrackEvent(kEventSyncStartRequest, {ModeText(mAppMode)});
     mSyncStartTime = std::chrono::steady_clock::now();
     mLastSyncReason = reason;
+}
+
+void TarvoApp::NoteStreamedArea(const qirstream::FeedbackMessage& message) {
+    // The message's bridge is the one the stream came up on (the active one may be a newer object's).
+    const auto& bridge = message.GetBridge();
+    if (const auto area = bridge ? bridge->FindSelectedGroup() : nullptr) {
+        mStreamedAreaId = area->GetId();
+    }
+}
+
+void TarvoApp::OnActivationFailed() {
+    if (mSyncStopped) {
+        return;
+    }
+    const bool resumedByItself = mSessionResumedByItself;
+    SetStreaming(false, SyncReason::User, true, true);
+    if (resumedByItself) {
+        // The next read of the bridge that succeeds resumes it, while its window is open.
+        ReopenResumeWindow();
+    }
+}
+
+void TarvoApp::StartResumeWindow() {
+    const auto length = std::chrono::milliseconds(mConfiguration->GetAppConfig().GetReconnect());
+    mResumeWindowEnd = std::chrono::steady_clock::now() + length;
+    if (mReconnectTimer != nullptr) {
+        mReconnectTimer->start(static_cast<int>(length.count()));
+    }
+}
+
+void TarvoApp::ReopenResumeWindow() {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(mResumeWindowEnd - std::chrono::steady_clock::now());
+    if (mReconnectTimer != nullptr && left.count() > 0) {
+        mReconnectTimer->start(static_cast<int>(left.count()));
+    }
 }
 
 void TarvoApp::StartScreenCapture() {
@@ -461,12 +505,10 @@ void TarvoApp::StopSession(SyncReason reason, bool async) {
                mLastSession.SyncStopArguments(GetSyncReasonName(reason), ModeText(mAppMode), mProtectedContentWarned));
     mProtectedContentWarned = false;
 
-    if (mReconnectTimer != nullptr) {
-        if (reason == SyncReason::Disconnect) {
-            mReconnectTimer->start(static_cast<int>(mConfiguration->GetAppConfig().GetReconnect()));
-        } else {
-            mReconnectTimer->stop();
-        }
+    if (reason == SyncReason::Disconnect) {
+        StartResumeWindow();
+    } else if (mReconnectTimer != nullptr) {
+        mReconnectTimer->stop();
     }
     // The lights go back to normal control at the brightness the user streamed with.
     mSelectedArea.SetGroupBrightness(Brightness::GainToSlider(mSelectedArea.GetStreamingBrightness()), true);

@@ -390,6 +390,31 @@ TEST_F(SessionHandling, ABridgeBackAfterTheReconnectWindowDoesNotResume) {
     EXPECT_FALSE(app->GetStreaming());
 }
 
+// A start the bridge does not carry out ends the session; one that resumed by itself gets another
+// try at the next read of the bridge within its window, one of the user's does not.
+TEST_F(SessionHandling, AFailedStartEndsTheSessionAndAResumedOneTriesAgainAtTheNextRead) {
+    for (const auto failure : {Message::ID_BRIDGE_NOT_FOUND, Message::ID_FINISH_ACTIVATING_FAILED}) {
+        SCOPED_TRACE(failure);
+        LaunchSyncing("Video");
+        Deliver(Message::REQUEST_TYPE_ACTIVATE, failure);
+        EXPECT_FALSE(app->GetStreaming()) << "the user's start";
+        EXPECT_FALSE(Timer("ReconnectTimer")->isActive());
+        Deliver(Message::REQUEST_TYPE_INTERNAL, Message::ID_BRIDGE_CONNECTED);
+        EXPECT_FALSE(app->GetStreaming());
+
+        app->SetStreamingFromUser(true);
+        Deliver(Message::REQUEST_TYPE_INTERNAL, Message::ID_STREAMING_DISCONNECTED);
+        Deliver(Message::REQUEST_TYPE_INTERNAL, Message::ID_BRIDGE_CONNECTED);
+        ASSERT_TRUE(app->GetStreaming()) << "resumed within the window";
+        Deliver(Message::REQUEST_TYPE_ACTIVATE, failure);
+        EXPECT_FALSE(app->GetStreaming());
+        EXPECT_TRUE(Timer("ReconnectTimer")->isActive());
+        Deliver(Message::REQUEST_TYPE_INTERNAL, Message::ID_BRIDGE_CONNECTED);
+        EXPECT_TRUE(app->GetStreaming()) << "the next read resumes it";
+        app->Shutdown();
+    }
+}
+
 TEST_F(SessionHandling, EveryFeedbackMessageIsLoggedOnce) {
     Launch("Video");
     corvane::test::AppLogSession log(folder.path(), corvane::test::AppLogSession::Output::Shown);
