@@ -259,7 +259,8 @@ TEST_F(QirApiOnSimulatorTest, WalksOfTheLiveZonesAndAreasHoldTheListsThatEventsR
                 return number % 2 == 0 ? DeskZone(number / 2, lights) : areaNamed(message % kDesks);
             };
             const auto group = [&] { return live->FindGroup(area.Id); };
-            if (sim.Control("POST", "/control/events", corvane::test::EventMessage("update", 0, 2 * kDesks, update)) != 200 ||
+            const std::string updates = corvane::test::EventMessage("update", 0, 2 * kDesks, update);
+            if (sim.Control("POST", "/control/events", updates) != 200 ||
                 !corvane::test::Eventually(
                     [&] { return group() && group()->GetName() == "Desk " + std::to_string(message % kDesks); },
                     std::chrono::seconds(30))) {
