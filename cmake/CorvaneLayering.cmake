@@ -142,3 +142,33 @@ function(corvane_include_check_fails test dir)
     set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION "${ARG_UNREPORTED}")
   endif()
 endfunction()
+
+# corvane_check_range_for_loops(<target> TEST <test>): no range-for in the repository's folders
+# walks a list reached through a temporary (CheckRangeForTemporaries.cmake). The check runs in the
+# default build (target <target>, rerun when a header or source changes) and again as a ctest.
+function(corvane_check_range_for_loops target)
+  cmake_parse_arguments(ARG "" "TEST" "" ${ARGN})
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckRangeForTemporaries.cmake)
+  corvane_include_roots(roots)
+  set(dirs)
+  set(globs)
+  foreach(root IN LISTS roots)
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${root})
+      list(APPEND dirs ${CMAKE_SOURCE_DIR}/${root})
+      list(APPEND globs ${CMAKE_SOURCE_DIR}/${root}/*.h ${CMAKE_SOURCE_DIR}/${root}/*.cpp)
+    endif()
+  endforeach()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${globs})
+  string(REPLACE ";" "," dirs "${dirs}")
+  set(check_args -DDIRS=${dirs} -DREPOSITORY=${CMAKE_SOURCE_DIR})
+  set(stamp ${CMAKE_BINARY_DIR}/layering/range_for_loops.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} ${check_args} -DSTAMP=${stamp} -P ${script}
+    DEPENDS ${files} ${script}
+    COMMENT "Checking the range-for loops"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${stamp})
+
+  add_test(NAME ${ARG_TEST} COMMAND ${CMAKE_COMMAND} ${check_args} -P ${script})
+  set_tests_properties(${ARG_TEST} PROPERTIES LABELS app TIMEOUT 60)
+endfunction()

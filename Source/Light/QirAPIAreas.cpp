@@ -157,14 +157,14 @@ void QirAPI::SyncLinkedZones() {
             continue;
         }
         std::vector<std::string> groupIds;
-        if (group->GetPhysicalLights()) {
-            for (const auto& light : *group->GetPhysicalLights()) {
+        if (const auto lights = group->GetPhysicalLights()) {
+            for (const auto& light : *lights) {
                 groupIds.push_back(light->GetId());
             }
         }
         std::vector<std::string> zoneIds;
-        if (zone->GetPhysicalLights()) {
-            for (const auto& light : *zone->GetPhysicalLights()) {
+        if (const auto lights = zone->GetPhysicalLights()) {
+            for (const auto& light : *lights) {
                 zoneIds.push_back(light->GetId());
             }
         }

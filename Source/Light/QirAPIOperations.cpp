@@ -146,10 +146,11 @@ bool QirAPI::SelectArea(int32_t index, bool async) {
 
 bool QirAPI::AreSelectedAreaLightsReachable(std::string& unreachableLightName) {
     const auto group = GetSelectedAreaGroup();
-    if (!group || !group->GetPhysicalLights()) {
+    const auto lights = group ? group->GetPhysicalLights() : nullptr;
+    if (!lights) {
         return true;
     }
-    for (const auto& light : *group->GetPhysicalLights()) {
+    for (const auto& light : *lights) {
         if (!light->IsReachable()) {
             unreachableLightName = light->GetName();
             return false;
@@ -162,7 +163,8 @@ int32_t QirAPI::GetReachableLightCount(const qirstream::GroupPtr& group) {
     if (!group || !group->GetPhysicalLights()) {
         return 0;
     }
-    const auto& lights = *group->GetPhysicalLights();
+    const auto held = group->GetPhysicalLights();
+    const auto& lights = *held;
     return static_cast<int32_t>(
         std::count_if(lights.begin(), lights.end(), [](const qirstream::LightPtr& l) { return l->IsReachable(); }));
 }
@@ -173,7 +175,8 @@ bool QirAPI::HasDynamicLights(const std::string& groupId) {
     if (!group || !group->GetPhysicalLights()) {
         return false;
     }
-    const auto& lights = *group->GetPhysicalLights();
+    const auto held = group->GetPhysicalLights();
+    const auto& lights = *held;
     return std::any_of(lights.begin(), lights.end(),
                        [](const qirstream::LightPtr& l) { return l->IsDynamicEnabled(); });
 }
@@ -242,13 +245,16 @@ std::string QirAPI::FindAreaZone(int32_t index) {
     if (!group || !group->GetPhysicalLights() || group->GetPhysicalLights()->empty() || !bridge->GetZones()) {
         return {};
     }
-    const auto& groupLights = *group->GetPhysicalLights();
-    for (const auto& zone : *bridge->GetZones()) {
+    const auto groupList = group->GetPhysicalLights();
+    const auto& groupLights = *groupList;
+    const auto zones = bridge->GetZones();
+    for (const auto& zone : *zones) {
         if (!zone || zone->GetArchetype() != qirstream::ZONEARCHETYPE_COMPUTER || !zone->GetPhysicalLights() ||
             zone->GetPhysicalLights()->size() != groupLights.size() || zone->GetName() != group->GetName()) {
             continue;
         }
-        const auto& zoneLights = *zone->GetPhysicalLights();
+        const auto zoneList = zone->GetPhysicalLights();
+        const auto& zoneLights = *zoneList;
         const bool all = std::all_of(groupLights.begin(), groupLights.end(), [&](const qirstream::LightPtr& light) {
             return std::any_of(zoneLights.begin(), zoneLights.end(),
                                [&](const qirstream::LightPtr& z) { return z->GetId() == light->GetId(); });

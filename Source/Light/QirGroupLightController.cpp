@@ -81,7 +81,8 @@ long long BriValue(double brightness) {
 void UpdateZoneBrightness(const qirstream::GroupPtr& zone) {
     double sum = 0.0;
     int count = 0;
-    for (const auto& light : *zone->GetPhysicalLights()) {
+    const auto lights = zone->GetPhysicalLights();
+    for (const auto& light : *lights) {
         if (light && light->IsReachable()) {
             sum += light->GetBrightness() / 100.0;
             ++count;
@@ -397,7 +398,8 @@ void QirGroupLightController::SyncOtherGroups(const qirstream::Bridge& bridge, c
     if (!bridge.GetGroups()) {
         return;
     }
-    for (const auto& group : *bridge.GetGroups()) {
+    const auto groups = bridge.GetGroups();
+    for (const auto& group : *groups) {
         if (group && group != selected) {
             SyncGroupLightStates(group, lights, false);
         }
@@ -483,7 +485,8 @@ void QirGroupLightController::UpdateLocalLightOn(const std::string& lightId, con
         return;
     }
     bool anyOn = false;
-    for (const auto& light : *zone->GetPhysicalLights()) {
+    const auto lights = zone->GetPhysicalLights();
+    for (const auto& light : *lights) {
         if (light->GetId() == lightId) {
             light->SetOn(on);
         }
@@ -497,7 +500,8 @@ void QirGroupLightController::UpdateLocalLightBrightness(const std::string& ligh
     if (!zone || !zone->GetPhysicalLights()) {
         return;
     }
-    for (const auto& light : *zone->GetPhysicalLights()) {
+    const auto lights = zone->GetPhysicalLights();
+    for (const auto& light : *lights) {
         if (light->GetId() == lightId) {
             light->SetBrightness(100.0 * brightness);
         }
@@ -510,7 +514,8 @@ void QirGroupLightController::UpdateLocalLightColor(const std::string& lightId, 
     if (!zone || !zone->GetPhysicalLights()) {
         return;
     }
-    for (const auto& light : *zone->GetPhysicalLights()) {
+    const auto lights = zone->GetPhysicalLights();
+    for (const auto& light : *lights) {
         if (light->GetId() == lightId) {
             light->SetColor(qirstream::Color::FromXY(x, y, light->GetBrightness(), 100.0));
         }
@@ -524,7 +529,8 @@ void QirGroupLightController::UpdateLocalLightColorAndBrightness(const std::stri
     if (!zone || !zone->GetPhysicalLights()) {
         return;
     }
-    for (const auto& light : *zone->GetPhysicalLights()) {
+    const auto lights = zone->GetPhysicalLights();
+    for (const auto& light : *lights) {
         if (light->GetId() == lightId) {
             light->SetColor(qirstream::Color::FromXY(x, y, brightness, 1.0));
             light->SetBrightness(100.0 * brightness);
@@ -538,7 +544,8 @@ void QirGroupLightController::UpdateLocalLightGradient(const std::string& lightI
     if (!zone || !zone->GetPhysicalLights()) {
         return;
     }
-    for (const auto& light : *zone->GetPhysicalLights()) {
+    const auto lights = zone->GetPhysicalLights();
+    for (const auto& light : *lights) {
         if (light->GetId() == lightId) {
             qirstream::Colors gradient;
             for (const auto& [x, y] : points) {
@@ -563,7 +570,8 @@ std::string QirGroupLightController::CreateZone(const qirstream::GroupPtr& group
     }
     JSONNode children = JSONNode::make_array("children");
     std::vector<std::string> seen;
-    for (const auto& light : *group->GetPhysicalLights()) {
+    const auto lights = group->GetPhysicalLights();
+    for (const auto& light : *lights) {
         if (std::find(seen.begin(), seen.end(), light->GetId()) != seen.end()) {
             continue;
         }

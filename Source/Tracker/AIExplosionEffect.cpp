@@ -177,8 +177,8 @@ void AIExplosionEffect::InitEffect() {
         const qirstream::CuboidArea box = RoomBox((*chosen)[static_cast<std::size_t>(check)].GetQirArea());
         const auto group = mTarget->GetActiveGroup();
         bool lit = false;
-        if (group && group->GetLights()) {
-            for (const auto& light : *group->GetLights()) {
+        if (const auto lights = group ? group->GetLights() : nullptr) {
+            for (const auto& light : *lights) {
                 lit = lit || (light && box.IsInArea(light->GetPosition()));
             }
         }

@@ -186,8 +186,8 @@ AnimationListPtr LightIteratorEffect::GetAnimations()
 LightList LightIteratorEffect::OrderLights(const GroupPtr& group) const
 {
     LightList lights;
-    if (group && group->GetLights()) {
-        for (const LightPtr& light : *group->GetLights()) {
+    if (const LightListPtr groupLights = group ? group->GetLights() : nullptr) {
+        for (const LightPtr& light : *groupLights) {
             if (light) {
                 lights.push_back(light);
             }

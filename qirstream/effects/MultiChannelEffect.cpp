@@ -139,7 +139,8 @@ void MultiChannelEffect::UpdateChannelMap()
         return;
     }
     LightList lights;
-    for (const LightPtr& light : *EffectGroup->GetLights()) {
+    const LightListPtr groupLights = EffectGroup->GetLights();
+    for (const LightPtr& light : *groupLights) {
         if (light) {
             lights.push_back(light);
         }

@@ -124,8 +124,8 @@ JSONNode GroupNode(const qirstream::Group& group) {
     node.push_back(JSONNode::make_bool("active", group.IsActive()));
     node.push_back(JSONNode::make_string("owner", group.GetOwnerName()));
     JSONNode channels = JSONNode::make_array("channels");
-    if (group.GetLights()) {
-        for (const auto& channel : *group.GetLights()) {
+    if (const auto groupChannels = group.GetLights()) {
+        for (const auto& channel : *groupChannels) {
             JSONNode entry = LightSummary(*channel, true);
             JSONNode members = JSONNode::make_array("lights");
             const auto& map = group.GetChannelToPhysicalLightsMap();
@@ -140,8 +140,8 @@ JSONNode GroupNode(const qirstream::Group& group) {
     }
     node.push_back(channels);
     JSONNode lights = JSONNode::make_array("lights");
-    if (group.GetPhysicalLights()) {
-        for (const auto& light : *group.GetPhysicalLights()) {
+    if (const auto groupLights = group.GetPhysicalLights()) {
+        for (const auto& light : *groupLights) {
             lights.push_back(LightSummary(*light, true));
         }
     }
@@ -154,15 +154,15 @@ JSONNode ZoneNode(const qirstream::Zone& zone) {
     node.push_back(JSONNode::make_string("id", zone.GetId()));
     node.push_back(JSONNode::make_string("name", zone.GetName()));
     JSONNode lights = JSONNode::make_array("lights");
-    if (zone.GetPhysicalLights()) {
-        for (const auto& light : *zone.GetPhysicalLights()) {
+    if (const auto zoneLights = zone.GetPhysicalLights()) {
+        for (const auto& light : *zoneLights) {
             lights.push_back(JSONNode::make_string("", light->GetId()));
         }
     }
     node.push_back(lights);
     JSONNode scenes = JSONNode::make_array("scenes");
-    if (zone.GetScenes()) {
-        for (const auto& scene : *zone.GetScenes()) {
+    if (const auto zoneScenes = zone.GetScenes()) {
+        for (const auto& scene : *zoneScenes) {
             JSONNode entry = JSONNode::make_object();
             entry.push_back(JSONNode::make_string("id", scene->GetId().empty() ? scene->GetTag() : scene->GetId()));
             entry.push_back(JSONNode::make_string("name", scene->GetName()));
@@ -194,21 +194,21 @@ JSONNode Describe(const Bridge& bridge) {
     JSONNode zones = JSONNode::make_array("zones");
     JSONNode lights = JSONNode::make_array("lights");
     std::set<std::string> seen;
-    if (bridge.GetGroups()) {
-        for (const auto& group : *bridge.GetGroups()) {
+    if (const auto bridgeGroups = bridge.GetGroups()) {
+        for (const auto& group : *bridgeGroups) {
             groups.push_back(GroupNode(*group));
-            if (group->GetPhysicalLights()) {
-                for (const auto& light : *group->GetPhysicalLights()) {
+            if (const auto groupLights = group->GetPhysicalLights()) {
+                for (const auto& light : *groupLights) {
                     AddLight(lights, seen, *light);
                 }
             }
         }
     }
-    if (bridge.GetZones()) {
-        for (const auto& zone : *bridge.GetZones()) {
+    if (const auto bridgeZones = bridge.GetZones()) {
+        for (const auto& zone : *bridgeZones) {
             zones.push_back(ZoneNode(*zone));
-            if (zone->GetPhysicalLights()) {
-                for (const auto& light : *zone->GetPhysicalLights()) {
+            if (const auto zoneLights = zone->GetPhysicalLights()) {
+                for (const auto& light : *zoneLights) {
                     AddLight(lights, seen, *light);
                 }
             }

@@ -219,8 +219,10 @@ TEST_F(AreaListTest, PaletteScenesColourTheLightsFromLeftToRight) {
 
 TEST_F(AreaListTest, ALightSwitchedOffShowsInEveryGroupThatHoldsIt) {
     FinishConnect();
-    for (const auto& group : *model.bridge->GetGroups()) {
-        for (const auto& light : *group->GetPhysicalLights()) {
+    const auto groups = model.bridge->GetGroups();
+    for (const auto& group : *groups) {
+        const auto lights = group->GetPhysicalLights();
+        for (const auto& light : *lights) {
             light->SetOn(true);
         }
         group->SetOnState(true);

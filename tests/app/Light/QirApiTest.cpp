@@ -1,3 +1,4 @@
+#include "common/app/BridgeSceneEvents.h"
 #include "common/app/LightApiRig.h"
 #include "LightSimRig.h"
 #include "Source/Light/SecureBridgeFileStorageAccessor.h"
@@ -202,7 +203,8 @@ TEST_F(QirApiOnSimulatorTest, AreaOffWithALinkedZoneUpdatesTheModelAndSendsOneGr
 
     rig.api->SetAreaOn(false);
     EXPECT_FALSE(rig.api->GetSelectedArea().OnState);
-    for (const auto& light : *rig.api->GetSelectedAreaLights()) {
+    const auto lights = rig.api->GetSelectedAreaLights();
+    for (const auto& light : *lights) {
         EXPECT_FALSE(light->IsOn());
     }
     ASSERT_TRUE(corvane::test::Eventually([&] { return !Qir::test::ResourceWrites(sim).empty(); }));
@@ -214,6 +216,76 @@ TEST_F(QirApiOnSimulatorTest, AreaOffWithALinkedZoneUpdatesTheModelAndSendsOneGr
         const auto lights = sim.State().get("lights");
         return std::none_of(lights.begin(), lights.end(), [](const support::JSONNode& l) { return l.get("on").as_bool(); });
     }));
+}
+
+// A zone of the lamps named "Desk <number>", as a bridge announces a new one.
+std::string DeskZone(int number, const std::vector<std::string>& lights) {
+    std::string children;
+    for (const std::string& light : lights) {
+        children += (children.empty() ? "" : ",") + (R"({"rid":")" + light + R"(","rtype":"light"})");
+    }
+    return R"({"id":"desk-)" + std::to_string(number) + R"(","type":"zone","metadata":{"name":"Desk )" +
+           std::to_string(number) + R"(","archetype":"computer"},"children":[)" + children + R"(],"services":[]})";
+}
+
+// The area's zone is looked up over the live record's zones, and a colour set on the area is carried
+// to the other areas over its areas, while the event stream replaces both lists again and again:
+// each walk holds the list it walks, and finds what the record held at that moment.
+TEST_F(QirApiOnSimulatorTest, WalksOfTheLiveZonesAndAreasHoldTheListsThatEventsReplace) {
+    constexpr int kDesks = 40;
+    constexpr int kMessages = 30;
+    ConnectAndRebuildAreas();
+    ASSERT_TRUE(rig.api->SelectArea(0, false));
+    EntertainmentArea area;
+    ASSERT_TRUE(rig.api->GetArea(0, area));
+    const auto live = rig.api->GetSdk()->GetActiveBridge();
+    const std::vector<std::string> lights = {sim.V2Id("lights", "1"), sim.V2Id("lights", "2"), sim.V2Id("lights", "3")};
+    const auto desk = [&](int number) { return DeskZone(number, lights); };
+    ASSERT_EQ(sim.Control("POST", "/control/events", corvane::test::EventMessage("add", 0, kDesks, desk)), 200);
+    ASSERT_TRUE(
+        corvane::test::Eventually([&] { return live->GetZones()->size() == kDesks + 1u; }, std::chrono::seconds(30)));
+
+    // Each message announces every desk again and renames the area (one replacement of a list each);
+    // the area takes the name of desk <message>, so the lookup finds that desk once it is applied.
+    const auto areaNamed = [&](int desk) {
+        return R"({"id":")" + area.Id + R"(","type":"entertainment_configuration","metadata":{"name":"Desk )" +
+               std::to_string(desk) + R"("}})";
+    };
+    std::atomic<int> applied{0};
+    std::atomic<bool> done{false};
+    std::thread events([&] {
+        for (int message = 0; message < kMessages; ++message) {
+            const auto update = [&](int number) {
+                return number % 2 == 0 ? DeskZone(number / 2, lights) : areaNamed(message % kDesks);
+            };
+            const auto group = [&] { return live->FindGroup(area.Id); };
+            const std::string updates = corvane::test::EventMessage("update", 0, 2 * kDesks, update);
+            if (sim.Control("POST", "/control/events", updates) != 200 ||
+                !corvane::test::Eventually(
+                    [&] { return group() && group()->GetName() == "Desk " + std::to_string(message % kDesks); },
+                    std::chrono::seconds(30))) {
+                break;
+            }
+            ++applied;
+        }
+        done = true;
+    });
+    const auto controller = rig.api->GetSdk()->GetGroupLightController();
+    int walks = 0;
+    std::string odd;
+    while (!done) {
+        const std::string found = rig.api->FindAreaZone(0);
+        if (!found.empty() && found.rfind("desk-", 0) != 0) {
+            odd = found;
+        }
+        controller->SetBrightnessAndColor(0.5, 0.3, 0.3, true);
+        ++walks;
+    }
+    events.join();
+    EXPECT_EQ(applied, kMessages);
+    EXPECT_GT(walks, kMessages);
+    EXPECT_EQ(odd, "") << "the lookup named a zone the record never held";
+    EXPECT_EQ(rig.api->FindAreaZone(0), "desk-" + std::to_string((kMessages - 1) % kDesks));
 }
 
 // Disconnect handlers on several threads while other threads read the SDK object and the area:

@@ -54,23 +54,14 @@ std::string DeletedScene(int number) {
            R"(","type":"scene"})";
 }
 
-template <typename Resource>
-std::string Message(const char* type, int first, int count, const Resource& resource) {
-    std::string data;
-    for (int number = first; number < first + count; ++number) {
-        data += (data.empty() ? "" : ",") + resource(number);
-    }
-    return std::string(R"([{"type":")") + type + R"(","data":[)" + data + "]}]";
-}
-
 }  // namespace
 
 std::string AddScenesMessage(const SimulatorIds& ids, int first, int count) {
-    return Message("add", first, count, [&](int number) { return SceneResource(ids, number); });
+    return EventMessage("add", first, count, [&](int number) { return SceneResource(ids, number); });
 }
 
 std::string DeleteScenesMessage(int first, int count) {
-    return Message("delete", first, count, [](int number) { return DeletedScene(number); });
+    return EventMessage("delete", first, count, [](int number) { return DeletedScene(number); });
 }
 
 }  // namespace corvane::test

@@ -32,4 +32,15 @@ std::string AddScenesMessage(const SimulatorIds& ids, int first, int count);
 // One event-stream message that deletes those scenes.
 std::string DeleteScenesMessage(int first, int count);
 
+// One event-stream message of `type` ("add", "update", "delete") that holds `resource(number)` for
+// `count` numbers from `first`.
+template <typename Resource>
+std::string EventMessage(const char* type, int first, int count, const Resource& resource) {
+    std::string data;
+    for (int number = first; number < first + count; ++number) {
+        data += (data.empty() ? "" : ",") + resource(number);
+    }
+    return std::string(R"([{"type":")") + type + R"(","data":[)" + data + "]}]";
+}
+
 }  // namespace corvane::test

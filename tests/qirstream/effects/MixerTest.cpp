@@ -89,7 +89,8 @@ TEST_F(MixerTest, HighestLayerSortsLastAndLaterEqualLayerWins)
     mixer.AddEffect(enabled("first", 7, Color(1, 0, 0, 1)));
     mixer.AddEffect(enabled("second", 7, Color(0, 1, 0, 1)));
     mixer.Render();
-    for (const LightPtr& light : *mixer.GetGroup()->GetLights()) {
+    const LightListPtr lights = mixer.GetGroup()->GetLights();
+    for (const LightPtr& light : *lights) {
         expect_rgba(light->GetColor(), 0, 0, 1, 1);
     }
     auto top = mixer.GetEffectByName("top");
@@ -122,7 +123,8 @@ TEST_F(MixerTest, MixesFromBlackOrFromTheLightsColour)
             local.AddEffect(enabled(std::to_string(index++), 0, color));
         }
         local.Render();
-        for (const LightPtr& light : *local.GetGroup()->GetLights()) {
+        const LightListPtr lights = local.GetGroup()->GetLights();
+        for (const LightPtr& light : *lights) {
             expect_rgba(light->GetColor(), c.expected.GetR(), c.expected.GetG(), c.expected.GetB(), 1);
         }
     }

@@ -31,7 +31,8 @@ public:
             if (message.GetId() == FeedbackMessage::ID_GROUPLIST_UPDATED && message.GetBridge()) {
                 if (const GroupPtr group = message.GetBridge()->FindSelectedGroup()) {
                     name = group->GetName();
-                    for (const LightPtr& light : *group->GetPhysicalLights()) {
+                    const LightListPtr lights = group->GetPhysicalLights();
+                    for (const LightPtr& light : *lights) {
                         names.push_back(light->GetName());
                     }
                 }

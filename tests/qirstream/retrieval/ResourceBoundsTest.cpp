@@ -312,7 +312,8 @@ TEST_F(ResourceBoundsTest, UnknownMembersAreKeptUpToTheirBoundAndAHugeResourceIs
     const ZonePtr zone = live->FindZone("z9");
     ASSERT_TRUE(zone);
     std::vector<std::string> kept;
-    for (const LightPtr& light : *zone->GetPhysicalLights()) {
+    const LightListPtr lights = zone->GetPhysicalLights();
+    for (const LightPtr& light : *lights) {
         kept.push_back(light->GetId());
     }
     // The lamp with the large member is kept without it; the huge one is not kept at all.

@@ -127,19 +127,22 @@ void DescribeLights(std::ostream& out, const LightListPtr& lights) {
 std::string Describe(const Bridge& bridge) {
     std::ostringstream out;
     out << bridge.SerializeToString() << "\nbusy " << bridge.IsBusy() << "\n";
-    for (const GroupPtr& group : *bridge.GetGroups()) {
+    const GroupListPtr groups = bridge.GetGroups();
+    for (const GroupPtr& group : *groups) {
         const GroupProxyNode proxy = group->GetProxyNode();
         out << group->GetId() << " active " << group->IsActive() << " owner " << group->GetOwner() << "/"
             << group->GetOwnerName() << " on " << group->GetOnState() << " brightness " << group->GetBrightnessState()
             << " proxy " << proxy.uri << "/" << proxy.mode << "/" << proxy.name << "/" << proxy.model << "/"
             << proxy.isReachable << " channels";
-        for (const auto& [channel, lights] : *group->GetChannelToPhysicalLightsMap()) {
+        const ChannelToPhysicalLightsMapPtr channels = group->GetChannelToPhysicalLightsMap();
+        for (const auto& [channel, lights] : *channels) {
             out << " " << channel << ":" << lights.size();
         }
         DescribeLights(out, group->GetPhysicalLights());
         out << "\n";
     }
-    for (const ZonePtr& zone : *bridge.GetZones()) {
+    const ZoneListPtr zones = bridge.GetZones();
+    for (const ZonePtr& zone : *zones) {
         out << zone->GetId() << " grouped light " << zone->GetGroupedLightId();
         DescribeLights(out, zone->GetPhysicalLights());
         for (const ScenePtr& scene : zone->GetScenes() ? *zone->GetScenes() : SceneList()) {

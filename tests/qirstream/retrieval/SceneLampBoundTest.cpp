@@ -58,8 +58,10 @@ protected:
 
     std::size_t LampsHeld() const {
         std::size_t held = 0;
-        for (const ZonePtr& zone : *host.bridge->GetZones()) {
-            for (const ScenePtr& scene : *zone->GetScenes()) {
+        const ZoneListPtr zones = host.bridge->GetZones();
+        for (const ZonePtr& zone : *zones) {
+            const SceneListPtr scenes = zone->GetScenes();
+            for (const ScenePtr& scene : *scenes) {
                 held += scene->GetLights()->size();
             }
         }
