@@ -88,7 +88,7 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         if (mSceneCardController != nullptr) {
             mSceneCardController->UpdateSceneModels();
         }
-        SetConnected(true);
+        TakeContactOutcome(true);
         return;
     case ConnectionStep::Disconnection:
         OnBridgeDisconnected(message);
@@ -98,6 +98,8 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         return;
     case ConnectionStep::ProcedureStarted:
         mStartRequestTime = static_cast<uint64_t>(Util::GetTimeMs());
+        // An internal error ends the attempt it came in, not the next one.
+        mConnectFailed = false;
         TrackEvent(kEventConnectingStart);
         return;
     case ConnectionStep::NoBridgeConfigured:
@@ -220,9 +222,7 @@ void TarvoApp::OnPushLinkRequested(const qirstream::FeedbackMessage& message) {
 
 void TarvoApp::OnKeyRefused() {
     Util::Log("The bridge no longer knows this computer: the link button pairs it again\n");
-    if (mConnected) {
-        DropConnection();
-    }
+    TakeContactOutcome(false);
     ClearUserMessage(AppMessage::ErrorBridgeDisconnected);
     // The push-link page shows this error in place of its own text.
     ShowUserMessage(AppMessage::ErrorBridgeForgotThisComputer, false);
@@ -272,9 +272,7 @@ void TarvoApp::OnBridgeDisconnected(const qirstream::FeedbackMessage& message) {
     TrackEvent(kEventConnectingDisconnected,
                {GetHttpErrorName(static_cast<uint32_t>(bridge ? bridge->GetLastHttpErrorCode() : 0)),
                 bridge ? bridge->GetLastHttpStatusCode() : 0, bridge ? bridge->GetLastCurlCode() : 0});
-    if (mConnected) {
-        DropConnection();
-    }
+    TakeContactOutcome(false);
 }
 
 void TarvoApp::DropConnection() {
@@ -284,9 +282,26 @@ void TarvoApp::DropConnection() {
     emit ConnectedChanged();
 }
 
+void TarvoApp::TakeContactOutcome(bool reached) {
+    if (!reached) {
+        if (mConnected) {
+            DropConnection();
+        }
+        return;
+    }
+    if (!mConnected) {
+        mRefreshFormPending = true;
+    }
+    SetConnected(true);
+    mResumeWaitsForBridge = false;
+}
+
 void TarvoApp::OnConnectionSucceeded(const qirstream::FeedbackMessage& message) {
     const auto& bridge = message.GetBridge();
-    if (mBridgesFound == -1 && bridge && bridge->IsConnected()) {
+    // A bridge that answered this contact is found, whatever an earlier attempt's search found (a
+    // wake's connect that found nothing before the network came back).
+    const bool reached = bridge && bridge->IsConnected();
+    if (reached && mBridgesFound <= 0) {
         UpdateBridgeCount(1);
     }
     if (mBridgesFound <= 0) {
@@ -295,7 +310,7 @@ void TarvoApp::OnConnectionSucceeded(const qirstream::FeedbackMessage& message) 
         return;
     }
     TrackEvent(kEventConnectingSuccess, {static_cast<uint64_t>(Util::GetTimeMs()) - mStartRequestTime});
-    if (mConnectFailed) {
+    if (mConnectFailed && !reached) {
         return;
     }
     Util::Log("Connected to bridge with ip: %s\n", bridge ? bridge->GetIpAddress().c_str() : "");
@@ -303,7 +318,7 @@ void TarvoApp::OnConnectionSucceeded(const qirstream::FeedbackMessage& message) 
     if (mReconnectTimer != nullptr && mReconnectTimer->isActive()) {
         TrackEvent(kEventConnectingReconnected);
     }
-    SetConnected(true);
+    TakeContactOutcome(true);
 }
 
 void TarvoApp::OnConnectionCompleted(const qirstream::FeedbackMessage& message) {
