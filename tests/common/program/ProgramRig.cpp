@@ -319,7 +319,7 @@ std::string ProgramRig::ProgramOutput() const {
 
 bool ProgramRig::FramesArrive(std::chrono::milliseconds timeout) {
     return TestQt::RunEventsUntil(
-        [&] { return simulator->control("GET", "/control/frames?last=1").body.find("\"index\"") != std::string::npos; },
+        [&] { return SimulatorControl("GET", "/control/frames?last=1").body.find("\"index\"") != std::string::npos; },
         timeout);
 }
 

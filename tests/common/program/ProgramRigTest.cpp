@@ -80,7 +80,7 @@ bool ProgramRigTest::StartVideoSession(RemoteClient& client, size_t& next) {
     } else if (!ConnectWithTheBridgeUp(client, next)) {
         return false;
     }
-    simulator->control("DELETE", "/control/frames");
+    SimulatorControl("DELETE", "/control/frames");
     client.Send(R"({"command":"start_sync","data":{"mode":"video"}})");
     return WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }).has_value() &&
            FramesArrive();
