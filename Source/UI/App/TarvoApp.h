@@ -705,7 +705,6 @@ private:
     // State.
     bool mRefreshFormPending = false;
     bool mProtectedContentWarned = false;
-    bool mConnectFailed = false;
     // Set while a session interrupted by a sleep or a lock waits for the bridge to resume.
     bool mResumeWaitsForBridge = false;
     bool mApplicationActive = false;

@@ -78,7 +78,6 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         if (message.GetRequestType() != Message::REQUEST_TYPE_ACTIVATE) {
             ReportConnectFailure(route.failureReason, message);
         }
-        mConnectFailed = true;
         return;
     case ConnectionStep::ReadyToStart:
         mRefreshFormPending = true;
@@ -98,8 +97,6 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         return;
     case ConnectionStep::ProcedureStarted:
         mStartRequestTime = static_cast<uint64_t>(Util::GetTimeMs());
-        // An internal error ends the attempt it came in, not the next one.
-        mConnectFailed = false;
         TrackEvent(kEventConnectingStart);
         return;
     case ConnectionStep::NoBridgeConfigured:
@@ -112,7 +109,6 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
             mBridgesFound = -1;
             emit BridgesFoundChanged();
         }
-        mConnectFailed = false;
         mNoAreaAvailable = false;
         return;
     case ConnectionStep::NoBridgesFound:
@@ -309,10 +305,13 @@ void TarvoApp::OnConnectionSucceeded(const qirstream::FeedbackMessage& message) 
         EndSearching();
         return;
     }
-    TrackEvent(kEventConnectingSuccess, {static_cast<uint64_t>(Util::GetTimeMs()) - mStartRequestTime});
-    if (mConnectFailed && !reached) {
+    if (!reached) {
+        // An attempt that ended without reaching the bridge (it did not answer, or it asks to be
+        // paired) is no connection, whatever an earlier attempt found.
+        EndSearching();
         return;
     }
+    TrackEvent(kEventConnectingSuccess, {static_cast<uint64_t>(Util::GetTimeMs()) - mStartRequestTime});
     Util::Log("Connected to bridge with ip: %s\n", bridge ? bridge->GetIpAddress().c_str() : "");
     mRefreshFormPending = true;
     if (mReconnectTimer != nullptr && mReconnectTimer->isActive()) {
@@ -512,7 +511,6 @@ void TarvoApp::SelectBridge(const QString& id) {
         mBridgesFound = -1;
         emit BridgesFoundChanged();
     }
-    mConnectFailed = false;
     mNoAreaAvailable = false;
     mSelectedBridge.SetName(QString());
     if (mAppMode == UIType::Scenes && mPreset != -1) {
