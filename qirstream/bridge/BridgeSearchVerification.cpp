@@ -2,6 +2,7 @@
 
 #include "qirsdk/core/BridgeDiscoveryCheckIpTask.h"
 #include "qirsdk/core/CandidateAddress.h"
+#include "qirstream/bridge/ContactBound.h"
 #include "qirstream/bridge/IBridgeHttpClient.h"
 #include "qirstream/model/Bridge.h"
 #include "support/json/JSONNode.h"
@@ -16,9 +17,6 @@ namespace {
 
 using support::HttpRequestError;
 
-// The verifying request carries no credential; a bridge that stalls it costs the search at most this.
-constexpr int VerifyConnectTimeoutSeconds = 10;
-constexpr int VerifyRequestTimeoutSeconds = 15;
 // Once one bridge is verified, a candidate that has not answered the TLS handshake gets this long:
 // a device that takes the connection and stays silent must not hold back the bridges that answered.
 constexpr std::uint32_t VerifiedGraceMs = 2000;
@@ -112,8 +110,9 @@ void BridgeSearchVerification::Send(std::size_t index)
                 }
             });
             request->SetSslVerificationEnabled(true);
-            request->SetConnectTimeout(VerifyConnectTimeoutSeconds);
-            request->SetRequestTimeout(VerifyRequestTimeoutSeconds);
+            // The verifying request carries no credential; a bridge that stalls it costs the search
+            // no more than a contact.
+            ContactBound::Apply(*request);
             // A bridge's configuration is small; the discovery probe keeps as little of it.
             request->SetMaxResponseSize(qirsdk::BridgeDiscoveryCheckIpTask::max_body_size);
         });

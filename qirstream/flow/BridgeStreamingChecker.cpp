@@ -1,5 +1,6 @@
 #include "qirstream/flow/BridgeStreamingChecker.h"
 
+#include "qirstream/bridge/ContactBound.h"
 #include "qirstream/model/Bridge.h"
 #include "support/execution/DeleteLater.h"
 #include "support/helpers/StringHelpers.h"
@@ -372,6 +373,9 @@ void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge
     const std::string url = bridge->GetAuthUrl();
     std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
     auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
+    if (!bridge->IsConnected()) {
+        ContactBound::Apply(*request);
+    }
     request->set_content_type("application/json");
     request->set_header("qir-application-key", bridge->GetUser());
     request->set_ssl_verification_enabled(true);

@@ -873,6 +873,7 @@ void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge)
     CurrentState = Retrieving;
     Report(FeedbackMessage::ID_START_RETRIEVING_SMALL);
     SmallConfigRetriever = Factory->CreateConfigRetriever(AppConfig->HasActivationOverride(), 0, false);
+    SmallConfigRetriever->SetContactBound(IsContactWhileDisconnected());
     const Generation generation = CurrentGeneration;
     JobQueuer queue = MakeJobQueuer();
     SmallConfigRetriever->Execute(
@@ -889,6 +890,13 @@ void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge)
             });
         },
         [](const FeedbackMessage&) {});
+}
+
+// The application has not been told that the bridge is connected, or has been told since that it is
+// lost: a read now is a contact while disconnected.
+bool ConnectionFlow::IsContactWhileDisconnected() const
+{
+    return !ConnectedReported.load();
 }
 
 void ConnectionFlow::OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result,
@@ -930,6 +938,7 @@ void ConnectionFlow::StartRetrieveFullConfig()
         previous.reset(); // may wait for its event stream to wind down; outside the lock
     }
     FreshReadBaseline = active->Clone();
+    FullConfigRetriever->SetContactBound(IsContactWhileDisconnected());
     auto owner = std::make_shared<Generation>(CurrentGeneration);
     JobQueuer queue = MakeJobQueuer();
     const bool accepted = FullConfigRetriever->Execute(

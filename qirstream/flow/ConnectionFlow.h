@@ -149,6 +149,7 @@ private:
     void StopPushLinkScheduler();
 
     // Configuration retrieval.
+    bool IsContactWhileDisconnected() const;
     void StartRetrieveSmallConfig(const BridgePtr& bridge);
     void OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
     void StartRetrieveFullConfig();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qirstream/bridge/ContactBound.h"
 #include "qirstream/model/BridgeAddress.h"
 #include "qirstream/retrieval/ResourceLimits.h"
 #include "qirstream/retrieval/ResourceNameLimit.h"
@@ -163,10 +164,16 @@ bool BridgeConfigRetriever::DoExecute(std::shared_ptr<Bridge> bridge, ResultCall
     return false;
 }
 
+void BridgeConfigRetriever::SetContactBound(bool bounded)
+{
+    ContactBounded.store(bounded);
+}
+
 bool BridgeConfigRetriever::Send(const std::string& url, IBridgeHttpClient::ResponseCallback callback)
 {
     const int requestId =
-        HttpClient->ExecuteHttpRequestAsync(GetBridge(), "GET", url, "", std::move(callback), false, nullptr);
+        HttpClient->ExecuteHttpRequestAsync(GetBridge(), "GET", url, "", std::move(callback), false,
+                                            ContactBound::Preparation(ContactBounded.load()));
     if (requestId != -1) {
         return true;
     }

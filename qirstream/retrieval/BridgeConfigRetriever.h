@@ -53,6 +53,7 @@ public:
     void OnOwnSessionEnding() override;
     bool SupportsEventing() override;
     void Refresh(ResultCallback resultCallback) override;
+    void SetContactBound(bool bounded) override;
 
     // Most requests of one resource type's pages before the run gives up.
     static constexpr int MaxPagesPerResource = 1000;
@@ -144,6 +145,7 @@ private:
     // Set when this application ends its session, until the next one is active: the end of
     // streaming the events show meanwhile is that one, not a takeover.
     std::atomic<bool> OwnSessionEnding{false};
+    std::atomic<bool> ContactBounded{false};
     std::string StoredResponse;
     // Replaced by a run on the connection flow's thread while the answer thread and the feedback
     // dispatch use it.

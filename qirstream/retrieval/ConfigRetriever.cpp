@@ -1,5 +1,6 @@
 #include "qirstream/retrieval/ConfigRetriever.h"
 
+#include "qirstream/bridge/ContactBound.h"
 #include "qirstream/model/Bridge.h"
 
 namespace qirstream {
@@ -49,7 +50,12 @@ int ConfigRetriever::RetrieveConfig()
                 self->OnResponse(error, response);
             }
         },
-        false, nullptr);
+        false, ContactBound::Preparation(ContactBounded.load()));
+}
+
+void ConfigRetriever::SetContactBound(bool bounded)
+{
+    ContactBounded.store(bounded);
 }
 
 void ConfigRetriever::OnResponse(const support::HttpRequestError& error, const support::IHttpResponse& response)

@@ -25,6 +25,7 @@ public:
     void OnFeedbackMessage(const FeedbackMessage& message) override;
     bool SupportsEventing() override;
     void Refresh(ResultCallback resultCallback) override;
+    void SetContactBound(bool bounded) override;
 
 private:
     int RetrieveConfig();
@@ -36,6 +37,7 @@ private:
     std::shared_ptr<IBridgeHttpClient> HttpClient;
     std::mutex Mutex;
     std::atomic<bool> Busy{false};
+    std::atomic<bool> ContactBounded{false};
     std::string ResponseBody;
     std::shared_ptr<Bridge> RetrievedBridge;
     ResultCallback Callback;

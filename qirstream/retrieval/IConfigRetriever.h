@@ -27,6 +27,9 @@ public:
     // This application is about to end its own streaming session: the bridge's report that the
     // session ended is then no news (nothing took the area over).
     virtual void OnOwnSessionEnding() {}
+    // While set, the requests of a retrieval are bounded as a contact with a bridge the program
+    // counts itself disconnected from (see ContactBound).
+    virtual void SetContactBound(bool /*bounded*/) {}
     // Whether the bridge is kept current through an event stream after the first retrieval.
     virtual bool SupportsEventing() = 0;
     virtual void Refresh(ResultCallback resultCallback) = 0;

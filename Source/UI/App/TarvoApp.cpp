@@ -470,6 +470,7 @@ void TarvoApp::OnInitMainApp(quint64 aSplashStartTime) {
             self->OnNetworkChange();
         }
     });
+    WatchNetworkReturn();
 
     CreateTimers();
     ConnectStateSignals();

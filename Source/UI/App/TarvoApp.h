@@ -705,7 +705,8 @@ private:
     // State.
     bool mRefreshFormPending = false;
     bool mProtectedContentWarned = false;
-    bool mConnectFailed = false;
+    // Set while a session interrupted by a sleep or a lock waits for the bridge to resume.
+    bool mResumeWaitsForBridge = false;
     bool mApplicationActive = false;
     bool mNoBridgeConfigured = false;
     std::chrono::steady_clock::time_point mSyncStartTime;
@@ -883,6 +884,11 @@ private:
     void OnSessionRequestFinished(const qirstream::FeedbackMessage& message);
     // Connected no more: searching ends and the session stops.
     void DropConnection();
+    // The one path that takes the outcome of a contact with the bridge, from whichever road it came
+    // (a start's or a wake's connect, the network's return, a reconnection, a connection check): a
+    // bridge that answered makes the program connected, the forms are read afresh and a session
+    // interrupted within its window resumes; one that did not leaves it disconnected.
+    void TakeContactOutcome(bool reached);
     void OnConnectionSucceeded(const qirstream::FeedbackMessage& message);
     void OnConnectionCompleted(const qirstream::FeedbackMessage& message);
     // Bridges of a search result; a new-bridge search counts only bridges not known yet, or known
@@ -897,6 +903,10 @@ private:
     void SelectBridge(const QString& id);
     // The wake and unlock tasks: resume the interrupted session, or arm the reconnect window.
     void ResumeInterruptedSession(const char* logLine, SyncReason reason);
+    // The network is back after a wake that found no bridge: the session interrupted by the sleep
+    // gets its reconnect window again, counted from now.
+    void WatchNetworkReturn();
+    void OnNetworkReturned();
     // A session that ended without the user (a lost bridge, a sleep) starts again by itself, unless
     // the bridge reports its area streamed by another application now: that one is not taken over.
     // The line (when there is one) is logged when the session resumes.

@@ -79,7 +79,6 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         if (message.GetRequestType() != Message::REQUEST_TYPE_ACTIVATE) {
             ReportConnectFailure(route.failureReason, message);
         }
-        mConnectFailed = true;
         return;
     case ConnectionStep::ReadyToStart:
         mRefreshFormPending = true;
@@ -90,7 +89,7 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         if (mSceneCardController != nullptr) {
             mSceneCardController->UpdateSceneModels();
         }
-        SetConnected(true);
+        TakeContactOutcome(true);
         return;
     case ConnectionStep::Disconnection:
         OnBridgeDisconnected(message);
@@ -112,7 +111,6 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
             mBridgesFound = -1;
             emit BridgesFoundChanged();
         }
-        mConnectFailed = false;
         mNoAreaAvailable = false;
         return;
     case ConnectionStep::NoBridgesFound:
@@ -231,9 +229,7 @@ void TarvoApp::OnPushLinkRequested(const qirstream::FeedbackMessage& message) {
 
 void TarvoApp::OnKeyRefused() {
     Util::Log("The bridge no longer knows this computer: the link button pairs it again\n");
-    if (mConnected) {
-        DropConnection();
-    }
+    TakeContactOutcome(false);
     ClearUserMessage(AppMessage::ErrorBridgeDisconnected);
     // The push-link page shows this error in place of its own text.
     ShowUserMessage(AppMessage::ErrorBridgeForgotThisComputer, false);
@@ -283,9 +279,7 @@ void TarvoApp::OnBridgeDisconnected(const qirstream::FeedbackMessage& message) {
     TrackEvent(kEventConnectingDisconnected,
                {GetHttpErrorName(static_cast<uint32_t>(bridge ? bridge->GetLastHttpErrorCode() : 0)),
                 bridge ? bridge->GetLastHttpStatusCode() : 0, bridge ? bridge->GetLastCurlCode() : 0});
-    if (mConnected) {
-        DropConnection();
-    }
+    TakeContactOutcome(false);
 }
 
 void TarvoApp::DropConnection() {
@@ -295,9 +289,26 @@ void TarvoApp::DropConnection() {
     emit ConnectedChanged();
 }
 
+void TarvoApp::TakeContactOutcome(bool reached) {
+    if (!reached) {
+        if (mConnected) {
+            DropConnection();
+        }
+        return;
+    }
+    if (!mConnected) {
+        mRefreshFormPending = true;
+    }
+    SetConnected(true);
+    mResumeWaitsForBridge = false;
+}
+
 void TarvoApp::OnConnectionSucceeded(const qirstream::FeedbackMessage& message) {
     const auto& bridge = message.GetBridge();
-    if (mBridgesFound == -1 && bridge && bridge->IsConnected()) {
+    // A bridge that answered this contact is found, whatever an earlier attempt's search found (a
+    // wake's connect that found nothing before the network came back).
+    const bool reached = bridge && bridge->IsConnected();
+    if (reached && mBridgesFound <= 0) {
         UpdateBridgeCount(1);
     }
     if (mBridgesFound <= 0) {
@@ -305,16 +316,19 @@ void TarvoApp::OnConnectionSucceeded(const qirstream::FeedbackMessage& message) 
         EndSearching();
         return;
     }
-    TrackEvent(kEventConnectingSuccess, {static_cast<uint64_t>(Util::GetTimeMs()) - mStartRequestTime});
-    if (mConnectFailed) {
+    if (!reached) {
+        // An attempt that ended without reaching the bridge (it did not answer, or it asks to be
+        // paired) is no connection, whatever an earlier attempt found.
+        EndSearching();
         return;
     }
+    TrackEvent(kEventConnectingSuccess, {static_cast<uint64_t>(Util::GetTimeMs()) - mStartRequestTime});
     Util::Log("Connected to bridge with ip: %s\n", bridge ? bridge->GetIpAddress().c_str() : "");
     mRefreshFormPending = true;
     if (mReconnectTimer != nullptr && mReconnectTimer->isActive()) {
         TrackEvent(kEventConnectingReconnected);
     }
-    SetConnected(true);
+    TakeContactOutcome(true);
 }
 
 void TarvoApp::OnConnectionCompleted(const qirstream::FeedbackMessage& message) {
@@ -551,7 +565,6 @@ void TarvoApp::SelectBridge(const QString& id) {
         mBridgesFound = -1;
         emit BridgesFoundChanged();
     }
-    mConnectFailed = false;
     mNoAreaAvailable = false;
     mSelectedBridge.SetName(QString());
     if (mAppMode == UIType::Scenes && mPreset != -1) {

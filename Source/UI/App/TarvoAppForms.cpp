@@ -189,7 +189,6 @@ void TarvoApp::SetSearching(bool searching) {
             mBridgesFound = -1;
             emit BridgesFoundChanged();
         }
-        mConnectFailed = false;
         mNoAreaAvailable = false;
         const auto api = LightApi();
         if (mConnectToNewBridge || mOnBoardingConnectToNewBridge) {

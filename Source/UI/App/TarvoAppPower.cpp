@@ -3,8 +3,10 @@
 #include "Source/Analytics/AnalyticsClient.h"
 #include "Source/Config/Configuration.h"
 #include "Source/Light/IQirAPI.h"
+#include "Source/Light/Monitors/NetworkMonitor.h"
 #include "Source/Platform/CoreAccess.h"
 #include "Source/Platform/DeviceLightingClient.h"
+#include "Source/Platform/Executor.h"
 #include "Source/Platform/Log.h"
 #include "Source/Platform/MachineInfo.h"
 #include "Source/UI/App/PlatformAppHelpers.h"
@@ -35,6 +37,7 @@ constexpr int kNotificationCheckSeconds = 1800;
 void TarvoApp::OnSuspend() {
     TrackEvent(kEventApplicationSuspended);
     mSyncStoppedBeforePause = mSyncStopped;
+    mResumeWaitsForBridge = false;
     if (!mSyncStopped) {
         Util::Log("Suspending: pause streaming...\n");
         SetStreaming(false, SyncReason::SessionSuspended, true, true);
@@ -101,7 +104,41 @@ void TarvoApp::ResumeInterruptedSession(const char* logLine, SyncReason reason) 
     StartResumeWindow();
     if (mConnected) {
         ResumeSession(nullptr, reason);
+    } else {
+        mResumeWaitsForBridge = true;
     }
+}
+
+void TarvoApp::WatchNetworkReturn() {
+    if (!mNetworkMonitor || !mCoreAccess) {
+        return;
+    }
+    // The monitor reports on its own thread; the window opens on the GUI thread.
+    const std::weak_ptr<TarvoApp> weakSelf = weak_from_this();
+    const auto executor = mCoreAccess->GetExecutor();
+    mNetworkMonitor->AddCallbacks(
+        [weakSelf, executor](bool, bool) {
+            if (!executor) {
+                return;
+            }
+            executor->QueueTask([weakSelf] {
+                if (const auto self = weakSelf.lock()) {
+                    self->OnNetworkReturned();
+                }
+            });
+        },
+        [](bool, bool) {});
+}
+
+// A wake often comes before the network (a Wi-Fi that joins again, a link that takes its time): the
+// window in which the interrupted session resumes is counted again from the network's return, when
+// the contact with the bridge can first succeed.
+void TarvoApp::OnNetworkReturned() {
+    if (mQuitting || !mResumeWaitsForBridge || mConnected || !mSyncStopped || mReconnectTimer == nullptr) {
+        return;
+    }
+    Util::Log("The network is back: the interrupted session resumes if the bridge answers\n");
+    StartResumeWindow();
 }
 
 void TarvoApp::OnPowerOff() {

@@ -177,15 +177,7 @@ void TarvoApp::LeaveUnsupportedBridge(int32_t onboardingStep) {
     if (mOnboardingStep < 0) {
         return;
     }
-    if (mConnected) {
-        mConnected = false;
-        if (mSearching) {
-            mSearching = false;
-            emit SearchingChanged();
-        }
-        SetStreaming(false, SyncReason::User, true, true);
-        emit ConnectedChanged();
-    }
+    TakeContactOutcome(false);
     SetOnboardingStep(onboardingStep);
 }
 
@@ -528,6 +520,7 @@ void TarvoApp::SetAppMode(UIType::AppMode mode) {
     if (mReconnectTimer != nullptr) {
         mReconnectTimer->stop();
     }
+    mResumeWaitsForBridge = false;
     const bool syncing = !mSyncStopped;
     StopCapture();
     const int32_t previous = mAppMode;

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ protected:
         return simulator->control("POST", "/control/faults", fault).status == 200;
     }
     bool ClearFaults() const { return simulator->control("DELETE", "/control/faults").status == 200; }
+
+    static constexpr const char* kLink = "eth0";
+
+    // A wired link the program's network monitor watches (a veth pair: up with its peer, it has a
+    // carrier); the bridge stays on loopback.
+    bool AddWiredLink() const {
+        return std::system("ip link add eth0 type veth peer name eth0p && ip addr add 10.213.9.1/24 dev eth0 && "
+                           "ip link set eth0p up") == 0 &&
+               this->networkNamespace.setLinkUp(kLink, true);
+    }
 
     // The times (the simulator's monotonic clock, ms) of the area requests with this action
     // ("start" or "stop") it has received, also those it held or refused.
@@ -66,6 +77,16 @@ protected:
         ASSERT_TRUE(this->StartVideoSession(client, next)) << this->ProgramOutput();
         area = this->StreamingArea();
         ASSERT_FALSE(area.empty());
+    }
+
+    // The login manager announces a sleep; the program lets it go once its session has stopped.
+    void SleepUntilLetGo() {
+        const int taken = this->logind->InhibitorsTaken();
+        this->logind->PrepareForSleep(true);
+        ASSERT_TRUE(TestQt::RunEventsUntil([&] { return this->logind->InhibitorsReleased() == taken; },
+                                           std::chrono::seconds(15)))
+            << "the program did not let the sleep go\n"
+            << this->ProgramOutput();
     }
 
     // A text member of the simulator's entry for the area (named by its v2 id), empty without one.

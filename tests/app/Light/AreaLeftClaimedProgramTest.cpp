@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -167,9 +166,7 @@ TEST_F(WakeWithTheBridgeHeldProgramTest, OnceTheBridgeAnswersTheAreaIsStreamedTo
     StreamVideo(client, next, area);
     if (HasFatalFailure())
         return;
-    const int taken = logind->InhibitorsTaken();
-    logind->PrepareForSleep(true);
-    ASSERT_TRUE(TestQt::RunEventsUntil([&] { return logind->InhibitorsReleased() == taken; }, 15s)) << ProgramOutput();
+    ASSERT_NO_FATAL_FAILURE(SleepUntilLetGo());
     ASSERT_TRUE(TestQt::RunEventsUntil([&] { return StreamingArea().empty(); }, 10s)) << "the sleep left it claimed";
 
     // Held without an answer from the wake on; the count tells how many requests the bridge held.
@@ -218,18 +215,7 @@ void PrintTo(const LostBridge& lost, std::ostream* out) {
 }
 
 class AnotherApplicationProgramTest : public AreaClaimRig<ProgramWithoutBusesTest>,
-                                      public ::testing::WithParamInterface<LostBridge> {
-protected:
-    static constexpr const char* kLink = "eth0";
-
-    // A wired link the program's network monitor watches (a veth pair: up with its peer, it has a
-    // carrier); the bridge stays on loopback.
-    bool AddWiredLink() const {
-        return std::system("ip link add eth0 type veth peer name eth0p && ip addr add 10.213.9.1/24 dev eth0 && "
-                           "ip link set eth0p up") == 0 &&
-               networkNamespace.setLinkUp(kLink, true);
-    }
-};
+                                      public ::testing::WithParamInterface<LostBridge> {};
 
 TEST_P(AnotherApplicationProgramTest, KeepsTheAreaAfterTheReturnAndAfterTheQuit) {
     const Loss loss = GetParam().loss;

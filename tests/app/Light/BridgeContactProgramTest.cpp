@@ -2,9 +2,11 @@
 // contact that succeeds reads the bridge afresh and the program takes its state from that read:
 // build/bin/Corvane against the bridge simulator, watched at the simulator, at the remote control
 // and in the window (the item-tree probe).
-// - The first connect of a start or of a wake meets a bridge that answers 503 or is switched off:
-//   once the bridge answers, the program says "connected" within two connection checks (it does
-//   not wait for a restart or "Retry Connection", and it does not pair again), and a start streams.
+// - The first connect of a start or of a wake meets a bridge that answers 503, is switched off or
+//   holds every request without an answer (booting, a half-open connection): once the bridge
+//   answers, the program says "connected" within two connection checks (it does not wait for a
+//   request it holds, a restart or "Retry Connection", and it does not pair again), and a start
+//   streams.
 // - The bridge comes back without this computer's key (its list of applications lost): the window
 //   says so and leads to the link button; pressed, the program is connected again.
 // - The bridge comes back without the streamed area: the window no longer shows the area, and a
@@ -137,7 +139,7 @@ protected:
     walk::ProbeClient probe;
 };
 
-enum class Failure { Answers503, SwitchedOff };
+enum class Failure { Answers503, SwitchedOff, HoldsRequests };
 enum class Contact { Start, Wake };
 
 struct FailedContact {
@@ -160,22 +162,27 @@ protected:
             EXPECT_EQ(SimulatorControl("POST", "/control/faults", R"({"path":"/*","status":503})").status, 200);
             return {};
         }
+        if (GetParam().failure == Failure::HoldsRequests) {
+            // A request that comes while the rule stands is held until the program gives it up.
+            EXPECT_EQ(SimulatorControl("POST", "/control/faults", R"({"path":"/*","action":"hang"})").status, 200);
+            return {};
+        }
         const std::string fixture = FixtureAsTheBridgeHasIt();
         EXPECT_FALSE(fixture.empty());
         SwitchOffSimulator();
         return fixture;
     }
 
-    // The fault took effect: the simulator answered the program's contact with 503, or the program
-    // failed to reach the bridge that is off.
+    // The fault took effect: the simulator answered the program's contact with 503 or holds it, or
+    // the program failed to reach the bridge that is off.
     bool ContactFailed(size_t retrievalsFailed) {
-        if (GetParam().failure == Failure::Answers503)
+        if (GetParam().failure != Failure::SwitchedOff)
             return WaitUntil([&] { return AnyRequest(); }, 30s * kSanitizerWaitFactor);
         return WaitForLog("ID_FINISH_RETRIEVING_FAILED", 60s * kSanitizerWaitFactor, retrievalsFailed + 1);
     }
 
     void BringTheBridgeBack(const std::string& fixture) {
-        if (GetParam().failure == Failure::Answers503) {
+        if (GetParam().failure != Failure::SwitchedOff) {
             ASSERT_EQ(SimulatorControl("DELETE", "/control/faults").status, 200);
         } else {
             ASSERT_TRUE(SwitchOnSimulator(fixture, false)) << Problem();
@@ -231,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     Contacts, FailedFirstContactProgramTest,
     ::testing::Values(FailedContact{"StartWhileTheBridgeAnswers503", Failure::Answers503, Contact::Start, 8s},
                       FailedContact{"StartWhileTheBridgeIsOff", Failure::SwitchedOff, Contact::Start, 8s},
-                      FailedContact{"WakeWhileTheBridgeAnswers503", Failure::Answers503, Contact::Wake, 5s}),
+                      FailedContact{"WakeWhileTheBridgeAnswers503", Failure::Answers503, Contact::Wake, 5s},
+                      FailedContact{"StartWhileTheBridgeHoldsEveryRequest", Failure::HoldsRequests, Contact::Start, 10s},
+                      FailedContact{"WakeWhileTheBridgeHoldsEveryRequest", Failure::HoldsRequests, Contact::Wake, 10s}),
     [](const ::testing::TestParamInfo<FailedContact>& info) { return info.param.name; });
 
 // What the window's push-link page shows for a bridge that no longer knows this computer.

@@ -377,6 +377,50 @@ TEST_F(TarvoAppTest, ACaptureErrorStopsTheSessionOnTheGuiThread) {
     EXPECT_TRUE(fakes.journal.Has("light: Deactivate async"));
 }
 
+// What an earlier failed attempt left (a search that found nothing, an internal error) does not keep
+// the program disconnected when a later contact reaches the bridge, whichever road it took.
+TEST_F(TarvoAppTest, AContactThatReachesTheBridgeConnectsWhateverAnEarlierAttemptLeft) {
+    using Message = qirstream::FeedbackMessage;
+    struct Case {
+        const char* what;
+        std::vector<Message::Id> failedAttempt;
+        Message::RequestType contact;
+        Message::Id reached;
+    };
+    const Case cases[] = {
+        {"a search that found nothing, then a connect", {Message::ID_START_SEARCHING,
+             Message::ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, Message::ID_DONE_ACTION_REQUIRED,
+             Message::ID_NO_BRIDGE_FOUND}, Message::REQUEST_TYPE_CONNECT, Message::ID_DONE_COMPLETED},
+        {"a search that found nothing, then a connect by address", {Message::ID_START_SEARCHING,
+             Message::ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, Message::ID_DONE_ACTION_REQUIRED,
+             Message::ID_NO_BRIDGE_FOUND}, Message::REQUEST_TYPE_CONNECT_IP, Message::ID_BRIDGE_CONNECTED},
+        {"an internal error, then a connect", {Message::ID_DONE_ACTION_REQUIRED, Message::ID_INTERNAL_ERROR},
+            Message::REQUEST_TYPE_CONNECT, Message::ID_DONE_COMPLETED},
+    };
+    configuration->GetAppConfig().SetAgreement(true);
+    auto& fakes = Fakes();
+    Start(fakes);
+    ASSERT_TRUE(ProcessUntil([&] { return app->GetConnected(); }));
+    auto unreachable = test::FakeLightApi::ConnectedBridge();
+    unreachable->SetIsValidIp(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& light = *fakes.lightApi;
+        light.Deliver(Message::REQUEST_TYPE_INTERNAL, Message::ID_BRIDGE_DISCONNECTED, unreachable);
+        ASSERT_FALSE(app->GetConnected());
+        light.Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_USERPROCEDURE_STARTED, unreachable);
+        for (const auto id : c.failedAttempt) {
+            light.Deliver(Message::REQUEST_TYPE_CONNECT, id, unreachable);
+        }
+        light.Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_USERPROCEDURE_FINISHED, unreachable);
+        ASSERT_FALSE(app->GetConnected()) << "the failed attempt";
+        light.Deliver(c.contact, Message::ID_USERPROCEDURE_STARTED);
+        light.Deliver(c.contact, c.reached);
+        EXPECT_TRUE(app->GetConnected());
+        light.Deliver(c.contact, Message::ID_USERPROCEDURE_FINISHED);
+    }
+}
+
 TEST_F(TarvoAppTest, PreInitNeedsASharedOwner) {
     auto& fakes = Fakes();
     TarvoApp unowned(fakes.Make());

@@ -1,6 +1,7 @@
 #include "../bridge/BridgeSimSupport.h"
 
 #include "qirstream/bridge/BridgeHttpClient.h"
+#include "qirstream/bridge/ContactBound.h"
 #include "qirstream/flow/BridgeStreamingChecker.h"
 #include "qirstream/flow/ConnectionMonitor.h"
 #include "qirstream/retrieval/ConfigRetriever.h"
@@ -359,6 +360,27 @@ TEST_F(BridgeStreamingCheckerTest, MonitorChecksAgainWhateverTheRequestMeets) {
         ASSERT_GE(requests.size(), 2u) << "no second check";
         EXPECT_LT(requests[1] - requests[0], std::chrono::seconds(6));
     }
+}
+
+// A check of a bridge the program counts itself disconnected from is a contact: a bridge that holds
+// its request (booting, a half-open connection) costs the contact's bound, not the whole-request
+// time-out, and the monitor's next check, which the bridge answers, finds it connected.
+TEST_F(BridgeStreamingCheckerTest, AHeldCheckOfADisconnectedBridgeEndsWithinTheContactBound) {
+    ASSERT_EQ(sim.Control("POST", "/control/faults", R"({"path":"/auth/v1","action":"hang","count":1})"), 200);
+    ConnectionMonitor monitor(checker);
+    auto bridge = corvane::test::PairedBridge(sim, true);
+    bridge->SetIsValidIp(false);
+    const auto start = std::chrono::steady_clock::now();
+    monitor.Start(bridge, 250);
+    const auto seen = messages.WaitFor(1, std::chrono::seconds(ContactBound::RequestTimeoutSeconds + 15));
+    const auto took = std::chrono::steady_clock::now() - start;
+    monitor.Stop();
+    EXPECT_EQ(seen, (std::vector<Id>{FeedbackMessage::ID_BRIDGE_CONNECTED}));
+    EXPECT_LT(took, std::chrono::seconds(ContactBound::RequestTimeoutSeconds + 10));
+    int checks = 0;
+    for (const auto& request : sim.Requests())
+        checks += request.target == "/auth/v1" ? 1 : 0;
+    EXPECT_GE(checks, 2) << "the held check and the one that found the bridge";
 }
 
 struct CompareCase {

@@ -312,6 +312,42 @@ TEST_F(ConnectionFlowRetrievalTest, ABusyBridgeIsActivatedAndKeepsItsBusyFlag) {
     EXPECT_TRUE(stored->IsBusy());
 }
 
+// A read made while the application has not been told the bridge is connected (a start's connect, a
+// connect after the bridge was reported lost) is bounded as a contact; one made while connected (the
+// read of a start of the stream) keeps the request time-outs.
+TEST_F(ConnectionFlowRetrievalTest, ReadsAreBoundedAsContactsOnlyWhileDisconnected) {
+    const auto bounds = [&] {
+        std::vector<std::pair<int, bool>> made;
+        for (const auto& call : world->Locked([&] { return world->retrieverCalls; }))
+            made.emplace_back(call.type, call.contactBound);
+        world->Locked([&] { world->retrieverCalls.clear(); });
+        return made;
+    };
+    const std::vector<std::pair<int, bool>> boundedConnect = {{0, true}, {1, true}};
+    auto stored = MakeReadyBridge(S(), "B1", "192.168.1.2");
+    Store({stored});
+    flow->ConnectToBridge();
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
+    Drain();
+    ASSERT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1);
+    EXPECT_EQ(bounds(), boundedConnect) << "the start's connect";
+
+    flow->Activate(nullptr);
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 2));
+    Drain();
+    EXPECT_EQ(bounds(), (std::vector<std::pair<int, bool>>{{1, false}})) << "a start of the stream while connected";
+
+    const auto lost = ActiveBridgeOfLastMessage()->Clone();
+    lost->SetIsValidIp(false);
+    flow->OnBridgeMonitorEvent(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, ID_BRIDGE_DISCONNECTED, lost));
+    ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_DISCONNECTED, 1));
+    Drain();
+    flow->ConnectToBridge();
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 3));
+    Drain();
+    EXPECT_EQ(bounds(), boundedConnect) << "a connect after the bridge was lost";
+}
+
 TEST_F(ConnectionFlowRetrievalTest, AlreadyStreamingIsNotReportedCompletedAgain) {
     auto stored = MakeReadyBridge(S(), "B1", "192.168.1.2");
     stored->FindSelectedGroup()->SetActive(true);

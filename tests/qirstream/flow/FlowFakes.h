@@ -158,6 +158,7 @@ public:
         int type;
         bool vornV2;
         BridgePtr bridge;
+        bool contactBound;  // its requests bounded as a contact while disconnected
     };
 
     std::shared_ptr<BridgeSettings> settings = std::make_shared<BridgeSettings>();
@@ -339,7 +340,7 @@ public:
         OperationResult result;
         {
             std::lock_guard<std::mutex> lock(world->mutex);
-            world->retrieverCalls.push_back({type, vornV2, bridge});
+            world->retrieverCalls.push_back({type, vornV2, bridge, contactBound.load()});
             if (type == 0) {
                 result = world->smallRule(bridge);
                 if (result == HOLD) {
@@ -368,6 +369,7 @@ public:
         world->retrieverSaw.push_back(message.GetId());
     }
     bool SupportsEventing() override { return type == 1 && vornV2; }
+    void SetContactBound(bool bounded) override { contactBound.store(bounded); }
     void Refresh(ResultCallback resultCallback) override {
         std::lock_guard<std::mutex> lock(world->mutex);
         ++world->refreshes;
@@ -378,6 +380,7 @@ private:
     std::shared_ptr<FlowWorld> world;
     int type;
     bool vornV2;
+    std::atomic<bool> contactBound{false};
 };
 
 class FakeFactory : public IConnectionFlowFactory {
