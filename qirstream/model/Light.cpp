@@ -42,10 +42,10 @@ void Light::Serialize(JSONNode* node) const
 {
     Serializable::Serialize(node);
     SerializeValue(node, IdKey, Id);
-    SerializeValue(node, IdV1Key, IdV1);
+    SerializeValue(node, IdV1Key, IdV1.Get());
     SerializeValue(node, NameKey, Name.Load());
-    SerializeValue(node, ModelKey, Model);
-    SerializeValue(node, ArchetypeKey, Archetype);
+    SerializeValue(node, ModelKey, Model.Get());
+    SerializeValue(node, ArchetypeKey, Archetype.Get());
     SerializeValue(node, DynamicKey, Dynamic);
     SerializeValue(node, PointsCapableKey, PointsCapable);
     SerializeAttribute(node, ColorKey, LightColor.Load());
@@ -62,12 +62,18 @@ void Light::Serialize(JSONNode* node) const
 void Light::Deserialize(const JSONNode* node)
 {
     DeserializeValue(node, IdKey, &Id, "");
-    DeserializeValue(node, IdV1Key, &IdV1, "");
+    std::string idV1;
+    DeserializeValue(node, IdV1Key, &idV1, "");
+    IdV1 = SharedText(idV1);
     std::string name;
     DeserializeValue(node, NameKey, &name, "");
     Name.Store(std::move(name));
-    DeserializeValue(node, ModelKey, &Model, "");
-    DeserializeValue(node, ArchetypeKey, &Archetype, "");
+    std::string model;
+    DeserializeValue(node, ModelKey, &model, "");
+    Model = SharedText(model);
+    std::string archetype;
+    DeserializeValue(node, ArchetypeKey, &archetype, "");
+    Archetype = SharedText(archetype);
     DeserializeValue(node, DynamicKey, &Dynamic, false);
     DeserializeValue(node, PointsCapableKey, &PointsCapable, 0);
     Color lightColor = LightColor.Load();

@@ -4,6 +4,7 @@
 #include "qirstream/model/Location.h"
 #include "qirstream/model/Serializable.h"
 #include "qirstream/model/SharedField.h"
+#include "qirstream/model/SharedText.h"
 
 #include <memory>
 #include <string>
@@ -40,14 +41,16 @@ public:
 
     const std::string& GetId() const { return Id; }
     void SetId(const std::string& id) { Id = id; }
-    const std::string& GetIdV1() const { return IdV1; }
-    void SetIdV1(const std::string& id) { IdV1 = id; }
+    const std::string& GetIdV1() const { return IdV1.Get(); }
+    void SetIdV1(const std::string& id) { IdV1 = SharedText(id); }
+    void SetIdV1(const SharedText& id) { IdV1 = id; }
     // The name and the live state are written by the event stream while the connection flow saves
     // or copies the bridge on other threads: the name is handed out as a copy.
     std::string GetName() const { return Name.Load(); }
     void SetName(const std::string& name) { Name.Store(name); }
-    const std::string& GetModel() const { return Model; }
-    void SetModel(const std::string& model) { Model = model; }
+    const std::string& GetModel() const { return Model.Get(); }
+    void SetModel(const std::string& model) { Model = SharedText(model); }
+    void SetModel(const SharedText& model) { Model = model; }
     // The colour and gradient are written by the event stream while the stream and the program read
     // them on other threads: they are handed out as copies.
     Color GetColor() const { return LightColor.Load(); }
@@ -63,8 +66,9 @@ public:
     void SetOn(bool on) { On = on; }
     double GetBrightness() const { return Brightness; }
     void SetBrightness(double brightness) { Brightness = brightness; }
-    const std::string& GetArchetype() const { return Archetype; }
-    void SetArchetype(const std::string& archetype) { Archetype = archetype; }
+    const std::string& GetArchetype() const { return Archetype.Get(); }
+    void SetArchetype(const std::string& archetype) { Archetype = SharedText(archetype); }
+    void SetArchetype(const SharedText& archetype) { Archetype = archetype; }
     bool IsDynamic() const { return Dynamic; }
     void SetDynamic(bool dynamic) { Dynamic = dynamic; }
     bool IsDynamicEnabled() const { return DynamicEnabled; }
@@ -79,9 +83,9 @@ public:
 
 private:
     std::string Id;
-    std::string IdV1;
+    SharedText IdV1;
     SharedField<std::string> Name;
-    std::string Model;
+    SharedText Model;
     SharedField<Color> LightColor;
     SharedField<Colors> Gradient;
     int PointsCapable = 0;
@@ -89,7 +93,7 @@ private:
     SharedField<bool> Reachable = true;
     SharedField<bool> On = false;
     SharedField<double> Brightness = 0.0;
-    std::string Archetype;
+    SharedText Archetype;
     bool Dynamic = false;
     SharedField<bool> DynamicEnabled = false;
 };

@@ -1,5 +1,7 @@
 #include "qirstream/retrieval/LightNodeReader.h"
 
+#include "qirstream/retrieval/ResourceLimits.h"
+
 #include "support/log/Log.h"
 
 #include <cmath>
@@ -81,9 +83,12 @@ LightPtr LightNodeReader::ParseLight(const JSONNode& resource) const
         }
     }
 
-    auto light = std::make_shared<Light>(id, Location(0.0, 0.0, 0.0), name, GetModelOfLight(id), archetype, true, on,
+    const LampTexts texts = ShareTexts(id, GetModelOfLight(id), archetype, ParseIdV1(resource));
+    auto light = std::make_shared<Light>(id, Location(0.0, 0.0, 0.0), name, std::string(), std::string(), true, on,
                                          pointsCapable);
-    light->SetIdV1(ParseIdV1(resource));
+    light->SetModel(texts.model);
+    light->SetArchetype(texts.archetype);
+    light->SetIdV1(texts.idV1);
     light->SetBrightness(brightness);
     light->SetColor(Color::FromXY(x, y, brightness, 100.0));
     light->SetGradient(gradient);
@@ -101,6 +106,24 @@ std::string LightNodeReader::GetModelOfLight(const std::string& lightId) const
     }
     const JSONNode& productData = device->get("product_data");
     return productData.contains("model_id") ? productData.get("model_id").as_string() : "unknown";
+}
+
+LightNodeReader::LampTexts LightNodeReader::ShareTexts(const std::string& lightId, const std::string& model,
+                                                       const std::string& archetype, const std::string& idV1) const
+{
+    std::lock_guard<std::mutex> lock(TextsMutex);
+    const auto found = Texts.find(lightId);
+    if (found != Texts.end() && found->second.model.Get() == model && found->second.archetype.Get() == archetype &&
+        found->second.idV1.Get() == idV1) {
+        return found->second;
+    }
+    if (found == Texts.end() && Texts.size() >= ResourceLimits::MaxLights) {
+        // Lamps the bridge no longer holds are let go with the rest.
+        Texts.clear();
+    }
+    LampTexts texts{SharedText(model), SharedText(archetype), SharedText(idV1)};
+    Texts[lightId] = texts;
+    return texts;
 }
 
 bool LightNodeReader::IsLightReachable(const std::string& lightId) const

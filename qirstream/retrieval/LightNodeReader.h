@@ -3,9 +3,12 @@
 #include "qirstream/model/Color.h"
 #include "qirstream/model/Group.h"
 #include "qirstream/model/Light.h"
+#include "qirstream/model/SharedText.h"
 #include "qirstream/retrieval/ResourceStores.h"
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace qirstream {
 
@@ -45,10 +48,22 @@ public:
     static bool UpdateGroupBrightness(const GroupPtr& group);
 
 private:
+    struct LampTexts {
+        SharedText model;
+        SharedText archetype;
+        SharedText idV1;
+    };
+
     std::string GetModelOfLight(const std::string& lightId) const;
     bool IsLightReachable(const std::string& lightId) const;
+    // The lamp's texts as last read, one copy shared by every light made of the lamp while they
+    // stay the same: a lamp is named by many zones, scenes and areas.
+    LampTexts ShareTexts(const std::string& lightId, const std::string& model, const std::string& archetype,
+                         const std::string& idV1) const;
 
     const ResourceStores& Stores;
+    mutable std::mutex TextsMutex;
+    mutable std::unordered_map<std::string, LampTexts> Texts;
 };
 
 } // namespace qirstream

@@ -35,6 +35,15 @@ bool ResourceLimits::Trim(JSONNode& resource, const std::string& type)
     for (const auto& [limit, count] : cut.listEntries) {
         Count(Bound::ListEntries, type, count, limit);
     }
+    return BoundTexts(resource, type);
+}
+
+bool ResourceLimits::BoundTexts(JSONNode& resource, const std::string& type)
+{
+    if (resource.name().size() > ResourceTextLimit::MaxIdBytes) {
+        Count(Bound::LongId, type, 1, ResourceTextLimit::MaxIdBytes);
+        return false;
+    }
     const ResourceTextLimit::Outcome texts = ResourceTextLimit::Apply(resource);
     if (!texts.kept) {
         Count(Bound::LongId, type, 1, ResourceTextLimit::MaxIdBytes);
@@ -52,6 +61,19 @@ bool ResourceLimits::Admit(const std::string& type, std::size_t held, std::size_
     }
     Count(Bound::Count, type, 1, limit);
     return false;
+}
+
+bool ResourceLimits::AdmitEntry(const std::string& type, std::string_view id, std::size_t held, std::size_t limit)
+{
+    if (id.size() > ResourceTextLimit::MaxIdBytes) {
+        Count(Bound::LongIdEntry, type, 1, ResourceTextLimit::MaxIdBytes);
+        return false;
+    }
+    if (held >= limit) {
+        Count(Bound::ListEntries, type, 1, limit);
+        return false;
+    }
+    return true;
 }
 
 bool ResourceLimits::AdmitLamps(const std::string& type, std::size_t held, std::size_t lamps, std::size_t limit)

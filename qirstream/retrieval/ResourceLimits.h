@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace qirstream {
@@ -42,10 +43,17 @@ public:
     // (ResourceTextLimit); false when it is too large to keep or names itself by too long an id.
     // What no bridge would send is counted for the log.
     bool Trim(support::JSONNode& resource, const std::string& type);
+    // Bounds the texts of a resource of `type` that has no shape (ResourceTextLimit), as Trim does; a
+    // resource kept in an object under its id, as version 1 answers keep them, is left out for too
+    // long an id too. False when it is to be left out.
+    bool BoundTexts(support::JSONNode& resource, const std::string& type);
 
     // True when one more resource of `type` fits beside the `held` ones; otherwise it is counted
     // as left out.
     bool Admit(const std::string& type, std::size_t held, std::size_t limit);
+    // True when one more entry, which names a resource by `id`, fits in a list of `type` beside the
+    // `held` ones and its id fits its bound; otherwise it is counted as left out.
+    bool AdmitEntry(const std::string& type, std::string_view id, std::size_t held, std::size_t limit);
     // True when a resource of `type` with `lamps` fits beside the `held` lamps of the others of its
     // type; otherwise it is counted as left out.
     bool AdmitLamps(const std::string& type, std::size_t held, std::size_t lamps, std::size_t limit);

@@ -14,7 +14,9 @@ namespace {
 
 bool IsId(std::string_view member)
 {
-    return member == "id" || member == "rid" || member == "id_v1" || member == "bridge_id";
+    // The last three are how a version 1 answer names a bridge, an area's owner and its proxy.
+    return member == "id" || member == "rid" || member == "id_v1" || member == "bridge_id" || member == "bridgeid" ||
+           member == "owner" || member == "proxynode";
 }
 
 // Cuts a text that is not an id; names are bounded before.

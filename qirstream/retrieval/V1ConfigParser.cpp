@@ -1,6 +1,7 @@
 #include "qirstream/retrieval/V1ConfigParser.h"
 
 #include "qirstream/model/ApiVersion.h"
+#include "qirstream/retrieval/V1AnswerLimit.h"
 
 #include <array>
 #include <regex>
@@ -64,7 +65,7 @@ V1ConfigParser::V1ConfigParser(bool activationOverride)
 bool V1ConfigParser::ProcessConfigResponse(const std::string& body, int configurationType, Bridge& bridge)
 {
     if (!ParseResponse(body, bridge) || !CheckErrors(configurationType, bridge) ||
-        !ParseConfig(configurationType, bridge)) {
+        !BoundAnswer(configurationType, bridge) || !ParseConfig(configurationType, bridge)) {
         return false;
     }
     if (configurationType == 1) {
@@ -83,6 +84,16 @@ bool V1ConfigParser::ParseResponse(const std::string& body, Bridge& bridge)
     }
     Document = std::move(document);
     return true;
+}
+
+bool V1ConfigParser::BoundAnswer(int configurationType, Bridge& bridge)
+{
+    const bool kept = V1AnswerLimit::Apply(Document, configurationType, Limits);
+    Limits.ReportLeftOut();
+    if (!kept) {
+        bridge.SetIsValidIp(false);
+    }
+    return kept;
 }
 
 bool V1ConfigParser::CheckErrors(int configurationType, Bridge& bridge) const

@@ -2,6 +2,7 @@
 
 #include "qirstream/model/Bridge.h"
 #include "qirstream/retrieval/LightInfo.h"
+#include "qirstream/retrieval/ResourceLimits.h"
 #include "support/json/JSONNode.h"
 
 #include <string>
@@ -25,6 +26,8 @@ public:
 private:
     bool ParseResponse(const std::string& body, Bridge& bridge);
     bool CheckErrors(int configurationType, Bridge& bridge) const;
+    // Bounds the answer's texts and lists as it is read (V1AnswerLimit).
+    bool BoundAnswer(int configurationType, Bridge& bridge);
     bool ParseConfig(int configurationType, Bridge& bridge) const;
     void ParseCapabilities(Bridge& bridge) const;
 
@@ -38,6 +41,7 @@ private:
     std::string GetOwnerName(const std::string& owner) const;
 
     bool ActivationOverride;
+    ResourceLimits Limits;
     support::JSONNode Document = support::JSONNode::make_object();
 };
 

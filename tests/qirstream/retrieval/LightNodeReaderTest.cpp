@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace qirstream;
 using support::JSONNode;
 
@@ -93,6 +95,36 @@ TEST_F(LightNodeReaderTest, ModelAndReachabilityThroughTheDevice)
         const LightPtr light = reader.ParseLight(JSONNode::parse(R"({"id": "l1", "on": {"on": true}})"));
         EXPECT_EQ(light->GetModel(), c.model);
         EXPECT_EQ(light->IsReachable(), c.reachable);
+    }
+}
+
+// Every zone, scene and area that names a lamp holds a light made of it: they hold one copy of the
+// lamp's texts, until the lamp's or its device's texts change.
+TEST_F(LightNodeReaderTest, LightsMadeOfOneLampShareItsTexts)
+{
+    const char* const services = R"([{"rid": "l1", "rtype": "light"}])";
+    AddDevice("d1", R"({"model_id": "CVLB03"})", services);
+    const std::string lamp = R"({"id": "l1", "id_v1": "/lights/7", "metadata": {"archetype": "table_shade"}})";
+    const LightPtr zoneChild = reader.ParseLight(JSONNode::parse(lamp));
+    const LightPtr sceneAction = reader.ParseLight(JSONNode::parse(lamp));
+    EXPECT_EQ(&zoneChild->GetModel(), &sceneAction->GetModel());
+    EXPECT_EQ(&zoneChild->GetArchetype(), &sceneAction->GetArchetype());
+    EXPECT_EQ(&zoneChild->GetIdV1(), &sceneAction->GetIdV1());
+    const std::unique_ptr<Light> copy(sceneAction->Clone());
+    EXPECT_EQ(&copy->GetModel(), &sceneAction->GetModel());
+
+    AddDevice("d1", R"({"model_id": "CVLB04"})", services);
+    const LightPtr later = reader.ParseLight(
+        JSONNode::parse(R"({"id": "l1", "id_v1": "/lights/8", "metadata": {"archetype": "classic_bulb"}})"));
+    EXPECT_EQ(later->GetModel(), "CVLB04");
+    EXPECT_EQ(later->GetArchetype(), "classic_bulb");
+    EXPECT_EQ(later->GetIdV1(), "8");
+    // What was made before keeps what it read, and a copy's own text leaves the others alone.
+    copy->SetModel("CVLB05");
+    for (const Light* before : {zoneChild.get(), sceneAction.get()}) {
+        EXPECT_EQ(before->GetModel(), "CVLB03");
+        EXPECT_EQ(before->GetArchetype(), "table_shade");
+        EXPECT_EQ(before->GetIdV1(), "7");
     }
 }
 
