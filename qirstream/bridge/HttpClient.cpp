@@ -34,6 +34,15 @@ struct CompletionHandler {
 
     void operator()(const support::HttpRequestError& error, const support::IHttpResponse& response) const
     {
+        // The callback may free this handler: when it lets go of the client's last owner while the
+        // process exits, the request (and the handler in it) is freed at once, on this thread.
+        // From here on only the copy is used, which keeps the record and the callback alive.
+        const CompletionHandler held = *this;
+        held.Complete(error, response);
+    }
+
+    void Complete(const support::HttpRequestError& error, const support::IHttpResponse& response) const
+    {
         auto data = weakData.lock();
         if (!data) {
             return;
