@@ -34,12 +34,23 @@ struct CompletionHandler {
 
     void operator()(const support::HttpRequestError& error, const support::IHttpResponse& response) const
     {
+        // The callback may free this handler, and the error and response it was given: when it lets
+        // go of the client's last owner while the process exits, the request (and the transfer that
+        // holds all three) is freed at once, on this thread. Only the copy is used, which keeps the
+        // record and the callback alive, and nothing the callback was given is read after it.
+        const CompletionHandler held = *this;
+        held.Complete(error, response);
+    }
+
+    void Complete(const support::HttpRequestError& error, const support::IHttpResponse& response) const
+    {
         auto data = weakData.lock();
         if (!data) {
             return;
         }
+        const auto code = error.get_code();
         record->SetSuccess(false);
-        if (error.get_code() == support::HttpRequestError::SUCCESS) {
+        if (code == support::HttpRequestError::SUCCESS) {
             record->SetResponse(response.get_body());
             record->SetStatusCode(response.get_status_code());
             record->SetSuccess(true);
@@ -53,7 +64,7 @@ struct CompletionHandler {
         if (callback) {
             callback(error, response);
         }
-        if (error.get_code() == support::HttpRequestError::CANCELED) {
+        if (code == support::HttpRequestError::CANCELED) {
             record->Finish();
             return;
         }

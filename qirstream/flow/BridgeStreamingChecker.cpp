@@ -193,6 +193,18 @@ void BridgeStreamingChecker::ReleaseIdle()
     idle.store(true);
 }
 
+// Idle before the reports, so that a check asked for in answer to one is made rather than dropped;
+// the callback's lock keeps a check started meanwhile from reporting ahead of these.
+void BridgeStreamingChecker::ReleaseIdleAndReport(const std::vector<FeedbackMessage::Id>& reports,
+                                                  const std::shared_ptr<Bridge>& bridge)
+{
+    std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+    ReleaseIdle();
+    for (const FeedbackMessage::Id id : reports) {
+        Report(id, bridge);
+    }
+}
+
 void BridgeStreamingChecker::Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge)
 {
     std::lock_guard<std::recursive_mutex> lock(callbackMutex);
@@ -231,12 +243,11 @@ void BridgeStreamingChecker::Check(std::shared_ptr<Bridge> bridge)
                                         if (!self) {
                                             return;
                                         }
+                                        std::vector<FeedbackMessage::Id> changes;
                                         if ((bridge->IsConnected() || (fresh && fresh->IsConnected())) && fresh) {
-                                            for (auto id : CompareBridges(bridge, fresh)) {
-                                                self->Report(id, fresh);
-                                            }
+                                            changes = CompareBridges(bridge, fresh);
                                         }
-                                        self->ReleaseIdle();
+                                        self->ReleaseIdleAndReport(changes, fresh);
                                     },
                                     [](const FeedbackMessage&) {});
     if (!started) {
@@ -414,18 +425,19 @@ void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& r
     bridge->SetLastHttpErrorCode(error.get_code());
     bridge->SetLastHttpStatusCode(response.get_status_code());
     bridge->SetLastCurlCode(error.get_curl_code());
+    std::vector<FeedbackMessage::Id> reports;
     if (error.get_code() == HttpRequestError::SUCCESS && response.get_status_code() == 200) {
         if (!bridge->IsConnected()) {
             bridge->SetIsValidIp(true);
             tooManyRequestsReported.store(false);
-            Report(FeedbackMessage::ID_BRIDGE_CONNECTED, bridge);
+            reports.push_back(FeedbackMessage::ID_BRIDGE_CONNECTED);
         }
-        ReleaseIdle();
+        ReleaseIdleAndReport(reports, bridge);
         return;
     }
     if (IsKeyRefused(response, error)) {
-        ReportKeyRefused(response.get_status_code(), bridge);
-        ReleaseIdle();
+        MarkKeyRefused(response.get_status_code(), bridge, reports);
+        ReleaseIdleAndReport(reports, bridge);
         return;
     }
     if (response.get_status_code() == 429) {
@@ -433,11 +445,11 @@ void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& r
                                     << "Check bridge connectivity failed with too many requests (429)."
                                     << support::log::endl;
         if (!bridge->IsConnected() && !tooManyRequestsReported.exchange(true)) {
-            Report(FeedbackMessage::ID_CANNOT_RECONNECT_TOO_MANY_REQUEST, bridge);
+            reports.push_back(FeedbackMessage::ID_CANNOT_RECONNECT_TOO_MANY_REQUEST);
         }
     }
-    SetConnectionLost(bridge);
-    ReleaseIdle();
+    SetConnectionLost(bridge, reports);
+    ReleaseIdleAndReport(reports, bridge);
 }
 
 bool BridgeStreamingChecker::IsKeyRefused(const support::IHttpResponse& response, const HttpRequestError& error)
@@ -448,19 +460,21 @@ bool BridgeStreamingChecker::IsKeyRefused(const support::IHttpResponse& response
 
 // The bridge answered, so it is not lost; it no longer knows this application's key (its list of
 // applications was lost). The flow reads it afresh, which leads to pairing; no session can go on.
-void BridgeStreamingChecker::ReportKeyRefused(int status, const std::shared_ptr<Bridge>& bridge)
+void BridgeStreamingChecker::MarkKeyRefused(int status, const std::shared_ptr<Bridge>& bridge,
+                                            std::vector<FeedbackMessage::Id>& reports)
 {
     support::log::Log::instance << Component::StreamDtls << Level::Warning
                                 << "Check bridge connectivity: the bridge refused this computer's key ("
                                 << static_cast<long long>(status) << "): it is to be paired again."
                                 << support::log::endl;
-    EndSession(bridge);
+    EndSession(bridge, reports);
     bridge->SetIsValidIp(true);
     bridge->SetIsAuthorized(false);
-    Report(FeedbackMessage::ID_BRIDGE_NOT_FOUND, bridge);
+    reports.push_back(FeedbackMessage::ID_BRIDGE_NOT_FOUND);
 }
 
-void BridgeStreamingChecker::EndSession(const std::shared_ptr<Bridge>& bridge)
+void BridgeStreamingChecker::EndSession(const std::shared_ptr<Bridge>& bridge,
+                                        std::vector<FeedbackMessage::Id>& reports)
 {
     bool streaming = false;
     {
@@ -473,16 +487,17 @@ void BridgeStreamingChecker::EndSession(const std::shared_ptr<Bridge>& bridge)
         }
     }
     if (streaming) {
-        Report(FeedbackMessage::ID_STREAMING_DISCONNECTED, bridge);
+        reports.push_back(FeedbackMessage::ID_STREAMING_DISCONNECTED);
     }
 }
 
-void BridgeStreamingChecker::SetConnectionLost(const std::shared_ptr<Bridge>& bridge)
+void BridgeStreamingChecker::SetConnectionLost(const std::shared_ptr<Bridge>& bridge,
+                                               std::vector<FeedbackMessage::Id>& reports)
 {
-    EndSession(bridge);
+    EndSession(bridge, reports);
     if (bridge->IsValidIp()) {
         bridge->SetIsValidIp(false);
-        Report(FeedbackMessage::ID_BRIDGE_DISCONNECTED, bridge);
+        reports.push_back(FeedbackMessage::ID_BRIDGE_DISCONNECTED);
     }
 }
 
@@ -494,8 +509,9 @@ bool BridgeStreamingChecker::ReportConnectionLost(std::shared_ptr<Bridge> bridge
     if (!TakeIdle()) {
         return false;
     }
-    SetConnectionLost(bridge);
-    ReleaseIdle();
+    std::vector<FeedbackMessage::Id> reports;
+    SetConnectionLost(bridge, reports);
+    ReleaseIdleAndReport(reports, bridge);
     return true;
 }
 

@@ -49,15 +49,17 @@ private:
                   const std::shared_ptr<Bridge>& bridge, std::uint64_t check);
     void HandleCheckResponse(const support::IHttpResponse& response, const support::HttpRequestError& error,
                              const std::shared_ptr<Bridge>& bridge);
-    void SetConnectionLost(const std::shared_ptr<Bridge>& bridge);
+    // These change the bridge record and add the reports of the change, made once the check is over.
+    void SetConnectionLost(const std::shared_ptr<Bridge>& bridge, std::vector<FeedbackMessage::Id>& reports);
     static bool IsKeyRefused(const support::IHttpResponse& response, const support::HttpRequestError& error);
-    void ReportKeyRefused(int status, const std::shared_ptr<Bridge>& bridge);
-    // Marks a session the bridge record shows as ended, and reports it.
-    void EndSession(const std::shared_ptr<Bridge>& bridge);
+    void MarkKeyRefused(int status, const std::shared_ptr<Bridge>& bridge, std::vector<FeedbackMessage::Id>& reports);
+    // Marks a session the bridge record shows as ended.
+    void EndSession(const std::shared_ptr<Bridge>& bridge, std::vector<FeedbackMessage::Id>& reports);
     void CancelEventStreamRequest();
     void Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge);
     bool TakeIdle();
     void ReleaseIdle();
+    void ReleaseIdleAndReport(const std::vector<FeedbackMessage::Id>& reports, const std::shared_ptr<Bridge>& bridge);
     std::shared_ptr<support::HttpRequest> TakeAuthRequest();
 
     std::shared_ptr<IConfigRetriever> retriever;

@@ -13,6 +13,9 @@ bool TrayHost::Start(const std::string& busAddress) {
 }
 
 TrayHost::~TrayHost() {
+    if (bus.name().isEmpty()) {
+        return;
+    }
     bus.unregisterObject(kPath);
     QDBusConnection::disconnectFromBus(kConnection);
 }

@@ -25,7 +25,9 @@ public:
     inline static const QString kConnection = QStringLiteral("corvane-test-tray-host");
     inline static const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     inline static const QString kPath = QStringLiteral("/StatusNotifierWatcher");
-    QDBusConnection bus{kConnection};
+    // No connection until Start: naming one starts Qt's D-Bus thread, which reads the environment
+    // as it starts, while the fixtures still set it up.
+    QDBusConnection bus{QString()};
     std::vector<QString> items;
 };
 

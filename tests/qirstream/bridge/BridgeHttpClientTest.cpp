@@ -2,6 +2,7 @@
 
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"
+#include "support/execution/DeleteLater.h"
 #include "support/helpers/StringHelpers.h"
 #include "support/http/CertificateText.h"
 #include "support/http/HttpSwitches.h"
@@ -270,6 +271,30 @@ TEST_F(HttpClientTest, UnknownIdCancelDoesNothing) {
     auto record = SimRecord("GET", "/api/config/");
     http->Execute(record);
     EXPECT_EQ(record->GetStatusCode(), 200);
+}
+
+// While the process exits, a request is freed at once, on the thread that lets it go: a completion
+// whose callback lets go of its client's last owner then frees its own transfer, and with it the
+// handler that runs and the error and response it was given. The record is finished all the same.
+// In a child process, whose deletions are closed as at the exit.
+TEST(HttpClientExitTest, ACompletionThatLetsItsClientGoDuringTheExitFinishesItsRecord) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            support::deletion_executor<IHttpClient::HttpRequest>().shutdown();
+            auto owner = std::make_shared<std::shared_ptr<HttpClient>>(std::make_shared<HttpClient>());
+            HttpClient& client = **owner;
+            // Refused at once: nothing listens at port 1.
+            auto record = std::make_shared<HttpRequestInfo>("GET", "https://127.0.0.1:1/", "");
+            const int id = client.ExecuteAsync(record, [owner](const auto&, const auto&) { owner->reset(); });
+            owner.reset();
+            if (id == -1) {
+                std::exit(2);
+            }
+            record->WaitUntilFinished();
+            std::exit(record->GetSuccess() ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -176,6 +176,25 @@ TEST_F(BridgeStreamingCheckerTest, RefusedKeyEndsStreamingAndMarksTheBridgeNotAu
     }
 }
 
+// A check's verdict is reported once the checker is idle again: a check asked for in answer to the
+// report (here from the report itself) is made, not dropped as one asked for while a check runs.
+TEST_F(BridgeStreamingCheckerTest, ACheckAskedForInAnswerToAVerdictIsMade) {
+    ASSERT_EQ(sim.Control("POST", "/control/faults", R"({"path":"/auth/v1","status":403,"count":1})"), 200);
+    auto again = corvane::test::PairedBridge(sim, true);
+    again->SetIsValidIp(false);
+    checker->SetFeedbackMessageCallback([this, again](const FeedbackMessage& message) {
+        messages.Add(message);
+        if (message.GetId() == FeedbackMessage::ID_BRIDGE_NOT_FOUND) {
+            checker->Check(again);
+        }
+    });
+    checker->Check(StreamingBridge());
+    EXPECT_EQ(messages.WaitFor(3), (std::vector<Id>{FeedbackMessage::ID_STREAMING_DISCONNECTED,
+                                                    FeedbackMessage::ID_BRIDGE_NOT_FOUND,
+                                                    FeedbackMessage::ID_BRIDGE_CONNECTED}));
+    WaitUntilIdle(again);
+}
+
 TEST_F(BridgeStreamingCheckerTest, TooManyRequestsIsReportedOnceUntilReconnected) {
     std::mutex mutex;
     std::condition_variable changed;
