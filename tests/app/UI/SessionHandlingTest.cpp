@@ -81,6 +81,12 @@ protected:
 
     QTimer* Timer(const char* name) const { return app->findChild<QTimer*>(name); }
     void Deliver(Message::RequestType request, Message::Id id) { fakes().lightApi->Deliver(request, id); }
+    // A bridge that the attempt did not reach (it did not answer).
+    static qirstream::BridgePtr UnreachedBridge() {
+        auto bridge = test::FakeLightApi::ConnectedBridge();
+        bridge->SetIsValidIp(false);
+        return bridge;
+    }
     // A capture result as the screen capturer reports it, from its own thread.
     void ReportCaptureResult(int code) {
         std::thread([&] { fakes().capturer->onError(static_cast<ScreenCapture::CaptureError>(code)); }).join();
@@ -471,7 +477,7 @@ TEST_F(SessionHandling, ASuccessWithoutAnyBridgeFoundDoesNotConnect) {
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_FINISH_SEARCHING_NO_BRIDGES_FOUND);
     EXPECT_EQ(app->GetBridgesFound(), 0);
     EXPECT_FALSE(app->GetSearching());
-    Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_DONE_ACTION_REQUIRED);
+    fakes().lightApi->Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_DONE_ACTION_REQUIRED, UnreachedBridge());
     EXPECT_FALSE(app->GetConnected());
     EXPECT_TRUE(Messages().GetErrorMessage().endsWith(
         " Local Network access permission is also required for Corvane (System Settings > Privacy & Security > "
@@ -484,14 +490,16 @@ TEST_F(SessionHandling, ASuccessWithoutAnyBridgeFoundDoesNotConnect) {
     EXPECT_EQ(app->GetBridgesFound(), 1);
 }
 
-TEST_F(SessionHandling, AnInternalErrorKeepsTheAttemptFromConnecting) {
+TEST_F(SessionHandling, AfterAnInternalErrorOnlyAContactThatReachesTheBridgeConnects) {
     Launch("Video");
     app->SetConnected(false);
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_START_SEARCHING);
     Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_INTERNAL_ERROR);
     EXPECT_EQ(Messages().GetErrorMessage(), Translated("L-Internal error!"));
-    Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_DONE_ACTION_REQUIRED);
+    fakes().lightApi->Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_DONE_ACTION_REQUIRED, UnreachedBridge());
     EXPECT_FALSE(app->GetConnected());
+    Deliver(Message::REQUEST_TYPE_CONNECT, Message::ID_DONE_ACTION_REQUIRED);
+    EXPECT_TRUE(app->GetConnected());
 }
 
 TEST_F(SessionHandling, APushLinkRequestOutsideOnboardingOpensThePushLinkStep) {
