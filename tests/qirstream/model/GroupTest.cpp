@@ -154,7 +154,8 @@ TEST(GroupTest, AddLightRefreshesTheChannelWithTheSameId)
     group.AddLight(update);
 
     ASSERT_EQ(group.GetLights()->size(), 2u);
-    const Light& channel = *group.GetLights()->front();
+    const auto lights = group.GetLights();
+    const Light& channel = *lights->front();
     EXPECT_EQ(channel.GetName(), "new");
     EXPECT_EQ(channel.GetModel(), "m9");
     EXPECT_EQ(channel.GetPosition().GetX(), 0.5);
