@@ -1,8 +1,8 @@
 # cmake -DDIRS=<dir,...> -DREPOSITORY=<dir> [-DSTAMP=<file>] -P CheckRangeForTemporaries.cmake
 #
 # Fails when a range-for in a header or source under DIRS loops over a list reached through a
-# temporary, naming each such loop as file:line (files relative to REPOSITORY). Writes STAMP when
-# all is well.
+# temporary, or a reference is bound through one, naming each such loop or reference as file:line
+# (files relative to REPOSITORY). Writes STAMP when all is well.
 #
 # A range-for binds `auto&& range = <expression>;`, and only a temporary that is the whole
 # expression (or whose data member is) lives on for the loop. Any other temporary dies before the
@@ -25,7 +25,16 @@
 # The kind of a function is read from its declarations in DIRS by name; a name declared both ways
 # counts as owning. The loop header is read up to its first ';' or brace: a loop with an
 # init-statement, a range in parentheses (`*(f())`) or a braced list or lambda in its range is not
-# judged.
+# judged. front, back, at, begin, end and find are the standard containers' members, returning a
+# reference or an iterator, whatever a function of that name here returns.
+#
+# A reference declared where a line starts (`const auto& x = <expression>;`, `T& x = ...;`,
+# `const auto& [a, b] = ...;`) is judged as a range is: `const auto& x = *f();` refers to what only
+# the temporary and the record held once the statement ends, and is refused like the loop. A name
+# declared both ways is not judged there: the getter of a long-lived object often shares its name
+# with another class's function that returns by value, and reading it as owning would refuse sound
+# references. A reference in a condition or an init-statement, or whose expression holds a brace,
+# is not judged.
 
 cmake_minimum_required(VERSION 3.20)
 
