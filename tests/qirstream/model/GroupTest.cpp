@@ -173,7 +173,8 @@ TEST(GroupTest, AddLightClampsCoordinatesAndStoresACopy)
 {
     Group group;
     group.AddLight("1", "a", "m", "x", true, 2.5, -3);
-    const Location& position = group.GetLights()->front()->GetPosition();
+    const auto added = group.GetLights();
+    const Location& position = added->front()->GetPosition();
     EXPECT_EQ(position.GetX(), 1);
     EXPECT_EQ(position.GetY(), -1);
     EXPECT_EQ(position.GetZ(), 0);
