@@ -31,10 +31,11 @@
 # A reference declared where a line starts (`const auto& x = <expression>;`, `T& x = ...;`,
 # `const auto& [a, b] = ...;`) is judged as a range is: `const auto& x = *f();` refers to what only
 # the temporary and the record held once the statement ends, and is refused like the loop. A name
-# declared both ways is not judged there: the getter of a long-lived object often shares its name
-# with another class's function that returns by value, and reading it as owning would refuse sound
-# references. A reference in a condition or an init-statement, or whose expression holds a brace,
-# is not judged.
+# declared both ways is read there as a reference once the expression depends on a dying
+# temporary (`f()->front()->GetPosition()`), and is not judged before: the getter of a long-lived
+# object often shares its name with another class's function that returns by value, and reading it
+# as owning would refuse sound references. A reference in a condition or an init-statement, or
+# whose expression holds a brace, is not judged.
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -277,7 +278,8 @@ endfunction()
 # a reference into what holds it), "owning" (a temporary that this code's function returned by
 # value), "member" (a data member of such a temporary), or "other" (what a call into another
 # library returned). dependent: the value lives only as long as a temporary that is not extended.
-# A name declared both ways counts as owning when <mixed_owning> is TRUE, and is not judged else.
+# A name declared both ways counts as owning when <mixed_owning> is TRUE; else it is a reference
+# where the value already depends on a dying temporary, and is not judged before.
 function(dangles out expression mixed_owning)
   set(${out} FALSE PARENT_SCOPE)
   string(REGEX REPLACE "^[*]+" "" rest "${expression}")
@@ -296,7 +298,9 @@ function(dangles out expression mixed_owning)
       if(kind STREQUAL "" AND name IN_LIST std_owning)
         set(kind owning)
       endif()
-      if(NOT mixed_owning AND MIXED_${name})
+      if(NOT mixed_owning AND MIXED_${name} AND dependent)
+        set(kind reference)
+      elseif(NOT mixed_owning AND MIXED_${name})
         set(kind other)
       endif()
       if(name IN_LIST std_reference)
