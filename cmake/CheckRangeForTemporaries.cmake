@@ -158,7 +158,7 @@ function(count_breaks out text)
   set(${out} ${count} PARENT_SCOPE)
 endfunction()
 
-# <out>: the references of <code> bound to an expression that calls or indexes, each
+# <out>: the references of <code> bound to an expression that may reach through a temporary, each
 # "<line number><field><its first line><field><expression>".
 function(reference_bindings out code)
   set(found "")
@@ -185,7 +185,8 @@ function(reference_bindings out code)
       continue()
     endif()
     normal_expression(expression "${expression}")
-    if(NOT expression MATCHES "${call}|${arrow}|${index}")
+    # Only a dereference or a step past a call can leave the reference on a dying temporary.
+    if(NOT expression MATCHES "^[*].*(${call}|${index})|${call}(${arrow}|${index}|[.])")
       continue()
     endif()
     string(REGEX REPLACE "^\n" "" shown "${text}")
