@@ -178,7 +178,8 @@ BitmapAnalyserSettings BitmapAnalyser::SettingsFrom(const std::shared_ptr<Core::
         }
         return {};
     };
-    auto& core = coreAccess->GetConfiguration()->GetCoreConfig();
+    const auto configuration = coreAccess->GetConfiguration();
+    auto& core = configuration->GetCoreConfig();
     const auto& budgets = core.GetTrimeanMaxSamples();
     const unsigned index = core.GetTrimeanSamplesDefault();
     if (index >= budgets.Size()) {

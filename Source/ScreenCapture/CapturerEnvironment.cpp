@@ -11,7 +11,8 @@ namespace ScreenCapture {
 
 CapturerEnvironment CapturerEnvironment::From(const std::shared_ptr<Core::ICoreAccess>& coreAccess) {
     CapturerEnvironment environment;
-    auto& core = coreAccess->GetConfiguration()->GetCoreConfig();
+    const auto provider = coreAccess->GetConfiguration();
+    auto& core = provider->GetCoreConfig();
     environment.downsizeCapture = core.GetDownsizeCapture();
     environment.screenCaptureIsAsync = core.GetScreenCaptureIsAsync();
     const int mode = static_cast<int>(core.GetScreenCaptureMode());

@@ -623,7 +623,8 @@ void Settings::SetSelectedAudioDevice(int row, bool userAction) {
         return;
     }
     mSelectedAudioDevice = row;
-    auto& core = mHost->GetConfiguration()->GetCoreConfig();
+    const auto configuration = mHost->GetConfiguration();
+    auto& core = configuration->GetCoreConfig();
     const auto capture = mHost->GetAudioCapture();
     if (row != 0) {
         const AudioSource& source = mAudioSources[static_cast<size_t>(row)];

@@ -322,7 +322,8 @@ void UserMessageManager::RemoveObject(ObjectList& list, int position) {
 
 void UserMessageManager::MarkDismissed(const std::string& id) {
     if (mHost) {
-        auto& history = mHost->GetConfiguration()->GetAppConfig().GetNotificationHistory();
+        const auto configuration = mHost->GetConfiguration();
+        auto& history = configuration->GetAppConfig().GetNotificationHistory();
         for (size_t i = 0; i < history.Size(); ++i) {
             if (history[i].GetId() == id) {
                 history[i].SetDismiss(true);
@@ -417,7 +418,8 @@ void UserMessageManager::SetUnreadMessages(bool unread) {
     emit UnreadMessagesChanged();
     if (!unread) {
         if (mHost) {
-            auto& history = mHost->GetConfiguration()->GetAppConfig().GetNotificationHistory();
+            const auto configuration = mHost->GetConfiguration();
+            auto& history = configuration->GetAppConfig().GetNotificationHistory();
             for (size_t i = 0; i < history.Size(); ++i) {
                 history[i].SetRead(true);
             }

@@ -161,7 +161,8 @@ private:
 
 // A rainbow that runs around the channels, one step per frame.
 void PaintPattern(Group& group, int frame) {
-    const auto& lights = *group.GetLights();
+    const auto held = group.GetLights();
+    const auto& lights = *held;
     for (std::size_t i = 0; i < lights.size(); ++i) {
         const double phase = (frame + static_cast<double>(i) * 10.0) / 60.0 * 2.0 * M_PI;
         lights[i]->SetColor(Color(0.5 + 0.5 * std::sin(phase), 0.5 + 0.5 * std::sin(phase + 2.094),

@@ -326,7 +326,8 @@ TEST_F(CommandSenderTest, BuiltInScenesColourTheLightsFromLeftToRightAndOthersAr
     QirGroupLightController withScenes(MakeBridgeHttpClient(), table);
     withScenes.SetActiveBridge(model.bridge);
     // MakeLights puts the three lights at X = -0.5, 0 and 0.5; list them out of that order.
-    auto& lights = *model.area->GetPhysicalLights();
+    const auto physical = model.area->GetPhysicalLights();
+    auto& lights = *physical;
     std::swap(lights[0], lights[2]);
     withScenes.SetScene("built-in");
     withScenes.SetScene("not-a-built-in-scene");

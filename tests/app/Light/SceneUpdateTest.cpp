@@ -77,7 +77,8 @@ TEST_F(SceneUpdateTest, ARecallAfterAnUpdateGivesTheZoneTheNewStatesWhileOthersR
     EXPECT_EQ(lights->at(2)->GetBrightness(), 50.0) << "a light the update leaves out keeps its state";
 
     controller.RecallScene(model.zone->GetId(), sceneId);
-    const auto& zoneLight = *model.zone->GetPhysicalLights()->at(0);
+    const auto zoneLights = model.zone->GetPhysicalLights();
+    const auto& zoneLight = *zoneLights->at(0);
     EXPECT_NEAR(XYOf(zoneLight).first, 0.64, 0.002);
     EXPECT_NEAR(XYOf(zoneLight).second, 0.33, 0.002);
     EXPECT_FALSE(model.zone->GetPhysicalLights()->at(1)->IsOn());

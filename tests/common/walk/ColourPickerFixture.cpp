@@ -285,7 +285,8 @@ void ColourPickerFixture::PickAPalette() {
         ASSERT_TRUE(ClickOnTheWheel(beforeClicks, onWheel));
         tree = LookUntil([&](const ItemTree& t) { return Droplets(t).size() == count; });
         ASSERT_TRUE(tree) << "a click on the wheel at (" << onWheel.x() << ", " << onWheel.y() << ") added no droplet";
-        const TreeItem& added = *Droplets(*tree).back();
+        const auto droplets = Droplets(*tree);
+        const TreeItem& added = *droplets.back();
         EXPECT_LE(QLineF(Tip(added), OnWindow(beforeClicks, onWheel)).length(), 2.0)
             << "the droplet is not at the click";
         ExpectTheWheelsColour(added, beforeClicks, "droplet " + std::to_string(count));

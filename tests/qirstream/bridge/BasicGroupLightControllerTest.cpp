@@ -112,7 +112,7 @@ TEST_F(BasicGroupLightControllerTest, Version2BodiesPerLightAndModel) {
     EXPECT_DOUBLE_EQ(selected->GetBrightnessState(), 1.0);
     EXPECT_DOUBLE_EQ(selected->GetPhysicalLights()->front()->GetBrightness(), 100.0);
     // The other group follows its shared light only.
-    const auto& otherLights = *other->GetPhysicalLights();
+    const auto otherLights = *other->GetPhysicalLights();
     EXPECT_DOUBLE_EQ(otherLights[0]->GetBrightness(), 100.0);
     EXPECT_DOUBLE_EQ(other->GetBrightnessState(), 1.0);
     EXPECT_DOUBLE_EQ(otherLights[1]->GetBrightness(), 0.0);

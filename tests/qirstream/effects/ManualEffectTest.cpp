@@ -75,7 +75,7 @@ TEST(ManualEffectTest, UnstoredLightKeepsTheLowerLayerInTheMix)
     mixer.AddEffect(above);
     mixer.AddEffect(below);
     mixer.Render();
-    const auto& lights = *mixer.GetGroup()->GetLights();
+    const auto lights = *mixer.GetGroup()->GetLights();
     EXPECT_TRUE(same_rgba(lights[0]->GetColor(), {1, 0, 0, 1}));
     EXPECT_TRUE(same_rgba(lights[1]->GetColor(), {0, 0, 1, 1}));
 }

@@ -154,7 +154,8 @@ TEST(GroupTest, AddLightRefreshesTheChannelWithTheSameId)
     group.AddLight(update);
 
     ASSERT_EQ(group.GetLights()->size(), 2u);
-    const Light& channel = *group.GetLights()->front();
+    const auto lights = group.GetLights();
+    const Light& channel = *lights->front();
     EXPECT_EQ(channel.GetName(), "new");
     EXPECT_EQ(channel.GetModel(), "m9");
     EXPECT_EQ(channel.GetPosition().GetX(), 0.5);
@@ -172,7 +173,8 @@ TEST(GroupTest, AddLightClampsCoordinatesAndStoresACopy)
 {
     Group group;
     group.AddLight("1", "a", "m", "x", true, 2.5, -3);
-    const Location& position = group.GetLights()->front()->GetPosition();
+    const auto added = group.GetLights();
+    const Location& position = added->front()->GetPosition();
     EXPECT_EQ(position.GetX(), 1);
     EXPECT_EQ(position.GetY(), -1);
     EXPECT_EQ(position.GetZ(), 0);

@@ -105,7 +105,7 @@ TEST_F(SimRetrievalTest, VersionTwoRunReadsEveryPageInOrder)
     EXPECT_DOUBLE_EQ(left->GetPosition().GetX(), -0.8);
     EXPECT_DOUBLE_EQ(left->GetPosition().GetY(), 0.8);
     EXPECT_DOUBLE_EQ(area->GetLights()->at(2)->GetPosition().GetZ(), -0.2);
-    const auto& channels = *area->GetChannelToPhysicalLightsMap();
+    const auto channels = *area->GetChannelToPhysicalLightsMap();
     ASSERT_EQ(channels.size(), 3u);
     EXPECT_EQ(channels.begin()->second, std::vector<std::string>{left->GetId()});
 }

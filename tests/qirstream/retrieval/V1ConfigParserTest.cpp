@@ -107,7 +107,7 @@ TEST_F(V1ConfigParserTest, GradientStripStreamsAsSevenSegments)
         {"104", 0.4, 0.8, 0.4}, {"105", 0.4, 0.8, 0.0}, {"106", 0.4, 0.8, -0.4}};
     ASSERT_EQ(gradient->GetLights()->size(), 9u);
     for (std::size_t index = 0; index < 7; ++index) {
-        const LightPtr& channel = gradient->GetLights()->at(index);
+        const LightPtr channel = gradient->GetLights()->at(index);
         EXPECT_EQ(channel->GetId(), segments[index].id);
         EXPECT_EQ(channel->GetName(), "Strip");
         EXPECT_EQ(channel->GetModel(), "MRV002");

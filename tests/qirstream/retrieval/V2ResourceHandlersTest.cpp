@@ -217,7 +217,7 @@ TEST_F(V2ResourceHandlersTest, EntertainmentConfigurationBecomesAGroup)
     EXPECT_EQ(group->GetLights()->at(0)->GetId(), "0");
     EXPECT_EQ(group->GetLights()->at(1)->GetId(), "3");
     ExpectPosition(group->GetLights()->at(1), 0.5, 0.5, 1);
-    const auto& map = *group->GetChannelToPhysicalLightsMap();
+    const auto map = *group->GetChannelToPhysicalLightsMap();
     EXPECT_EQ(map.size(), 2u);
     EXPECT_EQ(map.at("0"), (std::vector<std::string>{"l1"}));
     EXPECT_EQ(map.at("3"), (std::vector<std::string>{"l2", "l1"}));

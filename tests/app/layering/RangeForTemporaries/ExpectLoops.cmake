@@ -1,7 +1,8 @@
 # cmake -DCHECK=<script> -DDIRS=<dir,...> -DREPOSITORY=<dir> -DFIXTURE=<file> -P ExpectLoops.cmake
 #
-# Runs the range-for check on DIRS and passes when it reports exactly the loops of FIXTURE whose
-# first line is marked "// dangles" (none marked: the check must pass and report nothing).
+# Runs the range-for check on DIRS and passes when it reports exactly the loops and references of
+# FIXTURE whose first line is marked "// dangles" (none marked: the check must pass and report
+# nothing).
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -23,6 +24,8 @@ endforeach()
 
 string(REGEX MATCHALL "\n[ ]+[^\n ]+:[0-9]+:" reported "${output}")
 list(TRANSFORM reported REPLACE "^\n[ ]+(.*):$" "\\1")
+# Loops and references are reported apart: compare in the fixture's order.
+list(SORT reported COMPARE NATURAL)
 
 if(expected AND result EQUAL 0)
   message(FATAL_ERROR "the check passed, but the fixture's marked loops dangle:\n${output}")
