@@ -4,6 +4,7 @@
 // ordinary texts are kept as they are. Each kind is counted for the log line of its type.
 
 #include "common/log/LogSinkCapture.h"
+#include "common/text/RepeatedText.h"
 
 #include "qirstream/retrieval/ResourceLimits.h"
 #include "qirstream/retrieval/ResourceTextLimit.h"
@@ -16,19 +17,13 @@
 namespace qirstream {
 namespace {
 
+using corvane::test::RepeatedText;
+
 using support::JSONNode;
 
 const std::string kUuid = "3f6a0c1e-8b2d-4e5f-9a7b-1c2d3e4f5a6b";
 const std::string kLongestId(ResourceTextLimit::MaxIdBytes, 'i');
 const std::string kLongId = kLongestId + "i";
-
-std::string Repeated(const std::string& text, std::size_t times) {
-    std::string repeated;
-    for (std::size_t time = 0; time < times; ++time) {
-        repeated += text;
-    }
-    return repeated;
-}
 
 struct TextCase {
     const char* type;
@@ -44,7 +39,7 @@ TEST(ResourceTextLimitTest, LongIdsLeaveOutWhatTheyNameAndOtherLongTextsAreCut) 
     const std::string ordinaryScene =
         R"({"id":")" + kUuid + R"(","id_v1":"/scenes/AbCdEfGhIjKlMnOp","type":"scene","metadata":{"name":"Calm",)" +
         R"("image":{"rid":")" + kUuid + R"("}},"group":{"rid":")" + kUuid + R"(","rtype":"zone"},"actions":[]})";
-    const std::string accents = Repeated("\xc3\xa9", 100);
+    const std::string accents = RepeatedText("\xc3\xa9", 100);
     const std::string zoneOf = R"({"id":"z1","type":"zone","children":[)";
     const std::string sceneOf = R"({"id":"s1","type":"scene","group":{"rid":"z1","rtype":"zone"},"actions":[)";
     const std::string areaOf = R"({"id":"a1","type":"entertainment_configuration","channels":[{"channel_id":0,"members":[)";
@@ -72,7 +67,7 @@ TEST(ResourceTextLimitTest, LongIdsLeaveOutWhatTheyNameAndOtherLongTextsAreCut) 
         // Other texts are cut to their characters, a character whole.
         {"light", R"({"id":"l1","type":"light","metadata":{"archetype":")" + accents + R"("}})",
          R"({"id":"l1","type":"light","metadata":{"archetype":")" +
-             Repeated("\xc3\xa9", ResourceTextLimit::MaxTextCharacters) + R"("}})"},
+             RepeatedText("\xc3\xa9", ResourceTextLimit::MaxTextCharacters) + R"("}})"},
         {"device", R"({"id":"d1","type":"device","product_data":{"model_id":"CVLB01)" + std::string(30000, 'x') +
                        R"("}})",
          R"({"id":"d1","type":"device","product_data":{"model_id":"CVLB01)" +

@@ -4,6 +4,7 @@
 // areas, area lamps and scenes as the model keeps of version 2 resources.
 
 #include "common/log/LogSinkCapture.h"
+#include "common/text/RepeatedText.h"
 
 #include "qirstream/retrieval/ResourceLimits.h"
 #include "qirstream/retrieval/ResourceNameLimit.h"
@@ -20,22 +21,16 @@
 namespace qirstream {
 namespace {
 
+using corvane::test::RepeatedText;
+
 const char* const OrdinaryAnswer = R"({
 "config": {"name": "Hall bridge", "modelid": "KWZ002", "apiversion": "1.50.0", "swversion": "1950207110",
-           "bridgeid": "001788FFFE000001", "whitelist": {"app-key": {"name": "Corvane#desk"}}},
-"lights": {"1": {"name": "Left", "modelid": "LCT015", "state": {"on": true, "bri": 254}}},
+           "bridgeid": "021234FFFE000001", "whitelist": {"app-key": {"name": "Corvane#desk"}}},
+"lights": {"1": {"name": "Left", "modelid": "CVLB03", "state": {"on": true, "bri": 254}}},
 "groups": {"3": {"type": "Entertainment", "name": "TV", "locations": {"1": [0.1, 0.2, 0.3]},
                  "stream": {"active": true, "owner": "app-key", "proxymode": "auto", "proxynode": "/lights/1"}}},
 "scenes": {"s-a": {"recycle": false, "name": "Evening", "appdata": {"data": "abc_r03_d01"}}}
 })";
-
-std::string Repeated(const std::string& text, std::size_t times) {
-    std::string repeated;
-    for (std::size_t time = 0; time < times; ++time) {
-        repeated += text;
-    }
-    return repeated;
-}
 
 // The ordinary answer with its first `text` replaced.
 std::string AnswerWith(const std::string& text, const std::string& replacement) {
@@ -65,7 +60,7 @@ std::string SceneText(const Bridge& bridge, const std::function<std::string(cons
     });
 }
 
-struct TextCase {
+struct V1TextCase {
     const char* what;
     std::string answer;
     Reader read;
@@ -73,11 +68,11 @@ struct TextCase {
 };
 
 TEST(V1ConfigParserBoundsTest, LongTextsAreCutAndLongIdsLeaveOutWhatTheyName) {
-    const std::string accents = Repeated("\xc3\xa9", 100);
+    const std::string accents = RepeatedText("\xc3\xa9", 100);
     const std::string longId(ResourceTextLimit::MaxIdBytes + 1, '7');
     const std::string longestId(ResourceTextLimit::MaxIdBytes, '7');
-    const std::string cutName = Repeated("\xc3\xa9", ResourceNameLimit::MaxCharacters);
-    const std::string cutText = Repeated("\xc3\xa9", ResourceTextLimit::MaxTextCharacters);
+    const std::string cutName = RepeatedText("\xc3\xa9", ResourceNameLimit::MaxCharacters);
+    const std::string cutText = RepeatedText("\xc3\xa9", ResourceTextLimit::MaxTextCharacters);
     const Reader bridgeName = [](const Bridge& bridge) { return bridge.GetName(); };
     const Reader bridgeModel = [](const Bridge& bridge) { return bridge.GetModelId(); };
     const Reader bridgeId = [](const Bridge& bridge) { return bridge.GetId(); };
@@ -102,29 +97,29 @@ TEST(V1ConfigParserBoundsTest, LongTextsAreCutAndLongIdsLeaveOutWhatTheyName) {
     const Reader sceneData = [](const Bridge& bridge) {
         return SceneText(bridge, [](const Scene& s) { return s.GetAppData(); });
     };
-    const TextCase cases[] = {
+    const V1TextCase cases[] = {
         {"ordinary names", OrdinaryAnswer, lampName, "Left"},
         {"ordinary scene", OrdinaryAnswer, sceneData, "abc_r03_d01"},
         {"bridge name", AnswerWith("Hall bridge", accents), bridgeName, cutName},
         {"bridge model", AnswerWith("KWZ002", "KWZ002" + std::string(300, 'x')), bridgeModel,
          "KWZ002" + std::string(ResourceTextLimit::MaxTextCharacters - 6, 'x')},
-        {"longest bridge id", AnswerWith("001788FFFE000001", longestId), bridgeId, longestId},
+        {"longest bridge id", AnswerWith("021234FFFE000001", longestId), bridgeId, longestId},
         {"area name", AnswerWith("\"TV\"", "\"" + accents + "\""), groupName, cutName},
         {"owner name", AnswerWith("Corvane#desk", accents), ownerName, cutName},
         {"lamp name", AnswerWith("Left", accents), lampName, cutName},
         {"lamp name at the proxy", AnswerWith("Left", accents), proxyName, cutName},
-        {"lamp model", AnswerWith("LCT015", accents), lampModel, cutText},
+        {"lamp model", AnswerWith("CVLB03", accents), lampModel, cutText},
         {"scene name", AnswerWith("Evening", accents), sceneName, cutName},
         // Cut, the scene still names its area.
         {"scene data", AnswerWith("abc_r03_d01", "abc_r03_d01" + accents), sceneData,
-         "abc_r03_d01" + Repeated("\xc3\xa9", ResourceTextLimit::MaxTextCharacters - 11)},
+         "abc_r03_d01" + RepeatedText("\xc3\xa9", ResourceTextLimit::MaxTextCharacters - 11)},
         {"area id", AnswerWith("\"3\"", "\"" + longId + "\""), groupName, "no group"},
         {"lamp id in an area", AnswerWith("\"1\": [", "\"" + longId + "\": ["), lampName, "no lamp"},
         {"owner id", AnswerWith("\"owner\": \"app-key\"", "\"owner\": \"" + longId + "\""), groupName, "no group"},
         {"proxy id", AnswerWith("/lights/1\"", "/lights/" + longId + "\""), groupName, "no group"},
         {"scene id", AnswerWith("s-a", longId), sceneName, "no scene"},
     };
-    for (const TextCase& textCase : cases) {
+    for (const V1TextCase& textCase : cases) {
         Bridge bridge{"", "127.0.0.1", false, std::make_shared<BridgeSettings>()};
         V1ConfigParser parser(false);
         ASSERT_TRUE(parser.ProcessConfigResponse(textCase.answer, 1, bridge)) << textCase.what;
@@ -137,7 +132,7 @@ TEST(V1ConfigParserBoundsTest, AnAnswerNamingTheBridgeByTooLongAnIdIsRefused) {
     for (const int type : {0, 1}) {
         Bridge bridge{"", "127.0.0.1", false, std::make_shared<BridgeSettings>()};
         V1ConfigParser parser(false);
-        std::string answer = AnswerWith("001788FFFE000001", longId);
+        std::string answer = AnswerWith("021234FFFE000001", longId);
         if (type == 0) {
             answer = R"({"name": "Hall bridge", "bridgeid": ")" + longId + R"("})";
         }
@@ -173,7 +168,7 @@ TEST(V1ConfigParserBoundsTest, ListsKeepAsManyAsTheModelKeeps) {
     const std::size_t locations = ResourceShape::MaxAreaEntries + 8;
     // Rooms before the areas do not count against the areas' bound.
     const std::string answer =
-        R"({"config":{"name":"Hall bridge"},"lights":{)" + Members("", lights, R"({"name":"L#","modelid":"LCT015"})") +
+        R"({"config":{"name":"Hall bridge"},"lights":{)" + Members("", lights, R"({"name":"L#","modelid":"CVLB03"})") +
         R"(},"groups":{)" + Members("room", 400, R"({"type":"Room"})") + "," + R"("first":)" +
         Area(Members("", locations, "[0,0,0]"), std::to_string(ResourceLimits::MaxLights)) + "," + R"("second":)" +
         Area("", std::to_string(ResourceLimits::MaxLights + 1)) + "," + Members("", areas - 2, Area("", "1")) +
