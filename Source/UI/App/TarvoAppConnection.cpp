@@ -180,13 +180,14 @@ void TarvoApp::OnSessionRequestFinished(const qirstream::FeedbackMessage& messag
 }
 
 void TarvoApp::OnPushLinkRequested(const qirstream::FeedbackMessage& message) {
-    const int32_t listed = message.GetBridgeList() ? static_cast<int32_t>(message.GetBridgeList()->size()) : 0;
+    const auto& bridges = message.GetBridgeList();
+    const int32_t listed = bridges ? static_cast<int32_t>(bridges->size()) : 0;
     if (message.GetRequestType() == Message::REQUEST_TYPE_CONNECT_IP) {
         UpdateBridgeCount(listed);
     }
     // Asked outside a new-bridge search, the push-link button pairs a known bridge again.
-    if (message.GetRequestType() != Message::REQUEST_TYPE_CONNECT_NEW && message.GetBridgeList()) {
-        for (const auto& bridge : *message.GetBridgeList()) {
+    if (message.GetRequestType() != Message::REQUEST_TYPE_CONNECT_NEW && bridges) {
+        for (const auto& bridge : *bridges) {
             if (bridge && std::find(mBridgesToPairAgain.begin(), mBridgesToPairAgain.end(), bridge->GetId()) ==
                               mBridgesToPairAgain.end()) {
                 mBridgesToPairAgain.push_back(bridge->GetId());
