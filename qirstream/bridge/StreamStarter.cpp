@@ -186,11 +186,12 @@ void StreamStarter::Stop()
     if (StopRefusedAlready(selected)) {
         return;
     }
+    const bool sentAtTheQuit = IsQuitting();
     const auto sent = std::chrono::steady_clock::now();
     const auto request = SendRequest(bridge->GetSelectedGroupUrl(), false);
     if (!HandleResponse(request.get())) {
         ReportNotReleased(request.get(), std::chrono::steady_clock::now() - sent);
-        NoteIfRefused(request.get(), selected);
+        NoteIfRefused(request.get(), selected, sentAtTheQuit);
         if (claim) {
             claim->KeepLeftClaimed(selected);
         }
@@ -207,9 +208,17 @@ bool StreamStarter::StopRefusedAlready(const std::string& groupId) const
     return claim && claim->IsStopRefused(groupId);
 }
 
-void StreamStarter::NoteIfRefused(const HttpRequestInfo* request, const std::string& groupId) const
+bool StreamStarter::IsQuitting() const
 {
-    if (claim && Answered(request)) {
+    return claim && claim->IsBounded();
+}
+
+// Only a stop that the quit itself sent counts as refused at the quit: a stop sent before it, whose
+// refusal comes during the quit, is sent once more by the quit.
+void StreamStarter::NoteIfRefused(const HttpRequestInfo* request, const std::string& groupId,
+                                  bool sentAtTheQuit) const
+{
+    if (claim && sentAtTheQuit && Answered(request)) {
         claim->NoteStopRefused(groupId);
     }
 }
@@ -240,9 +249,10 @@ bool StreamStarter::StopGroup(const std::string& groupId)
     if (StopRefusedAlready(groupId)) {
         return false;
     }
+    const bool sentAtTheQuit = IsQuitting();
     const auto request = SendRequest(GroupUrl(groupId), false);
     if (!HandleResponse(request.get())) {
-        NoteIfRefused(request.get(), groupId);
+        NoteIfRefused(request.get(), groupId, sentAtTheQuit);
         return false;
     }
     ClearStreaming(*bridge, groupId);

@@ -45,7 +45,8 @@ private:
     // The bridge refused this area's stop during the quit or abort under way: it is not sent again.
     bool StopRefusedAlready(const std::string& groupId) const;
     // Called with a stop that failed: one that the bridge answered was refused.
-    void NoteIfRefused(const HttpRequestInfo* request, const std::string& groupId) const;
+    void NoteIfRefused(const HttpRequestInfo* request, const std::string& groupId, bool sentAtTheQuit) const;
+    bool IsQuitting() const;
     std::string GroupUrl(const std::string& groupId) const;
 
     std::shared_ptr<Bridge> bridge;

@@ -148,6 +148,26 @@ TEST_F(QirStreamSimTest, AStopRefusedAtTheQuitIsSentOnce) {
     EXPECT_EQ(AreaStops(sim) - stopsBefore, 1);
 }
 
+TEST_F(QirStreamSimTest, AStopSentBeforeTheQuitAndRefusedDuringItIsSentAgainByTheQuit) {
+    ConnectAndActivate();
+    ASSERT_EQ(sim.control("POST", "/control/faults",
+                          R"({"method":"PUT","path":"/vorn/v2/resource/entertainment_configuration/*",)"
+                          R"("status":503,"delay_ms":1500,"count":1})")
+                  .status,
+              200);
+    const int stopsBefore = AreaStops(sim);
+    facade->DeactivateAsync();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (AreaStops(sim) == stopsBefore && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(AreaStops(sim) - stopsBefore, 1) << "the user's stop did not reach the bridge";
+    // The quit begins while the user's stop waits for its refusal.
+    facade->ShutDown(false);
+    EXPECT_EQ(AreaStops(sim) - stopsBefore, 2);
+    EXPECT_FALSE(AreaActive(sim));
+}
+
 TEST_F(QirStreamSimTest, NextFacadeConnectsWithTheStoredKey) {
     facade->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
     ASSERT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();
