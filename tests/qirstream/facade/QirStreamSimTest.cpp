@@ -157,11 +157,8 @@ TEST_F(QirStreamSimTest, AStopSentBeforeTheQuitAndRefusedDuringItIsSentAgainByTh
               200);
     const int stopsBefore = AreaStops(sim);
     facade->DeactivateAsync();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (AreaStops(sim) == stopsBefore && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(AreaStops(sim) - stopsBefore, 1) << "the user's stop did not reach the bridge";
+    ASSERT_TRUE(Eventually([&] { return AreaStops(sim) > stopsBefore; })) << "the user's stop did not reach the bridge";
+    ASSERT_EQ(AreaStops(sim) - stopsBefore, 1);
     // The quit begins while the user's stop waits for its refusal.
     facade->ShutDown(false);
     EXPECT_EQ(AreaStops(sim) - stopsBefore, 2);
