@@ -126,11 +126,13 @@ void MusicPaletteFixture::ExpectTheLampsPlay(const Palette& palette, const std::
         }
         return outside;
     };
-    // The lamps blend from the colours before to the palette's first: from the first second
-    // whose frames carry only the palette's hues on, every hue must be the palette's.
+    // The lamps keep the colours before until the synchroniser's first pick from the palette, which
+    // waits until the colours have come near their targets. An old colour near the palette's edge
+    // lies inside it at one lightness and outside at another: the palette has taken over once three
+    // seconds in a row carry only its hues.
     WaitUntil(
         [&] {
-            const std::vector<double> hues = LampHues(1s);
+            const std::vector<double> hues = LampHues(3s);
             return !hues.empty() && outsideOf(hues) == 0;
         },
         30s);
