@@ -312,9 +312,10 @@ TEST_F(ConnectionFlowRetrievalTest, ABusyBridgeIsActivatedAndKeepsItsBusyFlag) {
     EXPECT_TRUE(stored->IsBusy());
 }
 
-// A read made while the application has not been told the bridge is connected (a start's connect, a
-// connect after the bridge was reported lost) is bounded as a contact; one made while connected (the
-// read of a start of the stream) keeps the request time-outs.
+// A read made while no contact has reached the bridge since the load or the last loss (a start's
+// connect, a connect after a load that reported the stored bridge connected, a connect after the
+// bridge was reported lost) is bounded as a contact; one made while connected (the read of a start
+// of the stream) keeps the request time-outs.
 TEST_F(ConnectionFlowRetrievalTest, ReadsAreBoundedAsContactsOnlyWhileDisconnected) {
     const auto bounds = [&] {
         std::vector<std::pair<int, bool>> made;
@@ -326,14 +327,17 @@ TEST_F(ConnectionFlowRetrievalTest, ReadsAreBoundedAsContactsOnlyWhileDisconnect
     const std::vector<std::pair<int, bool>> boundedConnect = {{0, true}, {1, true}};
     auto stored = MakeReadyBridge(S(), "B1", "192.168.1.2");
     Store({stored});
-    flow->ConnectToBridge();
+    flow->LoadBridge();
     ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
     Drain();
-    ASSERT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1);
-    EXPECT_EQ(bounds(), boundedConnect) << "the start's connect";
+    ASSERT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1) << "the load tells the stored bridge connected";
+    flow->ConnectToBridge();
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 2));
+    Drain();
+    EXPECT_EQ(bounds(), boundedConnect) << "the start's connect after the load";
 
     flow->Activate(nullptr);
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 2));
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 3));
     Drain();
     EXPECT_EQ(bounds(), (std::vector<std::pair<int, bool>>{{1, false}})) << "a start of the stream while connected";
 
@@ -343,7 +347,7 @@ TEST_F(ConnectionFlowRetrievalTest, ReadsAreBoundedAsContactsOnlyWhileDisconnect
     ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_DISCONNECTED, 1));
     Drain();
     flow->ConnectToBridge();
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 3));
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 4));
     Drain();
     EXPECT_EQ(bounds(), boundedConnect) << "a connect after the bridge was lost";
 }

@@ -369,7 +369,7 @@ public:
         world->retrieverSaw.push_back(message.GetId());
     }
     bool SupportsEventing() override { return type == 1 && vornV2; }
-    void SetContactBound(bool bounded) override { contactBound.store(bounded); }
+    void SetContactBound(std::shared_ptr<ContactBound> bound) override { contactBound.store(bound != nullptr); }
     void Refresh(ResultCallback resultCallback) override {
         std::lock_guard<std::mutex> lock(world->mutex);
         ++world->refreshes;
