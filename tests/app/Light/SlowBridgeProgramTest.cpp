@@ -1,5 +1,5 @@
-// A bridge that is slow but honest gets in: build/bin/Corvane against the bridge simulator, started
-// with the key it paired, watched at the simulator and at the remote control.
+// A bridge that is slow but honest gets in: build/bin/Corvane against the bridge simulator, started a
+// second time (the first connected it), watched at the simulator and at the remote control.
 // - One list of the full read answered late (17 s, 40 s): the program is connected and a start
 //   streams within 90 s of the program's start.
 // - A big household's scene list on a slow link, its bytes flowing all along for some 20 s: the first
@@ -84,7 +84,7 @@ protected:
         });
         ASSERT_FALSE(fixture.empty());
         SwitchOffSimulator();
-        ASSERT_TRUE(SwitchOnSimulator(fixture, false)) << Problem();
+        ASSERT_TRUE(SwitchOnSimulator(fixture, true)) << Problem();
     }
 
     // The size of the scene list the simulator answers with.
