@@ -352,6 +352,37 @@ TEST_F(ConnectionFlowRetrievalTest, ReadsAreBoundedAsContactsOnlyWhileDisconnect
     EXPECT_EQ(bounds(), boundedConnect) << "a connect after the bridge was lost";
 }
 
+// A contact that the bound cuts gives the next contact a longer bound; a read that reaches the bridge
+// starts it again, so the contact after the next loss has the first bound.
+TEST_F(ConnectionFlowRetrievalTest, TheContactBoundGrowsWithACutAndStartsAgainOnceAReadReachesTheBridge) {
+    const auto idleSeconds = [&] {
+        std::vector<std::pair<int, int>> made;
+        for (const auto& call : world->Locked([&] { return world->retrieverCalls; }))
+            made.emplace_back(call.type, call.boundIdleSeconds);
+        return made;
+    };
+    Store({MakeReadyBridge(S(), "B1", "192.168.1.2")});
+    world->Locked([&] { world->fullReadsCut = 1; });
+    flow->ConnectToBridge();
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
+    Drain();
+    ASSERT_EQ(recorder.Count(ID_FINISH_RETRIEVING_FAILED), 1);
+    flow->ConnectToBridge();
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 2));
+    Drain();
+    ASSERT_EQ(recorder.Count(ID_FINISH_RETRIEVING_READY_TO_START), 1);
+
+    const auto lost = ActiveBridgeOfLastMessage()->Clone();
+    lost->SetIsValidIp(false);
+    flow->OnBridgeMonitorEvent(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, ID_BRIDGE_DISCONNECTED, lost));
+    ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_DISCONNECTED, 1));
+    Drain();
+    flow->ConnectToBridge();
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 3));
+    Drain();
+    EXPECT_EQ(idleSeconds(), (std::vector<std::pair<int, int>>{{0, 15}, {1, 15}, {0, 45}, {1, 45}, {0, 15}, {1, 15}}));
+}
+
 TEST_F(ConnectionFlowRetrievalTest, AlreadyStreamingIsNotReportedCompletedAgain) {
     auto stored = MakeReadyBridge(S(), "B1", "192.168.1.2");
     stored->FindSelectedGroup()->SetActive(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qirstream/flow/BridgeStreamingChecker.h"
+#include "qirstream/bridge/ContactBound.h"
 #include "qirstream/bridge/IBridgeAuthenticator.h"
 #include "qirstream/bridge/IBridgeSearcher.h"
 #include "qirstream/bridge/IBridgeStorageAccessor.h"
@@ -159,6 +160,7 @@ public:
         bool vornV2;
         BridgePtr bridge;
         bool contactBound;  // its requests bounded as a contact while disconnected
+        int boundIdleSeconds;  // the time without a byte the bound gave it (-1: not bounded)
     };
 
     std::shared_ptr<BridgeSettings> settings = std::make_shared<BridgeSettings>();
@@ -193,6 +195,8 @@ public:
     };
     FullRule fullRule = [](BridgePtr&) { return OPERATION_SUCCESS; };
     bool fullAccepts = true;
+    // Full reads still to be cut by their contact's bound (those made without a bound run the rule).
+    int fullReadsCut = 0;
     IConfigRetriever::ResultCallback heldSmall;
     IConfigRetriever::ResultCallback heldFull;
     BridgePtr heldFullBridge;
@@ -340,8 +344,16 @@ public:
         OperationResult result;
         {
             std::lock_guard<std::mutex> lock(world->mutex);
-            world->retrieverCalls.push_back({type, vornV2, bridge, contactBound.load()});
-            if (type == 0) {
+            const std::shared_ptr<ContactBound> runBound = std::exchange(bound, nullptr);
+            world->retrieverCalls.push_back(
+                {type, vornV2, bridge, runBound != nullptr, runBound ? runBound->IdleTimeoutSeconds() : -1});
+            if (type == 1 && runBound && world->fullReadsCut > 0) {
+                --world->fullReadsCut;
+                support::HttpRequestError cut("request finished with curl code 28", support::HttpRequestError::TIMEOUT);
+                cut.set_idle_timeout(true);
+                runBound->TakeOutcome(cut);
+                result = OPERATION_FAILED;
+            } else if (type == 0) {
                 result = world->smallRule(bridge);
                 if (result == HOLD) {
                     world->heldSmall = std::move(resultCallback);
@@ -369,7 +381,10 @@ public:
         world->retrieverSaw.push_back(message.GetId());
     }
     bool SupportsEventing() override { return type == 1 && vornV2; }
-    void SetContactBound(std::shared_ptr<ContactBound> bound) override { contactBound.store(bound != nullptr); }
+    void SetContactBound(std::shared_ptr<ContactBound> next) override {
+        std::lock_guard<std::mutex> lock(world->mutex);
+        bound = std::move(next);
+    }
     void Refresh(ResultCallback resultCallback) override {
         std::lock_guard<std::mutex> lock(world->mutex);
         ++world->refreshes;
@@ -380,7 +395,7 @@ private:
     std::shared_ptr<FlowWorld> world;
     int type;
     bool vornV2;
-    std::atomic<bool> contactBound{false};
+    std::shared_ptr<ContactBound> bound;  // under the world's lock
 };
 
 class FakeFactory : public IConnectionFlowFactory {
