@@ -30,6 +30,22 @@ public:
     }
 
     Ids Tail(Ids steps, const BridgePtr& before) { return Finished(std::move(steps), before); }
+
+    // Connects and waits until that procedure, the `finished`-th, is over.
+    void ConnectAndWait(size_t finished) {
+        flow->ConnectToBridge();
+        ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, finished));
+        Drain();
+    }
+
+    // The connection monitor reports the bridge of the last message lost.
+    void LoseTheBridge() {
+        const auto lost = ActiveBridgeOfLastMessage()->Clone();
+        lost->SetIsValidIp(false);
+        flow->OnBridgeMonitorEvent(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, ID_BRIDGE_DISCONNECTED, lost));
+        ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_DISCONNECTED, 1));
+        Drain();
+    }
 };
 
 const Ids kConnectToFull = {ID_USERPROCEDURE_STARTED, ID_START_LOADING, ID_FINISH_LOADING_BRIDGE_CONFIGURED,
@@ -331,9 +347,7 @@ TEST_F(ConnectionFlowRetrievalTest, ReadsAreBoundedAsContactsOnlyWhileDisconnect
     ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
     Drain();
     ASSERT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1) << "the load tells the stored bridge connected";
-    flow->ConnectToBridge();
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 2));
-    Drain();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(2));
     EXPECT_EQ(bounds(), boundedConnect) << "the start's connect after the load";
 
     flow->Activate(nullptr);
@@ -341,14 +355,8 @@ TEST_F(ConnectionFlowRetrievalTest, ReadsAreBoundedAsContactsOnlyWhileDisconnect
     Drain();
     EXPECT_EQ(bounds(), (std::vector<std::pair<int, bool>>{{1, false}})) << "a start of the stream while connected";
 
-    const auto lost = ActiveBridgeOfLastMessage()->Clone();
-    lost->SetIsValidIp(false);
-    flow->OnBridgeMonitorEvent(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, ID_BRIDGE_DISCONNECTED, lost));
-    ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_DISCONNECTED, 1));
-    Drain();
-    flow->ConnectToBridge();
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 4));
-    Drain();
+    ASSERT_NO_FATAL_FAILURE(LoseTheBridge());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(4));
     EXPECT_EQ(bounds(), boundedConnect) << "a connect after the bridge was lost";
 }
 
@@ -363,23 +371,12 @@ TEST_F(ConnectionFlowRetrievalTest, TheContactBoundGrowsWithACutAndStartsAgainOn
     };
     Store({MakeReadyBridge(S(), "B1", "192.168.1.2")});
     world->Locked([&] { world->fullReadsCut = 1; });
-    flow->ConnectToBridge();
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
-    Drain();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(1));
     ASSERT_EQ(recorder.Count(ID_FINISH_RETRIEVING_FAILED), 1);
-    flow->ConnectToBridge();
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 2));
-    Drain();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(2));
     ASSERT_EQ(recorder.Count(ID_FINISH_RETRIEVING_READY_TO_START), 1);
-
-    const auto lost = ActiveBridgeOfLastMessage()->Clone();
-    lost->SetIsValidIp(false);
-    flow->OnBridgeMonitorEvent(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, ID_BRIDGE_DISCONNECTED, lost));
-    ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_DISCONNECTED, 1));
-    Drain();
-    flow->ConnectToBridge();
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 3));
-    Drain();
+    ASSERT_NO_FATAL_FAILURE(LoseTheBridge());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(3));
     EXPECT_EQ(idleSeconds(), (std::vector<std::pair<int, int>>{{0, 15}, {1, 15}, {0, 45}, {1, 45}, {0, 15}, {1, 15}}));
 }
 
