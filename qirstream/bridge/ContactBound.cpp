@@ -54,7 +54,11 @@ IBridgeHttpClient::PrepareCallback ContactBound::Preparation() const
 
 void ContactBound::TakeOutcome(const support::HttpRequestError& error)
 {
-    if (!error.is_idle_timeout()) {
+    if (error.get_code() == support::HttpRequestError::SUCCESS) {
+        TakeAnswer();
+        return;
+    }
+    if (!error.is_idle_timeout() || !AnsweredSinceCut.exchange(false)) {
         return;
     }
     std::size_t step = Step.load();
@@ -62,9 +66,15 @@ void ContactBound::TakeOutcome(const support::HttpRequestError& error)
     }
 }
 
+void ContactBound::TakeAnswer()
+{
+    AnsweredSinceCut.store(true);
+}
+
 void ContactBound::Reset()
 {
     Step.store(0);
+    AnsweredSinceCut.store(false);
 }
 
 void ContactBound::ApplyCheckBound(HttpRequestInfo& request)

@@ -22,10 +22,12 @@ class HttpRequestInfo;
 // that holds requests (booting, a half-open connection after a hand-over) costs seconds, so the next
 // contact sees it soon after it answers again.
 //
-// The time without a byte grows with every contact the bound cuts: 15 s, then 45 s, then none (the
-// request's own time-outs), so that an honest bridge that answers a list 17 s or 40 s late gets in at
-// the second contact. Once a contact reaches the bridge the owner resets it to 15 s. Requests made
-// while connected are not bounded. Shared between the owner and the retrievers of its contacts.
+// The time without a byte grows with every cut of a bridge that answered since the last cut: 15 s,
+// then 45 s, then none (the request's own time-outs), so that an honest bridge that answers a list
+// 17 s or 40 s late gets in at the second contact. A bridge that answers nothing at all keeps the
+// first step: it holds every request, and a longer bound would only hold the contact after it comes
+// back. Once a contact reaches the bridge the owner resets it. Requests made while connected are not
+// bounded. Shared between the owner and the retrievers of its contacts.
 class ContactBound {
 public:
     static constexpr int ConnectTimeoutSeconds = 10;
@@ -39,9 +41,11 @@ public:
     void Apply(support::HttpRequestBase& request) const;
     // What prepares the requests of one contact: the bound as it is now.
     IBridgeHttpClient::PrepareCallback Preparation() const;
-    // The outcome of a request this bound prepared: one it cut (no byte for its time) gives the next
-    // contact a longer bound.
+    // The outcome of a request this bound prepared: an answer, or a cut (no byte for its time) that
+    // gives the next contact a longer bound when the bridge answered since the last cut.
     void TakeOutcome(const support::HttpRequestError& error);
+    // The bridge answered a request of the contact that this bound did not prepare (a connection check).
+    void TakeAnswer();
     // A contact reached the bridge: the next one starts again from the first step.
     void Reset();
 
@@ -49,6 +53,7 @@ public:
 
 private:
     std::atomic<std::size_t> Step{0};
+    std::atomic<bool> AnsweredSinceCut{false};
 };
 
 } // namespace qirstream

@@ -448,6 +448,8 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
         ReleaseAreasLeftClaimed(ActiveBridge());
     }
     if (contact) {
+        // The check that reached the bridge is an answer of this contact.
+        Bound->TakeAnswer();
         StartRetrieveFullConfig();
         return;
     }

@@ -40,42 +40,50 @@ HttpRequestError IdleCut()
     return error;
 }
 
-// Each contact the bound cuts gives the next one more time without a byte, up to the requests' own
-// time-outs; the whole time-out and the time to connect stay those of the request throughout.
-TEST(ContactBoundTest, GrowsWithEachContactItCutsUpToTheRequestsOwnTimeOuts)
+HttpRequestError Answer()
+{
+    return HttpRequestError("request finished with curl code 0 (No error)", HttpRequestError::SUCCESS);
+}
+
+// Each contact the bound cuts after the bridge answered gives the next one more time without a byte,
+// up to the requests' own time-outs; the whole time-out and the time to connect stay those of the
+// request throughout.
+TEST(ContactBoundTest, GrowsWithEachCutOfABridgeThatAnsweredUpToTheRequestsOwnTimeOuts)
 {
     ContactBound bound;
     std::vector<Limits> steps;
     for (int contact = 0; contact < 4; ++contact) {
         steps.push_back(Prepared(bound));
+        bound.TakeOutcome(Answer());
         bound.TakeOutcome(IdleCut());
     }
     EXPECT_EQ(steps, (std::vector<Limits>{{10, 15, 300}, {10, 45, 300}, {10, 0, 300}, {10, 0, 300}}));
 }
 
-// Only the bound's own cut makes it grow: a bridge that is away (no connection within the time to
-// connect, refused, or answering with an error) leaves the next contact at its bound, and a contact
-// that reached the bridge starts it again.
-TEST(ContactBoundTest, OnlyItsOwnCutGrowsItAndAReachedBridgeStartsItAgain)
+// A bridge that answers nothing (it holds every request) keeps the first step, and so does one that is
+// away (no connection within the time to connect, refused); an answer from a check the bound did not
+// prepare counts; a contact that reached the bridge starts the bound again.
+TEST(ContactBoundTest, OnlyACutAfterAnAnswerGrowsItAndAReachedBridgeStartsItAgain)
 {
     HttpRequestError connectTimeOut("request finished with curl code 28 (Timeout was reached)",
                                     HttpRequestError::TIMEOUT);
     connectTimeOut.set_curl_code(28);
-    const std::vector<HttpRequestError> notCuts = {
-        connectTimeOut,
-        HttpRequestError("request finished with curl code 7", HttpRequestError::COULD_NOT_CONNECT),
-        HttpRequestError("", HttpRequestError::SUCCESS),
-    };
     ContactBound bound;
-    for (const HttpRequestError& outcome : notCuts) {
+    for (const HttpRequestError& outcome :
+         {IdleCut(), IdleCut(), connectTimeOut,
+          HttpRequestError("request finished with curl code 7", HttpRequestError::COULD_NOT_CONNECT), IdleCut()}) {
         bound.TakeOutcome(outcome);
         EXPECT_EQ(Prepared(bound).idle, 15) << outcome.get_message();
     }
+    bound.TakeAnswer();
     bound.TakeOutcome(IdleCut());
+    EXPECT_EQ(Prepared(bound).idle, 45) << "a cut after a check's answer";
     bound.TakeOutcome(IdleCut());
-    ASSERT_EQ(Prepared(bound).idle, 0);
+    EXPECT_EQ(Prepared(bound).idle, 45) << "a cut without an answer since the last";
+    bound.TakeOutcome(Answer());
     bound.Reset();
-    EXPECT_EQ(Prepared(bound), (Limits{10, 15, 300}));
+    bound.TakeOutcome(IdleCut());
+    EXPECT_EQ(Prepared(bound), (Limits{10, 15, 300})) << "after a reached bridge";
 }
 
 // A preparation keeps the bound of the contact it was made for, also once the bound has grown.

@@ -347,11 +347,7 @@ public:
             const std::shared_ptr<ContactBound> runBound = std::exchange(bound, nullptr);
             world->retrieverCalls.push_back(
                 {type, vornV2, bridge, runBound != nullptr, runBound ? runBound->IdleTimeoutSeconds() : -1});
-            if (type == 1 && runBound && world->fullReadsCut > 0) {
-                --world->fullReadsCut;
-                support::HttpRequestError cut("request finished with curl code 28", support::HttpRequestError::TIMEOUT);
-                cut.set_idle_timeout(true);
-                runBound->TakeOutcome(cut);
+            if (CutByItsBound(runBound)) {
                 result = OPERATION_FAILED;
             } else if (type == 0) {
                 result = world->smallRule(bridge);
@@ -374,6 +370,20 @@ public:
         }
         resultCallback(result, bridge);
         return true;
+    }
+
+    // A full read the world has cut ends as a cut of its bound; any other bounded read is answered
+    // through it. Under the world's lock.
+    bool CutByItsBound(const std::shared_ptr<ContactBound>& runBound) {
+        if (!runBound) {
+            return false;
+        }
+        const bool cut = type == 1 && world->fullReadsCut > 0;
+        support::HttpRequestError outcome("", cut ? support::HttpRequestError::TIMEOUT : support::HttpRequestError::SUCCESS);
+        outcome.set_idle_timeout(cut);
+        world->fullReadsCut -= cut ? 1 : 0;
+        runBound->TakeOutcome(outcome);
+        return cut;
     }
 
     void OnFeedbackMessage(const FeedbackMessage& message) override {
