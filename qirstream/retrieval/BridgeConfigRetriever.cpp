@@ -178,7 +178,8 @@ bool BridgeConfigRetriever::Send(const std::string& url, IBridgeHttpClient::Resp
     IBridgeHttpClient::PrepareCallback preparation;
     if (bound) {
         preparation = bound->Preparation();
-        callback = [bound, callback = std::move(callback)](const HttpRequestError& error, const IHttpResponse& response) {
+        callback = [bound, callback = std::move(callback)](const HttpRequestError& error,
+                                                           const IHttpResponse& response) {
             bound->TakeOutcome(error);
             callback(error, response);
         };

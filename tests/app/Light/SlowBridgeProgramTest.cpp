@@ -94,9 +94,9 @@ protected:
         if (!state.IsObject() || !state.HasMember("applications") || state["applications"].Empty())
             return 0;
         const std::string user = state["applications"][0]["username"].GetString();
-        const CommandResult list = ChildProcess::run(
-            {"curl", "-sk", "-H", "qir-application-key: " + user,
-             "https://127.0.0.1:" + std::to_string(simulator->port("https")) + kScenePath});
+        const CommandResult list =
+            ChildProcess::run({"curl", "-sk", "-H", "qir-application-key: " + user,
+                               "https://127.0.0.1:" + std::to_string(simulator->port("https")) + kScenePath});
         return list.exit_code == 0 ? list.output.size() : 0;
     }
 
@@ -135,7 +135,8 @@ TEST_P(SlowBridgeProgramTest, ConnectsAndAStartStreamsWithinNinetySeconds) {
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(Connect(client)) << ProgramOutput();
-    const bool connected = WaitForStatus(client, next, SaysConnected, kStartToStreaming * kSanitizerWaitFactor).has_value();
+    const bool connected =
+        WaitForStatus(client, next, SaysConnected, kStartToStreaming * kSanitizerWaitFactor).has_value();
     const long long connectedMs = MillisecondsSince(start);
     const int sceneReads = RequestsTo(kScenePath);
     const size_t failedReads = OccurrencesOf(ProgramLog(), "ID_FINISH_RETRIEVING_FAILED") - failedBefore;
@@ -149,8 +150,8 @@ TEST_P(SlowBridgeProgramTest, ConnectsAndAStartStreamsWithinNinetySeconds) {
     ASSERT_TRUE(FramesArrive()) << ProgramOutput();
     const long long streamingMs = MillisecondsSince(start);
     std::printf("frames %lld ms after the start\n", streamingMs);
-    EXPECT_LT(streamingMs, std::chrono::duration_cast<std::chrono::milliseconds>(kStartToStreaming).count() *
-                               kSanitizerWaitFactor);
+    EXPECT_LT(streamingMs,
+              std::chrono::duration_cast<std::chrono::milliseconds>(kStartToStreaming).count() * kSanitizerWaitFactor);
     if (row.slowness == Slowness::SlowLink) {
         EXPECT_EQ(sceneReads, 1) << "the flowing answer was cut";
         EXPECT_EQ(failedReads, 0u);
