@@ -111,8 +111,8 @@ void BridgeSearchVerification::Send(std::size_t index)
             });
             request->SetSslVerificationEnabled(true);
             // The verifying request carries no credential; a bridge that stalls it costs the search
-            // no more than a contact.
-            ContactBound::Apply(*request);
+            // seconds.
+            ContactBound::ApplyCheckBound(*request);
             // A bridge's configuration is small; the discovery probe keeps as little of it.
             request->SetMaxResponseSize(qirsdk::BridgeDiscoveryCheckIpTask::max_body_size);
         });

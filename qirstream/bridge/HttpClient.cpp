@@ -154,6 +154,7 @@ int HttpClient::Start(std::shared_ptr<HttpRequestInfo> request, ResponseCallback
     httpRequest->set_ssl_verification_enabled(request->GetSslVerificationEnabled());
     httpRequest->set_expected_common_name(request->GetExpectedCommonName());
     httpRequest->set_trusted_certificates(request->GetTrustedCertificates());
+    httpRequest->set_idle_timeout(request->GetIdleTimeout());
     httpRequest->set_max_body_size(request->GetMaxResponseSize());
     httpRequest->set_handshake_answered_callback(request->GetHandshakeAnsweredCallback());
     bool eventStream = false;

@@ -52,6 +52,9 @@ public:
     void SetReceiveTimeout(const int& value) { ReceiveTimeout = value; }
     const int& GetRequestTimeout() const { return RequestTimeout; }
     void SetRequestTimeout(const int& value) { RequestTimeout = value; }
+    // Seconds the answer may go without a byte before the request fails as timed out; 0: no limit.
+    int GetIdleTimeout() const { return IdleTimeout; }
+    void SetIdleTimeout(int value) { IdleTimeout = value; }
     const bool& GetLoggingEnabled() const { return LoggingEnabled; }
     void SetLoggingEnabled(const bool& value) { LoggingEnabled = value; }
     const int& GetSecurityLevel() const { return SecurityLevel; }
@@ -89,6 +92,7 @@ private:
     int ConnectTimeout = 10;
     int ReceiveTimeout = 30;
     int RequestTimeout = 300;
+    int IdleTimeout = 0;
     bool LoggingEnabled = true;
     int SecurityLevel = 0;
     bool SslVerificationEnabled = true;

@@ -385,7 +385,8 @@ void BridgeStreamingChecker::CheckInternal(const std::shared_ptr<Bridge>& bridge
     std::weak_ptr<BridgeStreamingChecker> weak = weak_from_this();
     auto request = std::make_shared<support::HttpRequest>(url, 10, 30, 300, true, 0);
     if (!bridge->IsConnected()) {
-        ContactBound::Apply(*request);
+        // Always the first step: the answer is small, and a longer bound would hold the next checks.
+        ContactBound().Apply(*request);
     }
     request->set_content_type("application/json");
     request->set_header("qir-application-key", bridge->GetUser());

@@ -1,6 +1,7 @@
 #include "qirstream/flow/ConnectionFlow.h"
 
 #include "qirstream/bridge/AreaClaim.h"
+#include "qirstream/bridge/ContactBound.h"
 #include "qirstream/bridge/IBridgeAuthenticator.h"
 #include "qirstream/bridge/IBridgeSearcher.h"
 #include "qirstream/bridge/IBridgeStorageAccessor.h"
@@ -100,6 +101,7 @@ ConnectionFlow::ConnectionFlow(std::shared_ptr<IConnectionFlowFactory> factory, 
     , Stream(std::move(stream))
     , StreamData(std::make_shared<QirStreamData>(BridgeConfig))
     , ActiveBridgeSnapshot(std::make_shared<Bridge>(BridgeConfig))
+    , Bound(std::make_shared<ContactBound>())
     , PushLinkScheduler(SchedulerFactory::create(PushLinkTickMs))
 {
     StreamData->Clear();
@@ -193,6 +195,7 @@ void ConnectionFlow::DispatchFeedback(const FeedbackMessage& message)
         ConnectedReported = true;
     } else if (message.GetId() == FeedbackMessage::ID_BRIDGE_DISCONNECTED) {
         ConnectedReported = false;
+        ContactReached = false;
     }
     if (callback) {
         callback(message);
@@ -234,6 +237,8 @@ void ConnectionFlow::DoLoad()
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_LOAD_BRIDGE, [this] { DoLoad(); })) {
         return;
     }
+    // What the stored record says is connected has not been reached yet.
+    ContactReached = false;
     StartLoading([this] { FinishFlow(); });
 }
 
@@ -419,6 +424,7 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
     const BridgePtr& bridge = message.GetBridge();
     const bool contact = IsContact(message);
     if (id == FeedbackMessage::ID_BRIDGE_DISCONNECTED) {
+        ContactReached = false;
         ForgetAreasLeftClaimed();
     }
     if (!StartFlow(FeedbackMessage::REQUEST_TYPE_INTERNAL)) {
@@ -437,9 +443,13 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
     }
     if (id == FeedbackMessage::ID_BRIDGE_CONNECTED && !contact) {
         // A version 1 bridge's check has just read it in full: the record is fresh.
+        ContactReached = true;
+        Bound->Reset();
         ReleaseAreasLeftClaimed(ActiveBridge());
     }
     if (contact) {
+        // The check that reached the bridge is an answer of this contact.
+        Bound->TakeAnswer();
         StartRetrieveFullConfig();
         return;
     }
@@ -873,7 +883,7 @@ void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge)
     CurrentState = Retrieving;
     Report(FeedbackMessage::ID_START_RETRIEVING_SMALL);
     SmallConfigRetriever = Factory->CreateConfigRetriever(AppConfig->HasActivationOverride(), 0, false);
-    SmallConfigRetriever->SetContactBound(IsContactWhileDisconnected());
+    SmallConfigRetriever->SetContactBound(BoundOfContact());
     const Generation generation = CurrentGeneration;
     JobQueuer queue = MakeJobQueuer();
     SmallConfigRetriever->Execute(
@@ -892,11 +902,16 @@ void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge)
         [](const FeedbackMessage&) {});
 }
 
-// The application has not been told that the bridge is connected, or has been told since that it is
-// lost: a read now is a contact while disconnected.
+// No contact has reached the bridge since the load or the last loss: a read now is a contact while
+// disconnected, whatever the application was told (a load reports the stored bridge connected).
 bool ConnectionFlow::IsContactWhileDisconnected() const
 {
-    return !ConnectedReported.load();
+    return !ContactReached.load();
+}
+
+std::shared_ptr<ContactBound> ConnectionFlow::BoundOfContact() const
+{
+    return IsContactWhileDisconnected() ? Bound : nullptr;
 }
 
 void ConnectionFlow::OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result,
@@ -938,7 +953,7 @@ void ConnectionFlow::StartRetrieveFullConfig()
         previous.reset(); // may wait for its event stream to wind down; outside the lock
     }
     FreshReadBaseline = active->Clone();
-    FullConfigRetriever->SetContactBound(IsContactWhileDisconnected());
+    FullConfigRetriever->SetContactBound(BoundOfContact());
     auto owner = std::make_shared<Generation>(CurrentGeneration);
     JobQueuer queue = MakeJobQueuer();
     const bool accepted = FullConfigRetriever->Execute(
@@ -988,6 +1003,8 @@ void ConnectionFlow::OnRetrieveFullConfigCompleted(Generation generation, Operat
 
 void ConnectionFlow::OnFreshRead(const BridgePtr& bridge)
 {
+    ContactReached = true;
+    Bound->Reset();
     // This read already did what a reconnection reported meanwhile would ask for.
     DropConnectedEventsOf(bridge);
     if (bridge->GetId() == KeyRefusedBridgeId) {
@@ -1014,6 +1031,7 @@ void ConnectionFlow::OnFreshRead(const BridgePtr& bridge)
 void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)
 {
     ReportWithBridge(FeedbackMessage::ID_FINISH_RETRIEVING_FAILED, bridge);
+    ContactReached = false;
     ForgetAreasLeftClaimed();
     const bool reachable = bridge->IsValidIp();
     const bool authorized = bridge->IsAuthorized();

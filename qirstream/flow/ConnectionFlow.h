@@ -23,6 +23,7 @@ namespace qirstream {
 
 class AppSettings;
 class BridgeSettings;
+class ContactBound;
 class IBridgeSearcher;
 class IBridgeStorageAccessor;
 class IConfigRetriever;
@@ -150,6 +151,8 @@ private:
 
     // Configuration retrieval.
     bool IsContactWhileDisconnected() const;
+    // The bound of a read started now: the flow's contact bound while disconnected, else none.
+    std::shared_ptr<ContactBound> BoundOfContact() const;
     void StartRetrieveSmallConfig(const BridgePtr& bridge);
     void OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
     void StartRetrieveFullConfig();
@@ -201,6 +204,11 @@ private:
     // Whether the application was last told that the bridge is connected (ID_BRIDGE_CONNECTED after
     // the last ID_BRIDGE_DISCONNECTED).
     std::atomic<bool> ConnectedReported{false};
+    // Whether a contact (a full read, a version 1 bridge's check) has reached the bridge since the
+    // load or the last loss.
+    std::atomic<bool> ContactReached{false};
+    // The bound of the contacts made while disconnected; it grows with each one it cuts.
+    std::shared_ptr<ContactBound> Bound;
     // The bridge that refused this application's key at the last contact: until a pairing or a read
     // of it succeeds, its stored record is not taken as paired when the bridges are loaded again.
     std::string KeyRefusedBridgeId;

@@ -126,6 +126,9 @@ bool BridgeConfigRetriever::Execute(std::shared_ptr<Bridge> bridge, ResultCallba
         }
         return false;
     }
+    std::shared_ptr<ContactBound> bound = NextBound.Load();
+    NextBound.Store(nullptr);
+    RunBound.Store(std::move(bound));
     return DoExecute(bridge->Clone(), std::move(resultCallback), std::move(feedbackCallback));
 }
 
@@ -164,16 +167,25 @@ bool BridgeConfigRetriever::DoExecute(std::shared_ptr<Bridge> bridge, ResultCall
     return false;
 }
 
-void BridgeConfigRetriever::SetContactBound(bool bounded)
+void BridgeConfigRetriever::SetContactBound(std::shared_ptr<ContactBound> bound)
 {
-    ContactBounded.store(bounded);
+    NextBound.Store(std::move(bound));
 }
 
 bool BridgeConfigRetriever::Send(const std::string& url, IBridgeHttpClient::ResponseCallback callback)
 {
-    const int requestId =
-        HttpClient->ExecuteHttpRequestAsync(GetBridge(), "GET", url, "", std::move(callback), false,
-                                            ContactBound::Preparation(ContactBounded.load()));
+    const std::shared_ptr<ContactBound> bound = RunBound.Load();
+    IBridgeHttpClient::PrepareCallback preparation;
+    if (bound) {
+        preparation = bound->Preparation();
+        callback = [bound, callback = std::move(callback)](const HttpRequestError& error,
+                                                           const IHttpResponse& response) {
+            bound->TakeOutcome(error);
+            callback(error, response);
+        };
+    }
+    const int requestId = HttpClient->ExecuteHttpRequestAsync(GetBridge(), "GET", url, "", std::move(callback), false,
+                                                              std::move(preparation));
     if (requestId != -1) {
         return true;
     }
@@ -898,6 +910,8 @@ void BridgeConfigRetriever::Refresh(ResultCallback resultCallback)
     LiveUpdate = false;
     ReportReconnect = false;
     Refreshing = true;
+    // A refresh is asked for while connected (the event stream failed): no contact's bound.
+    RunBound.Store(nullptr);
     FeedbackCallback feedback;
     {
         std::lock_guard<std::mutex> lock(CallbackMutex);

@@ -53,7 +53,7 @@ public:
     void OnOwnSessionEnding() override;
     bool SupportsEventing() override;
     void Refresh(ResultCallback resultCallback) override;
-    void SetContactBound(bool bounded) override;
+    void SetContactBound(std::shared_ptr<ContactBound> bound) override;
 
     // Most requests of one resource type's pages before the run gives up.
     static constexpr int MaxPagesPerResource = 1000;
@@ -145,7 +145,9 @@ private:
     // Set when this application ends its session, until the next one is active: the end of
     // streaming the events show meanwhile is that one, not a takeover.
     std::atomic<bool> OwnSessionEnding{false};
-    std::atomic<bool> ContactBounded{false};
+    // The bound the next Execute's run takes, and the running run's (null: the requests' own).
+    SharedField<std::shared_ptr<ContactBound>> NextBound;
+    SharedField<std::shared_ptr<ContactBound>> RunBound;
     std::string StoredResponse;
     // Replaced by a run on the connection flow's thread while the answer thread and the feedback
     // dispatch use it.

@@ -15,6 +15,7 @@ ConfigRetriever::ConfigRetriever(std::shared_ptr<IBridgeHttpClient> httpClient, 
 
 bool ConfigRetriever::Execute(std::shared_ptr<Bridge> bridge, ResultCallback resultCallback, FeedbackCallback)
 {
+    std::shared_ptr<ContactBound> bound;
     {
         std::lock_guard<std::mutex> lock(Mutex);
         if (Busy || !bridge) {
@@ -27,10 +28,12 @@ bool ConfigRetriever::Execute(std::shared_ptr<Bridge> bridge, ResultCallback res
             ConfigurationType = 0;
         }
         Callback = std::move(resultCallback);
+        bound = std::move(NextBound);
+        NextBound = nullptr;
     }
     // Busy keeps other calls out; the request is sent without the lock, so an
     // answer delivered at once may start the next retrieval from its callback.
-    if (RetrieveConfig() == -1) {
+    if (RetrieveConfig(bound) == -1) {
         // The HTTP client refused the request: no answer will come, so the
         // retrieval ends here instead of leaving the retriever busy for ever.
         Finish(OPERATION_FAILED);
@@ -38,24 +41,28 @@ bool ConfigRetriever::Execute(std::shared_ptr<Bridge> bridge, ResultCallback res
     return true;
 }
 
-int ConfigRetriever::RetrieveConfig()
+int ConfigRetriever::RetrieveConfig(const std::shared_ptr<ContactBound>& bound)
 {
     const std::string url =
         ConfigurationType == 0 ? RetrievedBridge->GetConfigUrl() : RetrievedBridge->GetApiUrl(false, false);
     std::weak_ptr<ConfigRetriever> weak = shared_from_this();
     return HttpClient->ExecuteHttpRequestAsync(
         RetrievedBridge, "GET", url, "",
-        [weak](const support::HttpRequestError& error, const support::IHttpResponse& response) {
+        [weak, bound](const support::HttpRequestError& error, const support::IHttpResponse& response) {
+            if (bound) {
+                bound->TakeOutcome(error);
+            }
             if (auto self = weak.lock()) {
                 self->OnResponse(error, response);
             }
         },
-        false, ContactBound::Preparation(ContactBounded.load()));
+        false, bound ? bound->Preparation() : nullptr);
 }
 
-void ConfigRetriever::SetContactBound(bool bounded)
+void ConfigRetriever::SetContactBound(std::shared_ptr<ContactBound> bound)
 {
-    ContactBounded.store(bounded);
+    std::lock_guard<std::mutex> lock(Mutex);
+    NextBound = std::move(bound);
 }
 
 void ConfigRetriever::OnResponse(const support::HttpRequestError& error, const support::IHttpResponse& response)

@@ -25,10 +25,10 @@ public:
     void OnFeedbackMessage(const FeedbackMessage& message) override;
     bool SupportsEventing() override;
     void Refresh(ResultCallback resultCallback) override;
-    void SetContactBound(bool bounded) override;
+    void SetContactBound(std::shared_ptr<ContactBound> bound) override;
 
 private:
-    int RetrieveConfig();
+    int RetrieveConfig(const std::shared_ptr<ContactBound>& bound);
     void OnResponse(const support::HttpRequestError& error, const support::IHttpResponse& response);
     void ProcessConfigResponse();
     void Finish(OperationResult result);
@@ -37,7 +37,7 @@ private:
     std::shared_ptr<IBridgeHttpClient> HttpClient;
     std::mutex Mutex;
     std::atomic<bool> Busy{false};
-    std::atomic<bool> ContactBounded{false};
+    std::shared_ptr<ContactBound> NextBound;
     std::string ResponseBody;
     std::shared_ptr<Bridge> RetrievedBridge;
     ResultCallback Callback;

@@ -8,6 +8,7 @@
 namespace qirstream {
 
 class Bridge;
+class ContactBound;
 class FeedbackMessage;
 
 // Reads a bridge's configuration. The version 1 retriever fills the caller's
@@ -27,9 +28,10 @@ public:
     // This application is about to end its own streaming session: the bridge's report that the
     // session ended is then no news (nothing took the area over).
     virtual void OnOwnSessionEnding() {}
-    // While set, the requests of a retrieval are bounded as a contact with a bridge the program
-    // counts itself disconnected from (see ContactBound).
-    virtual void SetContactBound(bool /*bounded*/) {}
+    // The bound of the requests of the retrieval the next `Execute` starts, a contact made while
+    // disconnected (see ContactBound); null: the requests' own time-outs. It belongs to that
+    // retrieval: a `Refresh`, made while connected, keeps the requests' own time-outs.
+    virtual void SetContactBound(std::shared_ptr<ContactBound> /*bound*/) {}
     // Whether the bridge is kept current through an event stream after the first retrieval.
     virtual bool SupportsEventing() = 0;
     virtual void Refresh(ResultCallback resultCallback) = 0;

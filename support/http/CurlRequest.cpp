@@ -193,6 +193,9 @@ void CurlRequest::set_common_options(const HttpClientRequest& request) {
                      request.download_path.empty() ? &CurlRequest::on_data : &CurlRequest::on_file_data);
     curl_easy_setopt(_handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout));
     curl_easy_setopt(_handle, CURLOPT_TIMEOUT, static_cast<long>(request.timeout));
+    // "Slower than a byte a second for that long": a handle kept from an earlier transfer is set too.
+    curl_easy_setopt(_handle, CURLOPT_LOW_SPEED_LIMIT, request.idle_timeout > 0 ? 1L : 0L);
+    curl_easy_setopt(_handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(request.idle_timeout, 0)));
     curl_easy_setopt(_handle, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
     // A transfer that times out while its name lookup still runs ends at its time-out: without this
@@ -574,6 +577,8 @@ void CurlRequest::send_response(CURLcode code) {
                        curl_easy_strerror(code) + ")" + (_refused_reply.empty() ? "" : ": " + _refused_reply));
     _error.set_code(to_error_code(code, static_cast<int>(status), body_empty));
     _error.set_curl_code(static_cast<int>(code));
+    // libcurl's own words for its low-speed limit, the only one that says "too slow".
+    _error.set_idle_timeout(code == CURLE_OPERATION_TIMEDOUT && std::strstr(_error_buffer, "too slow") != nullptr);
     // The callback may free this request (a caller that drops its request from the callback), so
     // the flag it sets afterwards is shared rather than a member. It reads only the outcome, so
     // the handle is released after the hand-off, while the caller already hears of the result;

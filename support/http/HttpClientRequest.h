@@ -18,6 +18,9 @@ struct HttpClientRequest {
     int32_t proxy_port = 0;
     int32_t connect_timeout = 0;
     int32_t timeout = 0;
+    // Seconds the transfer may go without a byte (after its connection) before it fails as timed
+    // out; 0: no such limit. An answer whose bytes keep coming is cut only by `timeout`.
+    int32_t idle_timeout = 0;
     std::unordered_map<std::string, std::string> headers;
     std::string method;
     std::string body;

@@ -85,6 +85,7 @@ HttpClientRequest HttpRequest::make_client_request(const std::string& method, co
     record.proxy_port = proxy_port;
     record.connect_timeout = connect_timeout;
     record.timeout = request_timeout;
+    record.idle_timeout = idle_timeout;
     record.headers = headers;
     record.method = method;
     record.body = body;

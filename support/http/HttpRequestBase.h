@@ -43,6 +43,9 @@ public:
     virtual void set_receive_timeout(int seconds) { receive_timeout = seconds; }
     virtual int get_request_timeout() const { return request_timeout; }
     virtual void set_request_timeout(int seconds) { request_timeout = seconds; }
+    // See HttpClientRequest::idle_timeout.
+    virtual int get_idle_timeout() const { return idle_timeout; }
+    virtual void set_idle_timeout(int seconds) { idle_timeout = seconds; }
     virtual const std::string& get_proxy_address() const { return proxy_address; }
     virtual int get_proxy_port() const { return proxy_port; }
     virtual void set_proxy(const std::string& address, int port);
@@ -87,6 +90,7 @@ protected:
     int connect_timeout;
     int receive_timeout;
     int request_timeout;
+    int idle_timeout = 0;
     bool logging_enabled;
     std::string proxy_address;
     int proxy_port = 0;

@@ -79,6 +79,12 @@ int HttpRequestDelegator::get_request_timeout() const {
 void HttpRequestDelegator::set_request_timeout(int seconds) {
     _delegate->set_request_timeout(seconds);
 }
+int HttpRequestDelegator::get_idle_timeout() const {
+    return _delegate->get_idle_timeout();
+}
+void HttpRequestDelegator::set_idle_timeout(int seconds) {
+    _delegate->set_idle_timeout(seconds);
+}
 const std::string& HttpRequestDelegator::get_proxy_address() const {
     return _delegate->get_proxy_address();
 }

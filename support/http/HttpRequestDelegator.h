@@ -26,6 +26,8 @@ public:
     void set_receive_timeout(int seconds) override;
     int get_request_timeout() const override;
     void set_request_timeout(int seconds) override;
+    int get_idle_timeout() const override;
+    void set_idle_timeout(int seconds) override;
     const std::string& get_proxy_address() const override;
     int get_proxy_port() const override;
     void set_proxy(const std::string& address, int port) override;

@@ -28,11 +28,16 @@ public:
     void set_code(ErrorCode value) { code = value; }
     int get_curl_code() const { return curl_code; }
     void set_curl_code(int value) { curl_code = value; }
+    // A TIMEOUT that came from the request's idle time-out (no byte for that long), not from its
+    // connect or whole time-out.
+    bool is_idle_timeout() const { return idle_timeout; }
+    void set_idle_timeout(bool value) { idle_timeout = value; }
 
 private:
     std::string message;
     ErrorCode code = SUCCESS;
     int curl_code = 0;
+    bool idle_timeout = false;
 };
 
 }  // namespace support

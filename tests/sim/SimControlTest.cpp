@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "SimUnderTest.h"
 
 namespace simtest {
@@ -111,6 +113,27 @@ TEST_F(SimControl, AnEndlessBodyGoesOnAsLongAsTheClientReads) {
   EXPECT_EQ(endless.body.rfind("{\"name\":\"xxxx", 0), 0u) << endless.body.substr(0, 64);
   EXPECT_GT(endless.body.size(), 512u * 1024);
   EXPECT_EQ(sim.https("GET", "/api/nouser/config").status, 200);  // another path: no fault
+}
+
+TEST_F(SimControl, ATrickledAnswerIsTheNormalOneAtTheRateAsked) {
+  const auto normal = sim.https("GET", "/api/config/");
+  ASSERT_EQ(normal.status, 200);
+  ASSERT_GT(normal.body.size(), 200u);
+  // The body in about two seconds.
+  const std::string rate = std::to_string(normal.body.size() / 2);
+  ASSERT_EQ(sim.control("POST", "/control/faults",
+                        R"({"path":"/api/config/","action":"trickle","bytes_per_s":)" + rate + "}").status,
+            200);
+  const auto started = std::chrono::steady_clock::now();
+  const auto trickled = sim.https("GET", "/api/config/");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(trickled.status, 200);
+  EXPECT_EQ(trickled.body, normal.body);
+  EXPECT_GT(took, std::chrono::milliseconds(1500));
+  EXPECT_LT(took, std::chrono::seconds(6));
+  // A trickle without its rate, or a rate without a trickle, is refused.
+  EXPECT_EQ(sim.control("POST", "/control/faults", R"({"path":"/auth/v1","action":"trickle"})").status, 400);
+  EXPECT_EQ(sim.control("POST", "/control/faults", R"({"path":"/auth/v1","bytes_per_s":10})").status, 400);
 }
 
 TEST_F(SimControl, ResetRestoresTheFixture) {

@@ -4,6 +4,7 @@
 #include "common/netns/ForgedPortUnreachable.h"
 #include "common/netns/NetworkNamespace.h"
 #include "common/sim/UdpRelay.h"
+#include "qirstream/bridge/ContactBound.h"
 #include "qirstream/facade/QirStream.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -177,6 +179,32 @@ TEST_F(QirStreamSimTest, NextFacadeConnectsWithTheStoredKey) {
     EXPECT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();
     EXPECT_FALSE(Heard(FeedbackMessage::ID_PRESS_PUSH_LINK));
     EXPECT_EQ(facade->GetKnownBridges()->size(), 1u);
+}
+
+// A connect after a load is a contact made while disconnected, though the load reports the stored
+// bridge connected before anything was asked: a bridge that holds its configuration costs the
+// contact's bound, not the requests' own time-outs.
+TEST_F(QirStreamSimTest, AConnectAfterALoadIsBoundedAsAContactWhileDisconnected) {
+    facade->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
+    ASSERT_TRUE(facade->IsBridgeReady()) << facade->GetBridgeStatus();
+    facade->ShutDown(false);
+    facade.reset();
+    ASSERT_EQ(sim.control("POST", "/control/faults", R"({"path":"/api/config/","action":"hang"})").status, 200);
+    ASSERT_EQ(sim.control("DELETE", "/control/requests").status, 200);
+
+    MakeFacade();
+    facade->LoadBridge();
+    ASSERT_TRUE(Heard(FeedbackMessage::ID_BRIDGE_CONNECTED)) << "the load no longer reports the stored bridge";
+    const auto connect = std::chrono::steady_clock::now();
+    facade->ConnectToBridgeAsync();
+    const bool ended = Eventually([&] { return Heard(FeedbackMessage::ID_FINISH_RETRIEVING_FAILED); },
+                                  std::chrono::seconds(45));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - connect);
+    std::printf("the held read %s after %lld ms\n", ended ? "ended" : "still held", static_cast<long long>(took.count()));
+    EXPECT_NE(sim.control("GET", "/control/requests").body.find("/api/config/"), std::string::npos);
+    ASSERT_TRUE(ended);
+    EXPECT_LT(took, std::chrono::seconds(ContactBound::IdleTimeoutSteps[0] + 8));
+    ASSERT_EQ(sim.control("DELETE", "/control/faults").status, 200);
 }
 
 // The area requests with this action ("start" or "stop") that the simulator has received.

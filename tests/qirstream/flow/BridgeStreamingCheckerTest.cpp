@@ -391,11 +391,11 @@ TEST_F(BridgeStreamingCheckerTest, AHeldCheckOfADisconnectedBridgeEndsWithinTheC
     bridge->SetIsValidIp(false);
     const auto start = std::chrono::steady_clock::now();
     monitor.Start(bridge, 250);
-    const auto seen = messages.WaitFor(1, std::chrono::seconds(ContactBound::RequestTimeoutSeconds + 15));
+    const auto seen = messages.WaitFor(1, std::chrono::seconds(ContactBound::IdleTimeoutSteps[0] + 15));
     const auto took = std::chrono::steady_clock::now() - start;
     monitor.Stop();
     EXPECT_EQ(seen, (std::vector<Id>{FeedbackMessage::ID_BRIDGE_CONNECTED}));
-    EXPECT_LT(took, std::chrono::seconds(ContactBound::RequestTimeoutSeconds + 10));
+    EXPECT_LT(took, std::chrono::seconds(ContactBound::IdleTimeoutSteps[0] + 10));
     int checks = 0;
     for (const auto& request : sim.Requests())
         checks += request.target == "/auth/v1" ? 1 : 0;

@@ -30,6 +30,22 @@ public:
     }
 
     Ids Tail(Ids steps, const BridgePtr& before) { return Finished(std::move(steps), before); }
+
+    // Connects and waits until that procedure, the `finished`-th, is over.
+    void ConnectAndWait(size_t finished) {
+        flow->ConnectToBridge();
+        ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, finished));
+        Drain();
+    }
+
+    // The connection monitor reports the bridge of the last message lost.
+    void LoseTheBridge() {
+        const auto lost = ActiveBridgeOfLastMessage()->Clone();
+        lost->SetIsValidIp(false);
+        flow->OnBridgeMonitorEvent(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, ID_BRIDGE_DISCONNECTED, lost));
+        ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_DISCONNECTED, 1));
+        Drain();
+    }
 };
 
 const Ids kConnectToFull = {ID_USERPROCEDURE_STARTED, ID_START_LOADING, ID_FINISH_LOADING_BRIDGE_CONFIGURED,
@@ -312,9 +328,10 @@ TEST_F(ConnectionFlowRetrievalTest, ABusyBridgeIsActivatedAndKeepsItsBusyFlag) {
     EXPECT_TRUE(stored->IsBusy());
 }
 
-// A read made while the application has not been told the bridge is connected (a start's connect, a
-// connect after the bridge was reported lost) is bounded as a contact; one made while connected (the
-// read of a start of the stream) keeps the request time-outs.
+// A read made while no contact has reached the bridge since the load or the last loss (a start's
+// connect, a connect after a load that reported the stored bridge connected, a connect after the
+// bridge was reported lost) is bounded as a contact; one made while connected (the read of a start
+// of the stream) keeps the request time-outs.
 TEST_F(ConnectionFlowRetrievalTest, ReadsAreBoundedAsContactsOnlyWhileDisconnected) {
     const auto bounds = [&] {
         std::vector<std::pair<int, bool>> made;
@@ -326,26 +343,41 @@ TEST_F(ConnectionFlowRetrievalTest, ReadsAreBoundedAsContactsOnlyWhileDisconnect
     const std::vector<std::pair<int, bool>> boundedConnect = {{0, true}, {1, true}};
     auto stored = MakeReadyBridge(S(), "B1", "192.168.1.2");
     Store({stored});
-    flow->ConnectToBridge();
+    flow->LoadBridge();
     ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
     Drain();
-    ASSERT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1);
-    EXPECT_EQ(bounds(), boundedConnect) << "the start's connect";
+    ASSERT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1) << "the load tells the stored bridge connected";
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(2));
+    EXPECT_EQ(bounds(), boundedConnect) << "the start's connect after the load";
 
     flow->Activate(nullptr);
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 2));
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 3));
     Drain();
     EXPECT_EQ(bounds(), (std::vector<std::pair<int, bool>>{{1, false}})) << "a start of the stream while connected";
 
-    const auto lost = ActiveBridgeOfLastMessage()->Clone();
-    lost->SetIsValidIp(false);
-    flow->OnBridgeMonitorEvent(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, ID_BRIDGE_DISCONNECTED, lost));
-    ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_DISCONNECTED, 1));
-    Drain();
-    flow->ConnectToBridge();
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 3));
-    Drain();
+    ASSERT_NO_FATAL_FAILURE(LoseTheBridge());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(4));
     EXPECT_EQ(bounds(), boundedConnect) << "a connect after the bridge was lost";
+}
+
+// A contact that the bound cuts gives the next contact a longer bound; a read that reaches the bridge
+// starts it again, so the contact after the next loss has the first bound.
+TEST_F(ConnectionFlowRetrievalTest, TheContactBoundGrowsWithACutAndStartsAgainOnceAReadReachesTheBridge) {
+    const auto idleSeconds = [&] {
+        std::vector<std::pair<int, int>> made;
+        for (const auto& call : world->Locked([&] { return world->retrieverCalls; }))
+            made.emplace_back(call.type, call.boundIdleSeconds);
+        return made;
+    };
+    Store({MakeReadyBridge(S(), "B1", "192.168.1.2")});
+    world->Locked([&] { world->fullReadsCut = 1; });
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(1));
+    ASSERT_EQ(recorder.Count(ID_FINISH_RETRIEVING_FAILED), 1);
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(2));
+    ASSERT_EQ(recorder.Count(ID_FINISH_RETRIEVING_READY_TO_START), 1);
+    ASSERT_NO_FATAL_FAILURE(LoseTheBridge());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWait(3));
+    EXPECT_EQ(idleSeconds(), (std::vector<std::pair<int, int>>{{0, 15}, {1, 15}, {0, 45}, {1, 45}, {0, 15}, {1, 15}}));
 }
 
 TEST_F(ConnectionFlowRetrievalTest, AlreadyStreamingIsNotReportedCompletedAgain) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qirstream/flow/BridgeStreamingChecker.h"
+#include "qirstream/bridge/ContactBound.h"
 #include "qirstream/bridge/IBridgeAuthenticator.h"
 #include "qirstream/bridge/IBridgeSearcher.h"
 #include "qirstream/bridge/IBridgeStorageAccessor.h"
@@ -159,6 +160,7 @@ public:
         bool vornV2;
         BridgePtr bridge;
         bool contactBound;  // its requests bounded as a contact while disconnected
+        int boundIdleSeconds;  // the time without a byte the bound gave it (-1: not bounded)
     };
 
     std::shared_ptr<BridgeSettings> settings = std::make_shared<BridgeSettings>();
@@ -193,6 +195,8 @@ public:
     };
     FullRule fullRule = [](BridgePtr&) { return OPERATION_SUCCESS; };
     bool fullAccepts = true;
+    // Full reads still to be cut by their contact's bound (those made without a bound run the rule).
+    int fullReadsCut = 0;
     IConfigRetriever::ResultCallback heldSmall;
     IConfigRetriever::ResultCallback heldFull;
     BridgePtr heldFullBridge;
@@ -340,8 +344,12 @@ public:
         OperationResult result;
         {
             std::lock_guard<std::mutex> lock(world->mutex);
-            world->retrieverCalls.push_back({type, vornV2, bridge, contactBound.load()});
-            if (type == 0) {
+            const std::shared_ptr<ContactBound> runBound = std::exchange(bound, nullptr);
+            world->retrieverCalls.push_back(
+                {type, vornV2, bridge, runBound != nullptr, runBound ? runBound->IdleTimeoutSeconds() : -1});
+            if (CutByItsBound(runBound)) {
+                result = OPERATION_FAILED;
+            } else if (type == 0) {
                 result = world->smallRule(bridge);
                 if (result == HOLD) {
                     world->heldSmall = std::move(resultCallback);
@@ -364,12 +372,29 @@ public:
         return true;
     }
 
+    // A full read the world has cut ends as a cut of its bound; any other bounded read is answered
+    // through it. Under the world's lock.
+    bool CutByItsBound(const std::shared_ptr<ContactBound>& runBound) {
+        if (!runBound) {
+            return false;
+        }
+        const bool cut = type == 1 && world->fullReadsCut > 0;
+        support::HttpRequestError outcome("", cut ? support::HttpRequestError::TIMEOUT : support::HttpRequestError::SUCCESS);
+        outcome.set_idle_timeout(cut);
+        world->fullReadsCut -= cut ? 1 : 0;
+        runBound->TakeOutcome(outcome);
+        return cut;
+    }
+
     void OnFeedbackMessage(const FeedbackMessage& message) override {
         std::lock_guard<std::mutex> lock(world->mutex);
         world->retrieverSaw.push_back(message.GetId());
     }
     bool SupportsEventing() override { return type == 1 && vornV2; }
-    void SetContactBound(bool bounded) override { contactBound.store(bounded); }
+    void SetContactBound(std::shared_ptr<ContactBound> next) override {
+        std::lock_guard<std::mutex> lock(world->mutex);
+        bound = std::move(next);
+    }
     void Refresh(ResultCallback resultCallback) override {
         std::lock_guard<std::mutex> lock(world->mutex);
         ++world->refreshes;
@@ -380,7 +405,7 @@ private:
     std::shared_ptr<FlowWorld> world;
     int type;
     bool vornV2;
-    std::atomic<bool> contactBound{false};
+    std::shared_ptr<ContactBound> bound;  // under the world's lock
 };
 
 class FakeFactory : public IConnectionFlowFactory {

@@ -1,5 +1,7 @@
 #include "qirstream/retrieval/BridgeConfigRetriever.h"
 
+#include "qirstream/bridge/ContactBound.h"
+
 #include "common/log/LogSinkCapture.h"
 #include "common/wait/Eventually.h"
 #include "ResultWaiter.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <thread>
 
@@ -365,6 +368,62 @@ TEST_F(BridgeConfigRetrieverTest, RefreshNeedsAWatchedBridge)
     ASSERT_EQ(refreshed.Calls(), 1);
     EXPECT_EQ(refreshed.Result(), OPERATION_SUCCESS);
     EXPECT_EQ(client->Requests(), FullRunRequests());
+}
+
+// The different time-outs the reads of a run went out with (the event stream's aside), in order.
+std::vector<ScriptedBridgeHttpClient::TimeOuts> ReadTimeOuts(const ScriptedBridgeHttpClient& client)
+{
+    std::vector<ScriptedBridgeHttpClient::TimeOuts> seen;
+    const auto requests = client.Requests();
+    const auto timeOuts = client.RequestTimeOuts();
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        if (requests[index] != "GET /eventstream/vorn/v2" &&
+            std::find(seen.begin(), seen.end(), timeOuts[index]) == seen.end()) {
+            seen.push_back(timeOuts[index]);
+        }
+    }
+    return seen;
+}
+
+// The run a contact's bound was given for has every read bounded by it, and a read the bound cuts
+// gives the next contact a longer one; a refresh (asked for while connected, when the event stream
+// fails) has the requests' own time-outs, and so has a run given no bound.
+TEST_F(BridgeConfigRetrieverTest, TheContactBoundBelongsToTheRunItWasGivenFor)
+{
+    using TimeOuts = ScriptedBridgeHttpClient::TimeOuts;
+    const std::vector<TimeOuts> own = {{10, 0, 300}};
+    auto bound = std::make_shared<ContactBound>();
+    const Answer scenes = client->answers["/vorn/v2/resource/scene"];
+    Answer cut(HttpRequestError::TIMEOUT, 0, "");
+    cut.idleCut = true;
+    client->answers["/vorn/v2/resource/scene"] = cut;
+    retriever->SetContactBound(bound);
+    ASSERT_TRUE(retriever->Execute(bridge, waiter.Callback(), nullptr));
+    ASSERT_TRUE(waiter.WaitFor(1));
+    ASSERT_EQ(waiter.Result(), OPERATION_FAILED);
+    EXPECT_EQ(ReadTimeOuts(*client), (std::vector<TimeOuts>{{10, 15, 300}})) << "the first contact";
+
+    client->answers["/vorn/v2/resource/scene"] = scenes;
+    client->ClearRequests();
+    retriever->SetContactBound(bound);
+    ResultWaiter second;
+    ASSERT_TRUE(retriever->Execute(bridge, second.Callback(), nullptr));
+    ASSERT_TRUE(second.WaitFor(1));
+    ASSERT_EQ(second.Result(), OPERATION_SUCCESS);
+    EXPECT_EQ(ReadTimeOuts(*client), (std::vector<TimeOuts>{{10, 45, 300}})) << "the contact after a cut";
+
+    client->ClearRequests();
+    ResultWaiter refreshed;
+    RefreshOnceIdle(refreshed);
+    ASSERT_EQ(refreshed.Calls(), 1);
+    EXPECT_EQ(ReadTimeOuts(*client), own) << "a refresh while connected";
+
+    client->ClearRequests();
+    retriever->OnFeedbackMessage(Disconnected(bridge));
+    ResultWaiter unbounded;
+    ASSERT_TRUE(retriever->Execute(bridge, unbounded.Callback(), nullptr));
+    ASSERT_TRUE(unbounded.WaitFor(1));
+    EXPECT_EQ(ReadTimeOuts(*client), own) << "a run given no bound";
 }
 
 TEST_F(BridgeConfigRetrieverTest, MalformedResourcesAreSkipped)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qirstream/bridge/HttpRequestInfo.h"
 #include "qirstream/bridge/IBridgeHttpClient.h"
 #include "support/http/HttpResponse.h"
 
@@ -35,6 +36,16 @@ public:
         // Event streams: how many reports the stream sends, and whether the bridge then ends it.
         int reports = 1;
         bool closes = false;
+        // A TIMEOUT that the request's time without a byte ended.
+        bool idleCut = false;
+    };
+
+    // The time-outs a request went out with, once its preparation ran.
+    struct TimeOuts {
+        int connect;
+        int idle;
+        int whole;
+        bool operator==(const TimeOuts&) const = default;
     };
 
     std::shared_ptr<HttpRequestInfo> ExecuteHttpRequest(std::shared_ptr<Bridge>, const std::string&, const std::string&,
@@ -44,14 +55,20 @@ public:
     }
 
     int ExecuteHttpRequestAsync(std::shared_ptr<Bridge>, const std::string& method, const std::string& url,
-        const std::string&, ResponseCallback callback, bool eventStream, PrepareCallback) override
+        const std::string&, ResponseCallback callback, bool eventStream, PrepareCallback prepare) override
     {
         const std::string path = PathOf(url);
+        auto prepared = std::make_shared<HttpRequestInfo>(method, url, "");
+        if (prepare) {
+            prepare(prepared);
+        }
         Answer answer;
         int id = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back(method + " " + path);
+            timeOuts.push_back(
+                {prepared->GetConnectTimeout(), prepared->GetIdleTimeout(), prepared->GetRequestTimeout()});
             auto found = answers.find(path);
             answer = found == answers.end() ? Answer{support::HttpRequestError::SUCCESS, 404, "{}"} : found->second;
             if (answer.refuse) {
@@ -65,7 +82,9 @@ public:
             response.set_header(name.c_str(), value.c_str());
         }
         if (!eventStream) {
-            callback(support::HttpRequestError("", answer.code), response);
+            support::HttpRequestError error("", answer.code);
+            error.set_idle_timeout(answer.idleCut);
+            callback(error, response);
             return id;
         }
         // Like the HTTP layer: running-stream reports carry their own message, the final one another.
@@ -107,10 +126,18 @@ public:
         return cancelled;
     }
 
+    // Of each request in `Requests()`.
+    std::vector<TimeOuts> RequestTimeOuts() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return timeOuts;
+    }
+
     void ClearRequests()
     {
         std::lock_guard<std::mutex> lock(mutex);
         requests.clear();
+        timeOuts.clear();
     }
 
     // Set up before requests are made.
@@ -126,6 +153,7 @@ private:
 
     mutable std::mutex mutex;
     std::vector<std::string> requests;
+    std::vector<TimeOuts> timeOuts;
     std::vector<int> cancelled;
     std::condition_variable cancelledChanged;
     int nextId = 0;

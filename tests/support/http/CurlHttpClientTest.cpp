@@ -278,6 +278,52 @@ INSTANTIATE_TEST_SUITE_P(
                                     HttpClientRequest::default_max_body_size, false, true}),
     [](const ::testing::TestParamInfo<BodyLimitCase>& info) { return std::string(info.param.name); });
 
+struct IdleCase {
+    const char* name;
+    const char* path;
+    int idle_timeout;
+    int timeout;
+    HttpRequestError::ErrorCode code;
+    bool idle_cut;
+};
+
+// The time allowed without a byte cuts an answer that does not come, long before the whole time-out,
+// and never one whose bytes keep coming, however long it takes; the whole time-out still bounds that.
+TEST_F(CurlHttpClientTest, TheTimeWithoutAByteCutsOnlyASilentAnswer) {
+    // A hundred bytes every half second: five seconds for the whole body.
+    peer.set_event_writes(std::vector<HttpTestPeer::EventWrite>(
+        10, {std::string(100, 'x'), std::chrono::milliseconds(500)}));
+    const IdleCase cases[] = {
+        {"held answer", "/slow/8000", 2, 20, HttpRequestError::TIMEOUT, true},
+        {"trickled answer", "/events", 2, 20, HttpRequestError::SUCCESS, false},
+        {"trickled past the whole time-out", "/events", 2, 3, HttpRequestError::TIMEOUT, false},
+        {"silence without an idle limit", "/slow/3000", 0, 20, HttpRequestError::SUCCESS, false},
+    };
+    for (const IdleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Deliveries one;
+        HttpClientRequest record = record_for(peer.url(c.path));
+        record.idle_timeout = c.idle_timeout;
+        record.timeout = c.timeout;
+        const auto started = std::chrono::steady_clock::now();
+        void* handle = client.execute(record, one.callback());
+        ASSERT_TRUE(one.wait_finals(1));
+        const auto took = std::chrono::steady_clock::now() - started;
+        client.cancel(handle);
+        const auto delivery = one.final_delivery();
+        std::printf("%s: %s after %lld ms\n", c.name, delivery.error.get_message().c_str(),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        EXPECT_EQ(delivery.error.get_code(), c.code) << delivery.error.get_message();
+        EXPECT_EQ(delivery.error.is_idle_timeout(), c.idle_cut);
+        if (c.idle_cut) {
+            EXPECT_LT(took, std::chrono::seconds(6));
+        }
+        if (c.code == HttpRequestError::SUCCESS && c.path == std::string("/events")) {
+            EXPECT_EQ(delivery.body.size(), 1000u);
+        }
+    }
+}
+
 TEST_F(CurlHttpClientTest, CancelOfARunningTransferDeliversCanceledOnceBeforeItReturns) {
     void* handle = client.execute(record_for(peer.url("/slow/10000")), deliveries.callback());
     ASSERT_TRUE(peer.wait_for_hits("/slow/10000", 1, std::chrono::seconds(10)));

@@ -16,7 +16,7 @@ struct Member {
     Kind kind;
 };
 
-constexpr std::array<Member, 10> kMembers{{{"method", Kind::Text},
+constexpr std::array<Member, 11> kMembers{{{"method", Kind::Text},
                                            {"path", Kind::Text},
                                            {"delay_ms", Kind::Integer},
                                            {"status", Kind::Integer},
@@ -25,7 +25,8 @@ constexpr std::array<Member, 10> kMembers{{{"method", Kind::Text},
                                            {"headers", Kind::Object},
                                            {"action", Kind::Text},
                                            {"first_bytes_ms", Kind::Integer},
-                                           {"count", Kind::Integer}}};
+                                           {"count", Kind::Integer},
+                                           {"bytes_per_s", Kind::Integer}}};
 
 bool HasKind(const rapidjson::Value& value, Kind kind) {
     switch (kind) {
@@ -89,11 +90,14 @@ std::optional<FaultInjector::Rule> FaultInjector::parse(const std::string& json,
     rule.action = JsonText::string(d, "action");
     rule.firstBytesMs = JsonText::integer(d, "first_bytes_ms", 0);
     rule.remaining = JsonText::integer(d, "count", -1);
+    rule.bytesPerSecond = JsonText::integer(d, "bytes_per_s", 0);
     if (rule.path.empty() || rule.path[0] != '/') {
         error = "\"path\" must start with /";
     } else if (!rule.action.empty() && rule.action != "empty" && rule.action != "reset" && rule.action != "hang" &&
-               rule.action != "endless") {
-        error = "\"action\" must be empty, reset, hang or endless";
+               rule.action != "endless" && rule.action != "trickle") {
+        error = "\"action\" must be empty, reset, hang, endless or trickle";
+    } else if ((rule.action == "trickle") != (rule.bytesPerSecond > 0)) {
+        error = "\"bytes_per_s\" must be positive with trickle and is only for trickle";
     } else if (rule.status != 0 && (rule.status < 100 || rule.status > 599)) {
         error = "\"status\" must be 100..599";
     } else if (rule.delayMs < 0 || rule.remaining == 0) {
@@ -151,6 +155,8 @@ std::string FaultInjector::toJson() const {
         w.String(r.action.c_str());
         w.Key("first_bytes_ms");
         w.Int(r.firstBytesMs);
+        w.Key("bytes_per_s");
+        w.Int(r.bytesPerSecond);
         w.Key("count");
         w.Int(r.remaining);
         w.EndObject();

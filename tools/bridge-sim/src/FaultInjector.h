@@ -19,9 +19,11 @@ public:
         std::optional<std::string> body;
         std::string contentType = "application/json";
         std::vector<std::pair<std::string, std::string>> headers;
-        std::string action;    // "", "empty", "reset", "hang" or "endless" (a body that never ends)
-        int firstBytesMs = 0;  // event stream: first bytes after this delay; -1: never
-        int remaining = -1;    // times the rule applies; -1: until removed
+        std::string action;      // "", "empty", "reset", "hang", "endless" (a body that never ends) or
+                                 // "trickle" (the normal answer, its body at `bytesPerSecond`)
+        int bytesPerSecond = 0;  // trickle: the body's rate
+        int firstBytesMs = 0;    // event stream: first bytes after this delay; -1: never
+        int remaining = -1;      // times the rule applies; -1: until removed
     };
 
     // Parses a rule from JSON; an error text on failure.

@@ -2,6 +2,9 @@
 
 #include "SocketActions.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace bridgesim {
 
 namespace {
@@ -154,6 +157,25 @@ void HttpsFrontend::sendEndlessBody(httplib::Response& response) {
     });
 }
 
+// The reply with its body written at `bytesPerSecond`, a tenth of a second's share at a time (a slow
+// link): the client sees bytes flow all along.
+void HttpsFrontend::sendTrickled(httplib::Response& response, const HttpReply& reply, int bytesPerSecond) {
+    const size_t share = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond) / 10);
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers)
+        response.set_header(name, value);
+    response.set_chunked_content_provider(
+        reply.contentType, [this, body = reply.body, share](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body.size()) {
+                sink.done();
+                return true;
+            }
+            if (offset > 0 && stop_.waitFor(std::chrono::milliseconds(100)))
+                return false;
+            return sink.write(body.data() + offset, std::min(share, body.size() - offset));
+        });
+}
+
 void HttpsFrontend::route(const httplib::Request& request, httplib::Response& response) {
     logRequest(request);
     const HttpRequestView view = viewOf(request);
@@ -165,10 +187,15 @@ void HttpsFrontend::route(const httplib::Request& request, httplib::Response& re
         events_.handle(request, response, fault ? fault->firstBytesMs : 0);
         return;
     }
+    const auto answer = [&](const HttpReply& reply) {
+        if (fault && fault->action == "trickle")
+            return sendTrickled(response, reply, fault->bytesPerSecond);
+        send(response, reply);
+    };
     if (auto reply = v2_.handle(view))
-        return send(response, *reply);
+        return answer(*reply);
     if (auto reply = v1_.handle(view))
-        return send(response, *reply);
+        return answer(*reply);
     response.status = 404;
     response.set_content("<html><body>404 Not Found</body></html>", "text/html");
 }

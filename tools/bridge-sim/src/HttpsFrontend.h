@@ -37,6 +37,7 @@ private:
     void route(const httplib::Request& request, httplib::Response& response);
     bool applyFault(const FaultInjector::Rule& rule, const httplib::Request& request, httplib::Response& response);
     void sendEndlessBody(httplib::Response& response);
+    void sendTrickled(httplib::Response& response, const HttpReply& reply, int bytesPerSecond);
     void logRequest(const httplib::Request& request);
 
     BridgeState& mState;
