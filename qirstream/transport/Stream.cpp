@@ -249,6 +249,22 @@ void Stream::StopGivenUpStartAgain()
     }
 }
 
+void Stream::StopStartsCarriedOutAfterGivingUp(const std::shared_ptr<Bridge>& bridge)
+{
+    const auto claim = GetAreaClaim();
+    const auto givenUp = claim && bridge ? claim->StartsGivenUpUnbounded() : std::vector<std::string>{};
+    if (givenUp.empty()) {
+        return;
+    }
+    std::vector<std::string> carriedOut;
+    for (const auto& groupId : AreasLeftClaimed(*bridge)) {
+        if (std::find(givenUp.begin(), givenUp.end(), groupId) != givenUp.end()) {
+            carriedOut.push_back(groupId);
+        }
+    }
+    StopGroups(bridge, carriedOut);
+}
+
 std::vector<std::string> Stream::StopGroups(const std::shared_ptr<Bridge>& bridge,
                                             const std::vector<std::string>& groupIds)
 {

@@ -85,6 +85,7 @@ public:
     void ReleaseAreasLeftClaimed(const std::shared_ptr<Bridge>& read, const std::vector<std::string>& groupIds) override;
     void ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& bridge) override;
     void StopGivenUpStartAgain() override;
+    void StopStartsCarriedOutAfterGivingUp(const std::shared_ptr<Bridge>& bridge) override;
 
     virtual void RenderLoop();
 
