@@ -112,6 +112,8 @@ private:
     void StopStarter(const std::shared_ptr<Bridge>& bridge);
     // The ids of the areas whose stop, sent with this record, did not go through.
     std::vector<std::string> StopGroups(const std::shared_ptr<Bridge>& bridge, const std::vector<std::string>& groupIds);
+    // Stops those of the areas `among` that the record shows left claimed.
+    void StopThoseLeftClaimed(const std::shared_ptr<Bridge>& bridge, const std::vector<std::string>& among);
     // Under the stream lock: notes a refused frame; true when the connection is lost by it.
     bool NoteRefusedSend();
 
