@@ -181,7 +181,8 @@ bool StreamStarter::RequestStart(std::chrono::steady_clock::time_point giveUp)
         if (ok || !request || !request->IsFinished() || request->GetSuccess()) {
             return ok;
         }
-        const bool heldToItsBound = Clock::now() - sent >= std::chrono::seconds(seconds) - std::chrono::milliseconds(500);
+        const bool heldToItsBound =
+            Clock::now() - sent >= std::chrono::seconds(seconds) - std::chrono::milliseconds(500);
         if (!heldToItsBound || IsQuitting() || Clock::now() >= giveUp) {
             GiveUpStart();
             return false;

@@ -52,8 +52,7 @@ bool WindowSays(const walk::ItemTree& tree, const std::string& text) {
     });
 }
 
-class HeldStartProgramTest : public ResumedSessionRig<ProgramRigTest>,
-                             public ::testing::WithParamInterface<HeldStart> {
+class HeldStartProgramTest : public ResumedSessionRig<ProgramRigTest>, public ::testing::WithParamInterface<HeldStart> {
 protected:
     HeldStartProgramTest() : probe(*this) {}
 
@@ -169,13 +168,11 @@ TEST_P(HeldStartProgramTest, SyncingOnlyWithFramesWithinTheBoundAndTheAreaStream
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, HeldStartProgramTest,
-    ::testing::Values(HeldStart{"EveryRequestHeldTenSeconds", StartFault::EveryRequestHeld, 10s, Outcome::Streams},
-                      HeldStart{"EveryRequestHeldThirtySeconds", StartFault::EveryRequestHeld, 30s,
-                                Outcome::EitherEnd},
-                      HeldStart{"StartAnsweredEighteenSecondsLate", StartFault::StartAnsweredLate, 18s,
-                                Outcome::Streams},
-                      HeldStart{"StartCarriedOutAfterItWasGivenUp", StartFault::StartAnsweredLate, 40s,
-                                Outcome::GivenUp}),
+    ::testing::Values(
+        HeldStart{"EveryRequestHeldTenSeconds", StartFault::EveryRequestHeld, 10s, Outcome::Streams},
+        HeldStart{"EveryRequestHeldThirtySeconds", StartFault::EveryRequestHeld, 30s, Outcome::EitherEnd},
+        HeldStart{"StartAnsweredEighteenSecondsLate", StartFault::StartAnsweredLate, 18s, Outcome::Streams},
+        HeldStart{"StartCarriedOutAfterItWasGivenUp", StartFault::StartAnsweredLate, 40s, Outcome::GivenUp}),
     [](const ::testing::TestParamInfo<HeldStart>& info) { return info.param.name; });
 
 }  // namespace
