@@ -9,7 +9,8 @@
 namespace qirstream {
 
 std::shared_ptr<HttpRequestInfo> AreaClaim::Send(IBridgeHttpClient& client, const std::shared_ptr<Bridge>& bridge,
-                                                 const std::string& url, const std::string& body, bool start)
+                                                 const std::string& url, const std::string& body, bool start,
+                                                 int timeoutSeconds)
 {
     std::optional<Clock::time_point> giveUp;
     {
@@ -22,10 +23,13 @@ std::shared_ptr<HttpRequestInfo> AreaClaim::Send(IBridgeHttpClient& client, cons
     std::shared_ptr<HttpRequestInfo> record;
     const auto self = shared_from_this();
     const int id = client.ExecuteHttpRequestAsync(
-        bridge, "PUT", url, body, {}, false, [&record, &giveUp, self](const std::shared_ptr<HttpRequestInfo>& request) {
+        bridge, "PUT", url, body, {}, false,
+        [&record, &giveUp, self, timeoutSeconds](const std::shared_ptr<HttpRequestInfo>& request) {
+            if (timeoutSeconds > 0) {
+                Limit(*request, timeoutSeconds);
+            }
             if (giveUp) {
-                request->SetConnectTimeout(BoundSeconds);
-                request->SetRequestTimeout(BoundSeconds);
+                Limit(*request, BoundSeconds);
             }
             request->SetCallback([self] { self->Wake(); });
             record = request;
@@ -50,6 +54,12 @@ std::shared_ptr<HttpRequestInfo> AreaClaim::Send(IBridgeHttpClient& client, cons
     return record;
 }
 
+void AreaClaim::Limit(HttpRequestInfo& request, int seconds)
+{
+    request.SetConnectTimeout(std::min(request.GetConnectTimeout(), seconds));
+    request.SetRequestTimeout(std::min(request.GetRequestTimeout(), seconds));
+}
+
 bool AreaClaim::Bound()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -67,6 +77,7 @@ void AreaClaim::Lift()
     deadline.reset();
     refusedStop.reset();
     givenUpStart.reset();
+    givenUpUnbounded.clear();
 }
 
 bool AreaClaim::IsBounded() const
@@ -145,6 +156,20 @@ std::shared_ptr<Bridge> AreaClaim::AwaitBoundEndAfterGivenUpStart()
     // This stop is sent again on purpose: a refusal of the one before must not hold it back.
     refusedStop.reset();
     return std::exchange(givenUpStart, nullptr);
+}
+
+void AreaClaim::NoteStartGivenUpUnbounded(const std::string& groupId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::find(givenUpUnbounded.begin(), givenUpUnbounded.end(), groupId) == givenUpUnbounded.end()) {
+        givenUpUnbounded.push_back(groupId);
+    }
+}
+
+std::vector<std::string> AreaClaim::StartsGivenUpUnbounded() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return givenUpUnbounded;
 }
 
 void AreaClaim::NoteStopRefused(const std::string& groupId)

@@ -35,9 +35,14 @@ public:
     static constexpr int LastStopSeconds = 2;
 
     // Sends the start or stop body to the URL and waits until it has finished or was given up;
-    // null when it was not sent (the bound's deadline has passed, or a start while bounded).
+    // null when it was not sent (the bound's deadline has passed, or a start while bounded). A
+    // `timeoutSeconds` above 0 bounds the request further.
     std::shared_ptr<HttpRequestInfo> Send(IBridgeHttpClient& client, const std::shared_ptr<Bridge>& bridge,
-                                          const std::string& url, const std::string& body, bool start);
+                                          const std::string& url, const std::string& body, bool start,
+                                          int timeoutSeconds = 0);
+
+    // Bounds a request to `seconds` in all (its connect too), unless it is bounded closer already.
+    static void Limit(HttpRequestInfo& request, int seconds);
 
     // Bounds the area's requests from now on (a deadline set before is kept); true when this call
     // set the deadline.
@@ -70,6 +75,10 @@ public:
     // sent from now on `LastStopSeconds` more, and hands out that start's record once. Null (at
     // once) otherwise.
     std::shared_ptr<Bridge> AwaitBoundEndAfterGivenUpStart();
+    // A start of this area given up while no quit bounded it: the bridge may still carry it out,
+    // and its stop is then sent again. Kept until the next start asked for (`Lift`).
+    void NoteStartGivenUpUnbounded(const std::string& groupId);
+    std::vector<std::string> StartsGivenUpUnbounded() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -83,6 +92,7 @@ private:
     std::optional<Clock::time_point> deadline;
     std::vector<std::string> leftClaimed;
     std::shared_ptr<Bridge> givenUpStart;
+    std::vector<std::string> givenUpUnbounded;
     // Under the bound only.
     std::optional<std::string> refusedStop;
 };

@@ -69,13 +69,14 @@ bool StreamStarter::Start(std::int32_t activationOverride)
     if (bridge->IsVornV2() && !PrepareVornV2Start(activationOverride)) {
         return false;
     }
-    bool ok = RequestStart();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(StartBoundSeconds);
+    bool ok = RequestStart(giveUp);
     if (!ok && bridge->IsBusy() && activationOverride != 0) {
         if (activationOverride == 2) {
             StopFirstGroupStreamedByOthers(true);
         }
         SetStreamingState(false);
-        ok = RequestStart();
+        ok = RequestStart(giveUp);
     }
     const std::string selected = bridge->GetSelectedGroup();
     if (ok) {
@@ -164,23 +165,55 @@ bool StreamStarter::StopFirstGroupStreamedByOthers(bool clearOnSuccess)
     return true;
 }
 
+// A request held unanswered to its own bound is sent again while the start's bound lasts; one
+// refused at once (no bridge at the address) is not. A held request says nothing of the address
+// yet: only the start given up marks it not valid.
+bool StreamStarter::RequestStart(std::chrono::steady_clock::time_point giveUp)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool validIp = bridge->IsValidIp();
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::seconds>(giveUp - Clock::now()).count();
+        const int seconds = static_cast<int>(std::clamp<long long>(left, 1, StartAttemptSeconds));
+        const auto sent = Clock::now();
+        const auto request = SendRequest(bridge->GetSelectedGroupUrl(), true, seconds);
+        const bool ok = HandleResponse(request.get());
+        if (ok || !request || !request->IsFinished() || request->GetSuccess()) {
+            return ok;
+        }
+        const bool heldToItsBound =
+            Clock::now() - sent >= std::chrono::seconds(seconds) - std::chrono::milliseconds(500);
+        if (!heldToItsBound || IsQuitting() || Clock::now() >= giveUp) {
+            GiveUpStart();
+            return false;
+        }
+        bridge->SetIsValidIp(validIp);
+    }
+}
+
 // A start that got no answer may have started the area at the bridge all the same: the stop follows.
 // Given up at a quit's bound, the bridge may still carry it out within the bound: the claim keeps it
-// for the stop that the quit sends again when the bound ends.
-bool StreamStarter::RequestStart()
+// for the stop that the quit sends again when the bound ends. Given up at the start's own bound, the
+// bridge may carry it out later still: the claim keeps the area for the stop sent again then.
+void StreamStarter::GiveUpStart()
 {
-    const auto request = SendRequest(bridge->GetSelectedGroupUrl(), true);
-    const bool ok = HandleResponse(request.get());
-    if (!ok && request && request->IsFinished() && !request->GetSuccess()) {
-        if (claim && claim->IsBounded()) {
-            claim->NoteStartGivenUp(*bridge);
-        }
+    if (claim && claim->IsBounded()) {
+        claim->NoteStartGivenUp(*bridge);
         Stop();
+        return;
     }
-    return ok;
+    StopSelected(GivenUpStopSeconds);
+    if (claim) {
+        claim->NoteStartGivenUpUnbounded(bridge->GetSelectedGroup());
+    }
 }
 
 void StreamStarter::Stop()
+{
+    StopSelected(0);
+}
+
+void StreamStarter::StopSelected(int timeoutSeconds)
 {
     const std::string selected = bridge->GetSelectedGroup();
     if (StopRefusedAlready(selected)) {
@@ -188,7 +221,7 @@ void StreamStarter::Stop()
     }
     const bool sentAtTheQuit = IsQuitting();
     const auto sent = std::chrono::steady_clock::now();
-    const auto request = SendRequest(bridge->GetSelectedGroupUrl(), false);
+    const auto request = SendRequest(bridge->GetSelectedGroupUrl(), false, timeoutSeconds);
     if (!HandleResponse(request.get())) {
         ReportNotReleased(request.get(), std::chrono::steady_clock::now() - sent);
         NoteIfRefused(request.get(), selected, sentAtTheQuit);
@@ -280,13 +313,19 @@ bool StreamStarter::SetStreamingState(bool start)
     return HandleResponse(SendRequest(bridge->GetSelectedGroupUrl(), start).get());
 }
 
-std::shared_ptr<HttpRequestInfo> StreamStarter::SendRequest(const std::string& url, bool start)
+std::shared_ptr<HttpRequestInfo> StreamStarter::SendRequest(const std::string& url, bool start, int timeoutSeconds)
 {
     const std::string body = StartStopBody(bridge->IsVornV2(), start);
     if (claim) {
-        return claim->Send(*httpClient, bridge, url, body, start);
+        return claim->Send(*httpClient, bridge, url, body, start, timeoutSeconds);
     }
-    return httpClient->ExecuteHttpRequest(bridge, "PUT", url, body, false, {});
+    IBridgeHttpClient::PrepareCallback prepare;
+    if (timeoutSeconds > 0) {
+        prepare = [timeoutSeconds](const std::shared_ptr<HttpRequestInfo>& request) {
+            AreaClaim::Limit(*request, timeoutSeconds);
+        };
+    }
+    return httpClient->ExecuteHttpRequest(bridge, "PUT", url, body, false, prepare);
 }
 
 bool StreamStarter::HandleResponse(const HttpRequestInfo* request)

@@ -19,6 +19,15 @@ class HttpRequestInfo;
 // of a start given up at the bound.
 class StreamStarter : public IStreamStarter {
 public:
+    // A start that the bridge has not carried out this long after it was first sent is given up
+    // as a refused one is. Within that time a start request the bridge holds unanswered for
+    // `StartAttemptSeconds` is sent once more: a bridge that holds requests (booting, a half-open
+    // connection) may answer a new one at once, and an honest slow one answers within the first.
+    static constexpr int StartBoundSeconds = 30;
+    static constexpr int StartAttemptSeconds = 20;
+    // The stop that follows a given-up start: the start's caller waits for it.
+    static constexpr int GivenUpStopSeconds = 5;
+
     StreamStarter(std::shared_ptr<Bridge> bridge, std::shared_ptr<IBridgeHttpClient> httpClient,
                   std::shared_ptr<AreaClaim> claim = nullptr);
 
@@ -35,9 +44,14 @@ private:
     bool IsSelectedGroupActive() const;
     bool StopFirstGroupStreamedByOthers(bool clearOnSuccess);
     bool SetStreamingState(bool start);
-    bool RequestStart();
-    // Sends the start or stop body and waits for the bridge's answer.
-    std::shared_ptr<HttpRequestInfo> SendRequest(const std::string& url, bool start);
+    bool RequestStart(std::chrono::steady_clock::time_point giveUp);
+    // The start's request got no answer (not one cut by a quit): the stop follows, and the claim
+    // learns of it.
+    void GiveUpStart();
+    void StopSelected(int timeoutSeconds);
+    // Sends the start or stop body and waits for the bridge's answer (at most `timeoutSeconds`
+    // when above 0).
+    std::shared_ptr<HttpRequestInfo> SendRequest(const std::string& url, bool start, int timeoutSeconds = 0);
     bool HandleResponse(const HttpRequestInfo* request);
     // Logs why the stop of the selected area failed, after waiting so long: the bridge may still
     // stream it.

@@ -438,6 +438,9 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
     if (bridge) {
         StreamData->SetActiveBridge(bridge);
     }
+    if (id == FeedbackMessage::ID_GROUPLIST_UPDATED && Stream) {
+        Stream->StopStartsCarriedOutAfterGivingUp(ActiveBridge());
+    }
     if (id == FeedbackMessage::ID_STREAMING_DISCONNECTED && Stream) {
         StopStream(ActiveBridge());
     }

@@ -44,6 +44,9 @@ public:
     virtual void ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& /*bridge*/) {}
     // At the end of a quit that gave up a start: the area's stop again once the quit's bound ends.
     virtual void StopGivenUpStartAgain() {}
+    // The stop, once more, of an area whose start was given up and that this current record of
+    // the bridge shows left claimed: the bridge carried the start out after all.
+    virtual void StopStartsCarriedOutAfterGivingUp(const std::shared_ptr<Bridge>& /*bridge*/) {}
 };
 
 } // namespace qirstream

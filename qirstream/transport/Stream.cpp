@@ -228,16 +228,21 @@ void Stream::ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& bridge)
 {
     const auto claim = GetAreaClaim();
     const auto kept = claim ? claim->TakeLeftClaimed() : std::vector<std::string>{};
-    if (kept.empty() || !bridge) {
+    StopThoseLeftClaimed(bridge, kept);
+}
+
+void Stream::StopThoseLeftClaimed(const std::shared_ptr<Bridge>& bridge, const std::vector<std::string>& among)
+{
+    if (among.empty() || !bridge) {
         return;
     }
-    std::vector<std::string> still;
+    std::vector<std::string> left;
     for (const auto& groupId : AreasLeftClaimed(*bridge)) {
-        if (std::find(kept.begin(), kept.end(), groupId) != kept.end()) {
-            still.push_back(groupId);
+        if (std::find(among.begin(), among.end(), groupId) != among.end()) {
+            left.push_back(groupId);
         }
     }
-    StopGroups(bridge, still);
+    StopGroups(bridge, left);
 }
 
 void Stream::StopGivenUpStartAgain()
@@ -247,6 +252,12 @@ void Stream::StopGivenUpStartAgain()
     if (record) {
         StopGroups(record, {record->GetSelectedGroup()});
     }
+}
+
+void Stream::StopStartsCarriedOutAfterGivingUp(const std::shared_ptr<Bridge>& bridge)
+{
+    const auto claim = GetAreaClaim();
+    StopThoseLeftClaimed(bridge, claim ? claim->StartsGivenUpUnbounded() : std::vector<std::string>{});
 }
 
 std::vector<std::string> Stream::StopGroups(const std::shared_ptr<Bridge>& bridge,

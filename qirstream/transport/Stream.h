@@ -85,6 +85,7 @@ public:
     void ReleaseAreasLeftClaimed(const std::shared_ptr<Bridge>& read, const std::vector<std::string>& groupIds) override;
     void ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& bridge) override;
     void StopGivenUpStartAgain() override;
+    void StopStartsCarriedOutAfterGivingUp(const std::shared_ptr<Bridge>& bridge) override;
 
     virtual void RenderLoop();
 
@@ -111,6 +112,8 @@ private:
     void StopStarter(const std::shared_ptr<Bridge>& bridge);
     // The ids of the areas whose stop, sent with this record, did not go through.
     std::vector<std::string> StopGroups(const std::shared_ptr<Bridge>& bridge, const std::vector<std::string>& groupIds);
+    // Stops those of the areas `among` that the record shows left claimed.
+    void StopThoseLeftClaimed(const std::shared_ptr<Bridge>& bridge, const std::vector<std::string>& among);
     // Under the stream lock: notes a refused frame; true when the connection is lost by it.
     bool NoteRefusedSend();
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace qirstream {
@@ -212,11 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"serverError", true, 500, R"({"errors":[{"http_error":503}]})", true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Only a start request the bridge holds is sent again: one refused at once ends the start at once.
 TEST_F(StreamStarterTest, UnreachableBridgeIsMarked) {
     auto bridge = MakeBridge(true);
     bridge->SetSslPort("1");
     auto starter = Starter(bridge);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(starter.Start(std::int32_t{2}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(StreamStarter::StartAttemptSeconds));
     EXPECT_FALSE(bridge->IsValidIp());
 }
 
