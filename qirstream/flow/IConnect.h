@@ -39,6 +39,8 @@ public:
     virtual void Deactivate(std::shared_ptr<IStream> stream) = 0;
     virtual void Abort() = 0;
     virtual void OnBridgeMonitorEvent(const FeedbackMessage& message) = 0;
+    // A connection check that the connected bridge answered.
+    virtual void OnCheckAnswered() {}
     virtual void OnFeedbackMessage(const FeedbackMessage& message) = 0;
     virtual void SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback) = 0;
     virtual void WaitUntilFinished() = 0;

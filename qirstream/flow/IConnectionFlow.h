@@ -31,6 +31,8 @@ public:
     virtual void Deactivate(std::shared_ptr<IStream> stream) = 0;
     virtual void Abort() = 0;
     virtual void OnBridgeMonitorEvent(const FeedbackMessage& message) = 0;
+    // A connection check that the connected bridge answered.
+    virtual void OnCheckAnswered() {}
     virtual int GetState() = 0;
     virtual void DispatchFeedback(const FeedbackMessage& message) = 0;
     virtual void SetFeedbackMessageCallback(const FeedbackMessageCallback& callback) = 0;

@@ -245,6 +245,21 @@ TEST_F(SimEventStream, AnEventSplitOverTwoChunksArrivesWhole) {
   EXPECT_TRUE(stream.wait_for_output("data: [" + event + "]\n\n", std::chrono::seconds(10))) << stream.output();
 }
 
+// The entertainment state reset: the area stopped, the stream ended with no event before its end,
+// the application and its key kept.
+TEST_F(SimEventStream, AStreamingResetStopsTheAreasAndClosesTheStreamSilently) {
+  ASSERT_EQ(sim.control("POST", "/control/entertainment/200", std::string("{\"owner\":\"") + kUser + "\"}").status, 200);
+  ChildProcess stream;
+  open(stream);
+  ASSERT_EQ(sim.control("POST", "/control/streaming/reset", "").status, 200);
+  EXPECT_EQ(stream.finish(std::chrono::seconds(10)), 0);
+  EXPECT_TRUE(messages(stream.output()).empty()) << stream.output();
+  const auto state = sim.control("GET", "/control/state").json();
+  EXPECT_FALSE(state["areas"][0]["active"].GetBool());
+  ASSERT_EQ(state["applications"].Size(), 1u);
+  EXPECT_STREQ(state["applications"][0]["username"].GetString(), kUser);
+}
+
 TEST_F(SimEventStream, CloseEndsTheStreamNormallyAndResetAbortsIt) {
   ChildProcess closed;
   open(closed);

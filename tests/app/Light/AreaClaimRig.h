@@ -79,6 +79,17 @@ protected:
         ASSERT_FALSE(area.empty());
     }
 
+    // The program started with the rig's switches and a Video session of it streaming; the owner the
+    // simulator names for the area (the program's own application).
+    std::string StartAndStreamVideo(RemoteClient& client, size_t& next, std::string& area) {
+        if (!this->StartProgram({"-swr"})) {
+            ADD_FAILURE() << this->ProgramOutput();
+            return {};
+        }
+        StreamVideo(client, next, area);
+        return this->HasFatalFailure() ? std::string() : AreaOwner(area);
+    }
+
     // The login manager announces a sleep; the program lets it go once its session has stopped.
     void SleepUntilLetGo() {
         const int taken = this->logind->InhibitorsTaken();

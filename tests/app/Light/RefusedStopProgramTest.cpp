@@ -1,7 +1,8 @@
 // The user stops Video and the bridge, otherwise healthy, refuses that one stop (503): the area stays
 // claimed for the program at the bridge, and the program keeps the stop for later, as it keeps the
-// stops of areas it finds left claimed. It sends it again at the next contact (a reconnection after
-// an outage) and at the quit: the area is free, never claimed with nothing streamed.
+// stops of areas it finds left claimed. It sends it again at the connection checks while it stays
+// connected, at the next contact (a reconnection after an outage) and at the quit: the area is free,
+// never claimed with nothing streamed.
 
 #include "AreaClaimRig.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class Then { Quit, Reconnection };
+enum class Then { Quit, Reconnection, ConnectionChecks };
 
 struct RefusedStop {
     std::string name;
@@ -45,14 +46,12 @@ protected:
 };
 
 TEST_P(RefusedStopProgramTest, TheAreaIsFreeAfterwards) {
-    ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
     RemoteClient client;
     size_t next = 0;
     std::string area;
-    StreamVideo(client, next, area);
-    if (HasFatalFailure())
+    StartAndStreamVideo(client, next, area);
+    if (HasFailure())
         return;
-    const std::string owner = AreaOwner(area);
 
     // One refusal, of the user's stop only; the bridge answers everything else.
     ASSERT_TRUE(AddFault(AreaFault(R"("status":503,"count":1)")));
@@ -62,7 +61,8 @@ TEST_P(RefusedStopProgramTest, TheAreaIsFreeAfterwards) {
         << ProgramOutput();
     ASSERT_TRUE(WaitUntil([&] { return AreaRequests("stop") > stopsBefore; }, 30s * kSanitizerWaitFactor))
         << ProgramOutput();
-    ASSERT_EQ(AreaOwner(area), owner) << "the bridge took the stop";
+    // The one refusal was spent on that stop (the checks may send the next one at any moment).
+    ASSERT_EQ(simulator->control("GET", "/control/faults").body, "[]") << "the stop was not refused";
     const int refusedStops = AreaRequests("stop");
 
     if (GetParam().then == Then::Reconnection) {
@@ -78,6 +78,20 @@ TEST_P(RefusedStopProgramTest, TheAreaIsFreeAfterwards) {
         EXPECT_TRUE(released) << simulator->control("GET", "/control/state").body << "\n" << ProgramOutput();
         EXPECT_FALSE(NewestStatusSays(client, "syncing"));
     }
+    if (GetParam().then == Then::ConnectionChecks) {
+        // Three connection checks at the program's 15 s interval.
+        const auto refused = std::chrono::steady_clock::now();
+        const bool released =
+            TestQt::RunEventsUntil([&] { return AreaOwner(area).empty(); }, 45s * kSanitizerWaitFactor);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - refused);
+        std::printf("%s %lld ms after the refused stop\n",
+                    released ? "the area was free" : "the area was still claimed",
+                    static_cast<long long>(took.count()));
+        EXPECT_TRUE(released) << simulator->control("GET", "/control/requests").body << "\n" << ProgramOutput();
+        ASSERT_TRUE(program.Running()) << ProgramOutput();
+        EXPECT_TRUE(NewestStatusSays(client, "bridge_connected")) << ProgramOutput();
+    }
     QuitWithinTenSeconds();
     std::printf("stops sent after the refused one: %d\n", AreaRequests("stop") - refusedStops);
     EXPECT_TRUE(StreamingArea().empty()) << simulator->control("GET", "/control/requests").body << "\n"
@@ -86,7 +100,8 @@ TEST_P(RefusedStopProgramTest, TheAreaIsFreeAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, RefusedStopProgramTest,
                          ::testing::Values(RefusedStop{"ThenTheQuit", Then::Quit},
-                                           RefusedStop{"ThenAReconnectionAndTheQuit", Then::Reconnection}),
+                                           RefusedStop{"ThenAReconnectionAndTheQuit", Then::Reconnection},
+                                           RefusedStop{"ThenTheConnectionChecks", Then::ConnectionChecks}),
                          [](const ::testing::TestParamInfo<RefusedStop>& info) { return info.param.name; });
 
 }  // namespace

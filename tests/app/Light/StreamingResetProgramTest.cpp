@@ -1,0 +1,85 @@
+// During Video the bridge resets its entertainment state: the streamed area stopped and the event
+// streams closed, with no event sent, this computer's key kept. The program opens its event stream
+// again and reads the bridge afresh; that read finds the area no longer the program's, and the
+// session ends as the bridge's stop of it ends it. Within 30 s the remote control and the window say
+// the program does not sync, unless the session streams again with its frames accepted; from then on
+// the remote control never says "syncing" while the area is not the program's.
+
+#include "AreaClaimRig.h"
+#include "common/walk/ItemTree.h"
+#include "common/walk/ProbeClient.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StreamingResetProgramTest : public AreaClaimRig<ProgramWithoutBusesTest> {
+protected:
+    StreamingResetProgramTest() : probe(*this) {}
+
+    void EditConfiguration(rapidjson::Document& config) override { config["App"]["ShowSplash"].SetUint(0); }
+
+    // Whether the newest frame the simulator received was accepted for an area its sender streams.
+    bool NewestFrameAccepted() const {
+        rapidjson::Document frames;
+        frames.Parse(simulator->control("GET", "/control/frames?last=1").body.c_str());
+        return !frames.HasParseError() && frames.IsArray() && !frames.Empty() && frames[0].HasMember("accepted") &&
+               frames[0]["accepted"].GetBool();
+    }
+
+    walk::ProbeClient probe;
+};
+
+TEST_F(StreamingResetProgramTest, EndsTheSessionUnlessItStreamsAgain) {
+    probe.Attach();
+    RemoteClient client;
+    size_t next = 0;
+    std::string area;
+    const std::string owner = StartAndStreamVideo(client, next, area);
+    if (HasFailure())
+        return;
+    ASSERT_TRUE(probe.LookUntil([](const walk::ItemTree& t) { return t.ShowsText("Stop light sync"); }))
+        << ProgramOutput();
+
+    ASSERT_EQ(simulator->control("POST", "/control/streaming/reset").status, 200);
+    ASSERT_TRUE(AreaOwner(area).empty());
+    simulator->control("DELETE", "/control/frames");
+    const auto reset = std::chrono::steady_clock::now();
+    const auto streamsAgain = [&] { return AreaOwner(area) == owner && NewestFrameAccepted(); };
+    const bool settled = TestQt::RunEventsUntil([&] { return !NewestStatusSays(client, "syncing") || streamsAgain(); },
+                                                30s * kSanitizerWaitFactor);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - reset);
+    std::printf("%s %lld ms after the reset\n",
+                !settled ? "still \"syncing\" with the area free"
+                         : (NewestStatusSays(client, "syncing") ? "streaming again" : "not syncing"),
+                static_cast<long long>(took.count()));
+    ASSERT_TRUE(settled) << simulator->control("GET", "/control/state").body << "\n" << ProgramOutput();
+    if (!NewestStatusSays(client, "syncing")) {
+        const auto window = probe.LookUntil(
+            [](const walk::ItemTree& t) { return t.ShowsText("Start light sync") && !t.ShowsText("Stop light sync"); });
+        EXPECT_TRUE(window.has_value()) << "the window still says it syncs\n" << ProgramOutput();
+    }
+
+    // Long enough for a connection check (every 15 s) to have its say.
+    bool syncingWithoutTheArea = false;
+    TestQt::RunEventsUntil(
+        [&] {
+            syncingWithoutTheArea = NewestStatusSays(client, "syncing") && AreaOwner(area) != owner;
+            return syncingWithoutTheArea;
+        },
+        16s);
+    EXPECT_FALSE(syncingWithoutTheArea) << simulator->control("GET", "/control/state").body << "\n" << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+}  // namespace
+}  // namespace corvane::test
