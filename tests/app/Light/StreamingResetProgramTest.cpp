@@ -3,7 +3,8 @@
 // again and reads the bridge afresh; that read finds the area no longer the program's, and the
 // session ends as the bridge's stop of it ends it. Within 30 s the remote control and the window say
 // the program does not sync, unless the session streams again with its frames accepted; from then on
-// the remote control never says "syncing" while the area is not the program's.
+// the remote control never says "syncing" while the area is not the program's. The event streams
+// closed alone (the area still the program's) leave the session streaming through that read.
 
 #include "AreaClaimRig.h"
 #include "common/walk/ItemTree.h"
@@ -34,6 +35,17 @@ protected:
         frames.Parse(simulator->control("GET", "/control/frames?last=1").body.c_str());
         return !frames.HasParseError() && frames.IsArray() && !frames.Empty() && frames[0].HasMember("accepted") &&
                frames[0]["accepted"].GetBool();
+    }
+
+    // The event streams open at the simulator.
+    int EventStreams() const {
+        rapidjson::Document state;
+        state.Parse(simulator->control("GET", "/control/state").body.c_str());
+        return state.IsObject() && state.HasMember("eventStreams") ? state["eventStreams"].GetInt() : -1;
+    }
+    // The event streams asked for so far.
+    int EventStreamRequests() const {
+        return static_cast<int>(OccurrencesOf(simulator->control("GET", "/control/requests").body, "/eventstream/"));
     }
 
     walk::ProbeClient probe;
@@ -78,6 +90,35 @@ TEST_F(StreamingResetProgramTest, EndsTheSessionUnlessItStreamsAgain) {
         },
         16s);
     EXPECT_FALSE(syncingWithoutTheArea) << simulator->control("GET", "/control/state").body << "\n" << ProgramOutput();
+    EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
+}
+
+TEST_F(StreamingResetProgramTest, AClosedEventStreamAloneLeavesTheSessionStreaming) {
+    RemoteClient client;
+    size_t next = 0;
+    std::string area;
+    const std::string owner = StartAndStreamVideo(client, next, area);
+    if (HasFailure())
+        return;
+    ASSERT_GE(EventStreams(), 1);
+    const int asked = EventStreamRequests();
+
+    ASSERT_EQ(simulator->control("POST", "/control/eventstream/close").status, 200);
+    // Opened again once the program has read the bridge afresh.
+    ASSERT_TRUE(
+        WaitUntil([&] { return EventStreamRequests() > asked && EventStreams() >= 1; }, 30s * kSanitizerWaitFactor))
+        << ProgramOutput();
+    simulator->control("DELETE", "/control/frames");
+    // Past the read's judgement, which the program makes as the stream opens.
+    bool ended = false;
+    TestQt::RunEventsUntil(
+        [&] {
+            ended = !NewestStatusSays(client, "syncing") || AreaOwner(area) != owner;
+            return ended;
+        },
+        5s);
+    EXPECT_FALSE(ended) << ProgramOutput();
+    EXPECT_TRUE(NewestFrameAccepted()) << ProgramOutput();
     EXPECT_EQ(program.Stop(), 0) << ProgramOutput();
 }
 
