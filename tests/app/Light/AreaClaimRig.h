@@ -79,15 +79,21 @@ protected:
         ASSERT_FALSE(area.empty());
     }
 
-    // The program started with the rig's switches and a Video session of it streaming; the owner the
-    // simulator names for the area (the program's own application).
-    std::string StartAndStreamVideo(RemoteClient& client, size_t& next, std::string& area) {
-        if (!this->StartProgram({"-swr"})) {
-            ADD_FAILURE() << this->ProgramOutput();
-            return {};
-        }
-        StreamVideo(client, next, area);
-        return this->HasFatalFailure() ? std::string() : AreaOwner(area);
+    // A Video session of the program: the remote control's client, the messages read (past
+    // "syncing"), the area streamed to and its owner at the simulator (the program's application).
+    struct VideoSession {
+        RemoteClient client;
+        size_t next = 0;
+        std::string area;
+        std::string owner;
+    };
+
+    // The program started with the rig's switches, and its Video session streaming.
+    void StartAndStreamVideo(VideoSession& session) {
+        ASSERT_TRUE(this->StartProgram({"-swr"})) << this->ProgramOutput();
+        StreamVideo(session.client, session.next, session.area);
+        if (!this->HasFatalFailure())
+            session.owner = AreaOwner(session.area);
     }
 
     // The login manager announces a sleep; the program lets it go once its session has stopped.

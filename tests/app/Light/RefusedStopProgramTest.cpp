@@ -67,11 +67,9 @@ protected:
 };
 
 TEST_P(RefusedStopProgramTest, TheAreaIsFreeAfterwards) {
-    RemoteClient client;
-    size_t next = 0;
-    std::string area;
-    const std::string owner = StartAndStreamVideo(client, next, area);
-    if (HasFailure())
+    VideoSession session;
+    StartAndStreamVideo(session);
+    if (HasFatalFailure())
         return;
 
     // Only the area's requests are refused; the bridge answers everything else.
@@ -79,34 +77,35 @@ TEST_P(RefusedStopProgramTest, TheAreaIsFreeAfterwards) {
     ASSERT_TRUE(AddFault(AreaFault(refusals > 0 ? R"("status":503,"count":)" + std::to_string(refusals)
                                                 : std::string(R"("status":503)"))));
     const int stopsBefore = AreaRequests("stop");
-    client.Send(R"({"command":"stop_sync"})");
-    ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected"; }))
-        << ProgramOutput();
+    session.client.Send(R"({"command":"stop_sync"})");
+    ASSERT_TRUE(WaitForStatus(session.client, session.next, [](const ProgramStatus& s) {
+        return s.state == "bridge_connected";
+    })) << ProgramOutput();
     ASSERT_TRUE(WaitUntil([&] { return AreaRequests("stop") > stopsBefore; }, 30s * kSanitizerWaitFactor))
         << ProgramOutput();
     const int refusedStops = AreaRequests("stop");
 
     switch (GetParam().then) {
     case Then::ConnectionChecks:
-        ExpectFreedByTheChecks(area, client, stopsBefore);
+        ExpectFreedByTheChecks(session.area, session.client, stopsBefore);
         break;
     case Then::Reconnection: {
-        ASSERT_EQ(AreaOwner(area), owner) << "the bridge took the stop";
-        LoseTheBridgeAndBringItBack(client, next);
+        ASSERT_EQ(AreaOwner(session.area), session.owner) << "the bridge took the stop";
+        LoseTheBridgeAndBringItBack(session.client, session.next);
         if (HasFatalFailure())
             return;
         const auto back = std::chrono::steady_clock::now();
         const bool released =
-            TestQt::RunEventsUntil([&] { return AreaOwner(area).empty(); }, 15s * kSanitizerWaitFactor);
+            TestQt::RunEventsUntil([&] { return AreaOwner(session.area).empty(); }, 15s * kSanitizerWaitFactor);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
         std::printf("%s %lld ms after the program said it was connected again\n",
                     released ? "the area was free" : "the area was still claimed", static_cast<long long>(took.count()));
         EXPECT_TRUE(released) << simulator->control("GET", "/control/state").body << "\n" << ProgramOutput();
-        EXPECT_FALSE(NewestStatusSays(client, "syncing"));
+        EXPECT_FALSE(NewestStatusSays(session.client, "syncing"));
         break;
     }
     case Then::Quit:
-        ASSERT_EQ(AreaOwner(area), owner) << "the bridge took the stop";
+        ASSERT_EQ(AreaOwner(session.area), session.owner) << "the bridge took the stop";
         ASSERT_TRUE(ClearFaults());
         break;
     }

@@ -53,29 +53,27 @@ protected:
 
 TEST_F(StreamingResetProgramTest, EndsTheSessionUnlessItStreamsAgain) {
     probe.Attach();
-    RemoteClient client;
-    size_t next = 0;
-    std::string area;
-    const std::string owner = StartAndStreamVideo(client, next, area);
-    if (HasFailure())
+    VideoSession session;
+    StartAndStreamVideo(session);
+    if (HasFatalFailure())
         return;
     ASSERT_TRUE(probe.LookUntil([](const walk::ItemTree& t) { return t.ShowsText("Stop light sync"); }))
         << ProgramOutput();
 
     ASSERT_EQ(simulator->control("POST", "/control/streaming/reset").status, 200);
-    ASSERT_TRUE(AreaOwner(area).empty());
+    ASSERT_TRUE(AreaOwner(session.area).empty());
     simulator->control("DELETE", "/control/frames");
     const auto reset = std::chrono::steady_clock::now();
-    const auto streamsAgain = [&] { return AreaOwner(area) == owner && NewestFrameAccepted(); };
-    const bool settled = TestQt::RunEventsUntil([&] { return !NewestStatusSays(client, "syncing") || streamsAgain(); },
-                                                30s * kSanitizerWaitFactor);
+    const auto streamsAgain = [&] { return AreaOwner(session.area) == session.owner && NewestFrameAccepted(); };
+    const bool settled = TestQt::RunEventsUntil(
+        [&] { return !NewestStatusSays(session.client, "syncing") || streamsAgain(); }, 30s * kSanitizerWaitFactor);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - reset);
     std::printf("%s %lld ms after the reset\n",
                 !settled ? "still \"syncing\" with the area free"
-                         : (NewestStatusSays(client, "syncing") ? "streaming again" : "not syncing"),
+                         : (NewestStatusSays(session.client, "syncing") ? "streaming again" : "not syncing"),
                 static_cast<long long>(took.count()));
     ASSERT_TRUE(settled) << simulator->control("GET", "/control/state").body << "\n" << ProgramOutput();
-    if (!NewestStatusSays(client, "syncing")) {
+    if (!NewestStatusSays(session.client, "syncing")) {
         const auto window = probe.LookUntil(
             [](const walk::ItemTree& t) { return t.ShowsText("Start light sync") && !t.ShowsText("Stop light sync"); });
         EXPECT_TRUE(window.has_value()) << "the window still says it syncs\n" << ProgramOutput();
@@ -85,7 +83,8 @@ TEST_F(StreamingResetProgramTest, EndsTheSessionUnlessItStreamsAgain) {
     bool syncingWithoutTheArea = false;
     TestQt::RunEventsUntil(
         [&] {
-            syncingWithoutTheArea = NewestStatusSays(client, "syncing") && AreaOwner(area) != owner;
+            syncingWithoutTheArea =
+                NewestStatusSays(session.client, "syncing") && AreaOwner(session.area) != session.owner;
             return syncingWithoutTheArea;
         },
         16s);
@@ -94,11 +93,9 @@ TEST_F(StreamingResetProgramTest, EndsTheSessionUnlessItStreamsAgain) {
 }
 
 TEST_F(StreamingResetProgramTest, AClosedEventStreamAloneLeavesTheSessionStreaming) {
-    RemoteClient client;
-    size_t next = 0;
-    std::string area;
-    const std::string owner = StartAndStreamVideo(client, next, area);
-    if (HasFailure())
+    VideoSession session;
+    StartAndStreamVideo(session);
+    if (HasFatalFailure())
         return;
     ASSERT_GE(EventStreams(), 1);
     const int asked = EventStreamRequests();
@@ -113,7 +110,7 @@ TEST_F(StreamingResetProgramTest, AClosedEventStreamAloneLeavesTheSessionStreami
     bool ended = false;
     TestQt::RunEventsUntil(
         [&] {
-            ended = !NewestStatusSays(client, "syncing") || AreaOwner(area) != owner;
+            ended = !NewestStatusSays(session.client, "syncing") || AreaOwner(session.area) != session.owner;
             return ended;
         },
         5s);
