@@ -441,14 +441,12 @@ void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& r
     bridge->SetLastCurlCode(error.get_curl_code());
     std::vector<FeedbackMessage::Id> reports;
     if (error.get_code() == HttpRequestError::SUCCESS && response.get_status_code() == 200) {
-        const bool stayedConnected = bridge->IsConnected();
-        if (!stayedConnected) {
+        if (bridge->IsConnected()) {
+            ReportCheckAnswered();
+        } else {
             bridge->SetIsValidIp(true);
             tooManyRequestsReported.store(false);
             reports.push_back(FeedbackMessage::ID_BRIDGE_CONNECTED);
-        }
-        if (stayedConnected) {
-            ReportCheckAnswered();
         }
         ReleaseIdleAndReport(reports, bridge);
         return;

@@ -39,14 +39,14 @@ public:
     virtual void Deactivate(std::shared_ptr<IStream> stream) = 0;
     virtual void Abort() = 0;
     virtual void OnBridgeMonitorEvent(const FeedbackMessage& message) = 0;
-    // A connection check that the connected bridge answered.
-    virtual void OnCheckAnswered() {}
     virtual void OnFeedbackMessage(const FeedbackMessage& message) = 0;
     virtual void SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback) = 0;
     virtual void WaitUntilFinished() = 0;
     virtual bool IsFinished() = 0;
     // One of the ConnectionOutcome values.
     virtual int GetConnectionOutcome() = 0;
+    // A connection check that the connected bridge answered.
+    virtual void OnCheckAnswered() {}
 };
 
 } // namespace qirstream

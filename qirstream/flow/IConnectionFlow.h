@@ -31,11 +31,11 @@ public:
     virtual void Deactivate(std::shared_ptr<IStream> stream) = 0;
     virtual void Abort() = 0;
     virtual void OnBridgeMonitorEvent(const FeedbackMessage& message) = 0;
-    // A connection check that the connected bridge answered.
-    virtual void OnCheckAnswered() {}
     virtual int GetState() = 0;
     virtual void DispatchFeedback(const FeedbackMessage& message) = 0;
     virtual void SetFeedbackMessageCallback(const FeedbackMessageCallback& callback) = 0;
+    // A connection check that the connected bridge answered.
+    virtual void OnCheckAnswered() {}
 };
 
 } // namespace qirstream

@@ -43,12 +43,12 @@ public:
     // once more, of the areas the claim keeps, where this current record of the bridge still shows
     // them left claimed.
     virtual void ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& /*bridge*/) {}
+    // At the end of a quit that gave up a start: the area's stop again once the quit's bound ends.
+    virtual void StopGivenUpStartAgain() {}
     // Ends the session, sending no stop, when one runs to an area that this read of its bridge no
     // longer reports active for this application (stopped at the bridge, taken by another, gone);
     // true when it did.
     virtual bool EndSessionIfAreaLostIn(const Bridge& /*read*/) { return false; }
-    // At the end of a quit that gave up a start: the area's stop again once the quit's bound ends.
-    virtual void StopGivenUpStartAgain() {}
 };
 
 } // namespace qirstream

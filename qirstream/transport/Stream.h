@@ -84,8 +84,8 @@ public:
     std::vector<std::string> AreasLeftClaimed(const Bridge& bridge) override;
     void ReleaseAreasLeftClaimed(const std::shared_ptr<Bridge>& read, const std::vector<std::string>& groupIds) override;
     void ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& bridge) override;
-    bool EndSessionIfAreaLostIn(const Bridge& read) override;
     void StopGivenUpStartAgain() override;
+    bool EndSessionIfAreaLostIn(const Bridge& read) override;
 
     virtual void RenderLoop();
 
