@@ -117,10 +117,10 @@ bool AreaClaim::HasLeftClaimed() const
     return !leftClaimed.empty();
 }
 
-std::vector<std::string> AreaClaim::TakeLeftClaimed()
+std::vector<std::string> AreaClaim::LeftClaimed() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return std::exchange(leftClaimed, {});
+    return leftClaimed;
 }
 
 void AreaClaim::KeepLeftClaimed(const std::string& groupId)

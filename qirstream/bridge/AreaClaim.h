@@ -18,9 +18,10 @@ class IBridgeHttpClient;
 // shared by the stream and every starter it makes:
 // - the areas that the latest full read of the bridge found claimed for this application while no
 //   session of this process streamed to them, whose stop has not gone through, and the areas whose
-//   session's own stop did not go through: the quit sends it once more. Only a read says which areas
-//   are left claimed (see Stream::ReleaseAreasLeftClaimed); once the bridge is found lost what the
-//   read said is old, and the next read says it anew;
+//   session's own stop did not go through: each connection check that the bridge answers, and the
+//   quit, send it once more. Only a read says which areas are left claimed (see
+//   Stream::ReleaseAreasLeftClaimed); once the bridge is found lost what the read said is old, and
+//   the next read says it anew;
 // - how long the area's start and stop may take. While nothing waits for them they keep the HTTP
 //   client's own time-outs. Once a quit or an abort waits (`Bound`), the area's requests end within
 //   `BoundSeconds` of it: a start is given up at once, in flight or not yet sent (the quit or abort
@@ -55,13 +56,14 @@ public:
     void SetLeftClaimed(std::vector<std::string> groupIds);
     void ForgetLeftClaimed();
     bool HasLeftClaimed() const;
-    // The areas left claimed, handed out once.
-    std::vector<std::string> TakeLeftClaimed();
+    std::vector<std::string> LeftClaimed() const;
     // The stop of this area did not go through (refused, or unanswered) while the bridge may still
-    // stream it for this application: kept with the areas left claimed, for the next contact and the
-    // quit, until the bridge is found lost.
+    // stream it for this application: kept with the areas left claimed, for the connection checks,
+    // the next contact and the quit, until a stop goes through, the area is no longer this
+    // application's or the bridge is found lost.
     void KeepLeftClaimed(const std::string& groupId);
-    // A stop of this area went through, or a session of this process claimed it anew.
+    // A stop of this area went through, a session of this process claimed it anew, or the bridge
+    // no longer has it claimed for this application.
     void NoteReleased(const std::string& groupId);
     // The bridge answered the area's stop with a refusal. While bounded no starter sends that stop
     // again: the roads of one quit would each meet the same refusal at once. Forgotten when the

@@ -165,6 +165,7 @@ QirStream::~QirStream()
 {
     // The monitor's checks answer on threads of their own: none may reach this object once it goes.
     ConnectionMonitor->SetFeedbackMessageCallback({});
+    ConnectionMonitor->SetCheckAnsweredCallback({});
     ConnectFront.reset();
 }
 
@@ -176,6 +177,11 @@ void QirStream::InstallHooks()
     Serializable::SetObjectBuilder(builder);
     ConnectionMonitor->SetFeedbackMessageCallback(
         [this](const FeedbackMessage& message) { OnMonitorFeedback(message); });
+    ConnectionMonitor->SetCheckAnsweredCallback([this] {
+        if (auto connect = ConnectFront) {
+            connect->OnCheckAnswered();
+        }
+    });
     ConnectFront->SetFeedbackMessageCallback([this](const FeedbackMessage& message) { OnConnectFeedback(message); });
     MessageDispatcher->Execute(false);
     Stream->SetRenderCallback(StreamRenderCallback);

@@ -182,6 +182,12 @@ void BridgeStreamingChecker::SetFeedbackMessageCallback(const std::function<void
     feedbackCallback = callback;
 }
 
+void BridgeStreamingChecker::SetCheckAnsweredCallback(const std::function<void()>& callback)
+{
+    std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+    checkAnsweredCallback = callback;
+}
+
 bool BridgeStreamingChecker::TakeIdle()
 {
     bool expected = true;
@@ -202,6 +208,14 @@ void BridgeStreamingChecker::ReleaseIdleAndReport(const std::vector<FeedbackMess
     ReleaseIdle();
     for (const FeedbackMessage::Id id : reports) {
         Report(id, bridge);
+    }
+}
+
+void BridgeStreamingChecker::ReportCheckAnswered()
+{
+    std::lock_guard<std::recursive_mutex> lock(callbackMutex);
+    if (checkAnsweredCallback) {
+        checkAnsweredCallback();
     }
 }
 
@@ -428,7 +442,9 @@ void BridgeStreamingChecker::HandleCheckResponse(const support::IHttpResponse& r
     bridge->SetLastCurlCode(error.get_curl_code());
     std::vector<FeedbackMessage::Id> reports;
     if (error.get_code() == HttpRequestError::SUCCESS && response.get_status_code() == 200) {
-        if (!bridge->IsConnected()) {
+        if (bridge->IsConnected()) {
+            ReportCheckAnswered();
+        } else {
             bridge->SetIsValidIp(true);
             tooManyRequestsReported.store(false);
             reports.push_back(FeedbackMessage::ID_BRIDGE_CONNECTED);

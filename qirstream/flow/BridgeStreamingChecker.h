@@ -29,6 +29,7 @@ public:
     void Check(std::shared_ptr<Bridge> bridge) override;
     void SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback) override;
     bool ReportConnectionLost(std::shared_ptr<Bridge> bridge) override;
+    void SetCheckAnsweredCallback(const std::function<void()>& callback) override;
 
     // The changes from the old to the new record of one bridge, in a fixed order.
     static std::vector<FeedbackMessage::Id> CompareBridges(const std::shared_ptr<Bridge>& oldBridge,
@@ -57,6 +58,7 @@ private:
     void EndSession(const std::shared_ptr<Bridge>& bridge, std::vector<FeedbackMessage::Id>& reports);
     void CancelEventStreamRequest();
     void Report(FeedbackMessage::Id id, const std::shared_ptr<Bridge>& bridge);
+    void ReportCheckAnswered();
     bool TakeIdle();
     void ReleaseIdle();
     void ReleaseIdleAndReport(const std::vector<FeedbackMessage::Id>& reports, const std::shared_ptr<Bridge>& bridge);
@@ -70,6 +72,7 @@ private:
     // on the same thread.
     std::recursive_mutex callbackMutex;
     std::function<void(const FeedbackMessage&)> feedbackCallback;
+    std::function<void()> checkAnsweredCallback;
     // The open event stream. A stream whose id is not known yet when the check ends is cancelled
     // as soon as its id arrives.
     std::mutex streamMutex;

@@ -109,6 +109,11 @@ void Connect::OnBridgeMonitorEvent(const FeedbackMessage& message)
     Flow->OnBridgeMonitorEvent(message);
 }
 
+void Connect::OnCheckAnswered()
+{
+    Flow->OnCheckAnswered();
+}
+
 // The callback runs after the lock is released: it may take locks of its own (the
 // facade's takes the mixer lock) that a thread holds while it makes a request here.
 // A waiter returns only once every delivery in progress has reached the callback,

@@ -46,6 +46,7 @@ public:
     void Deactivate(std::shared_ptr<IStream> stream) override;
     void Abort() override;
     void OnBridgeMonitorEvent(const FeedbackMessage& message) override;
+    void OnCheckAnswered() override;
     void OnFeedbackMessage(const FeedbackMessage& message) override;
     void SetFeedbackMessageCallback(const std::function<void(const FeedbackMessage&)>& callback) override;
     void WaitUntilFinished() override;

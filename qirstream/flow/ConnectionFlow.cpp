@@ -17,6 +17,7 @@
 #include "support/execution/Factory.h"
 #include "support/execution/Scheduler.h"
 #include "support/execution/SchedulerTask.h"
+#include "support/log/Log.h"
 
 #include <algorithm>
 #include <utility>
@@ -175,6 +176,11 @@ void ConnectionFlow::Abort()
 void ConnectionFlow::OnBridgeMonitorEvent(const FeedbackMessage& message)
 {
     QueueJob([this, message] { DoOnBridgeMonitorEvent(message); });
+}
+
+void ConnectionFlow::OnCheckAnswered()
+{
+    QueueJob([this] { DoOnCheckAnswered(); });
 }
 
 int ConnectionFlow::GetState()
@@ -457,6 +463,7 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
         return;
     }
     if (id == FeedbackMessage::ID_INVALID_EVENTING_CONNECTION && FullConfigRetriever) {
+        SessionStartsAtRefresh = SessionStarts;
         JobQueuer queue = MakeJobQueuer();
         FullConfigRetriever->Refresh([queue, this](OperationResult result, std::shared_ptr<Bridge> refreshed) {
             if (result == OPERATION_SUCCESS) {
@@ -468,10 +475,26 @@ void ConnectionFlow::DoOnBridgeMonitorEvent(const FeedbackMessage& message)
         });
     }
     if (id == FeedbackMessage::ID_BRIDGE_REFRESHED) {
+        // A read begun before the session started may not show it yet.
+        if (SessionStarts == SessionStartsAtRefresh) {
+            EndSessionIfAreaLost(ActiveBridge());
+        }
         StartSaving();
         return;
     }
     DispatchFeedback(message);
+    FinishFlow();
+}
+
+// While the bridge answers, a stop it refused is sent again at each check, until one goes through or
+// the area is no longer this application's; a procedure running now reads the bridge itself.
+void ConnectionFlow::DoOnCheckAnswered()
+{
+    const auto claim = Stream ? Stream->GetAreaClaim() : nullptr;
+    if (!claim || !claim->HasLeftClaimed() || !StartFlow(FeedbackMessage::REQUEST_TYPE_INTERNAL)) {
+        return;
+    }
+    Stream->ReleaseAreasStillLeftClaimed(ActiveBridge());
     FinishFlow();
 }
 
@@ -574,6 +597,19 @@ void ConnectionFlow::ReleaseAreasLeftClaimed(const BridgePtr& read)
         TellOwnSessionEnding();
     }
     Stream->ReleaseAreasLeftClaimed(read, left);
+}
+
+void ConnectionFlow::EndSessionIfAreaLost(const BridgePtr& read)
+{
+    if (!Stream || !Stream->EndSessionIfAreaLostIn(*read)) {
+        return;
+    }
+    support::log::Log::instance << support::log::Component::Stream << support::log::Level::Warning
+                                << "The bridge no longer streams the session's entertainment area for this "
+                                   "application: the session ends"
+                                << support::log::endl;
+    DispatchFeedback(
+        FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, FeedbackMessage::ID_STREAMING_DISCONNECTED, read));
 }
 
 void ConnectionFlow::ForgetAreasLeftClaimed()
@@ -1028,6 +1064,7 @@ void ConnectionFlow::OnFreshRead(const BridgePtr& bridge)
         }
     }
     // Every full read that succeeds ends in the claim judgement, whatever road led to it.
+    EndSessionIfAreaLost(bridge);
     ReleaseAreasLeftClaimed(bridge);
 }
 
@@ -1128,6 +1165,7 @@ void ConnectionFlow::StartActivating()
         started = AppConfig->GetUseRenderThread() ? Stream->StartWithRenderThread(active) : Stream->Start(active);
     }
     if (started) {
+        ++SessionStarts;
         Report(FeedbackMessage::ID_FINISH_ACTIVATING_ACTIVE);
         Report(FeedbackMessage::ID_DONE_COMPLETED);
     } else {

@@ -76,6 +76,7 @@ public:
     void Deactivate(std::shared_ptr<IStream> stream) override;
     void Abort() override;
     void OnBridgeMonitorEvent(const FeedbackMessage& message) override;
+    void OnCheckAnswered() override;
     int GetState() override;
     void DispatchFeedback(const FeedbackMessage& message) override;
     void SetFeedbackMessageCallback(const FeedbackMessageCallback& callback) override;
@@ -106,6 +107,7 @@ private:
     void DoDeactivate(std::shared_ptr<IStream> stream);
     void DoAbort();
     void DoOnBridgeMonitorEvent(const FeedbackMessage& message);
+    void DoOnCheckAnswered();
     void DoDispatchFeedback(const FeedbackMessage& message);
 
     // Procedure bookkeeping.
@@ -124,6 +126,10 @@ private:
     // no session of this process streams to it, gets its stop; an area of another owner is never
     // sent anything (see AreaClaim).
     void ReleaseAreasLeftClaimed(const BridgePtr& read);
+    // A read that finds the area of the session running here no longer active for this application
+    // (stopped at the bridge without an event, taken by another, gone) ends the session as the
+    // bridge's report of its end does.
+    void EndSessionIfAreaLost(const BridgePtr& read);
     // The bridge is found lost: what the last read said of the areas is old.
     void ForgetAreasLeftClaimed();
     void KeepMonitorEvent(const FeedbackMessage& message);
@@ -212,6 +218,9 @@ private:
     // The bridge that refused this application's key at the last contact: until a pairing or a read
     // of it succeeds, its stored record is not taken as paired when the bridges are loaded again.
     std::string KeyRefusedBridgeId;
+    // Sessions started, and how many had started when the latest refresh of the bridge was asked for.
+    std::uint64_t SessionStarts = 0;
+    std::uint64_t SessionStartsAtRefresh = 0;
     // The latest user request refused while an internal procedure ran.
     std::function<void()> DeferredUserRequest;
     std::unique_ptr<support::Scheduler> PushLinkScheduler;

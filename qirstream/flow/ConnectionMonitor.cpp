@@ -59,6 +59,11 @@ void ConnectionMonitor::SetFeedbackMessageCallback(std::function<void(const Feed
     Checker->SetFeedbackMessageCallback(callback);
 }
 
+void ConnectionMonitor::SetCheckAnsweredCallback(std::function<void()> callback)
+{
+    Checker->SetCheckAnsweredCallback(callback);
+}
+
 void ConnectionMonitor::TriggerDisconnect()
 {
     std::lock_guard<std::mutex> lock(Mutex);

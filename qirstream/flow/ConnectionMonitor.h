@@ -24,6 +24,7 @@ public:
     void Stop() override;
     void SetFeedbackMessageCallback(std::function<void(const FeedbackMessage&)> callback) override;
     void TriggerDisconnect() override;
+    void SetCheckAnsweredCallback(std::function<void()> callback) override;
 
 private:
     void RunLoop();

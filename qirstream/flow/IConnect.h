@@ -45,6 +45,8 @@ public:
     virtual bool IsFinished() = 0;
     // One of the ConnectionOutcome values.
     virtual int GetConnectionOutcome() = 0;
+    // A connection check that the connected bridge answered.
+    virtual void OnCheckAnswered() {}
 };
 
 } // namespace qirstream

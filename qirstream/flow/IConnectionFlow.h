@@ -34,6 +34,8 @@ public:
     virtual int GetState() = 0;
     virtual void DispatchFeedback(const FeedbackMessage& message) = 0;
     virtual void SetFeedbackMessageCallback(const FeedbackMessageCallback& callback) = 0;
+    // A connection check that the connected bridge answered.
+    virtual void OnCheckAnswered() {}
 };
 
 } // namespace qirstream

@@ -18,6 +18,8 @@ public:
     virtual void SetFeedbackMessageCallback(std::function<void(const FeedbackMessage&)> callback) = 0;
     // Has the monitored bridge reported as disconnected now, or by the next cycle when a check runs.
     virtual void TriggerDisconnect() = 0;
+    // Passed on to the checker: called after each check that the connected bridge answered.
+    virtual void SetCheckAnsweredCallback(std::function<void()> /*callback*/) {}
 };
 
 } // namespace qirstream

@@ -39,14 +39,19 @@ public:
                                          const std::vector<std::string>& /*groupIds*/)
     {
     }
-    // At a stop asked for (a quit): the stop, once more, of the areas the claim keeps, where this
-    // current record of the bridge still shows them left claimed.
+    // At a stop asked for (a quit) and at a connection check that the bridge answered: the stop,
+    // once more, of the areas the claim keeps, where this current record of the bridge still shows
+    // them left claimed.
     virtual void ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& /*bridge*/) {}
     // At the end of a quit that gave up a start: the area's stop again once the quit's bound ends.
     virtual void StopGivenUpStartAgain() {}
     // The stop, once more, of an area whose start was given up and that this current record of
     // the bridge shows left claimed: the bridge carried the start out after all.
     virtual void StopStartsCarriedOutAfterGivingUp(const std::shared_ptr<Bridge>& /*bridge*/) {}
+    // Ends the session, sending no stop, when one runs to an area that this read of its bridge no
+    // longer reports active for this application (stopped at the bridge, taken by another, gone);
+    // true when it did.
+    virtual bool EndSessionIfAreaLostIn(const Bridge& /*read*/) { return false; }
 };
 
 } // namespace qirstream

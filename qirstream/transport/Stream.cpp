@@ -224,10 +224,21 @@ void Stream::ReleaseAreasLeftClaimed(const std::shared_ptr<Bridge>& read, const 
     }
 }
 
+// A kept area that the record no longer shows left claimed is forgotten; a stop that goes through
+// is noted by its starter, and the areas whose stop fails again stay kept.
 void Stream::ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& bridge)
 {
     const auto claim = GetAreaClaim();
-    const auto kept = claim ? claim->TakeLeftClaimed() : std::vector<std::string>{};
+    const auto kept = claim ? claim->LeftClaimed() : std::vector<std::string>{};
+    if (kept.empty() || !bridge) {
+        return;
+    }
+    const auto left = AreasLeftClaimed(*bridge);
+    for (const auto& groupId : kept) {
+        if (std::find(left.begin(), left.end(), groupId) == left.end()) {
+            claim->NoteReleased(groupId);
+        }
+    }
     StopThoseLeftClaimed(bridge, kept);
 }
 
@@ -243,6 +254,24 @@ void Stream::StopThoseLeftClaimed(const std::shared_ptr<Bridge>& bridge, const s
         }
     }
     StopGroups(bridge, left);
+}
+
+bool Stream::EndSessionIfAreaLostIn(const Bridge& read)
+{
+    const auto streamed = running_ ? GetActiveBridge() : nullptr;
+    if (!streamed || streamed->GetId() != read.GetId()) {
+        return false;
+    }
+    const auto group = read.FindGroup(streamed->GetSelectedGroup());
+    if (group && group->IsActive() && group->GetOwner() == read.GetAppId()) {
+        return false;
+    }
+    // The bridge has ended the session already: the record it stops with shows the area ended, so
+    // that no stop is sent for an area that may be another application's now.
+    const auto ended = streamed->Clone();
+    ended->SetGroupStreaming(ended->GetSelectedGroup(), false, "");
+    Stop(ended);
+    return true;
 }
 
 void Stream::StopGivenUpStartAgain()

@@ -86,6 +86,7 @@ public:
     void ReleaseAreasStillLeftClaimed(const std::shared_ptr<Bridge>& bridge) override;
     void StopGivenUpStartAgain() override;
     void StopStartsCarriedOutAfterGivingUp(const std::shared_ptr<Bridge>& bridge) override;
+    bool EndSessionIfAreaLostIn(const Bridge& read) override;
 
     virtual void RenderLoop();
 

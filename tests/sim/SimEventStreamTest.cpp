@@ -245,6 +245,31 @@ TEST_F(SimEventStream, AnEventSplitOverTwoChunksArrivesWhole) {
   EXPECT_TRUE(stream.wait_for_output("data: [" + event + "]\n\n", std::chrono::seconds(10))) << stream.output();
 }
 
+// The entertainment state reset: the area stopped, the streams ended, and no event of it, neither
+// before the end nor gathered for a stream opened after it; the application and its key kept.
+TEST_F(SimEventStream, AStreamingResetStopsTheAreasAndClosesTheStreamSilently) {
+  ChildProcess stream;
+  open(stream);
+  ASSERT_EQ(sim.control("POST", "/control/entertainment/200", std::string("{\"owner\":\"") + kUser + "\"}").status, 200);
+  ASSERT_TRUE(stream.wait_for_output("\"status\":\"active\"", std::chrono::seconds(10))) << stream.output();
+  const size_t sent = messages(stream.output()).size();
+  ASSERT_EQ(sim.control("POST", "/control/streaming/reset", "").status, 200);
+  EXPECT_EQ(stream.finish(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(messages(stream.output()).size(), sent) << stream.output();
+
+  ChildProcess later;
+  open(later);
+  // Sent after whatever the bridge had gathered to announce.
+  const std::string marker = R"({"type":"update","data":[{"id":"marker","type":"zone"}]})";
+  ASSERT_EQ(sim.control("POST", "/control/events", marker).status, 200);
+  ASSERT_TRUE(later.wait_for_output("marker", std::chrono::seconds(10))) << later.output();
+  for (const auto& resource : announced(later.output())) EXPECT_NE(resource.type, "entertainment_configuration");
+  const auto state = sim.control("GET", "/control/state").json();
+  EXPECT_FALSE(state["areas"][0]["active"].GetBool());
+  ASSERT_EQ(state["applications"].Size(), 1u);
+  EXPECT_STREQ(state["applications"][0]["username"].GetString(), kUser);
+}
+
 TEST_F(SimEventStream, CloseEndsTheStreamNormallyAndResetAbortsIt) {
   ChildProcess closed;
   open(closed);

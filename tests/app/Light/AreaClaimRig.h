@@ -79,6 +79,23 @@ protected:
         ASSERT_FALSE(area.empty());
     }
 
+    // A Video session of the program: the remote control's client, the messages read (past
+    // "syncing"), the area streamed to and its owner at the simulator (the program's application).
+    struct VideoSession {
+        RemoteClient client;
+        size_t next = 0;
+        std::string area;
+        std::string owner;
+    };
+
+    // The program started with the rig's switches, and its Video session streaming.
+    void StartAndStreamVideo(VideoSession& session) {
+        ASSERT_TRUE(this->StartProgram({"-swr"})) << this->ProgramOutput();
+        StreamVideo(session.client, session.next, session.area);
+        if (!this->HasFatalFailure())
+            session.owner = AreaOwner(session.area);
+    }
+
     // The login manager announces a sleep; the program lets it go once its session has stopped.
     void SleepUntilLetGo() {
         const int taken = this->logind->InhibitorsTaken();

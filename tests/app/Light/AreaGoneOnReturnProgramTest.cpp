@@ -37,11 +37,7 @@ void PrintTo(const BridgeAreas& row, std::ostream* out) {
 }
 
 bool PlateShows(const walk::ItemTree& tree, const std::string& text) {
-    for (const auto& item : tree.items) {
-        if (item.shown && item.isText && item.opacity > 0 && item.text.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
+    return tree.ShowsText(text);
 }
 
 class AreaGoneOnReturnProgramTest : public ResumedSessionRig<ProgramRigTest>,

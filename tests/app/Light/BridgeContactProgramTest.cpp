@@ -47,11 +47,7 @@ bool SaysSyncing(const ProgramStatus& status) {
 
 // Whether a shown text of the window holds `needle`.
 bool WindowShowsText(const ItemTree& tree, const std::string& needle) {
-    for (const auto& item : tree.items) {
-        if (item.shown && item.isText && item.opacity > 0 && item.text.find(needle) != std::string::npos)
-            return true;
-    }
-    return false;
+    return tree.ShowsText(needle);
 }
 
 class BridgeContactProgramTest : public ProgramRigTest {

@@ -67,6 +67,14 @@ bool ItemTree::IsWithin(const TreeItem& item, const std::string& ancestorKey) co
     return false;
 }
 
+bool ItemTree::ShowsText(const std::string& needle) const {
+    for (const auto& item : items) {
+        if (item.shown && item.isText && item.opacity > 0 && item.text.find(needle) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 std::string ItemTree::Describe(const std::string& key) const {
     std::string path;
     int named = 0;

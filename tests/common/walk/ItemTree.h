@@ -58,6 +58,8 @@ struct ItemTree {
 
     const TreeItem* Item(const std::string& key) const;
     bool IsWithin(const TreeItem& item, const std::string& ancestorKey) const;
+    // Whether a text the window shows (visible, not transparent) holds `needle`.
+    bool ShowsText(const std::string& needle) const;
     // A short name of an item for messages: its type, id or object name, and the nearest named
     // ancestors.
     std::string Describe(const std::string& key) const;

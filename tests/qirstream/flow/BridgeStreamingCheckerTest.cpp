@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -174,6 +175,25 @@ TEST_F(BridgeStreamingCheckerTest, RefusedKeyEndsStreamingAndMarksTheBridgeNotAu
         EXPECT_TRUE(sim.Requests().empty());
         messages.Clear();
     }
+}
+
+// A check that the connected bridge answers has nothing to report, and is told to the answered
+// callback before the checker is idle again; a check that finds the bridge back reports that instead.
+TEST_F(BridgeStreamingCheckerTest, OnlyACheckThatTheConnectedBridgeAnswersIsToldAsAnswered) {
+    std::atomic<int> answered{0};
+    checker->SetCheckAnsweredCallback([&answered] { ++answered; });
+    auto connected = corvane::test::PairedBridge(sim, true);
+    checker->Check(connected);
+    WaitUntilIdle(connected);
+    EXPECT_EQ(answered.load(), 1);
+
+    messages.Clear();
+    auto back = corvane::test::PairedBridge(sim, true);
+    back->SetIsValidIp(false);
+    checker->Check(back);
+    EXPECT_EQ(messages.WaitFor(1), (std::vector<Id>{FeedbackMessage::ID_BRIDGE_CONNECTED}));
+    WaitUntilIdle(back);
+    EXPECT_EQ(answered.load(), 1);
 }
 
 // A check's verdict is reported once the checker is idle again: a check asked for in answer to the

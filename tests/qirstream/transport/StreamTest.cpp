@@ -487,5 +487,43 @@ TEST_F(StreamTest, GroupSwapDuringFramesIsSafe)
     }
 }
 
+// What a fresh read of the bridge says of the streamed area decides whether the session goes on;
+// one that ends here was ended by the bridge, so no stop is sent (the area may be another's now).
+TEST_F(StreamTest, AReadThatNoLongerShowsTheAreaThisApplicationsEndsTheSessionWithoutAStop)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Bridge&)> read;
+        bool ends;
+    };
+    const std::string area = V2GroupId;
+    const std::vector<Row> rows = {
+        {"still this application's", [](Bridge&) {}, false},
+        {"stopped at the bridge", [&](Bridge& read) { read.SetGroupStreaming(area, false, ""); }, true},
+        {"taken by another application", [&](Bridge& read) { read.SetGroupStreaming(area, true, "another"); }, true},
+        {"gone", [&](Bridge& read) { read.DeleteGroup(area); }, true},
+        {"of another bridge",
+         [](Bridge& read) {
+             read.SetId("021234fffe000000");
+             read.SetGroups(std::make_shared<GroupList>());
+         },
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MakeStream(1);
+        auto bridge = MakeReadyBridge(true);
+        ASSERT_TRUE(stream->Start(bridge));
+        factory->ClearCalls();
+        const auto read = bridge->Clone();
+        row.read(*read);
+        EXPECT_EQ(stream->EndSessionIfAreaLostIn(*read), row.ends);
+        EXPECT_EQ(stream->IsStreaming(), !row.ends);
+        EXPECT_EQ(connector->disconnects_, row.ends ? 1 : 0);
+        EXPECT_TRUE(factory->Calls().empty());
+        stream->Stop();
+    }
+}
+
 }  // namespace
 }  // namespace qirstream::test

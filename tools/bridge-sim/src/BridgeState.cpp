@@ -145,6 +145,12 @@ BridgeState::StreamResult BridgeState::setAreaOwner(const std::string& areaId, c
     return StreamResult::Ok;
 }
 
+void BridgeState::endStreamsSilently() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (auto& area : model_.areas)
+        area.owner.clear();
+}
+
 void BridgeState::publish(std::vector<std::string> events) {
     hub_.announce(events);
 }

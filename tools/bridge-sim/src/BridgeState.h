@@ -55,6 +55,9 @@ public:
     StreamResult stopStream(const std::string& areaId);
     // Sets the owner without the session checks (control API: another application takes over).
     StreamResult setAreaOwner(const std::string& areaId, const std::string& owner);
+    // Ends every area's streaming session and announces nothing, as a bridge whose entertainment
+    // service restarts; the applications and their keys stay.
+    void endStreamsSilently();
 
     // What another application does to an area over the bridge's API, announced as the bridge
     // announces it: a new name; a deletion (the area is kept aside); the deleted area made again

@@ -249,6 +249,14 @@ void ControlApi::routes() {
         ok(res);
     });
 
+    // The bridge's entertainment state reset: every area stopped and the event streams closed, with
+    // no event sent.
+    server_.Post("/control/streaming/reset", [this](const httplib::Request&, httplib::Response& res) {
+        parts_.state.endStreamsSilently();
+        parts_.hub.endAll(EventHub::Ending::Close);
+        ok(res);
+    });
+
     server_.Post(R"(/control/lights/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
         rapidjson::Document d;
         if (!parseObject(req, d, false))
