@@ -332,15 +332,15 @@ void TarvoApp::SetStreaming(bool on, SyncReason reason, bool async, bool notify)
 }
 
 void TarvoApp::StartSession(SyncReason reason, bool async) {
+    const auto bridge = ActiveBridgeRecord();
+    const auto area = bridge ? bridge->FindSelectedGroup() : nullptr;
+    mSessionAreaId = area ? area->GetId() : std::string();
     const auto api = mCoreAccess->GetQirAPI();
     if (api) {
         std::string unreachableLight;
         if (!api->AreSelectedAreaLightsReachable(unreachableLight)) {
             ShowUserMessage(AppMessage::WarningLightsUnreachable, false, {QString::fromStdString(unreachableLight)});
         }
-        const auto bridge = ActiveBridgeRecord();
-        const auto area = bridge ? bridge->FindSelectedGroup() : nullptr;
-        mSessionAreaId = area ? area->GetId() : std::string();
         api->Activate(async);
     }
     const auto audioCapturer = mCoreAccess->GetAudioCapturer();

@@ -55,8 +55,10 @@ protected:
         ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
         const std::string start = R"({"command":"start_sync","data":{"mode":")" + GetParam().mode + R"("}})";
         for (int attempt = 0; attempt < 3 && StreamingArea().empty(); ++attempt) {
+            const size_t stops = OccurrencesOf(ProgramLog(), kSessionEnded);
             client.Send(start);
-            WaitUntil([&] { return !StreamingArea().empty(); }, 10s * kSanitizerWaitFactor);
+            WaitUntil([&] { return !StreamingArea().empty() || OccurrencesOf(ProgramLog(), kSessionEnded) > stops; },
+                      10s * kSanitizerWaitFactor);
         }
         ASSERT_FALSE(StreamingArea().empty()) << ProgramOutput();
         ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }))
@@ -161,7 +163,7 @@ TEST_P(SessionEndLightsProgramTest, LightsGoBackOnlyToTheStreamedAreaWhileItIsTh
         const size_t lamps = LampsCommanded(watched).size();
         return givenBack ? lamps == watched.size() : lamps > 0;
     };
-    const bool commanded = TestQt::RunEventsUntil(done, 10s * kSanitizerWaitFactor);
+    const bool commanded = TestQt::RunEventsUntil(done, givenBack ? 10s * kSanitizerWaitFactor : 10s);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
     int commands = 0;
     const size_t lamps = LampsCommanded(watched, &commands).size();
