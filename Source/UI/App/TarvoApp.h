@@ -82,6 +82,7 @@ namespace Util {
 class KeyboardHook;
 }
 namespace qirstream {
+class Bridge;
 class FeedbackMessage;
 }
 
@@ -926,6 +927,12 @@ private:
     // The area the session streams to, once its stream is up.
     void NoteStreamedArea(const qirstream::FeedbackMessage& message);
     std::string mStreamedAreaId;
+    // The area selected at the bridge when the session began, the one its stream goes to.
+    std::string mSessionAreaId;
+    // Whether the bridge, as last read, still has the session's area selected and streamed to by
+    // no other application: only then does the session's end give its lamps back.
+    bool IsSessionAreaStillOurs() const;
+    std::shared_ptr<qirstream::Bridge> ActiveBridgeRecord() const;
     bool mSessionResumedByItself = false;
     std::chrono::steady_clock::time_point mResumeWindowEnd{};
     // The start-up actions run once, after the first connection procedure that ends connected.

@@ -22,6 +22,7 @@
 #include "Source/UI/SceneCardController.h"
 #include "Source/UI/Settings.h"
 #include "Source/UI/UserMessageManager.h"
+#include "qirstream/model/Bridge.h"
 #include "qirstream/model/FeedbackMessage.h"
 
 #include <QTimer>
@@ -331,6 +332,9 @@ void TarvoApp::SetStreaming(bool on, SyncReason reason, bool async, bool notify)
 }
 
 void TarvoApp::StartSession(SyncReason reason, bool async) {
+    const auto bridge = ActiveBridgeRecord();
+    const auto area = bridge ? bridge->FindSelectedGroup() : nullptr;
+    mSessionAreaId = area ? area->GetId() : std::string();
     const auto api = mCoreAccess->GetQirAPI();
     if (api) {
         std::string unreachableLight;
@@ -502,9 +506,28 @@ void TarvoApp::StopSession(SyncReason reason, bool async) {
     } else if (mReconnectTimer != nullptr) {
         mReconnectTimer->stop();
     }
-    // The lights go back to normal control at the brightness the user streamed with.
-    mSelectedArea.SetGroupBrightness(Brightness::GainToSlider(mSelectedArea.GetStreamingBrightness()), true);
-    mSelectedArea.SetEnabled(true, true);
+    // The lights go back to normal control at the brightness the user streamed with, but never those
+    // of an area that is gone or that another application streams to now.
+    if (IsSessionAreaStillOurs()) {
+        mSelectedArea.SetGroupBrightness(Brightness::GainToSlider(mSelectedArea.GetStreamingBrightness()), true);
+        mSelectedArea.SetEnabled(true, true);
+    }
+}
+
+std::shared_ptr<qirstream::Bridge> TarvoApp::ActiveBridgeRecord() const {
+    const auto api = LightApi();
+    const auto stream = api ? api->GetStream() : nullptr;
+    return stream ? stream->GetActiveBridge() : nullptr;
+}
+
+bool TarvoApp::IsSessionAreaStillOurs() const {
+    const auto bridge = ActiveBridgeRecord();
+    // The area commands reach the selected area's lamps: it has to be the one the session began on.
+    const auto area = bridge ? bridge->FindSelectedGroup() : nullptr;
+    if (!area || mSessionAreaId.empty() || area->GetId() != mSessionAreaId) {
+        return false;
+    }
+    return !area->IsActive() || area->GetOwner() == bridge->GetAppId();
 }
 
 void TarvoApp::SetAppMode(UIType::AppMode mode) {
