@@ -149,8 +149,8 @@ TEST(AudioLightSynchronizerOffline, ReloadingMusicSettingsHandsTheOptionsToTheAn
     EXPECT_TRUE(analyser->lastOptions.UseLAB);
 }
 
-// The audio synchroniser streaming to the simulator's three lamps, or to the first area of the light
-// API's `areas` of another fixture.
+// The audio synchroniser streaming to the simulator's three lamps, or on another fixture to the first
+// of the light API's `areas` areas.
 class AudioSyncOnSimulator : public ::testing::Test {
 protected:
     explicit AudioSyncOnSimulator(const std::string& fixture = "one-area.json", std::int32_t areas = 1)
