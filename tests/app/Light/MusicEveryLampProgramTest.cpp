@@ -186,9 +186,11 @@ TEST_P(MusicEveryLampProgramTest, EveryChannelOfTheSelectedAreaChangesColour) {
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
     // Where the bridge has two areas, a first start may meet the selection of one still going on and
     // end: it is asked again.
+    const auto stops = [&] { return OccurrencesOf(ProgramLog(), "Light sync stopped"); };
     for (int attempt = 0; attempt < 3 && StreamingArea().empty(); ++attempt) {
+        const size_t stopsBefore = stops();
         client.Send(R"({"command":"start_sync","data":{"mode":"music"}})");
-        WaitUntil([&] { return !StreamingArea().empty(); }, 10s * kSanitizerWaitFactor);
+        WaitUntil([&] { return !StreamingArea().empty() || stops() > stopsBefore; }, 10s * kSanitizerWaitFactor);
     }
     ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }))
         << ProgramOutput();
