@@ -82,6 +82,9 @@ public:
     virtual qirstream::LightListPtr GetLinkedZoneLights() = 0;
     virtual qirstream::SceneListPtr GetLinkedZoneScenes() = 0;
     virtual qirstream::LightListPtr GetSelectedAreaLights() = 0;
+    // The active bridge's group of the selected area, found by the area's id (the bridge may list its
+    // groups in another order than the area list); empty when no area is selected.
+    virtual qirstream::GroupPtr GetSelectedAreaGroup() = 0;
     virtual bool HasDynamicLights(const std::string& groupId) = 0;
     virtual void AddAreaListener(const std::function<void()>& listener) = 0;
     virtual void AddStreamListener(const StreamListener& listener) = 0;

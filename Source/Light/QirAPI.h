@@ -102,7 +102,6 @@ public:
     // Brings each linked zone in line with its area: its lights, its name and its archetype. The
     // area itself is never written: a name it was given on the bridge is followed by its zone.
     void SyncLinkedZones();
-    qirstream::GroupPtr GetSelectedAreaGroup();
     void SetAreaBrightnessState(const std::string& groupId, double brightnessState);
     void SetAreaOnState(const std::string& groupId, bool onState);
     void SetAreaLightState(const std::string& groupId, bool onState, double brightnessState);
@@ -158,6 +157,7 @@ public:
     qirstream::LightListPtr GetLinkedZoneLights() override;
     qirstream::SceneListPtr GetLinkedZoneScenes() override;
     qirstream::LightListPtr GetSelectedAreaLights() override;
+    qirstream::GroupPtr GetSelectedAreaGroup() override;
     bool HasDynamicLights(const std::string& groupId) override;
     void AddAreaListener(const std::function<void()>& listener) override;
     void AddStreamListener(const StreamListener& listener) override;

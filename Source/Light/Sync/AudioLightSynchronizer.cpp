@@ -230,15 +230,7 @@ void AudioLightSynchronizer::SetPreset(unsigned preset) {
 
 std::shared_ptr<qirstream::Group> AudioLightSynchronizer::SelectedGroup(
     const std::shared_ptr<qirstream::QirStream>& stream) const {
-    if (!stream) {
-        return nullptr;
-    }
-    const auto groups = stream->GetGroups();
-    const std::int32_t index = mLightApi->GetSelectedAreaIndex();
-    if (!groups || index < 0 || static_cast<std::size_t>(index) >= groups->size()) {
-        return nullptr;
-    }
-    return (*groups)[static_cast<std::size_t>(index)];
+    return stream ? mLightApi->GetSelectedAreaGroup() : nullptr;
 }
 
 void AudioLightSynchronizer::GetChannelColor(int channel, double& r, double& g, double& b) {

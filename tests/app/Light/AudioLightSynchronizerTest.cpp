@@ -149,9 +149,15 @@ TEST(AudioLightSynchronizerOffline, ReloadingMusicSettingsHandsTheOptionsToTheAn
     EXPECT_TRUE(analyser->lastOptions.UseLAB);
 }
 
-// The audio synchroniser streaming to the simulator's three lamps.
+// The audio synchroniser streaming to the simulator's three lamps, or on another fixture to the first
+// of the light API's `areas` areas.
 class AudioSyncOnSimulator : public ::testing::Test {
 protected:
+    explicit AudioSyncOnSimulator(const std::string& fixture = "one-area.json", std::int32_t areas = 1)
+        : sim{corvane::test::bridge_sim_binary(), corvane::test::PkiDir(),
+              {"--fixture", corvane::test::bridge_sim_fixture(fixture)}, BridgeSimProcess::Dtls::on},
+          areaCount(areas) {}
+
     void SetUp() override {
         ASSERT_TRUE(sim.started()) << sim.output();
         support::set_additional_bridge_ca_certificates(
@@ -159,8 +165,11 @@ protected:
         ASSERT_TRUE(sim.warm_up_https());
         rig = std::make_unique<test::SyncRig>();
         ASSERT_TRUE(rig->PairWith(sim));
-        ASSERT_TRUE(rig->ConnectAndActivate());
+        StoreAreas(rig->configuration->core);
+        ASSERT_TRUE(rig->ConnectAndActivate(areaCount));
     }
+    // The areas the configuration holds from an earlier run; none by default.
+    virtual void StoreAreas(Core::Config::CoreConfig&) {}
     void TearDown() override {
         if (synchronizer) {
             synchronizer->Stop();
@@ -196,9 +205,8 @@ protected:
         return result;
     }
 
-    BridgeSimProcess sim{corvane::test::bridge_sim_binary(), corvane::test::PkiDir(),
-                         {"--fixture", corvane::test::bridge_sim_fixture("one-area.json")},
-                         BridgeSimProcess::Dtls::on};
+    BridgeSimProcess sim;
+    std::int32_t areaCount;
     std::unique_ptr<test::SyncRig> rig;
     std::shared_ptr<ScriptedMusicAnalyser> analyser = std::make_shared<ScriptedMusicAnalyser>();
     std::shared_ptr<AudioLightSynchronizer> synchronizer;
@@ -298,6 +306,54 @@ TEST_F(AudioSyncOnSimulator, FiveSecondsWithoutAudioLowerTheLevelsOncePerPass) {
         }
     }
     EXPECT_LT(expected, 0.9f);
+}
+
+// The user's ten-lamp area stored from an earlier run heads the light API's list (and is selected)
+// while the bridge lists a two-lamp area before it.
+class AudioSyncOnAreaListedSecond : public AudioSyncOnSimulator {
+protected:
+    AudioSyncOnAreaListedSecond() : AudioSyncOnSimulator("study-before-ten-lamps.json", 2) {}
+
+    void StoreAreas(Core::Config::CoreConfig& core) override {
+        core.GetEntertainmentGroups().Add(Core::Config::EntertainmentGroup(TenLampArea(), "", "", 1.0f));
+    }
+
+    std::string TenLampArea() {
+        const auto state = support::JSONNode::parse(sim.control("GET", "/control/state").body);
+        for (const auto& area : state.get("areas")) {
+            if (area.get("id").as_string() == "200") {
+                return area.get("v2id").as_string();
+            }
+        }
+        return {};
+    }
+};
+
+TEST_F(AudioSyncOnAreaListedSecond, EffectsRecordsAndLampsFollowTheSelectedArea) {
+    ASSERT_EQ(rig->api->GetSelectedArea().Name, "TV area");
+    ASSERT_EQ(rig->api->GetStream()->GetGroups()->front()->GetName(), "Study area");
+    Create();
+    synchronizer->Start();
+    EXPECT_EQ(synchronizer->GetLightEffectCount(), 10u);
+    FeedAudio();
+    {
+        std::lock_guard<std::mutex> guard(analyser->lock);
+        ASSERT_FALSE(analyser->channelCounts.empty());
+        EXPECT_EQ(analyser->channelCounts.front(), 10u);
+    }
+    EXPECT_EQ(synchronizer->GetChannelRecords().size(), 10u);
+    EXPECT_EQ(synchronizer->GetTargetColors().size(), 10u);
+    std::map<int, std::array<int, 3>> channels;
+    EXPECT_TRUE(Eventually([&] {
+        channels = LastChannels();
+        return channels.size() == 10 &&
+               std::all_of(channels.begin(), channels.end(), [](const auto& channel) { return Lit(channel.second); });
+    }));
+    std::string unlit;
+    for (const auto& [id, colour] : channels) {
+        unlit += Lit(colour) ? "" : " " + std::to_string(id);
+    }
+    EXPECT_EQ(unlit, "") << "channels left dark of " << channels.size();
 }
 
 }  // namespace

@@ -106,12 +106,13 @@ struct SyncRig {
         return saved;
     }
 
-    // Connects, selects the simulator's only area and starts streaming to it; false when any step failed.
-    bool ConnectAndActivate() {
+    // Connects, selects the first of the light API's `areas` areas (the simulator's only one by default)
+    // and starts streaming to it; false when any step failed.
+    bool ConnectAndActivate(int32_t areas = 1) {
         api->Connect(false);
         while (api->ProcessFeedback()) {
         }
-        if (!api->AreAreasReady() || api->GetAreaCount() != 1 || !api->SelectArea(0, false)) {
+        if (!api->AreAreasReady() || api->GetAreaCount() != areas || !api->SelectArea(0, false)) {
             return false;
         }
         api->Activate(false);

@@ -168,6 +168,7 @@ public:
     qirstream::LightListPtr GetLinkedZoneLights() override { return {}; }
     qirstream::SceneListPtr GetLinkedZoneScenes() override { return {}; }
     qirstream::LightListPtr GetSelectedAreaLights() override { return {}; }
+    qirstream::GroupPtr GetSelectedAreaGroup() override { return {}; }
     bool HasDynamicLights(const std::string&) override { return false; }
     void AddAreaListener(const std::function<void()>& listener) override { areaListeners.push_back(listener); }
     void AddStreamListener(const StreamListener&) override {  }
