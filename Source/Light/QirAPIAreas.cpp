@@ -39,25 +39,31 @@ void QirAPI::RebuildAreas() {
     }
     mAreasReady = true;
     {
+        // Taken up by the first refresh that meets the bridge's lists as a read that succeeded
+        // left them: the lists of a read that failed, or that is still on its way, say nothing of
+        // the bridge's areas.
         std::lock_guard<std::mutex> lock(mAreaMutex);
-        mAreas.clear();
-        auto& entries = mConfiguration->GetCoreConfig().GetEntertainmentGroups();
-        const auto bridge = ActiveBridge();
-        const std::string bridgeId = bridge ? bridge->GetId() : std::string();
-        for (std::size_t i = 0; i < entries.Size(); ++i) {
-            const auto& entry = entries[i];
-            if (!entry.GetBridgeId().empty() && entry.GetBridgeId() != bridgeId) {
-                continue;
-            }
-            EntertainmentArea area;
-            area.Id = entry.GetId();
-            area.Brightness = entry.GetBrightness();
-            area.LinkedZoneId = entry.GetLinkedZoneId();
-            mAreas.push_back(area);
-        }
+        mStoredAreasPending = true;
     }
     RefreshAreas(true);
     SyncLinkedZones();
+}
+
+void QirAPI::TakeStoredAreas(const std::string& bridgeId) {
+    mAreas.clear();
+    const auto& entries = mConfiguration->GetCoreConfig().GetEntertainmentGroups();
+    for (std::size_t i = 0; i < entries.Size(); ++i) {
+        const auto& entry = entries[i];
+        if (!entry.GetBridgeId().empty() && entry.GetBridgeId() != bridgeId) {
+            continue;
+        }
+        EntertainmentArea area;
+        area.Id = entry.GetId();
+        area.Brightness = entry.GetBrightness();
+        area.LinkedZoneId = entry.GetLinkedZoneId();
+        mAreas.push_back(area);
+    }
+    mStoredAreasPending = false;
 }
 
 void QirAPI::RefreshAreas(bool notify) {
@@ -65,8 +71,12 @@ void QirAPI::RefreshAreas(bool notify) {
     {
         std::lock_guard<std::mutex> lock(mAreaMutex);
         const auto bridge = ActiveBridge();
-        if (!bridge || !mConfiguration) {
+        if (!bridge || !mConfiguration || !bridge->AreListsRead()) {
             return;
+        }
+        if (mStoredAreasPending) {
+            TakeStoredAreas(bridge->GetId());
+            notify = true;
         }
         const qirstream::GroupListPtr groups = bridge->GetGroups();
         const std::string selectedGroup = bridge->GetSelectedGroup();
@@ -129,7 +139,7 @@ void QirAPI::SyncLinkedZones() {
     const auto current = GetSdk();
     const auto controller = GetController();
     const auto bridge = ActiveBridge();
-    if (!current || !controller || !bridge) {
+    if (!current || !controller || !bridge || !bridge->AreListsRead()) {
         return;
     }
     std::vector<EntertainmentArea> linked;
