@@ -207,8 +207,9 @@ private:
     std::shared_ptr<FeedbackGate> mFeedbackGate;
 
     std::vector<EntertainmentArea> mAreas;
-    // A connect has finished and its areas are still to be taken from the configuration (guarded
-    // by the area lock).
+    // The areas were last refreshed from lists that no read has completed: the configuration
+    // keeps what it stores, and the next refresh from a read that succeeded starts from it again
+    // (guarded by the area lock).
     bool mStoredAreasPending = false;
     std::deque<qirstream::FeedbackMessage> mFeedbackQueue;
     std::mutex mFeedbackMutex;

@@ -39,10 +39,9 @@ void QirAPI::RebuildAreas() {
     }
     mAreasReady = true;
     {
-        // Taken up by the first refresh that meets the bridge's lists as a read that succeeded
-        // left them: the lists of a read that failed, or that is still on its way, say nothing of
-        // the bridge's areas.
         std::lock_guard<std::mutex> lock(mAreaMutex);
+        const auto bridge = ActiveBridge();
+        TakeStoredAreas(bridge ? bridge->GetId() : std::string());
         mStoredAreasPending = true;
     }
     RefreshAreas(true);
@@ -63,7 +62,6 @@ void QirAPI::TakeStoredAreas(const std::string& bridgeId) {
         area.LinkedZoneId = entry.GetLinkedZoneId();
         mAreas.push_back(area);
     }
-    mStoredAreasPending = false;
 }
 
 void QirAPI::RefreshAreas(bool notify) {
@@ -71,11 +69,18 @@ void QirAPI::RefreshAreas(bool notify) {
     {
         std::lock_guard<std::mutex> lock(mAreaMutex);
         const auto bridge = ActiveBridge();
-        if (!bridge || !mConfiguration || !bridge->AreListsRead()) {
+        if (!bridge || !mConfiguration) {
             return;
         }
-        if (mStoredAreasPending) {
+        // The lists of a read that failed, or that is still on its way, say nothing of the
+        // bridge's areas and zones: they are shown, but the stored areas stay as they are until a
+        // read has succeeded, and are taken up again then.
+        const bool read = bridge->AreListsRead();
+        if (!read) {
+            mStoredAreasPending = true;
+        } else if (mStoredAreasPending) {
             TakeStoredAreas(bridge->GetId());
+            mStoredAreasPending = false;
             notify = true;
         }
         const qirstream::GroupListPtr groups = bridge->GetGroups();
@@ -92,7 +97,7 @@ void QirAPI::RefreshAreas(bool notify) {
                                       [&](const EntertainmentArea& area) { return area.Id == group->GetId(); });
             if (found != mAreas.end()) {
                 CopyGroupInto(*group, *found);
-                if (!found->LinkedZoneId.empty() && !bridge->FindZone(found->LinkedZoneId)) {
+                if (read && !found->LinkedZoneId.empty() && !bridge->FindZone(found->LinkedZoneId)) {
                     found->LinkedZoneId.clear();
                 }
                 continue;
@@ -195,7 +200,7 @@ void QirAPI::SyncLinkedZones() {
 }
 
 void QirAPI::WriteAreasToConfig() {
-    if (!mConfiguration) {
+    if (!mConfiguration || mStoredAreasPending) {
         return;
     }
     auto& entries = mConfiguration->GetCoreConfig().GetEntertainmentGroups();

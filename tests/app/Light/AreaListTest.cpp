@@ -135,8 +135,8 @@ TEST_F(AreaListTest, GroupChangesRefreshTheListOnlyOnceAreasAreReady) {
 }
 
 // The lists of a read that failed on its way (emptied, or with part of the bridge's areas and zones)
-// say nothing of the bridge: the stored areas keep their brightness and zone, and the read that
-// succeeds later takes them up.
+// say nothing of the bridge: they are shown, but the stored areas keep their brightness and zone,
+// and the read that succeeds later takes them up.
 TEST_F(AreaListTest, OnlyListsOfAReadThatSucceededChangeTheStoredAreas) {
     AddEntry("area", model.zone->GetId(), corvane::test::simBridgeId, 0.4f);
     AddEntry("second", "", corvane::test::simBridgeId, 0.6f);
@@ -153,7 +153,10 @@ TEST_F(AreaListTest, OnlyListsOfAReadThatSucceededChangeTheStoredAreas) {
     Deliver();
     EXPECT_EQ(EntryIds(), stored);
     EXPECT_EQ(rig.configuration->core.GetEntertainmentGroups()[0].GetLinkedZoneId(), model.zone->GetId());
-    EXPECT_EQ(rig.api->GetAreaCount(), 0);
+    ASSERT_EQ(rig.api->GetAreaCount(), 1);
+    EntertainmentArea shown;
+    ASSERT_TRUE(rig.api->GetArea(0, shown));
+    EXPECT_EQ(shown.LinkedZoneId, model.zone->GetId());
     EXPECT_TRUE(Qir::test::ResourceWrites(sim).empty()) << "a zone was brought in line with part of a read";
 
     model.bridge->SetGroups(groups);
