@@ -186,6 +186,8 @@ private:
 
     void ChangeSelectedArea(const AreaChange& change);
     void RebuildAreas();
+    // The areas as the configuration stores them for the bridge; the caller holds the area lock.
+    void TakeStoredAreas(const std::string& bridgeId);
     void WriteAreasToConfig();
     void TearDown(const char* origin);
     void Rebuild(const char* origin);
@@ -205,6 +207,10 @@ private:
     std::shared_ptr<FeedbackGate> mFeedbackGate;
 
     std::vector<EntertainmentArea> mAreas;
+    // The areas were last refreshed from lists that no read has completed: the configuration
+    // keeps what it stores, and the next refresh from a read that succeeded starts from it again
+    // (guarded by the area lock).
+    bool mStoredAreasPending = false;
     std::deque<qirstream::FeedbackMessage> mFeedbackQueue;
     std::mutex mFeedbackMutex;
     mutable std::mutex mAreaMutex;

@@ -40,24 +40,28 @@ void QirAPI::RebuildAreas() {
     mAreasReady = true;
     {
         std::lock_guard<std::mutex> lock(mAreaMutex);
-        mAreas.clear();
-        auto& entries = mConfiguration->GetCoreConfig().GetEntertainmentGroups();
         const auto bridge = ActiveBridge();
-        const std::string bridgeId = bridge ? bridge->GetId() : std::string();
-        for (std::size_t i = 0; i < entries.Size(); ++i) {
-            const auto& entry = entries[i];
-            if (!entry.GetBridgeId().empty() && entry.GetBridgeId() != bridgeId) {
-                continue;
-            }
-            EntertainmentArea area;
-            area.Id = entry.GetId();
-            area.Brightness = entry.GetBrightness();
-            area.LinkedZoneId = entry.GetLinkedZoneId();
-            mAreas.push_back(area);
-        }
+        TakeStoredAreas(bridge ? bridge->GetId() : std::string());
+        mStoredAreasPending = true;
     }
     RefreshAreas(true);
     SyncLinkedZones();
+}
+
+void QirAPI::TakeStoredAreas(const std::string& bridgeId) {
+    mAreas.clear();
+    const auto& entries = mConfiguration->GetCoreConfig().GetEntertainmentGroups();
+    for (std::size_t i = 0; i < entries.Size(); ++i) {
+        const auto& entry = entries[i];
+        if (!entry.GetBridgeId().empty() && entry.GetBridgeId() != bridgeId) {
+            continue;
+        }
+        EntertainmentArea area;
+        area.Id = entry.GetId();
+        area.Brightness = entry.GetBrightness();
+        area.LinkedZoneId = entry.GetLinkedZoneId();
+        mAreas.push_back(area);
+    }
 }
 
 void QirAPI::RefreshAreas(bool notify) {
@@ -67,6 +71,17 @@ void QirAPI::RefreshAreas(bool notify) {
         const auto bridge = ActiveBridge();
         if (!bridge || !mConfiguration) {
             return;
+        }
+        // The lists of a read that failed, or that is still on its way, say nothing of the
+        // bridge's areas and zones: they are shown, but the stored areas stay as they are until a
+        // read has succeeded, and are taken up again then.
+        const bool read = bridge->AreListsRead();
+        if (!read) {
+            mStoredAreasPending = true;
+        } else if (mStoredAreasPending) {
+            TakeStoredAreas(bridge->GetId());
+            mStoredAreasPending = false;
+            notify = true;
         }
         const qirstream::GroupListPtr groups = bridge->GetGroups();
         const std::string selectedGroup = bridge->GetSelectedGroup();
@@ -82,7 +97,7 @@ void QirAPI::RefreshAreas(bool notify) {
                                       [&](const EntertainmentArea& area) { return area.Id == group->GetId(); });
             if (found != mAreas.end()) {
                 CopyGroupInto(*group, *found);
-                if (!found->LinkedZoneId.empty() && !bridge->FindZone(found->LinkedZoneId)) {
+                if (read && !found->LinkedZoneId.empty() && !bridge->FindZone(found->LinkedZoneId)) {
                     found->LinkedZoneId.clear();
                 }
                 continue;
@@ -129,7 +144,7 @@ void QirAPI::SyncLinkedZones() {
     const auto current = GetSdk();
     const auto controller = GetController();
     const auto bridge = ActiveBridge();
-    if (!current || !controller || !bridge) {
+    if (!current || !controller || !bridge || !bridge->AreListsRead()) {
         return;
     }
     std::vector<EntertainmentArea> linked;
@@ -185,7 +200,7 @@ void QirAPI::SyncLinkedZones() {
 }
 
 void QirAPI::WriteAreasToConfig() {
-    if (!mConfiguration) {
+    if (!mConfiguration || mStoredAreasPending) {
         return;
     }
     auto& entries = mConfiguration->GetCoreConfig().GetEntertainmentGroups();

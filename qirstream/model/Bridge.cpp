@@ -151,6 +151,7 @@ void Bridge::Clear()
     SelectedGroup = std::string();
     Groups = std::make_shared<GroupList>();
     Zones = std::make_shared<ZoneList>();
+    ListsRead = false;
     LastHttpErrorCode = 0;
     LastInternalErrorCode = 0;
     LastCurlCode = -1;

@@ -151,6 +151,11 @@ public:
     void SetLastCurlCode(const int& code) { LastCurlCode = code; }
     ZoneListPtr GetZones() const { return Zones.Load(); }
     void SetZones(const ZoneListPtr& zones) { Zones = zones; }
+    // Whether the group and zone lists are those of a whole read that succeeded in this run (kept
+    // up by its event stream since): not while a read fills them, after a read that failed on its
+    // way, or for a record loaded from a file.
+    bool AreListsRead() const { return ListsRead; }
+    void SetListsRead(bool read) { ListsRead = read; }
 
     void Clear();
 
@@ -258,6 +263,7 @@ private:
     SharedField<int> LastInternalErrorCode = 0;
     SharedField<int> LastCurlCode = -1;
     SharedField<ZoneListPtr> Zones;
+    SharedField<bool> ListsRead = false;
     mutable ListLock Lists;
 };
 

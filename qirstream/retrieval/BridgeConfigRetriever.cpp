@@ -296,6 +296,7 @@ void BridgeConfigRetriever::StartRetrieveResources()
         const auto lists = bridge->LockLists();
         bridge->SetGroups(std::make_shared<GroupList>());
         bridge->SetZones(std::make_shared<ZoneList>());
+        bridge->SetListsRead(false);
     }
     CurrentHandler = Handlers.begin();
     PagesOfCurrentHandler = 0;
@@ -614,6 +615,7 @@ void BridgeConfigRetriever::OnStreamClosedByBridge(const IHttpResponse& response
 
 void BridgeConfigRetriever::OnStreamOpened()
 {
+    GetBridge()->SetListsRead(true);
     FinishExecute(OPERATION_SUCCESS, false);
     LiveUpdate = true;
     if (Refreshing) {

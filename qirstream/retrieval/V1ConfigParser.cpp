@@ -70,6 +70,7 @@ bool V1ConfigParser::ProcessConfigResponse(const std::string& body, int configur
     }
     if (configurationType == 1) {
         ParseGroups(bridge);
+        bridge.SetListsRead(true);
         ParseCapabilities(bridge);
     }
     return true;

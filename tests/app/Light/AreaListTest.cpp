@@ -134,6 +134,45 @@ TEST_F(AreaListTest, GroupChangesRefreshTheListOnlyOnceAreasAreReady) {
     EXPECT_FALSE(rig.api->AreAreasReady());
 }
 
+// The lists of a read that failed on its way (emptied, or with part of the bridge's areas and zones)
+// say nothing of the bridge: they are shown, but the stored areas keep their brightness and zone,
+// and the read that succeeds later takes them up.
+TEST_F(AreaListTest, OnlyListsOfAReadThatSucceededChangeTheStoredAreas) {
+    AddEntry("area", model.zone->GetId(), corvane::test::simBridgeId, 0.4f);
+    AddEntry("second", "", corvane::test::simBridgeId, 0.6f);
+    const std::vector<std::string> stored = EntryIds();
+    const auto groups = model.bridge->GetGroups();
+    const auto zones = model.bridge->GetZones();
+    model.bridge->SetListsRead(false);
+    model.bridge->SetGroups(std::make_shared<qirstream::GroupList>(qirstream::GroupList{model.area}));
+    model.bridge->SetZones(std::make_shared<qirstream::ZoneList>());
+    FinishConnect();
+    for (const auto id : {FeedbackMessage::ID_GROUPLIST_UPDATED, FeedbackMessage::ID_ZONELIST_UPDATED}) {
+        rig.api->EnqueueFeedback(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL, id, nullptr));
+    }
+    Deliver();
+    EXPECT_EQ(EntryIds(), stored);
+    EXPECT_EQ(rig.configuration->core.GetEntertainmentGroups()[0].GetLinkedZoneId(), model.zone->GetId());
+    ASSERT_EQ(rig.api->GetAreaCount(), 1);
+    EntertainmentArea shown;
+    ASSERT_TRUE(rig.api->GetArea(0, shown));
+    EXPECT_EQ(shown.LinkedZoneId, model.zone->GetId());
+    EXPECT_TRUE(Qir::test::ResourceWrites(sim).empty()) << "a zone was brought in line with part of a read";
+
+    model.bridge->SetGroups(groups);
+    model.bridge->SetZones(zones);
+    model.bridge->SetListsRead(true);
+    rig.api->EnqueueFeedback(FeedbackMessage(FeedbackMessage::REQUEST_TYPE_INTERNAL,
+                                             FeedbackMessage::ID_FINISH_RETRIEVING_READY_TO_START, nullptr));
+    Deliver();
+    const auto areas = Areas();
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0].LinkedZoneId, model.zone->GetId());
+    EXPECT_FLOAT_EQ(areas[0].Brightness.load(), 0.4f);
+    EXPECT_FLOAT_EQ(areas[1].Brightness.load(), 0.6f);
+    EXPECT_EQ(EntryIds(), stored);
+}
+
 TEST_F(AreaListTest, ASelectedGroupThatIsNoAreaLeavesNoSelection) {
     model.bridge->SetSelectedGroup("gone");
     FinishConnect();

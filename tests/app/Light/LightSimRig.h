@@ -75,6 +75,7 @@ inline SimModel MakeSimModel(const SimBridge& sim) {
     }
     model.zone->SetPhysicalLights(MakeLights(model.lightIds));
     model.bridge->SetZones(std::make_shared<qirstream::ZoneList>(qirstream::ZoneList{model.zone}));
+    model.bridge->SetListsRead(true);
     return model;
 }
 

@@ -79,6 +79,7 @@ TEST_F(SimRetrievalTest, VersionTwoRunReadsEveryPageInOrder)
     EXPECT_TRUE(copy->IsAuthorized());
     EXPECT_TRUE(copy->IsValidIp());
     EXPECT_FALSE(copy->IsBusy());
+    EXPECT_TRUE(copy->AreListsRead());
 
     ASSERT_EQ(copy->GetZones()->size(), 1u);
     const ZonePtr zone = copy->GetZones()->at(0);
@@ -117,11 +118,14 @@ TEST_F(SimRetrievalTest, VersionTwoRunStopsAtTheFirstFailure)
         const char* lastRequest;
         bool authorized;
         bool validIp;
+        // The lists of the read before are kept until the resources are asked for.
+        bool listsRead;
     } cases[] = {
-        {R"({"path": "/auth/v1", "status": 403})", "GET /auth/v1", false, true},
-        {R"({"path": "/vorn/v2/resource/light", "status": 503})", "GET /vorn/v2/resource/light", true, false},
-        {R"({"path": "/vorn/v2/resource/zone", "status": 200, "body": "{}"})", "GET /vorn/v2/resource/zone", true, false},
-        {R"({"path": "/eventstream/vorn/v2", "status": 503})", "GET /eventstream/vorn/v2", true, true},
+        {R"({"path": "/auth/v1", "status": 403})", "GET /auth/v1", false, true, true},
+        {R"({"path": "/vorn/v2/resource/light", "status": 503})", "GET /vorn/v2/resource/light", true, false, false},
+        {R"({"path": "/vorn/v2/resource/zone", "status": 200, "body": "{}"})", "GET /vorn/v2/resource/zone", true, false,
+         false},
+        {R"({"path": "/eventstream/vorn/v2", "status": 503})", "GET /eventstream/vorn/v2", true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -129,11 +133,14 @@ TEST_F(SimRetrievalTest, VersionTwoRunStopsAtTheFirstFailure)
         ASSERT_EQ(sim->Control("POST", "/control/faults", c.fault), 200);
         auto retriever = std::make_shared<BridgeConfigRetriever>(client, false);
         ResultWaiter result;
-        ASSERT_TRUE(retriever->Execute(corvane::test::PairedBridge(*sim, true), result.Callback(), nullptr));
+        auto bridge = corvane::test::PairedBridge(*sim, true);
+        bridge->SetListsRead(true);
+        ASSERT_TRUE(retriever->Execute(bridge, result.Callback(), nullptr));
         ASSERT_TRUE(result.WaitFor(1));
         EXPECT_EQ(result.Result(), OPERATION_FAILED);
         EXPECT_EQ(result.ResultBridge()->IsAuthorized(), c.authorized);
         EXPECT_EQ(result.ResultBridge()->IsValidIp(), c.validIp);
+        EXPECT_EQ(result.ResultBridge()->AreListsRead(), c.listsRead);
         const auto targets = Targets(*sim);
         ASSERT_FALSE(targets.empty());
         EXPECT_EQ(targets.back(), c.lastRequest);
@@ -170,6 +177,7 @@ TEST_F(SimRetrievalTest, VersionOneGradientStripAndScenes)
     ASSERT_TRUE(waiter.WaitFor(1));
     ASSERT_EQ(waiter.Result(), OPERATION_SUCCESS);
     EXPECT_EQ(waiter.ResultBridge(), bridge);
+    EXPECT_TRUE(bridge->AreListsRead());
 
     const GroupPtr area = bridge->FindGroup("210");
     ASSERT_TRUE(area);
