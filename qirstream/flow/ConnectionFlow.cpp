@@ -483,6 +483,7 @@ bool ConnectionFlow::StartFlow(FeedbackMessage::RequestType requestType, std::fu
     }
     ++CurrentGeneration;
     CurrentRequestType = requestType;
+    RetriedAtKnownAddress = false;
     if (requestType != FeedbackMessage::REQUEST_TYPE_INTERNAL) {
         Report(FeedbackMessage::ID_USERPROCEDURE_STARTED);
         ActiveBridgeSnapshot = ActiveBridge()->Clone();
@@ -892,6 +893,19 @@ void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge)
         [](const FeedbackMessage&) {});
 }
 
+// A paired bridge that let a contact run to its bound is most likely still at its address (booting,
+// or the request went down a connection that a network hand-over left half-open): it is asked there
+// once more before the search, which would not find it any sooner and, when it cannot find it at all
+// (a bridge that discovery does not see), ends the attempt only after both of its rounds.
+bool ConnectionFlow::ShouldRetryAtKnownAddress()
+{
+    if (RetriedAtKnownAddress || !IsContactWhileDisconnected()) {
+        return false;
+    }
+    RetriedAtKnownAddress = true;
+    return true;
+}
+
 // The application has not been told that the bridge is connected, or has been told since that it is
 // lost: a read now is a contact while disconnected.
 bool ConnectionFlow::IsContactWhileDisconnected() const
@@ -1018,7 +1032,11 @@ void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)
     const bool reachable = bridge->IsValidIp();
     const bool authorized = bridge->IsAuthorized();
     if (!reachable && authorized) {
-        StartBridgeSearch();
+        if (ShouldRetryAtKnownAddress()) {
+            StartRetrieveSmallConfig(bridge);
+        } else {
+            StartBridgeSearch();
+        }
         return;
     }
     if (reachable && !authorized) {

@@ -150,6 +150,7 @@ private:
 
     // Configuration retrieval.
     bool IsContactWhileDisconnected() const;
+    bool ShouldRetryAtKnownAddress();
     void StartRetrieveSmallConfig(const BridgePtr& bridge);
     void OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
     void StartRetrieveFullConfig();
@@ -188,6 +189,9 @@ private:
     FeedbackMessage::RequestType CurrentRequestType = FeedbackMessage::REQUEST_TYPE_INTERNAL;
     Generation CurrentGeneration = 0;
     std::size_t PendingAuthorizations = 0;
+    // Whether the running procedure has asked its bridge at the known address again after a failed
+    // contact (once per procedure).
+    bool RetriedAtKnownAddress = false;
     BridgeListPtr BackgroundSearchResult;
     std::shared_ptr<IStream> Stream;
     FeedbackMessageCallback FeedbackCallback;

@@ -116,7 +116,10 @@ TEST_F(ConnectionFlowRetrievalTest, FailedRetrievalRecovery) {
         bool savedAuthorized;
     };
     const Case cases[] = {
-        {"paired bridge not answering", false, [](Bridge& b) { b.SetIsValidIp(false); }, {ID_START_SEARCHING},
+        // Asked once more at its address (the failed read was a contact) before the search.
+        {"paired bridge not answering", false, [](Bridge& b) { b.SetIsValidIp(false); },
+            {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_SMALL, ID_START_RETRIEVING, ID_FINISH_RETRIEVING_FAILED,
+                ID_START_SEARCHING},
             false, false},
         {"answers but not registered", false, [](Bridge& b) { b.SetIsAuthorized(false); },
             {ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}, false, false},
@@ -154,8 +157,8 @@ TEST_F(ConnectionFlowRetrievalTest, FailedRetrievalRecovery) {
         if (c.finished) {
             ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
         } else {
-            ASSERT_TRUE(WaitForState(c.after.front() == ID_START_SEARCHING ? ConnectionFlow::Searching
-                                                                           : ConnectionFlow::Authorizing));
+            ASSERT_TRUE(WaitForState(c.after.back() == ID_START_SEARCHING ? ConnectionFlow::Searching
+                                                                          : ConnectionFlow::Authorizing));
         }
         Drain();
 
@@ -310,6 +313,69 @@ TEST_F(ConnectionFlowRetrievalTest, ABusyBridgeIsActivatedAndKeepsItsBusyFlag) {
                                                ID_DONE_ACTION_REQUIRED, ID_BRIDGE_BUSY},
                                           before));
     EXPECT_TRUE(stored->IsBusy());
+}
+
+// A paired bridge that did not answer a contact at its address is asked there once more before a
+// search: a bridge that holds requests for a while (booting, a half-open connection) is back sooner
+// than any search would find it. A read made while connected that fails searches at once.
+TEST_F(ConnectionFlowRetrievalTest, AFailedContactAsksTheKnownAddressOnceMoreBeforeSearching) {
+    struct Case {
+        const char* what;
+        int smallFailures;  // of the paired bridge's small reads, the first ones that get no answer
+        bool connectedFirst;
+        Ids afterFailure;
+        int searches;
+    };
+    const Case cases[] = {
+        {"answers the second time", 1, false,
+            {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_SMALL, ID_START_RETRIEVING}, 0},
+        {"silent both times", 2, false, {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_START_SEARCHING},
+            1},
+        {"a read while connected", 0, true, {ID_START_SEARCHING}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        Store({MakeReadyBridge(S(), "B1", "192.168.1.2")});
+        if (c.connectedFirst) {
+            flow->ConnectToBridge();
+            ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_CONNECTED, 1));
+            ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
+            Drain();
+            recorder.Clear();
+            world->fullRule = [](BridgePtr& bridge) {
+                bridge->SetIsValidIp(false);
+                return OPERATION_FAILED;
+            };
+        }
+        auto failures = std::make_shared<int>(c.smallFailures);
+        world->smallRule = [failures](const BridgePtr& bridge) {
+            bridge->SetIsValidIp(*failures <= 0);
+            return (*failures)-- > 0 ? OPERATION_FAILED : OPERATION_SUCCESS;
+        };
+        world->Locked([&] { world->retrieverCalls.clear(); });
+        if (c.connectedFirst) {
+            flow->Activate(nullptr);
+        } else {
+            flow->ConnectToBridge();
+        }
+        if (c.searches > 0) {
+            ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
+        } else {
+            ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1)) << ::testing::PrintToString(recorder.Ids());
+        }
+        Drain();
+        const Ids after = After(ID_FINISH_RETRIEVING_FAILED);
+        ASSERT_GE(after.size(), c.afterFailure.size()) << ::testing::PrintToString(recorder.Ids());
+        EXPECT_EQ(Ids(after.begin(), after.begin() + static_cast<long>(c.afterFailure.size())), c.afterFailure);
+        EXPECT_EQ(world->Locked([&] { return static_cast<int>(world->searchIpScan.size()); }), c.searches);
+        if (c.searches == 0) {
+            EXPECT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1);
+            // Every read of the retry went to the stored address.
+            for (const auto& call : world->Locked([&] { return world->retrieverCalls; }))
+                EXPECT_EQ(call.bridge->GetIpAddress(), "192.168.1.2");
+        }
+    }
 }
 
 // A read made while the application has not been told the bridge is connected (a start's connect, a

@@ -43,9 +43,13 @@ public:
 TEST_F(ConnectionFlowSearchTest, SearchResultDecidesTheNextStage) {
     const Ids loadEmpty = {
         ID_USERPROCEDURE_STARTED, ID_START_LOADING, ID_FINISH_LOADING_BRIDGE_CONFIGURED, ID_START_SEARCHING};
-    const Ids loadStoredUnreachable = {ID_USERPROCEDURE_STARTED, ID_START_LOADING,
+    const Ids loadStoredAnsweringUnpaired = {ID_USERPROCEDURE_STARTED, ID_START_LOADING,
         ID_FINISH_LOADING_BRIDGE_CONFIGURED, ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED,
         ID_START_SEARCHING};
+    // The stored bridge is asked twice at its address (the contact, then once more) before the search.
+    const Ids loadStoredUnreachable = {ID_USERPROCEDURE_STARTED, ID_START_LOADING,
+        ID_FINISH_LOADING_BRIDGE_CONFIGURED, ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED,
+        ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_START_SEARCHING};
     auto join = [](Ids a, const Ids& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -66,7 +70,7 @@ TEST_F(ConnectionFlowSearchTest, SearchResultDecidesTheNextStage) {
         t.Store({stored});
         auto calls = std::make_shared<int>(0);
         t.world->smallRule = [calls](const BridgePtr& bridge) {
-            if ((*calls)++ > 0) {
+            if ((*calls)++ > 1) {
                 return HOLD;
             }
             bridge->SetIsValidIp(false);
@@ -139,7 +143,8 @@ TEST_F(ConnectionFlowSearchTest, SearchResultDecidesTheNextStage) {
                 };
                 t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B1", "192.168.1.2")}));
             },
-            join(loadStoredUnreachable, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}),
+            join(loadStoredAnsweringUnpaired,
+                {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}),
             false, ConnectionFlow::Authorizing, {false}, 1},
         {"the stored bridge found at a new address", Request::Connect,
             [unreachableStored](auto& t) {
