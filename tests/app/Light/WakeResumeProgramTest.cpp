@@ -162,7 +162,8 @@ TEST_P(WakeResumeProgramTest, NeverSyncingWithoutFramesAndTheAreaStreamedToOrFre
     const auto streamedTo = [&](const SyncingWatch& watch) {
         looksStreamedTo = watch.syncingWithFrames ? looksStreamedTo + 1 : 0;
         if (watch.syncingWithFrames && !resumedAfter)
-            resumedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
+            resumedAfter =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
         return looksStreamedTo >= 10;
     };
     const SyncingWatch after = WatchSyncing(*client, 45s * kSanitizerWaitFactor, streamedTo);

@@ -87,15 +87,16 @@ protected:
             client, next, [](const ProgramStatus& s) { return s.state == "bridge_connected" || s.state == "syncing"; },
             limit * kSanitizerWaitFactor);
         const auto connectedAfter = since();
-        const bool resumed =
-            connected &&
-            WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; },
-                          limit * kSanitizerWaitFactor - connectedAfter)
-                .has_value() &&
-            FramesArrive(5s);
+        const bool resumed = connected &&
+                             WaitForStatus(
+                                 client, next, [](const ProgramStatus& s) { return s.state == "syncing"; },
+                                 limit * kSanitizerWaitFactor - connectedAfter)
+                                 .has_value() &&
+                             FramesArrive(5s);
         std::printf("%s %lld ms after the bridge came back; %s %lld ms after it\n",
                     connected ? "connected" : "still not connected", static_cast<long long>(connectedAfter.count()),
-                    resumed ? "frames reached the area" : "no session resumed", static_cast<long long>(since().count()));
+                    resumed ? "frames reached the area" : "no session resumed",
+                    static_cast<long long>(since().count()));
         ASSERT_TRUE(connected) << ::testing::PrintToString(client.messages) << "\n" << ProgramOutput();
         EXPECT_TRUE(resumed) << ::testing::PrintToString(client.messages) << "\n" << ProgramOutput();
         EXPECT_EQ(StreamingArea(), area);

@@ -117,29 +117,50 @@ TEST_F(ConnectionFlowRetrievalTest, FailedRetrievalRecovery) {
     };
     const Case cases[] = {
         // Asked once more at its address (the failed read was a contact) before the search.
-        {"paired bridge not answering", false, [](Bridge& b) { b.SetIsValidIp(false); },
-            {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_SMALL, ID_START_RETRIEVING, ID_FINISH_RETRIEVING_FAILED,
-                ID_START_SEARCHING},
-            false, false},
-        {"answers but not registered", false, [](Bridge& b) { b.SetIsAuthorized(false); },
-            {ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}, false, false},
-        {"answers but not registered, background", true, [](Bridge& b) { b.SetIsAuthorized(false); },
-            {ID_DONE_BRIDGE_FOUND}, true, false},
-        {"factory-new older bridge not registered", false,
-            [](Bridge& b) {
-                b.SetIsAuthorized(false);
-                b.SetIsFactoryNew(true);
-            },
-            {ID_START_SEARCHING}, false, false},
-        {"neither answering nor registered", false,
-            [](Bridge& b) {
-                b.SetIsAuthorized(false);
-                b.SetIsValidIp(false);
-            },
-            {ID_DONE_ACTION_REQUIRED, ID_BRIDGE_NOT_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED}, true, false},
+        {"paired bridge not answering",
+         false,
+         [](Bridge& b) { b.SetIsValidIp(false); },
+         {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_SMALL, ID_START_RETRIEVING, ID_FINISH_RETRIEVING_FAILED,
+          ID_START_SEARCHING},
+         false,
+         false},
+        {"answers but not registered",
+         false,
+         [](Bridge& b) { b.SetIsAuthorized(false); },
+         {ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK},
+         false,
+         false},
+        {"answers but not registered, background",
+         true,
+         [](Bridge& b) { b.SetIsAuthorized(false); },
+         {ID_DONE_BRIDGE_FOUND},
+         true,
+         false},
+        {"factory-new older bridge not registered",
+         false,
+         [](Bridge& b) {
+             b.SetIsAuthorized(false);
+             b.SetIsFactoryNew(true);
+         },
+         {ID_START_SEARCHING},
+         false,
+         false},
+        {"neither answering nor registered",
+         false,
+         [](Bridge& b) {
+             b.SetIsAuthorized(false);
+             b.SetIsValidIp(false);
+         },
+         {ID_DONE_ACTION_REQUIRED, ID_BRIDGE_NOT_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED},
+         true,
+         false},
         // A timeout says nothing about the key: the pairing is kept, also in what is saved.
-        {"transient failure of a paired bridge", false, [](Bridge&) {},
-            {ID_DONE_ACTION_REQUIRED, ID_BRIDGE_NOT_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED}, true, true},
+        {"transient failure of a paired bridge",
+         false,
+         [](Bridge&) {},
+         {ID_DONE_ACTION_REQUIRED, ID_BRIDGE_NOT_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED},
+         true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,10 +348,16 @@ TEST_F(ConnectionFlowRetrievalTest, AFailedContactAsksTheKnownAddressOnceMoreBef
         int searches;
     };
     const Case cases[] = {
-        {"answers the second time", 1, false,
-            {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_SMALL, ID_START_RETRIEVING}, 0},
-        {"silent both times", 2, false, {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_START_SEARCHING},
-            1},
+        {"answers the second time",
+         1,
+         false,
+         {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_SMALL, ID_START_RETRIEVING},
+         0},
+        {"silent both times",
+         2,
+         false,
+         {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_START_SEARCHING},
+         1},
         {"a read while connected", 0, true, {ID_START_SEARCHING}, 1},
     };
     for (const auto& c : cases) {
@@ -362,7 +389,8 @@ TEST_F(ConnectionFlowRetrievalTest, AFailedContactAsksTheKnownAddressOnceMoreBef
         if (c.searches > 0) {
             ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
         } else {
-            ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1)) << ::testing::PrintToString(recorder.Ids());
+            ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1))
+                << ::testing::PrintToString(recorder.Ids());
         }
         Drain();
         const Ids after = After(ID_FINISH_RETRIEVING_FAILED);
