@@ -18,6 +18,7 @@
 #include "support/execution/SchedulerTask.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace qirstream {
@@ -27,6 +28,8 @@ namespace {
 constexpr unsigned int PushLinkTickMs = 250;
 constexpr std::uint32_t PushLinkRetryMs = 1000;
 constexpr int MaxPushLinkFailures = 3;
+// A probe of the known address that failed sooner than this was refused rather than held.
+constexpr std::chrono::seconds MinimumProbeSpan{5};
 
 using SchedulerFactory = support::Factory<std::unique_ptr<support::Scheduler>(unsigned int)>;
 
@@ -876,18 +879,61 @@ void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge)
     SmallConfigRetriever = Factory->CreateConfigRetriever(AppConfig->HasActivationOverride(), 0, false);
     SmallConfigRetriever->SetContactBound(IsContactWhileDisconnected());
     const Generation generation = CurrentGeneration;
+    const std::uint64_t step = ++SmallReadStep;
     JobQueuer queue = MakeJobQueuer();
     SmallConfigRetriever->Execute(
         bridge,
-        [queue, this, generation, bridge](OperationResult result, std::shared_ptr<Bridge> reported) {
-            queue([this, generation, result, bridge, reported] {
-                if (reported && reported != bridge) {
-                    bridge->SetId(reported->GetId());
-                    bridge->SetModelId(reported->GetModelId());
-                    bridge->SetApiversion(reported->GetApiversion());
-                    bridge->SetSwversion(reported->GetSwversion());
+        [queue, this, generation, step, bridge](OperationResult result, std::shared_ptr<Bridge> reported) {
+            queue([this, generation, step, result, bridge, reported] {
+                if (step != SmallReadStep) {
+                    return;
                 }
+                ++SmallReadStep; // a probe beside this read has nothing more to add
+                TakeSmallAnswer(bridge, reported);
                 OnRetrieveSmallConfigCompleted(generation, result, bridge);
+            });
+        },
+        [](const FeedbackMessage&) {});
+}
+
+void ConnectionFlow::TakeSmallAnswer(const BridgePtr& bridge, const BridgePtr& reported)
+{
+    if (reported && reported != bridge) {
+        bridge->SetId(reported->GetId());
+        bridge->SetModelId(reported->GetModelId());
+        bridge->SetApiversion(reported->GetApiversion());
+        bridge->SetSwversion(reported->GetSwversion());
+    }
+}
+
+// While the retry at the known address waits, the address is asked again with fresh requests, each
+// with a contact's bound: a bridge that never answers the requests it held (they went down a
+// connection that a hand-over left half-open) answers a new one as soon as it is back, while the
+// retry may be waiting for an answer that is only slow. The first answer ends the retry.
+void ConnectionFlow::ProbeKnownAddress(const BridgePtr& probed)
+{
+    const Generation generation = CurrentGeneration;
+    const std::uint64_t step = SmallReadStep;
+    KnownAddressProbe = Factory->CreateConfigRetriever(AppConfig->HasActivationOverride(), 0, false);
+    KnownAddressProbe->SetContactBound(true);
+    const auto started = std::chrono::steady_clock::now();
+    JobQueuer queue = MakeJobQueuer();
+    KnownAddressProbe->Execute(
+        probed,
+        [queue, this, generation, step, probed, started](OperationResult result, std::shared_ptr<Bridge> reported) {
+            queue([this, generation, step, probed, started, result, reported] {
+                if (!IsCurrent(generation, Retrieving) || step != SmallReadStep) {
+                    return;
+                }
+                if (result == OPERATION_SUCCESS && probed->IsValidIp()) {
+                    // The retry's retriever still holds the record it was given: the probe's own goes on.
+                    ++SmallReadStep;
+                    TakeSmallAnswer(probed, reported);
+                    OnRetrieveSmallConfigCompleted(generation, result, probed);
+                } else if (std::chrono::steady_clock::now() - started >= MinimumProbeSpan) {
+                    // Held to its bound: ask again. An address that refuses at once is left to the retry.
+                    ProbeKnownAddress(probed);
+                }
             });
         },
         [](const FeedbackMessage&) {});
@@ -1033,7 +1079,9 @@ void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)
     const bool authorized = bridge->IsAuthorized();
     if (!reachable && authorized) {
         if (ShouldRetryAtKnownAddress()) {
+            BridgePtr probed = bridge->Clone();
             StartRetrieveSmallConfig(bridge);
+            ProbeKnownAddress(probed);
         } else {
             StartBridgeSearch();
         }

@@ -152,6 +152,9 @@ private:
     bool IsContactWhileDisconnected() const;
     bool ShouldRetryAtKnownAddress();
     void StartRetrieveSmallConfig(const BridgePtr& bridge);
+    static void TakeSmallAnswer(const BridgePtr& bridge, const BridgePtr& reported);
+    // Asks the known address with `probed`, a record of the bridge that only the probe uses.
+    void ProbeKnownAddress(const BridgePtr& probed);
     void OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
     void StartRetrieveFullConfig();
     void OnRetrieveFullConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
@@ -181,6 +184,7 @@ private:
     std::shared_ptr<IBridgeSearcher> Searcher;
     std::shared_ptr<IConfigRetriever> SmallConfigRetriever;
     std::shared_ptr<IConfigRetriever> FullConfigRetriever;
+    std::shared_ptr<IConfigRetriever> KnownAddressProbe;
     // The procedure that the full retriever's running result belongs to.
     std::shared_ptr<Generation> FullRetrievalOwner;
     // Guards the members that DispatchFeedback reads, which may run on a caller's thread.
@@ -192,6 +196,8 @@ private:
     // Whether the running procedure has asked its bridge at the known address again after a failed
     // contact (once per procedure).
     bool RetriedAtKnownAddress = false;
+    // Identifies the running small read: only its answer counts (a probe's answer ends a retry).
+    std::uint64_t SmallReadStep = 0;
     BridgeListPtr BackgroundSearchResult;
     std::shared_ptr<IStream> Stream;
     FeedbackMessageCallback FeedbackCallback;

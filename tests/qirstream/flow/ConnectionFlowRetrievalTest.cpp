@@ -406,6 +406,56 @@ TEST_F(ConnectionFlowRetrievalTest, AFailedContactAsksTheKnownAddressOnceMoreBef
     }
 }
 
+// Beside the retry at the known address, fresh requests ask the address too: a bridge that never
+// answers the retry (it went down a half-open connection) is taken from the first probe it answers,
+// and the retry's late answer changes nothing. A probe refused at once is not repeated: the retry's
+// own answer decides then.
+TEST_F(ConnectionFlowRetrievalTest, AProbeBesideAHeldRetryTakesTheBridgeItReaches) {
+    struct Case {
+        const char* what;
+        bool probeAnswers;
+        OperationResult retryAnswer;  // released after the probe's outcome
+        int smallReads;
+        int searches;
+    };
+    const Case cases[] = {
+        {"the probe answers", true, OPERATION_FAILED, 3, 0},
+        {"the probe is refused, the retry answers", false, OPERATION_SUCCESS, 3, 0},
+        {"the probe is refused, the retry fails", false, OPERATION_FAILED, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        Store({MakeReadyBridge(S(), "B1", "192.168.1.2")});
+        auto calls = std::make_shared<int>(0);
+        world->smallRule = [calls, &c](const BridgePtr& bridge) {
+            const int call = ++*calls;  // the contact, the retry, then the probe
+            bridge->SetIsValidIp(call == 3 && c.probeAnswers);
+            if (call == 2)
+                return HOLD;
+            return bridge->IsValidIp() ? OPERATION_SUCCESS : OPERATION_FAILED;
+        };
+        flow->ConnectToBridge();
+        Drain();
+        ASSERT_EQ(world->Locked([&] { return *calls; }), 3);
+        const auto held = world->Locked([&] { return std::move(world->heldSmall); });
+        ASSERT_TRUE(held);
+        const auto retried = world->Locked([&] { return world->retrieverCalls[1].bridge; });
+        retried->SetIsValidIp(c.retryAnswer == OPERATION_SUCCESS);
+        held(c.retryAnswer, retried);
+        if (c.searches > 0) {
+            ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
+        } else {
+            ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1)) << ::testing::PrintToString(recorder.Ids());
+        }
+        Drain();
+        EXPECT_EQ(world->Locked([&] { return *calls; }), c.smallReads);
+        EXPECT_EQ(recorder.Count(ID_FINISH_RETRIEVING_SMALL), c.searches > 0 ? 0 : 1);
+        EXPECT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), c.searches > 0 ? 0 : 1);
+        EXPECT_EQ(world->Locked([&] { return static_cast<int>(world->searchIpScan.size()); }), c.searches);
+    }
+}
+
 // A read made while the application has not been told the bridge is connected (a start's connect, a
 // connect after the bridge was reported lost) is bounded as a contact; one made while connected (the
 // read of a start of the stream) keeps the request time-outs.
