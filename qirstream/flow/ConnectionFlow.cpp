@@ -939,10 +939,11 @@ void ConnectionFlow::ProbeKnownAddress(const BridgePtr& probed)
         [](const FeedbackMessage&) {});
 }
 
-// A paired bridge that let a contact run to its bound is most likely still at its address (booting,
-// or the request went down a connection that a network hand-over left half-open): it is asked there
-// once more before the search, which would not find it any sooner and, when it cannot find it at all
-// (a bridge that discovery does not see), ends the attempt only after both of its rounds.
+// A paired bridge that did not answer a contact at its address (most often one that held the request
+// to its bound: booting, or the request went down a connection that a network hand-over left
+// half-open) is most likely still there: it is asked there once more before the search, which would
+// not find it any sooner and, when it cannot find it at all (a bridge that discovery does not see),
+// ends the attempt only after both of its rounds.
 bool ConnectionFlow::ShouldRetryAtKnownAddress()
 {
     if (RetriedAtKnownAddress || !IsContactWhileDisconnected()) {
