@@ -1,7 +1,8 @@
-// A start of the program that meets a bridge holding every request (booting, or a connection that
-// a network hand-over left half-open: the requests made meanwhile are never answered): once the
-// bridge answers again, build/bin/Corvane, started with the key it stored at its first run, says
-// "connected" at the remote control within 20 s, and a start streams (frames at the simulator).
+// A start of the program that meets a bridge holding every request (a connection that a network
+// hand-over left half-open: the requests made meanwhile are never answered; or booting: they are
+// answered when it is ready): once the bridge answers again, build/bin/Corvane, started with the key
+// it stored at its first run, says "connected" at the remote control within 20 s, and a start
+// streams (frames at the simulator).
 
 #include "AreaClaimRig.h"
 
@@ -23,6 +24,9 @@ constexpr auto kConnectedAfterTheReturn = 20s;
 struct HeldStart {
     std::string name;
     std::chrono::milliseconds hold;  // from the program's start
+    // The simulator's fault: "hang" never answers the requests it held, "hold" answers them when
+    // the hold ends (a bridge that finished booting).
+    std::string action = "hang";
 };
 
 void PrintTo(const HeldStart& row, std::ostream* out) {
@@ -56,7 +60,7 @@ protected:
 
 TEST_P(HeldStartProgramTest, ConnectedSoonAfterTheBridgeAnswersAndAStartStreams) {
     ASSERT_NO_FATAL_FAILURE(PairAtAFirstRun());
-    ASSERT_TRUE(AddFault(R"({"path":"/*","action":"hang"})"));
+    ASSERT_TRUE(AddFault(R"({"path":"/*","action":")" + GetParam().action + R"("})"));
     SimulatorControl("DELETE", "/control/requests");
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
@@ -88,7 +92,8 @@ TEST_P(HeldStartProgramTest, ConnectedSoonAfterTheBridgeAnswersAndAStartStreams)
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldStarts, HeldStartProgramTest,
-                         ::testing::Values(HeldStart{"TenSeconds", 10s}, HeldStart{"SixtySeconds", 60s}),
+                         ::testing::Values(HeldStart{"TenSeconds", 10s}, HeldStart{"SixtySeconds", 60s},
+                                           HeldStart{"ThirtySecondsThenAnswered", 30s, "hold"}),
                          [](const ::testing::TestParamInfo<HeldStart>& info) { return info.param.name; });
 
 }  // namespace
