@@ -906,10 +906,11 @@ void ConnectionFlow::TakeSmallAnswer(const BridgePtr& bridge, const BridgePtr& r
     }
 }
 
-// While the retry at the known address waits, the address is asked again with fresh requests, each
-// with a contact's bound: a bridge that never answers the requests it held (they went down a
-// connection that a hand-over left half-open) answers a new one as soon as it is back, while the
-// retry may be waiting for an answer that is only slow. The first answer ends the retry.
+// While the retry at the known address waits, and while the search that follows a failed retry
+// runs, the address is asked again with fresh requests, each with a contact's bound: a bridge that
+// never answers the requests it held (they went down a connection that a hand-over left half-open)
+// answers a new one as soon as it is back, while the retry may be waiting for an answer that is only
+// slow. The first answer ends the retry, or the search.
 void ConnectionFlow::ProbeKnownAddress(const BridgePtr& probed)
 {
     const Generation generation = CurrentGeneration;
@@ -922,14 +923,11 @@ void ConnectionFlow::ProbeKnownAddress(const BridgePtr& probed)
         probed,
         [queue, this, generation, step, probed, started](OperationResult result, std::shared_ptr<Bridge> reported) {
             queue([this, generation, step, probed, started, result, reported] {
-                if (!IsCurrent(generation, Retrieving) || step != SmallReadStep) {
+                if (!IsProbeCurrent(generation, step)) {
                     return;
                 }
                 if (result == OPERATION_SUCCESS && probed->IsValidIp()) {
-                    // The retry's retriever still holds the record it was given: the probe's own goes on.
-                    ++SmallReadStep;
-                    TakeSmallAnswer(probed, reported);
-                    OnRetrieveSmallConfigCompleted(generation, result, probed);
+                    TakeProbeAnswer(generation, probed, reported);
                 } else if (std::chrono::steady_clock::now() - started >= MinimumProbeSpan) {
                     // Held to its bound: ask again. An address that refuses at once is left to the retry.
                     ProbeKnownAddress(probed);
@@ -937,6 +935,28 @@ void ConnectionFlow::ProbeKnownAddress(const BridgePtr& probed)
             });
         },
         [](const FeedbackMessage&) {});
+}
+
+bool ConnectionFlow::IsProbeCurrent(Generation generation, std::uint64_t step) const
+{
+    const auto state = CurrentState.load();
+    return generation == CurrentGeneration &&
+           ((state == Retrieving && step == SmallReadStep) || state == Searching || state == SearchingAgain);
+}
+
+void ConnectionFlow::TakeProbeAnswer(Generation generation, const BridgePtr& probed, const BridgePtr& reported)
+{
+    if (CurrentState != Retrieving) {
+        if (Searcher) {
+            Searcher->Abort();
+            Searcher.reset();
+        }
+        CurrentState = Retrieving;
+    }
+    // The retry's retriever still holds the record it was given: the probe's own goes on.
+    ++SmallReadStep;
+    TakeSmallAnswer(probed, reported);
+    OnRetrieveSmallConfigCompleted(generation, OPERATION_SUCCESS, probed);
 }
 
 // A paired bridge that did not answer a contact at its address (most often one that held the request

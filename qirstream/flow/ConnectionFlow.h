@@ -155,6 +155,10 @@ private:
     static void TakeSmallAnswer(const BridgePtr& bridge, const BridgePtr& reported);
     // Asks the known address with `probed`, a record of the bridge that only the probe uses.
     void ProbeKnownAddress(const BridgePtr& probed);
+    // Whether a probe started for the retry `step` still counts: its retry waits, or the search
+    // that followed the retry runs.
+    bool IsProbeCurrent(Generation generation, std::uint64_t step) const;
+    void TakeProbeAnswer(Generation generation, const BridgePtr& probed, const BridgePtr& reported);
     void OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
     void StartRetrieveFullConfig();
     void OnRetrieveFullConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);

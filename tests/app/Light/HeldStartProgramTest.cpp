@@ -92,7 +92,7 @@ TEST_P(HeldStartProgramTest, ConnectedSoonAfterTheBridgeAnswersAndAStartStreams)
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldStarts, HeldStartProgramTest,
-                         ::testing::Values(HeldStart{"TenSeconds", 10s}, HeldStart{"SixtySeconds", 60s},
+                         ::testing::Values(HeldStart{"TenSeconds", 10s}, HeldStart{"TwentyFiveSeconds", 25s}, HeldStart{"SixtySeconds", 60s},
                                            HeldStart{"ThirtySecondsThenAnswered", 30s, "hold"}),
                          [](const ::testing::TestParamInfo<HeldStart>& info) { return info.param.name; });
 

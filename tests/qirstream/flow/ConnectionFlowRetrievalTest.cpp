@@ -342,7 +342,9 @@ TEST_F(ConnectionFlowRetrievalTest, ABusyBridgeIsActivatedAndKeepsItsBusyFlag) {
 TEST_F(ConnectionFlowRetrievalTest, AFailedContactAsksTheKnownAddressOnceMoreBeforeSearching) {
     struct Case {
         const char* what;
-        int smallFailures;  // of the paired bridge's small reads, the first ones that get no answer
+        // Of the paired bridge's small reads (the contact, the retry, then a probe beside it), the
+        // first ones that get no answer.
+        int smallFailures;
         bool connectedFirst;
         Ids afterFailure;
         int searches;
@@ -353,8 +355,8 @@ TEST_F(ConnectionFlowRetrievalTest, AFailedContactAsksTheKnownAddressOnceMoreBef
          false,
          {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_SMALL, ID_START_RETRIEVING},
          0},
-        {"silent both times",
-         2,
+        {"silent every time",
+         3,
          false,
          {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_START_SEARCHING},
          1},
@@ -409,7 +411,7 @@ TEST_F(ConnectionFlowRetrievalTest, AFailedContactAsksTheKnownAddressOnceMoreBef
 // Beside the retry at the known address, fresh requests ask the address too: a bridge that never
 // answers the retry (it went down a half-open connection) is taken from the first probe it answers,
 // and the retry's late answer changes nothing. A probe refused at once is not repeated: the retry's
-// own answer decides then.
+// own answer decides then. A probe still waiting when the retry fails goes on beside the search.
 TEST_F(ConnectionFlowRetrievalTest, AProbeBesideAHeldRetryTakesTheBridgeItReaches) {
     struct Case {
         const char* what;
@@ -454,6 +456,37 @@ TEST_F(ConnectionFlowRetrievalTest, AProbeBesideAHeldRetryTakesTheBridgeItReache
         EXPECT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), c.searches > 0 ? 0 : 1);
         EXPECT_EQ(world->Locked([&] { return static_cast<int>(world->searchIpScan.size()); }), c.searches);
     }
+}
+
+TEST_F(ConnectionFlowRetrievalTest, AProbeThatOutlivesAFailedRetryEndsTheSearchWhenItIsAnswered) {
+    Store({MakeReadyBridge(S(), "B1", "192.168.1.2")});
+    auto calls = std::make_shared<int>(0);
+    world->smallRule = [calls](const BridgePtr& bridge) {
+        bridge->SetIsValidIp(false);
+        return ++*calls == 1 ? OPERATION_FAILED : HOLD;  // the contact fails; the retry and the probe wait
+    };
+    flow->ConnectToBridge();
+    Drain();
+    auto held = world->Locked([&] { return world->heldSmalls; });
+    ASSERT_EQ(held.size(), 2u);
+    const auto record = [&](int call) { return world->Locked([&] { return world->retrieverCalls[call].bridge; }); };
+    held[0](OPERATION_FAILED, record(1));
+    ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
+
+    record(2)->SetIsValidIp(true);
+    held[1](OPERATION_SUCCESS, record(2));
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1)) << ::testing::PrintToString(recorder.Ids());
+    Drain();
+    EXPECT_EQ(world->Locked([&] { return world->searchAborts; }), 1);
+    EXPECT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1);
+    EXPECT_EQ(ActiveBridgeOfLastMessage()->GetIpAddress(), "192.168.1.2");
+    // The search's late answer changes nothing.
+    const auto search = world->Locked([&] { return std::move(world->heldSearch); });
+    ASSERT_TRUE(search);
+    search(std::make_shared<BridgeList>());
+    Drain();
+    EXPECT_EQ(flow->GetState(), ConnectionFlow::Idle);
+    EXPECT_EQ(recorder.Count(ID_FINISH_SEARCHING_NO_BRIDGES_FOUND), 0);
 }
 
 // A read made while the application has not been told the bridge is connected (a start's connect, a

@@ -193,7 +193,8 @@ public:
     };
     FullRule fullRule = [](BridgePtr&) { return OPERATION_SUCCESS; };
     bool fullAccepts = true;
-    IConfigRetriever::ResultCallback heldSmall;
+    IConfigRetriever::ResultCallback heldSmall;  // the last one held
+    std::vector<IConfigRetriever::ResultCallback> heldSmalls;  // every one held, in order
     IConfigRetriever::ResultCallback heldFull;
     BridgePtr heldFullBridge;
     IConfigRetriever::ResultCallback heldRefresh;
@@ -344,6 +345,7 @@ public:
             if (type == 0) {
                 result = world->smallRule(bridge);
                 if (result == HOLD) {
+                    world->heldSmalls.push_back(resultCallback);
                     world->heldSmall = std::move(resultCallback);
                     return true;
                 }
