@@ -20,6 +20,7 @@
 #include "support/log/Log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace qirstream {
@@ -29,6 +30,8 @@ namespace {
 constexpr unsigned int PushLinkTickMs = 250;
 constexpr std::uint32_t PushLinkRetryMs = 1000;
 constexpr int MaxPushLinkFailures = 3;
+// A probe of the known address that failed sooner than this was refused rather than held.
+constexpr std::chrono::seconds MinimumProbeSpan{5};
 
 using SchedulerFactory = support::Factory<std::unique_ptr<support::Scheduler>(unsigned int)>;
 
@@ -519,6 +522,7 @@ bool ConnectionFlow::StartFlow(FeedbackMessage::RequestType requestType, std::fu
     }
     ++CurrentGeneration;
     CurrentRequestType = requestType;
+    RetriedAtKnownAddress = false;
     if (requestType != FeedbackMessage::REQUEST_TYPE_INTERNAL) {
         Report(FeedbackMessage::ID_USERPROCEDURE_STARTED);
         ActiveBridgeSnapshot = ActiveBridge()->Clone();
@@ -924,21 +928,99 @@ void ConnectionFlow::StartRetrieveSmallConfig(const BridgePtr& bridge)
     SmallConfigRetriever = Factory->CreateConfigRetriever(AppConfig->HasActivationOverride(), 0, false);
     SmallConfigRetriever->SetContactBound(BoundOfContact());
     const Generation generation = CurrentGeneration;
+    const std::uint64_t step = ++SmallReadStep;
     JobQueuer queue = MakeJobQueuer();
     SmallConfigRetriever->Execute(
         bridge,
-        [queue, this, generation, bridge](OperationResult result, std::shared_ptr<Bridge> reported) {
-            queue([this, generation, result, bridge, reported] {
-                if (reported && reported != bridge) {
-                    bridge->SetId(reported->GetId());
-                    bridge->SetModelId(reported->GetModelId());
-                    bridge->SetApiversion(reported->GetApiversion());
-                    bridge->SetSwversion(reported->GetSwversion());
+        [queue, this, generation, step, bridge](OperationResult result, std::shared_ptr<Bridge> reported) {
+            queue([this, generation, step, result, bridge, reported] {
+                if (step != SmallReadStep) {
+                    return;
                 }
+                ++SmallReadStep; // a probe beside this read has nothing more to add
+                TakeSmallAnswer(bridge, reported);
                 OnRetrieveSmallConfigCompleted(generation, result, bridge);
             });
         },
         [](const FeedbackMessage&) {});
+}
+
+void ConnectionFlow::TakeSmallAnswer(const BridgePtr& bridge, const BridgePtr& reported)
+{
+    if (reported && reported != bridge) {
+        bridge->SetId(reported->GetId());
+        bridge->SetModelId(reported->GetModelId());
+        bridge->SetApiversion(reported->GetApiversion());
+        bridge->SetSwversion(reported->GetSwversion());
+    }
+}
+
+// While the retry at the known address waits, and while the search that follows a failed retry
+// runs, the address is asked again with fresh requests, each with a contact's bound: a bridge that
+// never answers the requests it held (they went down a connection that a hand-over left half-open)
+// answers a new one as soon as it is back, while the retry may be waiting for an answer that is only
+// slow. The first answer ends the retry, or the search.
+void ConnectionFlow::ProbeKnownAddress(const BridgePtr& probed)
+{
+    const Generation generation = CurrentGeneration;
+    const std::uint64_t step = SmallReadStep;
+    KnownAddressProbe = Factory->CreateConfigRetriever(AppConfig->HasActivationOverride(), 0, false);
+    // Each probe keeps the first step of the bound: it only has to see the bridge answer again.
+    KnownAddressProbe->SetContactBound(std::make_shared<ContactBound>());
+    const auto started = std::chrono::steady_clock::now();
+    JobQueuer queue = MakeJobQueuer();
+    KnownAddressProbe->Execute(
+        probed,
+        [queue, this, generation, step, probed, started](OperationResult result, std::shared_ptr<Bridge> reported) {
+            queue([this, generation, step, probed, started, result, reported] {
+                if (!IsProbeCurrent(generation, step)) {
+                    return;
+                }
+                if (result == OPERATION_SUCCESS && probed->IsValidIp()) {
+                    TakeProbeAnswer(generation, probed, reported);
+                } else if (std::chrono::steady_clock::now() - started >= MinimumProbeSpan) {
+                    // Held to its bound: ask again. An address that refuses at once is left to the retry.
+                    ProbeKnownAddress(probed);
+                }
+            });
+        },
+        [](const FeedbackMessage&) {});
+}
+
+bool ConnectionFlow::IsProbeCurrent(Generation generation, std::uint64_t step) const
+{
+    const auto state = CurrentState.load();
+    return generation == CurrentGeneration &&
+           ((state == Retrieving && step == SmallReadStep) || state == Searching || state == SearchingAgain);
+}
+
+void ConnectionFlow::TakeProbeAnswer(Generation generation, const BridgePtr& probed, const BridgePtr& reported)
+{
+    if (CurrentState != Retrieving) {
+        if (Searcher) {
+            Searcher->Abort();
+            Searcher.reset();
+        }
+        CurrentState = Retrieving;
+    }
+    // The retry's retriever still holds the record it was given: the probe's own goes on.
+    ++SmallReadStep;
+    TakeSmallAnswer(probed, reported);
+    OnRetrieveSmallConfigCompleted(generation, OPERATION_SUCCESS, probed);
+}
+
+// A paired bridge that did not answer a contact at its address (most often one that held the request
+// to its bound: booting, or the request went down a connection that a network hand-over left
+// half-open) is most likely still there: it is asked there once more before the search, which would
+// not find it any sooner and, when it cannot find it at all (a bridge that discovery does not see),
+// ends the attempt only after both of its rounds.
+bool ConnectionFlow::ShouldRetryAtKnownAddress(bool contactWhileDisconnected)
+{
+    if (RetriedAtKnownAddress || !contactWhileDisconnected) {
+        return false;
+    }
+    RetriedAtKnownAddress = true;
+    return true;
 }
 
 // No contact has reached the bridge since the load or the last loss: a read now is a contact while
@@ -1071,12 +1153,19 @@ void ConnectionFlow::OnFreshRead(const BridgePtr& bridge)
 void ConnectionFlow::OnRetrieveFailed(const BridgePtr& bridge)
 {
     ReportWithBridge(FeedbackMessage::ID_FINISH_RETRIEVING_FAILED, bridge);
+    const bool whileDisconnected = IsContactWhileDisconnected();
     ContactReached = false;
     ForgetAreasLeftClaimed();
     const bool reachable = bridge->IsValidIp();
     const bool authorized = bridge->IsAuthorized();
     if (!reachable && authorized) {
-        StartBridgeSearch();
+        if (ShouldRetryAtKnownAddress(whileDisconnected)) {
+            BridgePtr probed = bridge->Clone();
+            StartRetrieveSmallConfig(bridge);
+            ProbeKnownAddress(probed);
+        } else {
+            StartBridgeSearch();
+        }
         return;
     }
     if (reachable && !authorized) {

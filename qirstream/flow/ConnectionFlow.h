@@ -159,7 +159,16 @@ private:
     bool IsContactWhileDisconnected() const;
     // The bound of a read started now: the flow's contact bound while disconnected, else none.
     std::shared_ptr<ContactBound> BoundOfContact() const;
+    // Whether a failed contact, made while disconnected or not, is tried once more at the known address.
+    bool ShouldRetryAtKnownAddress(bool contactWhileDisconnected);
     void StartRetrieveSmallConfig(const BridgePtr& bridge);
+    static void TakeSmallAnswer(const BridgePtr& bridge, const BridgePtr& reported);
+    // Asks the known address with `probed`, a record of the bridge that only the probe uses.
+    void ProbeKnownAddress(const BridgePtr& probed);
+    // Whether a probe started for the retry `step` still counts: its retry waits, or the search
+    // that followed the retry runs.
+    bool IsProbeCurrent(Generation generation, std::uint64_t step) const;
+    void TakeProbeAnswer(Generation generation, const BridgePtr& probed, const BridgePtr& reported);
     void OnRetrieveSmallConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
     void StartRetrieveFullConfig();
     void OnRetrieveFullConfigCompleted(Generation generation, OperationResult result, const BridgePtr& bridge);
@@ -189,6 +198,7 @@ private:
     std::shared_ptr<IBridgeSearcher> Searcher;
     std::shared_ptr<IConfigRetriever> SmallConfigRetriever;
     std::shared_ptr<IConfigRetriever> FullConfigRetriever;
+    std::shared_ptr<IConfigRetriever> KnownAddressProbe;
     // The procedure that the full retriever's running result belongs to.
     std::shared_ptr<Generation> FullRetrievalOwner;
     // Guards the members that DispatchFeedback reads, which may run on a caller's thread.
@@ -197,6 +207,11 @@ private:
     FeedbackMessage::RequestType CurrentRequestType = FeedbackMessage::REQUEST_TYPE_INTERNAL;
     Generation CurrentGeneration = 0;
     std::size_t PendingAuthorizations = 0;
+    // Whether the running procedure has asked its bridge at the known address again after a failed
+    // contact (once per procedure).
+    bool RetriedAtKnownAddress = false;
+    // Identifies the running small read: only its answer counts (a probe's answer ends a retry).
+    std::uint64_t SmallReadStep = 0;
     BridgeListPtr BackgroundSearchResult;
     std::shared_ptr<IStream> Stream;
     FeedbackMessageCallback FeedbackCallback;

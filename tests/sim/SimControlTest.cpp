@@ -4,6 +4,9 @@
 
 #include "SimUnderTest.h"
 
+#include <chrono>
+#include <future>
+
 namespace simtest {
 namespace {
 
@@ -78,6 +81,24 @@ TEST_F(SimControl, FaultsApplyPerPathAndCount) {
   EXPECT_EQ(sim.https("GET", "/api/nouser/config").status, 200);
   EXPECT_EQ(sim.control("POST", "/control/faults", R"({"action":"explode"})").status, 400);
   EXPECT_EQ(sim.control("POST", "/control/faults", "not json").status, 400);
+}
+
+// "hang" never answers the requests it caught; "hold" answers them as usual once it is removed (a
+// bridge that was booting), and is refused with a count, whose last request would remove it.
+TEST_F(SimControl, AHoldAnswersItsRequestsOnceRemovedAndAHangNever) {
+  ASSERT_EQ(sim.control("POST", "/control/faults", R"({"path":"/api/*","action":"hold","count":2})").status, 400);
+  ASSERT_EQ(sim.control("POST", "/control/faults", R"({"path":"/api/config/","action":"hold"})").status, 200);
+  ASSERT_EQ(sim.control("POST", "/control/faults", R"({"path":"/api/nouser/*","action":"hang"})").status, 200);
+  const auto since = std::chrono::steady_clock::now();
+  auto held = std::async(std::launch::async, [&] { return sim.https("GET", "/api/config/"); });
+  auto hung = std::async(std::launch::async, [&] { return sim.https("GET", "/api/nouser/config", "", {}, {"--max-time", "6"}); });
+  EXPECT_EQ(held.wait_for(std::chrono::seconds(2)), std::future_status::timeout);
+  ASSERT_EQ(sim.control("DELETE", "/control/faults").status, 200);
+  const auto answer = held.get();
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_TRUE(answer.json().HasMember("bridgeid")) << answer.body;
+  EXPECT_EQ(hung.get().curlExit, 28);  // still unanswered when curl gave up
+  EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::seconds(6));
 }
 
 // A fault with a member the simulator does not read, or one of the wrong type, would act otherwise

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -41,6 +42,8 @@ struct WakeRow {
     std::string mode = "video";
     bool resumes = false;             // the session is streamed to again at the end
     bool fromBeforeTheSleep = false;  // the sleep's stop meets the disturbance too
+    // When not zero: the session is streamed to again within this time of the bridge's return.
+    std::chrono::milliseconds resumedWithin{0};
 };
 
 void PrintTo(const WakeRow& row, std::ostream* out) {
@@ -155,12 +158,19 @@ TEST_P(WakeResumeProgramTest, NeverSyncingWithoutFramesAndTheAreaStreamedToOrFre
 
     // Streamed to for a few seconds in a row, or the watch's end.
     int looksStreamedTo = 0;
+    std::optional<std::chrono::milliseconds> resumedAfter;
     const auto streamedTo = [&](const SyncingWatch& watch) {
         looksStreamedTo = watch.syncingWithFrames ? looksStreamedTo + 1 : 0;
+        if (watch.syncingWithFrames && !resumedAfter)
+            resumedAfter =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
         return looksStreamedTo >= 10;
     };
     const SyncingWatch after = WatchSyncing(*client, 45s * kSanitizerWaitFactor, streamedTo);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
+    if (resumedAfter)
+        std::printf("frames reached the area %lld ms after the bridge answered\n",
+                    static_cast<long long>(resumedAfter->count()));
     const std::string owner = AreaOwner(area);
     std::printf(
         "\"syncing\" without frames at most %lld ms after the wake and %lld ms after the bridge answered; "
@@ -180,6 +190,10 @@ TEST_P(WakeResumeProgramTest, NeverSyncingWithoutFramesAndTheAreaStreamedToOrFre
     if (row.resumes) {
         EXPECT_TRUE(after.syncingWithFrames) << "the session did not resume\n" << ProgramOutput();
     }
+    if (row.resumedWithin.count() > 0) {
+        ASSERT_TRUE(resumedAfter.has_value()) << "the session did not resume\n" << ProgramOutput();
+        EXPECT_LE(*resumedAfter, row.resumedWithin * kSanitizerWaitFactor) << ProgramOutput();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,6 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
         WakeRow{"HealthyBridgeSecondRun", WakeDisturbance::None, 0s, WakeRun::Second, "video", true},
         WakeRow{"HeldTwentyFiveSecondsFirstRun", WakeDisturbance::Held, 25s, WakeRun::First},
         WakeRow{"HeldTwentyFiveSecondsSecondRun", WakeDisturbance::Held, 25s, WakeRun::Second},
+        // Held from the sleep until just after the wake: the wake's first contact runs to its bound.
+        WakeRow{"HeldFiveSecondsFirstRun", WakeDisturbance::Held, 5s, WakeRun::First, "video", true, false, 20s},
+        WakeRow{"HeldFiveSecondsSecondRun", WakeDisturbance::Held, 5s, WakeRun::Second, "video", true, false, 20s},
         WakeRow{"PacketsDroppedTwentyFiveSecondsFirstRun", WakeDisturbance::DroppedPackets, 25s, WakeRun::First},
         WakeRow{"PacketsDroppedTwentyFiveSecondsSecondRun", WakeDisturbance::DroppedPackets, 25s, WakeRun::Second},
         WakeRow{"PacketsDroppedFromBeforeTheSleepFirstRun", WakeDisturbance::DroppedPackets, 25s, WakeRun::First,

@@ -132,27 +132,51 @@ TEST_F(ConnectionFlowRetrievalTest, FailedRetrievalRecovery) {
         bool savedAuthorized;
     };
     const Case cases[] = {
-        {"paired bridge not answering", false, [](Bridge& b) { b.SetIsValidIp(false); }, {ID_START_SEARCHING},
-            false, false},
-        {"answers but not registered", false, [](Bridge& b) { b.SetIsAuthorized(false); },
-            {ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}, false, false},
-        {"answers but not registered, background", true, [](Bridge& b) { b.SetIsAuthorized(false); },
-            {ID_DONE_BRIDGE_FOUND}, true, false},
-        {"factory-new older bridge not registered", false,
-            [](Bridge& b) {
-                b.SetIsAuthorized(false);
-                b.SetIsFactoryNew(true);
-            },
-            {ID_START_SEARCHING}, false, false},
-        {"neither answering nor registered", false,
-            [](Bridge& b) {
-                b.SetIsAuthorized(false);
-                b.SetIsValidIp(false);
-            },
-            {ID_DONE_ACTION_REQUIRED, ID_BRIDGE_NOT_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED}, true, false},
+        // Asked once more at its address (the failed read was a contact) before the search.
+        {"paired bridge not answering",
+         false,
+         [](Bridge& b) { b.SetIsValidIp(false); },
+         {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_SMALL, ID_START_RETRIEVING, ID_FINISH_RETRIEVING_FAILED,
+          ID_START_SEARCHING},
+         false,
+         false},
+        {"answers but not registered",
+         false,
+         [](Bridge& b) { b.SetIsAuthorized(false); },
+         {ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK},
+         false,
+         false},
+        {"answers but not registered, background",
+         true,
+         [](Bridge& b) { b.SetIsAuthorized(false); },
+         {ID_DONE_BRIDGE_FOUND},
+         true,
+         false},
+        {"factory-new older bridge not registered",
+         false,
+         [](Bridge& b) {
+             b.SetIsAuthorized(false);
+             b.SetIsFactoryNew(true);
+         },
+         {ID_START_SEARCHING},
+         false,
+         false},
+        {"neither answering nor registered",
+         false,
+         [](Bridge& b) {
+             b.SetIsAuthorized(false);
+             b.SetIsValidIp(false);
+         },
+         {ID_DONE_ACTION_REQUIRED, ID_BRIDGE_NOT_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED},
+         true,
+         false},
         // A timeout says nothing about the key: the pairing is kept, also in what is saved.
-        {"transient failure of a paired bridge", false, [](Bridge&) {},
-            {ID_DONE_ACTION_REQUIRED, ID_BRIDGE_NOT_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED}, true, true},
+        {"transient failure of a paired bridge",
+         false,
+         [](Bridge&) {},
+         {ID_DONE_ACTION_REQUIRED, ID_BRIDGE_NOT_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED},
+         true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,8 +194,8 @@ TEST_F(ConnectionFlowRetrievalTest, FailedRetrievalRecovery) {
         if (c.finished) {
             ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
         } else {
-            ASSERT_TRUE(WaitForState(c.after.front() == ID_START_SEARCHING ? ConnectionFlow::Searching
-                                                                           : ConnectionFlow::Authorizing));
+            ASSERT_TRUE(WaitForState(c.after.back() == ID_START_SEARCHING ? ConnectionFlow::Searching
+                                                                          : ConnectionFlow::Authorizing));
         }
         Drain();
 
@@ -326,6 +350,159 @@ TEST_F(ConnectionFlowRetrievalTest, ABusyBridgeIsActivatedAndKeepsItsBusyFlag) {
                                                ID_DONE_ACTION_REQUIRED, ID_BRIDGE_BUSY},
                                           before));
     EXPECT_TRUE(stored->IsBusy());
+}
+
+// A paired bridge that did not answer a contact at its address is asked there once more before a
+// search: a bridge that holds requests for a while (booting, a half-open connection) is back sooner
+// than any search would find it. A read made while connected that fails searches at once.
+TEST_F(ConnectionFlowRetrievalTest, AFailedContactAsksTheKnownAddressOnceMoreBeforeSearching) {
+    struct Case {
+        const char* what;
+        // Of the paired bridge's small reads (the contact, the retry, then a probe beside it), the
+        // first ones that get no answer.
+        int smallFailures;
+        bool connectedFirst;
+        Ids afterFailure;
+        int searches;
+    };
+    const Case cases[] = {
+        {"answers the second time",
+         1,
+         false,
+         {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_SMALL, ID_START_RETRIEVING},
+         0},
+        {"silent every time",
+         3,
+         false,
+         {ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED, ID_START_SEARCHING},
+         1},
+        {"a read while connected", 0, true, {ID_START_SEARCHING}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        Store({MakeReadyBridge(S(), "B1", "192.168.1.2")});
+        if (c.connectedFirst) {
+            flow->ConnectToBridge();
+            ASSERT_TRUE(recorder.WaitForCount(ID_BRIDGE_CONNECTED, 1));
+            ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
+            Drain();
+            recorder.Clear();
+            world->fullRule = [](BridgePtr& bridge) {
+                bridge->SetIsValidIp(false);
+                return OPERATION_FAILED;
+            };
+        }
+        auto failures = std::make_shared<int>(c.smallFailures);
+        world->smallRule = [failures](const BridgePtr& bridge) {
+            bridge->SetIsValidIp(*failures <= 0);
+            return (*failures)-- > 0 ? OPERATION_FAILED : OPERATION_SUCCESS;
+        };
+        world->Locked([&] { world->retrieverCalls.clear(); });
+        if (c.connectedFirst) {
+            flow->Activate(nullptr);
+        } else {
+            flow->ConnectToBridge();
+        }
+        if (c.searches > 0) {
+            ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
+        } else {
+            ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1))
+                << ::testing::PrintToString(recorder.Ids());
+        }
+        Drain();
+        const Ids after = After(ID_FINISH_RETRIEVING_FAILED);
+        ASSERT_GE(after.size(), c.afterFailure.size()) << ::testing::PrintToString(recorder.Ids());
+        EXPECT_EQ(Ids(after.begin(), after.begin() + static_cast<long>(c.afterFailure.size())), c.afterFailure);
+        EXPECT_EQ(world->Locked([&] { return static_cast<int>(world->searchIpScan.size()); }), c.searches);
+        if (c.searches == 0) {
+            EXPECT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1);
+            // Every read of the retry went to the stored address.
+            for (const auto& call : world->Locked([&] { return world->retrieverCalls; }))
+                EXPECT_EQ(call.bridge->GetIpAddress(), "192.168.1.2");
+        }
+    }
+}
+
+// Beside the retry at the known address, fresh requests ask the address too: a bridge that never
+// answers the retry (it went down a half-open connection) is taken from the first probe it answers,
+// and the retry's late answer changes nothing. A probe refused at once is not repeated: the retry's
+// own answer decides then. A probe still waiting when the retry fails goes on beside the search.
+TEST_F(ConnectionFlowRetrievalTest, AProbeBesideAHeldRetryTakesTheBridgeItReaches) {
+    struct Case {
+        const char* what;
+        bool probeAnswers;
+        OperationResult retryAnswer;  // released after the probe's outcome
+        int smallReads;
+        int searches;
+    };
+    const Case cases[] = {
+        {"the probe answers", true, OPERATION_FAILED, 3, 0},
+        {"the probe is refused, the retry answers", false, OPERATION_SUCCESS, 3, 0},
+        {"the probe is refused, the retry fails", false, OPERATION_FAILED, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        Store({MakeReadyBridge(S(), "B1", "192.168.1.2")});
+        auto calls = std::make_shared<int>(0);
+        world->smallRule = [calls, &c](const BridgePtr& bridge) {
+            const int call = ++*calls;  // the contact, the retry, then the probe
+            bridge->SetIsValidIp(call == 3 && c.probeAnswers);
+            if (call == 2)
+                return HOLD;
+            return bridge->IsValidIp() ? OPERATION_SUCCESS : OPERATION_FAILED;
+        };
+        flow->ConnectToBridge();
+        Drain();
+        ASSERT_EQ(world->Locked([&] { return *calls; }), 3);
+        const auto held = world->Locked([&] { return std::move(world->heldSmall); });
+        ASSERT_TRUE(held);
+        const auto retried = world->Locked([&] { return world->retrieverCalls[1].bridge; });
+        retried->SetIsValidIp(c.retryAnswer == OPERATION_SUCCESS);
+        held(c.retryAnswer, retried);
+        if (c.searches > 0) {
+            ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
+        } else {
+            ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1)) << ::testing::PrintToString(recorder.Ids());
+        }
+        Drain();
+        EXPECT_EQ(world->Locked([&] { return *calls; }), c.smallReads);
+        EXPECT_EQ(recorder.Count(ID_FINISH_RETRIEVING_SMALL), c.searches > 0 ? 0 : 1);
+        EXPECT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), c.searches > 0 ? 0 : 1);
+        EXPECT_EQ(world->Locked([&] { return static_cast<int>(world->searchIpScan.size()); }), c.searches);
+    }
+}
+
+TEST_F(ConnectionFlowRetrievalTest, AProbeThatOutlivesAFailedRetryEndsTheSearchWhenItIsAnswered) {
+    Store({MakeReadyBridge(S(), "B1", "192.168.1.2")});
+    auto calls = std::make_shared<int>(0);
+    world->smallRule = [calls](const BridgePtr& bridge) {
+        bridge->SetIsValidIp(false);
+        return ++*calls == 1 ? OPERATION_FAILED : HOLD;  // the contact fails; the retry and the probe wait
+    };
+    flow->ConnectToBridge();
+    Drain();
+    auto held = world->Locked([&] { return world->heldSmalls; });
+    ASSERT_EQ(held.size(), 2u);
+    const auto record = [&](int call) { return world->Locked([&] { return world->retrieverCalls[call].bridge; }); };
+    held[0](OPERATION_FAILED, record(1));
+    ASSERT_TRUE(WaitForState(ConnectionFlow::Searching));
+
+    record(2)->SetIsValidIp(true);
+    held[1](OPERATION_SUCCESS, record(2));
+    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1)) << ::testing::PrintToString(recorder.Ids());
+    Drain();
+    EXPECT_EQ(world->Locked([&] { return world->searchAborts; }), 1);
+    EXPECT_EQ(recorder.Count(ID_BRIDGE_CONNECTED), 1);
+    EXPECT_EQ(ActiveBridgeOfLastMessage()->GetIpAddress(), "192.168.1.2");
+    // The search's late answer changes nothing.
+    const auto search = world->Locked([&] { return std::move(world->heldSearch); });
+    ASSERT_TRUE(search);
+    search(std::make_shared<BridgeList>());
+    Drain();
+    EXPECT_EQ(flow->GetState(), ConnectionFlow::Idle);
+    EXPECT_EQ(recorder.Count(ID_FINISH_SEARCHING_NO_BRIDGES_FOUND), 0);
 }
 
 // A read made while no contact has reached the bridge since the load or the last loss (a start's

@@ -43,9 +43,18 @@ public:
 TEST_F(ConnectionFlowSearchTest, SearchResultDecidesTheNextStage) {
     const Ids loadEmpty = {
         ID_USERPROCEDURE_STARTED, ID_START_LOADING, ID_FINISH_LOADING_BRIDGE_CONFIGURED, ID_START_SEARCHING};
-    const Ids loadStoredUnreachable = {ID_USERPROCEDURE_STARTED, ID_START_LOADING,
-        ID_FINISH_LOADING_BRIDGE_CONFIGURED, ID_START_RETRIEVING_SMALL, ID_FINISH_RETRIEVING_FAILED,
-        ID_START_SEARCHING};
+    const Ids loadStoredAnsweringUnpaired = {
+        ID_USERPROCEDURE_STARTED,    ID_START_LOADING,  ID_FINISH_LOADING_BRIDGE_CONFIGURED, ID_START_RETRIEVING_SMALL,
+        ID_FINISH_RETRIEVING_FAILED, ID_START_SEARCHING};
+    // The stored bridge is asked twice at its address (the contact, then once more) before the search.
+    const Ids loadStoredUnreachable = {ID_USERPROCEDURE_STARTED,
+                                       ID_START_LOADING,
+                                       ID_FINISH_LOADING_BRIDGE_CONFIGURED,
+                                       ID_START_RETRIEVING_SMALL,
+                                       ID_FINISH_RETRIEVING_FAILED,
+                                       ID_START_RETRIEVING_SMALL,
+                                       ID_FINISH_RETRIEVING_FAILED,
+                                       ID_START_SEARCHING};
     auto join = [](Ids a, const Ids& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -66,7 +75,7 @@ TEST_F(ConnectionFlowSearchTest, SearchResultDecidesTheNextStage) {
         t.Store({stored});
         auto calls = std::make_shared<int>(0);
         t.world->smallRule = [calls](const BridgePtr& bridge) {
-            if ((*calls)++ > 0) {
+            if ((*calls)++ > 1) {
                 return HOLD;
             }
             bridge->SetIsValidIp(false);
@@ -74,103 +83,154 @@ TEST_F(ConnectionFlowSearchTest, SearchResultDecidesTheNextStage) {
         };
     };
     const Case cases[] = {
-        {"nothing found, background", Request::Background,
-            [](auto& t) { t.world->searchResults.push_back(std::make_shared<BridgeList>()); },
-            join(loadEmpty, {ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, ID_DONE_NO_BRIDGE_FOUND}), true,
-            ConnectionFlow::Idle, {false}, 0},
-        {"nothing found in the first search", Request::Connect,
-            [](auto& t) { t.world->searchResults.push_back(std::make_shared<BridgeList>()); },
-            join(loadEmpty, {ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, ID_START_SEARCHING}), false,
-            ConnectionFlow::SearchingAgain, {false, true}, 0},
-        {"nothing found twice", Request::Connect,
-            [](auto& t) {
-                t.world->searchResults.push_back(std::make_shared<BridgeList>());
-                t.world->searchResults.push_back(std::make_shared<BridgeList>());
-            },
-            join(loadEmpty,
-                {ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, ID_START_SEARCHING, ID_FINISH_SEARCHING_NO_BRIDGES_FOUND,
-                    ID_DONE_ACTION_REQUIRED, ID_NO_BRIDGE_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED}),
-            true, ConnectionFlow::Idle, {false, true}, 0},
-        {"unreachable bridges only", Request::Connect,
-            [](auto& t) {
-                auto gone = MakeFoundBridge(t.S(), "B3", "192.168.1.3");
-                gone->SetIsValidIp(false);
-                t.world->searchResults.push_back(ListOf({gone}));
-            },
-            join(loadEmpty, {ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, ID_START_SEARCHING}), false,
-            ConnectionFlow::SearchingAgain, {false, true}, 0},
-        {"no valid model, background, nothing stored", Request::Background,
-            [](auto& t) { t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B3", "192.168.1.3", "")})); },
-            join(loadEmpty, {ID_FINISH_SEARCHING_INVALID_BRIDGES_FOUND, ID_DONE_NO_BRIDGE_FOUND}), true,
-            ConnectionFlow::Idle, {false}, 0},
-        {"no valid model, background, a bridge stored", Request::Background,
-            [unreachableStored](auto& t) {
-                unreachableStored(t, MakeReadyBridge(t.S(), "B1", "192.168.1.2"));
-                t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B3", "192.168.1.3", "")}));
-            },
-            join(loadStoredUnreachable,
-                {ID_FINISH_SEARCHING_INVALID_BRIDGES_FOUND, ID_DONE_ACTION_REQUIRED, ID_BRIDGE_NOT_FOUND,
-                    ID_START_SAVING, ID_FINISH_SAVING_SAVED}),
-            true, ConnectionFlow::Idle, {false}, 0},
-        {"no valid model, connect", Request::Connect,
-            [](auto& t) {
-                t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B3", "192.168.1.3", ""),
-                    MakeFoundBridge(t.S(), "B4", "192.168.1.4", "")}));
-            },
-            join(loadEmpty, {ID_FINISH_SEARCHING_INVALID_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}),
-            false, ConnectionFlow::Authorizing, {false}, 2},
-        {"an older stored bridge moves to a newer one", Request::Connect,
-            [unreachableStored](auto& t) {
-                unreachableStored(t, MakeReadyBridge(t.S(), "B1", "192.168.1.2"));
-                auto newer = MakeFoundBridge(t.S(), "B3", "192.168.1.3", "KWZ003");
-                t.world->searchResults.push_back(ListOf({newer}));
-                t.world->migrationResult = newer;
-            },
-            join(loadStoredUnreachable, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_RETRIEVING_SMALL}), false,
-            ConnectionFlow::Retrieving, {false}, 1},
-        {"a factory-new older bridge is paired again", Request::Connect,
-            [](auto& t) {
-                auto stored = MakeFoundBridge(t.S(), "B1", "192.168.1.2");
-                t.Store({stored});
-                t.world->smallRule = [](const BridgePtr& bridge) {
-                    bridge->SetIsValidIp(true);
-                    bridge->SetIsFactoryNew(true);
-                    return OPERATION_FAILED;
-                };
-                t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B1", "192.168.1.2")}));
-            },
-            join(loadStoredUnreachable, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}),
-            false, ConnectionFlow::Authorizing, {false}, 1},
-        {"the stored bridge found at a new address", Request::Connect,
-            [unreachableStored](auto& t) {
-                unreachableStored(t, MakeReadyBridge(t.S(), "B1", "192.168.1.2"));
-                t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B1", "192.168.1.7")}));
-            },
-            join(loadStoredUnreachable, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_RETRIEVING_SMALL}), false,
-            ConnectionFlow::Retrieving, {false}, 1},
-        {"unknown bridges, background", Request::Background,
-            [](auto& t) { t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B3", "192.168.1.3")})); },
-            join(loadEmpty, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_DONE_BRIDGE_FOUND}), true, ConnectionFlow::Idle,
-            {false}, 1},
-        {"unknown bridges, duplicates dropped", Request::Connect,
-            [](auto& t) {
-                auto unreachable = MakeFoundBridge(t.S(), "B5", "192.168.1.5");
-                unreachable->SetIsValidIp(false);
-                t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B3", "192.168.1.3"),
-                    MakeFoundBridge(t.S(), "B3b", "192.168.1.3"), unreachable,
-                    MakeFoundBridge(t.S(), "B4", "192.168.1.4")}));
-            },
-            join(loadEmpty, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}), false,
-            ConnectionFlow::Authorizing, {false}, 2},
-        {"a new-bridge request pairs even with the stored bridge found", Request::New,
-            [](auto& t) {
-                t.Store({MakeReadyBridge(t.S(), "B1", "192.168.1.2")});
-                t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B1", "192.168.1.2")}));
-                t.world->migrationResult = MakeFoundBridge(t.S(), "B9", "192.168.1.9", "KWZ003");
-            },
-            join({ID_USERPROCEDURE_STARTED, ID_START_LOADING, ID_FINISH_LOADING_BRIDGE_CONFIGURED, ID_START_SEARCHING},
-                {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}),
-            false, ConnectionFlow::Authorizing, {false}, 1},
+        {"nothing found, background",
+         Request::Background,
+         [](auto& t) { t.world->searchResults.push_back(std::make_shared<BridgeList>()); },
+         join(loadEmpty, {ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, ID_DONE_NO_BRIDGE_FOUND}),
+         true,
+         ConnectionFlow::Idle,
+         {false},
+         0},
+        {"nothing found in the first search",
+         Request::Connect,
+         [](auto& t) { t.world->searchResults.push_back(std::make_shared<BridgeList>()); },
+         join(loadEmpty, {ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, ID_START_SEARCHING}),
+         false,
+         ConnectionFlow::SearchingAgain,
+         {false, true},
+         0},
+        {"nothing found twice",
+         Request::Connect,
+         [](auto& t) {
+             t.world->searchResults.push_back(std::make_shared<BridgeList>());
+             t.world->searchResults.push_back(std::make_shared<BridgeList>());
+         },
+         join(loadEmpty,
+              {ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, ID_START_SEARCHING, ID_FINISH_SEARCHING_NO_BRIDGES_FOUND,
+               ID_DONE_ACTION_REQUIRED, ID_NO_BRIDGE_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED}),
+         true,
+         ConnectionFlow::Idle,
+         {false, true},
+         0},
+        {"unreachable bridges only",
+         Request::Connect,
+         [](auto& t) {
+             auto gone = MakeFoundBridge(t.S(), "B3", "192.168.1.3");
+             gone->SetIsValidIp(false);
+             t.world->searchResults.push_back(ListOf({gone}));
+         },
+         join(loadEmpty, {ID_FINISH_SEARCHING_NO_BRIDGES_FOUND, ID_START_SEARCHING}),
+         false,
+         ConnectionFlow::SearchingAgain,
+         {false, true},
+         0},
+        {"no valid model, background, nothing stored",
+         Request::Background,
+         [](auto& t) { t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B3", "192.168.1.3", "")})); },
+         join(loadEmpty, {ID_FINISH_SEARCHING_INVALID_BRIDGES_FOUND, ID_DONE_NO_BRIDGE_FOUND}),
+         true,
+         ConnectionFlow::Idle,
+         {false},
+         0},
+        {"no valid model, background, a bridge stored",
+         Request::Background,
+         [unreachableStored](auto& t) {
+             unreachableStored(t, MakeReadyBridge(t.S(), "B1", "192.168.1.2"));
+             t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B3", "192.168.1.3", "")}));
+         },
+         join(loadStoredUnreachable, {ID_FINISH_SEARCHING_INVALID_BRIDGES_FOUND, ID_DONE_ACTION_REQUIRED,
+                                      ID_BRIDGE_NOT_FOUND, ID_START_SAVING, ID_FINISH_SAVING_SAVED}),
+         true,
+         ConnectionFlow::Idle,
+         {false},
+         0},
+        {"no valid model, connect",
+         Request::Connect,
+         [](auto& t) {
+             t.world->searchResults.push_back(ListOf(
+                 {MakeFoundBridge(t.S(), "B3", "192.168.1.3", ""), MakeFoundBridge(t.S(), "B4", "192.168.1.4", "")}));
+         },
+         join(loadEmpty, {ID_FINISH_SEARCHING_INVALID_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}),
+         false,
+         ConnectionFlow::Authorizing,
+         {false},
+         2},
+        {"an older stored bridge moves to a newer one",
+         Request::Connect,
+         [unreachableStored](auto& t) {
+             unreachableStored(t, MakeReadyBridge(t.S(), "B1", "192.168.1.2"));
+             auto newer = MakeFoundBridge(t.S(), "B3", "192.168.1.3", "KWZ003");
+             t.world->searchResults.push_back(ListOf({newer}));
+             t.world->migrationResult = newer;
+         },
+         join(loadStoredUnreachable, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_RETRIEVING_SMALL}),
+         false,
+         ConnectionFlow::Retrieving,
+         {false},
+         1},
+        {"a factory-new older bridge is paired again",
+         Request::Connect,
+         [](auto& t) {
+             auto stored = MakeFoundBridge(t.S(), "B1", "192.168.1.2");
+             t.Store({stored});
+             t.world->smallRule = [](const BridgePtr& bridge) {
+                 bridge->SetIsValidIp(true);
+                 bridge->SetIsFactoryNew(true);
+                 return OPERATION_FAILED;
+             };
+             t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B1", "192.168.1.2")}));
+         },
+         join(loadStoredAnsweringUnpaired, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}),
+         false,
+         ConnectionFlow::Authorizing,
+         {false},
+         1},
+        {"the stored bridge found at a new address",
+         Request::Connect,
+         [unreachableStored](auto& t) {
+             unreachableStored(t, MakeReadyBridge(t.S(), "B1", "192.168.1.2"));
+             t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B1", "192.168.1.7")}));
+         },
+         join(loadStoredUnreachable, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_RETRIEVING_SMALL}),
+         false,
+         ConnectionFlow::Retrieving,
+         {false},
+         1},
+        {"unknown bridges, background",
+         Request::Background,
+         [](auto& t) { t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B3", "192.168.1.3")})); },
+         join(loadEmpty, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_DONE_BRIDGE_FOUND}),
+         true,
+         ConnectionFlow::Idle,
+         {false},
+         1},
+        {"unknown bridges, duplicates dropped",
+         Request::Connect,
+         [](auto& t) {
+             auto unreachable = MakeFoundBridge(t.S(), "B5", "192.168.1.5");
+             unreachable->SetIsValidIp(false);
+             t.world->searchResults.push_back(
+                 ListOf({MakeFoundBridge(t.S(), "B3", "192.168.1.3"), MakeFoundBridge(t.S(), "B3b", "192.168.1.3"),
+                         unreachable, MakeFoundBridge(t.S(), "B4", "192.168.1.4")}));
+         },
+         join(loadEmpty, {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}),
+         false,
+         ConnectionFlow::Authorizing,
+         {false},
+         2},
+        {"a new-bridge request pairs even with the stored bridge found",
+         Request::New,
+         [](auto& t) {
+             t.Store({MakeReadyBridge(t.S(), "B1", "192.168.1.2")});
+             t.world->searchResults.push_back(ListOf({MakeFoundBridge(t.S(), "B1", "192.168.1.2")}));
+             t.world->migrationResult = MakeFoundBridge(t.S(), "B9", "192.168.1.9", "KWZ003");
+         },
+         join({ID_USERPROCEDURE_STARTED, ID_START_LOADING, ID_FINISH_LOADING_BRIDGE_CONFIGURED, ID_START_SEARCHING},
+              {ID_FINISH_SEARCH_BRIDGES_FOUND, ID_START_AUTHORIZING, ID_PRESS_PUSH_LINK}),
+         false,
+         ConnectionFlow::Authorizing,
+         {false},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -197,7 +197,8 @@ public:
     bool fullAccepts = true;
     // Full reads still to be cut by their contact's bound (those made without a bound run the rule).
     int fullReadsCut = 0;
-    IConfigRetriever::ResultCallback heldSmall;
+    IConfigRetriever::ResultCallback heldSmall;                // the last one held
+    std::vector<IConfigRetriever::ResultCallback> heldSmalls;  // every one held, in order
     IConfigRetriever::ResultCallback heldFull;
     BridgePtr heldFullBridge;
     IConfigRetriever::ResultCallback heldRefresh;
@@ -352,6 +353,7 @@ public:
             } else if (type == 0) {
                 result = world->smallRule(bridge);
                 if (result == HOLD) {
+                    world->heldSmalls.push_back(resultCallback);
                     world->heldSmall = std::move(resultCallback);
                     return true;
                 }

@@ -94,10 +94,13 @@ std::optional<FaultInjector::Rule> FaultInjector::parse(const std::string& json,
     if (rule.path.empty() || rule.path[0] != '/') {
         error = "\"path\" must start with /";
     } else if (!rule.action.empty() && rule.action != "empty" && rule.action != "reset" && rule.action != "hang" &&
-               rule.action != "endless" && rule.action != "trickle") {
-        error = "\"action\" must be empty, reset, hang, endless or trickle";
+               rule.action != "hold" && rule.action != "endless" && rule.action != "trickle") {
+        error = "\"action\" must be empty, reset, hang, hold, endless or trickle";
     } else if ((rule.action == "trickle") != (rule.bytesPerSecond > 0)) {
         error = "\"bytes_per_s\" must be positive with trickle and is only for trickle";
+    } else if (rule.action == "hold" && rule.remaining != -1) {
+        // A counted rule goes with its last request, which would end every hold at once.
+        error = "\"hold\" lasts until the rule is removed: no \"count\"";
     } else if (rule.status != 0 && (rule.status < 100 || rule.status > 599)) {
         error = "\"status\" must be 100..599";
     } else if (rule.delayMs < 0 || rule.remaining == 0) {
@@ -110,7 +113,13 @@ std::optional<FaultInjector::Rule> FaultInjector::parse(const std::string& json,
 
 void FaultInjector::add(Rule rule) {
     std::lock_guard<std::mutex> lock(mMutex);
+    rule.serial = ++lastSerial_;
     rules_.push_back(std::move(rule));
+}
+
+bool FaultInjector::stands(std::uint64_t serial) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return std::any_of(rules_.begin(), rules_.end(), [&](const Rule& rule) { return rule.serial == serial; });
 }
 
 void FaultInjector::clear() {

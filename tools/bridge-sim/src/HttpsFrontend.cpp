@@ -121,6 +121,15 @@ bool HttpsFrontend::applyFault(const FaultInjector::Rule& rule, const httplib::R
         SocketActions::reset(request.ssl);
         return true;
     }
+    if (rule.action == "hold") {
+        while (faults_.stands(rule.serial)) {
+            if (stop_.waitFor(std::chrono::milliseconds(100)) || SocketActions::peerGone(request.ssl)) {
+                SocketActions::reset(request.ssl);
+                return true;
+            }
+        }
+        return false;
+    }
     if (rule.action == "endless") {
         sendEndlessBody(response);
         return true;

@@ -179,9 +179,10 @@ Control API (JSON bodies; answers {"ok":true} or {"error":"..."} with status 400
   GET|POST|DELETE /control/faults       list, add, clear faults. A fault: {"path":"/auth/v1"
                                         (trailing * = prefix), "method", "delay_ms", "status",
                                         "body", "content_type", "headers":{...}, "action":
-                                        "empty"|"reset"|"hang"|"endless" (200 and a body that
-                                        never ends)|"trickle" (the answer's body at
-                                        "bytes_per_s"), "first_bytes_ms" (event stream;
+                                        "empty"|"reset"|"hang" (never answered)|"hold"
+                                        (answered once the rule is removed)|"endless" (200
+                                        and a body that never ends)|"trickle" (the answer's
+                                        body at "bytes_per_s"), "first_bytes_ms" (event stream;
                                         -1: never), "count" (times it applies)}; a member
                                         not listed, or of the wrong type, is refused (400)
   GET|POST /control/certificate         current certificate {"name","pem"}; switch with
