@@ -864,7 +864,8 @@ void TarvoApp::Shutdown() {
         // Also an area that a lost session left claimed at the bridge, before the lights are set.
         api->Deactivate(false);
     }
-    if (mConfiguration->GetAppConfig().GetTurnOffLightsAtShutdown()) {
+    // The lamps of an area that another application streams to are that application's to set.
+    if (mConfiguration->GetAppConfig().GetTurnOffLightsAtShutdown() && !IsSelectedAreaAnotherApplications()) {
         if (const auto api = mCoreAccess->GetQirAPI()) {
             api->SetAreaOn(false);
         }

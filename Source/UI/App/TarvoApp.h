@@ -932,6 +932,8 @@ private:
     // Whether the bridge, as last read, still has the session's area selected and streamed to by
     // no other application: only then does the session's end give its lamps back.
     bool IsSessionAreaStillOurs() const;
+    // Whether the bridge, as last read, has the selected area streamed to by another application.
+    bool IsSelectedAreaAnotherApplications() const;
     std::shared_ptr<qirstream::Bridge> ActiveBridgeRecord() const;
     bool mSessionResumedByItself = false;
     std::chrono::steady_clock::time_point mResumeWindowEnd{};

@@ -35,6 +35,10 @@ namespace Corvane {
 
 namespace {
 
+bool IsStreamedByAnotherApplication(const qirstream::Bridge& bridge, const qirstream::Group& area) {
+    return area.IsActive() && area.GetOwner() != bridge.GetAppId();
+}
+
 using Message = qirstream::FeedbackMessage;
 
 // Analytics events of sync sessions and capture.
@@ -527,7 +531,13 @@ bool TarvoApp::IsSessionAreaStillOurs() const {
     if (!area || mSessionAreaId.empty() || area->GetId() != mSessionAreaId) {
         return false;
     }
-    return !area->IsActive() || area->GetOwner() == bridge->GetAppId();
+    return !IsStreamedByAnotherApplication(*bridge, *area);
+}
+
+bool TarvoApp::IsSelectedAreaAnotherApplications() const {
+    const auto bridge = ActiveBridgeRecord();
+    const auto area = bridge ? bridge->FindSelectedGroup() : nullptr;
+    return area && IsStreamedByAnotherApplication(*bridge, *area);
 }
 
 void TarvoApp::SetAppMode(UIType::AppMode mode) {

@@ -1,10 +1,13 @@
 #pragma once
 
 // What the area-claim tests of the running program read at the bridge simulator: the area requests
-// it received, the areas' owners and the program's own application, and the quit within its bar.
+// it received, the areas' owners and the program's own application, the light commands to an
+// area's lamps, and the quit within its bar.
 
+#include "common/files/ScratchFolder.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/qt/EventLoop.h"
+#include "common/sim/BridgeSimProcess.h"
 #include "common/wait/SanitizerPace.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +19,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace corvane::test {
 
 inline constexpr const char* kAreaPath = "/vorn/v2/resource/entertainment_configuration/";
+inline constexpr const char* kLightPath = "/vorn/v2/resource/light/";
 
 // A fault on the area's requests (its start and its stop), with the rule's further members.
 inline std::string AreaFault(const std::string& members) {
@@ -135,6 +140,56 @@ protected:
                 return user;
         }
         return {};
+    }
+
+    // The v2 ids of the lamps: of the area `areaId` (its v1 id) of the simulator's fixture file, or
+    // every lamp of its areas when empty.
+    std::vector<std::string> AreaLamps(const std::string& fixtureFile, const std::string& areaId = {}) const {
+        rapidjson::Document fixture;
+        fixture.Parse(ScratchFolder::read(bridge_sim_fixture(fixtureFile)).c_str());
+        rapidjson::Document state;
+        state.Parse(this->SimulatorControl("GET", "/control/state").body.c_str());
+        std::set<std::string> wanted;
+        if (fixture.IsObject() && fixture.HasMember("entertainment")) {
+            for (const auto& area : fixture["entertainment"].GetArray()) {
+                if (areaId.empty() || area["id"] == areaId.c_str())
+                    for (const auto& light : area["lights"].GetArray())
+                        wanted.insert(light["id"].GetString());
+            }
+        }
+        std::vector<std::string> lamps;
+        if (!state.IsObject() || !state.HasMember("lights"))
+            return lamps;
+        for (const auto& light : state["lights"].GetArray()) {
+            if (wanted.count(light["id"].GetString()) != 0)
+                lamps.push_back(light["v2id"].GetString());
+        }
+        return lamps;
+    }
+
+    // The lamps among `lamps` that the simulator has received a light command for, and how many
+    // commands they received.
+    std::set<std::string> LampsCommanded(const std::vector<std::string>& lamps, int* commands = nullptr) const {
+        rapidjson::Document requests;
+        requests.Parse(this->SimulatorControl("GET", "/control/requests").body.c_str());
+        std::set<std::string> commanded;
+        int count = 0;
+        if (requests.HasParseError() || !requests.IsArray())
+            return commanded;
+        for (const auto& request : requests.GetArray()) {
+            if (!request.HasMember("method") || request["method"] != "PUT" || !request.HasMember("path"))
+                continue;
+            const std::string path = request["path"].GetString();
+            for (const auto& lamp : lamps) {
+                if (path == kLightPath + lamp) {
+                    commanded.insert(lamp);
+                    ++count;
+                }
+            }
+        }
+        if (commands != nullptr)
+            *commands = count;
+        return commanded;
     }
 
     // SIGTERM, then the exit within the quit's bar.

@@ -10,17 +10,11 @@
 
 #include "AreaClaimRig.h"
 
-#include "common/files/ScratchFolder.h"
-#include "common/sim/BridgeSimProcess.h"
-
 #include <gtest/gtest.h>
-
-#include <rapidjson/document.h>
 
 #include <chrono>
 #include <cstdio>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kLightPath = "/vorn/v2/resource/light/";
 constexpr const char* kSessionEnded = "Light sync stopped";
 
 // What happens at the bridge to the area being streamed.
@@ -66,55 +59,6 @@ protected:
         ASSERT_TRUE(FramesArrive()) << ProgramOutput();
     }
 
-    // The v2 ids of the lamps: of the fixture's area `areaId` (its v1 id), or every lamp when empty.
-    std::vector<std::string> Lamps(const std::string& areaId = {}) const {
-        rapidjson::Document fixture;
-        fixture.Parse(ScratchFolder::read(bridge_sim_fixture(GetParam().fixture)).c_str());
-        rapidjson::Document state;
-        state.Parse(SimulatorControl("GET", "/control/state").body.c_str());
-        std::set<std::string> wanted;
-        if (fixture.IsObject() && fixture.HasMember("entertainment")) {
-            for (const auto& area : fixture["entertainment"].GetArray()) {
-                if (areaId.empty() || area["id"] == areaId.c_str())
-                    for (const auto& light : area["lights"].GetArray())
-                        wanted.insert(light["id"].GetString());
-            }
-        }
-        std::vector<std::string> lamps;
-        if (!state.IsObject() || !state.HasMember("lights"))
-            return lamps;
-        for (const auto& light : state["lights"].GetArray()) {
-            if (wanted.count(light["id"].GetString()) != 0)
-                lamps.push_back(light["v2id"].GetString());
-        }
-        return lamps;
-    }
-
-    // The lamps among `lamps` that the simulator has received a light command for, and how many
-    // commands they received.
-    std::set<std::string> LampsCommanded(const std::vector<std::string>& lamps, int* commands = nullptr) const {
-        rapidjson::Document requests;
-        requests.Parse(SimulatorControl("GET", "/control/requests").body.c_str());
-        std::set<std::string> commanded;
-        int count = 0;
-        if (requests.HasParseError() || !requests.IsArray())
-            return commanded;
-        for (const auto& request : requests.GetArray()) {
-            if (!request.HasMember("method") || request["method"] != "PUT" || !request.HasMember("path"))
-                continue;
-            const std::string path = request["path"].GetString();
-            for (const auto& lamp : lamps) {
-                if (path == kLightPath + lamp) {
-                    commanded.insert(lamp);
-                    ++count;
-                }
-            }
-        }
-        if (commands != nullptr)
-            *commands = count;
-        return commanded;
-    }
-
     // Makes the row's change to the area (named by its v1 id) at the bridge.
     void ChangeTheArea(const std::string& areaId, const std::string& programUser) {
         const std::string target = "/control/entertainment/" + areaId;
@@ -149,7 +93,8 @@ TEST_P(SessionEndLightsProgramTest, LightsGoBackOnlyToTheStreamedAreaWhileItIsTh
     const std::string areaId = AreaControlId(area);
     const bool givenBack = row.change == Change::FreedWithNoOwner;
     // The lamps that are the area's own while it is the program's; every lamp once it is gone.
-    const std::vector<std::string> watched = Lamps(row.change == Change::Deleted ? std::string() : areaId);
+    const std::vector<std::string> watched =
+        AreaLamps(row.fixture, row.change == Change::Deleted ? std::string() : areaId);
     ASSERT_FALSE(watched.empty());
 
     ASSERT_EQ(SimulatorControl("DELETE", "/control/requests").status, 200);
