@@ -84,7 +84,7 @@ class KeyboardHook;
 namespace qirstream {
 class Bridge;
 class FeedbackMessage;
-}
+}  // namespace qirstream
 
 namespace Corvane {
 
