@@ -52,14 +52,19 @@ TEST_P(FirstStartOfSeveralAreasProgramTest, TheFirstStartStreams) {
     ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
     RemoteClient client;
     size_t next = 0;
-    ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
-    const size_t stops = GetParam().mode.empty() ? 0 : OccurrencesOf(ProgramLog(), kSessionEnded);
-    const auto asked = std::chrono::steady_clock::now();
-    if (!GetParam().mode.empty())
+    size_t stops = 0;
+    // The start at start-up may come before the remote control has seen the bridge connected.
+    if (GetParam().mode.empty()) {
+        ASSERT_TRUE(Connect(client)) << ProgramOutput();
+    } else {
+        ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
+        stops = OccurrencesOf(ProgramLog(), kSessionEnded);
         client.Send(R"({"command":"start_sync","data":{"mode":")" + GetParam().mode + R"("}})");
-    const bool streaming = WaitUntil(
-        [&] { return !StreamingArea().empty() || OccurrencesOf(ProgramLog(), kSessionEnded) > stops; },
-        20s * kSanitizerWaitFactor);
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    const bool streaming =
+        WaitUntil([&] { return !StreamingArea().empty() || OccurrencesOf(ProgramLog(), kSessionEnded) > stops; },
+                  20s * kSanitizerWaitFactor);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     std::printf("%s: %s %lld ms after the start, %zu ends of a session\n", GetParam().name.c_str(),
                 StreamingArea().empty() ? "not streaming" : "streaming", static_cast<long long>(took.count()),
