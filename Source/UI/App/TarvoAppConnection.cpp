@@ -42,11 +42,11 @@ constexpr size_t kEventConnectingRetrievingFull = 15;
 constexpr size_t kEventConnectingFailedRetrieving = 16;
 
 constexpr int kUpgradePatch = 2;
+constexpr int kWhatsNewDelayMs = 1000;
 
 bool IsConnectProcedure(int32_t requestType) {
     return requestType >= Message::REQUEST_TYPE_CONNECT && requestType <= Message::REQUEST_TYPE_CONNECT_NEW;
 }
-constexpr int kWhatsNewDelayMs = 1000;
 
 }  // namespace
 
