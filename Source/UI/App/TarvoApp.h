@@ -719,6 +719,7 @@ private:
     uint64_t mLastMemoryUsage = 0;
     bool mBrightnessUpdateForced = false;
     bool mFirstConnection = true;
+    bool mSelectAreaWhenConnected = false;
     // Known bridges that asked to be paired again (they refused this computer's key) since the last
     // connection: a new-bridge search offers them.
     std::vector<std::string> mBridgesToPairAgain;
@@ -877,7 +878,11 @@ private:
     void CountSessionForFeedback();
     void OnPushLinkRequested(const qirstream::FeedbackMessage& message);
     void OnKeyRefused();
-    void OnSelectGroupRequested();
+    void OnSelectGroupRequested(int32_t requestType);
+    // In simulator mode the program takes the first area itself; asked while connecting, once the
+    // connecting procedure has ended.
+    void SelectAreaLeftForTheConnection();
+    void SelectFirstArea();
     void ReportConnectFailure(const std::string& reason, const qirstream::FeedbackMessage& message);
     void OnBridgeDisconnected(const qirstream::FeedbackMessage& message);
     // After a start or stop of the stream: brings the bridge to the state of the last request when a

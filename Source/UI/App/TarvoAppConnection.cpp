@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace Corvane {
 
@@ -43,6 +44,10 @@ constexpr size_t kEventConnectingFailedRetrieving = 16;
 constexpr int kUpgradePatch = 2;
 constexpr int kWhatsNewDelayMs = 1000;
 
+bool IsConnectProcedure(int32_t requestType) {
+    return requestType >= Message::REQUEST_TYPE_CONNECT && requestType <= Message::REQUEST_TYPE_CONNECT_NEW;
+}
+
 }  // namespace
 
 void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
@@ -61,7 +66,7 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         SetStreaming(false, SyncReason::Disconnect, true, true);
         return;
     case ConnectionStep::SelectGroup:
-        OnSelectGroupRequested();
+        OnSelectGroupRequested(message.GetRequestType());
         return;
     case ConnectionStep::NoBridgeFound:
         if (mBridgesFound != 0) {
@@ -145,6 +150,7 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         OnConnectionCompleted(message);
         return;
     case ConnectionStep::ProcedureFinished:
+        SelectAreaLeftForTheConnection();
         OnConnectFinished();
         return;
     case ConnectionStep::SessionRequestFinished:
@@ -236,8 +242,7 @@ void TarvoApp::OnKeyRefused() {
     ShowUserMessage(AppMessage::ErrorBridgeForgotThisComputer, false);
 }
 
-void TarvoApp::OnSelectGroupRequested() {
-    const auto api = mCoreAccess->GetQirAPI();
+void TarvoApp::OnSelectGroupRequested(int32_t requestType) {
     if (!mConfiguration->GetCoreConfig().GetUseSimulator()) {
         if (mOnboardingStep == -1) {
             SetStreaming(false, SyncReason::User, true, true);
@@ -246,6 +251,23 @@ void TarvoApp::OnSelectGroupRequested() {
         }
         return;
     }
+    if (IsConnectProcedure(requestType)) {
+        // Until the connecting procedure has ended, the light API has not built its area list from
+        // what the bridge sent, and the bridge connection drops a selection asked for meanwhile.
+        mSelectAreaWhenConnected = true;
+        return;
+    }
+    SelectFirstArea();
+}
+
+void TarvoApp::SelectAreaLeftForTheConnection() {
+    if (std::exchange(mSelectAreaWhenConnected, false) && mConfiguration->GetCoreConfig().GetUseSimulator()) {
+        SelectFirstArea();
+    }
+}
+
+void TarvoApp::SelectFirstArea() {
+    const auto api = mCoreAccess->GetQirAPI();
     if (!api) {
         return;
     }

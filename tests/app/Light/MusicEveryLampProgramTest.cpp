@@ -6,7 +6,6 @@
 #include "common/files/ScratchFolder.h"
 #include "common/program/ProgramRigTest.h"
 #include "common/sim/BridgeSimProcess.h"
-#include "common/wait/SanitizerPace.h"
 
 #include <gtest/gtest.h>
 
@@ -184,14 +183,7 @@ TEST_P(MusicEveryLampProgramTest, EveryChannelOfTheSelectedAreaChangesColour) {
     RemoteClient client;
     size_t next = 0;
     ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
-    // Where the bridge has two areas, a first start may meet the selection of one still going on and
-    // end: it is asked again.
-    const auto stops = [&] { return OccurrencesOf(ProgramLog(), "Light sync stopped"); };
-    for (int attempt = 0; attempt < 3 && StreamingArea().empty(); ++attempt) {
-        const size_t stopsBefore = stops();
-        client.Send(R"({"command":"start_sync","data":{"mode":"music"}})");
-        WaitUntil([&] { return !StreamingArea().empty() || stops() > stopsBefore; }, 10s * kSanitizerWaitFactor);
-    }
+    client.Send(R"({"command":"start_sync","data":{"mode":"music"}})");
     ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }))
         << ProgramOutput();
     ASSERT_TRUE(FramesArrive()) << ProgramOutput();

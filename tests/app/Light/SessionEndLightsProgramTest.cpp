@@ -42,21 +42,14 @@ void PrintTo(const SessionEnd& row, std::ostream* out) {
 class SessionEndLightsProgramTest : public AreaClaimRig<ProgramWithoutBusesTest>,
                                     public ::testing::WithParamInterface<SessionEnd> {
 protected:
-    // A session in the row's mode with frames at the simulator. Where the bridge has several
-    // areas, a first start may meet the selection of one still going on and end: it is asked again.
+    // A session in the row's mode with frames at the simulator.
     void StartStreaming(RemoteClient& client, size_t& next) {
         ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
-        const std::string start = R"({"command":"start_sync","data":{"mode":")" + GetParam().mode + R"("}})";
-        for (int attempt = 0; attempt < 3 && StreamingArea().empty(); ++attempt) {
-            const size_t stops = OccurrencesOf(ProgramLog(), kSessionEnded);
-            client.Send(start);
-            WaitUntil([&] { return !StreamingArea().empty() || OccurrencesOf(ProgramLog(), kSessionEnded) > stops; },
-                      10s * kSanitizerWaitFactor);
-        }
-        ASSERT_FALSE(StreamingArea().empty()) << ProgramOutput();
+        client.Send(R"({"command":"start_sync","data":{"mode":")" + GetParam().mode + R"("}})");
         ASSERT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }))
             << ProgramOutput();
         ASSERT_TRUE(FramesArrive()) << ProgramOutput();
+        ASSERT_FALSE(StreamingArea().empty()) << ProgramOutput();
     }
 
     // Makes the row's change to the area (named by its v1 id) at the bridge.
