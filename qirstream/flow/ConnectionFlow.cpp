@@ -722,6 +722,7 @@ void ConnectionFlow::OnLoadCompleted(Generation generation, OperationResult resu
     } else {
         Report(FeedbackMessage::ID_FINISH_LOADING_BRIDGE_CONFIGURED, StreamData->GetValidBridges());
     }
+    StoredLists.Remember(*StreamData);
     continuation();
 }
 
@@ -1198,9 +1199,11 @@ void ConnectionFlow::StartSaving()
     CurrentState = Saving;
     const Generation generation = CurrentGeneration;
     JobQueuer queue = MakeJobQueuer();
-    StorageAccessor->Save(StreamData, [queue, this, generation](OperationResult result) {
+    const std::shared_ptr<QirStreamData> toStore = StoredLists.ToStore(StreamData);
+    StorageAccessor->Save(toStore, [queue, this, generation](OperationResult result) {
         queue([this, generation, result] { OnSavingCompleted(generation, result); });
     });
+    StoredLists.Remember(*toStore);
 }
 
 void ConnectionFlow::OnSavingCompleted(Generation generation, OperationResult result)

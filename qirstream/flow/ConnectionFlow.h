@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qirstream/flow/IConnectionFlow.h"
+#include "qirstream/flow/StoredBridgeLists.h"
 #include "qirstream/model/Bridge.h"
 #include "qirstream/model/FeedbackMessage.h"
 #include "qirstream/model/OperationResult.h"
@@ -219,6 +220,8 @@ private:
     BridgePtr ActiveBridgeSnapshot;
     // The active bridge as it was when the running full read began: what the read is told against.
     BridgePtr FreshReadBaseline;
+    // The lists the bridge file holds: a save keeps them for a bridge whose lists no read filled.
+    StoredBridgeLists StoredLists;
     std::map<BridgePtr, AuthenticationProcessInfo> AuthenticationProcesses;
     // Monitor events that arrived while a procedure ran, latest per id, in order of arrival.
     std::vector<FeedbackMessage> DeferredMonitorEvents;

@@ -776,5 +776,49 @@ TEST_F(ConnectionFlowRetrievalTest, AStreamGivenWhileBusyReplacesTheStreamAlthou
     EXPECT_EQ(StreamCalls(), std::vector<std::string>{"second.Start"});
 }
 
+// A full read empties the bridge's lists and fills them one request at a time. The flow saves also
+// after a read that failed on its way, but the file keeps the lists of the last read that succeeded.
+TEST_F(ConnectionFlowRetrievalTest, OnlyAWholeReadChangesTheStoredLists) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> readGroups;
+        bool whole;
+        OperationResult result;
+        std::vector<std::string> storedGroups;
+    } cases[] = {
+        {"emptied, then failed", {}, false, OPERATION_FAILED, {"1", "2"}},
+        {"cut after the first area", {"1"}, false, OPERATION_FAILED, {"1", "2"}},
+        {"read whole", {"1", "3"}, true, OPERATION_SUCCESS, {"1", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        Store({MakeReadyBridge(S(), "B1", "192.168.1.2", 2)});
+        world->fullRule = [&c](BridgePtr& bridge) {
+            auto groups = std::make_shared<GroupList>();
+            for (const std::string& id : c.readGroups) {
+                groups->push_back(std::make_shared<Group>());
+                groups->back()->SetId(id);
+            }
+            bridge->SetGroups(groups);
+            bridge->SetZones(std::make_shared<ZoneList>());
+            bridge->SetListsRead(c.whole);
+            return c.result;
+        };
+        flow->ConnectToBridge();
+        ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1));
+        Drain();
+
+        ASSERT_EQ(recorder.Count(ID_FINISH_SAVING_SAVED), 1);
+        const auto saved = world->Locked([&] { return world->savedActive.back(); });
+        std::vector<std::string> stored;
+        const GroupListPtr groups = saved.GetGroups();
+        for (const GroupPtr& group : *groups) {
+            stored.push_back(group->GetId());
+        }
+        EXPECT_EQ(stored, c.storedGroups);
+    }
+}
+
 }  // namespace
 }  // namespace qirstream::test

@@ -5,6 +5,7 @@
 #include "qirstream/bridge/BridgeHttpClient.h"
 #include "qirstream/bridge/HttpClient.h"
 #include "qirstream/flow/ConnectionFlowFactory.h"
+#include "qirstream/model/ObjectBuilder.h"
 #include "qirstream/model/TimeManager.h"
 #include "qirstream/transport/DtlsConnector.h"
 #include "qirstream/transport/DtlsEntropyProvider.h"
@@ -37,6 +38,8 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("corvane-flow-sim-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
 
+        // Records read back from the file get the bridge settings, as the facade arranges.
+        Serializable::SetObjectBuilder(std::make_shared<ObjectBuilder>(settings));
         appSettings->SetAppName("corvane");
         appSettings->SetDeviceName("flowtest");
         appSettings->SetAutoStartAtConnection(false);
@@ -58,6 +61,8 @@ protected:
         }
         dispatcher->Stop();
         flow.reset();
+        restarted.reset();
+        Serializable::SetObjectBuilder(originalBuilder);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -74,13 +79,50 @@ protected:
     std::shared_ptr<Stream> stream;
     std::shared_ptr<ConnectionFlow> flow;
     MessageRecorder recorder;
+    std::shared_ptr<ObjectBuilderBase> originalBuilder = Serializable::GetObjectBuilder();
+    // The flow of a later start: its own retrievers, the same bridge file.
+    std::shared_ptr<ConnectionFlow> restarted;
+    MessageRecorder restartedRecorder;
+
+    void ConnectByAddressAndPair() {
+        flow->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
+        ASSERT_TRUE(recorder.WaitForCount(ID_PRESS_PUSH_LINK, 1, std::chrono::seconds(20)));
+        ASSERT_EQ(sim.control("POST", "/control/linkbutton", "{}").status, 200);
+        ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1, std::chrono::seconds(20)));
+    }
+
+    void StartAgain() {
+        auto httpClient = std::make_shared<BridgeHttpClient>(std::make_shared<HttpClient>());
+        restarted = std::make_shared<ConnectionFlow>(
+            std::make_shared<ConnectionFlowFactory>(settings, httpClient, dispatcher, storage), stream, settings,
+            appSettings, storage);
+        restarted->SetFeedbackMessageCallback(restartedRecorder.Callback());
+    }
+
+    // The stored active bridge's areas and zones with their lights and scenes, as the file holds them.
+    std::string StoredListsText() const {
+        BridgeFileStorageAccessor reader((folder / "bridge.json").string(), appSettings, settings);
+        std::string text;
+        reader.Load([&text](OperationResult, std::shared_ptr<QirStreamData> data) {
+            const BridgePtr bridge = data ? data->GetActiveBridge() : nullptr;
+            if (!bridge) {
+                return;
+            }
+            const GroupListPtr groups = bridge->GetGroups();
+            for (const GroupPtr& group : *groups) {
+                text += group->SerializeToString();
+            }
+            const ZoneListPtr zones = bridge->GetZones();
+            for (const ZonePtr& zone : *zones) {
+                text += zone->SerializeToString();
+            }
+        });
+        return text;
+    }
 };
 
 TEST_F(ConnectionFlowSimTest, ConnectByAddressThenStreamAndStopAgain) {
-    flow->ConnectToBridgeWithIp("127.0.0.1:" + std::to_string(sim.port("https")));
-    ASSERT_TRUE(recorder.WaitForCount(ID_PRESS_PUSH_LINK, 1, std::chrono::seconds(20)));
-    ASSERT_EQ(sim.control("POST", "/control/linkbutton", "{}").status, 200);
-    ASSERT_TRUE(recorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1, std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(ConnectByAddressAndPair());
     EXPECT_EQ(recorder.Count(ID_FINISH_AUTHORIZING_AUTHORIZED), 1);
     EXPECT_EQ(recorder.Count(ID_FINISH_RETRIEVING_READY_TO_START), 1);
     EXPECT_EQ(recorder.Count(ID_FINISH_SAVING_SAVED), 1);
@@ -105,6 +147,25 @@ TEST_F(ConnectionFlowSimTest, ConnectByAddressThenStreamAndStopAgain) {
     EXPECT_EQ(recorder.Count(ID_STREAMING_DISCONNECTED), 1);
     EXPECT_TRUE(Eventually([&] { return !AreaActive(sim); }));
     EXPECT_EQ(flow->GetState(), ConnectionFlow::Idle);
+}
+
+// A later start whose read is cut after the lights, areas and zones, before the scenes: the flow
+// still saves (the address is marked invalid), but the file keeps the lists it had.
+TEST_F(ConnectionFlowSimTest, ReadCutBeforeTheScenesKeepsTheStoredLists) {
+    ASSERT_NO_FATAL_FAILURE(ConnectByAddressAndPair());
+    const std::string stored = StoredListsText();
+    ASSERT_NE(stored.find("TV area"), std::string::npos) << stored;
+    ASSERT_NE(stored.find("Relax"), std::string::npos) << stored;
+
+    ASSERT_EQ(sim.control("POST", "/control/faults", R"({"path":"/vorn/v2/resource/scene","action":"reset"})").status,
+              200);
+    StartAgain();
+    restarted->ConnectToBridge();
+    ASSERT_TRUE(restartedRecorder.WaitForCount(ID_USERPROCEDURE_FINISHED, 1, std::chrono::seconds(20)));
+    EXPECT_EQ(restartedRecorder.Count(ID_FINISH_RETRIEVING_FAILED), 1)
+        << ::testing::PrintToString(restartedRecorder.Ids());
+    EXPECT_EQ(restartedRecorder.Count(ID_FINISH_SAVING_SAVED), 1);
+    EXPECT_EQ(StoredListsText(), stored);
 }
 
 }  // namespace
