@@ -37,14 +37,6 @@ using walk::ItemTree;
 constexpr const char* kConnectionCheckPath = "/auth/v1";
 constexpr const char* kPushLinkRequestPath = "/api/";
 
-bool SaysConnected(const ProgramStatus& status) {
-    return status.state == "bridge_connected";
-}
-
-bool SaysSyncing(const ProgramStatus& status) {
-    return status.state == "syncing";
-}
-
 // Whether a shown text of the window holds `needle`.
 bool WindowShowsText(const ItemTree& tree, const std::string& needle) {
     return tree.ShowsText(needle);

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kSessionEnded = "Light sync stopped";
+constexpr const char* kSessionEndedLine = "Light sync stopped";
 
 struct FirstStart {
     std::string name;
@@ -58,23 +58,23 @@ TEST_P(FirstStartOfSeveralAreasProgramTest, TheFirstStartStreams) {
         ASSERT_TRUE(Connect(client)) << ProgramOutput();
     } else {
         ASSERT_TRUE(ConnectWithTheBridgeUp(client, next)) << ProgramOutput();
-        stops = OccurrencesOf(ProgramLog(), kSessionEnded);
+        stops = OccurrencesOf(ProgramLog(), kSessionEndedLine);
         client.Send(R"({"command":"start_sync","data":{"mode":")" + GetParam().mode + R"("}})");
     }
     const auto asked = std::chrono::steady_clock::now();
     const bool streaming =
-        WaitUntil([&] { return !StreamingArea().empty() || OccurrencesOf(ProgramLog(), kSessionEnded) > stops; },
+        WaitUntil([&] { return !StreamingArea().empty() || OccurrencesOf(ProgramLog(), kSessionEndedLine) > stops; },
                   20s * kSanitizerWaitFactor);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     std::printf("%s: %s %lld ms after the start, %zu ends of a session\n", GetParam().name.c_str(),
                 StreamingArea().empty() ? "not streaming" : "streaming", static_cast<long long>(took.count()),
-                OccurrencesOf(ProgramLog(), kSessionEnded) - stops);
+                OccurrencesOf(ProgramLog(), kSessionEndedLine) - stops);
     ASSERT_TRUE(streaming) << ProgramOutput();
     ASSERT_FALSE(StreamingArea().empty()) << "the first start ended at once\n" << ProgramOutput();
     EXPECT_TRUE(WaitForStatus(client, next, [](const ProgramStatus& s) { return s.state == "syncing"; }))
         << ProgramOutput();
     EXPECT_TRUE(FramesArrive()) << ProgramOutput();
-    EXPECT_EQ(OccurrencesOf(ProgramLog(), kSessionEnded), stops) << ProgramOutput();
+    EXPECT_EQ(OccurrencesOf(ProgramLog(), kSessionEndedLine), stops) << ProgramOutput();
     EXPECT_EQ(OccurrencesOf(ProgramLog(), "Group selection didn't work!"), 0u) << ProgramOutput();
 }
 

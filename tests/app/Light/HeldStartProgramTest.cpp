@@ -30,13 +30,13 @@ enum class StartFault {
     EveryRequestHeld,  // every request accepted and never answered, until the fault is cleared
     StartAnsweredLate  // every area request carried out and answered `length` after it came in
 };
-enum class Outcome { Streams, GivenUp, EitherEnd };
+enum class StartOutcome { Streams, GivenUp, EitherEnd };
 
 struct HeldStart {
     std::string name;
     StartFault fault;
     std::chrono::milliseconds length;
-    Outcome outcome;
+    StartOutcome outcome;
 };
 
 void PrintTo(const HeldStart& row, std::ostream* out) {
@@ -89,8 +89,8 @@ protected:
                 held = !ClearFaults();
             }
             const bool syncing = NewestStatusSays(client, "syncing");
-            const bool ended = row.outcome != Outcome::Streams && !syncing;
-            const bool streams = row.outcome != Outcome::GivenUp && watch.syncingWithFrames;
+            const bool ended = row.outcome != StartOutcome::Streams && !syncing;
+            const bool streams = row.outcome != StartOutcome::GivenUp && watch.syncingWithFrames;
             looksSettled = ended || streams ? looksSettled + 1 : 0;
             return looksSettled >= 10;
         };
@@ -145,10 +145,10 @@ TEST_P(HeldStartProgramTest, SyncingOnlyWithFramesWithinTheBoundAndTheAreaStream
                                         : "not syncing",
                 static_cast<long long>(watch.longestWithoutFrames.count()));
     EXPECT_TRUE(watch.syncingWithFrames || !syncing) << ProgramOutput();
-    if (row.outcome == Outcome::Streams) {
+    if (row.outcome == StartOutcome::Streams) {
         EXPECT_TRUE(watch.syncingWithFrames) << "the start did not stream\n" << ProgramOutput();
     }
-    if (row.outcome == Outcome::GivenUp) {
+    if (row.outcome == StartOutcome::GivenUp) {
         EXPECT_FALSE(syncing) << ProgramOutput();
     }
     const std::string button = watch.syncingWithFrames ? "Stop light sync" : "Start light sync";
@@ -156,7 +156,7 @@ TEST_P(HeldStartProgramTest, SyncingOnlyWithFramesWithinTheBoundAndTheAreaStream
         << "the window does not say " << button << "\n"
         << ProgramOutput();
 
-    if (row.outcome == Outcome::GivenUp) {
+    if (row.outcome == StartOutcome::GivenUp) {
         ExpectTheLateStartStoppedAgain(area);
     } else if (!watch.syncingWithFrames) {
         EXPECT_TRUE(WaitUntil([&] { return AreaOwner(area).empty(); }, 30s * kSanitizerWaitFactor))
@@ -169,10 +169,10 @@ TEST_P(HeldStartProgramTest, SyncingOnlyWithFramesWithinTheBoundAndTheAreaStream
 INSTANTIATE_TEST_SUITE_P(
     Starts, HeldStartProgramTest,
     ::testing::Values(
-        HeldStart{"EveryRequestHeldTenSeconds", StartFault::EveryRequestHeld, 10s, Outcome::Streams},
-        HeldStart{"EveryRequestHeldThirtySeconds", StartFault::EveryRequestHeld, 30s, Outcome::EitherEnd},
-        HeldStart{"StartAnsweredEighteenSecondsLate", StartFault::StartAnsweredLate, 18s, Outcome::Streams},
-        HeldStart{"StartCarriedOutAfterItWasGivenUp", StartFault::StartAnsweredLate, 40s, Outcome::GivenUp}),
+        HeldStart{"EveryRequestHeldTenSeconds", StartFault::EveryRequestHeld, 10s, StartOutcome::Streams},
+        HeldStart{"EveryRequestHeldThirtySeconds", StartFault::EveryRequestHeld, 30s, StartOutcome::EitherEnd},
+        HeldStart{"StartAnsweredEighteenSecondsLate", StartFault::StartAnsweredLate, 18s, StartOutcome::Streams},
+        HeldStart{"StartCarriedOutAfterItWasGivenUp", StartFault::StartAnsweredLate, 40s, StartOutcome::GivenUp}),
     [](const ::testing::TestParamInfo<HeldStart>& info) { return info.param.name; });
 
 }  // namespace

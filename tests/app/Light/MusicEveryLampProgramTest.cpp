@@ -30,9 +30,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kFixture = "study-before-ten-lamps.json";
+constexpr const char* kStudyBeforeTenLampsFixture = "study-before-ten-lamps.json";
 constexpr const char* kTenLampArea = "200";
-constexpr int kChannels = 10;
+constexpr int kTenChannels = 10;
 // How far (16-bit RGB, Euclidean) a channel's colours must lie apart to count as a change of colour,
 // and how bright a colour must be to count as lit.
 constexpr double kChange = 4000.0;
@@ -50,13 +50,13 @@ void PrintTo(const AreaOrder& row, std::ostream* out) {
 // The fixture with its areas in the opposite order, as a file of the process's scratch folder.
 std::string FixtureWithTheAreasSwapped() {
     rapidjson::Document fixture;
-    fixture.Parse(ScratchFolder::read(bridge_sim_fixture(kFixture)).c_str());
+    fixture.Parse(ScratchFolder::read(bridge_sim_fixture(kStudyBeforeTenLampsFixture)).c_str());
     auto& areas = fixture["entertainment"];
     std::reverse(areas.Begin(), areas.End());
     rapidjson::StringBuffer text;
     rapidjson::Writer<rapidjson::StringBuffer> writer(text);
     fixture.Accept(writer);
-    const std::string path = ScratchFolder::for_process() / (std::string("swapped-") + kFixture);
+    const std::string path = ScratchFolder::for_process() / (std::string("swapped-") + kStudyBeforeTenLampsFixture);
     ScratchFolder::write(path, text.GetString());
     return path;
 }
@@ -93,7 +93,7 @@ public:
     }
     bool Changed(int channel) const { return spread.count(channel) != 0 && spread.at(channel) > kChange; }
     bool AllChanged() const {
-        for (int channel = 0; channel < kChannels; ++channel) {
+        for (int channel = 0; channel < kTenChannels; ++channel) {
             if (!Changed(channel))
                 return false;
         }
@@ -101,7 +101,7 @@ public:
     }
     std::string Text() const {
         std::string text;
-        for (int channel = 0; channel < kChannels; ++channel) {
+        for (int channel = 0; channel < kTenChannels; ++channel) {
             text += "channel " + std::to_string(channel) + ": " +
                     (spread.count(channel) ? std::to_string(std::lround(spread.at(channel))) : "never lit") +
                     (Changed(channel) ? " (changed)\n" : " (held)\n");
@@ -118,7 +118,7 @@ class MusicEveryLampProgramTest : public ProgramRigTest, public ::testing::WithP
 protected:
     MusicEveryLampProgramTest() {
         options.simulatorArguments = {
-            "--fixture", GetParam().tenLampAreaFirst ? FixtureWithTheAreasSwapped() : bridge_sim_fixture(kFixture)};
+            "--fixture", GetParam().tenLampAreaFirst ? FixtureWithTheAreasSwapped() : bridge_sim_fixture(kStudyBeforeTenLampsFixture)};
     }
 
     void TearDown() override {

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kFixture = "one-area.json";  // the rig's bridge
+constexpr const char* kOneAreaFixture = "one-area.json";  // the rig's bridge
 constexpr const char* kAreaId = "200";
 
 enum class Owner { AnotherApplicationFromTheStart, AnotherApplicationDuringVideo, ThisProgramStreaming, Nobody };
@@ -128,7 +128,7 @@ TEST_P(QuitOtherApplicationsAreaProgramTest, SwitchesOffOnlyLampsNoOtherApplicat
     const Owner owner = GetParam().owner;
     const bool othersArea =
         owner == Owner::AnotherApplicationFromTheStart || owner == Owner::AnotherApplicationDuringVideo;
-    const std::vector<std::string> lamps = AreaLamps(kFixture, kAreaId);
+    const std::vector<std::string> lamps = AreaLamps(kOneAreaFixture, kAreaId);
     ASSERT_FALSE(lamps.empty());
     ASSERT_NO_FATAL_FAILURE(SwitchOnEveryLamp());
     std::string area;

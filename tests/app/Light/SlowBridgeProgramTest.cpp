@@ -31,29 +31,21 @@ constexpr int kSlowLinkSeconds = 20;
 
 enum class Slowness { LateAnswer, SlowLink };
 
-struct SlowBridge {
+struct SlowBridgeRow {
     std::string name;
     Slowness slowness;
     int lateMs = 0;  // LateAnswer: the scene list's delay
 };
 
-void PrintTo(const SlowBridge& row, std::ostream* out) {
+void PrintTo(const SlowBridgeRow& row, std::ostream* out) {
     *out << row.name;
-}
-
-bool SaysConnected(const ProgramStatus& status) {
-    return status.state == "bridge_connected";
-}
-
-bool SaysSyncing(const ProgramStatus& status) {
-    return status.state == "syncing";
 }
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count();
 }
 
-class SlowBridgeProgramTest : public ProgramRigTest, public ::testing::WithParamInterface<SlowBridge> {
+class SlowBridgeProgramTest : public ProgramRigTest, public ::testing::WithParamInterface<SlowBridgeRow> {
 protected:
     void EditConfiguration(rapidjson::Document& config) override { config["App"]["ShowSplash"].SetUint(0); }
 
@@ -101,7 +93,7 @@ protected:
     }
 
     void MakeTheBridgeSlow() {
-        const SlowBridge& row = GetParam();
+        const SlowBridgeRow& row = GetParam();
         std::string fault;
         if (row.slowness == Slowness::LateAnswer) {
             fault = std::string(R"({"path":")") + kScenePath + R"(","delay_ms":)" + std::to_string(row.lateMs) + "}";
@@ -118,7 +110,7 @@ protected:
 };
 
 TEST_P(SlowBridgeProgramTest, ConnectsAndAStartStreamsWithinNinetySeconds) {
-    const SlowBridge& row = GetParam();
+    const SlowBridgeRow& row = GetParam();
     {
         RemoteClient pairing;
         size_t next = 0;
@@ -159,10 +151,10 @@ TEST_P(SlowBridgeProgramTest, ConnectsAndAStartStreamsWithinNinetySeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SlowBridges, SlowBridgeProgramTest,
-                         ::testing::Values(SlowBridge{"SceneListSeventeenSecondsLate", Slowness::LateAnswer, 17000},
-                                           SlowBridge{"SceneListFortySecondsLate", Slowness::LateAnswer, 40000},
-                                           SlowBridge{"BigHouseholdBehindASlowLink", Slowness::SlowLink}),
-                         [](const ::testing::TestParamInfo<SlowBridge>& info) { return info.param.name; });
+                         ::testing::Values(SlowBridgeRow{"SceneListSeventeenSecondsLate", Slowness::LateAnswer, 17000},
+                                           SlowBridgeRow{"SceneListFortySecondsLate", Slowness::LateAnswer, 40000},
+                                           SlowBridgeRow{"BigHouseholdBehindASlowLink", Slowness::SlowLink}),
+                         [](const ::testing::TestParamInfo<SlowBridgeRow>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace corvane::test

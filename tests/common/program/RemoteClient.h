@@ -20,6 +20,12 @@ struct ProgramStatus {
     int bri = -1;
 };
 std::optional<ProgramStatus> ParseProgramStatus(const std::string& text);
+inline bool SaysConnected(const ProgramStatus& status) {
+    return status.state == "bridge_connected";
+}
+inline bool SaysSyncing(const ProgramStatus& status) {
+    return status.state == "syncing";
+}
 
 // A WebSocket client of the program's remote control (on 127.0.0.1) that keeps every text message.
 class RemoteClient {
