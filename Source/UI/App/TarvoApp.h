@@ -708,6 +708,8 @@ private:
     bool mProtectedContentWarned = false;
     // Set while a session interrupted by a sleep or a lock waits for the bridge to resume.
     bool mResumeWaitsForBridge = false;
+    // Set while a connecting procedure runs: the bridge takes no start until it has ended.
+    bool mConnectProcedureRunning = false;
     bool mApplicationActive = false;
     bool mNoBridgeConfigured = false;
     std::chrono::steady_clock::time_point mSyncStartTime;

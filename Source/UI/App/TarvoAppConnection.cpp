@@ -103,6 +103,7 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         ShowUserMessage(AppMessage::ErrorConnectionPoolExhausted, false);
         return;
     case ConnectionStep::ProcedureStarted:
+        mConnectProcedureRunning = IsConnectProcedure(message.GetRequestType());
         mStartRequestTime = static_cast<uint64_t>(Util::GetTimeMs());
         TrackEvent(kEventConnectingStart);
         return;
@@ -150,6 +151,7 @@ void TarvoApp::OnConnectionFeedback(const qirstream::FeedbackMessage& message) {
         OnConnectionCompleted(message);
         return;
     case ConnectionStep::ProcedureFinished:
+        mConnectProcedureRunning = false;
         SelectAreaLeftForTheConnection();
         OnConnectFinished();
         return;

@@ -100,9 +100,10 @@ void TarvoApp::ResumeInterruptedSession(const char* logLine, SyncReason reason) 
         return;
     }
     Util::Log("%s", logLine);
-    // When the bridge is not back yet, the session resumes when it returns within the window.
+    // When the bridge is not back yet, the session resumes when it returns within the window; so it
+    // does when the wake's connect still runs, which would drop a start asked for meanwhile.
     StartResumeWindow();
-    if (mConnected) {
+    if (mConnected && !mConnectProcedureRunning) {
         ResumeSession(nullptr, reason);
     } else {
         mResumeWaitsForBridge = true;
