@@ -12,6 +12,7 @@
 #include "support/execution/ProviderOverride.h"
 #include "support/http/TrustTable.h"
 
+#include "common/wait/Eventually.h"
 #include "common/wait/SanitizerPace.h"
 
 #include <gtest/gtest.h>
@@ -395,7 +396,9 @@ TEST_P(BridgeSearcherRelayTest, TheBridgeIsReportedOnceAtTheAddressItNames) {
     searcher->SearchNew(Recorder());
     ASSERT_TRUE(WaitForReports(1));
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_TRUE(DeviceWasAsked());
+    // The search's checks go out together: the relay may count its connection only after the
+    // bridge's own answer ended the search.
+    EXPECT_TRUE(corvane::test::Eventually([&] { return DeviceWasAsked(); }));
     ASSERT_EQ(reports[0]->size(), 1u) << ::testing::PrintToString(log.all());
     const auto& found = reports[0]->front();
     EXPECT_EQ(found->GetId(), corvane::test::simBridgeId);
