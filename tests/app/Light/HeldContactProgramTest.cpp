@@ -43,11 +43,7 @@ protected:
     }
 
     void PairAtAFirstRun() {
-        ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
-        RemoteClient first;
-        size_t next = 0;
-        ASSERT_TRUE(ConnectWithTheBridgeUp(first, next)) << ProgramOutput();
-        ASSERT_EQ(program.Stop(), 0) << ProgramOutput();
+        ASSERT_TRUE(PairInARunOfItsOwn()) << ProgramOutput();
         secondStart = true;
     }
 

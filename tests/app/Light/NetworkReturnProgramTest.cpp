@@ -57,11 +57,7 @@ TEST_P(NetworkReturnProgramTest, ConnectsAndResumesTheSessionOnceTheLinkIsBack) 
     ASSERT_TRUE(AddWiredLink()) << "no dummy link in the test's network namespace";
     if (row.laterRun) {
         // The run that pairs; the next one connects to the bridge it stored.
-        ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
-        RemoteClient pairing;
-        size_t from = 0;
-        ASSERT_TRUE(ConnectWithTheBridgeUp(pairing, from)) << ProgramOutput();
-        ASSERT_EQ(program.Stop(), 0) << ProgramOutput();
+        ASSERT_TRUE(PairInARunOfItsOwn()) << ProgramOutput();
         laterRun = true;
     }
     ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();

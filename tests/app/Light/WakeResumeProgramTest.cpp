@@ -78,11 +78,7 @@ protected:
 
     void StartRun() {
         if (GetParam().run == WakeRun::Second) {
-            ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();
-            RemoteClient first;
-            size_t next = 0;
-            ASSERT_TRUE(ConnectWithTheBridgeUp(first, next)) << ProgramOutput();
-            ASSERT_EQ(program.Stop(), 0) << ProgramOutput();
+            ASSERT_TRUE(PairInARunOfItsOwn()) << ProgramOutput();
             secondStart = true;
         }
         ASSERT_TRUE(StartProgram({"-swr"})) << ProgramOutput();

@@ -74,6 +74,15 @@ bool ProgramRigTest::ConnectWithTheBridgeUp(RemoteClient& client, size_t& next) 
     return Connect(client) && WaitForStatus(client, next, bridgeUp).has_value();
 }
 
+bool ProgramRigTest::PairInARunOfItsOwn() {
+    if (!StartProgram({"-swr"})) {
+        return false;
+    }
+    RemoteClient pairing;
+    size_t next = 0;
+    return ConnectWithTheBridgeUp(pairing, next) && program.Stop() == 0;
+}
+
 bool ProgramRigTest::StartVideoSession(RemoteClient& client, size_t& next) {
     if (client.Connected() && NewestStatusSays(client, "bridge_connected")) {
         next = client.messages.size();

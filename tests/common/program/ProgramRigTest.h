@@ -66,6 +66,9 @@ protected:
                                                std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Connects, then waits until a status says the program is connected to the bridge.
     bool ConnectWithTheBridgeUp(RemoteClient& client, size_t& next);
+    // A run of its own (with `-swr`) that pairs with the bridge and quits: the next run connects with
+    // the key it stored.
+    bool PairInARunOfItsOwn();
     // Whether the newest status the client has received is in this state.
     static bool NewestStatusSays(const RemoteClient& client, const std::string& state);
     // Connects, waits for the bridge, starts a Video session and waits until frames reach the
