@@ -147,6 +147,10 @@ TEST_P(SlowBridgeProgramTest, ConnectsAndAStartStreamsWithinNinetySeconds) {
     if (row.slowness == Slowness::SlowLink) {
         EXPECT_EQ(sceneReads, 1) << "the flowing answer was cut";
         EXPECT_EQ(failedReads, 0u);
+    } else {
+        // The late list outlasts the first contact's bound: the later contact's longer one let it in.
+        EXPECT_GE(sceneReads, 2) << "the late answer was never cut: the fault took no effect";
+        EXPECT_GE(failedReads, 1u);
     }
 }
 
